@@ -1,0 +1,46 @@
+# Helpers that give every folder the same build rules.
+
+set(ZV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+# zv_add_library(<folder> [SOURCES ...] [DEPS ...])
+# One static library per source folder, named zv_<folder>. Without SOURCES, every .cpp of the
+# folder is taken (new classes need no edit here). Include paths are rooted at src/.
+function(zv_add_library folder)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
+  add_library(zv_${folder} STATIC ${ARG_SOURCES})
+  target_include_directories(zv_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(zv_${folder} PRIVATE ${ZV_WARNINGS})
+  target_link_libraries(zv_${folder} PUBLIC ${ARG_DEPS})
+  target_precompile_headers(zv_${folder} PRIVATE
+    <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <memory> <optional>)
+endfunction()
+
+# zv_add_test(<folder> DEPS ...)
+# One test executable per tests/<folder>, holding every tst_*.cpp of it. Each test class registers
+# itself with ZV_TEST_CLASS(Name) and becomes its own ctest entry "<folder>.<Name>".
+function(zv_add_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+  set(exe tst_${folder})
+  add_executable(${exe} ${test_sources} ${ARG_EXTRA_SOURCES} "${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp")
+  target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/tests/common")
+  target_compile_options(${exe} PRIVATE ${ZV_WARNINGS})
+  target_compile_definitions(${exe} PRIVATE
+    ZV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    ZV_SHARED_DIR="${ZV_SHARED_DIR}"
+    ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${exe} PRIVATE Qt6::Test ${ARG_DEPS})
+  foreach(src ${test_sources})
+    file(STRINGS "${src}" lines REGEX "^ZV_TEST_CLASS\\(")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^ZV_TEST_CLASS\\(([A-Za-z0-9_]+)\\).*" "\\1" cls "${line}")
+      add_test(NAME ${folder}.${cls} COMMAND ${exe} ${cls})
+      set_tests_properties(${folder}.${cls} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        TIMEOUT 300)
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,29 @@
+#include "app/ApplicationShell.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ApplicationShell::configure(app);
+
+    // --smoke-test: show the window, report its title and quit (used by the test suite and packagers).
+    bool smokeTest = false;
+    for (int i = 1; i < argc; ++i)
+        smokeTest = smokeTest || std::strcmp(argv[i], "--smoke-test") == 0;
+
+    std::unique_ptr<QMainWindow> window = ApplicationShell::createMainWindow();
+    window->show();
+    if (smokeTest) {
+        QTimer::singleShot(0, &app, [&] {
+            std::printf("window shown: %s visible=%d\n", qPrintable(window->windowTitle()), int(window->isVisible()));
+            std::fflush(stdout);
+            app.quit();
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,39 @@
+// Look-ups of the texts the user sees, one function per string table. Tables are resources
+// ":/strings/<table>.<lang>.json" for en, de, fr and it; a key missing in the interface language falls back
+// to English, and a key missing there comes back as the key itself. An absent (null) key gives "".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The interface language as a code: "en", "de", "fr" or "it". Follows the system's UI languages; the
+// environment variable ZOLVAN_LANGUAGE (one of the codes) overrides it.
+QString interfaceLanguageCode();
+
+// The text of `key` in `table`, with the fallbacks above.
+QString localizedStringFromTable(const QString& table, const QString& key);
+
+QString localizedMiscString(const QString& key);
+QString localizedUnfiledGroupName();
+QString localizedAlertString(const QString& key);
+QString localizedToolbarString(const QString& key);
+QString localizedColumnTitle(const QString& key);
+QString localizedAccessString(const QString& key);
+QString localizedErrorString(const QString& key);
+QString localizedOverlayText(const QString& key);
+QString localizedTFDefaultsString(const QString& key);
+// The default text of a field identifier, through the IdentifiersForTags dictionary; "" for an unknown one.
+QString localizedTFDefaultsStringForIdentifier(const QString& identifier);
+
+// Month names of the interface language (its word under "language" in "LocalizedAccessStrings");
+// empty when the dictionary has no entry for that word.
+QStringList localizedMonthNames();
+QStringList localizedShortMonthNames();
+
+class ZVNLocalization
+{
+public:
+    // Field identifier -> key of its default text; loaded once.
+    static const QVariantMap& zvnSharedIdentifiersAndTagsDictionary();
+};
