@@ -3,6 +3,7 @@
 #include "foundation/ApplicationInfo.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 
 namespace ApplicationShell {
@@ -21,6 +22,10 @@ std::unique_ptr<QMainWindow> createMainWindow()
     window->setObjectName(QStringLiteral("mainWindow"));
     window->setWindowTitle(ApplicationInfo::displayName());
     window->resize(1100, 720);
+    auto* placeholder = new QLabel(QStringLiteral("%1 %2").arg(ApplicationInfo::displayName(), ApplicationInfo::version()));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setStyleSheet(QStringLiteral("color: #808080; font-size: 20pt;"));
+    window->setCentralWidget(placeholder);
     return window;
 }
 
