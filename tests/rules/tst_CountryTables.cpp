@@ -161,6 +161,10 @@ private slots:
         QVERIFY(!countries.isValidISOCode(QStringLiteral("ch")));
         QVERIFY(!countries.isValidISOCode(kNil));
         QVERIFY(countries.isoCodeForCountry(kNil).isNull());
+        QCOMPARE(
+            countries.countriesAndCodes().value(QStringLiteral("country4Code")).value(QStringLiteral("DE")),
+            QStringLiteral("Germany"));
+        QCOMPARE(countries.countriesAndCodes().value(QStringLiteral("code4Country")).size(), 4);
 
         RecordingPopup popup;
         countries.populateCountryPopup(popup);
