@@ -4,6 +4,7 @@
 #include "platform/XmlLibrary.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <libxml/dict.h>
 #include <libxml/xmlsave.h>
@@ -129,6 +130,24 @@ void restoreWrittenNames(const xmlNode* original, xmlNodePtr copy)
     }
 }
 
+// Files without a declared encoding are UTF-8 by the XML rules, yet some banks and programs write them in
+// Windows-1252. Such bytes are read as Windows-1252 rather than turned into replacement characters.
+const char* undeclaredEncoding(const QByteArray& data)
+{
+    if (data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFE\xFF") || data.startsWith("\xFF\xFE") ||
+        data.left(4).contains('\0'))
+        return nullptr;
+    if (data.trimmed().startsWith("<?xml")) {
+        const QByteArray declaration = data.left(data.indexOf("?>"));
+        if (declaration.contains("encoding"))
+            return nullptr;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(data);
+    Q_UNUSED(decoded);
+    return utf8.hasError() ? "WINDOWS-1252" : nullptr;
+}
+
 bool isNameStart(QChar c)
 {
     return c.isLetter() || c == QLatin1Char('_');
@@ -172,6 +191,12 @@ std::optional<XmlDocument> XmlDocument::read(const QByteArray& data, const char*
         return std::nullopt;
     }
     IssueCapture capture;
+    if (!forcedEncoding) {
+        forcedEncoding = undeclaredEncoding(data);
+        if (forcedEncoding)
+            capture.issues.append(
+                XmlIssue{0, QStringLiteral("the text is not UTF-8: read as Windows-1252"), true});
+    }
     bool repaired = false;
     xmlDocPtr doc = parseSafely(data, true, forcedEncoding, capture, &repaired);
     if (doc && !xmlDocGetRootElement(doc)) {

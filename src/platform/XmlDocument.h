@@ -41,9 +41,9 @@ class XmlDocument
 public:
     using Limits = XmlParseLimits;
 
-    // The document read from bytes (the encoding as the file declares it, UTF-8 when it declares none; bytes
-    // that are not UTF-8 are read as Latin-1 and noted). Nothing when no element could be read, the input
-    // is empty or too large; the reason through `error`.
+    // The document read from bytes (the encoding as the file declares it, UTF-8 when it declares none;
+    // undeclared bytes that are not UTF-8 are read as Windows-1252, with a note among the issues). Nothing
+    // when no element could be read, the input is empty or too large; the reason through `error`.
     static std::optional<XmlDocument> parse(const QByteArray& data, QString* error = nullptr,
                                             const Limits& limits = Limits());
     // The same for a text already decoded (an encoding declaration in it is ignored).

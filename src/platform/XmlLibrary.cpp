@@ -12,6 +12,13 @@ void initialize()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
+namespace {
+
+// The unstructured messages repeat the structured ones that IssueCapture keeps.
+void ignoreGenericMessage(void*, const char*, ...) {}
+
+} // namespace
+
 IssueCapture::IssueCapture()
 {
     initialize();
@@ -21,7 +28,7 @@ IssueCapture::IssueCapture()
     m_oldGeneric = xmlGenericError;
     m_oldGenericContext = xmlGenericErrorContext;
     xmlSetStructuredErrorFunc(this, &IssueCapture::collect);
-    xmlSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
+    xmlSetGenericErrorFunc(nullptr, &ignoreGenericMessage);
 }
 
 IssueCapture::~IssueCapture()
