@@ -94,7 +94,7 @@ private slots:
         const XmlValidation notWellFormed = schema.validate(broken);
         QCOMPARE(notWellFormed.status, XmlValidation::Status::Invalid);
         QVERIFY(!notWellFormed.issues.isEmpty());
-        QCOMPARE(notWellFormed.issues.constFirst().line, 30);
+        QCOMPARE(notWellFormed.issues.constFirst().line, 26);
     }
 
     // Documents are validated on the writers' threads at the same time against the one compiled schema.
