@@ -49,6 +49,12 @@ public:
     // had no copy of it.
     static const XmlSchema& pain001();
     static QString pain001ResourcePath();
+    // The target namespace of that schema: the default namespace of every pain.001 file we write (known
+    // even to a build without the schema).
+    static QString pain001Namespace()
+    {
+        return QStringLiteral("http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd");
+    }
 
     bool isAvailable() const { return d != nullptr; }
     // The schema's target namespace (the default namespace of the documents it accepts); null without one.

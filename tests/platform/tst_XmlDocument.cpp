@@ -317,6 +317,17 @@ private slots:
         QVERIFY(!whole.wasRepaired());
     }
 
+    // Nesting deeper than the library's limit ends the document there instead of exhausting the stack.
+    void stopsAtExcessiveDepth()
+    {
+        const QByteArray deep = QByteArray("<a>").repeated(100000) + "x" + QByteArray("</a>").repeated(100000);
+        const std::optional<XmlDocument> document = XmlDocument::parse(deep);
+        QVERIFY(document);
+        QVERIFY(document->wasRepaired());
+        QVERIFY(document->firstText(QStringLiteral("count(//a)")).toInt() <= 1000);
+        QVERIFY(!document->toXml().isEmpty());
+    }
+
     void refusesWhatIsNoDocument_data()
     {
         QTest::addColumn<QByteArray>("data");

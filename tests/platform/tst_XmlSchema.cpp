@@ -66,7 +66,8 @@ private slots:
         QString error;
         const XmlSchema schema = XmlSchema::fromFile(path, &error);
         QVERIFY2(schema.isAvailable(), qPrintable(error));
-        QCOMPARE(schema.targetNamespace(), kPain001Namespace);
+        QCOMPARE(schema.targetNamespace(),
+                 QStringLiteral("http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd"));
         const XmlValidation result = schema.validate(fixture(QStringLiteral("pain001-valid.xml")));
         QVERIFY2(result.isValid(), qPrintable(result.errorText()));
         QCOMPARE(result.errorText(), QStringLiteral(""));
