@@ -5,7 +5,8 @@
 // Reading. Ill-formed input is mended where the XML library can (recover mode): a truncated file keeps
 // every element read up to the break, and what was mended is listed in issues(). Reading never touches the
 // network or other files: no DTD is loaded, no external entity is read, entities are not expanded (a
-// reference to a declared entity stays in the text as "&name;"), and the document's DTD is dropped.
+// reference to a declared entity stays in the text as "&name;"; one whose expansion would explode is
+// dropped), and the document's DTD is dropped.
 // Input larger than the limit is refused.
 //
 // Queries. The readers write their paths without namespace prefixes, so an unprefixed name matches an
