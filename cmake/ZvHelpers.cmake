@@ -33,6 +33,8 @@ function(zv_add_test folder)
     ZV_SHARED_DIR="${ZV_SHARED_DIR}"
     ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE Qt6::Test ${ARG_DEPS})
+  # A test file added to an existing build must still get its .moc: rerun moc when any test source changes.
+  set_property(TARGET ${exe} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${test_sources})
   foreach(src ${test_sources})
     file(STRINGS "${src}" lines REGEX "^ZV_TEST_CLASS\\(")
     foreach(line ${lines})
