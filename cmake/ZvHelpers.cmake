@@ -33,8 +33,19 @@ function(zv_add_test folder)
     ZV_SHARED_DIR="${ZV_SHARED_DIR}"
     ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE Qt6::Test ${ARG_DEPS})
-  # A test file added to an existing build must still get its .moc: rerun moc when any test source changes.
-  set_property(TARGET ${exe} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${test_sources})
+  # Ninja reruns moc only for the sources it already knows, so a test file added to an existing build would
+  # miss its .moc. When the list of test files changes, drop moc's stamp so it runs again.
+  string(SHA1 sources_hash "${test_sources}")
+  set(hash_file "${CMAKE_CURRENT_BINARY_DIR}/${exe}_sources.sha1")
+  if(EXISTS "${hash_file}")
+    file(READ "${hash_file}" previous_hash)
+  else()
+    set(previous_hash "")
+  endif()
+  if(NOT previous_hash STREQUAL sources_hash)
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/timestamp")
+    file(WRITE "${hash_file}" "${sources_hash}")
+  endif()
   foreach(src ${test_sources})
     file(STRINGS "${src}" lines REGEX "^ZV_TEST_CLASS\\(")
     foreach(line ${lines})
