@@ -35,6 +35,14 @@ bool isHttpsWithHost(const QUrl& url)
            !url.host().isEmpty();
 }
 
+// The system's authorities, read once per run: reading them is slow, and they do not change under a
+// running program in practice.
+const QList<QSslCertificate>& systemAuthorities()
+{
+    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    return authorities;
+}
+
 bool hostMatches(const QString& host, const QString& pattern)
 {
     if (pattern.startsWith(QLatin1String("*."))) {
@@ -619,7 +627,7 @@ void HttpSession::addCertificateAuthority(const QSslCertificate& authority)
     // Setting the list stops Qt's loading of the system's authorities on demand, so they are listed
     // explicitly before the added one.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + settings_->extraAuthorities);
+    tls.setCaCertificates(systemAuthorities() + settings_->extraAuthorities);
     settings_->tls = tls;
 }
 

@@ -4,7 +4,9 @@
 // What every session guarantees:
 // - Only https: a request to another scheme fails before anything is sent, and redirects are followed
 //   only to https on the request's own host or on a host of the session's allow-list; any other redirect
-//   ends the exchange with RedirectRefused (nothing is sent to the refused address).
+//   ends the exchange with RedirectRefused (nothing is sent to the refused address). At most 10 hops;
+//   303, and 301/302 after a POST, continue as GET without the body, 307/308 repeat the request; headers
+//   "Authorization" and "Cookie" set by the caller never travel to another host.
 // - TLS is always verified against the system's authorities. A test may add its own authority with
 //   addCertificateAuthority(); that widens the trusted set, it never turns verification off, and no
 //   switch here does.
@@ -17,8 +19,9 @@
 // network manager and a local event loop, sharing this session's cookie jar (which is locked for that),
 // and returns when the exchange ends; the session's own thread need not be free meanwhile. Calling it
 // on the main thread is a programming error: it asserts, and in a release build it fails at once with
-// InvalidRequest rather than freeze the interface. The settings (time-outs, hosts, authorities, limits)
-// may be changed only on the session's thread while no blocking exchange runs.
+// InvalidRequest rather than freeze the interface. The session must outlive its blocking calls. The settings
+// (time-outs, hosts, authorities, limits) may be changed only on the session's thread while no blocking
+// exchange runs.
 #pragma once
 
 #include <QByteArray>

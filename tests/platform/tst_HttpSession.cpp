@@ -220,16 +220,19 @@ private slots:
     void cookiesStayInTheirSession()
     {
         QVERIFY(peer_.setRoutes(
-            routes("[ {'path': '/login', 'setCookies': ['sid=s3cret; Path=/; Secure; HttpOnly'], 'body': "
+            routes("[ {'path': '/login', 'setCookies': ['sid=s3cret; Path=/; Secure; HttpOnly', 'lang=de; "
+                   "Path=/'], 'body': "
                    "'in'}, {'path': '/account', 'requireCookies': {'sid': 's3cret'}, 'body': 'balance'}]")));
         auto first = trustingSession();
         auto second = trustingSession();
-        QVERIFY(exchange(*first, HttpRequest::get(peer_.url(QStringLiteral("/login")))).ok());
+        const HttpResponse login = exchange(*first, HttpRequest::get(peer_.url(QStringLiteral("/login"))));
+        QVERIFY2(login.ok(), qPrintable(describe(login)));
+        QCOMPARE(login.headerValues("Set-Cookie").size(), 2);
 
         const HttpResponse kept = exchange(*first, HttpRequest::get(peer_.url(QStringLiteral("/account"))));
         QVERIFY2(kept.ok(), qPrintable(describe(kept)));
         QCOMPARE(kept.body, QByteArray("balance"));
-        QCOMPARE(first->cookiesForUrl(peer_.url(QStringLiteral("/"))).size(), 1);
+        QCOMPARE(first->cookiesForUrl(peer_.url(QStringLiteral("/"))).size(), 2);
 
         const HttpResponse other = exchange(*second, HttpRequest::get(peer_.url(QStringLiteral("/account"))));
         QCOMPARE(other.error, HttpErrorKind::HttpStatus);
