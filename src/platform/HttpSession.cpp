@@ -375,7 +375,7 @@ private:
         const QString where = redacted(response.url);
         if (abortKind_ != HttpErrorKind::None) {
             setError(abortKind_, abortMessage_ + QStringLiteral(" (%1)").arg(where));
-        } else if (response.status >= 400) {
+        } else if (response.status >= 400 && !isTransportFailure(error)) {
             setError(HttpErrorKind::HttpStatus, QStringLiteral("HTTP status %1 %2 from %3")
                                                     .arg(response.status)
                                                     .arg(QString::fromLatin1(response.reasonPhrase), where));
@@ -400,6 +400,14 @@ private:
             setError(HttpErrorKind::Network,
                      QStringLiteral("network failure at %1: %2").arg(where, plainErrorText()));
         }
+    }
+
+    // A failure of the connection itself (as opposed to one that stands for the answer's status): the
+    // answer, whatever its status, did not arrive whole.
+    static bool isTransportFailure(QNetworkReply::NetworkError error)
+    {
+        return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+               error == QNetworkReply::ProtocolFailure;
     }
 
     // Qt's text for the failure, without the full address (its path or query may carry a token).

@@ -27,6 +27,8 @@ A route is a JSON object; every key but "path" is optional:
     contentType     the answer's Content-Type ("text/plain; charset=utf-8")
     delay           seconds to wait before answering
     drop            close the connection without answering
+    truncateAfter   send the headers (with the full length) and only this many bytes of the body, then
+                    close the connection
 A request that no route answers gets 404 with the body "no route".
 """
 
@@ -136,10 +138,7 @@ class Handler(BaseHTTPRequestHandler):
         if delay > 0:
             time.sleep(delay)
         if route.get("drop"):
-            # An abrupt reset, as a server or proxy that dies mid-exchange.
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            self.close_connection = True
-            self.connection.close()
+            self.reset()
             return
         required = route.get("requireCookies") or {}
         sent = parse_cookies(self.headers.get("Cookie"))
@@ -166,9 +165,17 @@ class Handler(BaseHTTPRequestHandler):
         else:
             answer = str(route.get("body", "")).encode("utf-8")
             content_type = route.get("contentType", "text/plain; charset=utf-8")
-        self.send_answer(status, extra, route.get("setCookies") or [], answer, content_type)
+        self.send_answer(status, extra, route.get("setCookies") or [], answer, content_type,
+                         route.get("truncateAfter"))
 
-    def send_answer(self, status, headers, cookies, body, content_type):
+    def reset(self):
+        # An abrupt reset, as a server or proxy that dies mid-exchange.
+        self.wfile.flush()
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.close_connection = True
+        self.connection.close()
+
+    def send_answer(self, status, headers, cookies, body, content_type, truncate_after=None):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         for name, value in headers:
@@ -177,7 +184,13 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Set-Cookie", cookie)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if self.command != "HEAD":
+        if truncate_after is not None:
+            # The part sent arrives; then the connection ends short of the announced length.
+            self.wfile.write(body[:int(truncate_after)])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif self.command != "HEAD":
             self.wfile.write(body)
 
     def __getattr__(self, name):

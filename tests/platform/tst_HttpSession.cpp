@@ -392,14 +392,25 @@ private slots:
         QVERIFY(response.body.isEmpty());
     }
 
+    void droppedConnectionIsANetworkFailure_data()
+    {
+        QTest::addColumn<QByteArray>("route");
+        QTest::newRow("before the answer") << QByteArray("{'path': '/drop', 'drop': true}");
+        QTest::newRow("in the body") << QByteArray(
+            "{'path': '/drop', 'bodySize': 5000, 'truncateAfter': 100}");
+        QTest::newRow("in the body of an error")
+            << QByteArray("{'path': '/drop', 'status': 500, 'bodySize': 5000, 'truncateAfter': 100}");
+    }
+
     void droppedConnectionIsANetworkFailure()
     {
-        QVERIFY(peer_.setRoutes(routes("[{'path': '/drop', 'drop': true}]")));
+        QFETCH(QByteArray, route);
+        QVERIFY(peer_.setRoutes(routes('[' + route + ']')));
         auto session = trustingSession();
         const HttpResponse response =
             exchange(*session, HttpRequest::get(peer_.url(QStringLiteral("/drop"))));
         QVERIFY2(response.error == HttpErrorKind::Network, qPrintable(describe(response)));
-        QCOMPARE(response.status, 0);
+        QVERIFY(response.body.isEmpty());
     }
 
     void refusedConnectionIsANetworkFailure()
