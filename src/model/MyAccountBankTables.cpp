@@ -18,7 +18,7 @@ const BankCapabilityTable& table()
     return BankCapabilityTable::shared();
 }
 
-}  // namespace
+} // namespace
 
 void MyAccountBankTables::setClearingsManager(const ZVNClearingsManager* manager)
 {
@@ -39,7 +39,8 @@ int MyAccountBankTables::bankConnectionInterfaceForClearing(const QString& clear
 {
     if (clearing.isNull())
         return -1;
-    if (clearing == QLatin1String("EZAG") || clearing == QLatin1String("09000") || clearing == QLatin1String("9000"))
+    if (clearing == QLatin1String("EZAG") || clearing == QLatin1String("09000") ||
+        clearing == QLatin1String("9000"))
         return 3;
     return clearings().connectionInterfaceIdentifierForClearing(clearing);
 }
@@ -105,8 +106,8 @@ QStringList MyAccountBankTables::banksNotWantingPain001AdvideTypes()
 
 bool MyAccountBankTables::bankUsesIbanAsAccountForConnection(const QString& bankCode)
 {
-    return !bankCode.isNull()
-           && table().codeList(QStringLiteral("banksUsingIbanAsAccountForConnection")).contains(bankCode);
+    return !bankCode.isNull() &&
+           table().codeList(QStringLiteral("banksUsingIbanAsAccountForConnection")).contains(bankCode);
 }
 
 bool MyAccountBankTables::bankWantsISO20022(const QString& bankCode)

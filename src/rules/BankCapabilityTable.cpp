@@ -24,7 +24,8 @@ std::optional<BankCapabilityTable> BankCapabilityTable::fromJson(const QByteArra
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (!document.isObject()) {
         if (error)
-            *error = QStringLiteral("bank capability table is not a JSON object: %1").arg(parseError.errorString());
+            *error = QStringLiteral("bank capability table is not a JSON object: %1")
+                         .arg(parseError.errorString());
         return std::nullopt;
     }
     const QJsonObject root = document.object();

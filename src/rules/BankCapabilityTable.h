@@ -19,7 +19,8 @@ public:
 
     // Bank code of an interface identifier; "???" for an identifier the table does not hold.
     QString codeForIdentifier(long long identifier) const;
-    // Interface identifier reached from a bank group or clearing head given as its integer value; 0 otherwise.
+    // Interface identifier reached from a bank group or clearing head given as its integer value; 0
+    // otherwise.
     int identifierForBankGroupValue(long long value) const;
     // Interface identifier of a bank group or clearing head text (its integer value); -1 for a null text.
     int connectionInterfaceIdentifierForBankGroup(const QString& bankGroup) const;

@@ -3,8 +3,7 @@
 #include <limits>
 
 namespace {
-template <typename Integer>
-Integer integerValue(const QString& text)
+template <typename Integer> Integer integerValue(const QString& text)
 {
     qsizetype i = 0;
     while (i < text.size() && text.at(i).isSpace())
@@ -30,7 +29,7 @@ Integer integerValue(const QString& text)
     }
     return value;
 }
-}  // namespace
+} // namespace
 
 int clearingIntValue(const QString& text)
 {

@@ -20,7 +20,7 @@ inline const QString zip = QStringLiteral("zip");
 inline const QString city = QStringLiteral("city");
 inline const QString postAccount = QStringLiteral("postAccount");
 inline const QString bic = QStringLiteral("bic");
-}  // namespace ClearingKeys
+} // namespace ClearingKeys
 
 // The integer value of a text as the directory reads clearing numbers: leading white space, an optional
 // sign, then digits up to the first other character; 0 without digits; saturated at the type's limits.

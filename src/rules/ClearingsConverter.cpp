@@ -13,17 +13,17 @@
 
 namespace {
 
-struct FieldRange {
+struct FieldRange
+{
     int start;
     int length;
 };
 
 // Start and width of each field of a master-file line.
-constexpr std::array<FieldRange, 23> fieldRanges{{{0, 2},     {2, 5},     {7, 4},     {11, 5},   {16, 6},
-                                                  {22, 5},    {27, 1},    {28, 8},    {36, 1},   {37, 1},
-                                                  {38, 1},    {39, 15},   {54, 60},   {114, 35}, {149, 35},
-                                                  {184, 10},  {194, 35},  {229, 18},  {247, 18}, {265, 5},
-                                                  {270, 2},   {272, 12},  {284, 14}}};
+constexpr std::array<FieldRange, 23> fieldRanges{
+    {{0, 2},    {2, 5},    {7, 4},    {11, 5},  {16, 6},  {22, 5},   {27, 1},   {28, 8},
+     {36, 1},   {37, 1},   {38, 1},   {39, 15}, {54, 60}, {114, 35}, {149, 35}, {184, 10},
+     {194, 35}, {229, 18}, {247, 18}, {265, 5}, {270, 2}, {272, 12}, {284, 14}}};
 
 enum Field {
     bankGroupField = 0,
@@ -59,7 +59,8 @@ bool sameName(const QString& a, const QString& b)
     return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
 }
 
-struct Institution {
+struct Institution
+{
     QString name;
     QString shortName;
     QString bic;
@@ -107,7 +108,7 @@ std::optional<QList<Institution>> institutionsFromJson(const QByteArray& json, Q
     return institutions;
 }
 
-}  // namespace
+} // namespace
 
 QStringList ClearingsConverter::rangesArray()
 {
@@ -172,7 +173,8 @@ bool ClearingsConverter::readMasterText(const QString& text)
         entry.insert(ClearingKeys::address, fields.at(addressField));
         entry.insert(ClearingKeys::zip, fields.at(zipField));
         entry.insert(ClearingKeys::city, fields.at(cityField));
-        entry.insert(ClearingKeys::postAccount, QString(fields.at(postAccountField)).remove(QLatin1Char('*')));
+        entry.insert(ClearingKeys::postAccount,
+                     QString(fields.at(postAccountField)).remove(QLatin1Char('*')));
         entry.insert(ClearingKeys::bic, fields.at(bicField));
         m_records.append(record);
     }
@@ -207,7 +209,8 @@ bool ClearingsConverter::applyCurrentDirectory(const QByteArray& json, QString* 
         recordsByClearing[m_records.at(i).entry.value(ClearingKeys::clearing)].append(i);
 
     // First the ids both know: the current name, BIC and (when the name changed) short name win.
-    struct Missing {
+    struct Missing
+    {
         const Institution* institution;
         QString clearing;
     };
@@ -238,8 +241,10 @@ bool ClearingsConverter::applyCurrentDirectory(const QByteArray& json, QString* 
     QHash<QString, qsizetype> headOfficeByBic;
     for (qsizetype i = 0; i < m_records.size(); ++i) {
         const ClearingEntry& entry = m_records.at(i).entry;
-        if (!m_records.at(i).renumbered && entry.value(ClearingKeys::clearing) == entry.value(ClearingKeys::clearingHead)
-            && !entry.value(ClearingKeys::bic).isEmpty() && !headOfficeByBic.contains(entry.value(ClearingKeys::bic)))
+        if (!m_records.at(i).renumbered &&
+            entry.value(ClearingKeys::clearing) == entry.value(ClearingKeys::clearingHead) &&
+            !entry.value(ClearingKeys::bic).isEmpty() &&
+            !headOfficeByBic.contains(entry.value(ClearingKeys::bic)))
             headOfficeByBic.insert(entry.value(ClearingKeys::bic), i);
     }
     QList<Record> added;
@@ -292,7 +297,7 @@ QVariantMap variantMap(const ClearingEntry& entry)
         map.insert(it.key(), it.value());
     return map;
 }
-}  // namespace
+} // namespace
 
 QVariantList ClearingsConverter::clearings() const
 {
@@ -318,7 +323,8 @@ QVariantMap ClearingsConverter::clearingHeads() const
 {
     QVariantMap heads;
     for (const Record& record : m_records)
-        heads.insert(record.entry.value(ClearingKeys::clearing), record.entry.value(ClearingKeys::clearingHead));
+        heads.insert(record.entry.value(ClearingKeys::clearing),
+                     record.entry.value(ClearingKeys::clearingHead));
     return heads;
 }
 
@@ -335,8 +341,9 @@ bool ClearingsConverter::writeToFolder(const QString& folder, QString* error) co
         return false;
     }
     const QDir dir(folder);
-    return ClearingsPropertyLists::writeFile(dir.filePath(QStringLiteral("Clearings.plist")), clearings(), error)
-           && ClearingsPropertyLists::writeFile(dir.filePath(QStringLiteral("Bics.plist")), bics(), error)
-           && ClearingsPropertyLists::writeFile(dir.filePath(QStringLiteral("ClearingHeads.plist")), clearingHeads(),
-                                                error);
+    return ClearingsPropertyLists::writeFile(dir.filePath(QStringLiteral("Clearings.plist")), clearings(),
+                                             error) &&
+           ClearingsPropertyLists::writeFile(dir.filePath(QStringLiteral("Bics.plist")), bics(), error) &&
+           ClearingsPropertyLists::writeFile(dir.filePath(QStringLiteral("ClearingHeads.plist")),
+                                             clearingHeads(), error);
 }

@@ -53,12 +53,14 @@ public:
     int addedEntryCount() const { return m_added; }
 
 private:
-    struct Record {
+    struct Record
+    {
         ClearingEntry entry;
         // The line carried a new clearing number: it is never the entry of a head office.
         bool renumbered = false;
     };
-    int headOfficeTemplateFor(const QStringList& clearings, const QHash<QString, QList<qsizetype>>& byClearing) const;
+    int headOfficeTemplateFor(const QStringList& clearings,
+                              const QHash<QString, QList<qsizetype>>& byClearing) const;
 
     QList<Record> m_records;
     QList<int> m_skippedLines;

@@ -100,7 +100,7 @@ plist_t toNode(const QVariant& value)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace ClearingsPropertyLists {
 
@@ -161,7 +161,8 @@ bool writeFile(const QString& path, const QVariant& value, QString* error)
 {
     const QByteArray data = binary(value);
     QSaveFile file(path);
-    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
+        !file.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
@@ -169,4 +170,4 @@ bool writeFile(const QString& path, const QVariant& value, QString* error)
     return true;
 }
 
-}  // namespace ClearingsPropertyLists
+} // namespace ClearingsPropertyLists

@@ -19,4 +19,4 @@ QByteArray binary(const QVariant& value);
 // Writes the binary form atomically: a failed write keeps the previous file.
 bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
 
-}  // namespace ClearingsPropertyLists
+} // namespace ClearingsPropertyLists

@@ -34,7 +34,8 @@ ClearingEntry entryFromVariant(const QVariant& value)
     return entry;
 }
 
-struct Tables {
+struct Tables
+{
     std::optional<ClearingEntries> clearings;
     std::optional<QHash<QString, ClearingEntry>> bics;
     std::optional<QHash<QString, QString>> heads;
@@ -43,7 +44,8 @@ struct Tables {
 Tables readTables(const QString& folder)
 {
     Tables tables;
-    const std::optional<QVariant> clearings = ClearingsPropertyLists::readFile(filePath(folder, clearingsFileName));
+    const std::optional<QVariant> clearings =
+        ClearingsPropertyLists::readFile(filePath(folder, clearingsFileName));
     if (clearings && clearings->typeId() == QMetaType::QVariantList) {
         ClearingEntries list;
         const QVariantList items = clearings->toList();
@@ -60,7 +62,8 @@ Tables readTables(const QString& folder)
             map.insert(it.key(), entryFromVariant(it.value()));
         tables.bics = std::move(map);
     }
-    const std::optional<QVariant> heads = ClearingsPropertyLists::readFile(filePath(folder, clearingHeadsFileName));
+    const std::optional<QVariant> heads =
+        ClearingsPropertyLists::readFile(filePath(folder, clearingHeadsFileName));
     if (heads && heads->typeId() == QMetaType::QVariantMap) {
         QHash<QString, QString> map;
         const QVariantMap items = heads->toMap();
@@ -81,7 +84,7 @@ bool cityLessThan(const ClearingEntry& a, const ClearingEntry& b)
     return cityA.compare(cityB) < 0;
 }
 
-}  // namespace
+} // namespace
 
 ZVNClearingsManager& ZVNClearingsManager::sharedClearingsManager()
 {
@@ -99,7 +102,8 @@ ZVNClearingsManager::ZVNClearingsManager(const QString& folder) : m_sourceFolder
     buildIndexes();
 }
 
-ZVNClearingsManager::ZVNClearingsManager(ClearingEntries allClearingsInfos, QHash<QString, ClearingEntry> bicsDatabase,
+ZVNClearingsManager::ZVNClearingsManager(ClearingEntries allClearingsInfos,
+                                         QHash<QString, ClearingEntry> bicsDatabase,
                                          QHash<QString, QString> clearingHeadsDatabase)
     : m_allClearingsInfos(std::move(allClearingsInfos)), m_bicsDatabase(std::move(bicsDatabase)),
       m_clearingHeadsDatabase(std::move(clearingHeadsDatabase))
@@ -202,7 +206,7 @@ bool ZVNClearingsManager::forUniqueClearingGetFoundClearingGetBankNameGetBankZip
 }
 
 std::optional<ClearingEntry> ZVNClearingsManager::firstFoundForClearingZip(const QString& clearing,
-                                                                          const QString& zip) const
+                                                                           const QString& zip) const
 {
     if (clearing.isNull() || zip.isNull())
         return std::nullopt;
@@ -216,7 +220,8 @@ std::optional<ClearingEntry> ZVNClearingsManager::firstFoundForClearingZip(const
     return found.first();
 }
 
-ClearingEntries ZVNClearingsManager::foundForClearingInIBANZip(const QString& clearing, const QString& zip) const
+ClearingEntries ZVNClearingsManager::foundForClearingInIBANZip(const QString& clearing,
+                                                               const QString& zip) const
 {
     const ClearingEntries entries = entriesWithClearing(clearing);
     for (const ClearingEntry& entry : entries) {
@@ -254,7 +259,8 @@ ClearingEntries ZVNClearingsManager::foundForValueTags(const QString& value, con
 
 // Single values.
 
-std::optional<ClearingEntry> ZVNClearingsManager::lastFoundForNormalizedClearing(const QString& clearing) const
+std::optional<ClearingEntry>
+ZVNClearingsManager::lastFoundForNormalizedClearing(const QString& clearing) const
 {
     const ClearingEntries found = foundForClearing(clearing);
     if (found.isEmpty())
@@ -330,7 +336,8 @@ int ZVNClearingsManager::connectionInterfaceIdentifierForClearing(const QString&
     QString key = entry.value(ClearingKeys::bankGroup);
     const QString head = entry.value(ClearingKeys::clearingHead);
     // Members of these groups connect through their head office.
-    if ((key == QLatin1String("06") || key == QLatin1String("07") || key == QLatin1String("08")) && !head.isEmpty())
+    if ((key == QLatin1String("06") || key == QLatin1String("07") || key == QLatin1String("08")) &&
+        !head.isEmpty())
         key = head;
     if (clearing == specialClearing)
         key = specialClearing;
@@ -385,12 +392,14 @@ bool ZVNClearingsManager::updateClearingsAndBics(QString* error)
     QFile file(source.toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot read the bank master file %1: %2").arg(file.fileName(), file.errorString());
+            *error = QStringLiteral("cannot read the bank master file %1: %2")
+                         .arg(file.fileName(), file.errorString());
         return false;
     }
     // The published file holds several thousand lines; far fewer means it was not fully had.
     constexpr int minimumEntries = 1000;
-    return installDirectoryFromMasterFile(file.readAll(), {}, installedDirectoryPath(), minimumEntries, error);
+    return installDirectoryFromMasterFile(file.readAll(), {}, installedDirectoryPath(), minimumEntries,
+                                          error);
 }
 
 bool ZVNClearingsManager::installDirectoryFromMasterFile(const QByteArray& masterFile,
@@ -427,7 +436,8 @@ bool ZVNClearingsManager::installDirectoryFromMasterFile(const QByteArray& maste
     QString reason;
     if (!converter.writeToFolder(fresh, &reason) || !isCompleteDirectory(fresh)) {
         QDir(fresh).removeRecursively();
-        return fail(reason.isEmpty() ? QStringLiteral("the rebuilt bank directory cannot be read back") : reason);
+        return fail(reason.isEmpty() ? QStringLiteral("the rebuilt bank directory cannot be read back")
+                                     : reason);
     }
     const bool hadPrevious = QFileInfo::exists(target.absoluteFilePath());
     if (hadPrevious && !QDir().rename(target.absoluteFilePath(), previous)) {

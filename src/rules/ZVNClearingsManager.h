@@ -44,11 +44,9 @@ public:
     ClearingEntries foundForClearing(const QString& clearing) const;
     static ClearingEntries filteredByZip(const ClearingEntries& entries);
     bool clearingExists(const QString& clearing) const;
-    bool forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(const QString& clearing,
-                                                                                bool* foundClearing,
-                                                                                QString* bankName, QString* bankZip,
-                                                                                QString* bankCity,
-                                                                                QString* bic) const;
+    bool forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(
+        const QString& clearing, bool* foundClearing, QString* bankName, QString* bankZip, QString* bankCity,
+        QString* bic) const;
     std::optional<ClearingEntry> firstFoundForClearingZip(const QString& clearing, const QString& zip) const;
     // One new entry ("zip", "clearing", "bank", "city") as soon as an entry of the clearing has the postal
     // code; else every entry of the clearing, unfiltered, in directory order.
@@ -88,7 +86,8 @@ public:
     // The rebuild from data already at hand: converts, checks, writes all three lists into a fresh folder
     // beside `targetFolder` and only then swaps it in. Fewer than `minimumEntries` entries, or a text that
     // ends inside a line, count as a failed download.
-    static bool installDirectoryFromMasterFile(const QByteArray& masterFile, const QList<QByteArray>& currentDirectories,
+    static bool installDirectoryFromMasterFile(const QByteArray& masterFile,
+                                               const QList<QByteArray>& currentDirectories,
                                                const QString& targetFolder, int minimumEntries,
                                                QString* error = nullptr);
 

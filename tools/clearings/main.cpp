@@ -30,7 +30,7 @@ bool readFile(const QString& path, QByteArray* data, QTextStream& err)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,8 +85,8 @@ int main(int argc, char** argv)
         err << error << "\n";
         return 1;
     }
-    out << converter.entries().size() << " entries (" << converter.updatedEntryCount() << " brought up to date, "
-        << converter.addedEntryCount() << " added), " << converter.bics().size() << " head offices, "
-        << converter.skippedLines().size() << " lines skipped\n";
+    out << converter.entries().size() << " entries (" << converter.updatedEntryCount()
+        << " brought up to date, " << converter.addedEntryCount() << " added), " << converter.bics().size()
+        << " head offices, " << converter.skippedLines().size() << " lines skipped\n";
     return 0;
 }
