@@ -313,7 +313,12 @@ QVariantMap ClearingsConverter::bics() const
     QVariantMap bics;
     for (const Record& record : m_records) {
         const QString clearing = record.entry.value(ClearingKeys::clearing);
-        if (!record.renumbered && clearing == record.entry.value(ClearingKeys::clearingHead))
+        if (record.renumbered || clearing != record.entry.value(ClearingKeys::clearingHead))
+            continue;
+        // A head office's branch lines follow its main line and mostly leave the BIC empty: a later line
+        // takes the place of an earlier one only when that one has no BIC, so the head office keeps it.
+        const auto kept = bics.constFind(clearing);
+        if (kept == bics.constEnd() || kept->toMap().value(ClearingKeys::bic).toString().isEmpty())
             bics.insert(clearing, variantMap(record.entry));
     }
     return bics;

@@ -114,7 +114,8 @@ private slots:
                                                      << "PF";
         QTest::newRow("9000") << "9000" << 3 << "PF"
                               << "PF";
-        QTest::newRow("group 06 under 768") << "6180" << 5 << "BCF" << QString();
+        QTest::newRow("group 06 under 768") << "6180" << 5 << "BCF"
+                                            << "BCF";
         // no interface: the directory's short name, while the head office still names the bank
         QTest::newRow("group 06 under 788") << "6200" << 0 << "CE Genève"
                                             << "BCGE";

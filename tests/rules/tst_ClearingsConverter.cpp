@@ -145,8 +145,11 @@ private slots:
         QCOMPARE(QStringList(bics.keys()),
                  QStringList({QStringLiteral("700"), QStringLiteral("762"), QStringLiteral("781"),
                               QStringLiteral("790"), QStringLiteral("9000")}));
-        QCOMPARE(bics.value(QStringLiteral("781")).toMap().value(ClearingKeys::bank).toString(),
-                 QStringLiteral("St. Galler Kantonalbank"));
+        // the branch line after the head office's main line has no BIC and does not take its place
+        QCOMPARE(bics.value(QStringLiteral("781")).toMap().value(ClearingKeys::bic).toString(),
+                 QStringLiteral("KBSGCH22XXX"));
+        QCOMPARE(bics.value(QStringLiteral("700")).toMap().value(ClearingKeys::city).toString(),
+                 QStringLiteral("Zürich"));
         // the last line of a clearing decides its head office
         const QVariantMap heads = converter.clearingHeads();
         QCOMPARE(heads.value(QStringLiteral("781")).toString(), QStringLiteral("8585"));
