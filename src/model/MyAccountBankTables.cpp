@@ -1,6 +1,7 @@
 #include "model/MyAccountBankTables.h"
 
 #include "foundation/Localization.h"
+#include "rules/AccountRules.h"
 #include "rules/BankCapabilityTable.h"
 #include "rules/ZVNClearingsManager.h"
 
@@ -55,6 +56,11 @@ QString MyAccountBankTables::bankShortForClearing(const QString& clearing)
     if (identifier != 0)
         return shortNameOfConnectionInterfaceID(identifier);
     return clearings().bankNameShortForClearing(clearing);
+}
+
+QString MyAccountBankTables::bankShortForIBAN(const QString& iban)
+{
+    return bankShortForClearing(institutionIdOfIBAN(iban));
 }
 
 QString MyAccountBankTables::bankNameForClearing(const QString& clearing)

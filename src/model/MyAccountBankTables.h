@@ -17,6 +17,7 @@ public:
     static int connectionInterfaceIdentifierForBankGroup(const QString& bankGroup);
     static int bankConnectionInterfaceForClearing(const QString& clearing);
     static QString bankShortForClearing(const QString& clearing);
+    static QString bankShortForIBAN(const QString& iban);
     static QString bankNameForClearing(const QString& clearing);
     static QString bankNameForClearingHead(const QString& clearingHead);
     static QString bankNameForBankIdentifier(const QString& bankCode);

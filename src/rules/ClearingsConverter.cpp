@@ -1,5 +1,6 @@
 #include "rules/ClearingsConverter.h"
 
+#include "platform/TextEncoding.h"
 #include "rules/ClearingsPropertyLists.h"
 
 #include <QDir>
@@ -38,12 +39,6 @@ enum Field {
     postAccountField = 21,
     bicField = 22,
 };
-
-// Windows-1252 bytes 0x80-0x9F; the five undefined ones keep their C1 code point, as the platform does.
-constexpr std::array<char16_t, 32> windows1252High{
-    {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178}};
 
 // Institution ids are kept as digits without leading zeros ("00762" and "762" are one bank).
 QString withoutLeadingZeros(const QString& digits)
@@ -129,20 +124,20 @@ QStringList ClearingsConverter::arrayWithLineString(const QString& line)
     return fields;
 }
 
-QString ClearingsConverter::textFromWindows1252(const QByteArray& data)
+bool ClearingsConverter::readMasterFile(const QByteArray& windows1252Data, QString* error)
 {
-    QString text(data.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char byte : data) {
-        const auto code = static_cast<unsigned char>(byte);
-        *out++ = (code >= 0x80 && code < 0xA0) ? QChar(windows1252High[code - 0x80]) : QChar(code);
+    QString problem;
+    const std::optional<QString> text =
+        TextEncoding::decode(windows1252Data, TextEncoding::Encoding::Windows1252, &problem);
+    if (!text) {
+        if (error)
+            *error = QStringLiteral("the bank master file is not Windows-1252 text: %1").arg(problem);
+        return false;
     }
-    return text;
-}
-
-bool ClearingsConverter::readMasterFile(const QByteArray& windows1252Data)
-{
-    return readMasterText(textFromWindows1252(windows1252Data));
+    const bool read = readMasterText(*text);
+    if (!read && error)
+        *error = QStringLiteral("the bank master file holds no line of %1 characters").arg(masterLineLength);
+    return read;
 }
 
 bool ClearingsConverter::readMasterText(const QString& text)

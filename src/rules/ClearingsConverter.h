@@ -23,12 +23,11 @@ public:
     static QStringList rangesArray();
     // The 23 fields of a line, each trimmed; an empty list for a line of another length.
     static QStringList arrayWithLineString(const QString& line);
-    // Windows-1252 bytes as text; every byte has a character, so nothing is lost.
-    static QString textFromWindows1252(const QByteArray& data);
 
     // Reads a whole master file. Lines of another length are skipped and listed in skippedLines();
-    // empty lines are ignored. Answers whether at least one entry was read.
-    bool readMasterFile(const QByteArray& windows1252Data);
+    // empty lines are ignored. Answers whether at least one entry was read; bytes that Windows-1252 does
+    // not define refuse the whole file, with the offending bytes named in `error`.
+    bool readMasterFile(const QByteArray& windows1252Data, QString* error = nullptr);
     bool readMasterText(const QString& text);
 
     // Brings names, short names and BICs of known institution ids up to date and adds the ids the master

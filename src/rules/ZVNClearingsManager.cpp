@@ -1,7 +1,10 @@
 #include "rules/ZVNClearingsManager.h"
 
 #include "foundation/PathUtilities.h"
+#include "foundation/StringExtensions.h"
+#include "rules/AccountRules.h"
 #include "rules/BankCapabilityTable.h"
+#include "rules/CheckSum.h"
 #include "rules/ClearingsConverter.h"
 #include "rules/ClearingsPropertyLists.h"
 
@@ -114,8 +117,13 @@ ZVNClearingsManager::ZVNClearingsManager(ClearingEntries allClearingsInfos,
 void ZVNClearingsManager::buildIndexes()
 {
     m_indexesByClearing.reserve(m_allClearingsInfos.size());
-    for (qsizetype i = 0; i < m_allClearingsInfos.size(); ++i)
-        m_indexesByClearing[m_allClearingsInfos.at(i).value(ClearingKeys::clearing)].append(i);
+    for (qsizetype i = 0; i < m_allClearingsInfos.size(); ++i) {
+        const ClearingEntry& entry = m_allClearingsInfos.at(i);
+        m_indexesByClearing[entry.value(ClearingKeys::clearing)].append(i);
+        const QString postAccount = entry.value(ClearingKeys::postAccount);
+        if (!postAccount.isEmpty())
+            m_indexesByPostAccount[postAccount].append(i);
+    }
 }
 
 QString ZVNClearingsManager::installedDirectoryPath()
@@ -257,6 +265,42 @@ ClearingEntries ZVNClearingsManager::foundForValueTags(const QString& value, con
     return filteredByZip(found);
 }
 
+ClearingEntries ZVNClearingsManager::banksWithClearingPostAccountCodingLineType(const QString& clearing,
+                                                                                const QString& postAccount,
+                                                                                int codingLineType) const
+{
+    ClearingEntries banks;
+    if (!clearing.isEmpty()) {
+        QString withoutZeros = clearing;
+        while (withoutZeros.startsWith(QLatin1Char('0')))
+            withoutZeros.remove(0, 1);
+        for (ClearingEntry entry : entriesWithClearing(withoutZeros)) {
+            entry.insert(ClearingKeys::postAccount,
+                         stringWithPostAccountAllowedCharacters(entry.value(ClearingKeys::postAccount)));
+            if (!banks.contains(entry))
+                banks.append(entry);
+        }
+        return banks;
+    }
+    if (postAccount.isEmpty())
+        return banks;
+    const QString formatted = postAccountAsFormattedInDBWithCodingLineType(postAccount, codingLineType);
+    for (const qsizetype index : m_indexesByPostAccount.value(formatted)) {
+        const ClearingEntry& entry = m_allClearingsInfos.at(index);
+        if (!banks.contains(entry))
+            banks.append(entry);
+    }
+    return banks;
+}
+
+QString ZVNClearingsManager::postAccountAsFormattedInDBWithCodingLineType(const QString& postAccount,
+                                                                          int codingLineType)
+{
+    if (codingLineType < 3 || codingLineType > 8 || postAccount.size() < 5)
+        return postAccount;
+    return CheckSum::postAccountAsFormattedOnSlip(postAccount);
+}
+
 // Single values.
 
 std::optional<ClearingEntry>
@@ -325,6 +369,22 @@ QString ZVNClearingsManager::bicForClearing(const QString& clearing) const
     bic.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char(' '));
     // A head office without a BIC has none to give: an empty text would end up in a payment file.
     return bic.isEmpty() ? QString() : bic;
+}
+
+QString ZVNClearingsManager::bankNameShortInIBAN(const QString& iban) const
+{
+    if (iban.isNull())
+        return QString();
+    const QString institutionId = institutionIdOfIBAN(QString(iban).remove(QLatin1Char(' ')).toUpper());
+    return institutionId.isNull() ? QString() : bankNameShortForClearing(institutionId);
+}
+
+QString ZVNClearingsManager::bankNameShortForIbanAsDirectory(const QString& iban) const
+{
+    const QString institutionId = institutionIdOfIBAN(iban);
+    if (institutionId.isNull())
+        return QString();
+    return BankCapabilityTable::shared().codeForClearingHead(clearingHeadForClearing(institutionId));
 }
 
 int ZVNClearingsManager::connectionInterfaceIdentifierForClearing(const QString& clearing) const
@@ -413,7 +473,9 @@ bool ZVNClearingsManager::installDirectoryFromMasterFile(const QByteArray& maste
         return false;
     };
     ClearingsConverter converter;
-    converter.readMasterFile(masterFile);
+    QString readError;
+    if (!converter.readMasterFile(masterFile, &readError))
+        return fail(readError);
     if (converter.endsInsideLine())
         return fail(QStringLiteral("the bank master file ends inside a line: it is incomplete"));
     const int entryCount = static_cast<int>(converter.entries().size());

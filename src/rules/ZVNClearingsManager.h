@@ -55,6 +55,14 @@ public:
     // the interface beeps: it calls the no-match handler, when one is set.
     ClearingEntries foundForValueTags(const QString& value, const QStringList& tags) const;
     void setNoMatchHandler(std::function<void()> handler) { m_noMatchHandler = std::move(handler); }
+    // Banks by clearing (leading zeros dropped; a non-empty clearing decides alone, the entries copied with
+    // their postal account reduced to digits and "-") or else by postal account in the directory's form.
+    ClearingEntries banksWithClearingPostAccountCodingLineType(const QString& clearing,
+                                                               const QString& postAccount,
+                                                               int codingLineType) const;
+    // The postal account as the directory writes it for coding lines of types 3 to 8; else unchanged.
+    static QString postAccountAsFormattedInDBWithCodingLineType(const QString& postAccount,
+                                                                int codingLineType);
 
     // Single values; the clearing number is normalised first ("00762" -> "762").
     QString bankNameShortForClearing(const QString& clearing) const;
@@ -64,6 +72,11 @@ public:
     QString firstSixBankNameForClearing(const QString& clearing) const;
     QString clearingHeadForClearing(const QString& clearing) const;
     QString bicForClearing(const QString& clearing) const;
+    // The short name of the bank of a (Swiss) IBAN, by its institution id.
+    QString bankNameShortInIBAN(const QString& iban) const;
+    // The bank code of the head office of an IBAN's institution id ("ZKB"), for folder names; null for banks
+    // without a code.
+    QString bankNameShortForIbanAsDirectory(const QString& iban) const;
     // The bank connection interface of a clearing (not normalised); -1 when the directory does not know it.
     int connectionInterfaceIdentifierForClearing(const QString& clearing) const;
 
@@ -100,6 +113,7 @@ private:
     QHash<QString, ClearingEntry> m_bicsDatabase;
     QHash<QString, QString> m_clearingHeadsDatabase;
     QHash<QString, QList<qsizetype>> m_indexesByClearing;
+    QHash<QString, QList<qsizetype>> m_indexesByPostAccount;
     QString m_sourceFolder;
     std::function<void()> m_noMatchHandler;
 };

@@ -138,6 +138,26 @@ private slots:
         QCOMPARE(MyAccountBankTables::bankNameForClearing(clearing), bankName);
     }
 
+    void bankShortForIBAN_data()
+    {
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("bankShort");
+        QTest::newRow("PostFinance") << "CH9009000000250098767"
+                                     << "PF";
+        QTest::newRow("cantonal bank") << "CH5600700110000012345"
+                                       << "ZKB";
+        QTest::newRow("no interface") << "CH5606200000000012345"
+                                      << "CE Genève";
+        QTest::newRow("unknown") << "CH5699999000000012345" << QString();
+        QTest::newRow("null") << QString() << QString();
+    }
+    void bankShortForIBAN()
+    {
+        QFETCH(QString, iban);
+        QFETCH(QString, bankShort);
+        QCOMPARE(MyAccountBankTables::bankShortForIBAN(iban), bankShort);
+    }
+
     void bankNameForClearingHead_data()
     {
         QTest::addColumn<QString>("head");

@@ -74,25 +74,15 @@ private slots:
         }
     }
 
-    void decodesWindows1252_data()
+    void refusesBytesWindows1252DoesNotDefine()
     {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("umlaut") << QByteArray("Z\xfc"
-                                              "rich")
-                                << QStringLiteral("Zürich");
-        QTest::newRow("quotation mark 0x92") << QByteArray("d\x92"
-                                                           "Epargne")
-                                             << QStringLiteral("d’Epargne");
-        QTest::newRow("euro 0x80") << QByteArray("\x80") << QStringLiteral("€");
-        QTest::newRow("undefined 0x81 kept") << QByteArray("\x81") << QString(QChar(0x81));
-        QTest::newRow("latin-1 range") << QByteArray("\xe9\xff") << QStringLiteral("éÿ");
-    }
-    void decodesWindows1252()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(ClearingsConverter::textFromWindows1252(bytes), text);
+        QByteArray data = fixture(QStringLiteral("master_fixture.txt"));
+        data[60] = '\x81';
+        ClearingsConverter converter;
+        QString error;
+        QVERIFY(!converter.readMasterFile(data, &error));
+        QVERIFY2(error.contains(QStringLiteral("81")), qPrintable(error));
+        QVERIFY(converter.entries().isEmpty());
     }
 
     void readsTheFixtureAndReportsLinesOfWrongLength_data()

@@ -280,6 +280,95 @@ private slots:
         QVERIFY(manager->foundForValueTags(QString(), {QStringLiteral("bank")}).isEmpty());
     }
 
+    void banksByClearingOrPostalAccount_data()
+    {
+        QTest::addColumn<QString>("clearing");
+        QTest::addColumn<QString>("postAccount");
+        QTest::addColumn<int>("codingLineType");
+        QTest::addColumn<QStringList>("clearings");
+        QTest::newRow("clearing with leading zeros decides alone")
+            << "00700"
+            << "90-219-8" << 0 << QStringList({"700", "700", "700"});
+        QTest::newRow("postal account as stored")
+            << ""
+            << "80-151-4" << 0 << QStringList({"700", "700", "700", "30700"});
+        QTest::newRow("nine digits of a coding line")
+            << QString() << "800001514" << 3 << QStringList({"700", "700", "700", "30700"});
+        QTest::newRow("nine digits outside coding lines") << QString() << "800001514" << 2 << QStringList();
+        QTest::newRow("nothing given") << ""
+                                       << "" << 3 << QStringList();
+        QTest::newRow("absent") << QString() << QString() << 3 << QStringList();
+    }
+    void banksByClearingOrPostalAccount()
+    {
+        QFETCH(QString, clearing);
+        QFETCH(QString, postAccount);
+        QFETCH(int, codingLineType);
+        QFETCH(QStringList, clearings);
+        const ClearingEntries banks = fixtureManager()->banksWithClearingPostAccountCodingLineType(
+            clearing, postAccount, codingLineType);
+        QStringList found = values(banks, ClearingKeys::clearing);
+        found.sort();
+        clearings.sort();
+        QCOMPARE(found, clearings);
+        for (const ClearingEntry& bank : banks)
+            QCOMPARE(bank.value(ClearingKeys::postAccount), QStringLiteral("80-151-4"));
+    }
+
+    void postAccountAsFormattedInDB_data()
+    {
+        QTest::addColumn<QString>("postAccount");
+        QTest::addColumn<int>("codingLineType");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("type 3") << "800001514" << 3 << "80-151-4";
+        QTest::newRow("type 8") << "800001514" << 8 << "80-151-4";
+        QTest::newRow("type 2 unchanged") << "800001514" << 2 << "800001514";
+        QTest::newRow("type 9 unchanged") << "800001514" << 9 << "800001514";
+        QTest::newRow("short unchanged") << "8015" << 3 << "8015";
+    }
+    void postAccountAsFormattedInDB()
+    {
+        QFETCH(QString, postAccount);
+        QFETCH(int, codingLineType);
+        QFETCH(QString, formatted);
+        QCOMPARE(
+            ZVNClearingsManager::postAccountAsFormattedInDBWithCodingLineType(postAccount, codingLineType),
+            formatted);
+    }
+
+    void banksOfIBANs_data()
+    {
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("bankShort");
+        QTest::addColumn<QString>("bankCode");
+        QTest::newRow("grouped, lower case") << "ch93 0076 2011 6238 5295 7"
+                                             << "Beispielbank" << QString();
+        QTest::newRow("cantonal bank") << "CH5600700110000012345"
+                                       << "ZKB"
+                                       << "ZKB";
+        QTest::newRow("QR-IBAN") << "CH4430700110000012345"
+                                 << "ZKB"
+                                 << "ZKB";
+        QTest::newRow("branch under another head") << "CH5606180000000012345"
+                                                   << "CE Broye"
+                                                   << "BCF";
+        QTest::newRow("unknown bank") << "CH5699999000000012345" << QString() << QString();
+        QTest::newRow("too short") << "CH56" << QString() << QString();
+        QTest::newRow("null") << QString() << QString() << QString();
+    }
+    void banksOfIBANs()
+    {
+        QFETCH(QString, iban);
+        QFETCH(QString, bankShort);
+        QFETCH(QString, bankCode);
+        const auto manager = fixtureManager();
+        QCOMPARE(manager->bankNameShortInIBAN(iban), bankShort);
+        QCOMPARE(manager->bankNameShortInIBAN(iban).isNull(), bankShort.isNull());
+        // the folder name needs the upper-case form without spaces
+        const QString compact = iban.isNull() ? QString() : QString(iban).remove(QLatin1Char(' ')).toUpper();
+        QCOMPARE(manager->bankNameShortForIbanAsDirectory(compact), bankCode);
+    }
+
     void connectionInterfaceOfClearing_data()
     {
         QTest::addColumn<QString>("clearing");

@@ -60,14 +60,15 @@ int main(int argc, char** argv)
     if (!readFile(masterPath, &master, err))
         return 1;
     ClearingsConverter converter;
-    const bool read = converter.readMasterFile(master);
+    QString readError;
+    const bool read = converter.readMasterFile(master, &readError);
     for (const int line : converter.skippedLines())
         err << masterPath << ":" << line << ": skipped, not " << ClearingsConverter::masterLineLength
             << " characters long\n";
     if (converter.endsInsideLine())
         err << masterPath << ": ends inside a line (incomplete file?)\n";
     if (!read) {
-        err << masterPath << ": no bank entries\n";
+        err << masterPath << ": " << readError << "\n";
         return 1;
     }
     for (const QString& path : currentPaths) {
