@@ -157,6 +157,11 @@ ClearingEntries ZVNClearingsManager::entriesWithClearing(const QString& clearing
 
 ClearingEntries ZVNClearingsManager::foundForClearing(const QString& clearing) const
 {
+    const auto cached = m_foundByClearing.constFind(clearing);
+    if (cached != m_foundByClearing.constEnd())
+        return *cached;
+    if (!m_indexesByClearing.contains(clearing))
+        return {};
     ClearingEntries entries = entriesWithClearing(clearing);
     // Under 781 the master file also lists banks taken over by the head office 781 under their own head.
     if (clearing == specialClearing) {
@@ -166,7 +171,9 @@ ClearingEntries ZVNClearingsManager::foundForClearing(const QString& clearing) c
                                      }),
                       entries.end());
     }
-    return filteredByZip(entries);
+    const ClearingEntries found = filteredByZip(entries);
+    m_foundByClearing.insert(clearing, found);
+    return found;
 }
 
 ClearingEntries ZVNClearingsManager::filteredByZip(const ClearingEntries& entries)

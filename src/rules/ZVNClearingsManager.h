@@ -2,7 +2,7 @@
 // postal accounts, BICs and the head office of each number. Read from "Clearings.plist", "Bics.plist" and
 // "ClearingHeads.plist": the rebuilt copies in the application's data folder when a complete set is there,
 // else the copies shipped as resources. The shared instance is made on first use (main thread) and never
-// changes; look-ups go through hash indexes built once, and keep the directory's order.
+// changes; look-ups go through hash indexes built once, and keep the directory's order. Main thread only.
 #pragma once
 
 #include "rules/ClearingEntry.h"
@@ -114,6 +114,8 @@ private:
     QHash<QString, QString> m_clearingHeadsDatabase;
     QHash<QString, QList<qsizetype>> m_indexesByClearing;
     QHash<QString, QList<qsizetype>> m_indexesByPostAccount;
+    // foundForClearing answers by number, filtered and sorted once; the tables never change.
+    mutable QHash<QString, ClearingEntries> m_foundByClearing;
     QString m_sourceFolder;
     std::function<void()> m_noMatchHandler;
 };
