@@ -15,6 +15,9 @@
 #include <QSettings>
 #include <QUuid>
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
 
 namespace {
 
@@ -91,14 +94,24 @@ bool cityLessThan(const ClearingEntry& a, const ClearingEntry& b)
 
 ZVNClearingsManager& ZVNClearingsManager::sharedClearingsManager()
 {
-    static ZVNClearingsManager shared(isCompleteDirectory(installedDirectoryPath()) ? installedDirectoryPath()
-                                                                                    : QStringLiteral(":"));
-    return shared;
+    static const std::unique_ptr<ZVNClearingsManager> shared = loadPreferredDirectory();
+    return *shared;
+}
+
+std::unique_ptr<ZVNClearingsManager> ZVNClearingsManager::loadPreferredDirectory()
+{
+    if (QFileInfo(installedDirectoryPath()).isDir()) {
+        auto installed = std::make_unique<ZVNClearingsManager>(installedDirectoryPath());
+        if (installed->isComplete())
+            return installed;
+    }
+    return std::make_unique<ZVNClearingsManager>(QStringLiteral(":"));
 }
 
 ZVNClearingsManager::ZVNClearingsManager(const QString& folder) : m_sourceFolder(folder)
 {
     Tables tables = readTables(folder);
+    m_complete = tables.clearings && !tables.clearings->isEmpty() && tables.bics && tables.heads;
     m_allClearingsInfos = tables.clearings.value_or(ClearingEntries());
     m_bicsDatabase = tables.bics.value_or(QHash<QString, ClearingEntry>());
     m_clearingHeadsDatabase = tables.heads.value_or(QHash<QString, QString>());
@@ -111,6 +124,7 @@ ZVNClearingsManager::ZVNClearingsManager(ClearingEntries allClearingsInfos,
     : m_allClearingsInfos(std::move(allClearingsInfos)), m_bicsDatabase(std::move(bicsDatabase)),
       m_clearingHeadsDatabase(std::move(clearingHeadsDatabase))
 {
+    m_complete = !m_allClearingsInfos.isEmpty();
     buildIndexes();
 }
 
@@ -135,8 +149,7 @@ bool ZVNClearingsManager::isCompleteDirectory(const QString& folder)
 {
     if (folder != QLatin1String(":") && !QFileInfo(folder).isDir())
         return false;
-    const Tables tables = readTables(folder);
-    return tables.clearings && !tables.clearings->isEmpty() && tables.bics && tables.heads;
+    return ZVNClearingsManager(folder).isComplete();
 }
 
 // Entries by clearing number.
@@ -502,13 +515,29 @@ bool ZVNClearingsManager::installDirectoryFromMasterFile(const QByteArray& maste
     const QString unique = QUuid::createUuid().toString(QUuid::Id128);
     const QString fresh = QDir(parent).filePath(target.fileName() + QStringLiteral(".new-") + unique);
     const QString previous = QDir(parent).filePath(target.fileName() + QStringLiteral(".old-") + unique);
+    // Folders left by an interrupted rebuild go first.
+    const QDir parentDir(parent);
+    const QStringList leftovers = parentDir.entryList(
+        {target.fileName() + QStringLiteral(".new-*"), target.fileName() + QStringLiteral(".old-*")},
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& leftover : leftovers)
+        QDir(parentDir.filePath(leftover)).removeRecursively();
     QString reason;
     if (!converter.writeToFolder(fresh, &reason) || !isCompleteDirectory(fresh)) {
         QDir(fresh).removeRecursively();
         return fail(reason.isEmpty() ? QStringLiteral("the rebuilt bank directory cannot be read back")
                                      : reason);
     }
+    // Swap in one step where the file system can; else move the old folder aside first (a crash between
+    // the two renames leaves no rebuilt directory, and the shipped one is read).
+    const QByteArray freshPath = QFile::encodeName(fresh);
+    const QByteArray targetPath = QFile::encodeName(target.absoluteFilePath());
     const bool hadPrevious = QFileInfo::exists(target.absoluteFilePath());
+    if (hadPrevious &&
+        renameat2(AT_FDCWD, freshPath.constData(), AT_FDCWD, targetPath.constData(), RENAME_EXCHANGE) == 0) {
+        QDir(fresh).removeRecursively();
+        return true;
+    }
     if (hadPrevious && !QDir().rename(target.absoluteFilePath(), previous)) {
         QDir(fresh).removeRecursively();
         return fail(QStringLiteral("cannot move the previous bank directory aside"));

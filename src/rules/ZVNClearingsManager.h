@@ -13,12 +13,16 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ZVNClearingsManager
 {
 public:
     static ZVNClearingsManager& sharedClearingsManager();
+    // What the shared instance is made from: the rebuilt directory when all of it reads back, else the
+    // shipped one.
+    static std::unique_ptr<ZVNClearingsManager> loadPreferredDirectory();
 
     // A directory read from the three lists in `folder` (":" for the shipped resources); a missing or
     // unreadable list leaves its table empty, so every look-up on it finds nothing.
@@ -33,6 +37,8 @@ public:
     // Where the rebuilt directory lives, and whether a complete readable set is there.
     static QString installedDirectoryPath();
     static bool isCompleteDirectory(const QString& folder);
+    // Whether all three lists were read and the directory holds entries.
+    bool isComplete() const { return m_complete; }
     // The folder this directory was read from (":" for the resources), or a null text for tables in memory.
     QString sourceFolder() const { return m_sourceFolder; }
 
@@ -117,5 +123,6 @@ private:
     // foundForClearing answers by number, filtered and sorted once; the tables never change.
     mutable QHash<QString, ClearingEntries> m_foundByClearing;
     QString m_sourceFolder;
+    bool m_complete = false;
     std::function<void()> m_noMatchHandler;
 };

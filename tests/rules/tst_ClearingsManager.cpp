@@ -493,6 +493,7 @@ private slots:
         QVERIFY(QFileInfo::exists(marker.fileName()));
         QVERIFY(!ZVNClearingsManager::isCompleteDirectory(target));
 
+        QVERIFY(QDir().mkpath(target + QStringLiteral(".new-left-by-a-crash")));
         QVERIFY2(ZVNClearingsManager::installDirectoryFromMasterFile(
                      master, {fixture(QStringLiteral("current_fixture.json"))}, target, 5, &error),
                  qPrintable(error));
@@ -503,6 +504,37 @@ private slots:
         // no temporary folders are left beside it
         QCOMPARE(QDir(target + QStringLiteral("/..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList({QStringLiteral("BankDirectory")}));
+    }
+
+    void installIntoAFolderNotYetThere()
+    {
+        const QString target = zvtest::isolatedRoot() + QStringLiteral("/first-install/BankDirectory");
+        QString error;
+        QVERIFY2(ZVNClearingsManager::installDirectoryFromMasterFile(
+                     fixture(QStringLiteral("master_fixture.txt")), {}, target, 5, &error),
+                 qPrintable(error));
+        const ZVNClearingsManager installed(target);
+        QVERIFY(installed.isComplete());
+        QCOMPARE(installed.bankNameForClearing(QStringLiteral("9000")),
+                 QStringLiteral("Die Schweizerische Post - Postfinance"));
+    }
+
+    void rebuiltDirectoryIsPreferredWhenComplete()
+    {
+        const QString installedPath = ZVNClearingsManager::installedDirectoryPath();
+        QCOMPARE(ZVNClearingsManager::loadPreferredDirectory()->sourceFolder(), QStringLiteral(":"));
+        QString error;
+        QVERIFY2(ZVNClearingsManager::installDirectoryFromMasterFile(
+                     fixture(QStringLiteral("master_fixture.txt")), {}, installedPath, 5, &error),
+                 qPrintable(error));
+        QCOMPARE(ZVNClearingsManager::loadPreferredDirectory()->sourceFolder(), installedPath);
+        // a damaged list sends the application back to the shipped directory as a whole
+        QFile bics(installedPath + QStringLiteral("/Bics.plist"));
+        QVERIFY(bics.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bics.write("not a property list");
+        bics.close();
+        QCOMPARE(ZVNClearingsManager::loadPreferredDirectory()->sourceFolder(), QStringLiteral(":"));
+        QVERIFY(QDir(installedPath).removeRecursively());
     }
 
     void maintenanceCommandNeedsAUsableSource()
