@@ -1,18 +1,20 @@
 #include "rules/ZVNClearingsManager.h"
 
 #include "foundation/PathUtilities.h"
+#include "foundation/ServiceHosts.h"
 #include "foundation/StringExtensions.h"
+#include "platform/HttpSession.h"
 #include "rules/AccountRules.h"
 #include "rules/BankCapabilityTable.h"
 #include "rules/CheckSum.h"
 #include "rules/ClearingsConverter.h"
 #include "rules/ClearingsPropertyLists.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSettings>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -451,35 +453,62 @@ QStringList ZVNClearingsManager::arrayWithLineString(const QString& line)
 
 QUrl ZVNClearingsManager::bankMasterFileURL()
 {
-    const QSettings settings(QDir(applicationSupportFolderPath()).filePath(QStringLiteral("Services.ini")),
-                             QSettings::IniFormat);
-    const QString configured = settings.value(QStringLiteral("bankMasterFileURL")).toString().trimmed();
-    if (!configured.isEmpty())
-        return QUrl(configured);
-    return QUrl(QStringLiteral("https://www.six-group.com/dam/downloads/bc-bank-master/bcbankenstamm"));
+    QUrl host = ServiceHosts::load().address(bankMasterFileHostKey());
+    if (!host.isValid())
+        host = QUrl(QStringLiteral("https://www.six-group.com"));
+    return HttpRequest::urlWithPathSegments(host, {QStringLiteral("dam"), QStringLiteral("downloads"),
+                                                   QStringLiteral("bc-bank-master"),
+                                                   QStringLiteral("bcbankenstamm")});
 }
 
-bool ZVNClearingsManager::updateClearingsAndBics(QString* error)
+void ZVNClearingsManager::updateClearingsAndBics(UpdateCompletion completion)
 {
-    const QUrl source = bankMasterFileURL();
-    if (!source.isLocalFile()) {
-        if (error)
-            *error = QStringLiteral("downloading the bank master file (%1) is not available in this build; "
-                                    "set bankMasterFileURL to a local file")
-                         .arg(source.toString());
-        return false;
-    }
-    QFile file(source.toLocalFile());
+    // The session lives until its one exchange has ended.
+    auto* session = new HttpSession(QCoreApplication::instance());
+    downloadAndInstallDirectory(*session, bankMasterFileURL(), installedDirectoryPath(),
+                                minimumMasterFileEntries,
+                                [session, completion](bool installed, const QString& error) {
+                                    session->deleteLater();
+                                    if (completion)
+                                        completion(installed, error);
+                                });
+}
+
+void ZVNClearingsManager::downloadAndInstallDirectory(HttpSession& session, const QUrl& url,
+                                                      const QString& targetFolder, int minimumEntries,
+                                                      UpdateCompletion completion)
+{
+    session.send(HttpRequest::get(url), [url, targetFolder, minimumEntries,
+                                         completion](const HttpResponse& response) {
+        QString error;
+        bool installed = false;
+        if (!response.ok())
+            error = QStringLiteral("the bank master file could not be downloaded from %1: %2")
+                        .arg(url.toString(QUrl::RemoveQuery), response.errorString);
+        else if (response.status != 200 || response.body.isEmpty())
+            error =
+                QStringLiteral("the bank master file could not be downloaded from %1: status %2, %3 bytes")
+                    .arg(url.toString(QUrl::RemoveQuery))
+                    .arg(response.status)
+                    .arg(response.body.size());
+        else
+            installed =
+                installDirectoryFromMasterFile(response.body, {}, targetFolder, minimumEntries, &error);
+        if (completion)
+            completion(installed, error);
+    });
+}
+
+bool ZVNClearingsManager::updateClearingsAndBicsFromFile(const QString& path, QString* error)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot read the bank master file %1: %2")
-                         .arg(file.fileName(), file.errorString());
+            *error = QStringLiteral("cannot read the bank master file %1: %2").arg(path, file.errorString());
         return false;
     }
-    // The published file holds several thousand lines; far fewer means it was not fully had.
-    constexpr int minimumEntries = 1000;
-    return installDirectoryFromMasterFile(file.readAll(), {}, installedDirectoryPath(), minimumEntries,
-                                          error);
+    return installDirectoryFromMasterFile(file.readAll(), {}, installedDirectoryPath(),
+                                          minimumMasterFileEntries, error);
 }
 
 bool ZVNClearingsManager::installDirectoryFromMasterFile(const QByteArray& masterFile,

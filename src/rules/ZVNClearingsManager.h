@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class HttpSession;
+
 class ZVNClearingsManager
 {
 public:
@@ -95,13 +97,24 @@ public:
     static QStringList rangesArray();
     static QStringList arrayWithLineString(const QString& line);
 
-    // Rebuilds the directory from the bank master file at the configured address (bankMasterFileURL) and
-    // installs it for the next start; the running directory stays as it is. False with the reason when the
-    // file cannot be had or read, or looks cut off; the directory in use is then left untouched.
-    static bool updateClearingsAndBics(QString* error = nullptr);
-    // The configured address of the bank master file: "bankMasterFileURL" in "Services.ini" of the data
-    // folder, else the published endpoint.
+    // Rebuilds the directory from the bank master file downloaded from the configured address
+    // (bankMasterFileURL) and installs it for the next start; the running directory stays as it is. Runs on
+    // the main thread without blocking it: the completion (optional) says whether a new directory was
+    // installed, or why not. A failed, cut-off or unreadable download leaves the directory in use untouched.
+    using UpdateCompletion = std::function<void(bool installed, const QString& error)>;
+    static void updateClearingsAndBics(UpdateCompletion completion = {});
+    // The same with a session and target of the caller's (the session must outlive the download).
+    static void downloadAndInstallDirectory(HttpSession& session, const QUrl& url,
+                                            const QString& targetFolder, int minimumEntries,
+                                            UpdateCompletion completion);
+    // The same from a master file already on disk.
+    static bool updateClearingsAndBicsFromFile(const QString& path, QString* error = nullptr);
+    // The address of the bank master file: the host configured under bankMasterFileHostKey() in the service
+    // addresses (ServiceHosts.json), else the publisher's, with the file's published path.
+    static QString bankMasterFileHostKey() { return QStringLiteral("bankMasterFileHost"); }
     static QUrl bankMasterFileURL();
+    // The published master file holds several thousand lines; far fewer means it was not fully had.
+    static constexpr int minimumMasterFileEntries = 1000;
     // The rebuild from data already at hand: converts, checks, writes all three lists into a fresh folder
     // beside `targetFolder` and only then swaps it in. Fewer than `minimumEntries` entries, or a text that
     // ends inside a line, count as a failed download.

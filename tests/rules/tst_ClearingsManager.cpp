@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTest>
 #include <limits>
 #include <memory>
@@ -537,29 +536,17 @@ private slots:
         QVERIFY(QDir(installedPath).removeRecursively());
     }
 
-    void maintenanceCommandNeedsAUsableSource()
+    void rebuildFromAFileNeedsAWholeMasterFile()
     {
-        QSettings settings(QDir(applicationSupportFolderPath()).filePath(QStringLiteral("Services.ini")),
-                           QSettings::IniFormat);
         QString error;
-        settings.setValue(QStringLiteral("bankMasterFileURL"),
-                          QStringLiteral("https://bank-master.invalid/file"));
-        settings.sync();
-        QCOMPARE(ZVNClearingsManager::bankMasterFileURL(),
-                 QUrl(QStringLiteral("https://bank-master.invalid/file")));
-        QVERIFY(!ZVNClearingsManager::updateClearingsAndBics(&error));
-        QVERIFY(error.contains(QStringLiteral("not available")));
-
-        // a local file of a few lines is taken for a partial download
-        settings.setValue(
-            QStringLiteral("bankMasterFileURL"),
-            QUrl::fromLocalFile(QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/master_fixture.txt"))
-                .toString());
-        settings.sync();
-        QVERIFY(!ZVNClearingsManager::updateClearingsAndBics(&error));
-        QVERIFY(error.contains(QStringLiteral("fewer")));
+        QVERIFY(!ZVNClearingsManager::updateClearingsAndBicsFromFile(
+            zvtest::isolatedRoot() + QStringLiteral("/no-master-file"), &error));
+        QVERIFY(error.contains(QStringLiteral("cannot read")));
+        // a file of a few lines is taken for a cut-off download
+        QVERIFY(!ZVNClearingsManager::updateClearingsAndBicsFromFile(
+            QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/master_fixture.txt"), &error));
+        QVERIFY2(error.contains(QStringLiteral("fewer")), qPrintable(error));
         QVERIFY(!QFileInfo::exists(ZVNClearingsManager::installedDirectoryPath()));
-        settings.remove(QStringLiteral("bankMasterFileURL"));
     }
 };
 
