@@ -4,8 +4,6 @@
 #include "rules/RulesText.h"
 #include "rules/ZVNISOCodes.h"
 
-#include <QSet>
-
 using namespace rulestext;
 
 namespace {

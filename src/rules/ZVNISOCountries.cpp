@@ -51,8 +51,8 @@ QString ZVNISOCountries::capitalizedString(const QString& text)
 
 void ZVNISOCountries::parse()
 {
-    code4Country_.clear();
-    country4Code_.clear();
+    QHash<QString, QString> code4Country;
+    QHash<QString, QString> country4Code;
     QFile file(path_);
     QJsonObject records;
     if (file.open(QIODevice::ReadOnly))
@@ -65,11 +65,13 @@ void ZVNISOCountries::parse()
         const QString code = record.value(QLatin1String("iso2")).toString();
         if (name.isEmpty() || code.isEmpty())
             continue;
-        code4Country_.insert(name, code);
-        country4Code_.insert(code, name);
+        code4Country.insert(name, code);
+        country4Code.insert(code, name);
         names.insert(name);
         codes.insert(code);
     }
+    countriesAndCodes_ = {{QStringLiteral("code4Country"), code4Country},
+                          {QStringLiteral("country4Code"), country4Code}};
     allCodes_ = QStringList(codes.begin(), codes.end());
     std::sort(allCodes_.begin(), allCodes_.end());
     // Names are sorted as the user's language sorts them, so that Österreich stands beside Oman and not
@@ -96,12 +98,13 @@ void ZVNISOCountries::populateCountryPopup(CountryPopupTarget& popup) const
 
 QString ZVNISOCountries::isoCodeForCountry(const QString& country) const
 {
-    return country.isNull() ? QString() : code4Country_.value(country);
+    return country.isNull() ? QString()
+                            : countriesAndCodes_.value(QStringLiteral("code4Country")).value(country);
 }
 
 QString ZVNISOCountries::countryForIsoCode(const QString& code) const
 {
-    return code.isNull() ? QString() : country4Code_.value(code);
+    return code.isNull() ? QString() : countriesAndCodes_.value(QStringLiteral("country4Code")).value(code);
 }
 
 bool ZVNISOCountries::isValidISOCode(const QString& code) const

@@ -39,8 +39,7 @@ public:
     const QStringList& allCountries() const { return allCountries_; }
     const QStringList& allCodes() const { return allCodes_; }
     // "code4Country": name -> code; "country4Code": code -> name.
-    const QHash<QString, QString>& code4Country() const { return code4Country_; }
-    const QHash<QString, QString>& country4Code() const { return country4Code_; }
+    const QHash<QString, QHash<QString, QString>>& countriesAndCodes() const { return countriesAndCodes_; }
 
     // Every word with a capital first letter and the rest in lower case (words end at white space).
     static QString capitalizedString(const QString& text);
@@ -49,6 +48,5 @@ private:
     QString path_;
     QStringList allCountries_;
     QStringList allCodes_;
-    QHash<QString, QString> code4Country_;
-    QHash<QString, QString> country4Code_;
+    QHash<QString, QHash<QString, QString>> countriesAndCodes_;
 };
