@@ -19,9 +19,9 @@
 // network manager and a local event loop, sharing this session's cookie jar (which is locked for that),
 // and returns when the exchange ends; the session's own thread need not be free meanwhile. Calling it
 // on the main thread is a programming error: it asserts, and in a release build it fails at once with
-// InvalidRequest rather than freeze the interface. The session must outlive its blocking calls. The settings
-// (time-outs, hosts, authorities, limits) may be changed only on the session's thread while no blocking
-// exchange runs.
+// InvalidRequest rather than freeze the interface. The session must outlive its blocking calls. The
+// settings (time-outs, hosts, authorities, limits) may be changed from any thread; each exchange keeps the
+// settings it started with.
 #pragma once
 
 #include <QByteArray>

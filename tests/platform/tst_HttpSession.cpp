@@ -534,6 +534,19 @@ private slots:
         QVERIFY(elapsed.elapsed() < 3000);
     }
 
+    void blockingCallOnTheMainThreadIsRefused()
+    {
+#ifdef QT_NO_DEBUG
+        auto session = trustingSession();
+        const HttpResponse response =
+            session->sendBlocking(HttpRequest::get(peer_.url(QStringLiteral("/hello"))));
+        QCOMPARE(response.error, HttpErrorKind::InvalidRequest);
+        QVERIFY(peer_.requests().isEmpty());
+#else
+        QSKIP("a debug build stops at the assertion instead");
+#endif
+    }
+
     void cancelAllEndsRunningExchanges()
     {
         QVERIFY(peer_.setRoutes(routes("[{'path': '/slow', 'delay': 4, 'body': 'late'}]")));
