@@ -1,5 +1,6 @@
 #include "rules/ZVNNumberFormatter.h"
 
+#include "foundation/AmountHelpers.h"
 #include "foundation/Localization.h"
 
 namespace {
@@ -113,25 +114,6 @@ std::optional<Decimal> ZVNNumberFormatter::amountFromTypedString(const QString& 
     return amount;
 }
 
-QString ZVNNumberFormatter::printedAmountString(const Decimal& amount)
-{
-    const QString plain = amount.toString(2, Decimal::RoundingMode::Bankers);
-    if (amount.isNaN())
-        return QStringLiteral("0.00");
-    const bool negative = plain.startsWith(QLatin1Char('-'));
-    const QString unsignedText = negative ? plain.mid(1) : plain;
-    const qsizetype dot = unsignedText.indexOf(QLatin1Char('.'));
-    const QString integer = dot < 0 ? unsignedText : unsignedText.left(dot);
-    const QString fraction = dot < 0 ? QString() : unsignedText.mid(dot);
-    QString grouped;
-    for (qsizetype i = 0; i < integer.size(); ++i) {
-        if (i > 0 && (integer.size() - i) % 3 == 0)
-            grouped.append(QLatin1Char('\''));
-        grouped.append(integer.at(i));
-    }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + fraction;
-}
-
 bool ZVNNumberFormatter::getObjectValueForStringErrorDescription(QVariant* object, const QString& string,
                                                                  QString* errorDescription) const
 {
@@ -150,7 +132,7 @@ bool ZVNNumberFormatter::getObjectValueForStringErrorDescription(QVariant* objec
         setErrorDescription(errorDescription, localizedMiscString(refusalKey));
         return false;
     }
-    *object = printedAmountString(*amount);
+    *object = formattedAmountString(*amount);
     return true;
 }
 
@@ -171,7 +153,7 @@ QString ZVNNumberFormatter::stringForObjectValue(const QVariant& object) const
     if (number) {
         if (number->isZero())
             return defaultTitle();
-        return printedAmountString(*number);
+        return formattedAmountString(*number);
     }
     QString text;
     return stringValueOfObject(object, &text) ? text : QString();

@@ -24,6 +24,4 @@ public:
     // The exact amount a typed text stands for, or none with the key (string table "LocalizedMiscs") of
     // the reason in `refusalKey`. Zero and other amounts not above zero are refused too.
     static std::optional<Decimal> amountFromTypedString(const QString& text, QString* refusalKey = nullptr);
-    // Two decimals rounded half to even, "'" between groups of three digits, "." before the decimals.
-    static QString printedAmountString(const Decimal& amount);
 };
