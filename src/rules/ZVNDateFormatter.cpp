@@ -58,7 +58,7 @@ bool ZVNDateFormatter::getObjectValueForStringErrorDescription(QVariant* object,
         *object = QStringLiteral("");
         return true;
     }
-    if (!string.isNull() && string.isEmpty()) {
+    if (string.isEmpty()) {
         *object = QVariant();
         return true;
     }

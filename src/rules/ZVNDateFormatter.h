@@ -20,8 +20,8 @@ public:
     // The date a short or full day-month-year text stands for, completed from today; invalid when none.
     QDateTime dateWithString(const QString& text) const;
 
-    // The default title gives the empty text; the empty text is accepted without an object; a text read
-    // as a date gives the date. Anything else is refused, without description.
+    // The default title gives the empty text; the empty (or absent) text is accepted without an object; a
+    // text read as a date gives the date. Anything else is refused, without description.
     bool getObjectValueForStringErrorDescription(QVariant* object, const QString& string,
                                                  QString* errorDescription) const override;
     // The empty text as the default title; a date as dd.MM.yyyy; anything else shows nothing.

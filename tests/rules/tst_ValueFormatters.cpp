@@ -133,6 +133,7 @@ private slots:
         addColumns();
         QTest::newRow("default title gives the empty text") << kDefaultTitle << true << QVariant("") << kNil;
         QTest::newRow("empty: no object") << QString("") << true << kNoObject << kNil;
+        QTest::newRow("nil: no object") << kNil << true << kNoObject << kNil;
         QTest::newRow("day of this month") << QString("5") << true << QVariant(day(2026, 2, 5)) << kNil;
         QTest::newRow("day and month") << QString("1.3.") << true << QVariant(day(2026, 3, 1)) << kNil;
         QTest::newRow("short year") << QString("15.3.26") << true << QVariant(day(2026, 3, 15)) << kNil;
