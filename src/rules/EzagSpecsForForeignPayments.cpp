@@ -1,7 +1,7 @@
 #include "rules/EzagSpecsForForeignPayments.h"
 
-#include "foundation/ErrorLogBridge.h"
 #include "foundation/StringExtensions.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "rules/AccountRules.h"
 
 #include <QFile>
@@ -26,7 +26,8 @@ QStringList sorted(QStringList list)
 // The program's error log; the one place this table reports to it.
 void reportToErrorLog(const QString& description, const QString& context)
 {
-    errorLogReport(description, context);
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description,
+                                                                              context.toUtf8().constData());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "rules/EzagSpecsForForeignPayments.h"
 
 #include <QFile>
@@ -93,6 +94,19 @@ private slots:
                  QStringLiteral("Unknown product type in file: neither PGI, nor PCA, nor BGI butXX "));
         QCOMPARE(fixture.reports.at(0).second,
                  QStringLiteral("-[EzagSpecsForForeignPayments ezagDBWithEzagArray:]"));
+    }
+
+    void reportsToTheErrorLogByDefault()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("EZAG_2.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1\tBE\tZZ\tEUR\t0\t0\n");
+        file.close();
+        const EzagSpecsForForeignPayments specs(QStringLiteral(":/ISO.json"), file.fileName());
+        const QString report = ZVNErrorsReporting::sharedErrorsReporting().lastReportForHelpDesk();
+        QVERIFY2(report.contains(QStringLiteral("neither PGI, nor PCA, nor BGI butZZ")), qPrintable(report));
+        QCOMPARE(specs.countriesISOForProductKeyTypeKey("epp", "swiss"), QStringList({"BE"}));
     }
 
     void keepsEveryRowInFileOrder()
