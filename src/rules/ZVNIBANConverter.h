@@ -24,6 +24,14 @@
 class HttpSession;
 struct HttpResponse;
 
+// Where and how the converter asks. A null session means a session made for the exchange with the
+// converter's time-outs; an invalid base address means the configured one (ServiceHosts).
+struct ZVNIBANConverterService
+{
+    HttpSession* session = nullptr;
+    QUrl baseAddress;
+};
+
 class ZVNIBANConverter
 {
 public:
@@ -52,13 +60,7 @@ public:
         bool found() const { return outcome == Outcome::Found; }
     };
 
-    // Where and how to ask. A null session means a session made for the exchange with the default
-    // time-outs; an invalid base address means the configured one (ServiceHosts).
-    struct Service
-    {
-        HttpSession* session = nullptr;
-        QUrl baseAddress;
-    };
+    using Service = ZVNIBANConverterService;
 
     // Time-outs of the sessions made here: no byte moving for the idle time, or the whole exchange
     // longer than the overall time.

@@ -347,7 +347,7 @@ private slots:
         const QString path = servicePath(account, QStringLiteral("762"));
         const QJsonArray routes{QJsonObject{{QStringLiteral("path"), path},
                                             {QStringLiteral("times"), 1},
-                                            {QStringLiteral("drop"), true}},
+                                            {QStringLiteral("status"), 503}},
                                 QJsonObject{{QStringLiteral("path"), path},
                                             {QStringLiteral("body"), QString::fromUtf8(successBody())}}};
         QVERIFY(peer_.setRoutes(routes));
