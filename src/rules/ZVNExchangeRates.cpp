@@ -1,11 +1,11 @@
 #include "rules/ZVNExchangeRates.h"
 
 #include "foundation/ServiceHosts.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "platform/HttpSession.h"
 #include "platform/XmlDocument.h"
 #include "rules/ZVNExchangeRatesDelegate.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,9 +22,9 @@ std::atomic<bool> downloadFailed{false};
 const QString dateOfRateKey = QStringLiteral("dateOfRate");
 const QString lastUpdateKey = QStringLiteral("lastUpdate");
 
-void reportFault(const QString& error, const QString& context)
+void reportFault(const QString& error, const char* context)
 {
-    qWarning().noquote() << context << error;
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(error, context);
 }
 
 bool isCurrencyCode(const QString& code)
@@ -83,8 +83,7 @@ QMap<int, QDate> readEasterSundays()
     QMap<int, QDate> table;
     QFile file(QStringLiteral(":/EasternDays.json"));
     if (!file.open(QIODevice::ReadOnly)) {
-        reportFault(QStringLiteral("the Easter table is missing"),
-                    QStringLiteral("-[ZVNExchangeRates easternDays]"));
+        reportFault(QStringLiteral("the Easter table is missing"), "-[ZVNExchangeRates easternDays]");
         return table;
     }
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
@@ -207,7 +206,7 @@ void ZVNExchangeRates::updateBaseRates()
 void ZVNExchangeRates::downloadEnded(const QByteArray& body, bool ok, const QString& error)
 {
     downloading_ = false;
-    static const QString context = QStringLiteral("-[ZVNExchangeRates updateBaseRates]_block_invoke");
+    const char* context = "-[ZVNExchangeRates updateBaseRates]_block_invoke";
     if (!ok) {
         downloadFailed.store(true);
         reportFault(error, context);

@@ -1,6 +1,7 @@
 #include "HttpsPeer.h"
 #include "TestMain.h"
 #include "foundation/ServiceHosts.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "platform/HttpSession.h"
 #include "rules/ZVNExchangeRates.h"
 #include "rules/ZVNExchangeRatesDelegate.h"
@@ -95,6 +96,12 @@ class TestExchangeRates : public QObject
         return count;
     }
 
+    // The entries the error log received since the last call.
+    static QString newErrorReports()
+    {
+        return ZVNErrorsReporting::sharedErrorsReporting().lastReportForHelpDesk();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -111,6 +118,7 @@ private slots:
     {
         now_ = at(2026, 3, 2);
         ZVNExchangeRates::resetDownloadFailure();
+        newErrorReports();
         QVERIFY(peer_.clearRequests());
     }
 
@@ -436,6 +444,8 @@ private slots:
         QVERIFY(ZVNExchangeRates::downloadHasFailed());
         QCOMPARE(rates->currenciesSupported().size(), 5);
         QCOMPARE(rates->lastUpdate(), stored.lastUpdate);
+        QVERIFY(
+            newErrorReports().contains(QStringLiteral("-[ZVNExchangeRates updateBaseRates]_block_invoke")));
         // The network layer may retry a dropped connection on its own; what counts is that nothing follows.
         const int asked = feedRequests();
         QVERIFY(asked >= 1);
@@ -447,6 +457,7 @@ private slots:
         QVERIFY(!rates->isDownloading());
         QTest::qWait(200);
         QCOMPARE(feedRequests(), asked);
+        QVERIFY(!newErrorReports().contains(QStringLiteral("ZVNExchangeRates")));
     }
 
     void documentThatIsNoFeedKeepsTheRates()
@@ -466,6 +477,7 @@ private slots:
         QCOMPARE(delegate.calls, 1);
         QCOMPARE(rates->currenciesSupported().size(), 5);
         QCOMPARE(rates->lastUpdate(), stored.lastUpdate);
+        QVERIFY(newErrorReports().contains(QStringLiteral("the document holds no exchange rates")));
         // Not a failure of the network: a later check tries again.
         QVERIFY(!ZVNExchangeRates::downloadHasFailed());
         QVERIFY(serveFeed(fixture(QStringLiteral("rates-small.xml"))));
