@@ -3,6 +3,8 @@
 #include "foundation/ServiceHosts.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/HttpSession.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/XmlDocument.h"
 #include "rules/ZVNExchangeRatesDelegate.h"
 
@@ -368,6 +370,46 @@ void ZVNExchangeRates::restoreRatesDictionary(const QVariantMap& dictionary)
     }
     table_ = table;
     updateRates(nullptr);
+}
+
+void ZVNExchangeRates::encodeWithCoder(KeyedArchiver& coder) const
+{
+    const std::shared_ptr<ArchiveDictionary> dictionary = ArchiveDictionary::make(true);
+    const QVariantMap values = ratesDictionary();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().typeId() == QMetaType::QDateTime)
+            dictionary->insert(it.key(), ArchiveValue::fromDateTime(it.value().toDateTime()));
+        else
+            dictionary->insert(it.key(), ArchiveValue(it.value().toDouble()));
+    }
+    coder.encodeObjectForKey(ArchiveValue(dictionary), QStringLiteral("rates"));
+}
+
+bool ZVNExchangeRates::initWithCoder(KeyedUnarchiver& coder)
+{
+    QVariantMap values;
+    if (const std::shared_ptr<ArchiveDictionary> dictionary =
+            coder.decodeObjectForKey(QStringLiteral("rates")).toDictionary()) {
+        for (const auto& [key, value] : dictionary->entries) {
+            if (key.kind() != ArchiveValue::Kind::String)
+                continue;
+            if (value.kind() == ArchiveValue::Kind::Date)
+                values.insert(key.toString(), value.toDateTime().toLocalTime());
+            else if (value.kind() == ArchiveValue::Kind::Real || value.kind() == ArchiveValue::Kind::Integer)
+                values.insert(key.toString(), value.toDouble());
+        }
+    }
+    restoreRatesDictionary(values);
+    return true;
+}
+
+const ArchiveClassSet& ZVNExchangeRates::secureCodingClasses()
+{
+    // The dates of the rates are stored in the dictionary too, so dates belong to the set.
+    static const ArchiveClassSet classes = ArchiveClassSet().add<ZVNExchangeRates>().addFoundation(
+        {QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary"), QStringLiteral("NSString"),
+         QStringLiteral("NSNumber"), QStringLiteral("NSDate")});
+    return classes;
 }
 
 const QMap<int, QDate>& ZVNExchangeRates::easterSundays()

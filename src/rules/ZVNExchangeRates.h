@@ -14,8 +14,12 @@
 //
 // The clock and the network reachability can be replaced (tests); the feed's host is configuration
 // (ServiceHosts). Main thread only.
+//
+// Stored in keyed archives under the key "rates" (currency -> rate as a double, "dateOfRate", "lastUpdate"),
+// as the earlier editions stored it; reading one back starts the check like a first updateRates(nullptr).
 #pragma once
 
+#include "platform/ArchiveObject.h"
 #include "platform/Decimal.h"
 
 #include <QDate>
@@ -43,7 +47,7 @@ struct ZVNRatesTable
     QDateTime lastUpdate;         // invalid before the first download
 };
 
-class ZVNExchangeRates : public QObject
+class ZVNExchangeRates : public QObject, public ArchiveObject
 {
     Q_OBJECT
 
@@ -103,6 +107,14 @@ public:
     // "lastUpdate" (date-times) when present. Restoring replaces the rates and starts the check.
     QVariantMap ratesDictionary() const;
     void restoreRatesDictionary(const QVariantMap& dictionary);
+
+    // Keyed archive.
+    static QString staticArchiveClassName() { return QStringLiteral("ZVNExchangeRates"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+    // The classes an archive of the rates may hold.
+    static const ArchiveClassSet& secureCodingClasses();
 
     // The rates of a feed document: those of its newest day (the daily file has one day, the history
     // files many). Nothing, with the reason, for a document that is not a rates feed.

@@ -3,6 +3,8 @@
 #include "foundation/ServiceHosts.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/HttpSession.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "rules/ZVNExchangeRates.h"
 #include "rules/ZVNExchangeRatesDelegate.h"
 
@@ -508,6 +510,26 @@ private slots:
         QVERIFY(restored->checkRatesTimer());
         QVERIFY(!restored->isDownloading());
         QCOMPARE(feedRequests(), 0);
+    }
+
+    void keyedArchiveRoundTrip()
+    {
+        auto original = std::make_shared<ZVNExchangeRates>();
+        ZVNRatesTable table = smallTable();
+        table.lastUpdate = QDateTime::currentDateTime().addSecs(-60); // not due: reading starts no download
+        original->setUpdatedRates(table);
+        QString error;
+        const QByteArray data = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(original), &error);
+        QVERIFY2(!data.isEmpty(), qPrintable(error));
+        const std::shared_ptr<ZVNExchangeRates> back =
+            KeyedUnarchiver::unarchivedObjectOfClass<ZVNExchangeRates>(
+                ZVNExchangeRates::secureCodingClasses(), data, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->ratesTable().rates, table.rates);
+        QCOMPARE(back->dateOfRate(), table.dateOfRate);
+        QCOMPARE(back->lastUpdate().toMSecsSinceEpoch() / 1000, table.lastUpdate.toMSecsSinceEpoch() / 1000);
+        QVERIFY(back->checkRatesTimer());
+        QVERIFY(!back->isDownloading());
     }
 };
 
