@@ -6,7 +6,6 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
-#include <QPainter>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -25,17 +24,32 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// One byte of luminance per pixel, with transparency flattened onto white.
+// One byte of luminance per pixel, with transparency flattened onto white. Done here in one pass: Qt's own
+// conversion to Grayscale8 takes several times as long as reading the code on a 300 dpi page.
 QImage luminance(const QImage& image)
 {
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat.convertToFormat(QImage::Format_Grayscale8);
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    const QImage source = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                  : image.convertToFormat(QImage::Format_RGB32);
+    QImage gray(source.size(), QImage::Format_Grayscale8);
+    if (source.isNull() || gray.isNull())
+        return QImage();
+    const bool flatten = source.format() == QImage::Format_ARGB32_Premultiplied;
+    const int width = source.width();
+    const int height = source.height();
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uchar* out = gray.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = in[x];
+            // Premultiplied colour over white: what shows through is (255 - alpha) of white.
+            const unsigned white = flatten ? 255u - unsigned(qAlpha(pixel)) : 0u;
+            out[x] = ZXing::RGBToLum(unsigned(qRed(pixel)) + white, unsigned(qGreen(pixel)) + white,
+                                     unsigned(qBlue(pixel)) + white);
+        }
+    }
+    return gray;
 }
 
 ZXing::DecodeHints hintsFor(const Barcode::ReadOptions& options)
