@@ -240,6 +240,35 @@ private slots:
         QVERIFY2(isNear(corners[3], map.map(area.bottomLeft()), tolerance), qPrintable(describe(codes)));
     }
 
+    // What a flatbed scan of a printed bill looks like at 150 dpi: a little askew, soft edges, grey paper
+    // and toner, grain.
+    void readsScanLikeImage()
+    {
+        const QString text = billPayload("\r\n");
+        const QImage turned = Barcode::makeQrImage(text, 4)
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                  .transformed(QTransform().rotate(2.5), Qt::SmoothTransformation);
+        QImage scan = whitePage(turned.size());
+        QPainter painter(&scan);
+        painter.drawImage(0, 0, turned);
+        painter.end();
+        const QSize size = scan.size();
+        scan = scan.scaled(size * 0.6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .scaled(size * 0.8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QRandomGenerator random(3);
+        for (int y = 0; y < scan.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(scan.scanLine(y));
+            for (int x = 0; x < scan.width(); ++x) {
+                const int grey =
+                    qBound(0, 80 + qGray(row[x]) * 120 / 255 + int(random.bounded(50)) - 25, 255);
+                row[x] = qRgb(grey, grey, grey);
+            }
+        }
+        const QList<Barcode> codes = Barcode::findQrCodes(scan);
+        QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+        QCOMPARE(codes[0].text(), text);
+    }
+
     void findsInvertedCode()
     {
         const QString text = QStringLiteral("light on dark");
