@@ -24,8 +24,9 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// One byte of luminance per pixel, with transparency flattened onto white. Done here in one pass: Qt's own
-// conversion to Grayscale8 takes several times as long as reading the code on a 300 dpi page.
+// One byte of luminance per pixel, with transparency flattened onto white. Done in one pass: painting onto a
+// white copy first and converting that took three times as long on a 300 dpi page with alpha (what a PDF
+// renderer gives).
 QImage luminance(const QImage& image)
 {
     if (image.format() == QImage::Format_Grayscale8)
