@@ -1,0 +1,40 @@
+// Byte encodings that bank files and downloads arrive in, converted to and from text with ICU. Decoding and
+// encoding are strict: a byte sequence the encoding does not define, or a character it cannot hold, fails
+// with a report naming the offending bytes or character and their position, instead of a silent "?".
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace TextEncoding {
+
+enum class Encoding {
+    UTF8,
+    Windows1250, // Central European
+    Windows1252, // Western
+    ISOLatin1,
+    ISOLatin2,
+    MacRoman,
+    ASCII,
+    UTF16, // byte-order mark decides; big-endian without one
+    UTF16LE,
+    UTF16BE,
+};
+
+// The ICU converter name of the encoding ("windows-1252", ...).
+const char* converterName(Encoding encoding);
+
+// The text the bytes hold in the encoding; nullopt when a byte sequence is not defined in it, with a
+// description of the first bad bytes and their offset in `problem`.
+std::optional<QString> decode(const QByteArray& bytes, Encoding encoding, QString* problem = nullptr);
+
+// The bytes of the text in the encoding; nullopt when a character cannot be written in it, with the
+// character and its position in `problem`.
+std::optional<QByteArray> encode(const QString& text, Encoding encoding, QString* problem = nullptr);
+
+// The text reduced to ASCII for fixed-width records: letters lose their accents (é -> e, Ü -> U) and any
+// other character outside ASCII becomes "?".
+QByteArray lossyASCII(const QString& text);
+
+} // namespace TextEncoding
