@@ -12,6 +12,10 @@ public:
 
     // The database location the user chose, or a null text for the default one.
     virtual QString customDatabaseLocation() const { return QString(); }
+    // The folder the user chose for exported payment files, or a null text when none is set.
+    virtual QString paymentsExportDirectory() const { return QString(); }
+    // Stores the export folder in the preferences (the provider writes through to its preferences object).
+    virtual void setPaymentsExportDirectory(const QString& path) const { Q_UNUSED(path); }
 
     // The installed provider, or a default one that answers as fresh preferences.
     static const AppPreferencesProvider& current();
