@@ -1,0 +1,514 @@
+#include "platform/ArchiveBinaryPlist.h"
+
+#include <QHash>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kHeaderSize = 8;
+constexpr qint64 kTrailerSize = 32;
+
+void setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+uint64_t readBigEndian(const uchar* p, int n)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+class Reader
+{
+public:
+    Reader(const QByteArray& data, const PlistLimits& limits, QString* error)
+        : d_(reinterpret_cast<const uchar*>(data.constData())), size_(data.size()), limits_(limits),
+          error_(error)
+    {}
+
+    std::optional<PlistValue> read()
+    {
+        if (size_ < kHeaderSize + kTrailerSize)
+            return fail(QStringLiteral("The binary property list is truncated (%1 bytes).").arg(size_));
+        const uchar* trailer = d_ + size_ - kTrailerSize;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        const uint64_t count = readBigEndian(trailer + 8, 8);
+        const uint64_t top = readBigEndian(trailer + 16, 8);
+        const uint64_t tableOffset = readBigEndian(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            return fail(QStringLiteral("The binary property list is truncated or its trailer is damaged."));
+        const uint64_t tableEnd = uint64_t(size_ - kTrailerSize);
+        if (count == 0 || top >= count || tableOffset < uint64_t(kHeaderSize) || tableOffset > tableEnd ||
+            count > (tableEnd - tableOffset) / uint64_t(offsetSize_))
+            return fail(
+                QStringLiteral("The binary property list is truncated or its offset table is damaged."));
+        if (count > uint64_t(limits_.maxObjects))
+            return fail(
+                QStringLiteral("The property list holds more than %1 objects.").arg(limits_.maxObjects));
+        count_ = count;
+        table_ = d_ + tableOffset;
+        objectsEnd_ = qint64(tableOffset);
+        cache_.resize(size_t(count));
+        state_.assign(size_t(count), 0);
+        return parse(top, 0);
+    }
+
+private:
+    const uchar* d_;
+    qint64 size_;
+    const PlistLimits& limits_;
+    QString* error_;
+    int offsetSize_ = 0;
+    int refSize_ = 0;
+    uint64_t count_ = 0;
+    const uchar* table_ = nullptr;
+    qint64 objectsEnd_ = 0;
+    std::vector<PlistValue> cache_;
+    std::vector<uint8_t> state_; // 0 not read, 1 being read (on the current path), 2 read
+
+    std::nullopt_t fail(const QString& message)
+    {
+        setError(error_, message);
+        return std::nullopt;
+    }
+
+    bool has(qint64 pos, uint64_t bytes) const
+    {
+        return pos <= objectsEnd_ && bytes <= uint64_t(objectsEnd_ - pos);
+    }
+
+    // The length of a variable-sized object: in the marker's low bits, or an integer object after it.
+    bool readLength(qint64& pos, int info, uint64_t* length)
+    {
+        if (info != 0xF) {
+            *length = uint64_t(info);
+            return true;
+        }
+        if (!has(pos, 1))
+            return false;
+        const int marker = d_[pos++];
+        const int bytes = 1 << (marker & 0xF);
+        if ((marker & 0xF0) != 0x10 || bytes > 8 || !has(pos, uint64_t(bytes)))
+            return false;
+        *length = readBigEndian(d_ + pos, bytes);
+        pos += bytes;
+        return true;
+    }
+
+    std::optional<PlistValue> parse(uint64_t index, int depth)
+    {
+        if (state_[index] == 2)
+            return cache_[index];
+        if (state_[index] == 1)
+            return fail(QStringLiteral("Object %1 of the property list contains itself.").arg(index));
+        if (depth > limits_.maxDepth)
+            return fail(
+                QStringLiteral("The property list nests deeper than %1 levels.").arg(limits_.maxDepth));
+        const uint64_t offset = readBigEndian(table_ + index * uint64_t(offsetSize_), offsetSize_);
+        if (offset < uint64_t(kHeaderSize) || offset >= uint64_t(objectsEnd_))
+            return fail(QStringLiteral("Object %1 of the property list lies outside the data.").arg(index));
+        state_[index] = 1;
+        std::optional<PlistValue> value = parseAt(qint64(offset), index, depth);
+        if (!value)
+            return std::nullopt;
+        state_[index] = 2;
+        cache_[index] = *value;
+        return value;
+    }
+
+    std::optional<PlistValue> parseAt(qint64 pos, uint64_t index, int depth)
+    {
+        const int marker = d_[pos++];
+        const int info = marker & 0xF;
+        const QString runsPast =
+            QStringLiteral("Object %1 of the property list runs past the end of the data.").arg(index);
+        uint64_t length = 0;
+        switch (marker >> 4) {
+        case 0x0:
+            if (marker == 0x08 || marker == 0x09)
+                return PlistValue(marker == 0x09);
+            break;
+        case 0x1: {
+            const int bytes = 1 << info;
+            if (info > 4)
+                break;
+            if (!has(pos, uint64_t(bytes)))
+                return fail(runsPast);
+            if (bytes == 16) { // 128-bit: only the unsigned 64-bit range and the signed one are kept
+                const uint64_t high = readBigEndian(d_ + pos, 8);
+                const uint64_t low = readBigEndian(d_ + pos + 8, 8);
+                if (high == 0)
+                    return low <= uint64_t(INT64_MAX) ? PlistValue(int64_t(low)) : PlistValue(low);
+                if (high == ~uint64_t(0) && (low >> 63))
+                    return PlistValue(int64_t(low));
+                return fail(QStringLiteral("Object %1 of the property list is an integer beyond 64 bits.")
+                                .arg(index));
+            }
+            return PlistValue(
+                int64_t(readBigEndian(d_ + pos, bytes))); // 8 bytes are signed, shorter unsigned
+        }
+        case 0x2:
+        case 0x3: {
+            const int bytes = 1 << info;
+            if ((marker >> 4) == 0x3 ? info != 3 : (info != 2 && info != 3))
+                break;
+            if (!has(pos, uint64_t(bytes)))
+                return fail(runsPast);
+            double v = 0;
+            if (bytes == 4) {
+                const uint32_t bits = uint32_t(readBigEndian(d_ + pos, 4));
+                float f = 0;
+                memcpy(&f, &bits, 4);
+                v = f;
+            } else {
+                const uint64_t bits = readBigEndian(d_ + pos, 8);
+                memcpy(&v, &bits, 8);
+            }
+            return (marker >> 4) == 0x3 ? PlistValue(PlistDate{v}) : PlistValue(v);
+        }
+        case 0x4:
+            if (!readLength(pos, info, &length) || !has(pos, length))
+                return fail(runsPast);
+            return PlistValue(QByteArray(reinterpret_cast<const char*>(d_ + pos), qsizetype(length)));
+        case 0x5:
+            if (!readLength(pos, info, &length) || !has(pos, length))
+                return fail(runsPast);
+            return PlistValue(
+                QString::fromLatin1(reinterpret_cast<const char*>(d_ + pos), qsizetype(length)));
+        case 0x7:
+            if (!readLength(pos, info, &length) || !has(pos, length))
+                return fail(runsPast);
+            return PlistValue(QString::fromUtf8(reinterpret_cast<const char*>(d_ + pos), qsizetype(length)));
+        case 0x6: {
+            if (!readLength(pos, info, &length) || length > uint64_t(objectsEnd_) || !has(pos, length * 2))
+                return fail(runsPast);
+            QString s(qsizetype(length), Qt::Uninitialized);
+            char16_t* out = reinterpret_cast<char16_t*>(s.data());
+            for (uint64_t i = 0; i < length; ++i)
+                out[i] = char16_t((d_[pos + 2 * qint64(i)] << 8) | d_[pos + 2 * qint64(i) + 1]);
+            return PlistValue(s);
+        }
+        case 0x8:
+            if (info > 7)
+                break;
+            if (!has(pos, uint64_t(info + 1)))
+                return fail(runsPast);
+            return PlistValue(PlistUid{readBigEndian(d_ + pos, info + 1)});
+        case 0xA:
+        case 0xC: { // a set is read as an array
+            if (!readLength(pos, info, &length) || length > uint64_t(objectsEnd_) ||
+                !has(pos, length * uint64_t(refSize_)))
+                return fail(runsPast);
+            PlistValue::Array items;
+            items.reserve(size_t(length));
+            for (uint64_t i = 0; i < length; ++i) {
+                std::optional<PlistValue> item = child(pos + qint64(i) * refSize_, index, depth);
+                if (!item)
+                    return std::nullopt;
+                items.push_back(std::move(*item));
+            }
+            return PlistValue::array(std::move(items));
+        }
+        case 0xD: {
+            if (!readLength(pos, info, &length) || length > uint64_t(objectsEnd_) ||
+                !has(pos, length * 2 * uint64_t(refSize_)))
+                return fail(runsPast);
+            std::vector<PlistValue::Entry> entries;
+            entries.reserve(size_t(length));
+            for (uint64_t i = 0; i < length; ++i) {
+                std::optional<PlistValue> key = child(pos + qint64(i) * refSize_, index, depth);
+                if (!key)
+                    return std::nullopt;
+                if (!key->isString())
+                    return fail(QStringLiteral("Object %1 of the property list has a key that is not a text.")
+                                    .arg(index));
+                std::optional<PlistValue> value = child(pos + qint64(length + i) * refSize_, index, depth);
+                if (!value)
+                    return std::nullopt;
+                entries.emplace_back(key->toString(), std::move(*value));
+            }
+            PlistValue dict = PlistValue::dictionary();
+            for (PlistValue::Entry& e : entries) // through insert(), so a repeated key keeps one entry
+                dict.insert(e.first, std::move(e.second));
+            return dict;
+        }
+        default:
+            break;
+        }
+        return fail(QStringLiteral("Object %1 of the property list has an unknown type (0x%2).")
+                        .arg(index)
+                        .arg(marker, 2, 16, QLatin1Char('0')));
+    }
+
+    std::optional<PlistValue> child(qint64 refPos, uint64_t parent, int depth)
+    {
+        const uint64_t ref = readBigEndian(d_ + refPos, refSize_);
+        if (ref >= count_)
+            return fail(
+                QStringLiteral("Object %1 of the property list refers to object %2, past the last one.")
+                    .arg(parent)
+                    .arg(ref));
+        return parse(ref, depth + 1);
+    }
+};
+
+class Writer
+{
+public:
+    QByteArray write(const PlistValue& root, QString* error)
+    {
+        QHash<const void*, bool> seen;
+        uint64_t upperBound = 0;
+        if (!countObjects(root, seen, upperBound)) {
+            setError(error, QStringLiteral("A property list cannot hold an empty value."));
+            return QByteArray();
+        }
+        refSize_ = upperBound < 0x100 ? 1 : upperBound < 0x10000 ? 2 : upperBound < 0x100000000ull ? 4 : 8;
+        out_.reserve(qsizetype(upperBound * 8));
+        out_.append("bplist00", 8);
+        const uint32_t top = add(root);
+        const uint64_t tableOffset = uint64_t(out_.size());
+        const int offsetSize = tableOffset < 0x100            ? 1
+                               : tableOffset < 0x10000        ? 2
+                               : tableOffset < 0x100000000ull ? 4
+                                                              : 8;
+        for (uint64_t offset : offsets_)
+            appendBigEndian(offset, offsetSize);
+        out_.append(6, '\0');
+        out_.append(char(offsetSize));
+        out_.append(char(refSize_));
+        appendBigEndian(offsets_.size(), 8);
+        appendBigEndian(top, 8);
+        appendBigEndian(tableOffset, 8);
+        return out_;
+    }
+
+private:
+    QByteArray out_;
+    std::vector<uint64_t> offsets_;
+    int refSize_ = 1;
+    QHash<QString, uint32_t> strings_;
+    QHash<int64_t, uint32_t> integers_;
+    QHash<uint64_t, uint32_t> unsignedIntegers_;
+    QHash<uint64_t, uint32_t> uids_;
+    QHash<uint64_t, uint32_t> reals_;
+    QHash<uint64_t, uint32_t> dates_;
+    QHash<const void*, uint32_t> containers_;
+    int64_t booleans_[2] = {-1, -1};
+
+    // An upper bound of the number of objects (containers shared by several parents counted once); false
+    // for a None value anywhere.
+    static bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t& count)
+    {
+        ++count;
+        switch (v.type()) {
+        case PlistValue::Type::None:
+            return false;
+        case PlistValue::Type::Array:
+            if (seen.contains(v.containerIdentity()))
+                return true;
+            seen.insert(v.containerIdentity(), true);
+            for (const PlistValue& item : v.items())
+                if (!countObjects(item, seen, count))
+                    return false;
+            return true;
+        case PlistValue::Type::Dictionary:
+            if (seen.contains(v.containerIdentity()))
+                return true;
+            seen.insert(v.containerIdentity(), true);
+            for (const PlistValue::Entry& e : v.entries()) {
+                ++count;
+                if (!countObjects(e.second, seen, count))
+                    return false;
+            }
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    void appendBigEndian(uint64_t v, int bytes)
+    {
+        for (int i = bytes - 1; i >= 0; --i)
+            out_.append(char(uint8_t(v >> (8 * i))));
+    }
+
+    uint32_t begin()
+    {
+        offsets_.push_back(uint64_t(out_.size()));
+        return uint32_t(offsets_.size() - 1);
+    }
+
+    void appendMarker(int type, uint64_t length)
+    {
+        if (length < 15) {
+            out_.append(char((type << 4) | int(length)));
+            return;
+        }
+        out_.append(char((type << 4) | 0xF));
+        appendInteger(int64_t(length));
+    }
+
+    void appendInteger(int64_t v)
+    {
+        if (v >= 0 && v < 0x100) {
+            out_.append(char(0x10));
+            appendBigEndian(uint64_t(v), 1);
+        } else if (v >= 0 && v < 0x10000) {
+            out_.append(char(0x11));
+            appendBigEndian(uint64_t(v), 2);
+        } else if (v >= 0 && v < 0x100000000ll) {
+            out_.append(char(0x12));
+            appendBigEndian(uint64_t(v), 4);
+        } else {
+            out_.append(char(0x13));
+            appendBigEndian(uint64_t(v), 8);
+        }
+    }
+
+    uint32_t addString(const QString& s)
+    {
+        if (auto it = strings_.constFind(s); it != strings_.constEnd())
+            return *it;
+        const uint32_t index = begin();
+        strings_.insert(s, index);
+        bool ascii = true;
+        for (QChar c : s)
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii) {
+            appendMarker(0x5, uint64_t(s.size()));
+            out_.append(s.toLatin1());
+        } else {
+            appendMarker(0x6, uint64_t(s.size()));
+            for (QChar c : s)
+                appendBigEndian(c.unicode(), 2);
+        }
+        return index;
+    }
+
+    template <typename Key, typename Emit>
+    uint32_t unique(QHash<Key, uint32_t>& table, Key key, Emit writeObject)
+    {
+        if (auto it = table.constFind(key); it != table.constEnd())
+            return *it;
+        const uint32_t index = begin();
+        table.insert(key, index);
+        writeObject();
+        return index;
+    }
+
+    uint32_t add(const PlistValue& v)
+    {
+        switch (v.type()) {
+        case PlistValue::Type::None:
+            break;
+        case PlistValue::Type::String:
+            return addString(v.toString());
+        case PlistValue::Type::Integer: {
+            const int64_t i = v.toInt64();
+            return unique(integers_, i, [&] { appendInteger(i); });
+        }
+        case PlistValue::Type::UnsignedInteger: {
+            const uint64_t u = v.toUInt64();
+            return unique(unsignedIntegers_, u, [&] {
+                out_.append(char(0x14));
+                appendBigEndian(0, 8);
+                appendBigEndian(u, 8);
+            });
+        }
+        case PlistValue::Type::Real:
+        case PlistValue::Type::Date: {
+            const bool isDate = v.type() == PlistValue::Type::Date;
+            const double d = isDate ? v.toDate().secondsSince2001 : v.toDouble();
+            uint64_t bits = 0;
+            memcpy(&bits, &d, 8);
+            return unique(isDate ? dates_ : reals_, bits, [&] {
+                out_.append(char(isDate ? 0x33 : 0x23));
+                appendBigEndian(bits, 8);
+            });
+        }
+        case PlistValue::Type::Boolean: {
+            const int b = v.toBool() ? 1 : 0;
+            if (booleans_[b] < 0) {
+                booleans_[b] = begin();
+                out_.append(char(b ? 0x09 : 0x08));
+            }
+            return uint32_t(booleans_[b]);
+        }
+        case PlistValue::Type::Data: {
+            const QByteArray data = v.toData();
+            const uint32_t index = begin();
+            appendMarker(0x4, uint64_t(data.size()));
+            out_.append(data);
+            return index;
+        }
+        case PlistValue::Type::Uid: {
+            const uint64_t u = v.toUid()->value;
+            return unique(uids_, u, [&] {
+                const int bytes = u < 0x100 ? 1 : u < 0x10000 ? 2 : u < 0x100000000ull ? 4 : 8;
+                out_.append(char(0x80 | (bytes - 1)));
+                appendBigEndian(u, bytes);
+            });
+        }
+        case PlistValue::Type::Array:
+        case PlistValue::Type::Dictionary: {
+            if (auto it = containers_.constFind(v.containerIdentity()); it != containers_.constEnd())
+                return *it;
+            std::vector<uint32_t> refs;
+            if (v.isArray()) {
+                refs.reserve(v.items().size());
+                for (const PlistValue& item : v.items())
+                    refs.push_back(add(item));
+            } else {
+                const auto& entries = v.entries();
+                refs.resize(entries.size() * 2);
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    refs[i] = addString(entries[i].first);
+                    refs[entries.size() + i] = add(entries[i].second);
+                }
+            }
+            const uint32_t index = begin();
+            containers_.insert(v.containerIdentity(), index);
+            appendMarker(v.isArray() ? 0xA : 0xD, v.isArray() ? refs.size() : refs.size() / 2);
+            for (uint32_t ref : refs)
+                appendBigEndian(ref, refSize_);
+            return index;
+        }
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+namespace ArchiveBinaryPlist {
+
+bool looksBinary(const QByteArray& data)
+{
+    return data.startsWith("bplist0");
+}
+
+std::optional<PlistValue> read(const QByteArray& data, const PlistLimits& limits, QString* error)
+{
+    if (!data.startsWith("bplist00")) {
+        setError(error, QStringLiteral("The binary property list has an unknown version."));
+        return std::nullopt;
+    }
+    return Reader(data, limits, error).read();
+}
+
+QByteArray write(const PlistValue& value, QString* error)
+{
+    return Writer().write(value, error);
+}
+
+} // namespace ArchiveBinaryPlist
