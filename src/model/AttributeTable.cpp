@@ -36,7 +36,7 @@ bool isAbsent(const QVariant& value)
 {
     return !value.isValid() || value.isNull();
 }
-}  // namespace
+} // namespace
 
 void to(const QVariant& value, QString& out)
 {
@@ -140,4 +140,4 @@ void to(const QVariant& value, std::optional<Decimal>& out)
         out.reset();
 }
 
-}  // namespace AttributeValue
+} // namespace AttributeValue

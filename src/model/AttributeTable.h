@@ -23,25 +23,26 @@ class Entry;
 
 // How two values of an attribute are ordered (see Entry::compareForAttribute).
 enum class AttributeComparison {
-    Generic,         // by value; a missing value sorts last
-    Amount,          // as decimals, a missing amount counting as zero
-    Date,            // by day, a missing date counting as 1 January 2000
-    Status,          // as numbers, a missing one counting as 0
-    AccDate,         // a typed accounting date completed into a day, empty counting as 1 January 2000
-    BillDate,        // a date of the bill information: like Date, only between records that both have it
-    BillFlattened,   // bill information compared by its flattened text (AttributeSpec::flattenedName)
+    Generic,       // by value; a missing value sorts last
+    Amount,        // as decimals, a missing amount counting as zero
+    Date,          // by day, a missing date counting as 1 January 2000
+    Status,        // as numbers, a missing one counting as 0
+    AccDate,       // a typed accounting date completed into a day, empty counting as 1 January 2000
+    BillDate,      // a date of the bill information: like Date, only between records that both have it
+    BillFlattened, // bill information compared by its flattened text (AttributeSpec::flattenedName)
 };
 
-struct AttributeSpec {
+struct AttributeSpec
+{
     using Getter = QVariant (*)(const Entry&);
     using Setter = void (*)(Entry&, const QVariant&);
 
     QString name;
-    Getter get = nullptr;  // null for an attribute that is only written
-    Setter set = nullptr;  // null for a read-only attribute
-    bool listed = false;   // part of attributesNames (copied between kinds, described)
+    Getter get = nullptr; // null for an attribute that is only written
+    Setter set = nullptr; // null for a read-only attribute
+    bool listed = false;  // part of attributesNames (copied between kinds, described)
     AttributeComparison comparison = AttributeComparison::Generic;
-    QString flattenedName;  // for BillFlattened: the attribute holding the flattened text
+    QString flattenedName; // for BillFlattened: the attribute holding the flattened text
 };
 
 class AttributeTable
@@ -96,14 +97,17 @@ inline QVariant from(const Decimal& value)
 {
     return QVariant::fromValue(value);
 }
-template <class T>
-QVariant from(const std::optional<T>& value)
-{
-    return value ? from(*value) : QVariant();
-}
 inline QVariant from(const QVariant& value)
 {
     return value;
+}
+inline QVariant from(const QVariantList& value)
+{
+    return QVariant(value);
+}
+template <class T> QVariant from(const std::optional<T>& value)
+{
+    return value ? from(*value) : QVariant();
 }
 
 // The value as the accessor's type. Texts accept numbers (their decimal text); numbers accept texts that
@@ -122,25 +126,23 @@ void to(const QVariant& value, std::optional<QVariantList>& out);
 // double (only for values that already were one). Anything else is no amount.
 void to(const QVariant& value, std::optional<Decimal>& out);
 
-}  // namespace AttributeValue
+} // namespace AttributeValue
 
 // --- Declaring attributes from accessors -------------------------------------------------------------------
 
 namespace AttributeDetail {
-template <class T>
-struct Getter;
-template <class C, class R>
-struct Getter<R (C::*)() const> {
+template <class T> struct Getter;
+template <class C, class R> struct Getter<R (C::*)() const>
+{
     using Class = C;
 };
-template <class T>
-struct Setter;
-template <class C, class A>
-struct Setter<void (C::*)(A)> {
+template <class T> struct Setter;
+template <class C, class A> struct Setter<void (C::*)(A)>
+{
     using Class = C;
     using Value = std::remove_cvref_t<A>;
 };
-}  // namespace AttributeDetail
+} // namespace AttributeDetail
 
 enum class Listed { No, Yes };
 
@@ -170,8 +172,7 @@ AttributeSpec attribute(const char* name, Listed listed = Listed::Yes,
 
 // An attribute that only accepts values: a record of the class takes them and may drop them, but does not
 // answer the attribute by name (a kind that holds the value declares it with its getter).
-template <auto set>
-AttributeSpec writeOnlyAttribute(const char* name)
+template <auto set> AttributeSpec writeOnlyAttribute(const char* name)
 {
     AttributeSpec spec;
     spec.name = QString::fromLatin1(name);

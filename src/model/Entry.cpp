@@ -14,18 +14,6 @@ namespace {
 
 const QString kIndexNotification = QStringLiteral("ZVNPaymentShouldBeIndexedNotification");
 
-// The archive keys of an entry, in the order they are written.
-const QStringList& entryArchiveKeys()
-{
-    static const QStringList keys = {
-        QStringLiteral("serial"),           QStringLiteral("creationDate"),       QStringLiteral("beneficiary"),
-        QStringLiteral("memo"),             QStringLiteral("amount"),             QStringLiteral("currency"),
-        QStringLiteral("accMyAccountNumber"), QStringLiteral("accAccountNumber"), QStringLiteral("accDate"),
-        QStringLiteral("accText"),          QStringLiteral("accAnything"),
-    };
-    return keys;
-}
-
 bool isAbsent(const QVariant& value)
 {
     return !value.isValid() || value.isNull();
@@ -108,7 +96,7 @@ QString sortableAccountingDay(const QVariant& value)
     return zvnDescriptionWithFormat(dateFromPartialDateString(text), QStringLiteral("yyyyMMdd"));
 }
 
-}  // namespace
+} // namespace
 
 // --- Creation, identity, copying -----------------------------------------------------------------------
 
@@ -301,17 +289,18 @@ QString Entry::firstLetterCapitalizedStringWithString(const QString& text)
     return text.left(1).toUpper() + text.mid(1);
 }
 
-void Entry::indexWithOldValue(const QVariant& oldValue, const QVariant& newValue, const QString& attribute) const
+void Entry::indexWithOldValue(const QVariant& oldValue, const QVariant& newValue,
+                              const QString& attribute) const
 {
     const QVariant absent = QVariant::fromValue(nullptr);
     const QVariant before = isAbsent(oldValue) ? absent : oldValue;
     const QVariant after = isAbsent(newValue) ? absent : newValue;
     if (before == after)
         return;
-    NotificationCenter::defaultCenter().post(
-        kIndexNotification, this,
-        {{QStringLiteral("oldValue"), before}, {QStringLiteral("newValue"), after},
-         {QStringLiteral("attribute"), attribute}});
+    NotificationCenter::defaultCenter().post(kIndexNotification, this,
+                                             {{QStringLiteral("oldValue"), before},
+                                              {QStringLiteral("newValue"), after},
+                                              {QStringLiteral("attribute"), attribute}});
 }
 
 QString Entry::description() const
@@ -324,7 +313,8 @@ QString Entry::description() const
             shown = QStringLiteral("nil");
         else if (value.metaType().id() == QMetaType::QDateTime)
             shown = dottedDateString(value.toDateTime());
-        else if (value.metaType().id() == QMetaType::QVariantList || value.metaType().id() == QMetaType::QStringList)
+        else if (value.metaType().id() == QMetaType::QVariantList ||
+                 value.metaType().id() == QMetaType::QStringList)
             shown = QStringLiteral("%1 elements").arg(value.toList().size());
         else if (value.metaType() == QMetaType::fromType<Decimal>())
             shown = value.value<Decimal>().toString();

@@ -25,8 +25,7 @@ public:
     Entry& operator=(const Entry&) = delete;
 
     // A new record of the class with every default of its kind (constructed, then init()).
-    template <class T>
-    static std::shared_ptr<T> create()
+    template <class T> static std::shared_ptr<T> create()
     {
         auto record = std::shared_ptr<T>(new T());
         record->init();
@@ -80,7 +79,8 @@ public:
     // Announces a changed attribute value so that the binder re-indexes the record. Posts
     // "ZVNPaymentShouldBeIndexedNotification" unless both values are equal (absent values count as equal
     // to each other).
-    void indexWithOldValue(const QVariant& oldValue, const QVariant& newValue, const QString& attribute) const;
+    void indexWithOldValue(const QVariant& oldValue, const QVariant& newValue,
+                           const QString& attribute) const;
     // Every listed attribute on its own line as "name: value", for logs and error reports.
     QString description() const;
 
@@ -94,26 +94,47 @@ public:
     // The comparator of a list column ("compareFor" + capitalised attribute); null for a column without one.
     static Comparator comparatorForAttribute(const QString& attribute);
 
-    int compareForStatus(const Entry& o) const { return compareForAttribute(o, QStringLiteral("calculatedStatus")); }
+    int compareForStatus(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("calculatedStatus"));
+    }
     int compareForDate(const Entry& o) const { return compareForAttribute(o, QStringLiteral("date")); }
-    int compareForBankName(const Entry& o) const { return compareForAttribute(o, QStringLiteral("bankName")); }
+    int compareForBankName(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("bankName"));
+    }
     int compareForBenCommunications(const Entry& o) const
     {
         return compareForAttribute(o, QStringLiteral("benCommunications"));
     }
-    int compareForBenReference(const Entry& o) const { return compareForAttribute(o, QStringLiteral("benReference")); }
+    int compareForBenReference(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("benReference"));
+    }
     int compareForMyName(const Entry& o) const { return compareForAttribute(o, QStringLiteral("myName")); }
-    int compareForMyAccount(const Entry& o) const { return compareForAttribute(o, QStringLiteral("myAccount")); }
+    int compareForMyAccount(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("myAccount"));
+    }
     int compareForMyAccountName(const Entry& o) const
     {
         return compareForAttribute(o, QStringLiteral("myAccountName"));
     }
     int compareForBenName(const Entry& o) const { return compareForAttribute(o, QStringLiteral("benName")); }
-    int compareForBenAccount(const Entry& o) const { return compareForAttribute(o, QStringLiteral("benAccount")); }
-    int compareForCurrency(const Entry& o) const { return compareForAttribute(o, QStringLiteral("currency")); }
+    int compareForBenAccount(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("benAccount"));
+    }
+    int compareForCurrency(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("currency"));
+    }
     int compareForAmount(const Entry& o) const { return compareForAttribute(o, QStringLiteral("amount")); }
     int compareForMemo(const Entry& o) const { return compareForAttribute(o, QStringLiteral("memo")); }
-    int compareForBeneficiary(const Entry& o) const { return compareForAttribute(o, QStringLiteral("beneficiary")); }
+    int compareForBeneficiary(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("beneficiary"));
+    }
     int compareForAccMyAccountNumber(const Entry& o) const
     {
         return compareForAttribute(o, QStringLiteral("accMyAccountNumber"));
@@ -124,7 +145,10 @@ public:
     }
     int compareForAccDate(const Entry& o) const { return compareForAttribute(o, QStringLiteral("accDate")); }
     int compareForAccText(const Entry& o) const { return compareForAttribute(o, QStringLiteral("accText")); }
-    int compareForAccAnything(const Entry& o) const { return compareForAttribute(o, QStringLiteral("accAnything")); }
+    int compareForAccAnything(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("accAnything"));
+    }
     int compareForUnstructuredInfos(const Entry& o) const
     {
         return compareForAttribute(o, QStringLiteral("unstructuredInfos"));
@@ -134,8 +158,14 @@ public:
     int compareForSwico20(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico20")); }
     int compareForSwico30(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico30")); }
     int compareForSwico31(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico31")); }
-    int compareForSwico31a(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico31a")); }
-    int compareForSwico31b(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico31b")); }
+    int compareForSwico31a(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("swico31a"));
+    }
+    int compareForSwico31b(const Entry& o) const
+    {
+        return compareForAttribute(o, QStringLiteral("swico31b"));
+    }
     int compareForSwico32(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico32")); }
     int compareForSwico33(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico33")); }
     int compareForSwico40(const Entry& o) const { return compareForAttribute(o, QStringLiteral("swico40")); }
@@ -205,18 +235,29 @@ private:
     QString accAnything_;
 };
 
-// Declares the class name and blank instance of a record class; every kind puts it in its class body.
-#define ZVN_RECORD_CLASS(Name)                                                      \
-public:                                                                             \
-    QString className() const override { return QStringLiteral(#Name); }           \
-    std::shared_ptr<Entry> newBlankInstance() const override                        \
-    {                                                                               \
-        return std::shared_ptr<Entry>(new Name());                                  \
-    }                                                                               \
-    const AttributeTable& attributeTable() const override { return classAttributeTable(); } \
-    static const AttributeTable& classAttributeTable();                             \
-                                                                                    \
-protected:                                                                          \
-    friend class Entry;                                                             \
-                                                                                    \
+// Declares the class name, blank instances and attribute table of a record class; every kind puts it at
+// the top of its class body and defines `classAttributeTable()` (its own attributes over its parent's).
+#define ZVN_RECORD_CLASS(Name)                                                                               \
+public:                                                                                                      \
+    QString className() const override                                                                       \
+    {                                                                                                        \
+        return QStringLiteral(#Name);                                                                        \
+    }                                                                                                        \
+    static std::shared_ptr<Entry> classBlankInstance()                                                       \
+    {                                                                                                        \
+        return std::shared_ptr<Entry>(new Name());                                                           \
+    }                                                                                                        \
+    std::shared_ptr<Entry> newBlankInstance() const override                                                 \
+    {                                                                                                        \
+        return classBlankInstance();                                                                         \
+    }                                                                                                        \
+    const AttributeTable& attributeTable() const override                                                    \
+    {                                                                                                        \
+        return classAttributeTable();                                                                        \
+    }                                                                                                        \
+    static const AttributeTable& classAttributeTable();                                                      \
+                                                                                                             \
+protected:                                                                                                   \
+    friend class Entry;                                                                                      \
+                                                                                                             \
 private:

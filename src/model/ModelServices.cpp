@@ -5,7 +5,7 @@
 namespace {
 const ModelServices defaultServices;
 std::atomic<const ModelServices*> installed{nullptr};
-}  // namespace
+} // namespace
 
 const ModelServices& ModelServices::current()
 {

@@ -14,9 +14,15 @@
 class Payment;
 using PaymentList = QList<std::shared_ptr<Payment>>;
 
-#define ZVN_PAYMENT_TEXT_FIELD(name, Name)            \
-    QString name() const { return name##_; }          \
-    void set##Name(const QString& value) { name##_ = value; }
+#define ZVN_PAYMENT_TEXT_FIELD(name, Name)                                                                   \
+    QString name() const                                                                                     \
+    {                                                                                                        \
+        return name##_;                                                                                      \
+    }                                                                                                        \
+    void set##Name(const QString& value)                                                                     \
+    {                                                                                                        \
+        name##_ = value;                                                                                     \
+    }
 
 class Payment : public Entry
 {
@@ -132,8 +138,8 @@ public:
     QString empty() const { return QStringLiteral(""); }
 
     // --- Derived values ---
-    QString dateString() const;         // "dd.MM.yyyy", null without date
-    QString dateStringForSort() const;  // "yyyyMMdd", null without date
+    QString dateString() const;        // "dd.MM.yyyy", null without date
+    QString dateStringForSort() const; // "yyyyMMdd", null without date
     void setDateAndAccDate(const QDateTime& value);
     void setDateAndAccDateForced(const QDateTime& value);
     QString paymentsMonth() const;
@@ -167,6 +173,11 @@ public:
     int recurrenceType() const;
     bool isRecurringPayment() const { return recurrenceType() != 0; }
 
+    // --- Valid execution dates (Swiss bank days, see BankDays) ---
+    static QDateTime firstNextValidPaymentsDate(const QDateTime& date);
+    static QDateTime firstPreviousValidPaymentsDate(const QDateTime& date);
+    static QDateTime firstValidPaymentsDate(const QDateTime& date);
+
     // --- Debit account ---
     static QStringList requiredMyAccountAttributesForBank();
     static QStringList requiredMyAccountAttributesForPost();
@@ -190,8 +201,8 @@ public:
     // --- Copying values between kinds ---
     // Every attribute listed by both kinds is read from the source and written into the target, which is
     // returned. An attribute one side cannot read or write is reported to the error log and skipped.
-    static std::shared_ptr<Payment> paymentWithAllValuesOfPaymentMappedToPayment(const Payment& source,
-                                                                                 std::shared_ptr<Payment> target);
+    static std::shared_ptr<Payment>
+    paymentWithAllValuesOfPaymentMappedToPayment(const Payment& source, std::shared_ptr<Payment> target);
 
     // --- Status and export options (PaymentStatus.cpp) ---
     // The status the payment should have now; reads only, never changes the payment.

@@ -17,7 +17,8 @@ qint64 SerialGenerator::next(const QDateTime& now)
 {
     QDateTime moment = now;
     for (;;) {
-        const qint64 timePart = zvnDescriptionWithFormat(moment, QStringLiteral("yyyyMMddhhmmssSSS")).toLongLong();
+        const qint64 timePart =
+            zvnDescriptionWithFormat(moment, QStringLiteral("yyyyMMddhhmmssSSS")).toLongLong();
         for (int tries = 0; tries < 100; ++tries) {
             const qint64 serial = timePart * 100 + advanceCounter();
             if (!issued_.contains(serial)) {
