@@ -21,6 +21,8 @@ bool isAbsent(const QVariant& value)
 
 std::optional<Decimal> asDecimal(const QVariant& value)
 {
+    if (value.metaType().id() == QMetaType::Bool)
+        return Decimal(value.toBool() ? 1 : 0);
     std::optional<Decimal> number;
     AttributeValue::to(value, number);
     return number;
