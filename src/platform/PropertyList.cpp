@@ -81,6 +81,12 @@ QDateTime PlistDate::toDateTime() const
     return referenceDate().addMSecs(qint64(std::llround(secondsSince2001 * 1000.0)));
 }
 
+bool PlistDate::operator==(const PlistDate& other) const
+{
+    return secondsSince2001 == other.secondsSince2001 ||
+           (std::isnan(secondsSince2001) && std::isnan(other.secondsSince2001));
+}
+
 PlistValue PlistValue::array(Array items)
 {
     PlistValue v;
@@ -338,6 +344,8 @@ bool xmlDepthWithin(const QByteArray& xml, int maxDepth, int shownLimit, QString
             ++p;
             continue;
         }
+        if (end - p < 2)
+            break;
         if (startsWith(p, "<!--")) {
             p = skipPast(p + 4, "-->");
             continue;
@@ -399,17 +407,10 @@ struct FromLibplist
             plist_get_real_val(node, &d);
             return PlistValue(d);
         }
-        case PLIST_STRING:
-        case PLIST_KEY: {
-            char* s = nullptr;
-            plist_type type = plist_get_node_type(node);
-            if (type == PLIST_STRING)
-                plist_get_string_val(node, &s);
-            else
-                plist_get_key_val(node, &s);
-            PlistValue v(QString::fromUtf8(s ? s : ""));
-            free(s);
-            return v;
+        case PLIST_STRING: {
+            uint64_t length = 0; // by pointer and length: the text may hold NUL characters
+            const char* s = plist_get_string_ptr(node, &length);
+            return PlistValue(QString::fromUtf8(s ? s : "", s ? qsizetype(length) : 0));
         }
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;

@@ -38,8 +38,8 @@ struct PlistDate
 {
     double secondsSince2001 = 0;
     static PlistDate fromDateTime(const QDateTime& moment);
-    QDateTime toDateTime() const; // in UTC; milliseconds are kept
-    bool operator==(const PlistDate&) const = default;
+    QDateTime toDateTime() const; // in UTC; milliseconds are kept; invalid for NaN or out of range
+    bool operator==(const PlistDate& other) const; // NaN equals NaN: equal files give equal values
 };
 
 class PlistValue

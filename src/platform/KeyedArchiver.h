@@ -1,0 +1,70 @@
+// Writes an object graph as a keyed archive of the platform's form: a binary property list with
+// "$archiver" "NSKeyedArchiver", "$version" 100000, "$top" {"root": UID} and "$objects" starting with
+// "$null", each object a dictionary whose "$class" refers to {"$classname", "$classes"}.
+//
+// One object, one UID: a collection or stored object reached twice is written once and referred to twice,
+// so cycles are written as they are. Equal texts, numbers, dates and decimals are written once too.
+// A stored class writes its fields in ArchiveObject::encodeWithCoder with the encode...ForKey operations;
+// a nil value or null text writes nothing (reading gives nil again). Lives for one archiving call.
+#pragma once
+
+#include "platform/ArchiveObject.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+class KeyedArchiver
+{
+public:
+    // The archive of the graph; an empty array and a message when it cannot be written (nesting past
+    // maxDepth objects, a nil root).
+    static QByteArray archivedDataWithRootObject(const ArchiveValue& root, QString* error = nullptr,
+                                                 int maxDepth = 2000);
+    // Writes atomically: a failure keeps the previous file and says why.
+    static bool archiveRootObjectToFile(const ArchiveValue& root, const QString& path,
+                                        QString* error = nullptr);
+
+    // For encodeWithCoder. Objects (texts, collections, stored objects, ...) are referenced by UID;
+    // encodeInt/Int64/Bool/Double/Bytes store the plain value in the object itself.
+    void encodeObjectForKey(const ArchiveValue& object, const QString& key);
+    void encodeStringForKey(const QString& text, const QString& key);        // NSString; null writes nothing
+    void encodeMutableStringForKey(const QString& text, const QString& key); // NSMutableString
+    void encodeIntForKey(int value, const QString& key);
+    void encodeInt64ForKey(int64_t value, const QString& key);
+    void encodeBoolForKey(bool value, const QString& key);
+    void encodeDoubleForKey(double value, const QString& key);
+    void encodeDateForKey(const QDateTime& moment, const QString& key);  // NSDate; invalid writes nothing
+    void encodeDataForKey(const QByteArray& data, const QString& key);   // NSData; null writes nothing
+    void encodeBytesForKey(const QByteArray& bytes, const QString& key); // plain data in the object
+    void encodeDecimalForKey(const Decimal& value, const QString& key);  // NSDecimalNumber
+    void encodeNumberForKey(const ArchiveValue& number, const QString& key)
+    {
+        encodeObjectForKey(number, key);
+    }
+
+private:
+    KeyedArchiver() = default;
+    uint64_t reference(const ArchiveValue& value);
+    uint64_t encodeShared(const ArchiveValue& value);
+    uint64_t classReference(const QString& name, const QStringList& chain);
+    uint64_t newObject();
+    PlistValue references(const std::vector<ArchiveValue>& values);
+    void put(const QString& key, PlistValue value);
+    void fail(const QString& message);
+
+    std::vector<PlistValue> objects_; // "$objects", index = UID
+    std::vector<PlistValue> frames_;  // the dictionaries of the stored objects being encoded
+    QHash<const void*, uint64_t> byIdentity_;
+    QHash<QString, uint64_t> classes_;
+    QHash<QString, uint64_t> strings_;
+    QHash<QString, uint64_t> mutableStrings_;
+    QHash<int64_t, uint64_t> integers_;
+    QHash<uint64_t, uint64_t> reals_;
+    QHash<uint64_t, uint64_t> dates_;
+    QHash<char, uint64_t> booleans_; // and the one null object
+    QHash<QString, uint64_t> decimals_;
+    int depth_ = 0;
+    int maxDepth_ = 2000;
+    QString error_;
+};

@@ -1,0 +1,101 @@
+// Reads a keyed archive of the platform's form (binary or XML property list) against the caller's
+// allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits).
+//
+// Every object is decoded once: a UID reached again gives the same value, so shared objects stay shared and
+// cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A collection that
+// contains itself is refused: shared_ptr ownership cannot hold it. Anything outside the allow-list, a
+// reference past "$objects", a damaged class description, a broken limit or a stored class that refuses
+// its keys fails the whole read with a message naming the class or limit; nothing of the partial graph is
+// kept. Classes the set tolerates are read as inert ArchivePlaceholder objects.
+//
+// A stored class reads its fields in ArchiveObject::initWithCoder with the decode...ForKey operations; each
+// gives nil, a null text, zero or no value for an absent key (containsValueForKey tells them apart).
+#pragma once
+
+#include "platform/ArchiveObject.h"
+
+#include <QByteArray>
+#include <QString>
+#include <unordered_map>
+
+class KeyedUnarchiver
+{
+public:
+    // The root object, or nil and a message in `error`.
+    static ArchiveValue unarchivedObjectOfClasses(const ArchiveClassSet& classes, const QByteArray& data,
+                                                  QString* error = nullptr, const ArchiveLimits& limits = {});
+    // The root as T; null (and a message) when it is of another class.
+    template <typename T>
+    static std::shared_ptr<T> unarchivedObjectOfClass(const ArchiveClassSet& classes, const QByteArray& data,
+                                                      QString* error = nullptr,
+                                                      const ArchiveLimits& limits = {})
+    {
+        const ArchiveValue root = unarchivedObjectOfClasses(classes, data, error, limits);
+        std::shared_ptr<T> object = root.toObjectOfClass<T>();
+        if (!object && !root.isNil() && error)
+            *error = QStringLiteral("The archive's root is a %1, not a %2.")
+                         .arg(root.archiveClassName(), T::staticArchiveClassName());
+        return object;
+    }
+    static ArchiveValue unarchivedObjectFromFile(const ArchiveClassSet& classes, const QString& path,
+                                                 QString* error = nullptr, const ArchiveLimits& limits = {});
+
+    // For initWithCoder: the keys of the object being decoded.
+    bool containsValueForKey(const QString& key) const;
+    ArchiveValue decodeObjectForKey(const QString& key);
+    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(const QString& key)
+    {
+        return decodeObjectForKey(key).toObjectOfClass<T>();
+    }
+    QString decodeStringForKey(const QString& key); // NSString or NSMutableString; else a null text
+    int decodeIntForKey(const QString& key);        // a value beyond 32 bits fails the read
+    int64_t decodeInt64ForKey(const QString& key);
+    bool decodeBoolForKey(const QString& key);
+    double decodeDoubleForKey(const QString& key);
+    QDateTime decodeDateForKey(const QString& key);  // invalid when absent
+    QByteArray decodeDataForKey(const QString& key); // NSData, NSMutableData or plain bytes
+    std::optional<Decimal> decodeDecimalForKey(const QString& key);
+    // The keys of the current object, "$class" left out.
+    QStringList allKeys() const;
+    // The current object's dictionary as stored (references unresolved), and the value of a key when it is
+    // plain (a text, number, boolean or data, stored in place or referenced); nil otherwise. For
+    // ArchivePlaceholder, which must not decode objects of classes nobody allowed.
+    const PlistValue& rawObject() const;
+    ArchiveValue decodePlainValueForKey(const QString& key);
+    // Refuses the archive from inside initWithCoder, with a message naming the problem.
+    void failWithError(const QString& message);
+    bool hasFailed() const { return !error_.isEmpty(); }
+
+private:
+    KeyedUnarchiver(const ArchiveClassSet& classes, const ArchiveLimits& limits)
+        : classes_(classes), limits_(limits)
+    {}
+    struct ClassInfo
+    {
+        QString name;
+        QStringList chain;
+    };
+    ArchiveValue run(const QByteArray& data);
+    ArchiveValue decodeReference(uint64_t uid);
+    ArchiveValue decodeValue(const PlistValue& value); // an inline value or a UID
+    ArchiveValue decodeObjectAt(uint64_t uid, const PlistValue& stored);
+    ArchiveValue decodeFoundation(uint64_t uid, const QString& family, const QString& name,
+                                  const PlistValue& dict);
+    ArchiveValue decodeStoredObject(uint64_t uid, const ClassInfo& info, const PlistValue& dict);
+    const ClassInfo* classOf(uint64_t uid, const PlistValue& dict);
+    bool requireFoundation(const QString& name);
+    std::vector<ArchiveValue> decodeReferences(const PlistValue& list, const QString& className);
+    ArchiveValue fail(const QString& message);
+    const PlistValue& currentValue(const QString& key) const;
+
+    const ArchiveClassSet& classes_;
+    const ArchiveLimits& limits_;
+    PlistValue root_;
+    const PlistValue::Array* objects_ = nullptr;
+    std::vector<ArchiveValue> decoded_;
+    std::vector<uint8_t> state_;                        // 0 not decoded, 1 being decoded, 2 decoded
+    std::unordered_map<uint64_t, ClassInfo> classInfo_; // node-based: references stay valid
+    std::vector<const PlistValue*> current_;
+    int depth_ = 0;
+    QString error_;
+};

@@ -1,0 +1,462 @@
+#include "TestMain.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A stored class like the model's: texts, a decimal, a date, collections, a weak back reference.
+class TestNode : public ArchiveObject
+{
+public:
+    static inline int alive = 0;
+    TestNode() { ++alive; }
+    ~TestNode() override { --alive; }
+    static QString staticArchiveClassName() { return QStringLiteral("TestNode"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        coder.encodeStringForKey(name, "name");
+        coder.encodeObjectForKey(parent.lock(), "parent");
+        coder.encodeObjectForKey(children, "children");
+        if (amount)
+            coder.encodeDecimalForKey(*amount, "amount");
+        coder.encodeDateForKey(date, "date");
+        coder.encodeObjectForKey(tags, "tags");
+        coder.encodeObjectForKey(byNumber, "byNumber");
+        if (!note.isNull())
+            coder.encodeMutableStringForKey(note, "note");
+        coder.encodeInt64ForKey(count, "count");
+        coder.encodeBoolForKey(flag, "flag");
+        coder.encodeObjectForKey(legacy, "legacy");
+    }
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        name = coder.decodeStringForKey("name");
+        parent = coder.decodeObjectOfClassForKey<TestNode>("parent");
+        children = coder.decodeObjectForKey("children").toArray();
+        amount = coder.decodeDecimalForKey("amount");
+        date = coder.decodeDateForKey("date");
+        tags = coder.decodeObjectForKey("tags").toSet();
+        byNumber = coder.decodeObjectForKey("byNumber").toDictionary();
+        note = coder.decodeStringForKey("note");
+        count = coder.decodeInt64ForKey("count");
+        flag = coder.decodeBoolForKey("flag");
+        legacy = coder.decodeObjectForKey("legacy").toObject();
+        if (name == QLatin1String("refuse"))
+            coder.failWithError("TestNode refuses");
+        return true;
+    }
+
+    QString name;
+    std::weak_ptr<TestNode> parent;
+    std::shared_ptr<ArchiveArray> children;
+    std::optional<Decimal> amount;
+    QDateTime date;
+    std::shared_ptr<ArchiveSet> tags;
+    std::shared_ptr<ArchiveDictionary> byNumber;
+    QString note;
+    int64_t count = 0;
+    bool flag = false;
+    std::shared_ptr<ArchiveObject> legacy;
+};
+
+const ArchiveClassSet& foundationClasses()
+{
+    static const ArchiveClassSet set =
+        ArchiveClassSet().addFoundation({"NSString", "NSNumber", "NSDecimalNumber", "NSDate", "NSData",
+                                         "NSNull", "NSArray", "NSSet", "NSDictionary"});
+    return set;
+}
+
+const ArchiveClassSet& nodeClasses()
+{
+    static const ArchiveClassSet set =
+        ArchiveClassSet().unite(foundationClasses()).add<TestNode>().tolerate({"ZVNLegacyThing"});
+    return set;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString archivePath(const char* name)
+{
+    return QStringLiteral(ZV_TEST_DATA_DIR "/archives/") + QLatin1String(name);
+}
+
+Decimal dec(const char* text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+// Builds a keyed archive by hand from "$objects", to make damaged ones.
+QByteArray archiveOf(PlistValue::Array objects, uint64_t root = 1)
+{
+    const PlistValue plist = PlistValue::dictionary({
+        {"$archiver", PlistValue("NSKeyedArchiver")},
+        {"$version", PlistValue(100000)},
+        {"$top", PlistValue::dictionary({{"root", PlistValue(PlistUid{root})}})},
+        {"$objects", PlistValue::array(std::move(objects))},
+    });
+    return PropertyList::write(plist, PropertyList::Format::Binary);
+}
+
+PlistValue classDescription(const QString& name, const QStringList& chain)
+{
+    PlistValue::Array names;
+    for (const QString& c : chain)
+        names.emplace_back(c);
+    return PlistValue::dictionary({{"$classname", PlistValue(name)}, {"$classes", PlistValue::array(names)}});
+}
+
+PlistValue nodeObject(uint64_t classUid, std::vector<PlistValue::Entry> keys)
+{
+    keys.insert(keys.begin(), {"$class", PlistValue(PlistUid{classUid})});
+    return PlistValue::dictionary(std::move(keys));
+}
+
+} // namespace
+
+class TestKeyedArchive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsIndependentGraph()
+    {
+        QString error;
+        const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(
+            nodeClasses(), readFile(archivePath("graph.archive")), &error);
+        QVERIFY2(!root.isNil(), qPrintable(error));
+        QCOMPARE(root.archiveClassName(), QStringLiteral("NSMutableArray"));
+        const auto& items = root.elements();
+        QCOMPARE(items.size(), size_t(3));
+        const auto parent = items[0].toObjectOfClass<TestNode>();
+        const auto child = items[1].toObjectOfClass<TestNode>();
+        QVERIFY(parent && child);
+        QCOMPARE(items[2].toObject(), items[0].toObject()); // one UID, one object
+        QCOMPARE(child->parent.lock(), parent);             // the cycle back to the parent
+        QCOMPARE(parent->children->items.at(0).toObject(), std::static_pointer_cast<ArchiveObject>(child));
+        QCOMPARE(parent->tags, child->tags); // shared set
+        QVERIFY(parent->tags->isMutable);
+        QCOMPARE(parent->name, QStringLiteral("Parent"));
+        QCOMPARE(child->name, QStringLiteral("Child – ü"));
+        QCOMPARE(parent->amount->toString(), QStringLiteral("1234.5"));
+        QCOMPARE(child->amount->toString(), QStringLiteral("-0.05"));
+        QCOMPARE(parent->date, QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3), Qt::UTC));
+        QVERIFY(!child->date.isValid());
+        QCOMPARE(parent->note, QStringLiteral("mutable note"));
+        QCOMPARE(parent->count, 42);
+        QCOMPARE(child->count, -3);
+        QVERIFY(parent->flag && !child->flag);
+        QVERIFY(parent->tags->contains(ArchiveValue("rent")));
+        // Dictionary keyed by numbers and null.
+        QCOMPARE(parent->byNumber->value(ArchiveValue(1)).toString(), QStringLiteral("one"));
+        QCOMPARE(parent->byNumber->value(ArchiveValue(2.5)).toString(), QStringLiteral("two and a half"));
+        QCOMPARE(parent->byNumber->value(ArchiveValue::null()).toString(), QStringLiteral("none"));
+        // The tolerated class of an earlier edition is an inert placeholder.
+        const auto legacy = std::dynamic_pointer_cast<ArchivePlaceholder>(parent->legacy);
+        QVERIFY(legacy);
+        QCOMPARE(legacy->className, QStringLiteral("ZVNLegacyThing"));
+        QCOMPARE(legacy->plainValue("NSTitle").toString(), QStringLiteral("Old menu title"));
+        QCOMPARE(legacy->plainValue("NSTag").toInt64(), 7);
+        QVERIFY(legacy->rawKeys.value("NSMenu").isUid());
+    }
+
+    void readsIndependentFoundationValues()
+    {
+        QString error;
+        const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(
+            foundationClasses(), readFile(archivePath("foundation.archive")), &error);
+        const auto d = root.toDictionary();
+        QVERIFY2(d, qPrintable(error));
+        QVERIFY(!d->isMutable);
+        QCOMPARE(d->value("text").toString(), QStringLiteral("Zürich"));
+        QVERIFY(!d->value("text").isMutable());
+        QVERIFY(d->value("mutableText").isMutable());
+        QCOMPARE(d->value("integer").toInt64(), -123456789012);
+        QCOMPARE(d->value("real").toDouble(), 0.1);
+        QCOMPARE(d->value("yes").kind(), ArchiveValue::Kind::Boolean);
+        QCOMPARE(d->value("date").toDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+        QCOMPARE(d->value("data").toData(), QByteArray("\x00\x01\xfe\xff", 4));
+        QVERIFY(d->value("mutableData").isMutable());
+        QVERIFY(d->value("null").isNull());
+        QVERIFY(*d->value("decimalCents").toDecimal() == dec("123.45"));
+        QVERIFY(d->value("decimalZero").toDecimal()->isZero());
+        QCOMPARE(d->value("decimalBig").toDecimal()->toString(),
+                 QStringLiteral("12345678901234567890123456789012345678"));
+        QCOMPARE(d->value("array").elements().size(), size_t(2));
+        QCOMPARE(d->value("set").archiveClassName(), QStringLiteral("NSSet"));
+    }
+
+    void roundTripsKeepingSharingAndClassNames()
+    {
+        const ArchiveValue original =
+            KeyedUnarchiver::unarchivedObjectOfClasses(nodeClasses(), readFile(archivePath("graph.archive")));
+        QString error;
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(original, &error);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+        const ArchiveValue back = KeyedUnarchiver::unarchivedObjectOfClasses(nodeClasses(), bytes, &error);
+        QVERIFY2(!back.isNil(), qPrintable(error));
+        QVERIFY(ArchiveValue::deepEquals(original, back));
+        const auto parent = back.elements()[0].toObjectOfClass<TestNode>();
+        const auto child = back.elements()[1].toObjectOfClass<TestNode>();
+        QCOMPARE(back.elements()[2].toObject(), back.elements()[0].toObject());
+        QCOMPARE(child->parent.lock(), parent);
+        QCOMPARE(parent->tags, child->tags);
+        QVERIFY(*parent->amount == dec("1234.5"));
+        QCOMPARE(parent->note, QStringLiteral("mutable note"));
+        QCOMPARE(parent->byNumber->value(ArchiveValue::null()).toString(), QStringLiteral("none"));
+
+        // Class names as written: mutable where the value is mutable, the chains of the platform.
+        const PlistValue plist = *PropertyList::read(bytes);
+        QCOMPARE(plist.value("$archiver").toString(), QStringLiteral("NSKeyedArchiver"));
+        QCOMPARE(plist.value("$version").toInt64(), 100000);
+        QCOMPARE(plist.value("$objects").at(0).toString(), QStringLiteral("$null"));
+        QStringList names;
+        for (const PlistValue& o : plist.value("$objects").items())
+            if (o.contains("$classname"))
+                names.append(o.value("$classname").toString());
+        for (const char* expected :
+             {"NSMutableArray", "NSMutableSet", "NSMutableDictionary", "NSMutableString", "NSDecimalNumber",
+              "NSDate", "NSNull", "TestNode", "ZVNLegacyThing"})
+            QVERIFY2(names.contains(QLatin1String(expected)), expected);
+        QCOMPARE(names.count("TestNode"), 1); // each class described once
+    }
+
+    void immutableCollectionsStayImmutable()
+    {
+        auto array = ArchiveArray::make({ArchiveValue("a"), ArchiveValue(Decimal(5))});
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(array));
+        // A reader that allows the mutable names reads the immutable ones too, and back.
+        const ArchiveClassSet mutableNames =
+            ArchiveClassSet().addFoundation({"NSMutableArray", "NSMutableString", "NSDecimalNumber"});
+        QString error;
+        const ArchiveValue back = KeyedUnarchiver::unarchivedObjectOfClasses(mutableNames, bytes, &error);
+        QVERIFY2(!back.isNil(), qPrintable(error));
+        QCOMPARE(back.archiveClassName(), QStringLiteral("NSArray"));
+        QVERIFY(ArchiveValue::deepEquals(ArchiveValue(array), back));
+    }
+
+    void pythonReadsWhatWeWrite()
+    {
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty())
+            QSKIP("python3 is not installed");
+        auto dict = ArchiveDictionary::make(true);
+        dict->insert(ArchiveValue("text"), ArchiveValue("Zürich ✓"));
+        dict->insert(ArchiveValue(7), ArchiveValue(dec("-123.45")));
+        dict->insert(ArchiveValue::null(),
+                     ArchiveValue::fromDateTime(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3), Qt::UTC)));
+        auto list = ArchiveArray::make({ArchiveValue("shared"), ArchiveValue(int64_t(1) << 40)}, true);
+        dict->insert(ArchiveValue("list1"), ArchiveValue(list));
+        dict->insert(ArchiveValue("list2"), ArchiveValue(list));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.archive");
+        QString error;
+        QVERIFY2(KeyedArchiver::archiveRootObjectToFile(ArchiveValue(dict), path, &error), qPrintable(error));
+        // Resolves the archive in Python and prints each key and value in a fixed form.
+        const char* script = R"PY(
+import plistlib, sys, datetime
+p = plistlib.load(open(sys.argv[1], 'rb'))
+assert p['$archiver'] == 'NSKeyedArchiver' and p['$version'] == 100000 and p['$objects'][0] == '$null'
+objs = p['$objects']
+def cls(o): return objs[o['$class'].data]['$classname']
+def val(u):
+    o = objs[u.data]
+    if not isinstance(o, dict): return repr(o)
+    c = cls(o)
+    if c == 'NSNull': return 'null'
+    if c == 'NSDate': return 'date %s' % (datetime.datetime(2001,1,1) + datetime.timedelta(seconds=o['NS.time'])).isoformat()
+    if c == 'NSDecimalNumber':
+        m = int.from_bytes(o['NS.mantissa'][:2*o['NS.length']], 'little')
+        return 'decimal %s%de%d' % ('-' if o['NS.negative'] else '', m, o['NS.exponent'])
+    if c in ('NSArray', 'NSMutableArray'): return '%s id%d [%s]' % (c, u.data, ', '.join(val(x) for x in o['NS.objects']))
+    return c
+root = objs[p['$top']['root'].data]
+print(cls(root))
+for k, v in zip(root['NS.keys'], root['NS.objects']):
+    print(val(k), '=>', val(v))
+)PY";
+        QProcess process;
+        process.start(python, {"-c", QString::fromUtf8(script), path});
+        QVERIFY(process.waitForFinished(30000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(process.exitCode() == 0, qPrintable(QString::fromUtf8(process.readAllStandardError())));
+        QStringList lines = out.trimmed().split('\n');
+        QCOMPARE(lines.takeFirst(), QStringLiteral("NSMutableDictionary"));
+        QCOMPARE(lines.at(0), QStringLiteral("'text' => 'Zürich ✓'"));
+        QCOMPARE(lines.at(1), QStringLiteral("7 => decimal -12345e-2"));
+        QCOMPARE(lines.at(2), QStringLiteral("null => date 2024-03-07T09:05:03"));
+        // Both keys refer to the same array object.
+        QVERIFY(lines.at(3).startsWith("'list1' => NSMutableArray id"));
+        QCOMPARE(lines.at(3).mid(lines.at(3).indexOf(" id")), lines.at(4).mid(lines.at(4).indexOf(" id")));
+        QVERIFY(lines.at(3).endsWith("['shared', 1099511627776]"));
+    }
+
+    void refusesBadArchives_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = readFile(archivePath("graph.archive"));
+        const PlistValue nodeClass = classDescription("TestNode", {"TestNode", "NSObject"});
+        QTest::newRow("truncated") << good.left(good.size() - 40) << "truncated";
+        QTest::newRow("not an archive")
+            << PropertyList::write(PlistValue::array(), PropertyList::Format::Binary)
+            << "not a keyed archive";
+        QTest::newRow("uid past objects")
+            << archiveOf({"$null", nodeObject(2, {{"parent", PlistValue(PlistUid{99})}}), nodeClass})
+            << "refers to object 99, past its 3 objects";
+        QTest::newRow("root past objects") << archiveOf({"$null"}, 5) << "past its 1 objects";
+        QTest::newRow("class not allowed")
+            << archiveOf(
+                   {"$null", nodeObject(2, {}), classDescription("EvilThing", {"EvilThing", "NSObject"})})
+            << "class EvilThing, which is not allowed";
+        QTest::newRow("foundation class not allowed")
+            << archiveOf({"$null", nodeObject(2, {}), classDescription("NSURL", {"NSURL", "NSObject"})})
+            << "class NSURL, which is not allowed";
+        QTest::newRow("class refers to itself") << archiveOf({"$null", nodeObject(1, {})}) << "damaged";
+        QTest::newRow("cycle in $classes")
+            << archiveOf({"$null", nodeObject(2, {}),
+                          classDescription("TestNode", {"TestNode", "Base", "TestNode"})})
+            << "repeats itself";
+        QTest::newRow("array contains itself")
+            << archiveOf({"$null",
+                          nodeObject(2, {{"NS.objects", PlistValue::array({PlistValue(PlistUid{1})})}}),
+                          classDescription("NSArray", {"NSArray", "NSObject"})})
+            << "contains an object that contains";
+        QTest::newRow("damaged decimal")
+            << archiveOf({"$null",
+                          nodeObject(2, {{"NS.length", PlistValue(9)},
+                                         {"NS.exponent", PlistValue(0)},
+                                         {"NS.mantissa", PlistValue(QByteArray(16, '\1'))}}),
+                          classDescription("NSDecimalNumber", {"NSDecimalNumber", "NSNumber", "NSObject"})})
+            << "NSDecimalNumber of the archive (object 1) is damaged";
+        QTest::newRow("object refuses its keys")
+            << archiveOf({"$null", nodeObject(2, {{"name", PlistValue(PlistUid{3})}}), nodeClass,
+                          PlistValue("refuse")})
+            << "TestNode refuses";
+        // A chain of 300 nodes, each the parent of the next.
+        PlistValue::Array chain{PlistValue("$null"), nodeClass};
+        for (uint64_t i = 2; i < 302; ++i)
+            chain.push_back(nodeObject(1, {{"children", PlistValue(PlistUid{i + 1})}}));
+        chain.push_back(PlistValue("end"));
+        QTest::newRow("nesting past the limit") << archiveOf(chain, 2) << "deeper than 200 levels";
+        // A data object claiming 1 GB.
+        QByteArray huge = archiveOf({"$null", PlistValue(QByteArray(70000, 'x'))});
+        const qsizetype at = huge.indexOf(QByteArray("\x4F\x12\x00\x01\x11\x70", 6));
+        QVERIFY(at > 0);
+        huge.replace(at + 2, 4, QByteArray("\x40\x00\x00\x00", 4));
+        QTest::newRow("1 GB length") << huge << "runs past the end";
+    }
+    void refusesBadArchives()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, message);
+        QCOMPARE(TestNode::alive, 0);
+        QString error;
+        const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(nodeClasses(), data, &error);
+        QVERIFY(root.isNil());
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(TestNode::alive, 0); // nothing of the partial graph survives
+    }
+
+    void intBeyond32BitsFailsInDecodeInt()
+    {
+        struct IntReader : ArchiveObject
+        {
+            static QString staticArchiveClassName() { return "IntReader"; }
+            QString archiveClassName() const override { return staticArchiveClassName(); }
+            void encodeWithCoder(KeyedArchiver& coder) const override
+            {
+                coder.encodeInt64ForKey(int64_t(1) << 40, "n");
+            }
+            bool initWithCoder(KeyedUnarchiver& coder) override { return coder.decodeIntForKey("n") || true; }
+        };
+        const QByteArray bytes =
+            KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::make_shared<IntReader>()));
+        QString error;
+        QVERIFY(KeyedUnarchiver::unarchivedObjectOfClasses(ArchiveClassSet().add<IntReader>(), bytes, &error)
+                    .isNil());
+        QVERIFY2(error.contains("does not fit 32 bits"), qPrintable(error));
+    }
+
+    void limitsAreEnforced()
+    {
+        const QByteArray good = readFile(archivePath("graph.archive"));
+        ArchiveLimits limits;
+        limits.maxObjects = 10;
+        QString error;
+        QVERIFY(KeyedUnarchiver::unarchivedObjectOfClasses(nodeClasses(), good, &error, limits).isNil());
+        QVERIFY2(error.contains("more than 10 objects"), qPrintable(error));
+        limits = ArchiveLimits();
+        limits.maxBytes = 100;
+        QVERIFY(KeyedUnarchiver::unarchivedObjectOfClasses(nodeClasses(), good, &error, limits).isNil());
+        QVERIFY2(error.contains("larger than 100 bytes"), qPrintable(error));
+        // Without the tolerance the earlier edition's class is refused by name.
+        const ArchiveClassSet strict = ArchiveClassSet().unite(foundationClasses()).add<TestNode>();
+        QVERIFY(KeyedUnarchiver::unarchivedObjectOfClasses(strict, good, &error).isNil());
+        QVERIFY2(error.contains("ZVNLegacyThing"), qPrintable(error));
+        QCOMPARE(TestNode::alive, 0);
+        // The root of another class than asked for.
+        QVERIFY(!KeyedUnarchiver::unarchivedObjectOfClass<TestNode>(nodeClasses(), good, &error));
+        QVERIFY2(error.contains("NSMutableArray, not a TestNode"), qPrintable(error));
+    }
+
+    void writingIsAtomic()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Store");
+        QVERIFY(KeyedArchiver::archiveRootObjectToFile(ArchiveValue("first"), path));
+        const QByteArray before = readFile(path);
+        QString error;
+        QVERIFY(!KeyedArchiver::archiveRootObjectToFile(ArchiveValue(), path, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(path), before);
+        QVERIFY(
+            !KeyedArchiver::archiveRootObjectToFile(ArchiveValue("x"), dir.filePath("none/Store"), &error));
+        QVERIFY(error.contains("none/Store"));
+        // Graphs deeper than the writer's bound are refused, not overflowing the stack.
+        auto top = ArchiveArray::make();
+        auto cur = top;
+        for (int i = 0; i < 50; ++i) {
+            auto next = ArchiveArray::make();
+            cur->items.push_back(ArchiveValue(next));
+            cur = next;
+        }
+        QVERIFY(KeyedArchiver::archivedDataWithRootObject(ArchiveValue(top), &error, 20).isEmpty());
+        QVERIFY2(error.contains("deeper than 20"), qPrintable(error));
+        const ArchiveValue back =
+            KeyedUnarchiver::unarchivedObjectFromFile(foundationClasses(), path, &error);
+        QCOMPARE(back.toString(), QStringLiteral("first"));
+    }
+
+    void regressionInputsAreRefusedCleanly()
+    {
+        const QDir dir(QStringLiteral(ZV_TEST_DATA_DIR "/archives/regressions"));
+        const QStringList files = dir.entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            if (name.endsWith(".md"))
+                continue;
+            const QByteArray data = readFile(dir.filePath(name));
+            QString error;
+            PropertyList::read(data, &error);
+            KeyedUnarchiver::unarchivedObjectOfClasses(nodeClasses(), data, &error);
+        }
+        QCOMPARE(TestNode::alive, 0);
+    }
+};
+
+ZV_TEST_CLASS(TestKeyedArchive)
+#include "tst_KeyedArchive.moc"
