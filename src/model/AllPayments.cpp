@@ -1,0 +1,102 @@
+#include "model/AllPayments.h"
+
+#include "model/Payment.h"
+
+#include <QHash>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Every kind in its fixed order, with its factory once the kind is built.
+const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
+{
+    static const std::vector<std::pair<QString, AllPayments::Factory>> table = {
+        {QStringLiteral("PaymentMP"), nullptr},        {QStringLiteral("PaymentBP"), nullptr},
+        {QStringLiteral("PaymentVP"), nullptr},        {QStringLiteral("PaymentEUROREF"), nullptr},
+        {QStringLiteral("PaymentEUROVB"), nullptr},    {QStringLiteral("PaymentBB"), nullptr},
+        {QStringLiteral("PaymentEURO"), nullptr},      {QStringLiteral("PaymentCC"), nullptr},
+        {QStringLiteral("PaymentVB"), nullptr},        {QStringLiteral("PaymentEBSWIFT"), nullptr},
+        {QStringLiteral("PaymentEBCH"), nullptr},      {QStringLiteral("PaymentEB"), nullptr},
+        {QStringLiteral("PaymentEPM"), nullptr},       {QStringLiteral("PaymentEPP"), nullptr},
+        {QStringLiteral("PaymentEPB"), nullptr},       {QStringLiteral("PaymentGIP"), nullptr},
+        {QStringLiteral("PaymentIPI"), nullptr},       {QStringLiteral("PaymentSEPA"), nullptr},
+        {QStringLiteral("PaymentEPSEPA"), nullptr},    {QStringLiteral("PaymentOptical"), nullptr},
+        {QStringLiteral("PaymentOpticalVP"), nullptr}, {QStringLiteral("PaymentOpticalVB"), nullptr},
+        {QStringLiteral("PaymentOpticalBB"), nullptr}, {QStringLiteral("PaymentOpticalBP"), nullptr},
+        {QStringLiteral("PaymentOpticalQR"), nullptr}, {QStringLiteral("PaymentOCRFailed"), nullptr},
+        {QStringLiteral("PaymentQR"), nullptr},        {QStringLiteral("PaymentQRMANUAL"), nullptr},
+        {QStringLiteral("PaymentCH"), nullptr},        {QStringLiteral("PaymentISO"), nullptr},
+    };
+    return table;
+}
+
+const QHash<QString, AllPayments::Factory>& factories()
+{
+    static const QHash<QString, AllPayments::Factory> byName = [] {
+        QHash<QString, AllPayments::Factory> map;
+        for (const auto& [name, factory] : kinds())
+            map.insert(name, factory);
+        return map;
+    }();
+    return byName;
+}
+
+} // namespace
+
+const QStringList& AllPayments::allPaymentsClasses()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const auto& kind : kinds())
+            list.append(kind.first);
+        return list;
+    }();
+    return names;
+}
+
+const QSet<QString>& AllPayments::secureCodingClasses()
+{
+    static const QSet<QString> set(allPaymentsClasses().begin(), allPaymentsClasses().end());
+    return set;
+}
+
+std::shared_ptr<Payment> AllPayments::blankPaymentOfClass(const QString& className)
+{
+    const Factory factory = factories().value(className, nullptr);
+    return factory ? std::dynamic_pointer_cast<Payment>(factory()) : nullptr;
+}
+
+std::shared_ptr<Payment> AllPayments::newPaymentOfClass(const QString& className)
+{
+    std::shared_ptr<Payment> payment = blankPaymentOfClass(className);
+    if (payment)
+        payment->init();
+    return payment;
+}
+
+bool AllPayments::isKindAvailable(const QString& className)
+{
+    return factories().value(className, nullptr) != nullptr;
+}
+
+AllPayments::ClassFactory AllPayments::defaultClassFactory()
+{
+    return [](const QString& className) { return blankPaymentOfClass(className); };
+}
+
+const ArchiveClassSet& AllPayments::archiveClassSet()
+{
+    static const ArchiveClassSet classes = [] {
+        ArchiveClassSet set;
+        set.addFoundation(Entry::secureCodingClasses());
+        set.addFoundation(
+            {QStringLiteral("NSArray"), QStringLiteral("NSDictionary"), QStringLiteral("NSDecimalNumber")});
+        for (const auto& [name, factory] : kinds()) {
+            if (factory)
+                set.add(name, factory);
+        }
+        return set;
+    }();
+    return classes;
+}
