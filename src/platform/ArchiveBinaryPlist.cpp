@@ -233,6 +233,12 @@ private:
                     return std::nullopt;
                 entries.emplace_back(key->toString(), std::move(*value));
             }
+            bool repeated = false;
+            for (size_t i = 1; i < entries.size() && !repeated && entries.size() <= 64; ++i)
+                for (size_t j = 0; j < i && !repeated; ++j)
+                    repeated = entries[i].first == entries[j].first;
+            if (!repeated && entries.size() <= 64)
+                return PlistValue::dictionary(std::move(entries));
             PlistValue dict = PlistValue::dictionary();
             for (PlistValue::Entry& e : entries) // through insert(), so a repeated key keeps one entry
                 dict.insert(e.first, std::move(e.second));

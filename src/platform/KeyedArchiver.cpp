@@ -197,8 +197,10 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value)
     const QString name = value.archiveClassName();
     PlistValue object;
     if (const auto object_ = value.toObject()) {
-        frames_.push_back(PlistValue::dictionary(
-            {{kClass, PlistValue(PlistUid{classReference(name, object_->archiveClassChain())})}}));
+        std::vector<PlistValue::Entry> keys;
+        keys.reserve(24);
+        keys.emplace_back(kClass, PlistValue(PlistUid{classReference(name, object_->archiveClassChain())}));
+        frames_.push_back(PlistValue::dictionary(std::move(keys)));
         object_->encodeWithCoder(*this);
         object = std::move(frames_.back());
         frames_.pop_back();
