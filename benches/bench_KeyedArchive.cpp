@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -126,31 +127,44 @@ void BM_Archive(benchmark::State& state)
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
     state.counters["records"] = kRecords;
 }
-BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_Unarchive(benchmark::State& state)
 {
     const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(makeGraph());
-    double peakMB = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        resetPeakRss();
-        const qint64 before = procStatusKb("VmRSS:");
-        state.ResumeTiming();
         QString error;
         ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(classes(), bytes, &error);
         if (root.elements().size() != size_t(kRecords))
             state.SkipWithError(qPrintable(error));
-        state.PauseTiming();
-        peakMB = std::max(peakMB, double(procStatusKb("VmHWM:") - before) / 1024.0);
-        root = ArchiveValue();
-        state.ResumeTiming();
+        benchmark::DoNotOptimize(root);
     }
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
-    state.counters["peak_MB"] = peakMB;
-    state.counters["peak_per_file"] = peakMB * 1.048576 / (double(bytes.size()) / 1e6);
 }
-BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// One read with the freed pages given back first, so the growth of the resident set is this read's peak.
+void BM_UnarchiveMemory(benchmark::State& state)
+{
+    const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(makeGraph());
+    double peakMB = 0;
+    double keptMB = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        resetPeakRss();
+        const qint64 before = procStatusKb("VmRSS:");
+        ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(classes(), bytes);
+        keptMB = double(procStatusKb("VmRSS:") - before) / 1024.0;
+        peakMB = double(procStatusKb("VmHWM:") - before) / 1024.0;
+        benchmark::DoNotOptimize(root);
+    }
+    const double fileMB = double(bytes.size()) / 1048576.0;
+    state.counters["file_MB"] = fileMB;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["graph_MB"] = keptMB;
+    state.counters["peak_per_file"] = peakMB / fileMB;
+}
+BENCHMARK(BM_UnarchiveMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
