@@ -2,11 +2,13 @@
 // allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits).
 //
 // Every object is decoded once: a UID reached again gives the same value, so shared objects stay shared and
-// cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A collection that
-// contains itself is refused: shared_ptr ownership cannot hold it. Anything outside the allow-list, a
-// reference past "$objects", a damaged class description, a broken limit or a stored class that refuses
-// its keys fails the whole read with a message naming the class or limit; nothing of the partial graph is
-// kept. Classes the set tolerates are read as inert ArchivePlaceholder objects.
+// cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A cycle closed by a
+// collection (an array, set or dictionary whose element leads back to it or to an object still being
+// decoded) is refused: a collection owns its elements, and shared_ptr ownership cannot hold such a ring.
+// Anything outside the allow-list, a reference past "$objects", a damaged class description, a broken limit
+// or a stored class that refuses its keys fails the whole read with a message naming the class or limit;
+// nothing of the partial graph is kept. Classes the set tolerates are read as inert ArchivePlaceholder
+// objects.
 //
 // A stored class reads its fields in ArchiveObject::initWithCoder with the decode...ForKey operations; each
 // gives nil, a null text, zero or no value for an absent key (containsValueForKey tells them apart).
