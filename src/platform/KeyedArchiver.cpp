@@ -233,13 +233,13 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value)
     return uid;
 }
 
-void KeyedArchiver::put(const QString& key, uint32_t value)
+void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
     if (frames_.empty()) {
-        fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key));
+        fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key.toString()));
         return;
     }
-    const uint32_t keyRef = writer_->string(key);
+    const uint32_t keyRef = writer_->string(key.toString());
     for (auto& entry : frames_.back())
         if (entry.first == keyRef) { // the same key again replaces the value
             entry.second = value;
@@ -248,58 +248,58 @@ void KeyedArchiver::put(const QString& key, uint32_t value)
     frames_.back().emplace_back(keyRef, value);
 }
 
-void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, const QString& key)
+void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
 {
     if (!object.isNil())
         put(key, writer_->uid(reference(object)));
 }
 
-void KeyedArchiver::encodeStringForKey(const QString& text, const QString& key)
+void KeyedArchiver::encodeStringForKey(const QString& text, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue(text), key);
 }
 
-void KeyedArchiver::encodeMutableStringForKey(const QString& text, const QString& key)
+void KeyedArchiver::encodeMutableStringForKey(const QString& text, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue(text, true), key);
 }
 
-void KeyedArchiver::encodeIntForKey(int value, const QString& key)
+void KeyedArchiver::encodeIntForKey(int value, QAnyStringView key)
 {
     put(key, writer_->integer(value));
 }
 
-void KeyedArchiver::encodeInt64ForKey(int64_t value, const QString& key)
+void KeyedArchiver::encodeInt64ForKey(int64_t value, QAnyStringView key)
 {
     put(key, writer_->integer(value));
 }
 
-void KeyedArchiver::encodeBoolForKey(bool value, const QString& key)
+void KeyedArchiver::encodeBoolForKey(bool value, QAnyStringView key)
 {
     put(key, writer_->boolean(value));
 }
 
-void KeyedArchiver::encodeDoubleForKey(double value, const QString& key)
+void KeyedArchiver::encodeDoubleForKey(double value, QAnyStringView key)
 {
     put(key, writer_->real(value));
 }
 
-void KeyedArchiver::encodeDateForKey(const QDateTime& moment, const QString& key)
+void KeyedArchiver::encodeDateForKey(const QDateTime& moment, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue::fromDateTime(moment), key);
 }
 
-void KeyedArchiver::encodeDataForKey(const QByteArray& data, const QString& key)
+void KeyedArchiver::encodeDataForKey(const QByteArray& data, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue::data(data), key);
 }
 
-void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, const QString& key)
+void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, QAnyStringView key)
 {
     put(key, writer_->data(bytes));
 }
 
-void KeyedArchiver::encodeDecimalForKey(const Decimal& value, const QString& key)
+void KeyedArchiver::encodeDecimalForKey(const Decimal& value, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue(value), key);
 }

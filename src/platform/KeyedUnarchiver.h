@@ -16,6 +16,7 @@
 
 #include "platform/ArchiveObject.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 #include <unordered_map>
@@ -43,27 +44,27 @@ public:
                                                  QString* error = nullptr, const ArchiveLimits& limits = {});
 
     // For initWithCoder: the keys of the object being decoded.
-    bool containsValueForKey(const QString& key) const;
-    ArchiveValue decodeObjectForKey(const QString& key);
-    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(const QString& key)
+    bool containsValueForKey(QAnyStringView key) const;
+    ArchiveValue decodeObjectForKey(QAnyStringView key);
+    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(QAnyStringView key)
     {
         return decodeObjectForKey(key).toObjectOfClass<T>();
     }
-    QString decodeStringForKey(const QString& key); // NSString or NSMutableString; else a null text
-    int decodeIntForKey(const QString& key);        // a value beyond 32 bits fails the read
-    int64_t decodeInt64ForKey(const QString& key);
-    bool decodeBoolForKey(const QString& key);
-    double decodeDoubleForKey(const QString& key);
-    QDateTime decodeDateForKey(const QString& key);  // invalid when absent
-    QByteArray decodeDataForKey(const QString& key); // NSData, NSMutableData or plain bytes
-    std::optional<Decimal> decodeDecimalForKey(const QString& key);
+    QString decodeStringForKey(QAnyStringView key); // NSString or NSMutableString; else a null text
+    int decodeIntForKey(QAnyStringView key);        // a value beyond 32 bits fails the read
+    int64_t decodeInt64ForKey(QAnyStringView key);
+    bool decodeBoolForKey(QAnyStringView key);
+    double decodeDoubleForKey(QAnyStringView key);
+    QDateTime decodeDateForKey(QAnyStringView key);  // invalid when absent
+    QByteArray decodeDataForKey(QAnyStringView key); // NSData, NSMutableData or plain bytes
+    std::optional<Decimal> decodeDecimalForKey(QAnyStringView key);
     // The keys of the current object, "$class" left out.
     QStringList allKeys() const;
     // The current object's dictionary as stored (references unresolved), and the value of a key when it is
     // plain (a text, number, boolean or data, stored in place or referenced); nil otherwise. For
     // ArchivePlaceholder, which must not decode objects of classes nobody allowed.
     const PlistValue& rawObject() const;
-    ArchiveValue decodePlainValueForKey(const QString& key);
+    ArchiveValue decodePlainValueForKey(QAnyStringView key);
     // Refuses the archive from inside initWithCoder, with a message naming the problem.
     void failWithError(const QString& message);
     bool hasFailed() const { return !error_.isEmpty(); }
@@ -88,7 +89,7 @@ private:
     bool requireFoundation(const QString& name);
     std::vector<ArchiveValue> decodeReferences(const PlistValue& list, const QString& className);
     ArchiveValue fail(const QString& message);
-    const PlistValue& currentValue(const QString& key) const;
+    const PlistValue& currentValue(QAnyStringView key) const;
 
     const ArchiveClassSet& classes_;
     const ArchiveLimits& limits_;
