@@ -102,3 +102,6 @@ private:
     int depth_ = 0;
     QString error_;
 };
+
+// The name readers of the program's archives use for it.
+using ZVNKeyedUnarchiver = KeyedUnarchiver;
