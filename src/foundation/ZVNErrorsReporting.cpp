@@ -1,6 +1,6 @@
 #include "foundation/ZVNErrorsReporting.h"
 
-#include "foundation/ApplicationInfo.h"
+#include "foundation/ApplicationIdentity.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/PathUtilities.h"
 #include "platform/KeyedArchiver.h"
@@ -21,12 +21,6 @@ const QString kAlreadyReportedKey = QStringLiteral("alreadyReportedErrors");
 const QString kIbanNotFoundKey = QStringLiteral("ibanNotFound");
 const QString kNoErrors = QStringLiteral("No errors to report");
 const QString kSaveContext = QStringLiteral("-[ZVNErrorsReporting save]");
-
-// The executable's name and version ("zolvan 0.1.0").
-QString applicationNameAndVersion()
-{
-    return ApplicationInfo::executableName() + u' ' + ApplicationInfo::version();
-}
 
 // A dictionary with the same entries, marked mutable, as the log keeps its groups.
 std::shared_ptr<ArchiveDictionary> mutableCopy(const std::shared_ptr<ArchiveDictionary>& source)
