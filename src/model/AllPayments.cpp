@@ -1,5 +1,6 @@
 #include "model/AllPayments.h"
 
+#include "model/Payment.h"
 #include "model/PaymentCH.h"
 #include "model/PaymentISO.h"
 #include "model/PaymentMP.h"
@@ -15,7 +16,7 @@ namespace {
 const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
 {
     static const std::vector<std::pair<QString, AllPayments::Factory>> table = {
-        {QStringLiteral("PaymentMP"), &AllPayments::make<PaymentMP>},        {QStringLiteral("PaymentBP"), nullptr},
+        {QStringLiteral("PaymentMP"), &PaymentMP::classArchiveInstance},        {QStringLiteral("PaymentBP"), nullptr},
         {QStringLiteral("PaymentVP"), nullptr},        {QStringLiteral("PaymentEUROREF"), nullptr},
         {QStringLiteral("PaymentEUROVB"), nullptr},    {QStringLiteral("PaymentBB"), nullptr},
         {QStringLiteral("PaymentEURO"), nullptr},      {QStringLiteral("PaymentCC"), nullptr},
@@ -23,13 +24,13 @@ const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
         {QStringLiteral("PaymentEBCH"), nullptr},      {QStringLiteral("PaymentEB"), nullptr},
         {QStringLiteral("PaymentEPM"), nullptr},       {QStringLiteral("PaymentEPP"), nullptr},
         {QStringLiteral("PaymentEPB"), nullptr},       {QStringLiteral("PaymentGIP"), nullptr},
-        {QStringLiteral("PaymentIPI"), nullptr},       {QStringLiteral("PaymentSEPA"), &AllPayments::make<PaymentSEPA>},
+        {QStringLiteral("PaymentIPI"), nullptr},       {QStringLiteral("PaymentSEPA"), &PaymentSEPA::classArchiveInstance},
         {QStringLiteral("PaymentEPSEPA"), nullptr},    {QStringLiteral("PaymentOptical"), nullptr},
         {QStringLiteral("PaymentOpticalVP"), nullptr}, {QStringLiteral("PaymentOpticalVB"), nullptr},
         {QStringLiteral("PaymentOpticalBB"), nullptr}, {QStringLiteral("PaymentOpticalBP"), nullptr},
         {QStringLiteral("PaymentOpticalQR"), nullptr}, {QStringLiteral("PaymentOCRFailed"), nullptr},
         {QStringLiteral("PaymentQR"), nullptr},        {QStringLiteral("PaymentQRMANUAL"), nullptr},
-        {QStringLiteral("PaymentCH"), &AllPayments::make<PaymentCH>},        {QStringLiteral("PaymentISO"), &AllPayments::make<PaymentISO>},
+        {QStringLiteral("PaymentCH"), &PaymentCH::classArchiveInstance},        {QStringLiteral("PaymentISO"), &PaymentISO::classArchiveInstance},
     };
     return table;
 }
@@ -67,7 +68,7 @@ const QSet<QString>& AllPayments::secureCodingClasses()
 std::shared_ptr<Payment> AllPayments::blankPaymentOfClass(const QString& className)
 {
     const Factory factory = factories().value(className, nullptr);
-    return factory ? factory() : nullptr;
+    return factory ? std::dynamic_pointer_cast<Payment>(factory()) : nullptr;
 }
 
 std::shared_ptr<Payment> AllPayments::newPaymentOfClass(const QString& className)
@@ -86,4 +87,20 @@ bool AllPayments::isKindAvailable(const QString& className)
 AllPayments::ClassFactory AllPayments::defaultClassFactory()
 {
     return [](const QString& className) { return blankPaymentOfClass(className); };
+}
+
+const ArchiveClassSet& AllPayments::archiveClassSet()
+{
+    static const ArchiveClassSet classes = [] {
+        ArchiveClassSet set;
+        set.addFoundation(Entry::secureCodingClasses());
+        set.addFoundation(
+            {QStringLiteral("NSArray"), QStringLiteral("NSDictionary"), QStringLiteral("NSDecimalNumber")});
+        for (const auto& [name, factory] : kinds()) {
+            if (factory)
+                set.add(name, factory);
+        }
+        return set;
+    }();
+    return classes;
 }

@@ -13,6 +13,13 @@ public:
     QString className() const override { return QStringLiteral("PaymentISO"); }
     static std::shared_ptr<Entry> classBlankInstance() { return std::shared_ptr<Entry>(new PaymentISO()); }
     std::shared_ptr<Entry> newBlankInstance() const override { return classBlankInstance(); }
+    static std::shared_ptr<ArchiveObject> classArchiveInstance() { return classBlankInstance(); }
+    ArchiveClassSet::Factory archiveFactory() const override { return &PaymentISO::classArchiveInstance; }
+    static QStringList staticArchiveClassChain()
+    {
+        return QStringList{QStringLiteral("PaymentISO")} + PaymentCH::staticArchiveClassChain();
+    }
+    QStringList archiveClassChain() const override { return staticArchiveClassChain(); }
     const AttributeTable& attributeTable() const override;
     // The table of a payment with both flags set (bank by BIC).
     static const AttributeTable& classAttributeTable();

@@ -43,7 +43,7 @@ void collectTexts(const XmlElement& element, QStringList& texts, QStringList& ib
 // A kind with a local instrument of its own.
 class PaymentWithInstrument : public PaymentCH
 {
-    ZVN_RECORD_CLASS(PaymentWithInstrument)
+    ZVN_RECORD_CLASS(PaymentWithInstrument, PaymentCH)
 
 public:
     QString instrument;
