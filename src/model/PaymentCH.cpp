@@ -105,3 +105,41 @@ std::optional<QStringList> PaymentCH::communicationsLineForPrinting() const
     return QStringList{QStringLiteral(""), benCommunications_, QStringLiteral(""), QStringLiteral(""),
                        QStringLiteral("")};
 }
+
+namespace {
+QString orEmpty(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+} // namespace
+
+QList<QStringList> PaymentCH::oneLineForPrinting() const
+{
+    return {{printedDateString(), orEmpty(beneficiary()), orEmpty(bankName()), QStringLiteral(""),
+             printedAmountString()}};
+}
+
+QList<QStringList> PaymentCH::linesForPrinting(bool forVAT) const
+{
+    QList<QStringList> lines = oneLineForPrinting();
+    lines.append({forVAT ? serialAsString() : QStringLiteral(""), printedBenZipCityString(),
+                  printedBankZipCityString(), QStringLiteral(""), QStringLiteral("")});
+    lines.append({QStringLiteral(""), printedAccountString(), QStringLiteral(""), QStringLiteral(""),
+                  QStringLiteral("")});
+    if (const auto line = communicationsLineForPrinting())
+        lines.append(*line);
+    if (const auto line = memoLineForPrinting())
+        lines.append(*line);
+    lines.append(emptyLineForPrinting());
+    return lines;
+}
+
+QList<QStringList> PaymentCH::severalLinesForPrinting() const
+{
+    return linesForPrinting(false);
+}
+
+QList<QStringList> PaymentCH::severalLinesForPrintingForVAT() const
+{
+    return linesForPrinting(true);
+}

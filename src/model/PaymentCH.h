@@ -39,11 +39,15 @@ public:
     std::optional<XmlElement> rmtInf() override;
 
     // --- Printing ---
+    QList<QStringList> oneLineForPrinting() const override;
+    QList<QStringList> severalLinesForPrinting() const override;
+    QList<QStringList> severalLinesForPrintingForVAT() const override;
     std::optional<QStringList> communicationsLineForPrinting() const;
 
 protected:
     PaymentCH() = default;
     QString storedBankCountryISO() const { return bankCountryISO_; }
+    QList<QStringList> linesForPrinting(bool forVAT) const;
 
 private:
     QString benCommunications_;

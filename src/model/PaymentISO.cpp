@@ -155,3 +155,48 @@ std::optional<XmlElement> PaymentISO::rmtInf()
     return CreditTransferElement::unstructuredRemittance(
         CreditTransferElement::filtered(benCommunications()));
 }
+
+namespace {
+QString orEmpty(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+QStringList line(const QString& first, const QString& second, const QString& third)
+{
+    return {first, second, third, QStringLiteral(""), QStringLiteral("")};
+}
+} // namespace
+
+QList<QStringList> PaymentISO::oneLineForPrinting() const
+{
+    const QString bank = bankName().isEmpty() ? orEmpty(benBIC()) : bankName();
+    return {{printedDateString(), orEmpty(beneficiary()), bank, orEmpty(currency()), printedAmountString()}};
+}
+
+QList<QStringList> PaymentISO::linesForPrinting(bool forVAT) const
+{
+    QList<QStringList> lines = oneLineForPrinting();
+    const QString serial = forVAT ? serialAsString() : QStringLiteral("");
+    if (!benCity().isEmpty() || !bankCity().isEmpty() || !serial.isEmpty())
+        lines.append(line(serial, orEmpty(benCity()), orEmpty(bankCity())));
+    if (!benCountryISO().isEmpty() || !bankCountryISO().isEmpty())
+        lines.append(line(QStringLiteral(""), orEmpty(benCountryISO()), orEmpty(bankCountryISO())));
+    if (!printedAccountString().isEmpty())
+        lines.append(line(QStringLiteral(""), printedAccountString(), QStringLiteral("")));
+    if (const auto communications = communicationsLineForPrinting())
+        lines.append(*communications);
+    if (const auto memo = memoLineForPrinting())
+        lines.append(*memo);
+    lines.append(emptyLineForPrinting());
+    return lines;
+}
+
+QList<QStringList> PaymentISO::severalLinesForPrinting() const
+{
+    return linesForPrinting(false);
+}
+
+QList<QStringList> PaymentISO::severalLinesForPrintingForVAT() const
+{
+    return linesForPrinting(true);
+}

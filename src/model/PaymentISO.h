@@ -41,6 +41,9 @@ public:
     // The stored country, without the domestic default.
     QString bankCountryISO() const override { return storedBankCountryISO(); }
     void checkPastedPaymentsIntegrity() override;
+    QList<QStringList> oneLineForPrinting() const override;
+    QList<QStringList> severalLinesForPrinting() const override;
+    QList<QStringList> severalLinesForPrintingForVAT() const override;
 
     // --- pain.001 ---
     QString chrgBr() override { return bankInstructions(); }
@@ -55,6 +58,8 @@ protected:
     PaymentISO() = default;
 
 private:
+    QList<QStringList> linesForPrinting(bool forVAT) const;
+
     QString conversionRate_;
     mutable QString bankInstructions_;
     bool isIban_ = false;

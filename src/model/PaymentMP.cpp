@@ -1,5 +1,6 @@
 #include "model/PaymentMP.h"
 
+#include "foundation/Localization.h"
 #include "model/CreditTransferElement.h"
 
 const AttributeTable& PaymentMP::classAttributeTable()
@@ -76,4 +77,42 @@ void PaymentMP::setBenAdress(const QString& value)
 {
     benAdress_ = value;
     CreditTransferElement::resetBenStreetAndBenStreetNumberFromBenAdress(*this);
+}
+
+QList<QStringList> PaymentMP::oneLineForPrinting() const
+{
+    return {{printedDateString(), beneficiary().isNull() ? QStringLiteral("") : beneficiary(),
+             localizedMiscString(QStringLiteral("post")), QStringLiteral(""), printedAmountString()}};
+}
+
+QList<QStringList> PaymentMP::linesForPrinting(const QString& firstColumn) const
+{
+    QList<QStringList> lines = oneLineForPrinting();
+    lines.append(
+        {firstColumn, printedBenZipCityString(), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")});
+    if (const auto line = communicationsLineForPrinting())
+        lines.append(*line);
+    if (const auto line = memoLineForPrinting())
+        lines.append(*line);
+    lines.append(emptyLineForPrinting());
+    return lines;
+}
+
+// Here the ordinary list shows the serial and the VAT list does not.
+QList<QStringList> PaymentMP::severalLinesForPrinting() const
+{
+    return linesForPrinting(serialAsString());
+}
+
+QList<QStringList> PaymentMP::severalLinesForPrintingForVAT() const
+{
+    return linesForPrinting(QStringLiteral(""));
+}
+
+std::optional<QStringList> PaymentMP::communicationsLineForPrinting() const
+{
+    if (benCommunications_.isEmpty())
+        return std::nullopt;
+    return QStringList{QStringLiteral(""), benCommunications_, QStringLiteral(""), QStringLiteral(""),
+                       QStringLiteral("")};
 }

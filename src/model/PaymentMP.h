@@ -41,6 +41,11 @@ public:
     QString benBIC() const override { return QString(); }
     QString benClearing() const override { return QString(); }
 
+    QList<QStringList> oneLineForPrinting() const override;
+    QList<QStringList> severalLinesForPrinting() const override;
+    QList<QStringList> severalLinesForPrintingForVAT() const override;
+    std::optional<QStringList> communicationsLineForPrinting() const;
+
     // --- pain.001 ---
     QString pmtMtd() const override { return QStringLiteral("CHK"); }
     std::optional<XmlElement> cdtrAcct() override { return std::nullopt; }
@@ -49,6 +54,8 @@ protected:
     PaymentMP() = default;
 
 private:
+    QList<QStringList> linesForPrinting(const QString& firstColumn) const;
+
     QString benComplement_;
     QString benAdress_;
     QString benCommunications_;

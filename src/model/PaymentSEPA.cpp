@@ -77,3 +77,39 @@ std::optional<XmlElement> PaymentSEPA::rmtInf()
 {
     return CreditTransferElement::unstructuredRemittance(CreditTransferElement::filtered(reference_));
 }
+
+namespace {
+QString orEmpty(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+} // namespace
+
+QList<QStringList> PaymentSEPA::oneLineForPrinting() const
+{
+    return {
+        {printedDateString(), orEmpty(beneficiary()), orEmpty(bankName_), currency(), printedAmountString()}};
+}
+
+QList<QStringList> PaymentSEPA::linesForPrinting(bool forVAT) const
+{
+    QList<QStringList> lines = oneLineForPrinting();
+    lines.append({forVAT ? serialAsString() : QStringLiteral(""), printedAccountString(), QStringLiteral(""),
+                  QStringLiteral(""), QStringLiteral("")});
+    lines.append({QStringLiteral(""), orEmpty(reference_), QStringLiteral(""), QStringLiteral(""),
+                  QStringLiteral("")});
+    if (const auto memo = memoLineForPrinting())
+        lines.append(*memo);
+    lines.append(emptyLineForPrinting());
+    return lines;
+}
+
+QList<QStringList> PaymentSEPA::severalLinesForPrinting() const
+{
+    return linesForPrinting(false);
+}
+
+QList<QStringList> PaymentSEPA::severalLinesForPrintingForVAT() const
+{
+    return linesForPrinting(true);
+}

@@ -42,6 +42,10 @@ public:
     QString bankZip() const override { return QString(10, QLatin1Char(' ')); }
     QString benCity() const override { return QString(25, QLatin1Char(' ')); }
 
+    QList<QStringList> oneLineForPrinting() const override;
+    QList<QStringList> severalLinesForPrinting() const override;
+    QList<QStringList> severalLinesForPrintingForVAT() const override;
+
     // --- pain.001 ---
     QString serviceLevelCode() const override { return QStringLiteral("SEPA"); }
     QString chrgBr() override { return QStringLiteral("SLEV"); }
@@ -53,6 +57,8 @@ protected:
     PaymentSEPA() = default;
 
 private:
+    QList<QStringList> linesForPrinting(bool forVAT) const;
+
     QString bankName_;
     QString reference_;
     QString conversionRate_;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "TestMain.h"
+#include "model/AllPayments.h"
+#include "model/Payment.h"
 #include "platform/XmlElement.h"
 #include "platform/XmlSchema.h"
 
@@ -121,6 +123,17 @@ inline bool matchesGolden(const XmlElement& transaction, const QString& name, QS
         return true;
     *message = QStringLiteral("differs from %1:\n%2").arg(path, QString::fromUtf8(actual));
     return false;
+}
+
+// The payment written as a keyed archive and read back with the classes every payment archive allows.
+inline std::shared_ptr<Payment> throughArchive(const Payment& payment)
+{
+    QString error;
+    const QByteArray data = payment.archivedData(&error);
+    if (data.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return std::dynamic_pointer_cast<Payment>(
+        Entry::entryWithArchivedData(data, AllPayments::archiveClassSet(), &error));
 }
 
 } // namespace pain001test

@@ -297,12 +297,27 @@ private slots:
     {
         auto p = makeCase(QStringLiteral("iban_bic_structured")).payment;
         p->setBankCountryISO(QStringLiteral("LI"));
-        auto decoded = AllPayments::blankPaymentOfClass(QStringLiteral("PaymentCH"));
-        decoded->initWithArchiveValues(p->archiveValues());
+        auto decoded = pain001test::throughArchive(*p);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->className(), QStringLiteral("PaymentCH"));
         for (const char* key : {"benCommunications", "bankName", "bankZip", "bankCity", "bankCountryISO",
                                 "benBIC", "benAccount", "benStreet", "benStreetNumber"})
             QCOMPARE(decoded->valueForKey(key), p->valueForKey(key));
         QCOMPARE(decoded->archiveValues(), p->archiveValues());
+    }
+
+    void printingLines()
+    {
+        auto p = makeCase(QStringLiteral("iban_bic_structured")).payment;
+        p->setMemo(QStringLiteral("memo"));
+        const QList<QStringList> lines = p->severalLinesForPrinting();
+        QCOMPARE(lines.size(), 6); // payment, towns, account, message, memo, empty
+        QCOMPARE(lines.at(0).at(2), QStringLiteral("Bank"));
+        QCOMPARE(lines.at(3).at(1), p->benCommunications());
+        QCOMPARE(lines.at(1).at(0), QStringLiteral(""));
+        QCOMPARE(p->severalLinesForPrintingForVAT().at(1).at(0), p->serialAsString());
+        p->setBenCommunications(QStringLiteral(""));
+        QCOMPARE(p->severalLinesForPrinting().size(), 5);
     }
 
     void postalOrderKind()
@@ -332,8 +347,8 @@ private slots:
         QVERIFY(tx.find(QStringLiteral("Cdtr/PstlAdr/StrtNm")));
         p->setIsHanded(true);
         p->setFinalBenAdress(QStringLiteral("Weg 1"));
-        auto decoded = AllPayments::blankPaymentOfClass(QStringLiteral("PaymentMP"));
-        decoded->initWithArchiveValues(p->archiveValues());
+        auto decoded = pain001test::throughArchive(*p);
+        QVERIFY(decoded);
         QCOMPARE(decoded->archiveValues(), p->archiveValues());
         QVERIFY(!p->attributesNames().contains(QStringLiteral("finalBenAdress")));
     }

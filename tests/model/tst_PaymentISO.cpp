@@ -168,9 +168,8 @@ private slots:
     {
         Case c = makeCase(QStringLiteral("account_bank_address_cred"));
         c.payment->setConversionRate(QStringLiteral("0.93"));
-        auto decoded = std::static_pointer_cast<PaymentISO>(
-            AllPayments::blankPaymentOfClass(QStringLiteral("PaymentISO")));
-        decoded->initWithArchiveValues(c.payment->archiveValues());
+        auto decoded = std::dynamic_pointer_cast<PaymentISO>(pain001test::throughArchive(*c.payment));
+        QVERIFY(decoded);
         QCOMPARE(decoded->archiveValues(), c.payment->archiveValues());
         QCOMPARE(decoded->conversionRate(), QStringLiteral("0.93"));
         QCOMPARE(decoded->bankInstructions(), QStringLiteral("CRED"));
@@ -186,6 +185,20 @@ private slots:
         for (const char* field : {"benStreet", "benStreetNumber", "benZip", "benCity", "benCountryISO",
                                   "bankName", "bankZip", "bankCity", "bankCountryISO"})
             QVERIFY2(old->requestedFields().contains(QString::fromLatin1(field)), field);
+    }
+
+    void printingLines()
+    {
+        auto p = basePayment();
+        p->setBenBIC(QStringLiteral("COBADEFF370"));
+        QCOMPARE(p->oneLineForPrinting().at(0).at(2), QStringLiteral("COBADEFF370"));
+        QCOMPARE(p->oneLineForPrinting().at(0).at(3), QStringLiteral("USD"));
+        p->setBenCity(QStringLiteral(""));
+        p->setBenCommunications(QStringLiteral(""));
+        // No towns: payment, countries, account, empty.
+        QCOMPARE(p->severalLinesForPrinting().size(), 4);
+        // The VAT list keeps the towns line for the serial.
+        QCOMPARE(p->severalLinesForPrintingForVAT().size(), 5);
     }
 
     void pastingDropsInvalidValues()

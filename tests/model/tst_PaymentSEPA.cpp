@@ -101,9 +101,8 @@ private slots:
     {
         auto p = basePayment();
         p->setConversionRate(QStringLiteral("1.07"));
-        auto decoded = std::static_pointer_cast<PaymentSEPA>(
-            AllPayments::blankPaymentOfClass(QStringLiteral("PaymentSEPA")));
-        decoded->initWithArchiveValues(p->archiveValues());
+        auto decoded = std::dynamic_pointer_cast<PaymentSEPA>(pain001test::throughArchive(*p));
+        QVERIFY(decoded);
         QCOMPARE(decoded->archiveValues(), p->archiveValues());
         QCOMPARE(decoded->conversionRate(), QStringLiteral("1.07"));
         QCOMPARE(decoded->reference(), p->reference());
