@@ -19,13 +19,6 @@
 
 namespace {
 
-QString expandedPath(const QString& path)
-{
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
-        return QDir::cleanPath(StandardFolders::homePath() + path.mid(1));
-    return path;
-}
-
 QString inDatabase(const QString& name)
 {
     return currentDatabasePath() + QLatin1Char('/') + name;
@@ -57,11 +50,18 @@ QStringList pathComponents(const QString& path)
 
 // --- Folders and files ------------------------------------------------------------------------------------
 
+QString stringByExpandingTildeInPath(const QString& path)
+{
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(StandardFolders::homePath() + path.mid(1));
+    return path;
+}
+
 QString ensureDirectoryAtPath(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    const QString expanded = expandedPath(path);
+    const QString expanded = stringByExpandingTildeInPath(path);
     const QFileInfo info(expanded);
     if (info.isDir())
         return expanded;
@@ -77,14 +77,14 @@ QString ensureDirectoryAtPath(const QString& path)
 
 bool directoryExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(expandedPath(path)).isDir();
+    return !path.isEmpty() && QFileInfo(stringByExpandingTildeInPath(path)).isDir();
 }
 
 bool fileExists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(expandedPath(path));
+    const QFileInfo info(stringByExpandingTildeInPath(path));
     return info.exists() || info.isSymLink();
 }
 
@@ -92,7 +92,7 @@ QString databasePathInFolder(const QString& chosenPath)
 {
     if (chosenPath.isEmpty())
         return QString();
-    const QString expanded = QDir::cleanPath(expandedPath(chosenPath));
+    const QString expanded = QDir::cleanPath(stringByExpandingTildeInPath(chosenPath));
     if (QFileInfo(expanded).fileName() == databasePackageName())
         return expanded;
     if (QFileInfo(expanded).isDir())
@@ -315,8 +315,8 @@ QString paymentsExportDirectory()
 
 QString defaultBinderDocumentsPath()
 {
-    const QString documents = expandedPath(localizedStringFromTable(QStringLiteral("UnlocalizedMiscStrings"),
-                                                                    QStringLiteral("defaultDocumentsPath")));
+    const QString documents = stringByExpandingTildeInPath(localizedStringFromTable(
+        QStringLiteral("UnlocalizedMiscStrings"), QStringLiteral("defaultDocumentsPath")));
     const QString downloads = component(localizedAccessString(QStringLiteral("downloads")));
     const QString binder = component(
         DatabaseServicesProvider::current().currentDocumentNameDefinedInMainWindowWithoutExtension());
@@ -525,7 +525,8 @@ bool folderHasVisibleContents(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QStringList names = QDir(expandedPath(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(stringByExpandingTildeInPath(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     return std::any_of(names.cbegin(), names.cend(), isVisibleFileName);
 }
 

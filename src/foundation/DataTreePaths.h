@@ -10,6 +10,8 @@
 #include <QUrl>
 
 // --- Folders and files ------------------------------------------------------------------------------------
+// A leading "~" (alone or before "/") replaced by the home folder.
+QString stringByExpandingTildeInPath(const QString& path);
 // The tilde-expanded path when it is a folder or could be created; else a null text (reported).
 QString ensureDirectoryAtPath(const QString& path);
 bool directoryExists(const QString& path);

@@ -1,13 +1,12 @@
 #include "foundation/StringExtensions.h"
 
+#include "platform/PropertyList.h"
 #include "platform/TextEncoding.h"
 
 #include <QFile>
 #include <QFontMetricsF>
 #include <QMutex>
 #include <algorithm>
-#include <cstdlib>
-#include <plist/plist.h>
 
 namespace {
 
@@ -54,35 +53,14 @@ QString pathExtension(const QString& name)
 // A property list of text keys and text values, or nullopt when it cannot be read.
 std::optional<QList<std::pair<QString, QString>>> readConversionTable(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto root = PropertyList::readFile(path);
+    if (!root || !root->isDictionary())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) {
-        plist_free(root);
-        return std::nullopt;
-    }
     QList<std::pair<QString, QString>> entries;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(root, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(root, it, &key, &value);
-        if (!key)
-            break;
-        char* text = nullptr;
-        if (plist_get_node_type(value) == PLIST_STRING)
-            plist_get_string_val(value, &text);
-        if (text)
-            entries.append({QString::fromUtf8(key), QString::fromUtf8(text)});
-        free(text);
-        free(key);
+    for (const auto& [key, value] : root->entries()) {
+        if (value.isString())
+            entries.append({key, value.toString()});
     }
-    free(it);
-    plist_free(root);
     return entries;
 }
 

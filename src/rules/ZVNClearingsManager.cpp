@@ -1,20 +1,25 @@
 #include "rules/ZVNClearingsManager.h"
 
 #include "foundation/PathUtilities.h"
+#include "foundation/ServiceHosts.h"
 #include "foundation/StringExtensions.h"
+#include "platform/HttpSession.h"
 #include "rules/AccountRules.h"
 #include "rules/BankCapabilityTable.h"
 #include "rules/CheckSum.h"
 #include "rules/ClearingsConverter.h"
 #include "rules/ClearingsPropertyLists.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSettings>
 #include <QUuid>
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
 
 namespace {
 
@@ -91,14 +96,24 @@ bool cityLessThan(const ClearingEntry& a, const ClearingEntry& b)
 
 ZVNClearingsManager& ZVNClearingsManager::sharedClearingsManager()
 {
-    static ZVNClearingsManager shared(isCompleteDirectory(installedDirectoryPath()) ? installedDirectoryPath()
-                                                                                    : QStringLiteral(":"));
-    return shared;
+    static const std::unique_ptr<ZVNClearingsManager> shared = loadPreferredDirectory();
+    return *shared;
+}
+
+std::unique_ptr<ZVNClearingsManager> ZVNClearingsManager::loadPreferredDirectory()
+{
+    if (QFileInfo(installedDirectoryPath()).isDir()) {
+        auto installed = std::make_unique<ZVNClearingsManager>(installedDirectoryPath());
+        if (installed->isComplete())
+            return installed;
+    }
+    return std::make_unique<ZVNClearingsManager>(QStringLiteral(":"));
 }
 
 ZVNClearingsManager::ZVNClearingsManager(const QString& folder) : m_sourceFolder(folder)
 {
     Tables tables = readTables(folder);
+    m_complete = tables.clearings && !tables.clearings->isEmpty() && tables.bics && tables.heads;
     m_allClearingsInfos = tables.clearings.value_or(ClearingEntries());
     m_bicsDatabase = tables.bics.value_or(QHash<QString, ClearingEntry>());
     m_clearingHeadsDatabase = tables.heads.value_or(QHash<QString, QString>());
@@ -111,6 +126,7 @@ ZVNClearingsManager::ZVNClearingsManager(ClearingEntries allClearingsInfos,
     : m_allClearingsInfos(std::move(allClearingsInfos)), m_bicsDatabase(std::move(bicsDatabase)),
       m_clearingHeadsDatabase(std::move(clearingHeadsDatabase))
 {
+    m_complete = !m_allClearingsInfos.isEmpty();
     buildIndexes();
 }
 
@@ -135,8 +151,7 @@ bool ZVNClearingsManager::isCompleteDirectory(const QString& folder)
 {
     if (folder != QLatin1String(":") && !QFileInfo(folder).isDir())
         return false;
-    const Tables tables = readTables(folder);
-    return tables.clearings && !tables.clearings->isEmpty() && tables.bics && tables.heads;
+    return ZVNClearingsManager(folder).isComplete();
 }
 
 // Entries by clearing number.
@@ -157,6 +172,11 @@ ClearingEntries ZVNClearingsManager::entriesWithClearing(const QString& clearing
 
 ClearingEntries ZVNClearingsManager::foundForClearing(const QString& clearing) const
 {
+    const auto cached = m_foundByClearing.constFind(clearing);
+    if (cached != m_foundByClearing.constEnd())
+        return *cached;
+    if (!m_indexesByClearing.contains(clearing))
+        return {};
     ClearingEntries entries = entriesWithClearing(clearing);
     // Under 781 the master file also lists banks taken over by the head office 781 under their own head.
     if (clearing == specialClearing) {
@@ -166,7 +186,9 @@ ClearingEntries ZVNClearingsManager::foundForClearing(const QString& clearing) c
                                      }),
                       entries.end());
     }
-    return filteredByZip(entries);
+    const ClearingEntries found = filteredByZip(entries);
+    m_foundByClearing.insert(clearing, found);
+    return found;
 }
 
 ClearingEntries ZVNClearingsManager::filteredByZip(const ClearingEntries& entries)
@@ -431,35 +453,62 @@ QStringList ZVNClearingsManager::arrayWithLineString(const QString& line)
 
 QUrl ZVNClearingsManager::bankMasterFileURL()
 {
-    const QSettings settings(QDir(applicationSupportFolderPath()).filePath(QStringLiteral("Services.ini")),
-                             QSettings::IniFormat);
-    const QString configured = settings.value(QStringLiteral("bankMasterFileURL")).toString().trimmed();
-    if (!configured.isEmpty())
-        return QUrl(configured);
-    return QUrl(QStringLiteral("https://www.six-group.com/dam/downloads/bc-bank-master/bcbankenstamm"));
+    QUrl host = ServiceHosts::load().address(bankMasterFileHostKey());
+    if (!host.isValid())
+        host = QUrl(QStringLiteral("https://www.six-group.com"));
+    return HttpRequest::urlWithPathSegments(host, {QStringLiteral("dam"), QStringLiteral("downloads"),
+                                                   QStringLiteral("bc-bank-master"),
+                                                   QStringLiteral("bcbankenstamm")});
 }
 
-bool ZVNClearingsManager::updateClearingsAndBics(QString* error)
+void ZVNClearingsManager::updateClearingsAndBics(UpdateCompletion completion)
 {
-    const QUrl source = bankMasterFileURL();
-    if (!source.isLocalFile()) {
-        if (error)
-            *error = QStringLiteral("downloading the bank master file (%1) is not available in this build; "
-                                    "set bankMasterFileURL to a local file")
-                         .arg(source.toString());
-        return false;
-    }
-    QFile file(source.toLocalFile());
+    // The session lives until its one exchange has ended.
+    auto* session = new HttpSession(QCoreApplication::instance());
+    downloadAndInstallDirectory(*session, bankMasterFileURL(), installedDirectoryPath(),
+                                minimumMasterFileEntries,
+                                [session, completion](bool installed, const QString& error) {
+                                    session->deleteLater();
+                                    if (completion)
+                                        completion(installed, error);
+                                });
+}
+
+void ZVNClearingsManager::downloadAndInstallDirectory(HttpSession& session, const QUrl& url,
+                                                      const QString& targetFolder, int minimumEntries,
+                                                      UpdateCompletion completion)
+{
+    session.send(HttpRequest::get(url), [url, targetFolder, minimumEntries,
+                                         completion](const HttpResponse& response) {
+        QString error;
+        bool installed = false;
+        if (!response.ok())
+            error = QStringLiteral("the bank master file could not be downloaded from %1: %2")
+                        .arg(url.toString(QUrl::RemoveQuery), response.errorString);
+        else if (response.status != 200 || response.body.isEmpty())
+            error =
+                QStringLiteral("the bank master file could not be downloaded from %1: status %2, %3 bytes")
+                    .arg(url.toString(QUrl::RemoveQuery))
+                    .arg(response.status)
+                    .arg(response.body.size());
+        else
+            installed =
+                installDirectoryFromMasterFile(response.body, {}, targetFolder, minimumEntries, &error);
+        if (completion)
+            completion(installed, error);
+    });
+}
+
+bool ZVNClearingsManager::updateClearingsAndBicsFromFile(const QString& path, QString* error)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot read the bank master file %1: %2")
-                         .arg(file.fileName(), file.errorString());
+            *error = QStringLiteral("cannot read the bank master file %1: %2").arg(path, file.errorString());
         return false;
     }
-    // The published file holds several thousand lines; far fewer means it was not fully had.
-    constexpr int minimumEntries = 1000;
-    return installDirectoryFromMasterFile(file.readAll(), {}, installedDirectoryPath(), minimumEntries,
-                                          error);
+    return installDirectoryFromMasterFile(file.readAll(), {}, installedDirectoryPath(),
+                                          minimumMasterFileEntries, error);
 }
 
 bool ZVNClearingsManager::installDirectoryFromMasterFile(const QByteArray& masterFile,
@@ -495,13 +544,29 @@ bool ZVNClearingsManager::installDirectoryFromMasterFile(const QByteArray& maste
     const QString unique = QUuid::createUuid().toString(QUuid::Id128);
     const QString fresh = QDir(parent).filePath(target.fileName() + QStringLiteral(".new-") + unique);
     const QString previous = QDir(parent).filePath(target.fileName() + QStringLiteral(".old-") + unique);
+    // Folders left by an interrupted rebuild go first.
+    const QDir parentDir(parent);
+    const QStringList leftovers = parentDir.entryList(
+        {target.fileName() + QStringLiteral(".new-*"), target.fileName() + QStringLiteral(".old-*")},
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& leftover : leftovers)
+        QDir(parentDir.filePath(leftover)).removeRecursively();
     QString reason;
     if (!converter.writeToFolder(fresh, &reason) || !isCompleteDirectory(fresh)) {
         QDir(fresh).removeRecursively();
         return fail(reason.isEmpty() ? QStringLiteral("the rebuilt bank directory cannot be read back")
                                      : reason);
     }
+    // Swap in one step where the file system can; else move the old folder aside first (a crash between
+    // the two renames leaves no rebuilt directory, and the shipped one is read).
+    const QByteArray freshPath = QFile::encodeName(fresh);
+    const QByteArray targetPath = QFile::encodeName(target.absoluteFilePath());
     const bool hadPrevious = QFileInfo::exists(target.absoluteFilePath());
+    if (hadPrevious &&
+        renameat2(AT_FDCWD, freshPath.constData(), AT_FDCWD, targetPath.constData(), RENAME_EXCHANGE) == 0) {
+        QDir(fresh).removeRecursively();
+        return true;
+    }
     if (hadPrevious && !QDir().rename(target.absoluteFilePath(), previous)) {
         QDir(fresh).removeRecursively();
         return fail(QStringLiteral("cannot move the previous bank directory aside"));

@@ -2,7 +2,7 @@
 // postal accounts, BICs and the head office of each number. Read from "Clearings.plist", "Bics.plist" and
 // "ClearingHeads.plist": the rebuilt copies in the application's data folder when a complete set is there,
 // else the copies shipped as resources. The shared instance is made on first use (main thread) and never
-// changes; look-ups go through hash indexes built once, and keep the directory's order.
+// changes; look-ups go through hash indexes built once, and keep the directory's order. Main thread only.
 #pragma once
 
 #include "rules/ClearingEntry.h"
@@ -13,12 +13,18 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class HttpSession;
 
 class ZVNClearingsManager
 {
 public:
     static ZVNClearingsManager& sharedClearingsManager();
+    // What the shared instance is made from: the rebuilt directory when all of it reads back, else the
+    // shipped one.
+    static std::unique_ptr<ZVNClearingsManager> loadPreferredDirectory();
 
     // A directory read from the three lists in `folder` (":" for the shipped resources); a missing or
     // unreadable list leaves its table empty, so every look-up on it finds nothing.
@@ -33,6 +39,8 @@ public:
     // Where the rebuilt directory lives, and whether a complete readable set is there.
     static QString installedDirectoryPath();
     static bool isCompleteDirectory(const QString& folder);
+    // Whether all three lists were read and the directory holds entries.
+    bool isComplete() const { return m_complete; }
     // The folder this directory was read from (":" for the resources), or a null text for tables in memory.
     QString sourceFolder() const { return m_sourceFolder; }
 
@@ -89,13 +97,24 @@ public:
     static QStringList rangesArray();
     static QStringList arrayWithLineString(const QString& line);
 
-    // Rebuilds the directory from the bank master file at the configured address (bankMasterFileURL) and
-    // installs it for the next start; the running directory stays as it is. False with the reason when the
-    // file cannot be had or read, or looks cut off; the directory in use is then left untouched.
-    static bool updateClearingsAndBics(QString* error = nullptr);
-    // The configured address of the bank master file: "bankMasterFileURL" in "Services.ini" of the data
-    // folder, else the published endpoint.
+    // Rebuilds the directory from the bank master file downloaded from the configured address
+    // (bankMasterFileURL) and installs it for the next start; the running directory stays as it is. Runs on
+    // the main thread without blocking it: the completion (optional) says whether a new directory was
+    // installed, or why not. A failed, cut-off or unreadable download leaves the directory in use untouched.
+    using UpdateCompletion = std::function<void(bool installed, const QString& error)>;
+    static void updateClearingsAndBics(UpdateCompletion completion = {});
+    // The same with a session and target of the caller's (the session must outlive the download).
+    static void downloadAndInstallDirectory(HttpSession& session, const QUrl& url,
+                                            const QString& targetFolder, int minimumEntries,
+                                            UpdateCompletion completion);
+    // The same from a master file already on disk.
+    static bool updateClearingsAndBicsFromFile(const QString& path, QString* error = nullptr);
+    // The address of the bank master file: the host configured under bankMasterFileHostKey() in the service
+    // addresses (ServiceHosts.json), else the publisher's, with the file's published path.
+    static QString bankMasterFileHostKey() { return QStringLiteral("bankMasterFileHost"); }
     static QUrl bankMasterFileURL();
+    // The published master file holds several thousand lines; far fewer means it was not fully had.
+    static constexpr int minimumMasterFileEntries = 1000;
     // The rebuild from data already at hand: converts, checks, writes all three lists into a fresh folder
     // beside `targetFolder` and only then swaps it in. Fewer than `minimumEntries` entries, or a text that
     // ends inside a line, count as a failed download.
@@ -114,6 +133,9 @@ private:
     QHash<QString, QString> m_clearingHeadsDatabase;
     QHash<QString, QList<qsizetype>> m_indexesByClearing;
     QHash<QString, QList<qsizetype>> m_indexesByPostAccount;
+    // foundForClearing answers by number, filtered and sorted once; the tables never change.
+    mutable QHash<QString, ClearingEntries> m_foundByClearing;
     QString m_sourceFolder;
+    bool m_complete = false;
     std::function<void()> m_noMatchHandler;
 };

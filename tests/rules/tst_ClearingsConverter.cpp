@@ -147,6 +147,22 @@ private slots:
         QCOMPARE(heads.size(), 7);
     }
 
+    void headOfficeLineWithABicWins()
+    {
+        // a head office whose main line lacks the BIC takes it from a later line of its own
+        const QStringList lines = QString::fromLatin1(fixture(QStringLiteral("master_fixture.txt")))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString withoutBic = lines.at(0);
+        withoutBic.replace(284, 14, QString(14, QLatin1Char(' ')));
+        QString branchWithBic = lines.at(1);
+        branchWithBic.replace(284, 14, QStringLiteral("ZKBKCHZZ84A   "));
+        ClearingsConverter converter;
+        QVERIFY(converter.readMasterText(withoutBic + QLatin1Char('\n') + branchWithBic + QLatin1Char('\n') +
+                                         lines.at(0) + QLatin1Char('\n')));
+        QCOMPARE(converter.bics().value(QStringLiteral("700")).toMap().value(ClearingKeys::bic).toString(),
+                 QStringLiteral("ZKBKCHZZ84A"));
+    }
+
     void cutOffTextIsNoticed()
     {
         const QByteArray data = fixture(QStringLiteral("master_fixture.txt"));

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTest>
 #include <limits>
 #include <memory>
@@ -493,6 +492,7 @@ private slots:
         QVERIFY(QFileInfo::exists(marker.fileName()));
         QVERIFY(!ZVNClearingsManager::isCompleteDirectory(target));
 
+        QVERIFY(QDir().mkpath(target + QStringLiteral(".new-left-by-a-crash")));
         QVERIFY2(ZVNClearingsManager::installDirectoryFromMasterFile(
                      master, {fixture(QStringLiteral("current_fixture.json"))}, target, 5, &error),
                  qPrintable(error));
@@ -505,29 +505,48 @@ private slots:
                  QStringList({QStringLiteral("BankDirectory")}));
     }
 
-    void maintenanceCommandNeedsAUsableSource()
+    void installIntoAFolderNotYetThere()
     {
-        QSettings settings(QDir(applicationSupportFolderPath()).filePath(QStringLiteral("Services.ini")),
-                           QSettings::IniFormat);
+        const QString target = zvtest::isolatedRoot() + QStringLiteral("/first-install/BankDirectory");
         QString error;
-        settings.setValue(QStringLiteral("bankMasterFileURL"),
-                          QStringLiteral("https://bank-master.invalid/file"));
-        settings.sync();
-        QCOMPARE(ZVNClearingsManager::bankMasterFileURL(),
-                 QUrl(QStringLiteral("https://bank-master.invalid/file")));
-        QVERIFY(!ZVNClearingsManager::updateClearingsAndBics(&error));
-        QVERIFY(error.contains(QStringLiteral("not available")));
+        QVERIFY2(ZVNClearingsManager::installDirectoryFromMasterFile(
+                     fixture(QStringLiteral("master_fixture.txt")), {}, target, 5, &error),
+                 qPrintable(error));
+        const ZVNClearingsManager installed(target);
+        QVERIFY(installed.isComplete());
+        QCOMPARE(installed.bankNameForClearing(QStringLiteral("9000")),
+                 QStringLiteral("Die Schweizerische Post - Postfinance"));
+    }
 
-        // a local file of a few lines is taken for a partial download
-        settings.setValue(
-            QStringLiteral("bankMasterFileURL"),
-            QUrl::fromLocalFile(QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/master_fixture.txt"))
-                .toString());
-        settings.sync();
-        QVERIFY(!ZVNClearingsManager::updateClearingsAndBics(&error));
-        QVERIFY(error.contains(QStringLiteral("fewer")));
+    void rebuiltDirectoryIsPreferredWhenComplete()
+    {
+        const QString installedPath = ZVNClearingsManager::installedDirectoryPath();
+        QCOMPARE(ZVNClearingsManager::loadPreferredDirectory()->sourceFolder(), QStringLiteral(":"));
+        QString error;
+        QVERIFY2(ZVNClearingsManager::installDirectoryFromMasterFile(
+                     fixture(QStringLiteral("master_fixture.txt")), {}, installedPath, 5, &error),
+                 qPrintable(error));
+        QCOMPARE(ZVNClearingsManager::loadPreferredDirectory()->sourceFolder(), installedPath);
+        // a damaged list sends the application back to the shipped directory as a whole
+        QFile bics(installedPath + QStringLiteral("/Bics.plist"));
+        QVERIFY(bics.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bics.write("not a property list");
+        bics.close();
+        QCOMPARE(ZVNClearingsManager::loadPreferredDirectory()->sourceFolder(), QStringLiteral(":"));
+        QVERIFY(QDir(installedPath).removeRecursively());
+    }
+
+    void rebuildFromAFileNeedsAWholeMasterFile()
+    {
+        QString error;
+        QVERIFY(!ZVNClearingsManager::updateClearingsAndBicsFromFile(
+            zvtest::isolatedRoot() + QStringLiteral("/no-master-file"), &error));
+        QVERIFY(error.contains(QStringLiteral("cannot read")));
+        // a file of a few lines is taken for a cut-off download
+        QVERIFY(!ZVNClearingsManager::updateClearingsAndBicsFromFile(
+            QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/master_fixture.txt"), &error));
+        QVERIFY2(error.contains(QStringLiteral("fewer")), qPrintable(error));
         QVERIFY(!QFileInfo::exists(ZVNClearingsManager::installedDirectoryPath()));
-        settings.remove(QStringLiteral("bankMasterFileURL"));
     }
 };
 

@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""A scripted HTTPS server for tests, listening on 127.0.0.1 only.
+
+Started by a test (see tests/common/HttpsPeer.h) with a server certificate from a certificate authority the
+test made itself. It prints "ready <port>" once it accepts connections, then takes commands, one per line,
+on its standard input and answers each with one line on its standard output:
+
+    routes <json array>   replace the scripted routes            -> "ok" or "error <text>"
+    log                   every request received so far          -> "log <json array>"
+    clear                 forget the received requests           -> "ok"
+    quit                  stop                                   -> "bye"
+
+It stops by itself when its standard input closes (the test is gone) or after --lifetime seconds.
+
+A route is a JSON object; every key but "path" is optional:
+    path            the request path to answer, without the query ("/login"); with a "?" the query must match too
+    method          "GET", "POST", ... (any method when absent or "*")
+    times           answer this many requests, then let later routes answer
+    status          the status code (200; 302 with "redirect")
+    headers         extra answer headers: an object, or a list of [name, value] pairs (names may repeat)
+    setCookies      a list of Set-Cookie values
+    requireCookies  an object name -> value that the request's Cookie header must hold, else status
+                    requireCookiesStatus (401) with the body "missing cookie"
+    redirect        a Location; "{port}" in it becomes this peer's port
+    body            the answer's text (UTF-8); or bodyBase64, or bodySize (that many "x"),
+                    or echo: true (the request itself as JSON: method, path, headers, body as text)
+    contentType     the answer's Content-Type ("text/plain; charset=utf-8")
+    delay           seconds to wait before answering
+    drop            close the connection without answering
+    truncateAfter   send the headers (with the full length) and only this many bytes of the body, then
+                    close the connection
+A request that no route answers gets 404 with the body "no route".
+"""
+
+import argparse
+import base64
+import json
+import os
+import socket
+import ssl
+import struct
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+MAX_BODY = 16 * 1024 * 1024
+
+
+class Peer:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.routes = []
+        self.uses = []
+        self.log = []
+        self.port = 0
+
+    def set_routes(self, routes):
+        if not isinstance(routes, list) or not all(isinstance(r, dict) and "path" in r for r in routes):
+            raise ValueError("routes must be a list of objects with a path")
+        with self.lock:
+            self.routes = routes
+            self.uses = [0] * len(routes)
+
+    def record(self, entry):
+        with self.lock:
+            self.log.append(entry)
+
+    def route_for(self, method, full_path):
+        path = full_path.split("?", 1)[0]
+        with self.lock:
+            for index, route in enumerate(self.routes):
+                wanted = route["path"]
+                if wanted != (full_path if "?" in wanted else path):
+                    continue
+                if route.get("method", "*") not in ("*", method):
+                    continue
+                times = route.get("times")
+                if times is not None and self.uses[index] >= times:
+                    continue
+                self.uses[index] += 1
+                return route
+        return None
+
+
+PEER = Peer()
+
+
+def parse_cookies(header):
+    cookies = {}
+    for part in (header or "").split(";"):
+        if "=" in part:
+            name, value = part.split("=", 1)
+            cookies[name.strip()] = value.strip()
+    return cookies
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "TestPeer"
+    sys_version = ""
+
+    def log_message(self, format, *args):  # quiet: the test reads the log it asks for
+        pass
+
+    def handle_one_request(self):
+        try:
+            super().handle_one_request()
+        except (ConnectionError, ssl.SSLError, socket.timeout, OSError):
+            self.close_connection = True
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > MAX_BODY:
+            raise ValueError("request body too large")
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            chunks = []
+            while True:
+                size = int(self.rfile.readline().strip().split(b";")[0], 16)
+                if size == 0:
+                    self.rfile.readline()
+                    break
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline()
+            return b"".join(chunks)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def answer(self):
+        body = self.read_body()
+        headers = [[name, value] for name, value in self.headers.items()]
+        PEER.record({"method": self.command, "path": self.path, "headers": headers,
+                     "bodyBase64": base64.b64encode(body).decode("ascii")})
+        route = PEER.route_for(self.command, self.path)
+        if route is None:
+            self.send_answer(404, [], [], b"no route", "text/plain; charset=utf-8")
+            return
+        delay = float(route.get("delay", 0))
+        if delay > 0:
+            time.sleep(delay)
+        if route.get("drop"):
+            self.reset()
+            return
+        required = route.get("requireCookies") or {}
+        sent = parse_cookies(self.headers.get("Cookie"))
+        if any(sent.get(name) != value for name, value in required.items()):
+            self.send_answer(int(route.get("requireCookiesStatus", 401)), [], [], b"missing cookie",
+                             "text/plain; charset=utf-8")
+            return
+        extra = route.get("headers") or []
+        if isinstance(extra, dict):
+            extra = list(extra.items())
+        status = int(route.get("status", 302 if "redirect" in route else 200))
+        if "redirect" in route:
+            extra = extra + [["Location", route["redirect"].replace("{port}", str(PEER.port))]]
+        if route.get("echo"):
+            answer = json.dumps({"method": self.command, "path": self.path, "headers": headers,
+                                 "body": body.decode("utf-8", "replace")}).encode("utf-8")
+            content_type = "application/json"
+        elif "bodyBase64" in route:
+            answer = base64.b64decode(route["bodyBase64"])
+            content_type = route.get("contentType", "application/octet-stream")
+        elif "bodySize" in route:
+            answer = b"x" * int(route["bodySize"])
+            content_type = route.get("contentType", "text/plain; charset=utf-8")
+        else:
+            answer = str(route.get("body", "")).encode("utf-8")
+            content_type = route.get("contentType", "text/plain; charset=utf-8")
+        self.send_answer(status, extra, route.get("setCookies") or [], answer, content_type,
+                         route.get("truncateAfter"))
+
+    def reset(self):
+        # An abrupt reset, as a server or proxy that dies mid-exchange.
+        self.wfile.flush()
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.close_connection = True
+        self.connection.close()
+
+    def send_answer(self, status, headers, cookies, body, content_type, truncate_after=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        for name, value in headers:
+            self.send_header(name, value)
+        for cookie in cookies:
+            self.send_header("Set-Cookie", cookie)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if truncate_after is not None:
+            # The part sent arrives; then the connection ends short of the announced length.
+            self.wfile.write(body[:int(truncate_after)])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif self.command != "HEAD":
+            self.wfile.write(body)
+
+    def __getattr__(self, name):
+        if name.startswith("do_"):
+            return self.answer
+        raise AttributeError(name)
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, context):
+        self.context = context
+        super().__init__(("127.0.0.1", 0), Handler)
+
+    def finish_request(self, request, client_address):
+        # The handshake runs here, in the connection's own thread, so a client that stalls or refuses the
+        # certificate never holds up the others.
+        request.settimeout(30)
+        try:
+            tls = self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        try:
+            self.RequestHandlerClass(tls, client_address, self)
+        finally:
+            try:
+                tls.close()
+            except OSError:
+                pass
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def reply(text):
+    sys.stdout.write(text + "\n")
+    sys.stdout.flush()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cert", required=True, help="server certificate (PEM)")
+    parser.add_argument("--key", required=True, help="server private key (PEM)")
+    parser.add_argument("--lifetime", type=float, default=120.0, help="seconds before the peer stops by itself")
+    args = parser.parse_args()
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server = Server(context)
+    PEER.port = server.server_address[1]
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    watchdog = threading.Timer(args.lifetime, lambda: os._exit(3))
+    watchdog.daemon = True
+    watchdog.start()
+    reply("ready %d" % PEER.port)
+
+    for line in sys.stdin:
+        command, _, argument = line.strip().partition(" ")
+        if command == "routes":
+            try:
+                PEER.set_routes(json.loads(argument))
+                reply("ok")
+            except ValueError as error:
+                reply("error " + str(error).replace("\n", " "))
+        elif command == "log":
+            with PEER.lock:
+                reply("log " + json.dumps(PEER.log))
+        elif command == "clear":
+            with PEER.lock:
+                PEER.log = []
+            reply("ok")
+        elif command == "quit":
+            reply("bye")
+            break
+        elif command:
+            reply("error unknown command")
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()

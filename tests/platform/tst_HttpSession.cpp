@@ -1,0 +1,578 @@
+#include "HttpsPeer.h"
+#include "TestMain.h"
+#include "platform/HttpSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(HttpErrorKind)
+
+namespace {
+
+// The routes of a script written with single quotes, to keep the tables readable.
+QJsonArray routes(QByteArray json)
+{
+    json.replace('\'', '"');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad routes in the test: %s", qPrintable(error.errorString()));
+    return document.array();
+}
+
+// Runs one exchange through the asynchronous interface and waits for its completion (bounded).
+HttpResponse exchange(HttpSession& session, const HttpRequest& request, int waitMs = 20000)
+{
+    auto result = std::make_shared<std::optional<HttpResponse>>();
+    session.send(request, [result](const HttpResponse& response) { *result = response; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!result->has_value() && waited.elapsed() < waitMs)
+        QTest::qWait(10);
+    if (result->has_value())
+        return **result;
+    HttpResponse none;
+    none.error = HttpErrorKind::Canceled;
+    none.errorString = QStringLiteral("the test's wait ran out");
+    return none;
+}
+
+QString describe(const HttpResponse& response)
+{
+    return QStringLiteral("kind %1, status %2: %3")
+        .arg(int(response.error))
+        .arg(response.status)
+        .arg(response.errorString);
+}
+
+} // namespace
+
+class TestHttpSession : public QObject
+{
+    Q_OBJECT
+
+    zvtest::HttpsPeer peer_;
+    zvtest::HttpsPeer otherPeer_; // its certificate comes from another authority
+
+    std::unique_ptr<HttpSession> trustingSession()
+    {
+        auto session = std::make_unique<HttpSession>();
+        session->addCertificateAuthority(peer_.certificateAuthority());
+        session->setIdleTimeoutMs(10000);
+        session->setOverallTimeoutMs(20000);
+        return session;
+    }
+
+    QList<zvtest::RecordedRequest> requestsTo(const QByteArray& pathStart)
+    {
+        QList<zvtest::RecordedRequest> found;
+        for (const auto& request : peer_.requests()) {
+            if (request.path.startsWith(pathStart))
+                found << request;
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
+        QVERIFY2(otherPeer_.start(), qPrintable(otherPeer_.errorString()));
+        QVERIFY(otherPeer_.setRoutes(routes("[{'path': '/hello', 'body': 'hi'}]")));
+    }
+
+    void init() { QVERIFY(peer_.clearRequests()); }
+
+    void cleanupTestCase()
+    {
+        peer_.stop();
+        otherPeer_.stop();
+        QVERIFY(!peer_.isRunning());
+    }
+
+    void getReturnsStatusHeadersAndBody()
+    {
+        QVERIFY(peer_.setRoutes(
+            routes("[{'path': '/data', 'status': 201, 'body': 'Grüezi', 'headers': [['X-Answer', 'one'], "
+                   "['X-Answer', 'two']], 'contentType': 'text/plain; charset=utf-8'}]")));
+        auto session = trustingSession();
+        HttpRequest request = HttpRequest::get(peer_.url(QStringLiteral("/data?x=1")));
+        request.setHeader("Accept-Language", "de");
+        const HttpResponse response = exchange(*session, request);
+        QVERIFY2(response.ok(), qPrintable(describe(response)));
+        QCOMPARE(response.status, 201);
+        QCOMPARE(QString::fromUtf8(response.body), QStringLiteral("Grüezi"));
+        QCOMPARE(response.header("content-type"), QByteArray("text/plain; charset=utf-8"));
+        QCOMPARE(response.headerValues("X-Answer").join(','), QByteArray("one, two"));
+        QCOMPARE(response.url, peer_.url(QStringLiteral("/data?x=1")));
+        const auto sent = requestsTo("/data");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, QByteArray("GET"));
+        QCOMPARE(sent.first().path, QByteArray("/data?x=1"));
+        QCOMPARE(sent.first().header("accept-language"), QByteArray("de"));
+    }
+
+    void formValuesArriveIntact_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("ampersand and equals") << QStringLiteral("a&b=c");
+        QTest::newRow("plus") << QStringLiteral("1+1 2");
+        QTest::newRow("slash, query, fragment") << QStringLiteral("x/y?z#w");
+        QTest::newRow("percent") << QStringLiteral("100%25%");
+        QTest::newRow("non-ASCII") << QStringLiteral("Zürich Genève €");
+        QTest::newRow("empty") << QString();
+    }
+
+    void formValuesArriveIntact()
+    {
+        QFETCH(QString, value);
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/form', 'method': 'POST', 'body': 'ok'}, {'path': "
+                                       "'/query', 'method': 'GET', 'body': 'ok'}]")));
+        auto session = trustingSession();
+        const HttpFields fields{{QStringLiteral("name &=+/?"), value},
+                                {QStringLiteral("plain"), QStringLiteral("v")}};
+
+        const HttpResponse posted =
+            exchange(*session, HttpRequest::postForm(peer_.url(QStringLiteral("/form")), fields));
+        QVERIFY2(posted.ok(), qPrintable(describe(posted)));
+        const HttpResponse queried = exchange(*session, HttpRequest::get(HttpRequest::urlWithQuery(
+                                                            peer_.url(QStringLiteral("/query")), fields)));
+        QVERIFY2(queried.ok(), qPrintable(describe(queried)));
+
+        const auto sent = peer_.requests();
+        QCOMPARE(sent.size(), 2);
+        const zvtest::RecordedRequest& post = sent.at(0);
+        QCOMPARE(post.header("content-type"), QByteArray("application/x-www-form-urlencoded; charset=UTF-8"));
+        // Only unreserved characters, percent escapes and the separators of the pairs go over the wire.
+        static const QRegularExpression wire(QStringLiteral("^[A-Za-z0-9._~%-]*=[A-Za-z0-9._~%-]*&plain=v$"));
+        QVERIFY2(wire.match(QString::fromLatin1(post.body)).hasMatch(), post.body.constData());
+        QCOMPARE(post.formFields(), fields);
+
+        zvtest::RecordedRequest get = sent.at(1);
+        const qsizetype question = get.path.indexOf('?');
+        QVERIFY(question > 0);
+        get.body = get.path.mid(question + 1);
+        QCOMPARE(get.formFields(), fields);
+    }
+
+    void pathSegmentsCannotChangeTheAddress_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QByteArray>("expectedPath"); // null: no address can be made
+        QTest::newRow("plain") << QStringLiteral("1234") << QByteArray("/base/iban/1234/762");
+        QTest::newRow("slash and query")
+            << QStringLiteral("12/../34?x=1#f") << QByteArray("/base/iban/12%2F..%2F34%3Fx%3D1%23f/762");
+        QTest::newRow("space and non-ASCII")
+            << QStringLiteral("CH93 ü") << QByteArray("/base/iban/CH93%20%C3%BC/762");
+        QTest::newRow("empty") << QString() << QByteArray("/base/iban//762");
+        QTest::newRow("dot-dot segment") << QStringLiteral("..") << QByteArray();
+        QTest::newRow("dot segment") << QStringLiteral(".") << QByteArray();
+    }
+
+    void pathSegmentsCannotChangeTheAddress()
+    {
+        QFETCH(QString, account);
+        QFETCH(QByteArray, expectedPath);
+        QVERIFY(peer_.setRoutes(QJsonArray()));
+        const QUrl url = HttpRequest::urlWithPathSegments(peer_.url(QStringLiteral("/base/iban")),
+                                                          {account, QStringLiteral("762")});
+        QCOMPARE(url.isValid(), !expectedPath.isNull());
+        auto session = trustingSession();
+        exchange(*session, HttpRequest::get(url));
+        const auto sent = peer_.requests();
+        QCOMPARE(sent.size(), expectedPath.isNull() ? 0 : 1);
+        if (!expectedPath.isNull())
+            QCOMPARE(sent.first().path, expectedPath);
+    }
+
+    void httpErrorStatusKeepsTheAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("not found") << 404;
+        QTest::newRow("unauthorized") << 401;
+        QTest::newRow("server error") << 500;
+    }
+
+    void httpErrorStatusKeepsTheAnswer()
+    {
+        QFETCH(int, status);
+        QVERIFY(peer_.setRoutes(routes(
+            QStringLiteral("[{'path': '/fail', 'status': %1, 'body': 'reason'}]").arg(status).toUtf8())));
+        auto session = trustingSession();
+        const HttpResponse response =
+            exchange(*session, HttpRequest::get(peer_.url(QStringLiteral("/fail"))));
+        QCOMPARE(response.error, HttpErrorKind::HttpStatus);
+        QCOMPARE(response.status, status);
+        QCOMPARE(response.body, QByteArray("reason"));
+        QVERIFY(response.errorString.contains(QString::number(status)));
+    }
+
+    void cookiesStayInTheirSession()
+    {
+        QVERIFY(peer_.setRoutes(
+            routes("[ {'path': '/login', 'setCookies': ['sid=s3cret; Path=/; Secure; HttpOnly', 'lang=de; "
+                   "Path=/'], 'body': "
+                   "'in'}, {'path': '/account', 'requireCookies': {'sid': 's3cret'}, 'body': 'balance'}]")));
+        auto first = trustingSession();
+        auto second = trustingSession();
+        const HttpResponse login = exchange(*first, HttpRequest::get(peer_.url(QStringLiteral("/login"))));
+        QVERIFY2(login.ok(), qPrintable(describe(login)));
+        QCOMPARE(login.headerValues("Set-Cookie").size(), 2);
+
+        const HttpResponse kept = exchange(*first, HttpRequest::get(peer_.url(QStringLiteral("/account"))));
+        QVERIFY2(kept.ok(), qPrintable(describe(kept)));
+        QCOMPARE(kept.body, QByteArray("balance"));
+        QCOMPARE(first->cookiesForUrl(peer_.url(QStringLiteral("/"))).size(), 2);
+
+        const HttpResponse other = exchange(*second, HttpRequest::get(peer_.url(QStringLiteral("/account"))));
+        QCOMPARE(other.error, HttpErrorKind::HttpStatus);
+        QCOMPARE(other.status, 401);
+        const auto sent = requestsTo("/account");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).cookies().value("sid"), QByteArray("s3cret"));
+        QVERIFY(sent.at(1).header("cookie").isNull());
+
+        first->deleteCookiesForDomains({QStringLiteral("127.0.0.1")});
+        QCOMPARE(exchange(*first, HttpRequest::get(peer_.url(QStringLiteral("/account")))).status, 401);
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QStringList>("allowedHosts");
+        QTest::addColumn<HttpErrorKind>("expected");
+        const QString port = QString::number(peer_.port());
+        QTest::newRow("https, same host")
+            << QStringLiteral("https://127.0.0.1:%1/final").arg(port) << QStringList() << HttpErrorKind::None;
+        QTest::newRow("relative") << QStringLiteral("/final") << QStringList() << HttpErrorKind::None;
+        QTest::newRow("allowed host") << QStringLiteral("https://localhost:%1/final").arg(port)
+                                      << QStringList{QStringLiteral("LOCALHOST")} << HttpErrorKind::None;
+        QTest::newRow("plain http, same host") << QStringLiteral("http://127.0.0.1:%1/final").arg(port)
+                                               << QStringList() << HttpErrorKind::RedirectRefused;
+        QTest::newRow("host not allowed") << QStringLiteral("https://localhost:%1/final").arg(port)
+                                          << QStringList() << HttpErrorKind::RedirectRefused;
+        QTest::newRow("outside host")
+            << QStringLiteral("https://elsewhere.invalid/final")
+            << QStringList{QStringLiteral("*.example.ch")} << HttpErrorKind::RedirectRefused;
+        QTest::newRow("endless loop")
+            << QStringLiteral("/loop") << QStringList() << HttpErrorKind::RedirectRefused;
+    }
+
+    void redirects()
+    {
+        QFETCH(QString, location);
+        QFETCH(QStringList, allowedHosts);
+        QFETCH(HttpErrorKind, expected);
+        QJsonArray script{QJsonObject{{QStringLiteral("path"), QStringLiteral("/start")},
+                                      {QStringLiteral("redirect"), location}},
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("/final")},
+                                      {QStringLiteral("body"), QStringLiteral("arrived")}},
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("/loop")},
+                                      {QStringLiteral("redirect"), QStringLiteral("/start")}}};
+        QVERIFY(peer_.setRoutes(script));
+        auto session = trustingSession();
+        session->setAllowedRedirectHosts(allowedHosts);
+        const HttpResponse response =
+            exchange(*session, HttpRequest::get(peer_.url(QStringLiteral("/start"))));
+        QVERIFY2(response.error == expected, qPrintable(describe(response)));
+        const bool followed = expected == HttpErrorKind::None;
+        QCOMPARE(requestsTo("/final").size(), followed ? 1 : 0);
+        if (followed) {
+            QCOMPARE(response.body, QByteArray("arrived"));
+            QCOMPARE(response.url.path(), QStringLiteral("/final"));
+        } else {
+            QVERIFY(response.body.isEmpty());
+            QVERIFY(!response.errorString.isEmpty());
+        }
+    }
+
+    void redirectAfterAPost_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("302 continues as GET") << 302 << QStringLiteral("127.0.0.1") << QByteArray("GET");
+        QTest::newRow("303 continues as GET") << 303 << QStringLiteral("127.0.0.1") << QByteArray("GET");
+        QTest::newRow("307 repeats the POST") << 307 << QStringLiteral("127.0.0.1") << QByteArray("POST");
+        QTest::newRow("307 to an allowed host") << 307 << QStringLiteral("localhost") << QByteArray("POST");
+    }
+
+    // A login form answered by a redirect that sets the session cookie: the next hop carries it.
+    void redirectAfterAPost()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, host);
+        QFETCH(QByteArray, method);
+        const QJsonArray script{
+            QJsonObject{{QStringLiteral("path"), QStringLiteral("/login")},
+                        {QStringLiteral("status"), status},
+                        {QStringLiteral("redirect"), peer_.url(QStringLiteral("/home"), host).toString()},
+                        {QStringLiteral("setCookies"), QJsonArray{QStringLiteral("sid=abc; Path=/")}}},
+            QJsonObject{{QStringLiteral("path"), QStringLiteral("/home")},
+                        {QStringLiteral("body"), QStringLiteral("home")}}};
+        QVERIFY(peer_.setRoutes(script));
+        auto session = trustingSession();
+        session->setAllowedRedirectHosts({QStringLiteral("localhost")});
+        HttpRequest request = HttpRequest::postForm(peer_.url(QStringLiteral("/login")),
+                                                    {{QStringLiteral("user"), QStringLiteral("u")}});
+        request.setHeader("Authorization", "Bearer t0ken");
+        const HttpResponse response = exchange(*session, request);
+        QVERIFY2(response.ok(), qPrintable(describe(response)));
+        QCOMPARE(response.body, QByteArray("home"));
+        QCOMPARE(response.url, peer_.url(QStringLiteral("/home"), host));
+
+        const auto hops = requestsTo("/home");
+        QCOMPARE(hops.size(), 1);
+        const zvtest::RecordedRequest& next = hops.first();
+        QCOMPARE(next.method, method);
+        QCOMPARE(next.body, method == "POST" ? QByteArray("user=u") : QByteArray());
+        const bool sameHost = host == QLatin1String("127.0.0.1");
+        QCOMPARE(next.cookies().value("sid"), sameHost ? QByteArray("abc") : QByteArray());
+        QCOMPARE(next.header("authorization"), sameHost ? QByteArray("Bearer t0ken") : QByteArray());
+    }
+
+    void redirectHandedBackWhenNotFollowed()
+    {
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/start', 'redirect': 'https://elsewhere.invalid/x'}]")));
+        auto session = trustingSession();
+        HttpRequest request = HttpRequest::get(peer_.url(QStringLiteral("/start")));
+        request.followRedirects = false;
+        const HttpResponse response = exchange(*session, request);
+        QVERIFY2(response.ok(), qPrintable(describe(response)));
+        QCOMPARE(response.status, 302);
+        QCOMPARE(response.header("Location"), QByteArray("https://elsewhere.invalid/x"));
+    }
+
+    void plainHttpIsNeverSent()
+    {
+        auto session = trustingSession();
+        QUrl url = peer_.url(QStringLiteral("/data"));
+        url.setScheme(QStringLiteral("http"));
+        const HttpResponse response = exchange(*session, HttpRequest::get(url));
+        QCOMPARE(response.error, HttpErrorKind::InvalidRequest);
+        QVERIFY(peer_.requests().isEmpty());
+    }
+
+    void timeouts_data()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("overallMs");
+        QTest::addColumn<int>("requestIdleMs");
+        QTest::newRow("idle, session's") << 300 << 20000 << 0;
+        QTest::newRow("idle, request's") << 10000 << 20000 << 300;
+        QTest::newRow("overall") << 10000 << 300 << 0;
+    }
+
+    void timeouts()
+    {
+        QFETCH(int, idleMs);
+        QFETCH(int, overallMs);
+        QFETCH(int, requestIdleMs);
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/slow', 'delay': 4, 'body': 'late'}]")));
+        auto session = trustingSession();
+        session->setIdleTimeoutMs(idleMs);
+        session->setOverallTimeoutMs(overallMs);
+        HttpRequest request = HttpRequest::get(peer_.url(QStringLiteral("/slow")));
+        request.idleTimeoutMs = requestIdleMs;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const HttpResponse response = exchange(*session, request);
+        QVERIFY2(response.error == HttpErrorKind::Timeout, qPrintable(describe(response)));
+        QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(response.body.isEmpty());
+    }
+
+    void droppedConnectionIsANetworkFailure_data()
+    {
+        QTest::addColumn<QByteArray>("route");
+        QTest::newRow("before the answer") << QByteArray("{'path': '/drop', 'drop': true}");
+        QTest::newRow("in the body") << QByteArray(
+            "{'path': '/drop', 'bodySize': 5000, 'truncateAfter': 100}");
+        QTest::newRow("in the body of an error")
+            << QByteArray("{'path': '/drop', 'status': 500, 'bodySize': 5000, 'truncateAfter': 100}");
+    }
+
+    void droppedConnectionIsANetworkFailure()
+    {
+        QFETCH(QByteArray, route);
+        QVERIFY(peer_.setRoutes(routes('[' + route + ']')));
+        auto session = trustingSession();
+        const HttpResponse response =
+            exchange(*session, HttpRequest::get(peer_.url(QStringLiteral("/drop"))));
+        QVERIFY2(response.error == HttpErrorKind::Network, qPrintable(describe(response)));
+        QVERIFY(response.body.isEmpty());
+    }
+
+    void refusedConnectionIsANetworkFailure()
+    {
+        // A port that was just free: nothing listens there.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        auto session = trustingSession();
+        const HttpResponse response =
+            exchange(*session, HttpRequest::get(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(port))));
+        QVERIFY2(response.error == HttpErrorKind::Network, qPrintable(describe(response)));
+    }
+
+    void bodySizeIsLimited_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<HttpErrorKind>("expected");
+        QTest::newRow("at the limit") << 4096 << HttpErrorKind::None;
+        QTest::newRow("past the limit") << 4097 << HttpErrorKind::TooLarge;
+        QTest::newRow("far past the limit") << 3000000 << HttpErrorKind::TooLarge;
+    }
+
+    void bodySizeIsLimited()
+    {
+        QFETCH(int, size);
+        QFETCH(HttpErrorKind, expected);
+        QVERIFY(
+            peer_.setRoutes(routes(QStringLiteral("[{'path': '/big', 'bodySize': %1}]").arg(size).toUtf8())));
+        auto session = trustingSession();
+        session->setMaximumBodySize(4096);
+        const HttpResponse response = exchange(*session, HttpRequest::get(peer_.url(QStringLiteral("/big"))));
+        QVERIFY2(response.error == expected, qPrintable(describe(response)));
+        QCOMPARE(response.body.size(), expected == HttpErrorKind::None ? size : 0);
+    }
+
+    void tlsIsAlwaysVerified_data()
+    {
+        QTest::addColumn<bool>("trustTestAuthority");
+        QTest::addColumn<bool>("askOtherPeer");
+        QTest::addColumn<HttpErrorKind>("expected");
+        QTest::newRow("test authority trusted") << true << false << HttpErrorKind::None;
+        QTest::newRow("only the system's authorities") << false << false << HttpErrorKind::Tls;
+        QTest::newRow("certificate from another authority") << true << true << HttpErrorKind::Tls;
+    }
+
+    void tlsIsAlwaysVerified()
+    {
+        QFETCH(bool, trustTestAuthority);
+        QFETCH(bool, askOtherPeer);
+        QFETCH(HttpErrorKind, expected);
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/hello', 'body': 'hi'}]")));
+        HttpSession session;
+        session.setIdleTimeoutMs(10000);
+        if (trustTestAuthority)
+            session.addCertificateAuthority(peer_.certificateAuthority());
+        const QUrl url = (askOtherPeer ? otherPeer_ : peer_).url(QStringLiteral("/hello"));
+        const HttpResponse response = exchange(session, HttpRequest::get(url));
+        QVERIFY2(response.error == expected, qPrintable(describe(response)));
+        QCOMPARE(response.body, expected == HttpErrorKind::None ? QByteArray("hi") : QByteArray());
+        if (expected == HttpErrorKind::None)
+            QCOMPARE(requestsTo("/hello").size(), 1);
+        else
+            QVERIFY(requestsTo("/hello").isEmpty());
+    }
+
+    void blockingExchangeOnAWorker_data()
+    {
+        QTest::addColumn<bool>("sessionOnWorker");
+        QTest::newRow("session of the main thread") << false;
+        QTest::newRow("session made on the worker") << true;
+    }
+
+    void blockingExchangeOnAWorker()
+    {
+        QFETCH(bool, sessionOnWorker);
+        QVERIFY(peer_.setRoutes(
+            routes("[ {'path': '/login', 'setCookies': ['sid=w0rker; Path=/; Secure'], 'body': 'in'}, "
+                   "{'path': '/account', 'requireCookies': {'sid': 'w0rker'}, 'body': 'balance'}]")));
+        auto mainSession = trustingSession();
+        const QUrl login = peer_.url(QStringLiteral("/login"));
+        const QUrl account = peer_.url(QStringLiteral("/account"));
+        const QSslCertificate authority = peer_.certificateAuthority();
+
+        QFuture<QList<HttpResponse>> future = QtConcurrent::run([&, sessionOnWorker] {
+            std::unique_ptr<HttpSession> own;
+            HttpSession* session = mainSession.get();
+            if (sessionOnWorker) {
+                own = std::make_unique<HttpSession>();
+                own->addCertificateAuthority(authority);
+                session = own.get();
+            }
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                return QList<HttpResponse>();
+            return QList<HttpResponse>{session->sendBlocking(HttpRequest::get(login)),
+                                       session->sendBlocking(HttpRequest::get(account))};
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000);
+        const QList<HttpResponse> responses = future.result();
+        QCOMPARE(responses.size(), 2);
+        QVERIFY2(responses.at(0).ok(), qPrintable(describe(responses.at(0))));
+        QVERIFY2(responses.at(1).ok(), qPrintable(describe(responses.at(1))));
+        QCOMPARE(responses.at(1).body, QByteArray("balance"));
+        // The cookie a worker received belongs to the session it used.
+        QCOMPARE(mainSession->cookiesForUrl(account).size(), sessionOnWorker ? 0 : 1);
+    }
+
+    void blockingTimeoutIsBounded()
+    {
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/slow', 'delay': 4, 'body': 'late'}]")));
+        auto session = trustingSession();
+        session->setIdleTimeoutMs(300);
+        const QUrl url = peer_.url(QStringLiteral("/slow"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QFuture<HttpResponse> future =
+            QtConcurrent::run([&] { return session->sendBlocking(HttpRequest::get(url)); });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000);
+        QCOMPARE(future.result().error, HttpErrorKind::Timeout);
+        QVERIFY(elapsed.elapsed() < 3000);
+    }
+
+    void blockingCallOnTheMainThreadIsRefused()
+    {
+#ifdef QT_NO_DEBUG
+        auto session = trustingSession();
+        const HttpResponse response =
+            session->sendBlocking(HttpRequest::get(peer_.url(QStringLiteral("/hello"))));
+        QCOMPARE(response.error, HttpErrorKind::InvalidRequest);
+        QVERIFY(peer_.requests().isEmpty());
+#else
+        QSKIP("a debug build stops at the assertion instead");
+#endif
+    }
+
+    void cancelAllEndsRunningExchanges()
+    {
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/slow', 'delay': 4, 'body': 'late'}]")));
+        auto session = trustingSession();
+        auto result = std::make_shared<std::optional<HttpResponse>>();
+        session->send(HttpRequest::get(peer_.url(QStringLiteral("/slow"))),
+                      [result](const HttpResponse& response) { *result = response; });
+        QTest::qWait(200);
+        session->cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 3000);
+        QCOMPARE((*result)->error, HttpErrorKind::Canceled);
+    }
+
+    void deletedSessionCallsNothing()
+    {
+        QVERIFY(peer_.setRoutes(routes("[{'path': '/slow', 'delay': 1, 'body': 'late'}]")));
+        auto session = trustingSession();
+        int calls = 0;
+        session->send(HttpRequest::get(peer_.url(QStringLiteral("/slow"))),
+                      [&](const HttpResponse&) { ++calls; });
+        QTest::qWait(300);
+        session.reset();
+        QTest::qWait(1200);
+        QCOMPARE(calls, 0);
+    }
+};
+
+ZV_TEST_CLASS(TestHttpSession)
+#include "tst_HttpSession.moc"
