@@ -1,5 +1,7 @@
 #include "model/AllPayments.h"
 
+#include "model/Payment.h"
+
 #include <QHash>
 #include <utility>
 #include <vector>
@@ -62,7 +64,7 @@ const QSet<QString>& AllPayments::secureCodingClasses()
 std::shared_ptr<Payment> AllPayments::blankPaymentOfClass(const QString& className)
 {
     const Factory factory = factories().value(className, nullptr);
-    return factory ? factory() : nullptr;
+    return factory ? std::dynamic_pointer_cast<Payment>(factory()) : nullptr;
 }
 
 std::shared_ptr<Payment> AllPayments::newPaymentOfClass(const QString& className)
@@ -81,4 +83,20 @@ bool AllPayments::isKindAvailable(const QString& className)
 AllPayments::ClassFactory AllPayments::defaultClassFactory()
 {
     return [](const QString& className) { return blankPaymentOfClass(className); };
+}
+
+const ArchiveClassSet& AllPayments::archiveClassSet()
+{
+    static const ArchiveClassSet classes = [] {
+        ArchiveClassSet set;
+        set.addFoundation(Entry::secureCodingClasses());
+        set.addFoundation(
+            {QStringLiteral("NSArray"), QStringLiteral("NSDictionary"), QStringLiteral("NSDecimalNumber")});
+        for (const auto& [name, factory] : kinds()) {
+            if (factory)
+                set.add(name, factory);
+        }
+        return set;
+    }();
+    return classes;
 }

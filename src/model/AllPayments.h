@@ -1,8 +1,10 @@
 // The thirty payment kinds by class name, and how a payment of a kind is made from its name (decoding an
 // archive, a slip type chosen in the main window). Adding a kind is one line in the kinds table of
-// AllPayments.cpp: its class name with its factory `&AllPayments::make<PaymentXY>`. A kind whose class is
+// AllPayments.cpp: its class name with its factory `&PaymentXY::classArchiveInstance`. A kind whose class is
 // not built yet has no factory; asking for it gives a null pointer.
 #pragma once
+
+#include "platform/ArchiveObject.h"
 
 #include <QSet>
 #include <QString>
@@ -15,7 +17,7 @@ class Payment;
 class AllPayments
 {
 public:
-    using Factory = std::shared_ptr<Payment> (*)();
+    using Factory = ArchiveClassSet::Factory;
     // Makes a payment of a class name (null when unknown); archive readers take one of these, so tests and
     // other readers can add classes of their own.
     using ClassFactory = std::function<std::shared_ptr<Payment>(const QString& className)>;
@@ -31,15 +33,7 @@ public:
     static std::shared_ptr<Payment> blankPaymentOfClass(const QString& className);
     static bool isKindAvailable(const QString& className);
     static ClassFactory defaultClassFactory();
-
-    template <class Kind> static std::shared_ptr<Payment> make();
+    // The classes every archive that can hold payments allows: the value classes of the records and each
+    // kind that is built. Readers unite it with their own classes.
+    static const ArchiveClassSet& archiveClassSet();
 };
-
-// Defined here so the kinds table needs no more than the kinds' headers.
-#include "model/Payment.h"
-
-template <class Kind> std::shared_ptr<Payment> AllPayments::make()
-{
-    auto blank = std::static_pointer_cast<Payment>(Kind::classBlankInstance());
-    return blank;
-}

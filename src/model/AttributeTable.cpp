@@ -1,5 +1,7 @@
 #include "model/AttributeTable.h"
 
+#include "foundation/DateHelpers.h"
+
 AttributeTable::AttributeTable(const AttributeTable* parent, std::vector<AttributeSpec> own,
                                std::optional<QStringList> requestedFields)
 {
@@ -91,7 +93,12 @@ void to(const QVariant& value, std::optional<qint64>& out)
 
 void to(const QVariant& value, QDateTime& out)
 {
-    out = isAbsent(value) ? QDateTime() : value.toDateTime();
+    if (isAbsent(value))
+        out = QDateTime();
+    else if (value.metaType().id() == QMetaType::QString)
+        out = dateFromPartialDateString(value.toString()); // a typed date, as earlier editions stored it
+    else
+        out = value.toDateTime();
 }
 
 void to(const QVariant& value, QStringList& out)

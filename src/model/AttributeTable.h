@@ -111,7 +111,8 @@ template <class T> QVariant from(const std::optional<T>& value)
 }
 
 // The value as the accessor's type. Texts accept numbers (their decimal text); numbers accept texts that
-// hold a whole number; flags accept numbers. Anything unreadable gives the absent value.
+// hold a whole number; flags accept numbers; dates accept typed texts ("15.3.2024", "1.2."). Anything
+// unreadable gives the absent value.
 void to(const QVariant& value, QString& out);
 void to(const QVariant& value, bool& out);
 void to(const QVariant& value, int& out);

@@ -130,16 +130,6 @@ void Entry::updateSerial()
     serial_ = uniqueID();
 }
 
-std::shared_ptr<Entry> Entry::copy() const
-{
-    std::shared_ptr<Entry> duplicate = newBlankInstance();
-    duplicate->init();
-    duplicate->initWithArchiveValues(archiveValues());
-    duplicate->updateSerial();
-    duplicate->setCreationDate(QDateTime::currentDateTime());
-    return duplicate;
-}
-
 bool Entry::createdRecently() const
 {
     return createdRecently(QDateTime::currentDateTime());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/AttributeTable.h"
+#include "platform/ArchiveObject.h"
 #include "platform/Decimal.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@
 
 class SerialGenerator;
 
-class Entry
+class Entry : public ArchiveObject
 {
 public:
     virtual ~Entry() = default;
@@ -51,6 +52,23 @@ public:
     bool createdRecently(const QDateTime& now) const;
 
     // --- Archive ---
+    QString archiveClassName() const override { return className(); }
+    QStringList archiveClassChain() const override { return staticArchiveClassChain(); }
+    static QStringList staticArchiveClassChain()
+    {
+        return {QStringLiteral("Entry"), QStringLiteral("NSObject")};
+    }
+    // Writes archiveValues() under their keys.
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    // Runs init() (the kind's defaults and a serial), then initWithArchiveValues() with the stored keys.
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+    // How the archive reader makes a blank record of this class.
+    virtual ArchiveClassSet::Factory archiveFactory() const;
+    // The record as a keyed archive; empty with a message on failure.
+    QByteArray archivedData(QString* error = nullptr) const;
+    // The record of an archive whose root is a record of one of the classes; null with a message otherwise.
+    static std::shared_ptr<Entry>
+    entryWithArchivedData(const QByteArray& data, const ArchiveClassSet& classes, QString* error = nullptr);
     // The record's archive keys and values (absent values are left out).
     virtual QVariantMap archiveValues() const;
     // Sets every archived field from the values through its setter: a missing key leaves the field absent,
@@ -235,9 +253,10 @@ private:
     QString accAnything_;
 };
 
-// Declares the class name, blank instances and attribute table of a record class; every kind puts it at
-// the top of its class body and defines `classAttributeTable()` (its own attributes over its parent's).
-#define ZVN_RECORD_CLASS(Name)                                                                               \
+// Declares the class name, blank instances, archive class chain and attribute table of a record class;
+// every kind puts it at the top of its class body and defines `classAttributeTable()` (its own attributes
+// over its parent's).
+#define ZVN_RECORD_CLASS(Name, Parent)                                                                       \
 public:                                                                                                      \
     QString className() const override                                                                       \
     {                                                                                                        \
@@ -250,6 +269,22 @@ public:                                                                         
     std::shared_ptr<Entry> newBlankInstance() const override                                                 \
     {                                                                                                        \
         return classBlankInstance();                                                                         \
+    }                                                                                                        \
+    static std::shared_ptr<ArchiveObject> classArchiveInstance()                                             \
+    {                                                                                                        \
+        return classBlankInstance();                                                                         \
+    }                                                                                                        \
+    ArchiveClassSet::Factory archiveFactory() const override                                                 \
+    {                                                                                                        \
+        return &Name::classArchiveInstance;                                                                  \
+    }                                                                                                        \
+    static QStringList staticArchiveClassChain()                                                             \
+    {                                                                                                        \
+        return QStringList{QStringLiteral(#Name)} + Parent::staticArchiveClassChain();                       \
+    }                                                                                                        \
+    QStringList archiveClassChain() const override                                                           \
+    {                                                                                                        \
+        return staticArchiveClassChain();                                                                    \
     }                                                                                                        \
     const AttributeTable& attributeTable() const override                                                    \
     {                                                                                                        \

@@ -235,12 +235,8 @@ void Payment::initWithArchiveValues(const QVariantMap& values)
         return out;
     };
     const auto moment = [&value](const char* key) {
-        const QVariant stored = value(key);
-        // Old editions stored some dates as typed text.
-        if (stored.metaType().id() == QMetaType::QString)
-            return dateFromPartialDateString(stored.toString());
         QDateTime out;
-        AttributeValue::to(stored, out);
+        AttributeValue::to(value(key), out); // also the typed texts older editions stored
         return out;
     };
     setOReaderPostAccount(text("oReaderPostAccount"));

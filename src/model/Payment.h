@@ -26,7 +26,7 @@ using PaymentList = QList<std::shared_ptr<Payment>>;
 
 class Payment : public Entry
 {
-    ZVN_RECORD_CLASS(Payment)
+    ZVN_RECORD_CLASS(Payment, Entry)
 
 public:
     void init() override;

@@ -8,7 +8,7 @@
 // A kind with a reference field of its own, requested fields and a currency of its own.
 class PaymentTestKind : public Payment
 {
-    ZVN_RECORD_CLASS(PaymentTestKind)
+    ZVN_RECORD_CLASS(PaymentTestKind, Payment)
 
 public:
     QString defaultCurrency() const override { return QStringLiteral("EUR"); }
@@ -46,7 +46,7 @@ inline const AttributeTable& PaymentTestKind::classAttributeTable()
 // A kind that can no longer be used.
 class PaymentTestDeprecated : public PaymentTestKind
 {
-    ZVN_RECORD_CLASS(PaymentTestDeprecated)
+    ZVN_RECORD_CLASS(PaymentTestDeprecated, PaymentTestKind)
 
 public:
     bool isDeprecated() const override { return true; }

@@ -17,22 +17,14 @@ QDateTime at(const QString& day, const QString& time = QStringLiteral("10:15"))
 class TestBankDays : public QObject
 {
     Q_OBJECT
-    QByteArray previousZone_;
 
 private slots:
-    // Daylight-saving changes are part of what is tested: run in the banks' own time zone.
+    // Daylight-saving changes are part of what is tested: run in the banks' own time zone. The zone is not
+    // restored afterwards: the date formatter reads it once per process, and the classes that run after this
+    // one in the same process must see one zone in both.
     void initTestCase()
     {
-        previousZone_ = qgetenv("TZ");
         qputenv("TZ", "Europe/Zurich");
-        tzset();
-    }
-    void cleanupTestCase()
-    {
-        if (previousZone_.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", previousZone_);
         tzset();
     }
 

@@ -1,6 +1,8 @@
 #include "TestKinds.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 
 #include <QTest>
 
@@ -68,6 +70,40 @@ std::shared_ptr<PaymentTestKind> filledPayment()
     p->setIsoReasons(QVariantList{QVariantMap{{QStringLiteral("reasonCode"), QStringLiteral("AC01")}}});
     p->setBenReference(QStringLiteral("REF"));
     return p;
+}
+
+// A record as an earlier edition wrote it: legacy keys and a text where an amount and a date belong.
+class LegacyRecord : public ArchiveObject
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("PaymentTestKind"); }
+    QStringList archiveClassChain() const override
+    {
+        return {QStringLiteral("PaymentTestKind"), QStringLiteral("Payment"), QStringLiteral("Entry"),
+                QStringLiteral("NSObject")};
+    }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        coder.encodeObjectForKey(ArchiveValue(int64_t(2011010212000000001)), QStringLiteral("serial"));
+        coder.encodeStringForKey(QStringLiteral("UBS"), QStringLiteral("myBankNameShort"));
+        coder.encodeStringForKey(QStringLiteral("250.5"), QStringLiteral("amount"));
+        coder.encodeStringForKey(QStringLiteral("15.3.2024"), QStringLiteral("date"));
+        coder.encodeStringForKey(QStringLiteral("ch5604835012345678009"), QStringLiteral("myIBAN"));
+        coder.encodeObjectForKey(ArchiveValue(int64_t(230)), QStringLiteral("benClearing"));
+        coder.encodeBoolForKey(true, QStringLiteral("isSalary"));
+        coder.encodeObjectForKey(ArchiveValue(int64_t(12)), QStringLiteral("status"));
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return false; }
+};
+
+const ArchiveClassSet& testClasses()
+{
+    static const ArchiveClassSet classes = [] {
+        ArchiveClassSet set = AllPayments::archiveClassSet();
+        set.add(QStringLiteral("PaymentTestKind"), &PaymentTestKind::classArchiveInstance);
+        return set;
+    }();
+    return classes;
 }
 
 } // namespace
@@ -266,46 +302,69 @@ private slots:
     void archiveRoundTripIsEqualFieldByField()
     {
         const auto original = filledPayment();
+        auto matched = filledPayment();
+        original->setMatchedBeneficiaries({matched, matched});
         original->setWantsPain001BatchBooking(true);
         original->setWantsPain001ExpressHandling(true);
         original->setPain001AdviceType(6);
-        auto decoded = std::dynamic_pointer_cast<PaymentTestKind>(original->newBlankInstance());
-        decoded->init();
-        decoded->initWithArchiveValues(original->archiveValues());
-        const auto& table = original->attributeTable();
-        for (const QString& name : table.allNames()) {
+        QString error;
+        const QByteArray data = original->archivedData(&error);
+        QVERIFY2(!data.isEmpty(), qPrintable(error));
+        const auto decoded = std::dynamic_pointer_cast<PaymentTestKind>(
+            Entry::entryWithArchivedData(data, testClasses(), &error));
+        QVERIFY2(decoded, qPrintable(error));
+        for (const QString& name : original->attributeTable().allNames()) {
             if (name == QLatin1String("wantsPain001ExpressHandling") ||
-                name == QLatin1String("wantsPain001BatchBooking"))
+                name == QLatin1String("wantsPain001BatchBooking") || name == QLatin1String("createdRecently"))
                 continue;
             QVERIFY2(decoded->valueForKey(name) == original->valueForKey(name), qPrintable(name));
         }
         QCOMPARE(decoded->serial(), original->serial());
         QCOMPARE(decoded->creationDate(), original->creationDate());
+        QCOMPARE(decoded->benStreet(), original->benStreet());
+        QCOMPARE(decoded->isUnseen(), true);
+        // The matched beneficiaries come back as payments, shared as they were.
+        QCOMPARE(decoded->matchedBeneficiaries().size(), 2);
+        QCOMPARE(decoded->matchedBeneficiaries()[0], decoded->matchedBeneficiaries()[1]);
+        QCOMPARE(decoded->matchedBeneficiaries()[0]->benName(), matched->benName());
         // The export options are not archived.
         QVERIFY(!decoded->wantsPain001BatchBooking());
         QVERIFY(!decoded->wantsPain001ExpressHandling());
         QCOMPARE(decoded->storedPain001AdviceType(), 0);
     }
 
+    void archiveOfAnUnknownKindIsRefused()
+    {
+        const QByteArray data = filledPayment()->archivedData();
+        QString error;
+        QVERIFY(!Entry::entryWithArchivedData(data, AllPayments::archiveClassSet(), &error));
+        QVERIFY(error.contains(QLatin1String("PaymentTestKind")));
+        QVERIFY(!Entry::entryWithArchivedData(QByteArray("bplist00garbage"), testClasses(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
     void legacyArchiveKeysAndValues()
     {
-        auto payment = Entry::create<Payment>();
-        payment->initWithArchiveValues({
-            {QStringLiteral("myBankNameShort"), QStringLiteral("UBS")},
-            {QStringLiteral("amount"), QStringLiteral("250.5")},
-            {QStringLiteral("date"), QStringLiteral("15.3.2024")},
-            {QStringLiteral("myIBAN"), QStringLiteral("ch5604835012345678009")},
-            {QStringLiteral("benClearing"), QStringLiteral("00230")},
-        });
+        QString error;
+        const QByteArray data =
+            KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::make_shared<LegacyRecord>()), &error);
+        QVERIFY2(!data.isEmpty(), qPrintable(error));
+        const auto payment = std::dynamic_pointer_cast<PaymentTestKind>(
+            Entry::entryWithArchivedData(data, testClasses(), &error));
+        QVERIFY2(payment, qPrintable(error));
+        QCOMPARE(payment->serial(), Q_INT64_C(2011010212000000001));
         QCOMPARE(payment->myBankNameShortUserDefined(), QStringLiteral("UBS"));
         QCOMPARE(payment->amount()->toString(2, Decimal::RoundingMode::Bankers), QStringLiteral("250.50"));
         QCOMPARE(payment->date().date(), QDate(2024, 3, 15));
         QCOMPARE(payment->myIBAN(), QStringLiteral("CH5604835012345678009"));
         QCOMPARE(payment->benClearing(), QStringLiteral("230"));
+        QVERIFY(payment->isSalary());
+        QCOMPARE(payment->status(), std::optional<int>(12));
         // Missing keys leave the fields absent, not at the defaults of a new payment.
         QVERIFY(payment->currency().isNull());
-        QVERIFY(!payment->status());
         QVERIFY(payment->myCurrency().isNull());
+        QVERIFY(!payment->orderNumber());
+        QVERIFY(payment->benCountryISO().isNull());
         // The current key wins over the legacy one.
         payment->initWithArchiveValues(
             {{QStringLiteral("myBankNameShort"), QStringLiteral("UBS")},
@@ -316,7 +375,7 @@ private slots:
     void valuesCopyBetweenKindsByCommonAttributes()
     {
         const auto source = filledPayment();
-        auto target = AllPayments::make<Payment>();
+        auto target = std::static_pointer_cast<Payment>(Payment::classBlankInstance());
         target->init();
         auto result = Payment::paymentWithAllValuesOfPaymentMappedToPayment(*source, target);
         QCOMPARE(result, target);
