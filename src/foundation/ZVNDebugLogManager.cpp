@@ -27,5 +27,6 @@ void ZVNDebugLogManager::setZolvanDebugLogPath(const QString& path)
 
 void logEmptyImplementation(const char* operation, const char* className)
 {
-    qWarning("\n\nZolvan\nMethod <%s> in class <%s> has not been implemented but called\n\n", operation, className);
+    qWarning("\n\nZolvan\nMethod <%s> in class <%s> has not been implemented but called\n\n", operation,
+             className);
 }

@@ -141,6 +141,8 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
     decoded_.resize(objects_->size());
     state_.assign(objects_->size(), 0);
     ArchiveValue result = decodeReference(top->value);
+    if (result.isNil() && !hasFailed())
+        fail(QStringLiteral("The archive holds no root object."));
     // Dropping the table frees every object not reachable from the result, and all of them on failure.
     decoded_.clear();
     return hasFailed() ? ArchiveValue() : result;

@@ -1,0 +1,374 @@
+#include "foundation/ZVNErrorsReporting.h"
+
+#include "foundation/ApplicationInfo.h"
+#include "foundation/DateExtensions.h"
+#include "foundation/PathUtilities.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+namespace {
+
+const QString kErrorsReportingKey = QStringLiteral("errorsReporting");
+const QString kAlreadyReportedKey = QStringLiteral("alreadyReportedErrors");
+const QString kIbanNotFoundKey = QStringLiteral("ibanNotFound");
+const QString kNoErrors = QStringLiteral("No errors to report");
+const QString kSaveContext = QStringLiteral("-[ZVNErrorsReporting save]");
+
+// The executable's name and version ("zolvan 0.1.0").
+QString applicationNameAndVersion()
+{
+    return ApplicationInfo::executableName() + u' ' + ApplicationInfo::version();
+}
+
+// A dictionary with the same entries, marked mutable, as the log keeps its groups.
+std::shared_ptr<ArchiveDictionary> mutableCopy(const std::shared_ptr<ArchiveDictionary>& source)
+{
+    auto copy = ArchiveDictionary::make(true);
+    if (source)
+        copy->entries = source->entries;
+    return copy;
+}
+
+QString textOr(const ArchiveValue& value, const QString& fallback)
+{
+    return value.kind() == ArchiveValue::Kind::String ? value.toString() : fallback;
+}
+
+} // namespace
+
+ZVNErrorsReporting::ZVNErrorsReporting()
+    : errorsReporting_(ArchiveDictionary::make(true)), alreadyReportedErrors_(ArchiveDictionary::make(true))
+{}
+
+ZVNErrorsReporting& ZVNErrorsReporting::sharedErrorsReporting()
+{
+    static const std::shared_ptr<ZVNErrorsReporting> shared = loadedErrorsReporting();
+    return *shared;
+}
+
+QString ZVNErrorsReporting::path()
+{
+    return QDir(databaseFolderPath()).filePath(QStringLiteral("ErrorsReporting"));
+}
+
+const ArchiveClassSet& ZVNErrorsReporting::secureCodingClasses()
+{
+    static const ArchiveClassSet classes = ArchiveClassSet().add<ZVNErrorsReporting>().addFoundation(
+        {"NSNull", "NSMutableDictionary", "NSMutableArray", "NSDate", "NSString"});
+    return classes;
+}
+
+std::shared_ptr<ZVNErrorsReporting> ZVNErrorsReporting::loadedErrorsReporting()
+{
+    const QString file = path();
+    if (!QFile::exists(file))
+        return std::make_shared<ZVNErrorsReporting>();
+    QString error;
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), file, &error);
+    if (auto log = root.toObjectOfClass<ZVNErrorsReporting>())
+        return log;
+    if (auto groups = root.toDictionary()) {
+        auto log = std::make_shared<ZVNErrorsReporting>();
+        log->errorsReporting_ = mutableCopy(groups);
+        log->trimLocked();
+        return log;
+    }
+    // Unreadable or foreign: kept aside rather than overwritten by the first save of the empty log.
+    const QString aside = file + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    QFile::rename(file, aside);
+    return std::make_shared<ZVNErrorsReporting>();
+}
+
+void ZVNErrorsReporting::encodeWithCoder(KeyedArchiver& coder) const
+{
+    std::lock_guard lock(mutex_);
+    coder.encodeObjectForKey(ArchiveValue(errorsReporting_), kErrorsReportingKey);
+    coder.encodeObjectForKey(ArchiveValue(alreadyReportedErrors_), kAlreadyReportedKey);
+}
+
+bool ZVNErrorsReporting::initWithCoder(KeyedUnarchiver& coder)
+{
+    std::lock_guard lock(mutex_);
+    if (auto groups = coder.decodeObjectForKey(kErrorsReportingKey).toDictionary())
+        errorsReporting_ = mutableCopy(groups);
+    if (auto marks = coder.decodeObjectForKey(kAlreadyReportedKey).toDictionary())
+        alreadyReportedErrors_ = mutableCopy(marks);
+    trimLocked();
+    return true;
+}
+
+// ---- reporting -------------------------------------------------------------------------------------------
+
+void ZVNErrorsReporting::reportErrorDescriptionContext(const QString& description, const char* context)
+{
+    reportErrorDescriptionContextWithStackSymbols(description, context, false);
+}
+
+void ZVNErrorsReporting::reportErrorContext(const ZVNError& error, const char* context)
+{
+    reportErrorContextWithStackSymbols(error, context, false);
+}
+
+void ZVNErrorsReporting::reportErrorContextWithStackSymbols(const ZVNError& error, const char* context,
+                                                            bool withStackSymbols)
+{
+    const QString description =
+        QStringLiteral("Code: %1\nDescription:\n%2").arg(error.code()).arg(error.localizedDescription());
+    reportErrorDescriptionContextWithStackSymbols(description, context, withStackSymbols);
+}
+
+void ZVNErrorsReporting::reportErrorDescriptionContextWithStackSymbols(const QString& description,
+                                                                       const char* context,
+                                                                       bool withStackSymbols)
+{
+    const QString stack = withStackSymbols ? stackSymbols() : QString();
+    std::lock_guard lock(mutex_);
+    appendEntry(description, context, stack);
+    saveLocked();
+}
+
+void ZVNErrorsReporting::appendEntry(const QString& description, const char* context, const QString& stack)
+{
+    std::shared_ptr<ArchiveArray> group = newEntriesLocked();
+    if (!group) {
+        group = ArchiveArray::make({}, true);
+        errorsReporting_->insert(ArchiveValue::null(), ArchiveValue(group));
+    }
+    auto entry = ArchiveDictionary::make(true);
+    entry->insert(ArchiveValue("date"), ArchiveValue::fromDateTime(QDateTime::currentDateTimeUtc()));
+    entry->insert(ArchiveValue("version"), ArchiveValue(applicationNameAndVersion()));
+    entry->insert(ArchiveValue("description"),
+                  ArchiveValue(description.isEmpty() ? QStringLiteral("No description") : description));
+    entry->insert(ArchiveValue("context"),
+                  ArchiveValue(context ? QString::fromUtf8(context) : QStringLiteral("No context")));
+    if (!stack.isNull())
+        entry->insert(ArchiveValue("stackSymbols"), ArchiveValue(stack));
+    group->items.push_back(ArchiveValue(entry));
+    trimLocked();
+}
+
+QString ZVNErrorsReporting::stackSymbols() const
+{
+    void* frames[3] = {};
+    const int count = backtrace(frames, 3);
+    if (count < 2)
+        return QStringLiteral("No stack symbols");
+    // Frame 1 is the caller of this operation; its image and symbol come from the dynamic linker.
+    Dl_info info{};
+    if (!dladdr(frames[1], &info) || !info.dli_fname || !info.dli_sname)
+        return QStringLiteral("No stack symbols");
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    QString symbol = QString::fromUtf8(status == 0 && demangled ? demangled : info.dli_sname);
+    free(demangled);
+    symbol = symbol.left(symbol.indexOf(u'(') >= 0 ? symbol.indexOf(u'(') : symbol.size());
+    const qsizetype split = symbol.lastIndexOf(QStringLiteral("::"));
+    const QString className = split >= 0 ? symbol.left(split) : QString();
+    const QString function = split >= 0 ? symbol.mid(split + 2) : symbol;
+    if (className.isEmpty() || function.isEmpty())
+        return QStringLiteral("No stack symbols");
+    return QStringLiteral(
+               "Stack:           1\nFramework:       %1\nMemory address:  0x%2\nClass caller:    %3\n"
+               "Function caller: %4")
+        .arg(QFileInfo(QString::fromUtf8(info.dli_fname)).fileName())
+        .arg(quintptr(frames[1]), 0, 16)
+        .arg(className, function);
+}
+
+// ---- read-outs -------------------------------------------------------------------------------------------
+
+QString ZVNErrorsReporting::stringForError(const ArchiveValue& entry) const
+{
+    const auto dict = entry.toDictionary();
+    if (!dict)
+        return QString();
+    const QString null = QStringLiteral("NULL");
+    QString text = textOr(dict->value(ArchiveValue("version")), null) + u'\n';
+    const QDateTime date = dict->value(ArchiveValue("date")).toDateTime();
+    text +=
+        (date.isValid() ? zvnDescriptionWithFormat(date, QStringLiteral("'Date: 'd'/'M'/'y")) : null) + u'\n';
+    text += textOr(dict->value(ArchiveValue("context")), null) + u'\n';
+    text += QStringLiteral("Error:\n") + textOr(dict->value(ArchiveValue("description")), null);
+    const ArchiveValue stack = dict->value(ArchiveValue("stackSymbols"));
+    if (!stack.isNil())
+        text += QStringLiteral("\nStack symbols:\n") + textOr(stack, null);
+    return text + QStringLiteral("\n\n---\n\n");
+}
+
+std::shared_ptr<ArchiveArray> ZVNErrorsReporting::newEntriesLocked() const
+{
+    return errorsReporting_->value(ArchiveValue::null()).toArray();
+}
+
+void ZVNErrorsReporting::fileNewEntriesLocked()
+{
+    const std::shared_ptr<ArchiveArray> fresh = newEntriesLocked();
+    errorsReporting_->remove(ArchiveValue::null());
+    const ArchiveValue now = ArchiveValue::fromDateTime(QDateTime::currentDateTimeUtc());
+    // Two read-outs within the same millisecond file into the same group instead of replacing it.
+    if (auto existing = errorsReporting_->value(now).toArray())
+        existing->items.insert(existing->items.end(), fresh->items.begin(), fresh->items.end());
+    else
+        errorsReporting_->insert(now, ArchiveValue(fresh));
+    saveLocked();
+}
+
+QString ZVNErrorsReporting::lastReportForHelpDesk()
+{
+    std::lock_guard lock(mutex_);
+    QString text = QStringLiteral("LAST ERRORS\n\n---\n\n");
+    const std::shared_ptr<ArchiveArray> fresh = newEntriesLocked();
+    if (!fresh || fresh->items.empty())
+        return text + kNoErrors;
+    for (const ArchiveValue& entry : fresh->items)
+        text += stringForError(entry);
+    fileNewEntriesLocked();
+    return text;
+}
+
+QString ZVNErrorsReporting::allReportsForHelpDesk()
+{
+    std::lock_guard lock(mutex_);
+    QString text = QStringLiteral("ALL ERRORS\n\n---\n\n");
+    if (errorsReporting_->entries.empty())
+        return text + kNoErrors;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto& [key, group] : errorsReporting_->entries) {
+        const QDateTime groupDate = key.kind() == ArchiveValue::Kind::Date ? key.toDateTime() : now;
+        text += QStringLiteral("***\nFirst reported: ") +
+                zvnDescriptionWithFormat(groupDate, QStringLiteral("d'/'M'/'y")) +
+                QStringLiteral("\n***\n\n");
+        for (const ArchiveValue& entry : group.elements())
+            text += stringForError(entry);
+    }
+    const std::shared_ptr<ArchiveArray> fresh = newEntriesLocked();
+    if (fresh && !fresh->items.empty())
+        fileNewEntriesLocked();
+    return text;
+}
+
+// ---- once-only marks -------------------------------------------------------------------------------------
+
+bool ZVNErrorsReporting::hasMissingIbanForAccountAlreadyBeenReported(const QString& account) const
+{
+    std::lock_guard lock(mutex_);
+    const auto marks = alreadyReportedErrors_->value(ArchiveValue(kIbanNotFoundKey)).toDictionary();
+    return marks && !account.isNull() && marks->contains(ArchiveValue(account));
+}
+
+void ZVNErrorsReporting::reportMissingIbanForAccount(const QString& account)
+{
+    if (account.isNull())
+        return;
+    std::lock_guard lock(mutex_);
+    auto marks = alreadyReportedErrors_->value(ArchiveValue(kIbanNotFoundKey)).toDictionary();
+    if (!marks) {
+        marks = ArchiveDictionary::make(true);
+        alreadyReportedErrors_->insert(ArchiveValue(kIbanNotFoundKey), ArchiveValue(marks));
+    }
+    marks->insert(ArchiveValue(account), ArchiveValue::null());
+}
+
+// ---- maintenance -----------------------------------------------------------------------------------------
+
+void ZVNErrorsReporting::save()
+{
+    std::lock_guard lock(mutex_);
+    saveLocked();
+}
+
+void ZVNErrorsReporting::saveLocked()
+{
+    QString error;
+    const std::shared_ptr<ZVNErrorsReporting> self = weak_from_this().lock();
+    const QByteArray data =
+        self ? KeyedArchiver::archivedDataWithRootObject(ArchiveValue(self), &error) : QByteArray();
+    if (!self)
+        error = QStringLiteral("the log is not held by a shared pointer");
+    if (data.isEmpty()) {
+        noteSaveFailure(
+            QStringLiteral("Could not archive the errorsReporting, the error is:\n%1").arg(error));
+        return;
+    }
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        noteSaveFailure(
+            QStringLiteral("Could not write the errorsReporting to disk, the error is:\n%1").arg(reason));
+        return;
+    }
+    saveFailure_.clear();
+}
+
+void ZVNErrorsReporting::noteSaveFailure(const QString& message)
+{
+    // Reported once per run of failures, in memory only: saving this report would fail again.
+    if (saveFailure_.isEmpty())
+        appendEntry(message, kSaveContext.toUtf8().constData(), QString());
+    saveFailure_ = message;
+}
+
+void ZVNErrorsReporting::clear()
+{
+    std::lock_guard lock(mutex_);
+    errorsReporting_ = ArchiveDictionary::make(true);
+    saveLocked();
+}
+
+void ZVNErrorsReporting::clearAlreadyReportedErrors()
+{
+    std::lock_guard lock(mutex_);
+    alreadyReportedErrors_ = ArchiveDictionary::make(true);
+    saveLocked();
+}
+
+std::shared_ptr<ArchiveDictionary> ZVNErrorsReporting::errorsReporting() const
+{
+    std::lock_guard lock(mutex_);
+    return mutableCopy(errorsReporting_);
+}
+
+std::shared_ptr<ArchiveDictionary> ZVNErrorsReporting::alreadyReportedErrors() const
+{
+    std::lock_guard lock(mutex_);
+    return mutableCopy(alreadyReportedErrors_);
+}
+
+QString ZVNErrorsReporting::lastSaveFailure() const
+{
+    std::lock_guard lock(mutex_);
+    return saveFailure_;
+}
+
+void ZVNErrorsReporting::trimLocked()
+{
+    size_t total = 0;
+    for (const auto& entry : errorsReporting_->entries)
+        total += entry.second.elements().size();
+    // Oldest first: filed groups in the order they were filed, the new entries last.
+    while (total > size_t(maxEntries) && !errorsReporting_->entries.empty()) {
+        auto it = std::find_if(errorsReporting_->entries.begin(), errorsReporting_->entries.end(),
+                               [](const auto& e) { return !e.first.isNull(); });
+        if (it == errorsReporting_->entries.end())
+            it = errorsReporting_->entries.begin();
+        auto group = it->second.toArray();
+        const size_t excess = total - size_t(maxEntries);
+        if (!group || group->items.size() <= excess) {
+            total -= it->second.elements().size();
+            errorsReporting_->entries.erase(it);
+            continue;
+        }
+        group->items.erase(group->items.begin(), group->items.begin() + qsizetype(excess));
+        total -= excess;
+    }
+}
