@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QHash>
+#include <limits>
 
 namespace {
 
@@ -90,12 +91,30 @@ int compareWithMissingLast(const QVariant& a, const QVariant& b)
     return comparePresentValues(a, b);
 }
 
-QString sortableAccountingDay(const QVariant& value)
+// The local day of a date column, a missing date counting as 1 January 2000.
+QDate sortableDay(const QVariant& date)
+{
+    if (isAbsent(date))
+        return QDate(2000, 1, 1);
+    return date.toDateTime().toLocalTime().date();
+}
+
+// A typed accounting date completed into its day; an empty one counts as 1 January 2000, one that cannot be
+// read sorts first.
+QDate sortableAccountingDay(const QVariant& value)
 {
     const QString text = value.toString();
     if (isAbsent(value) || text.isEmpty())
-        return QStringLiteral("20000101");
-    return zvnDescriptionWithFormat(dateFromPartialDateString(text), QStringLiteral("yyyyMMdd"));
+        return QDate(2000, 1, 1);
+    return dateFromPartialDateString(text).date();
+}
+
+int compareDays(const QDate& a, const QDate& b)
+{
+    // An invalid day (an unreadable typed date) sorts before every real one.
+    const qint64 x = a.isValid() ? a.toJulianDay() : std::numeric_limits<qint64>::min();
+    const qint64 y = b.isValid() ? b.toJulianDay() : std::numeric_limits<qint64>::min();
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 } // namespace
@@ -319,13 +338,6 @@ QString Entry::description() const
 
 // --- Sorting -------------------------------------------------------------------------------------------
 
-QString Entry::sortableDay(const QVariant& date)
-{
-    if (isAbsent(date))
-        return QStringLiteral("20000101");
-    return zvnDescriptionWithFormat(date.toDateTime(), QStringLiteral("yyyyMMdd"));
-}
-
 int Entry::compareForSerial(const Entry& other) const
 {
     return serial_ < other.serial_ ? -1 : (serial_ > other.serial_ ? 1 : 0);
@@ -355,9 +367,9 @@ int Entry::compareForAttribute(const Entry& other, const QString& attribute) con
     }
     case AttributeComparison::Date:
     case AttributeComparison::BillDate:
-        return sign(QString::compare(sortableDay(a), sortableDay(b)));
+        return compareDays(sortableDay(a), sortableDay(b));
     case AttributeComparison::AccDate:
-        return sign(QString::compare(sortableAccountingDay(a), sortableAccountingDay(b)));
+        return compareDays(sortableAccountingDay(a), sortableAccountingDay(b));
     case AttributeComparison::BillFlattened:
         return compareForAttribute(other, mine->flattenedName);
     case AttributeComparison::Generic:

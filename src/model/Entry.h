@@ -237,8 +237,6 @@ public:
 
 protected:
     Entry() = default;
-    // The value of a date column for sorting: "yyyyMMdd", a missing date counting as 1 January 2000.
-    static QString sortableDay(const QVariant& date);
 
 private:
     qint64 serial_ = 0;
