@@ -12,6 +12,7 @@
 #include "model/PaymentOpticalVP.h"
 #include "model/PaymentStatus.h"
 #include "model/PaymentVP.h"
+#include "model/ZVNOpticalReader.h"
 
 #include <QTest>
 
@@ -189,6 +190,69 @@ private slots:
         // The VAT block and the base optical kind print as the base record: nothing.
         QVERIFY(bb->severalLinesForPrintingForVAT().isEmpty());
         QVERIFY(Entry::create<PaymentOptical>()->oneLineForPrinting().isEmpty());
+    }
+    void codingLineTypes_data()
+    {
+        QTest::addColumn<QString>("codingLine");
+        QTest::addColumn<int>("type");
+        QTest::newRow("red slip account") << "300386573>" << 7;
+        QTest::newRow("red slip, wrong check digit") << "300386574>" << 0;
+        QTest::newRow("orange, amount and 27 digits")
+            << "0100003949753>120000000000234478943216899+ 010001628>" << 5;
+        QTest::newRow("orange, 27 digits without amount")
+            << "042>210000000003139471430009017+ 010001628>" << 6;
+        QTest::newRow("orange, 16 digits") << "042>1234567890123456+ 010001628>" << 4;
+        QTest::newRow("orange, 16 digits, wrong check digit") << "042>1234567890123457+ 010001628>" << 0;
+        QTest::newRow("36 digits") << QString(36, QLatin1Char('1')) << 8;
+        QTest::newRow("38 digits") << QString(38, QLatin1Char('2')) << 3;
+        QTest::newRow("no digits") << "Invoice" << 0;
+        QTest::newRow("null") << QString() << 0;
+    }
+    void codingLineTypes()
+    {
+        QFETCH(QString, codingLine);
+        QFETCH(int, type);
+        QCOMPARE(ZVNOpticalReader::isCodingLine(codingLine), type);
+    }
+
+    void opticalKindByTypeAndBank_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("firstBeneficiary");
+        QTest::addColumn<bool>("bankEntry");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("nothing read") << 0 << QString() << true << QString();
+        QTest::newRow("bank slip") << 8 << QString() << false << "PaymentOpticalVB";
+        QTest::newRow("red, nothing found") << 7 << QString() << false << "PaymentOpticalVP";
+        QTest::newRow("red, postal beneficiary") << 7 << "PaymentVP" << false << "PaymentOpticalVP";
+        QTest::newRow("red, bank entry") << 7 << "PaymentVP" << true << "PaymentOpticalVB";
+        QTest::newRow("red, bank beneficiary") << 7 << "PaymentBB" << false << "PaymentOpticalVB";
+        QTest::newRow("orange, postal beneficiary") << 5 << "PaymentBP" << false << "PaymentOpticalBP";
+        QTest::newRow("orange, bank entry") << 3 << QString() << true << "PaymentOpticalBB";
+    }
+    void opticalKindByTypeAndBank()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, firstBeneficiary);
+        QFETCH(bool, bankEntry);
+        QFETCH(QString, kind);
+        PaymentList beneficiaries;
+        if (!firstBeneficiary.isNull())
+            beneficiaries.append(AllPayments::newPaymentOfClass(firstBeneficiary));
+        QVariantList banks;
+        if (bankEntry)
+            banks.append(QVariantMap{{"clearing", "762"}});
+        const auto payment = ZVNOpticalReader::paymentOptical(type, banks, beneficiaries);
+        if (kind.isNull()) {
+            QVERIFY(!payment);
+            return;
+        }
+        QCOMPARE(payment->className(), kind);
+        const auto optical = std::dynamic_pointer_cast<PaymentOptical>(payment);
+        QCOMPARE(optical->codingLineType(), std::optional<int>(type));
+        QCOMPARE(optical->foundBanks(), banks);
+        QCOMPARE(optical->foundBeneficiaries(), beneficiaries);
+        QCOMPARE(payment->status(), std::optional<int>(3));
     }
 };
 
