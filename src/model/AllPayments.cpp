@@ -3,14 +3,23 @@
 #include "model/Payment.h"
 #include "model/PaymentBB.h"
 #include "model/PaymentBP.h"
+#include "model/PaymentCH.h"
+#include "model/PaymentEPB.h"
+#include "model/PaymentEPM.h"
+#include "model/PaymentEPP.h"
+#include "model/PaymentEPSEPA.h"
 #include "model/PaymentEURO.h"
 #include "model/PaymentEUROREF.h"
+#include "model/PaymentGIP.h"
+#include "model/PaymentISO.h"
+#include "model/PaymentMP.h"
 #include "model/PaymentOCRFailed.h"
 #include "model/PaymentOptical.h"
 #include "model/PaymentOpticalBB.h"
 #include "model/PaymentOpticalBP.h"
 #include "model/PaymentOpticalVB.h"
 #include "model/PaymentOpticalVP.h"
+#include "model/PaymentSEPA.h"
 #include "model/PaymentVP.h"
 
 #include <QHash>
@@ -23,7 +32,7 @@ namespace {
 const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
 {
     static const std::vector<std::pair<QString, AllPayments::Factory>> table = {
-        {QStringLiteral("PaymentMP"), nullptr},
+        {QStringLiteral("PaymentMP"), &PaymentMP::classArchiveInstance},
         {QStringLiteral("PaymentBP"), &PaymentBP::classArchiveInstance},
         {QStringLiteral("PaymentVP"), &PaymentVP::classArchiveInstance},
         {QStringLiteral("PaymentEUROREF"), &PaymentEUROREF::classArchiveInstance},
@@ -35,13 +44,13 @@ const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
         {QStringLiteral("PaymentEBSWIFT"), nullptr},
         {QStringLiteral("PaymentEBCH"), nullptr},
         {QStringLiteral("PaymentEB"), nullptr},
-        {QStringLiteral("PaymentEPM"), nullptr},
-        {QStringLiteral("PaymentEPP"), nullptr},
-        {QStringLiteral("PaymentEPB"), nullptr},
-        {QStringLiteral("PaymentGIP"), nullptr},
+        {QStringLiteral("PaymentEPM"), &PaymentEPM::classArchiveInstance},
+        {QStringLiteral("PaymentEPP"), &PaymentEPP::classArchiveInstance},
+        {QStringLiteral("PaymentEPB"), &PaymentEPB::classArchiveInstance},
+        {QStringLiteral("PaymentGIP"), &PaymentGIP::classArchiveInstance},
         {QStringLiteral("PaymentIPI"), nullptr},
-        {QStringLiteral("PaymentSEPA"), nullptr},
-        {QStringLiteral("PaymentEPSEPA"), nullptr},
+        {QStringLiteral("PaymentSEPA"), &PaymentSEPA::classArchiveInstance},
+        {QStringLiteral("PaymentEPSEPA"), &PaymentEPSEPA::classArchiveInstance},
         {QStringLiteral("PaymentOptical"), &PaymentOptical::classArchiveInstance},
         {QStringLiteral("PaymentOpticalVP"), &PaymentOpticalVP::classArchiveInstance},
         {QStringLiteral("PaymentOpticalVB"), &PaymentOpticalVB::classArchiveInstance},
@@ -51,8 +60,8 @@ const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
         {QStringLiteral("PaymentOCRFailed"), &PaymentOCRFailed::classArchiveInstance},
         {QStringLiteral("PaymentQR"), nullptr},
         {QStringLiteral("PaymentQRMANUAL"), nullptr},
-        {QStringLiteral("PaymentCH"), nullptr},
-        {QStringLiteral("PaymentISO"), nullptr},
+        {QStringLiteral("PaymentCH"), &PaymentCH::classArchiveInstance},
+        {QStringLiteral("PaymentISO"), &PaymentISO::classArchiveInstance},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "model/PaymentBB.h"
 
+#include "model/CreditTransferElement.h"
 #include "model/PaymentKindSupport.h"
 
 const AttributeTable& PaymentBB::classAttributeTable()
@@ -35,10 +36,37 @@ void PaymentBB::initWithArchiveValues(const QVariantMap& values)
     setBankCity(KindArchive::text(values, "bankCity"));
 }
 
+std::optional<XmlElement> PaymentBB::cdtr()
+{
+    if (myClearing() != QLatin1String("9000"))
+        return PaymentBP::cdtr();
+    const QString name = CreditTransferElement::filtered(bankName_);
+    if (name.isEmpty())
+        return std::nullopt;
+    XmlElement creditor(QStringLiteral("Cdtr"));
+    creditor.add(QStringLiteral("Nm"), name.left(70));
+    creditor.append(bankPstlAdr());
+    return creditor;
+}
+
+std::optional<XmlElement> PaymentBB::bankPstlAdr()
+{
+    const QString zip = CreditTransferElement::filtered(bankZip_);
+    const QString city = CreditTransferElement::filtered(bankCity_);
+    XmlElement address(QStringLiteral("PstlAdr"));
+    if (!zip.isEmpty() || !city.isEmpty()) {
+        const QString line =
+            !zip.isEmpty() && !city.isEmpty() ? zip + QLatin1Char(' ') + city : (zip.isEmpty() ? city : zip);
+        address.add(QStringLiteral("AdrLine"), line.left(70));
+    }
+    address.add(QStringLiteral("AdrLine"), QStringLiteral("CH"));
+    return address;
+}
+
 QList<QStringList> PaymentBB::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(*this), beneficiary(), bankName_, QString(), printedAmountString(*this))};
+    return {row(printedDateString(), beneficiary(), bankName_, QString(), printedAmountString())};
 }
 
 QList<QStringList> PaymentBB::severalLinesForPrinting() const

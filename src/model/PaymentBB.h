@@ -23,6 +23,12 @@ public:
     QString bankCity() const override { return bankCity_; }
     void setBankCity(const QString& value) override { bankCity_ = value; }
 
+    // --- pain.001 ---
+    // From a postal account the bank is the creditor; from a bank account the beneficiary.
+    std::optional<XmlElement> cdtr() override;
+    // The bank's postal code and town, then "CH".
+    std::optional<XmlElement> bankPstlAdr() override;
+
     QList<QStringList> oneLineForPrinting() const override;
     QList<QStringList> severalLinesForPrinting() const override;
     QList<QStringList> severalLinesForPrintingForVAT() const override { return severalLinesForPrinting(); }

@@ -1,8 +1,8 @@
 #include "model/PaymentBP.h"
 
 #include "foundation/StringExtensions.h"
+#include "model/CreditTransferElement.h"
 #include "model/PaymentKindSupport.h"
-#include "model/PaymentStreetSplit.h"
 #include "rules/CheckSum.h"
 
 const AttributeTable& PaymentBP::classAttributeTable()
@@ -49,7 +49,7 @@ void PaymentBP::initWithArchiveValues(const QVariantMap& values)
 void PaymentBP::setBenAdress(const QString& value)
 {
     benAdress_ = value;
-    PaymentStreetSplit::resetBenStreetAndBenStreetNumberFromBenAdress(*this);
+    CreditTransferElement::resetBenStreetAndBenStreetNumberFromBenAdress(*this);
 }
 
 QString PaymentBP::isoFilteredReference() const
@@ -69,10 +69,23 @@ QString PaymentBP::pain01FormattedBenAccount() const
         stringByRemovingCharactersNotInString(account, QStringLiteral("1234567890-")));
 }
 
+std::optional<XmlElement> PaymentBP::rmtInf()
+{
+    XmlElement remittance(QStringLiteral("RmtInf"));
+    XmlElement& structured = remittance.addElement(QStringLiteral("Strd"));
+    structured.add(QStringLiteral("CdtrRefInf/Ref"), isoFilteredReference());
+    if (myClearing() == QLatin1String("9000")) {
+        const QString reference = swiftFilteredString(privateReference());
+        if (!reference.isEmpty())
+            structured.add(QStringLiteral("AddtlRmtInf"), reference.left(140));
+    }
+    return remittance;
+}
+
 QList<QStringList> PaymentBP::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(*this), beneficiary(), post(), QString(), printedAmountString(*this))};
+    return {row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
 }
 
 QList<QStringList> PaymentBP::severalLinesForPrinting() const

@@ -32,7 +32,14 @@ public:
     // The reference cleaned; padded with zeros to 27 digits for an orange CHF postal account.
     QString isoFilteredReference() const;
     // The slip's postal account in its nine-digit form ("01-12345-6" -> "010123456").
-    virtual QString pain01FormattedBenAccount() const;
+    QString pain01FormattedBenAccount() const override;
+
+    // --- pain.001 ---
+    QString localInstrument() const override { return QStringLiteral("CH01"); }
+    // No creditor agent: the slip's postal account says where the money goes.
+    std::optional<XmlElement> cdtrAgt() override { return std::nullopt; }
+    // The reference (structured), with the private reference for payments from a postal account.
+    std::optional<XmlElement> rmtInf() override;
 
     QList<QStringList> oneLineForPrinting() const override;
     QList<QStringList> severalLinesForPrinting() const override;

@@ -12,6 +12,6 @@ const AttributeTable& PaymentEURO::classAttributeTable()
 QList<QStringList> PaymentEURO::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(*this), beneficiary(), post(), QStringLiteral("EUR"),
-                printedAmountString(*this))};
+    return {row(printedDateString(), beneficiary(), post(), QStringLiteral("EUR"),
+                printedAmountString())};
 }

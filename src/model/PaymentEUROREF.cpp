@@ -11,14 +11,14 @@ const AttributeTable& PaymentEUROREF::classAttributeTable()
 QList<QStringList> PaymentEUROREF::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(*this), beneficiary(), post(), QStringLiteral("EUR"),
-                printedAmountString(*this))};
+    return {row(printedDateString(), beneficiary(), post(), QStringLiteral("EUR"),
+                printedAmountString())};
 }
 
 QList<QStringList> PaymentEUROREF::severalLinesForPrinting() const
 {
     using namespace KindPrinting;
-    Lines lines{row(printedDateString(*this), beneficiary(), post(), QString(), printedAmountString(*this))};
+    Lines lines{row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
     const QString zipCity = printedBenZipCityString();
     if (!zipCity.isNull())
         lines.append(detailRow(zipCity));
@@ -31,7 +31,7 @@ QList<QStringList> PaymentEUROREF::severalLinesForPrinting() const
 QList<QStringList> PaymentEUROREF::severalLinesForPrintingForVAT() const
 {
     using namespace KindPrinting;
-    Lines lines{row(printedDateString(*this), beneficiary(), post(), QString(), printedAmountString(*this))};
+    Lines lines{row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
     lines.append(detailRow(printedBenZipCityString()));
     putSerial(lines, *this);
     lines.append(detailRow(printedAccountString()));

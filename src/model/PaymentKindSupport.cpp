@@ -48,19 +48,6 @@ QString post()
     return localizedMiscString(QStringLiteral("post"));
 }
 
-QString printedDateString(const Payment& payment)
-{
-    if (payment.barred())
-        return localizedMiscString(QStringLiteral("refused"));
-    const QDateTime day = payment.date();
-    return day.isValid() ? zvnDescriptionWithFormat(day, QStringLiteral("dd'.'MM'.'yy")) : QStringLiteral("");
-}
-
-QString printedAmountString(const Payment& payment)
-{
-    return patternFormattedAmountString(payment.amount().value_or(Decimal()));
-}
-
 void putSerial(Lines& lines, const Payment& payment, int row)
 {
     if (row < lines.size())

@@ -31,10 +31,6 @@ Line row(const QString& date, const QString& beneficiary, const QString& institu
 Line detailRow(const QString& second, const QString& third = QString());
 // The localized word for the post.
 QString post();
-// The execution date as "dd.MM.yy", the localized "refused" for a refused payment, "" without date.
-QString printedDateString(const Payment& payment);
-// The amount in the printed pattern ("#,##0.00" with "'" grouping), 0.00 without amount.
-QString printedAmountString(const Payment& payment);
 // The second row of a VAT block gets the serial in its first column.
 void putSerial(Lines& lines, const Payment& payment, int row = 1);
 // Appends the communication row (when any), the memo row (when any) and the empty row.

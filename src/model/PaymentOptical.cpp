@@ -84,5 +84,5 @@ QList<QStringList> PaymentOptical::opticalLine(const QString& institution) const
 {
     using namespace KindPrinting;
     return {row(QString(), localizedMiscString(QStringLiteral("opticalBeneficiaryNameForPrint")), institution,
-                QString(), printedAmountString(*this))};
+                QString(), printedAmountString())};
 }

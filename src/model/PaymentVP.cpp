@@ -1,8 +1,8 @@
 #include "model/PaymentVP.h"
 
+#include "model/CreditTransferElement.h"
 #include "model/PaymentKindSupport.h"
 #include "model/PaymentStatus.h"
-#include "model/PaymentStreetSplit.h"
 
 const AttributeTable& PaymentVP::classAttributeTable()
 {
@@ -47,7 +47,7 @@ void PaymentVP::initWithArchiveValues(const QVariantMap& values)
 void PaymentVP::setBenAdress(const QString& value)
 {
     benAdress_ = value;
-    PaymentStreetSplit::resetBenStreetAndBenStreetNumberFromBenAdress(*this);
+    CreditTransferElement::resetBenStreetAndBenStreetNumberFromBenAdress(*this);
 }
 
 void PaymentVP::flagAsSalary(bool salary)
@@ -61,6 +61,12 @@ void PaymentVP::flagAsSalary(bool salary)
     setIsSalary(salary);
 }
 
+std::optional<XmlElement> PaymentVP::rmtInf()
+{
+    return CreditTransferElement::unstructuredRemittance(
+        CreditTransferElement::pain01FilteredCommunications(*this));
+}
+
 std::optional<QStringList> PaymentVP::communicationsLineForPrinting() const
 {
     return KindPrinting::communicationsLine(benCommunications_);
@@ -69,13 +75,13 @@ std::optional<QStringList> PaymentVP::communicationsLineForPrinting() const
 QList<QStringList> PaymentVP::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(*this), beneficiary(), post(), QString(), printedAmountString(*this))};
+    return {row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
 }
 
 QList<QStringList> PaymentVP::severalLinesForPrinting() const
 {
     using namespace KindPrinting;
-    Lines lines{row(printedDateString(*this), beneficiary(), post(), QString(), printedAmountString(*this))};
+    Lines lines{row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
     lines.append(detailRow(printedBenZipCityString()));
     lines.append(detailRow(printedAccountString()));
     finish(lines, *this, communicationsLineForPrinting());

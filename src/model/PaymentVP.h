@@ -31,6 +31,13 @@ public:
     QString benCommunications() const { return benCommunications_; }
     void setBenCommunications(const QString& value) override { benCommunications_ = value; }
 
+    // --- pain.001 ---
+    QString localInstrument() const override { return QStringLiteral("CH02"); }
+    // No creditor agent: the slip's postal account says where the money goes.
+    std::optional<XmlElement> cdtrAgt() override { return std::nullopt; }
+    // The message as one unstructured text; none without message.
+    std::optional<XmlElement> rmtInf() override;
+
     // The message row of the printed lists; none without message.
     std::optional<QStringList> communicationsLineForPrinting() const;
     QList<QStringList> oneLineForPrinting() const override;
