@@ -398,6 +398,64 @@ private slots:
             QCOMPARE(payment->benStreet(), street);
         }
     }
+    void orangeSlipElement()
+    {
+        auto bp = filled<PaymentBP>();
+        bp->setBenAccount(kOrangeAccount);
+        bp->setBenReference(QStringLiteral("1234567890123456"));
+        bp->setMyClearing(QStringLiteral("9000"));
+        QCOMPARE(bp->localInstrument(), QStringLiteral("CH01"));
+        XmlElement element = bp->cdtTrfTxInfNeedsLocalInstrumentOnCLevel(true);
+        QVERIFY(!element.find(QStringLiteral("CdtrAgt")));
+        QCOMPARE(element.find(QStringLiteral("PmtTpInf/LclInstrm/Prtry"))->text(), QStringLiteral("CH01"));
+        QCOMPARE(element.find(QStringLiteral("CdtrAcct/Id/Othr/Id"))->text(), QStringLiteral("010123453"));
+        QCOMPARE(element.find(QStringLiteral("RmtInf/Strd/CdtrRefInf/Ref"))->text(),
+                 QStringLiteral("000000000001234567890123456"));
+        // From a postal account the private reference follows the reference; from a bank account it does not.
+        QCOMPARE(element.find(QStringLiteral("RmtInf/Strd/AddtlRmtInf"))->text(), QStringLiteral("Muster"));
+        bp->setMyClearing(QStringLiteral("762"));
+        QVERIFY(!bp->rmtInf()->find(QStringLiteral("Strd/AddtlRmtInf")));
+        // The reference element is written even without a reference.
+        bp->setBenReference(QString());
+        bp->setBenAccount(kEuroAccount);
+        QVERIFY(bp->rmtInf()->find(QStringLiteral("Strd/CdtrRefInf/Ref")));
+    }
+
+    void orangeBankSlipNamesTheBankFromAPostalAccount()
+    {
+        auto bb = filled<PaymentBB>();
+        bb->setBankName(QStringLiteral("Regionalbank"));
+        bb->setBankZip(QStringLiteral("3600"));
+        bb->setBankCity(QStringLiteral("Thun"));
+        bb->setMyClearing(QStringLiteral("9000"));
+        auto creditor = bb->cdtr();
+        QCOMPARE(creditor->find(QStringLiteral("Nm"))->text(), QStringLiteral("Regionalbank"));
+        QStringList lines;
+        for (const XmlElement& child : creditor->find(QStringLiteral("PstlAdr"))->children())
+            lines.append(child.text());
+        QCOMPARE(lines, (QStringList{"3600 Thun", "CH"}));
+        bb->setBankZip(QString());
+        bb->setBankCity(QString());
+        QCOMPARE(bb->bankPstlAdr()->children().size(), size_t(1));
+        bb->setMyClearing(QStringLiteral("762"));
+        QCOMPARE(bb->cdtr()->find(QStringLiteral("Nm"))->text(), QStringLiteral("Muster AG"));
+    }
+
+    void redSlipElement()
+    {
+        auto vp = filled<PaymentVP>();
+        vp->setBenAccount(kRedAccount);
+        vp->setBenCommunications(QStringLiteral("one\ntwo\nthree"));
+        QCOMPARE(vp->localInstrument(), QStringLiteral("CH02"));
+        XmlElement element = vp->cdtTrfTxInfNeedsLocalInstrumentOnCLevel(false);
+        QVERIFY(!element.find(QStringLiteral("CdtrAgt")));
+        QVERIFY(!element.find(QStringLiteral("PmtTpInf")));
+        QCOMPARE(element.find(QStringLiteral("RmtInf/Ustrd"))->text(), QStringLiteral("one two three"));
+        vp->setBenCommunications(QString(200, QLatin1Char('a')));
+        QCOMPARE(vp->rmtInf()->find(QStringLiteral("Ustrd"))->text().size(), 140);
+        vp->setBenCommunications(QStringLiteral(""));
+        QVERIFY(!vp->rmtInf());
+    }
 };
 
 ZV_TEST_CLASS(TestOrangeRedKinds)
