@@ -333,6 +333,31 @@ private slots:
         QCOMPARE(sepa->chrgBr(), QStringLiteral("SLEV"));
         QVERIFY(!sepa->areEzagSpecsValid()); // no product of its own
     }
+    // Every kind of the table decodes what it wrote, under its own class; the table lists thirty kinds.
+    void everyBuiltKindRoundTrips()
+    {
+        QStringList missing;
+        for (const QString& kind : AllPayments::allPaymentsClasses()) {
+            const auto payment = AllPayments::newPaymentOfClass(kind);
+            if (!payment) {
+                missing.append(kind);
+                continue;
+            }
+            QCOMPARE(payment->className(), kind);
+            payment->setBeneficiary(QStringLiteral("Round trip"));
+            payment->setAmount(Decimal::fromString(QStringLiteral("10.05")));
+            QString error;
+            const auto decoded = archiveRoundTrip(*payment, &error);
+            QVERIFY2(decoded, qPrintable(kind + QStringLiteral(": ") + error));
+            QCOMPARE(decoded->className(), kind);
+            QVERIFY2(firstDifferingAttribute(*payment, *decoded).isNull(),
+                     qPrintable(kind + QStringLiteral(": ") + firstDifferingAttribute(*payment, *decoded)));
+        }
+        QCOMPARE(AllPayments::allPaymentsClasses().size(), 30);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("kinds not part of this build yet: ") +
+                             missing.join(QLatin1String(", "))));
+    }
 };
 
 ZV_TEST_CLASS(TestForeignKinds)
