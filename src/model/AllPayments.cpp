@@ -3,6 +3,7 @@
 #include "model/Payment.h"
 #include "model/PaymentBB.h"
 #include "model/PaymentBP.h"
+#include "model/PaymentCC.h"
 #include "model/PaymentCH.h"
 #include "model/PaymentEPB.h"
 #include "model/PaymentEPM.h"
@@ -39,7 +40,7 @@ const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
         {QStringLiteral("PaymentEUROVB"), nullptr},
         {QStringLiteral("PaymentBB"), &PaymentBB::classArchiveInstance},
         {QStringLiteral("PaymentEURO"), &PaymentEURO::classArchiveInstance},
-        {QStringLiteral("PaymentCC"), nullptr},
+        {QStringLiteral("PaymentCC"), &PaymentCC::classArchiveInstance},
         {QStringLiteral("PaymentVB"), nullptr},
         {QStringLiteral("PaymentEBSWIFT"), nullptr},
         {QStringLiteral("PaymentEBCH"), nullptr},

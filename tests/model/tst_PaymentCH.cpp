@@ -1,6 +1,7 @@
 #include "Pain001TestDocument.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
+#include "model/PaymentCC.h"
 #include "model/PaymentCH.h"
 #include "model/PaymentMP.h"
 #include "model/PaymentStatus.h"
@@ -318,6 +319,41 @@ private slots:
         QCOMPARE(p->severalLinesForPrintingForVAT().at(1).at(0), p->serialAsString());
         p->setBenCommunications(QStringLiteral(""));
         QCOMPARE(p->severalLinesForPrinting().size(), 5);
+    }
+
+    void domesticBankTransferOfEarlierVersions()
+    {
+        auto p =
+            std::static_pointer_cast<PaymentCC>(AllPayments::newPaymentOfClass(QStringLiteral("PaymentCC")));
+        QVERIFY(p->isDeprecated());
+        QCOMPARE(p->ezagPaymentType(), QStringLiteral("27"));
+        QCOMPARE(p->bankCountryISO(), QStringLiteral("CH"));
+        p->setBenName(QStringLiteral("Muster AG"));
+        p->setBenAccount(QStringLiteral("1234-5678.90"));
+        p->setBankName(QStringLiteral("Bank Muster"));
+        p->setBankAdress(QStringLiteral("Hauptgasse 12"));
+        p->setBankZip(QStringLiteral("3000"));
+        p->setBankCity(QStringLiteral("Bern"));
+        p->setBankComplement(QStringLiteral("CH"));
+        // Without clearing: the bank by name and address; the street line is split once asked.
+        std::optional<XmlElement> agent = p->cdtrAgt();
+        QVERIFY(agent);
+        QCOMPARE(agent->find(QStringLiteral("FinInstnId/Nm"))->text(), QStringLiteral("Bank Muster"));
+        QCOMPARE(agent->find(QStringLiteral("FinInstnId/PstlAdr/BldgNb"))->text(), QStringLiteral("12"));
+        QCOMPARE(p->bankAdress(), QStringLiteral("Hauptgasse"));
+        QCOMPARE(p->bankStreetNumber(), QStringLiteral("12"));
+        p->setBenClearing(QStringLiteral("230"));
+        QCOMPARE(p->cdtrAgt()->find(QStringLiteral("FinInstnId/ClrSysMmbId/MmbId"))->text(),
+                 QStringLiteral("230"));
+        p->setBenAccount(QStringLiteral("CH5300700001234567890"));
+        QCOMPARE(p->cdtrAgt()->find(QStringLiteral("FinInstnId/BIC"))->text(), QStringLiteral("ZKBKCHZZ80A"));
+        p->setBenAccount(QStringLiteral("1234-5678.90"));
+        p->setBenClearing(QString());
+        p->setBankName(QStringLiteral(""));
+        QVERIFY(!p->cdtrAgt());
+        auto decoded = pain001test::throughArchive(*p);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->archiveValues(), p->archiveValues());
     }
 
     void postalOrderKind()
