@@ -1,0 +1,83 @@
+#include "model/PaymentBB.h"
+
+#include "model/CreditTransferElement.h"
+#include "model/PaymentKindSupport.h"
+
+const AttributeTable& PaymentBB::classAttributeTable()
+{
+    using K = PaymentBB;
+    static const AttributeTable table(
+        &PaymentBP::classAttributeTable(),
+        {
+            attribute<&K::benBankAccount, &K::setBenBankAccount>("benBankAccount"),
+            attribute<&K::bankName, &K::setBankName>("bankName"),
+            attribute<&K::bankZip, &K::setBankZip>("bankZip"),
+            attribute<&K::bankCity, &K::setBankCity>("bankCity"),
+        });
+    return table;
+}
+
+QVariantMap PaymentBB::archiveValues() const
+{
+    QVariantMap values = PaymentBP::archiveValues();
+    KindArchive::putText(values, "benBankAccount", benBankAccount_);
+    KindArchive::putText(values, "bankName", bankName_);
+    KindArchive::putText(values, "bankZip", bankZip_);
+    KindArchive::putText(values, "bankCity", bankCity_);
+    return values;
+}
+
+void PaymentBB::initWithArchiveValues(const QVariantMap& values)
+{
+    PaymentBP::initWithArchiveValues(values);
+    setBenBankAccount(KindArchive::text(values, "benBankAccount"));
+    setBankName(KindArchive::text(values, "bankName"));
+    setBankZip(KindArchive::text(values, "bankZip"));
+    setBankCity(KindArchive::text(values, "bankCity"));
+}
+
+std::optional<XmlElement> PaymentBB::cdtr()
+{
+    if (myClearing() != QLatin1String("9000"))
+        return PaymentBP::cdtr();
+    const QString name = CreditTransferElement::filtered(bankName_);
+    if (name.isEmpty())
+        return std::nullopt;
+    XmlElement creditor(QStringLiteral("Cdtr"));
+    creditor.add(QStringLiteral("Nm"), name.left(70));
+    creditor.append(bankPstlAdr());
+    return creditor;
+}
+
+std::optional<XmlElement> PaymentBB::bankPstlAdr()
+{
+    const QString zip = CreditTransferElement::filtered(bankZip_);
+    const QString city = CreditTransferElement::filtered(bankCity_);
+    XmlElement address(QStringLiteral("PstlAdr"));
+    if (!zip.isEmpty() || !city.isEmpty()) {
+        const QString line =
+            !zip.isEmpty() && !city.isEmpty() ? zip + QLatin1Char(' ') + city : (zip.isEmpty() ? city : zip);
+        address.add(QStringLiteral("AdrLine"), line.left(70));
+    }
+    address.add(QStringLiteral("AdrLine"), QStringLiteral("CH"));
+    return address;
+}
+
+QList<QStringList> PaymentBB::oneLineForPrinting() const
+{
+    using namespace KindPrinting;
+    return {row(printedDateString(), beneficiary(), bankName_, QString(), printedAmountString())};
+}
+
+QList<QStringList> PaymentBB::severalLinesForPrinting() const
+{
+    using namespace KindPrinting;
+    Lines lines = oneLineForPrinting();
+    const QString benZipCity = printedBenZipCityString();
+    const QString bankZipCity = printedBankZipCityString();
+    if (!benZipCity.isEmpty() || !bankZipCity.isEmpty())
+        lines.append(detailRow(benZipCity, bankZipCity));
+    lines.append(detailRow(benReference(), benAccount()));
+    finish(lines, *this);
+    return lines;
+}
