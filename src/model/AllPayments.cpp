@@ -1,6 +1,10 @@
 #include "model/AllPayments.h"
 
 #include "model/Payment.h"
+#include "model/PaymentCH.h"
+#include "model/PaymentISO.h"
+#include "model/PaymentMP.h"
+#include "model/PaymentSEPA.h"
 
 #include <QHash>
 #include <utility>
@@ -12,7 +16,7 @@ namespace {
 const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
 {
     static const std::vector<std::pair<QString, AllPayments::Factory>> table = {
-        {QStringLiteral("PaymentMP"), nullptr},        {QStringLiteral("PaymentBP"), nullptr},
+        {QStringLiteral("PaymentMP"), &AllPayments::make<PaymentMP>},        {QStringLiteral("PaymentBP"), nullptr},
         {QStringLiteral("PaymentVP"), nullptr},        {QStringLiteral("PaymentEUROREF"), nullptr},
         {QStringLiteral("PaymentEUROVB"), nullptr},    {QStringLiteral("PaymentBB"), nullptr},
         {QStringLiteral("PaymentEURO"), nullptr},      {QStringLiteral("PaymentCC"), nullptr},
@@ -20,13 +24,13 @@ const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
         {QStringLiteral("PaymentEBCH"), nullptr},      {QStringLiteral("PaymentEB"), nullptr},
         {QStringLiteral("PaymentEPM"), nullptr},       {QStringLiteral("PaymentEPP"), nullptr},
         {QStringLiteral("PaymentEPB"), nullptr},       {QStringLiteral("PaymentGIP"), nullptr},
-        {QStringLiteral("PaymentIPI"), nullptr},       {QStringLiteral("PaymentSEPA"), nullptr},
+        {QStringLiteral("PaymentIPI"), nullptr},       {QStringLiteral("PaymentSEPA"), &AllPayments::make<PaymentSEPA>},
         {QStringLiteral("PaymentEPSEPA"), nullptr},    {QStringLiteral("PaymentOptical"), nullptr},
         {QStringLiteral("PaymentOpticalVP"), nullptr}, {QStringLiteral("PaymentOpticalVB"), nullptr},
         {QStringLiteral("PaymentOpticalBB"), nullptr}, {QStringLiteral("PaymentOpticalBP"), nullptr},
         {QStringLiteral("PaymentOpticalQR"), nullptr}, {QStringLiteral("PaymentOCRFailed"), nullptr},
         {QStringLiteral("PaymentQR"), nullptr},        {QStringLiteral("PaymentQRMANUAL"), nullptr},
-        {QStringLiteral("PaymentCH"), nullptr},        {QStringLiteral("PaymentISO"), nullptr},
+        {QStringLiteral("PaymentCH"), &AllPayments::make<PaymentCH>},        {QStringLiteral("PaymentISO"), &AllPayments::make<PaymentISO>},
     };
     return table;
 }

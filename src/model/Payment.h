@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/Entry.h"
+#include "platform/XmlElement.h"
 
 #include <QList>
 #include <QVariantList>
@@ -237,6 +238,30 @@ public:
     void clearPain001TemporarySettings();
     bool wantsISO200022() const;
     bool supportsChrgsAcct() const;
+
+    // --- pain.001 transaction element (defined in CreditTransferElement.cpp) ---
+    // The CdtTrfTxInf element of the payment; draws its instruction and end-to-end ids and stores them.
+    XmlElement cdtTrfTxInfNeedsLocalInstrumentOnCLevel(bool needsLocalInstrument);
+    // Builders of the element's parts; std::nullopt or a null text leaves the part out.
+    virtual std::optional<XmlElement> cdtrAgt();
+    virtual QString chrgBr();
+    virtual std::optional<XmlElement> cdtr();
+    virtual std::optional<XmlElement> cdtrId();
+    virtual std::optional<XmlElement> cdtrAcct();
+    virtual std::optional<XmlElement> ultmtCdtr();
+    virtual std::optional<XmlElement> instrForCdtrAgt();
+    virtual std::optional<XmlElement> rmtInf();
+    virtual std::optional<XmlElement> benPstlAdr();
+    virtual std::optional<XmlElement> bankPstlAdr();
+    virtual QString pain01FormattedBenAccount() const;
+    // Answers to the payment-information level of the file.
+    virtual QString pmtMtd() const;
+    virtual QString serviceLevelCode() const;
+    virtual QString localInstrument() const;
+    // A BIC typed in the bank-name field, for the kinds that allow it; null for the others.
+    virtual QString bicAsBankName() const;
+    // The creditor agent by BIC: stored BIC, else the directory's for the clearing, else for a CH/LI IBAN.
+    std::optional<XmlElement> cdtrAgtBIC() const;
 
 protected:
     Payment() = default;
