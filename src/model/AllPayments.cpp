@@ -1,10 +1,21 @@
 #include "model/AllPayments.h"
 
 #include "model/Payment.h"
+#include "model/PaymentBB.h"
+#include "model/PaymentBP.h"
 #include "model/PaymentCH.h"
+#include "model/PaymentEURO.h"
+#include "model/PaymentEUROREF.h"
 #include "model/PaymentISO.h"
 #include "model/PaymentMP.h"
+#include "model/PaymentOCRFailed.h"
+#include "model/PaymentOptical.h"
+#include "model/PaymentOpticalBB.h"
+#include "model/PaymentOpticalBP.h"
+#include "model/PaymentOpticalVB.h"
+#include "model/PaymentOpticalVP.h"
 #include "model/PaymentSEPA.h"
+#include "model/PaymentVP.h"
 
 #include <QHash>
 #include <utility>
@@ -16,21 +27,36 @@ namespace {
 const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
 {
     static const std::vector<std::pair<QString, AllPayments::Factory>> table = {
-        {QStringLiteral("PaymentMP"), &AllPayments::make<PaymentMP>},        {QStringLiteral("PaymentBP"), nullptr},
-        {QStringLiteral("PaymentVP"), nullptr},        {QStringLiteral("PaymentEUROREF"), nullptr},
-        {QStringLiteral("PaymentEUROVB"), nullptr},    {QStringLiteral("PaymentBB"), nullptr},
-        {QStringLiteral("PaymentEURO"), nullptr},      {QStringLiteral("PaymentCC"), nullptr},
-        {QStringLiteral("PaymentVB"), nullptr},        {QStringLiteral("PaymentEBSWIFT"), nullptr},
-        {QStringLiteral("PaymentEBCH"), nullptr},      {QStringLiteral("PaymentEB"), nullptr},
-        {QStringLiteral("PaymentEPM"), nullptr},       {QStringLiteral("PaymentEPP"), nullptr},
-        {QStringLiteral("PaymentEPB"), nullptr},       {QStringLiteral("PaymentGIP"), nullptr},
-        {QStringLiteral("PaymentIPI"), nullptr},       {QStringLiteral("PaymentSEPA"), &AllPayments::make<PaymentSEPA>},
-        {QStringLiteral("PaymentEPSEPA"), nullptr},    {QStringLiteral("PaymentOptical"), nullptr},
-        {QStringLiteral("PaymentOpticalVP"), nullptr}, {QStringLiteral("PaymentOpticalVB"), nullptr},
-        {QStringLiteral("PaymentOpticalBB"), nullptr}, {QStringLiteral("PaymentOpticalBP"), nullptr},
-        {QStringLiteral("PaymentOpticalQR"), nullptr}, {QStringLiteral("PaymentOCRFailed"), nullptr},
-        {QStringLiteral("PaymentQR"), nullptr},        {QStringLiteral("PaymentQRMANUAL"), nullptr},
-        {QStringLiteral("PaymentCH"), &AllPayments::make<PaymentCH>},        {QStringLiteral("PaymentISO"), &AllPayments::make<PaymentISO>},
+        {QStringLiteral("PaymentMP"), &PaymentMP::classArchiveInstance},
+        {QStringLiteral("PaymentBP"), &PaymentBP::classArchiveInstance},
+        {QStringLiteral("PaymentVP"), &PaymentVP::classArchiveInstance},
+        {QStringLiteral("PaymentEUROREF"), &PaymentEUROREF::classArchiveInstance},
+        {QStringLiteral("PaymentEUROVB"), nullptr},
+        {QStringLiteral("PaymentBB"), &PaymentBB::classArchiveInstance},
+        {QStringLiteral("PaymentEURO"), &PaymentEURO::classArchiveInstance},
+        {QStringLiteral("PaymentCC"), nullptr},
+        {QStringLiteral("PaymentVB"), nullptr},
+        {QStringLiteral("PaymentEBSWIFT"), nullptr},
+        {QStringLiteral("PaymentEBCH"), nullptr},
+        {QStringLiteral("PaymentEB"), nullptr},
+        {QStringLiteral("PaymentEPM"), nullptr},
+        {QStringLiteral("PaymentEPP"), nullptr},
+        {QStringLiteral("PaymentEPB"), nullptr},
+        {QStringLiteral("PaymentGIP"), nullptr},
+        {QStringLiteral("PaymentIPI"), nullptr},
+        {QStringLiteral("PaymentSEPA"), &PaymentSEPA::classArchiveInstance},
+        {QStringLiteral("PaymentEPSEPA"), nullptr},
+        {QStringLiteral("PaymentOptical"), &PaymentOptical::classArchiveInstance},
+        {QStringLiteral("PaymentOpticalVP"), &PaymentOpticalVP::classArchiveInstance},
+        {QStringLiteral("PaymentOpticalVB"), &PaymentOpticalVB::classArchiveInstance},
+        {QStringLiteral("PaymentOpticalBB"), &PaymentOpticalBB::classArchiveInstance},
+        {QStringLiteral("PaymentOpticalBP"), &PaymentOpticalBP::classArchiveInstance},
+        {QStringLiteral("PaymentOpticalQR"), nullptr},
+        {QStringLiteral("PaymentOCRFailed"), &PaymentOCRFailed::classArchiveInstance},
+        {QStringLiteral("PaymentQR"), nullptr},
+        {QStringLiteral("PaymentQRMANUAL"), nullptr},
+        {QStringLiteral("PaymentCH"), &PaymentCH::classArchiveInstance},
+        {QStringLiteral("PaymentISO"), &PaymentISO::classArchiveInstance},
     };
     return table;
 }
