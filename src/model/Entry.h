@@ -81,7 +81,8 @@ public:
     static const AttributeTable& entryAttributeTable();
     virtual const AttributeTable& attributeTable() const { return entryAttributeTable(); }
     QStringList attributesNames() const { return attributeTable().attributesNames(); }
-    QStringList requestedFields() const { return attributeTable().requestedFields(); }
+    // A kind whose required fields depend on its values answers its own list.
+    virtual QStringList requestedFields() const { return attributeTable().requestedFields(); }
     // Whether the record answers the attribute by name (has its getter).
     bool respondsToAttribute(const QString& name) const;
     bool respondsToSetter(const QString& name) const;
