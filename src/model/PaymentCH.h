@@ -7,7 +7,7 @@
 
 class PaymentCH : public Payment
 {
-    ZVN_RECORD_CLASS(PaymentCH)
+    ZVN_RECORD_CLASS(PaymentCH, Payment)
 
 public:
     QVariantMap archiveValues() const override;

@@ -7,7 +7,7 @@
 
 class PaymentMP : public Payment
 {
-    ZVN_RECORD_CLASS(PaymentMP)
+    ZVN_RECORD_CLASS(PaymentMP, Payment)
 
 public:
     void init() override;

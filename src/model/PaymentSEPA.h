@@ -7,7 +7,7 @@
 
 class PaymentSEPA : public Payment
 {
-    ZVN_RECORD_CLASS(PaymentSEPA)
+    ZVN_RECORD_CLASS(PaymentSEPA, Payment)
 
 public:
     void init() override;
