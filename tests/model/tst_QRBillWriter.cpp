@@ -78,7 +78,7 @@ private slots:
             QString digits;
             for (QChar c : expected.mid(4) + expected.left(4))
                 digits += ZVNQRSlipInfo::numberForLetter(c);
-            QCOMPARE(ZVNQRSlipInfo::mod97WithString(digits), 1);
+            QCOMPARE(ZVNQRSlipInfo::mod97WithString(digits), qint64(1));
         }
     }
 
@@ -89,16 +89,20 @@ private slots:
         QTest::addColumn<QString>("debtorCity");
         QTest::addColumn<QString>("houseNumber");
         QTest::addColumn<QString>("message");
-        QTest::newRow("QR-IBAN without reference") << qrIban << QString() << QStringLiteral("Bern")
-                                                   << QStringLiteral("1") << "QR reference (QRR) is missing";
-        QTest::newRow("IBAN with empty reference") << iban << QStringLiteral("") << QStringLiteral("Bern")
-                                                   << QStringLiteral("1") << "QR reference (SCOR) is missing";
-        QTest::newRow("reference too long") << iban << QString(22, QLatin1Char('1')) << QStringLiteral("Bern")
-                                            << QStringLiteral("1") << "QR reference (SCOR) is missing";
+        QTest::newRow("QR-IBAN without reference")
+            << qrIban << QString() << QStringLiteral("Bern") << QStringLiteral("1")
+            << QStringLiteral("QR reference (QRR) is missing");
+        QTest::newRow("IBAN with empty reference")
+            << iban << QStringLiteral("") << QStringLiteral("Bern") << QStringLiteral("1")
+            << QStringLiteral("QR reference (SCOR) is missing");
+        QTest::newRow("reference too long")
+            << iban << QString(22, QLatin1Char('1')) << QStringLiteral("Bern") << QStringLiteral("1")
+            << QStringLiteral("QR reference (SCOR) is missing");
         QTest::newRow("debtor without town") << iban << QString() << QString() << QStringLiteral("1")
-                                             << "Structured address elements are missing";
+                                             << QStringLiteral("Structured address elements are missing");
         QTest::newRow("line break in house number")
-            << iban << QString() << QStringLiteral("Bern") << QStringLiteral("12\n3") << "EPD index is wrong";
+            << iban << QString() << QStringLiteral("Bern") << QStringLiteral("12\n3")
+            << QStringLiteral("EPD index is wrong");
     }
     void refusesWhatWouldBreakTheBill()
     {
