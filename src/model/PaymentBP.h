@@ -32,7 +32,7 @@ public:
     // The reference cleaned; padded with zeros to 27 digits for an orange CHF postal account.
     QString isoFilteredReference() const;
     // The slip's postal account in its nine-digit form ("01-12345-6" -> "010123456").
-    virtual QString pain01FormattedBenAccount() const;
+    QString pain01FormattedBenAccount() const override;
 
     QList<QStringList> oneLineForPrinting() const override;
     QList<QStringList> severalLinesForPrinting() const override;
