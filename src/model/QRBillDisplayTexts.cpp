@@ -313,11 +313,11 @@ std::optional<QRBillText> PaymentQR::parsedSwico() const
     if (swico32() && swico32()->size() == 1) {
         item(format("swicoLabel32a", {number(swico32()->first().rate)}));
     } else if (swico32()) {
-        for (const SwicoRate& rate : *swico32())
+        for (const SwicoRate& rate : *swico32_)
             item(format("swicoLabel32b", {twoDecimals(rate.amount.value_or(0)), number(rate.rate)}));
     }
     if (swico33()) {
-        for (const SwicoRate& rate : *swico33())
+        for (const SwicoRate& rate : *swico33_)
             item(format("swicoLabel33", {twoDecimals(rate.amount.value_or(0)), number(rate.rate)}));
     }
     if (swico40() && !swico40()->isEmpty()) {
@@ -325,7 +325,7 @@ std::optional<QRBillText> PaymentQR::parsedSwico() const
         text.label(misc("qrLabelPaymentsConditions")).label(QStringLiteral("\n"));
         QString net;
         QStringList discounts;
-        for (const SwicoCondition& condition : *swico40()) {
+        for (const SwicoCondition& condition : *swico40_) {
             if (condition.discount == 0)
                 net = format("swicoLabel40a", {QString::number(condition.days)});
             else
