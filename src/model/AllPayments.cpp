@@ -19,7 +19,10 @@
 #include "model/PaymentOpticalBB.h"
 #include "model/PaymentOpticalBP.h"
 #include "model/PaymentOpticalVB.h"
+#include "model/PaymentOpticalQR.h"
 #include "model/PaymentOpticalVP.h"
+#include "model/PaymentQR.h"
+#include "model/PaymentQRMANUAL.h"
 #include "model/PaymentSEPA.h"
 #include "model/PaymentVP.h"
 
@@ -57,10 +60,10 @@ const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
         {QStringLiteral("PaymentOpticalVB"), &PaymentOpticalVB::classArchiveInstance},
         {QStringLiteral("PaymentOpticalBB"), &PaymentOpticalBB::classArchiveInstance},
         {QStringLiteral("PaymentOpticalBP"), &PaymentOpticalBP::classArchiveInstance},
-        {QStringLiteral("PaymentOpticalQR"), nullptr},
+        {QStringLiteral("PaymentOpticalQR"), &PaymentOpticalQR::classArchiveInstance},
         {QStringLiteral("PaymentOCRFailed"), &PaymentOCRFailed::classArchiveInstance},
-        {QStringLiteral("PaymentQR"), nullptr},
-        {QStringLiteral("PaymentQRMANUAL"), nullptr},
+        {QStringLiteral("PaymentQR"), &PaymentQR::classArchiveInstance},
+        {QStringLiteral("PaymentQRMANUAL"), &PaymentQRMANUAL::classArchiveInstance},
         {QStringLiteral("PaymentCH"), &PaymentCH::classArchiveInstance},
         {QStringLiteral("PaymentISO"), &PaymentISO::classArchiveInstance},
     };

@@ -41,6 +41,8 @@ public:
     virtual bool canBeDebitedByPostAccount() const { return false; }
     virtual bool canBeDebitedByBankAccount() const { return false; }
     virtual bool isPaymentThroughBank() const { return false; }
+    // A payment read from a QR code whose data lack what its receipt must show: computes status 27.
+    virtual bool hasFaultyQRCode() const { return false; }
     // Kinds that carry salaries map the current status between the ordinary and the salary states.
     virtual void flagAsSalary(bool salary) { Q_UNUSED(salary); }
 

@@ -71,8 +71,8 @@ bool Payment::isCompleted()
 int Payment::calculatedStatus() const
 {
     const std::optional<int> stored = status();
-    if (stored == PaymentStatus::QRCodeError)
-        return *stored;
+    if (stored == PaymentStatus::QRCodeError || hasFaultyQRCode())
+        return PaymentStatus::QRCodeError;
     if (isDeprecated())
         return PaymentStatus::Deprecated;
     const bool completed = isCompletedWithoutChanges();
