@@ -580,8 +580,8 @@ std::optional<QStringList> PaymentQR::communicationsLineForPrinting() const
 
 QList<QStringList> PaymentQR::oneLineForPrinting() const
 {
-    return {KindPrinting::row(KindPrinting::printedDateString(*this), beneficiary(), bankName(), QString(),
-                              KindPrinting::printedAmountString(*this))};
+    return {KindPrinting::row(printedDateString(), beneficiary(), bankName(), QString(),
+                              printedAmountString())};
 }
 
 QList<QStringList> PaymentQR::severalLinesForPrinting() const
