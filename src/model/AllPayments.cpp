@@ -5,13 +5,18 @@
 #include "model/PaymentBP.h"
 #include "model/PaymentCC.h"
 #include "model/PaymentCH.h"
+#include "model/PaymentEB.h"
+#include "model/PaymentEBCH.h"
+#include "model/PaymentEBSWIFT.h"
 #include "model/PaymentEPB.h"
 #include "model/PaymentEPM.h"
 #include "model/PaymentEPP.h"
 #include "model/PaymentEPSEPA.h"
 #include "model/PaymentEURO.h"
 #include "model/PaymentEUROREF.h"
+#include "model/PaymentEUROVB.h"
 #include "model/PaymentGIP.h"
+#include "model/PaymentIPI.h"
 #include "model/PaymentISO.h"
 #include "model/PaymentMP.h"
 #include "model/PaymentOCRFailed.h"
@@ -24,6 +29,7 @@
 #include "model/PaymentQR.h"
 #include "model/PaymentQRMANUAL.h"
 #include "model/PaymentSEPA.h"
+#include "model/PaymentVB.h"
 #include "model/PaymentVP.h"
 
 #include <QHash>
@@ -40,19 +46,19 @@ const std::vector<std::pair<QString, AllPayments::Factory>>& kinds()
         {QStringLiteral("PaymentBP"), &PaymentBP::classArchiveInstance},
         {QStringLiteral("PaymentVP"), &PaymentVP::classArchiveInstance},
         {QStringLiteral("PaymentEUROREF"), &PaymentEUROREF::classArchiveInstance},
-        {QStringLiteral("PaymentEUROVB"), nullptr},
+        {QStringLiteral("PaymentEUROVB"), &PaymentEUROVB::classArchiveInstance},
         {QStringLiteral("PaymentBB"), &PaymentBB::classArchiveInstance},
         {QStringLiteral("PaymentEURO"), &PaymentEURO::classArchiveInstance},
         {QStringLiteral("PaymentCC"), &PaymentCC::classArchiveInstance},
-        {QStringLiteral("PaymentVB"), nullptr},
-        {QStringLiteral("PaymentEBSWIFT"), nullptr},
-        {QStringLiteral("PaymentEBCH"), nullptr},
-        {QStringLiteral("PaymentEB"), nullptr},
+        {QStringLiteral("PaymentVB"), &PaymentVB::classArchiveInstance},
+        {QStringLiteral("PaymentEBSWIFT"), &PaymentEBSWIFT::classArchiveInstance},
+        {QStringLiteral("PaymentEBCH"), &PaymentEBCH::classArchiveInstance},
+        {QStringLiteral("PaymentEB"), &PaymentEB::classArchiveInstance},
         {QStringLiteral("PaymentEPM"), &PaymentEPM::classArchiveInstance},
         {QStringLiteral("PaymentEPP"), &PaymentEPP::classArchiveInstance},
         {QStringLiteral("PaymentEPB"), &PaymentEPB::classArchiveInstance},
         {QStringLiteral("PaymentGIP"), &PaymentGIP::classArchiveInstance},
-        {QStringLiteral("PaymentIPI"), nullptr},
+        {QStringLiteral("PaymentIPI"), &PaymentIPI::classArchiveInstance},
         {QStringLiteral("PaymentSEPA"), &PaymentSEPA::classArchiveInstance},
         {QStringLiteral("PaymentEPSEPA"), &PaymentEPSEPA::classArchiveInstance},
         {QStringLiteral("PaymentOptical"), &PaymentOptical::classArchiveInstance},

@@ -120,8 +120,8 @@ QString PaymentEPM::institutionForPrinting() const
 QList<QStringList> PaymentEPM::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(), beneficiary(), institutionForPrinting(), currency(),
-                printedAmountString())};
+    return {
+        row(printedDateString(), beneficiary(), institutionForPrinting(), currency(), printedAmountString())};
 }
 
 QList<QStringList> PaymentEPM::detailLines() const

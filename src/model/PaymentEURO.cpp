@@ -12,6 +12,5 @@ const AttributeTable& PaymentEURO::classAttributeTable()
 QList<QStringList> PaymentEURO::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(), beneficiary(), post(), QStringLiteral("EUR"),
-                printedAmountString())};
+    return {row(printedDateString(), beneficiary(), post(), QStringLiteral("EUR"), printedAmountString())};
 }

@@ -11,8 +11,7 @@ const AttributeTable& PaymentEUROREF::classAttributeTable()
 QList<QStringList> PaymentEUROREF::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(), beneficiary(), post(), QStringLiteral("EUR"),
-                printedAmountString())};
+    return {row(printedDateString(), beneficiary(), post(), QStringLiteral("EUR"), printedAmountString())};
 }
 
 QList<QStringList> PaymentEUROREF::severalLinesForPrinting() const

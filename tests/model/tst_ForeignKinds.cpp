@@ -3,13 +3,19 @@
 // lines, and their transaction elements, the money order's validated against the official schema.
 #include "KindTestSupport.h"
 #include "TestMain.h"
+#include "model/PaymentEB.h"
+#include "model/PaymentEBCH.h"
+#include "model/PaymentEBSWIFT.h"
 #include "model/PaymentEPB.h"
 #include "model/PaymentEPM.h"
 #include "model/PaymentEPP.h"
 #include "model/PaymentEPSEPA.h"
+#include "model/PaymentEUROVB.h"
 #include "model/PaymentGIP.h"
+#include "model/PaymentIPI.h"
 #include "model/PaymentKindSupport.h"
 #include "model/PaymentStatus.h"
+#include "model/PaymentVB.h"
 #include "platform/NotificationCenter.h"
 #include "platform/XmlSchema.h"
 
@@ -361,4 +367,208 @@ private slots:
 };
 
 ZV_TEST_CLASS(TestForeignKinds)
+
+// The foreign bank kinds and the red bank slips, all deprecated: rules, the values their readers complete,
+// archives (the complement of an earlier edition's bank abroad), charges, creditor agents and printing.
+class TestForeignBankKinds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rulesAndStatus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("byPost");
+        QTest::addColumn<bool>("byBank");
+        QTest::addColumn<QString>("currency");
+        QTest::newRow("EBSWIFT") << "PaymentEBSWIFT" << false << true << QString();
+        QTest::newRow("EB") << "PaymentEB" << false << true << QString();
+        QTest::newRow("IPI") << "PaymentIPI" << false << true << QString();
+        QTest::newRow("EBCH") << "PaymentEBCH" << false << true << QString();
+        QTest::newRow("VB") << "PaymentVB" << true << true << "CHF";
+        QTest::newRow("EUROVB") << "PaymentEUROVB" << true << false << "CHF";
+    }
+    void rulesAndStatus()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, byPost);
+        QFETCH(bool, byBank);
+        QFETCH(QString, currency);
+        const auto payment = AllPayments::newPaymentOfClass(kind);
+        QVERIFY(payment);
+        QVERIFY(payment->isDeprecated());
+        QVERIFY(payment->isPaymentThroughBank());
+        QCOMPARE(payment->canBeDebitedByPostAccount(), byPost);
+        QCOMPARE(payment->canBeDebitedByBankAccount(), byBank);
+        QCOMPARE(payment->currency(), currency);
+        payment->setStatus(2);
+        payment->updateStatus();
+        QCOMPARE(payment->status(), std::optional<int>(16));
+        payment->setStatus(27);
+        QCOMPARE(payment->calculatedStatus(), 27);
+    }
+
+    void salaryFlagIsIgnoredAbroad()
+    {
+        auto swift = Entry::create<PaymentEBSWIFT>();
+        swift->setStatus(2);
+        swift->flagAsSalary(true);
+        QCOMPARE(swift->status(), std::optional<int>(2));
+        QVERIFY(!swift->isSalary());
+        auto vb = Entry::create<PaymentVB>();
+        vb->setStatus(2);
+        vb->flagAsSalary(true);
+        QCOMPARE(vb->status(), std::optional<int>(8));
+    }
+
+    void readersCompleteTheRecord()
+    {
+        auto swift = Entry::create<PaymentEBSWIFT>();
+        swift->setBenCity(QStringLiteral("75001 Paris"));
+        QCOMPARE(swift->benZip(), QStringLiteral("75001"));
+        QCOMPARE(swift->benCity(), QStringLiteral("Paris"));
+        swift->setBankName(QStringLiteral("BNPAFRPP"));
+        QCOMPARE(swift->benBIC(), QStringLiteral("BNPAFRPP"));
+        QCOMPARE(swift->valueForKey(QStringLiteral("benBIC")).toString(), QStringLiteral("BNPAFRPP"));
+    }
+
+    void charges_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("instructions");
+        QTest::addColumn<QString>("chrgBr");
+        QTest::newRow("swift, ours") << "PaymentEBSWIFT"
+                                     << "CHG/OUR"
+                                     << "DEBT";
+        QTest::newRow("swift, beneficiary's") << "PaymentEBSWIFT"
+                                              << "CHG/BEN"
+                                              << "CRED";
+        QTest::newRow("swift, empty") << "PaymentEBSWIFT"
+                                      << ""
+                                      << "SHAR";
+        QTest::newRow("ipi, 0") << "PaymentIPI"
+                                << "0"
+                                << "DEBT";
+        QTest::newRow("ipi, 1") << "PaymentIPI"
+                                << "1"
+                                << "CRED";
+        QTest::newRow("ipi, CHG/OUR is no code of its") << "PaymentIPI"
+                                                        << "CHG/OUR"
+                                                        << "SHAR";
+    }
+    void charges()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, instructions);
+        QFETCH(QString, chrgBr);
+        auto payment = std::dynamic_pointer_cast<PaymentEBSWIFT>(AllPayments::newPaymentOfClass(kind));
+        payment->setBankInstructions(instructions);
+        QCOMPARE(payment->chrgBr(), chrgBr);
+        QCOMPARE(Entry::create<PaymentIPI>()->chrgBr(), QStringLiteral("SHAR"));
+    }
+
+    void creditorAgents()
+    {
+        auto swift = Entry::create<PaymentEBSWIFT>();
+        swift->setBankName(QStringLiteral("bnpa fr pp"));
+        auto agent = swift->cdtrAgt();
+        QVERIFY(agent);
+        QCOMPARE(text(*agent, "FinInstnId/BIC"), QStringLiteral("BNPAFRPP"));
+        QCOMPARE(swift->benBIC(), QStringLiteral("BNPAFRPP"));
+        auto other = Entry::create<PaymentEBSWIFT>();
+        other->setBankName(QStringLiteral("Banque Muster"));
+        other->setBenBIC(QStringLiteral(""));
+        agent = other->cdtrAgt();
+        QVERIFY(agent);
+        QCOMPARE(text(*agent, "FinInstnId/ClrSysMmbId/MmbId"), QStringLiteral("BanqueMuster"));
+
+        auto eb = Entry::create<PaymentEB>();
+        eb->setBankName(QStringLiteral("Musterbank"));
+        eb->setBankComplement(QStringLiteral("DE"));
+        eb->setBankCity(QStringLiteral("60311 Frankfurt"));
+        eb->setBenClearing(QStringLiteral("37040044"));
+        agent = eb->cdtrAgt();
+        QCOMPARE(text(*agent, "FinInstnId/ClrSysMmbId/ClrSysId/Cd"), QStringLiteral("DEBLZ"));
+        QCOMPARE(text(*agent, "FinInstnId/PstlAdr/PstCd"), QStringLiteral("60311"));
+        eb->setBenClearing(QString());
+        agent = eb->cdtrAgt();
+        QVERIFY(!agent->find(QStringLiteral("FinInstnId/ClrSysMmbId")));
+        QCOMPARE(text(*agent, "FinInstnId/Nm"), QStringLiteral("Musterbank"));
+
+        auto ipi = Entry::create<PaymentIPI>();
+        ipi->setBankName(QStringLiteral("deut deff"));
+        QVERIFY(ipi->requestedFields().contains(QStringLiteral("bankCity")));
+        ipi->setIsSwift(true);
+        QVERIFY(!ipi->requestedFields().contains(QStringLiteral("bankCity")));
+        // Cleaned (no blanks), not upper-cased: the agent writes it in upper case.
+        QCOMPARE(ipi->benBIC(), QStringLiteral("deutdeff"));
+        QCOMPARE(text(*ipi->cdtrAgt(), "FinInstnId/BIC"), QStringLiteral("DEUTDEFF"));
+    }
+
+    void earlierEditionsArchives()
+    {
+        QString error;
+        const LegacyKindArchive eb(
+            QStringLiteral("PaymentEB"),
+            {"PaymentEB", "PaymentEBSWIFT", "PaymentCC", "PaymentVP", "Payment", "Entry", "NSObject"},
+            {{"bankComplement", ArchiveValue("Deutschland")},
+             {"bankInstructions", ArchiveValue("CHG/OUR")},
+             {"conversionRate", ArchiveValue("1.05")}});
+        const auto decoded = std::dynamic_pointer_cast<PaymentEB>(decodeLegacy(eb, &error));
+        QVERIFY2(decoded, qPrintable(error));
+        QVERIFY(decoded->bankComplement().isNull());
+        QCOMPARE(decoded->conversionRate(), QStringLiteral("1.05"));
+        const LegacyKindArchive ebch(QStringLiteral("PaymentEBCH"),
+                                     {"PaymentEBCH", "PaymentIPI", "PaymentEBSWIFT", "PaymentCC", "PaymentVP",
+                                      "Payment", "Entry", "NSObject"},
+                                     {{"bankName", ArchiveValue("Bank")},
+                                      {"bankCity", ArchiveValue("Bern")},
+                                      {"reference", ArchiveValue("12345678901234567890")},
+                                      {"isSwift", ArchiveValue(true)}});
+        const auto swiss = std::dynamic_pointer_cast<PaymentEBCH>(decodeLegacy(ebch, &error));
+        QVERIFY2(swiss, qPrintable(error));
+        QVERIFY(swiss->bankName().isNull());
+        QVERIFY(swiss->bankCity().isNull());
+        QVERIFY(!swiss->isSwift());
+        QCOMPARE(swiss->reference(), QStringLiteral("12345678901234567890"));
+        auto vb = Entry::create<PaymentVB>();
+        vb->setBankPostAccount(QStringLiteral("30-38657-3"));
+        vb->setBankName(QStringLiteral("Regionalbank"));
+        const auto back = std::dynamic_pointer_cast<PaymentVB>(archiveRoundTrip(*vb, &error));
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->bankPostAccount(), QStringLiteral("30-38657-3"));
+        QVERIFY(firstDifferingAttribute(*vb, *back).isNull());
+    }
+
+    void redBankSlipAgents()
+    {
+        auto vb = Entry::create<PaymentVB>();
+        vb->setBankName(QStringLiteral("Regionalbank"));
+        vb->setBankPostAccount(QStringLiteral("30-38657-3"));
+        auto agent = vb->cdtrAgt();
+        QCOMPARE(text(*agent, "FinInstnId/Othr/Id"), QStringLiteral("30-38657-3"));
+        vb->setBenClearing(QStringLiteral("8390"));
+        agent = vb->cdtrAgt();
+        QCOMPARE(text(*agent, "FinInstnId/ClrSysMmbId/ClrSysId/Cd"), QStringLiteral("CHBCC"));
+        QCOMPARE(vb->localInstrument(), QStringLiteral("CH03"));
+
+        auto euro = Entry::create<PaymentEUROVB>();
+        euro->setBankName(QStringLiteral("Regionalbank"));
+        euro->setBenClearing(QStringLiteral("8390"));
+        euro->setBenAccount(QStringLiteral("12345"));
+        euro->setBankZip(QStringLiteral("3600"));
+        euro->setBankCity(QStringLiteral("Thun"));
+        agent = euro->cdtrAgt();
+        QCOMPARE(text(*agent, "FinInstnId/ClrSysMmbId/MmbId"), QStringLiteral("8390"));
+        QStringList lines;
+        for (const XmlElement& line : agent->find(QStringLiteral("FinInstnId/PstlAdr"))->children())
+            lines.append(line.text());
+        QCOMPARE(lines, (QStringList{"3600 Thun", "CH"}));
+        euro->setBankCity(QString());
+        QVERIFY(!euro->cdtrAgt());
+        QVERIFY(euro->localInstrument().isNull());
+    }
+};
+
+ZV_TEST_CLASS(TestForeignBankKinds)
 #include "tst_ForeignKinds.moc"
