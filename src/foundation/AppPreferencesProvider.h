@@ -17,6 +17,20 @@ public:
     // Stores the export folder in the preferences (the provider writes through to its preferences object).
     virtual void setPaymentsExportDirectory(const QString& path) const { Q_UNUSED(path); }
 
+    // --- What the payment records read -------------------------------------------------------------------
+    // Whether a payment that becomes exportable adds its beneficiary to the binder's list.
+    virtual bool wantsNewPaymentsSavedAsBeneficiaries() const { return true; }
+    // Which field gives the payer's own reference of orange-slip payments: 1 benName, 2 memo, 3 accText,
+    // anything else beneficiary.
+    virtual int ivarTagForAccountingTextInBP() const { return 0; }
+    // Whether batch booking is asked for payments debited from this IBAN.
+    virtual bool wantsBatchBookingForIban(const QString& iban) const
+    {
+        Q_UNUSED(iban);
+        return false;
+    }
+    // --- End of what the payment records read ---------------------------------------------------------
+
     // The installed provider, or a default one that answers as fresh preferences.
     static const AppPreferencesProvider& current();
     // Installs the provider (not owned; it must outlive its use). Null restores the default.

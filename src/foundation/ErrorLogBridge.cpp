@@ -1,31 +1,20 @@
 #include "foundation/ErrorLogBridge.h"
 
-#include <QDebug>
-#include <QMutex>
-#include <QSet>
-
-namespace {
-QMutex marksMutex;
-QSet<QString>& marks()
-{
-    static QSet<QString> accounts;
-    return accounts;
-}
-} // namespace
+#include "foundation/ZVNErrorsReporting.h"
 
 void errorLogReport(const QString& description, const QString& context)
 {
-    qWarning().noquote() << (context.isNull() ? QStringLiteral("No context") : context) << description;
+    const QByteArray contextText = context.toUtf8();
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+        description, context.isNull() ? nullptr : contextText.constData());
 }
 
 bool errorLogHasMissingIbanMark(const QString& account)
 {
-    QMutexLocker lock(&marksMutex);
-    return marks().contains(account);
+    return ZVNErrorsReporting::sharedErrorsReporting().hasMissingIbanForAccountAlreadyBeenReported(account);
 }
 
 void errorLogMarkMissingIban(const QString& account)
 {
-    QMutexLocker lock(&marksMutex);
-    marks().insert(account);
+    ZVNErrorsReporting::sharedErrorsReporting().reportMissingIbanForAccount(account);
 }

@@ -4,6 +4,7 @@
 #include "platform/TextEncoding.h"
 
 #include <QFile>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QMutex>
 #include <algorithm>

@@ -5,13 +5,14 @@
 // UTF-16 units, as QString does. Escaping, entities and byte encodings are in StringEncodingExtensions.h.
 #pragma once
 
-#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <optional>
 #include <utility>
+
+class QFont;
 
 // A set of ASCII characters; with `inverted` every character outside them (non-ASCII included).
 class CharacterSet

@@ -146,6 +146,12 @@ QString helpDeskEmailAddress()
     return QStringLiteral("helpdesk@zolvan.ch");
 }
 
+std::optional<QByteArray> sendSynchronousRequest(const SynchronousRequest& request,
+                                                 SynchronousResponse* response, ZVNError* error)
+{
+    return SynchronousRequestSender::current().sendSynchronousRequest(request, response, error);
+}
+
 // --- Files -----------------------------------------------------------------------------------------------
 
 bool removeFileIfExists(const QString& path)

@@ -4,6 +4,8 @@
 // a null value.
 #pragma once
 
+#include "foundation/SynchronousRequestSender.h"
+
 #include <QPageLayout>
 #include <QRectF>
 #include <QSizeF>
@@ -21,6 +23,9 @@ QUrl mailtoLinkURL(const QString& address, const QString& subject, const QString
 // Hands the mail link to the user's mail program; false when none takes it.
 bool openMailtoLink(const QString& address, const QString& subject, const QString& body);
 QString helpDeskEmailAddress();
+// Sends the request through the bank connection framework's sender and waits for the whole answer.
+std::optional<QByteArray> sendSynchronousRequest(const SynchronousRequest& request,
+                                                 SynchronousResponse* response, ZVNError* error = nullptr);
 
 // --- Files -----------------------------------------------------------------------------------------------
 // True when nothing is there (any more).

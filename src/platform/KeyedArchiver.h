@@ -8,6 +8,7 @@
 // a nil value or null text writes nothing (reading gives nil again). Lives for one archiving call.
 #pragma once
 
+#include "platform/ArchiveBinaryPlist.h"
 #include "platform/ArchiveObject.h"
 
 #include <QByteArray>
@@ -44,17 +45,21 @@ public:
     }
 
 private:
-    KeyedArchiver() = default;
+    using Frame = std::vector<std::pair<uint32_t, uint32_t>>; // key and value references of one object
+    KeyedArchiver();
+    ~KeyedArchiver();
     uint64_t reference(const ArchiveValue& value);
     uint64_t encodeShared(const ArchiveValue& value);
     uint64_t classReference(const QString& name, const QStringList& chain);
     uint64_t newObject();
-    PlistValue references(const std::vector<ArchiveValue>& values);
-    void put(const QString& key, PlistValue value);
+    uint32_t foundationObject(const QString& name, Frame keys);
+    uint32_t references(const std::vector<ArchiveValue>& values);
+    void put(const QString& key, uint32_t value);
     void fail(const QString& message);
 
-    std::vector<PlistValue> objects_; // "$objects", index = UID
-    std::vector<PlistValue> frames_;  // the dictionaries of the stored objects being encoded
+    std::unique_ptr<ArchiveBinaryPlistWriter> writer_; // objects go straight into the file's form
+    std::vector<uint32_t> objects_;                    // "$objects": the written object of each UID
+    std::vector<Frame> frames_;                        // the keys of the stored objects being encoded
     QHash<const void*, uint64_t> byIdentity_;
     QHash<QString, uint64_t> classes_;
     QHash<QString, uint64_t> strings_;

@@ -21,7 +21,7 @@ struct PlistDictionaryData
     mutable QHash<QString, qsizetype> index;
     mutable bool indexed = false;
 
-    static constexpr size_t kIndexFrom = 12;
+    static constexpr size_t kIndexFrom = 48; // below, a scan is faster than building an index
     qsizetype find(const QString& key) const
     {
         if (entries.size() < kIndexFrom) {

@@ -5,6 +5,7 @@
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ZVNErrorsReporting.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,10 +242,15 @@ private slots:
         QVERIFY(uppercaseIBANForAccount("Binder account").isNull()); // asks only the shared registry
         // A miss is reported and marked; later calls give nothing without asking again.
         database.lookUps = 0;
+        ZVNErrorsReporting& log = ZVNErrorsReporting::sharedErrorsReporting();
+        log.lastReportForHelpDesk();
         QVERIFY(accountFolderNameForAccountInBank("Unknown", "UBS").isNull());
         QCOMPARE(database.lookUps.load(), 2);
+        QVERIFY(log.lastReportForHelpDesk().contains("no IBAN found for account Unknown"));
+        QVERIFY(log.hasMissingIbanForAccountAlreadyBeenReported("Unknown"));
         QVERIFY(accountFolderNameForAccountInBank("Unknown", "UBS").isNull());
         QCOMPARE(database.lookUps.load(), 2);
+        QVERIFY(!log.lastReportForHelpDesk().contains("Unknown"));
         QVERIFY(accountDownloadsFolderPath("UBS", "Unknown").isNull());
         QCOMPARE(bankShortForIBANFolder(swissIban), QStringLiteral("PF"));
         QVERIFY(bankShortForIBANFolder("Statements").isNull());

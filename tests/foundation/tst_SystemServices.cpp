@@ -1,17 +1,27 @@
 #include "TestMain.h"
 #include "foundation/AppPreferencesProvider.h"
+#include "foundation/ErrorFactory.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/SystemServices.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "platform/StandardFolders.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 namespace {
+
+// True when the error log received a report matching the pattern since the last look.
+bool reported(const QString& pattern)
+{
+    const QString reports = ZVNErrorsReporting::sharedErrorsReporting().lastReportForHelpDesk();
+    return QRegularExpression(pattern).match(reports).hasMatch();
+}
 
 class DatabaseIn : public AppPreferencesProvider
 {
@@ -59,6 +69,26 @@ private slots:
         AppPreferencesProvider::install(&preferences);
     }
     void cleanupTestCase() { AppPreferencesProvider::install(nullptr); }
+
+    void errors()
+    {
+        const ZVNError bare = errorWithCodeAndDescription(1001);
+        QCOMPARE(bare.domain(), zvnErrorDomain());
+        QCOMPARE(bare.code(), 1001);
+        QVERIFY(bare.userInfo().isEmpty());
+        const ZVNError described = errorWithCodeAndDescription(170, QStringLiteral("corrupt archive"));
+        QCOMPARE(described.localizedDescription(), QStringLiteral("corrupt archive"));
+        QCOMPARE(localizedErrorWithCode(112).localizedDescription(), QStringLiteral("No data was received."));
+        QCOMPARE(localizedErrorWithCode(112).code(), 112);
+        QCOMPARE(localizedErrorWithCode(999).localizedDescription(), QStringLiteral("999"));
+        setErrorWithCodeAndDescription(nullptr, 1, QStringLiteral("ignored"));
+
+        // Without a connection layer installed a request fails clearly instead of hanging.
+        ZVNError error;
+        SynchronousResponse response;
+        QVERIFY(!sendSynchronousRequest({QNetworkRequest(QUrl("https://127.0.0.1/"))}, &response, &error));
+        QVERIFY(!error.isNull());
+    }
 
     void mailLinksCannotGainParameters_data()
     {
@@ -112,9 +142,8 @@ private slots:
         QVERIFY(moveFileToDesktop(report));
         QVERIFY(QFile::exists(desktopPathForFileName(QStringLiteral("report.pdf"))));
         touch(report);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("Could not move the file report.pdf to the desktop"));
         QVERIFY(!moveFileToDesktop(report));
+        QVERIFY(reported("Could not move the file report.pdf to the desktop"));
         QVERIFY(QFile::exists(report));
 
         QVERIFY(removeFileIfExists(report));
@@ -195,8 +224,8 @@ private slots:
         QCOMPARE(dumpObjectToDesktopFile(QStringLiteral("f"), QString()), folder + "???");
         QCOMPARE(dumpObjectToDesktopFile(QStringLiteral("g"), QStringLiteral("../../escape")),
                  folder + "__|..|escape");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
         QVERIFY(dumpObjectToDesktopFile(QVariant(QSize(1, 1)), QStringLiteral("size")).isNull());
+        QVERIFY(reported("could not be written"));
     }
 };
 

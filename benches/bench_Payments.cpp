@@ -1,0 +1,86 @@
+// links: zv_model
+// Twenty thousand payments, as a large binder holds: made with their defaults and filled, indexed by
+// attribute name (value -> payments, as the binder's indexes are), and sorted by list columns through the
+// column comparators. Each benchmark reports payments per second.
+#include "model/Payment.h"
+
+#include <QHash>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kPayments = 20000;
+
+std::vector<std::shared_ptr<Payment>> makePayments()
+{
+    std::mt19937 random(7);
+    std::vector<std::shared_ptr<Payment>> payments;
+    payments.reserve(kPayments);
+    const QDateTime base(QDate(2026, 1, 5), QTime(9, 0));
+    for (int i = 0; i < kPayments; ++i) {
+        auto payment = Entry::create<Payment>();
+        payment->setBenName(QStringLiteral("Beneficiary %1").arg(random() % 2000));
+        payment->setBeneficiary(QStringLiteral("ben%1").arg(random() % 2000));
+        payment->setAmount(Decimal::fromParts(random() % 1000000, -2, false));
+        payment->setDate(base.addDays(random() % 700));
+        payment->setMyAccountName(QStringLiteral("Account %1").arg(random() % 5));
+        payment->setIsExportable(random() % 2);
+        if (random() % 10 == 0)
+            payment->setOrderNumber(1 + random() % 300);
+        payments.push_back(std::move(payment));
+    }
+    return payments;
+}
+
+void BM_CreatePayments(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makePayments());
+    state.SetItemsProcessed(state.iterations() * kPayments);
+}
+BENCHMARK(BM_CreatePayments)->Unit(benchmark::kMillisecond);
+
+void BM_IndexByAttribute(benchmark::State& state)
+{
+    const auto payments = makePayments();
+    const QStringList attributes = {QStringLiteral("beneficiary"), QStringLiteral("myAccountName"),
+                                    QStringLiteral("paymentsYear"), QStringLiteral("status")};
+    for (auto _ : state) {
+        for (const QString& attribute : attributes) {
+            QHash<QString, std::vector<Payment*>> index;
+            for (const auto& payment : payments)
+                index[payment->valueForKey(attribute).toString()].push_back(payment.get());
+            benchmark::DoNotOptimize(index);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments * attributes.size());
+}
+BENCHMARK(BM_IndexByAttribute)->Unit(benchmark::kMillisecond);
+
+void BM_SortByColumn(benchmark::State& state, const char* column)
+{
+    const auto payments = makePayments();
+    const Entry::Comparator comparator = Entry::comparatorForAttribute(QString::fromLatin1(column));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sorted = payments;
+        std::shuffle(sorted.begin(), sorted.end(), std::mt19937(11));
+        state.ResumeTiming();
+        std::stable_sort(sorted.begin(), sorted.end(), [comparator](const auto& a, const auto& b) {
+            return (a.get()->*comparator)(*b) < 0;
+        });
+        benchmark::DoNotOptimize(sorted);
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments);
+}
+BENCHMARK_CAPTURE(BM_SortByColumn, benName, "benName")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, amount, "amount")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, date, "date")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, status, "status")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+#include "model/AttributeTable.h"
+
+#include "foundation/DateHelpers.h"
+
+AttributeTable::AttributeTable(const AttributeTable* parent, std::vector<AttributeSpec> own,
+                               std::optional<QStringList> requestedFields)
+{
+    if (parent) {
+        byName_ = parent->byName_;
+        names_ = parent->names_;
+        requested_ = parent->requested_;
+    }
+    for (AttributeSpec& spec : own) {
+        const bool known = byName_.contains(spec.name);
+        if (spec.listed && !(known && names_.contains(spec.name)))
+            names_.append(spec.name);
+        byName_.insert(spec.name, std::move(spec));
+    }
+    if (requestedFields)
+        requested_ = *requestedFields;
+}
+
+const AttributeSpec* AttributeTable::find(const QString& name) const
+{
+    const auto it = byName_.constFind(name);
+    return it == byName_.constEnd() ? nullptr : &it.value();
+}
+
+QStringList AttributeTable::allNames() const
+{
+    return byName_.keys();
+}
+
+namespace AttributeValue {
+
+namespace {
+bool isAbsent(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+} // namespace
+
+void to(const QVariant& value, QString& out)
+{
+    if (isAbsent(value))
+        out = QString();
+    else if (value.metaType() == QMetaType::fromType<Decimal>())
+        out = value.value<Decimal>().toString();
+    else
+        out = value.toString();
+}
+
+void to(const QVariant& value, bool& out)
+{
+    out = !isAbsent(value) && value.toBool();
+}
+
+void to(const QVariant& value, int& out)
+{
+    std::optional<qint64> whole;
+    to(value, whole);
+    out = whole ? int(*whole) : 0;
+}
+
+void to(const QVariant& value, qint64& out)
+{
+    std::optional<qint64> whole;
+    to(value, whole);
+    out = whole.value_or(0);
+}
+
+void to(const QVariant& value, std::optional<int>& out)
+{
+    std::optional<qint64> whole;
+    to(value, whole);
+    out = whole ? std::optional<int>(int(*whole)) : std::nullopt;
+}
+
+void to(const QVariant& value, std::optional<qint64>& out)
+{
+    out.reset();
+    if (isAbsent(value))
+        return;
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        out = value.value<Decimal>().toInt64();
+        return;
+    }
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (ok)
+        out = number;
+}
+
+void to(const QVariant& value, QDateTime& out)
+{
+    if (isAbsent(value))
+        out = QDateTime();
+    else if (value.metaType().id() == QMetaType::QString)
+        out = dateFromPartialDateString(value.toString()); // a typed date, as earlier editions stored it
+    else
+        out = value.toDateTime();
+}
+
+void to(const QVariant& value, QStringList& out)
+{
+    out = isAbsent(value) ? QStringList() : value.toStringList();
+}
+
+void to(const QVariant& value, QVariant& out)
+{
+    out = value;
+}
+
+void to(const QVariant& value, std::optional<QVariantList>& out)
+{
+    if (isAbsent(value))
+        out.reset();
+    else
+        out = value.toList();
+}
+
+void to(const QVariant& value, std::optional<Decimal>& out)
+{
+    out.reset();
+    if (isAbsent(value))
+        return;
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out = Decimal::fromDouble(value.toDouble());
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        out = Decimal(int64_t(value.toLongLong()));
+        break;
+    case QMetaType::QString:
+        out = Decimal::fromString(value.toString().trimmed());
+        break;
+    default:
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            out = value.value<Decimal>();
+        break;
+    }
+    if (out && out->isNaN())
+        out.reset();
+}
+
+} // namespace AttributeValue

@@ -1,0 +1,456 @@
+#include "model/Entry.h"
+
+#include "foundation/DateExtensions.h"
+#include "foundation/DateHelpers.h"
+#include "foundation/Localization.h"
+#include "foundation/StringExtensions.h"
+#include "foundation/ZVNDebugLogManager.h"
+#include "model/SerialGenerator.h"
+#include "platform/NotificationCenter.h"
+
+#include <QHash>
+#include <limits>
+
+namespace {
+
+const QString kIndexNotification = QStringLiteral("ZVNPaymentShouldBeIndexedNotification");
+
+bool isAbsent(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+std::optional<Decimal> asDecimal(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::Bool)
+        return Decimal(value.toBool() ? 1 : 0);
+    std::optional<Decimal> number;
+    AttributeValue::to(value, number);
+    return number;
+}
+
+int sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+int compareDecimals(const Decimal& a, const Decimal& b)
+{
+    const auto order = a <=> b;
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// A rank per kind of value, so that values of different kinds still have one consistent order.
+int valueRank(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return 1;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return 1;
+    case QMetaType::QString:
+        return 2;
+    case QMetaType::QDateTime:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+int comparePresentValues(const QVariant& a, const QVariant& b)
+{
+    const int rankA = valueRank(a);
+    const int rankB = valueRank(b);
+    if (rankA != rankB)
+        return rankA < rankB ? -1 : 1;
+    switch (rankA) {
+    case 1:
+        return compareDecimals(asDecimal(a).value_or(Decimal()), asDecimal(b).value_or(Decimal()));
+    case 2:
+        return sign(QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive));
+    case 3: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    default:
+        return sign(QString::compare(a.toString(), b.toString()));
+    }
+}
+
+// A missing value sorts after a present one; two missing values are the same.
+int compareWithMissingLast(const QVariant& a, const QVariant& b)
+{
+    const bool aMissing = isAbsent(a), bMissing = isAbsent(b);
+    if (aMissing || bMissing)
+        return aMissing == bMissing ? 0 : (aMissing ? 1 : -1);
+    return comparePresentValues(a, b);
+}
+
+// The local day of a date column, a missing date counting as 1 January 2000.
+QDate sortableDay(const QVariant& date)
+{
+    if (isAbsent(date))
+        return QDate(2000, 1, 1);
+    return date.toDateTime().toLocalTime().date();
+}
+
+// A typed accounting date completed into its day; an empty one counts as 1 January 2000, one that cannot be
+// read sorts first.
+QDate sortableAccountingDay(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (isAbsent(value) || text.isEmpty())
+        return QDate(2000, 1, 1);
+    return dateFromPartialDateString(text).date();
+}
+
+int compareDays(const QDate& a, const QDate& b)
+{
+    // An invalid day (an unreadable typed date) sorts before every real one.
+    const qint64 x = a.isValid() ? a.toJulianDay() : std::numeric_limits<qint64>::min();
+    const qint64 y = b.isValid() ? b.toJulianDay() : std::numeric_limits<qint64>::min();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+// --- Creation, identity, copying -----------------------------------------------------------------------
+
+std::shared_ptr<Entry> Entry::newBlankInstance() const
+{
+    return std::shared_ptr<Entry>(new Entry());
+}
+
+void Entry::init()
+{
+    updateSerial();
+    setCurrency(defaultCurrency());
+    creationDate_ = QDateTime::currentDateTime();
+}
+
+SerialGenerator& Entry::sharedSerialGenerator()
+{
+    static SerialGenerator generator;
+    return generator;
+}
+
+qint64 Entry::uniqueID()
+{
+    return sharedSerialGenerator().next();
+}
+
+void Entry::updateSerial()
+{
+    serial_ = uniqueID();
+}
+
+bool Entry::createdRecently() const
+{
+    return createdRecently(QDateTime::currentDateTime());
+}
+
+bool Entry::createdRecently(const QDateTime& now) const
+{
+    return creationDate_.isValid() && qAbs(creationDate_.secsTo(now)) < 7200;
+}
+
+// --- Archive ------------------------------------------------------------------------------------------
+
+QVariantMap Entry::archiveValues() const
+{
+    QVariantMap values;
+    const auto put = [&values](const QString& key, const QVariant& value) {
+        if (!isAbsent(value))
+            values.insert(key, value);
+    };
+    put(QStringLiteral("serial"), QVariant(qlonglong(serial_)));
+    put(QStringLiteral("creationDate"), AttributeValue::from(creationDate_));
+    put(QStringLiteral("beneficiary"), AttributeValue::from(beneficiary_));
+    put(QStringLiteral("memo"), AttributeValue::from(memo_));
+    put(QStringLiteral("amount"), AttributeValue::from(amount_));
+    put(QStringLiteral("currency"), AttributeValue::from(currency_));
+    put(QStringLiteral("accMyAccountNumber"), AttributeValue::from(accMyAccountNumber_));
+    put(QStringLiteral("accAccountNumber"), AttributeValue::from(accAccountNumber_));
+    put(QStringLiteral("accDate"), AttributeValue::from(accDate_));
+    put(QStringLiteral("accText"), AttributeValue::from(accText_));
+    put(QStringLiteral("accAnything"), AttributeValue::from(accAnything()));
+    return values;
+}
+
+void Entry::initWithArchiveValues(const QVariantMap& values)
+{
+    const auto text = [&values](const char* key) {
+        QString out;
+        AttributeValue::to(values.value(QString::fromLatin1(key)), out);
+        return out;
+    };
+    std::optional<qint64> serial;
+    AttributeValue::to(values.value(QStringLiteral("serial")), serial);
+    setSerial(serial.value_or(0));
+    QDateTime created;
+    AttributeValue::to(values.value(QStringLiteral("creationDate")), created);
+    setCreationDate(created);
+    setBeneficiary(text("beneficiary"));
+    setMemo(text("memo"));
+    const QVariant amount = values.value(QStringLiteral("amount"));
+    if (amount.metaType().id() == QMetaType::QString)
+        setAmount(amountFromLegacyText(amount.toString()));
+    else
+        setAmount(asDecimal(amount));
+    setCurrency(text("currency"));
+    setAccMyAccountNumber(text("accMyAccountNumber"));
+    setAccAccountNumber(text("accAccountNumber"));
+    setAccDate(text("accDate"));
+    setAccText(text("accText"));
+    setAccAnything(text("accAnything"));
+}
+
+const QStringList& Entry::secureCodingClasses()
+{
+    static const QStringList classes = {QStringLiteral("NSNull"), QStringLiteral("NSNumber"),
+                                        QStringLiteral("NSDate"), QStringLiteral("NSString")};
+    return classes;
+}
+
+Decimal Entry::amountFromLegacyText(const QString& text)
+{
+    if (const auto exact = Decimal::fromString(text.trimmed()))
+        return *exact;
+    return Decimal::fromString(doubleRepresentationFromString(text)).value_or(Decimal());
+}
+
+void Entry::setAmount(const std::optional<Decimal>& value)
+{
+    if (!value || value->isNaN()) {
+        amount_.reset();
+        return;
+    }
+    amount_ = value->rounded(2, Decimal::RoundingMode::Bankers);
+}
+
+// --- Attributes by name --------------------------------------------------------------------------------
+
+const AttributeTable& Entry::entryAttributeTable()
+{
+    using C = AttributeComparison;
+    static const AttributeTable table(
+        nullptr,
+        {
+            attribute<&Entry::serial, &Entry::setSerial>("serial"),
+            attribute<&Entry::beneficiary, &Entry::setBeneficiary>("beneficiary"),
+            attribute<&Entry::memo, &Entry::setMemo>("memo"),
+            attribute<&Entry::amount, &Entry::setAmount>("amount", Listed::Yes, C::Amount),
+            attribute<&Entry::currency, &Entry::setCurrency>("currency"),
+            attribute<&Entry::accMyAccountNumber, &Entry::setAccMyAccountNumber>("accMyAccountNumber"),
+            attribute<&Entry::accAccountNumber, &Entry::setAccAccountNumber>("accAccountNumber"),
+            attribute<&Entry::accDate, &Entry::setAccDate>("accDate", Listed::Yes, C::AccDate),
+            attribute<&Entry::accText, &Entry::setAccText>("accText"),
+            attribute<&Entry::accAnything, &Entry::setAccAnything>("accAnything"),
+            attribute<&Entry::creationDate, &Entry::setCreationDate>("creationDate", Listed::No),
+            attribute<&Entry::bankName, &Entry::setBankName>("bankName", Listed::No),
+            attribute<&Entry::vat>("vat", Listed::No),
+        },
+        QStringList());
+    return table;
+}
+
+bool Entry::respondsToAttribute(const QString& name) const
+{
+    const AttributeSpec* spec = attributeTable().find(name);
+    return spec && spec->get;
+}
+
+bool Entry::respondsToSetter(const QString& name) const
+{
+    const AttributeSpec* spec = attributeTable().find(name);
+    return spec && spec->set;
+}
+
+QVariant Entry::valueForKey(const QString& name) const
+{
+    const AttributeSpec* spec = attributeTable().find(name);
+    return spec && spec->get ? spec->get(*this) : QVariant();
+}
+
+bool Entry::setValueForKey(const QString& name, const QVariant& value)
+{
+    const AttributeSpec* spec = attributeTable().find(name);
+    if (!spec || !spec->set)
+        return false;
+    spec->set(*this, value);
+    return true;
+}
+
+QString Entry::setterFromGetterString(const QString& name)
+{
+    if (name.isEmpty())
+        return QString();
+    return QStringLiteral("set") + firstLetterCapitalizedStringWithString(name) + QLatin1Char(':');
+}
+
+QString Entry::firstLetterCapitalizedStringWithString(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+void Entry::indexWithOldValue(const QVariant& oldValue, const QVariant& newValue,
+                              const QString& attribute) const
+{
+    const QVariant absent = QVariant::fromValue(nullptr);
+    const QVariant before = isAbsent(oldValue) ? absent : oldValue;
+    const QVariant after = isAbsent(newValue) ? absent : newValue;
+    if (before == after)
+        return;
+    NotificationCenter::defaultCenter().post(kIndexNotification, this,
+                                             {{QStringLiteral("oldValue"), before},
+                                              {QStringLiteral("newValue"), after},
+                                              {QStringLiteral("attribute"), attribute}});
+}
+
+QString Entry::description() const
+{
+    QString text = QStringLiteral("");
+    for (const QString& name : attributesNames()) {
+        const QVariant value = valueForKey(name);
+        QString shown;
+        if (isAbsent(value))
+            shown = QStringLiteral("nil");
+        else if (value.metaType().id() == QMetaType::QDateTime)
+            shown = dottedDateString(value.toDateTime());
+        else if (value.metaType().id() == QMetaType::QVariantList ||
+                 value.metaType().id() == QMetaType::QStringList)
+            shown = QStringLiteral("%1 elements").arg(value.toList().size());
+        else if (value.metaType() == QMetaType::fromType<Decimal>())
+            shown = value.value<Decimal>().toString();
+        else
+            shown = value.toString();
+        text += QLatin1Char('\n') + name + QStringLiteral(": ") + shown;
+    }
+    return text;
+}
+
+// --- Sorting -------------------------------------------------------------------------------------------
+
+int Entry::compareForSerial(const Entry& other) const
+{
+    return serial_ < other.serial_ ? -1 : (serial_ > other.serial_ ? 1 : 0);
+}
+
+int Entry::compareForAttribute(const Entry& other, const QString& attribute) const
+{
+    const AttributeSpec* mine = attributeTable().find(attribute);
+    const AttributeSpec* theirs = other.attributeTable().find(attribute);
+    if (mine && !mine->get)
+        mine = nullptr;
+    if (theirs && !theirs->get)
+        theirs = nullptr;
+    if (!mine || !theirs)
+        return mine == theirs ? 0 : (mine ? -1 : 1);
+    const QVariant a = mine->get(*this);
+    const QVariant b = theirs->get(other);
+    switch (mine->comparison) {
+    case AttributeComparison::Amount:
+        return compareDecimals(asDecimal(a).value_or(Decimal()), asDecimal(b).value_or(Decimal()));
+    case AttributeComparison::Status: {
+        std::optional<qint64> x, y;
+        AttributeValue::to(a, x);
+        AttributeValue::to(b, y);
+        const qint64 left = x.value_or(0), right = y.value_or(0);
+        return left < right ? -1 : (left > right ? 1 : 0);
+    }
+    case AttributeComparison::Date:
+    case AttributeComparison::BillDate:
+        return compareDays(sortableDay(a), sortableDay(b));
+    case AttributeComparison::AccDate:
+        return compareDays(sortableAccountingDay(a), sortableAccountingDay(b));
+    case AttributeComparison::BillFlattened:
+        return compareForAttribute(other, mine->flattenedName);
+    case AttributeComparison::Generic:
+        break;
+    }
+    return compareWithMissingLast(a, b);
+}
+
+Entry::Comparator Entry::comparatorForAttribute(const QString& attribute)
+{
+    static const QHash<QString, Comparator> comparators = {
+        {QStringLiteral("serial"), &Entry::compareForSerial},
+        {QStringLiteral("status"), &Entry::compareForStatus},
+        {QStringLiteral("date"), &Entry::compareForDate},
+        {QStringLiteral("bankName"), &Entry::compareForBankName},
+        {QStringLiteral("benCommunications"), &Entry::compareForBenCommunications},
+        {QStringLiteral("benReference"), &Entry::compareForBenReference},
+        {QStringLiteral("myName"), &Entry::compareForMyName},
+        {QStringLiteral("myAccount"), &Entry::compareForMyAccount},
+        {QStringLiteral("myAccountName"), &Entry::compareForMyAccountName},
+        {QStringLiteral("benName"), &Entry::compareForBenName},
+        {QStringLiteral("benAccount"), &Entry::compareForBenAccount},
+        {QStringLiteral("currency"), &Entry::compareForCurrency},
+        {QStringLiteral("amount"), &Entry::compareForAmount},
+        {QStringLiteral("memo"), &Entry::compareForMemo},
+        {QStringLiteral("beneficiary"), &Entry::compareForBeneficiary},
+        {QStringLiteral("accMyAccountNumber"), &Entry::compareForAccMyAccountNumber},
+        {QStringLiteral("accAccountNumber"), &Entry::compareForAccAccountNumber},
+        {QStringLiteral("accDate"), &Entry::compareForAccDate},
+        {QStringLiteral("accText"), &Entry::compareForAccText},
+        {QStringLiteral("accAnything"), &Entry::compareForAccAnything},
+        {QStringLiteral("unstructuredInfos"), &Entry::compareForUnstructuredInfos},
+        {QStringLiteral("swico10"), &Entry::compareForSwico10},
+        {QStringLiteral("swico11"), &Entry::compareForSwico11},
+        {QStringLiteral("swico20"), &Entry::compareForSwico20},
+        {QStringLiteral("swico30"), &Entry::compareForSwico30},
+        {QStringLiteral("swico31"), &Entry::compareForSwico31},
+        {QStringLiteral("swico31a"), &Entry::compareForSwico31a},
+        {QStringLiteral("swico31b"), &Entry::compareForSwico31b},
+        {QStringLiteral("swico32"), &Entry::compareForSwico32},
+        {QStringLiteral("swico33"), &Entry::compareForSwico33},
+        {QStringLiteral("swico40"), &Entry::compareForSwico40},
+    };
+    return comparators.value(attribute, nullptr);
+}
+
+// --- Overridable defaults ------------------------------------------------------------------------------
+
+QString Entry::bankName() const
+{
+    return localizedMiscString(QStringLiteral("post"));
+}
+
+QList<QStringList> Entry::oneLineForPrinting() const
+{
+    logEmptyImplementation("oneLineForPrinting", qPrintable(className()));
+    return {};
+}
+
+QList<QStringList> Entry::severalLinesForPrinting() const
+{
+    logEmptyImplementation("severalLinesForPrinting", qPrintable(className()));
+    return {};
+}
+
+QList<QStringList> Entry::severalLinesForPrintingForVAT() const
+{
+    logEmptyImplementation("severalLinesForPrintingForVAT", qPrintable(className()));
+    return {};
+}
+
+QStringList Entry::emptyLineForPrinting()
+{
+    return QStringList(5, QStringLiteral(""));
+}
+
+std::optional<QStringList> Entry::memoLineForPrinting() const
+{
+    if (memo_.isEmpty())
+        return std::nullopt;
+    QStringList line = emptyLineForPrinting();
+    line[1] = memo_;
+    return line;
+}

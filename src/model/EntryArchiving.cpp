@@ -1,0 +1,188 @@
+// The keyed-archive form of the payment records and the copy made through it. Each record writes the
+// values of archiveValues() under their keys in the platform's types: texts as strings, counts and flags
+// stored as numbers as number objects, the Booleans and the pain.002 status as plain values, dates as dates,
+// the amount as a number in currency units (what every edition reads), the pain.002 reasons as an array of
+// dictionaries and the matched beneficiaries as an array of payments.
+#include "foundation/ErrorLogBridge.h"
+#include "model/AllPayments.h"
+#include "model/Entry.h"
+#include "model/Payment.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+namespace {
+
+// Keys written as plain 32-bit integers in the record itself rather than as number objects.
+bool isPlainIntegerKey(const QString& key)
+{
+    return key == QLatin1String("isoStatus");
+}
+
+ArchiveValue archiveValueOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return ArchiveValue(value.value<Decimal>().toDouble());
+    if (value.metaType() == QMetaType::fromType<PaymentList>()) {
+        std::vector<ArchiveValue> items;
+        for (const std::shared_ptr<Payment>& payment : value.value<PaymentList>()) {
+            if (payment)
+                items.emplace_back(payment);
+        }
+        return ArchiveValue(ArchiveArray::make(std::move(items)));
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return ArchiveValue(value.toString());
+    case QMetaType::Bool:
+        return ArchiveValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return ArchiveValue(int64_t(value.toLongLong()));
+    case QMetaType::Double:
+        return ArchiveValue(value.toDouble());
+    case QMetaType::QDateTime:
+        return ArchiveValue::fromDateTime(value.toDateTime());
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        std::vector<ArchiveValue> items;
+        for (const QVariant& item : value.toList())
+            items.push_back(archiveValueOf(item));
+        return ArchiveValue(ArchiveArray::make(std::move(items)));
+    }
+    case QMetaType::QVariantMap: {
+        auto dictionary = ArchiveDictionary::make();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            dictionary->insert(ArchiveValue(it.key()), archiveValueOf(it.value()));
+        return ArchiveValue(dictionary);
+    }
+    default:
+        return ArchiveValue::null();
+    }
+}
+
+QVariant variantOf(const ArchiveValue& value)
+{
+    switch (value.kind()) {
+    case ArchiveValue::Kind::Nil:
+    case ArchiveValue::Kind::Null:
+        return QVariant();
+    case ArchiveValue::Kind::String:
+        return value.toString();
+    case ArchiveValue::Kind::Integer:
+        return qlonglong(value.toInt64());
+    case ArchiveValue::Kind::Real:
+        return value.toDouble();
+    case ArchiveValue::Kind::Boolean:
+        return value.toBool();
+    case ArchiveValue::Kind::Date:
+        return value.toDateTime().toLocalTime();
+    case ArchiveValue::Kind::Decimal:
+        return QVariant::fromValue(*value.toDecimal());
+    case ArchiveValue::Kind::Array:
+    case ArchiveValue::Kind::Set: {
+        // An array of payments stays a list of the payments themselves.
+        PaymentList payments;
+        QVariantList items;
+        for (const ArchiveValue& item : value.elements()) {
+            if (auto payment = item.toObjectOfClass<Payment>())
+                payments.append(payment);
+            else
+                items.append(variantOf(item));
+        }
+        return payments.isEmpty() ? QVariant(items) : QVariant::fromValue(payments);
+    }
+    case ArchiveValue::Kind::Dictionary: {
+        QVariantMap map;
+        for (const auto& [key, item] : value.toDictionary()->entries) {
+            if (key.kind() == ArchiveValue::Kind::String)
+                map.insert(key.toString(), variantOf(item));
+        }
+        return map;
+    }
+    case ArchiveValue::Kind::Data:
+    case ArchiveValue::Kind::Object:
+        break;
+    }
+    return QVariant();
+}
+
+} // namespace
+
+void Entry::encodeWithCoder(KeyedArchiver& coder) const
+{
+    const QVariantMap values = archiveValues();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const QVariant& value = it.value();
+        if (value.metaType().id() == QMetaType::Bool)
+            coder.encodeBoolForKey(value.toBool(), it.key());
+        else if (isPlainIntegerKey(it.key()))
+            coder.encodeIntForKey(value.toInt(), it.key());
+        else if (value.metaType().id() == QMetaType::QDateTime)
+            coder.encodeDateForKey(value.toDateTime(), it.key());
+        else
+            coder.encodeObjectForKey(archiveValueOf(value), it.key());
+    }
+}
+
+bool Entry::initWithCoder(KeyedUnarchiver& coder)
+{
+    init();
+    QVariantMap values;
+    for (const QString& key : coder.allKeys()) {
+        values.insert(key, variantOf(coder.decodeObjectForKey(key)));
+        if (coder.hasFailed())
+            return false;
+    }
+    initWithArchiveValues(values);
+    return true;
+}
+
+ArchiveClassSet::Factory Entry::archiveFactory() const
+{
+    return [] { return std::shared_ptr<ArchiveObject>(std::shared_ptr<Entry>(new Entry())); };
+}
+
+QByteArray Entry::archivedData(QString* error) const
+{
+    // The archiver only reads the record during the call: a non-owning handle is enough.
+    const std::shared_ptr<Entry> self(const_cast<Entry*>(this), [](Entry*) {});
+    return KeyedArchiver::archivedDataWithRootObject(ArchiveValue(self), error);
+}
+
+std::shared_ptr<Entry> Entry::entryWithArchivedData(const QByteArray& data, const ArchiveClassSet& classes,
+                                                    QString* error)
+{
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, error);
+    auto entry = root.toObjectOfClass<Entry>();
+    if (!entry && !root.isNil() && error)
+        *error =
+            QStringLiteral("The archive's root is a %1, not a payment record.").arg(root.archiveClassName());
+    return entry;
+}
+
+std::shared_ptr<Entry> Entry::copy() const
+{
+    const QString context = QStringLiteral("-[Entry copyWithZone:]");
+    QString error;
+    const QByteArray data = archivedData(&error);
+    if (data.isEmpty()) {
+        errorLogReport(QStringLiteral("Could not copy with error: %1").arg(error), context);
+        return nullptr;
+    }
+    // The copy is read as the receiver's own class, with the kinds its matched beneficiaries may hold.
+    ArchiveClassSet classes = AllPayments::archiveClassSet();
+    classes.add(className(), archiveFactory());
+    if (const auto* payment = dynamic_cast<const Payment*>(this)) {
+        for (const std::shared_ptr<Payment>& matched : payment->matchedBeneficiaries())
+            classes.add(matched->className(), matched->archiveFactory());
+    }
+    std::shared_ptr<Entry> duplicate = entryWithArchivedData(data, classes, &error);
+    if (!duplicate) {
+        errorLogReport(error, context);
+        return nullptr;
+    }
+    duplicate->updateSerial();
+    duplicate->setCreationDate(QDateTime::currentDateTime());
+    return duplicate;
+}

@@ -1,0 +1,62 @@
+// What the payment records ask of the binder, the database and the application controller, which live
+// higher up: own accounts and groups of the current binder, the recurrence of a payment, the advice type
+// an own account records, an account's wish for ISO 20022 files and the texts of status reasons. The
+// application installs its services at start-up; until then (and in tests that install nothing) the answers
+// are those of an empty binder: no own account, no group, no recurrence.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+class Payment;
+
+class ModelServices
+{
+public:
+    virtual ~ModelServices() = default;
+
+    // The attributes of the own account filed under that name in the current binder ("accMyAccountNumber",
+    // "myAccountName", "myClearing", "myAccount", "myIBAN", ...), or none.
+    virtual std::optional<QVariantMap> myAccountValuesWithName(const QString& name) const
+    {
+        Q_UNUSED(name);
+        return std::nullopt;
+    }
+    // The names of the current binder's beneficiary groups that hold the beneficiary.
+    virtual QStringList groupNamesForBeneficiary(const QString& beneficiary) const
+    {
+        Q_UNUSED(beneficiary);
+        return {};
+    }
+    // The recurrence type of the payment's beneficiary; 0 for none.
+    virtual int recurrenceTypeForPayment(const Payment& payment) const
+    {
+        Q_UNUSED(payment);
+        return 0;
+    }
+    // The pain.001 advice type recorded for the own account given in any representation; 0 when none.
+    virtual int pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(const QString& account) const
+    {
+        Q_UNUSED(account);
+        return 0;
+    }
+    // Whether the own account matching the representation in the current binder wants ISO 20022 files.
+    virtual bool doesMyAccountWithAnyRepresentationWantISO20022(const QString& account) const
+    {
+        Q_UNUSED(account);
+        return false;
+    }
+    // The readable description of an ISO 20022 status reason code; "" for an unknown code.
+    virtual QString statusDescriptionForStatusCode(const QString& code) const
+    {
+        Q_UNUSED(code);
+        return QStringLiteral("");
+    }
+
+    // The installed services, or the default ones that answer as an empty binder.
+    static const ModelServices& current();
+    // Installs the services (not owned; they must outlive their use). Null restores the default.
+    static void install(const ModelServices* services);
+};

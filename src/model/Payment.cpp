@@ -1,0 +1,669 @@
+#include "model/Payment.h"
+
+#include "foundation/AppPreferencesProvider.h"
+#include "foundation/DateExtensions.h"
+#include "foundation/DateHelpers.h"
+#include "foundation/ErrorLogBridge.h"
+#include "foundation/StringExtensions.h"
+#include "foundation/ZVNDebugLogManager.h"
+#include "model/BankDays.h"
+#include "model/ModelServices.h"
+#include "rules/AccountRules.h"
+#include "rules/ZVNClearingsManager.h"
+
+#include <QSet>
+
+namespace {
+
+bool isAbsent(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+const QStringList& debitAttributes()
+{
+    static const QStringList names = {
+        QStringLiteral("accMyAccountNumber"),
+        QStringLiteral("myAccountName"),
+        QStringLiteral("myClearing"),
+        QStringLiteral("myAccount"),
+        QStringLiteral("myCurrency"),
+        QStringLiteral("myTaxesDebitAccount"),
+        QStringLiteral("myName"),
+        QStringLiteral("myComplement"),
+        QStringLiteral("myAdress"),
+        QStringLiteral("myZip"),
+        QStringLiteral("myCity"),
+        QStringLiteral("myType"),
+        QStringLiteral("myBankNameShortUserDefined"),
+    };
+    return names;
+}
+
+} // namespace
+
+const AttributeTable& Payment::classAttributeTable()
+{
+    using C = AttributeComparison;
+    using P = Payment;
+    static const AttributeTable table(
+        &Entry::entryAttributeTable(),
+        {
+            attribute<&P::status, &P::setStatus>("status", Listed::Yes, C::Status),
+            attribute<&P::oReaderPostAccount, &P::setOReaderPostAccount>("oReaderPostAccount"),
+            attribute<&P::oReaderBankAccount, &P::setOReaderBankAccount>("oReaderBankAccount"),
+            attribute<&P::oReaderLine, &P::setOReaderLine>("oReaderLine"),
+            attribute<&P::dtaPaymentType, &P::setDtaPaymentType>("dtaPaymentType"),
+            attribute<&P::ezagPaymentType, &P::setEzagPaymentType>("ezagPaymentType"),
+            attribute<&P::orderDate, &P::setOrderDate>("orderDate", Listed::Yes, C::Date),
+            attribute<&P::orderNumber, &P::setOrderNumber>("orderNumber", Listed::Yes, C::Status),
+            attribute<&P::date, &P::setDate>("date", Listed::Yes, C::Date),
+            attribute<&P::benAccount, &P::setBenAccount>("benAccount"),
+            attribute<&P::benClearing, &P::setBenClearing>("benClearing"),
+            attribute<&P::benName, &P::setBenName>("benName"),
+            attribute<&P::benZip, &P::setBenZip>("benZip"),
+            attribute<&P::benCity, &P::setBenCity>("benCity"),
+            attribute<&P::benCountryISO, &P::setBenCountryISO>("benCountryISO"),
+            attribute<&P::isSalary, &P::setIsSalary>("isSalary"),
+            attribute<&P::myAccountName, &P::setMyAccountName>("myAccountName"),
+            attribute<&P::myIBAN, &P::setMyIBAN>("myIBAN"),
+            attribute<&P::myClearing, &P::setMyClearing>("myClearing"),
+            attribute<&P::myBIC, &P::setMyBIC>("myBIC"),
+            attribute<&P::myCurrency, &P::setMyCurrency>("myCurrency"),
+            attribute<&P::myTaxesDebitAccount, &P::setMyTaxesDebitAccount>("myTaxesDebitAccount"),
+            attribute<&P::myName, &P::setMyName>("myName"),
+            attribute<&P::myComplement, &P::setMyComplement>("myComplement"),
+            attribute<&P::myAdress, &P::setMyAdress>("myAdress"),
+            attribute<&P::myZip, &P::setMyZip>("myZip"),
+            attribute<&P::myCity, &P::setMyCity>("myCity"),
+            attribute<&P::myType, &P::setMyType>("myType"),
+            attribute<&P::msgId, &P::setMsgId>("msgId"),
+            attribute<&P::pmtInfId, &P::setPmtInfId>("pmtInfId"),
+            attribute<&P::endToEndId, &P::setEndToEndId>("endToEndId"),
+            attribute<&P::instrId, &P::setInstrId>("instrId"),
+            attribute<&P::myBankNameShortUserDefined, &P::setMyBankNameShortUserDefined>(
+                "myBankNameShortUserDefined"),
+            attribute<&P::isAccExported, &P::setIsAccExported>("isAccExported"),
+            attribute<&P::isExportable, &P::setIsExportable>("isExportable"),
+            // Readable and writable by name, not copied between kinds.
+            attribute<&P::myAccount, &P::setMyAccount>("myAccount", Listed::No),
+            attribute<&P::benStreet, &P::setBenStreet>("benStreet", Listed::No),
+            attribute<&P::benStreetNumber, &P::setBenStreetNumber>("benStreetNumber", Listed::No),
+            attribute<&P::eBillTransactionID, &P::setEBillTransactionID>("eBillTransactionID", Listed::No),
+            attribute<&P::isUnseen, &P::setIsUnseen>("isUnseen", Listed::No),
+            attribute<&P::isoStatus, &P::setIsoStatus>("isoStatus", Listed::No),
+            attribute<&P::isoReasons, &P::setIsoReasons>("isoReasons", Listed::No),
+            attribute<&P::benBIC, &P::setBenBIC>("benBIC", Listed::No),
+            attribute<&P::wantsPain001ExpressHandling, &P::setWantsPain001ExpressHandling>(
+                "wantsPain001ExpressHandling", Listed::No),
+            attribute<&P::wantsPain001BatchBooking, &P::setWantsPain001BatchBooking>(
+                "wantsPain001BatchBooking", Listed::No),
+            attribute<&P::benAdress, &P::setBenAdress>("benAdress", Listed::No),
+            attribute<&P::bankZip, &P::setBankZip>("bankZip", Listed::No),
+            attribute<&P::bankCity, &P::setBankCity>("bankCity", Listed::No),
+            attribute<&P::bankCountryISO, &P::setBankCountryISO>("bankCountryISO", Listed::No),
+            writeOnlyAttribute<&P::setBankPostAccount>("bankPostAccount"),
+            writeOnlyAttribute<&P::setBenCommunications>("benCommunications"),
+            writeOnlyAttribute<&P::setFinalBenZip>("finalBenZip"),
+            writeOnlyAttribute<&P::setFinalBenCity>("finalBenCity"),
+            writeOnlyAttribute<&P::setIsHanded>("isHanded"),
+            writeOnlyAttribute<&P::setIsTaxcodeOur>("isTaxcodeOur"),
+            writeOnlyAttribute<&P::setIsUrgent>("isUrgent"),
+            // Derived, read-only.
+            attribute<&P::calculatedStatus>("calculatedStatus", Listed::No, C::Status),
+            attribute<&P::empty>("empty", Listed::No),
+            attribute<&P::dateString>("dateString", Listed::No),
+            attribute<&P::dateStringForSort>("dateStringForSort", Listed::No),
+            attribute<&P::paymentsMonth>("paymentsMonth", Listed::No),
+            attribute<&P::paymentsQuarter>("paymentsQuarter", Listed::No),
+            attribute<&P::paymentsYear>("paymentsYear", Listed::No),
+            attribute<&P::ordersMonth>("ordersMonth", Listed::No),
+            attribute<&P::ordersQuarter>("ordersQuarter", Listed::No),
+            attribute<&P::ordersYear>("ordersYear", Listed::No),
+            attribute<&P::amountAsDecimal>("amountAsDecimal", Listed::No, C::Amount),
+            attribute<&P::amountAsDecimalString>("amountAsDecimalString", Listed::No),
+            attribute<&P::printedAccountString>("printedAccountString", Listed::No),
+            attribute<&P::printedBenZipCityString>("printedBenZipCityString", Listed::No),
+            attribute<&P::printedBankZipCityString>("printedBankZipCityString", Listed::No),
+            attribute<&P::summaryForMyAccount>("summaryForMyAccount", Listed::No),
+            attribute<&P::privateReference>("privateReference", Listed::No),
+            attribute<&P::isEBill>("isEBill", Listed::No),
+            attribute<&P::isPostPayment>("isPostPayment", Listed::No),
+            attribute<&P::isBankPayment>("isBankPayment", Listed::No),
+            attribute<&P::isStatusExportable>("isStatusExportable", Listed::No),
+            attribute<&P::barred>("barred", Listed::No),
+            attribute<&P::isAccExportable>("isAccExportable", Listed::No),
+            attribute<&P::arePaymentsExported>("arePaymentsExported", Listed::No),
+            attribute<&P::groupNames>("groupNames", Listed::No),
+            attribute<&P::recurrenceType>("recurrenceType", Listed::No),
+        },
+        QStringList());
+    return table;
+}
+
+void Payment::init()
+{
+    Entry::init();
+    setMyCurrency(QStringLiteral("CHF"));
+    setBenCountryISO(QStringLiteral("CH"));
+    setIsSalary(false);
+    setIsAccExported(0);
+    setOrderNumber(0);
+    setStatus(0);
+    setIsoStatus(0);
+    setIsExportable(false);
+    setWantsPain001ExpressHandling(false);
+    setWantsPain001BatchBooking(false);
+    pain001AdviceType_ = 0;
+}
+
+// --- Archive ------------------------------------------------------------------------------------------
+
+QVariantMap Payment::archiveValues() const
+{
+    QVariantMap values = Entry::archiveValues();
+    const auto put = [&values](const char* key, const QVariant& value) {
+        if (!isAbsent(value))
+            values.insert(QString::fromLatin1(key), value);
+    };
+    using AttributeValue::from;
+    put("oReaderPostAccount", from(oReaderPostAccount_));
+    put("oReaderBankAccount", from(oReaderBankAccount_));
+    put("oReaderLine", from(oReaderLine_));
+    put("dtaPaymentType", from(dtaPaymentType_));
+    put("ezagPaymentType", from(ezagPaymentType_));
+    put("orderDate", from(orderDate_));
+    put("orderNumber", from(orderNumber_));
+    put("date", from(date_));
+    put("benAccount", from(benAccount_));
+    put("benClearing", from(benClearing_));
+    put("benName", from(benName_));
+    put("benStreet", from(benStreet()));
+    put("benStreetNumber", from(benStreetNumber()));
+    put("benZip", from(benZip_));
+    put("benCity", from(benCity_));
+    put("benCountryISO", from(benCountryISO_));
+    put("myAccountName", from(myAccountName_));
+    put("myClearing", from(myClearing_));
+    put("myBIC", from(myBIC_));
+    put("myAccount", from(myAccount_));
+    put("myCurrency", from(myCurrency_));
+    put("myTaxesDebitAccount", from(myTaxesDebitAccount_));
+    put("myName", from(myName_));
+    put("myComplement", from(myComplement_));
+    put("myAdress", from(myAdress_));
+    put("myZip", from(myZip_));
+    put("myCity", from(myCity_));
+    put("myType", from(myType_));
+    put("myBankNameShortUserDefined", from(myBankNameShortUserDefined_));
+    put("isAccExported", from(isAccExported_));
+    put("status", from(status_));
+    values.insert(QStringLiteral("isSalary"), isSalary_);
+    values.insert(QStringLiteral("isExportable"), isExportable_);
+    put("eBillTransactionID", from(eBillTransactionID_));
+    values.insert(QStringLiteral("isUnseen"), isUnseen_);
+    if (!matchedBeneficiaries_.isEmpty())
+        values.insert(QStringLiteral("matchedBeneficiaries"), QVariant::fromValue(matchedBeneficiaries_));
+    put("myIBAN", from(myIBAN_));
+    put("msgId", from(msgId_));
+    put("pmtInfId", from(pmtInfId_));
+    put("endToEndId", from(endToEndId_));
+    put("instrId", from(instrId_));
+    values.insert(QStringLiteral("isoStatus"), qlonglong(isoStatus_));
+    put("benBIC", from(benBIC_));
+    put("isoReasons", from(isoReasons_));
+    return values;
+}
+
+void Payment::initWithArchiveValues(const QVariantMap& values)
+{
+    Entry::initWithArchiveValues(values);
+    const auto value = [&values](const char* key) { return values.value(QString::fromLatin1(key)); };
+    const auto text = [&value](const char* key) {
+        QString out;
+        AttributeValue::to(value(key), out);
+        return out;
+    };
+    const auto flag = [&value](const char* key) {
+        bool out = false;
+        AttributeValue::to(value(key), out);
+        return out;
+    };
+    const auto number = [&value](const char* key) {
+        std::optional<qint64> out;
+        AttributeValue::to(value(key), out);
+        return out;
+    };
+    const auto moment = [&value](const char* key) {
+        QDateTime out;
+        AttributeValue::to(value(key), out); // also the typed texts older editions stored
+        return out;
+    };
+    setOReaderPostAccount(text("oReaderPostAccount"));
+    setOReaderBankAccount(text("oReaderBankAccount"));
+    setOReaderLine(text("oReaderLine"));
+    setDtaPaymentType(text("dtaPaymentType"));
+    setEzagPaymentType(text("ezagPaymentType"));
+    setOrderDate(moment("orderDate"));
+    setOrderNumber(number("orderNumber"));
+    setDate(moment("date"));
+    setBenAccount(text("benAccount"));
+    setBenClearing(text("benClearing"));
+    setBenName(text("benName"));
+    setBenStreet(text("benStreet"));
+    setBenStreetNumber(text("benStreetNumber"));
+    setBenZip(text("benZip"));
+    setBenCity(text("benCity"));
+    setBenCountryISO(text("benCountryISO"));
+    setMyAccountName(text("myAccountName"));
+    setMyClearing(text("myClearing"));
+    setMyBIC(text("myBIC"));
+    setMyAccount(text("myAccount"));
+    setMyCurrency(text("myCurrency"));
+    setMyTaxesDebitAccount(text("myTaxesDebitAccount"));
+    setMyName(text("myName"));
+    setMyComplement(text("myComplement"));
+    setMyAdress(text("myAdress"));
+    setMyZip(text("myZip"));
+    setMyCity(text("myCity"));
+    setMyType(text("myType"));
+    QString shortBankName = text("myBankNameShortUserDefined");
+    if (shortBankName.isNull())
+        shortBankName = text("myBankNameShort"); // the key of older editions
+    setMyBankNameShortUserDefined(shortBankName);
+    const auto accExported = number("isAccExported");
+    setIsAccExported(accExported ? std::optional<int>(int(*accExported)) : std::nullopt);
+    const auto status = number("status");
+    setStatus(status ? std::optional<int>(int(*status)) : std::nullopt);
+    setIsSalary(flag("isSalary"));
+    setIsExportable(flag("isExportable"));
+    setEBillTransactionID(text("eBillTransactionID"));
+    setIsUnseen(flag("isUnseen"));
+    setMatchedBeneficiaries(value("matchedBeneficiaries").value<PaymentList>());
+    setMyIBAN(text("myIBAN"));
+    setMsgId(text("msgId"));
+    setPmtInfId(text("pmtInfId"));
+    setEndToEndId(text("endToEndId"));
+    setInstrId(text("instrId"));
+    setIsoStatus(int(number("isoStatus").value_or(0)));
+    setBenBIC(text("benBIC"));
+    std::optional<QVariantList> reasons;
+    AttributeValue::to(value("isoReasons"), reasons);
+    setIsoReasons(reasons);
+    // The export options live only while an export is prepared.
+    wantsPain001ExpressHandling_ = false;
+    wantsPain001BatchBooking_ = false;
+    pain001AdviceType_ = 0;
+}
+
+// --- Normalising accessors ----------------------------------------------------------------------------
+
+QString Payment::benAccount() const
+{
+    if (!benAccount_.isNull() && isValidIBAN(benAccount_))
+        return benAccount_.toUpper().remove(QLatin1Char(' '));
+    return benAccount_;
+}
+
+void Payment::setBenClearing(const QString& value)
+{
+    if (value.isNull()) {
+        benClearing_ = QString();
+        return;
+    }
+    // The leading whole number, as the platform's integer reading of a text takes it.
+    const QString text = value.trimmed();
+    qsizetype end = 0;
+    if (end < text.size() && (text[end] == QLatin1Char('+') || text[end] == QLatin1Char('-')))
+        ++end;
+    while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128)
+        ++end;
+    bool ok = false;
+    const int number = text.left(end).toInt(&ok);
+    benClearing_ = QString::number(ok ? number : 0);
+}
+
+void Payment::setBenAdress(const QString& value)
+{
+    Q_UNUSED(value);
+    logEmptyImplementation("setBenAdress:", qPrintable(className()));
+}
+
+// --- Derived values -----------------------------------------------------------------------------------
+
+QString Payment::dateString() const
+{
+    const QDateTime day = date();
+    return day.isValid() ? zvnDescriptionWithFormat(day, QStringLiteral("dd'.'MM'.'yyyy")) : QString();
+}
+
+QString Payment::dateStringForSort() const
+{
+    const QDateTime day = date();
+    return day.isValid() ? zvnDescriptionWithFormat(day, QStringLiteral("yyyyMMdd")) : QString();
+}
+
+void Payment::setDateAndAccDate(const QDateTime& value)
+{
+    setDate(value);
+    if (accDate().isNull())
+        setAccDate(dateString());
+}
+
+void Payment::setDateAndAccDateForced(const QDateTime& value)
+{
+    setDate(value);
+    setAccDate(dateString());
+}
+
+QString Payment::paymentsMonth() const
+{
+    return monthString(date());
+}
+QString Payment::paymentsQuarter() const
+{
+    return quarterString(date());
+}
+QString Payment::paymentsYear() const
+{
+    return yearString(date());
+}
+QString Payment::ordersMonth() const
+{
+    return monthString(orderDate_);
+}
+QString Payment::ordersQuarter() const
+{
+    return quarterString(orderDate_);
+}
+QString Payment::ordersYear() const
+{
+    return yearString(orderDate_);
+}
+
+Decimal Payment::amountAsDecimalNumber() const
+{
+    return amount().value_or(Decimal());
+}
+
+Decimal Payment::amountAsDecimal() const
+{
+    const Decimal cents = amountAsDecimalNumber() * Decimal(100);
+    return cents.rounded(0, Decimal::RoundingMode::Bankers).value_or(Decimal::notANumber());
+}
+
+QString Payment::amountAsDecimalString() const
+{
+    return (amountAsDecimal() * Decimal(-1)).toString(0, Decimal::RoundingMode::Bankers);
+}
+
+QString Payment::amountStringWithComma(const QString& separator) const
+{
+    const QString sep = separator.isNull() ? QStringLiteral("") : separator;
+    QString cents = amountAsDecimal().toString(0, Decimal::RoundingMode::Bankers);
+    const bool negative = cents.startsWith(QLatin1Char('-'));
+    if (negative)
+        cents.remove(0, 1);
+    if (cents == QLatin1String("0"))
+        cents.clear(); // no amount: written as 0<separator>00
+    QString text;
+    switch (cents.size()) {
+    case 0:
+        text = QStringLiteral("0") + sep + QStringLiteral("00");
+        break;
+    case 1:
+        text = QStringLiteral("0") + sep + QStringLiteral("0") + cents;
+        break;
+    case 2:
+        text = QStringLiteral("0") + sep + cents;
+        break;
+    default:
+        text = cents.left(cents.size() - 2) + sep + cents.right(2);
+        break;
+    }
+    return negative ? QStringLiteral("-") + text : text;
+}
+
+QString Payment::printedAccountString() const
+{
+    const QString account = benAccount();
+    if (account.isNull())
+        return QStringLiteral("");
+    return isValidIBAN(account) ? ibanFormattedString(account) : account;
+}
+
+QString Payment::printedBenZipCityString() const
+{
+    const QString zip = benZip(), city = benCity();
+    if (zip.isNull() && city.isNull())
+        return QString();
+    return (zip.isNull() ? QStringLiteral("") : zip) + QLatin1Char(' ') +
+           (city.isNull() ? QStringLiteral("") : city);
+}
+
+QString Payment::printedBankZipCityString() const
+{
+    const QString zip = bankZip(), city = bankCity();
+    if (zip.isNull() && city.isNull())
+        return QString();
+    return (zip.isNull() ? QStringLiteral("") : zip) + QLatin1Char(' ') +
+           (city.isNull() ? QStringLiteral("") : city);
+}
+
+QString Payment::summaryForMyAccount() const
+{
+    const auto part = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
+    return part(myName_) + QLatin1Char('\n') + part(myBankNameShortUserDefined_) + QLatin1Char('\n') +
+           part(myAccount_);
+}
+
+QString Payment::privateReference() const
+{
+    QString value;
+    switch (AppPreferencesProvider::current().ivarTagForAccountingTextInBP()) {
+    case 1:
+        value = benName();
+        break;
+    case 2:
+        value = memo();
+        break;
+    case 3:
+        value = accText();
+        break;
+    default:
+        value = beneficiary();
+        break;
+    }
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QString Payment::myBICFromClearing() const
+{
+    return benBICFromClearing(myClearing_);
+}
+
+QString Payment::benBICFromClearing(const QString& clearing)
+{
+    if (clearing.isNull())
+        return QString();
+    return ZVNClearingsManager::sharedClearingsManager().bicForClearing(clearing);
+}
+
+QStringList Payment::groupNames() const
+{
+    return ModelServices::current().groupNamesForBeneficiary(beneficiary());
+}
+
+int Payment::recurrenceType() const
+{
+    if (beneficiary().isNull())
+        return 0;
+    return ModelServices::current().recurrenceTypeForPayment(*this);
+}
+
+// --- Valid execution dates ---------------------------------------------------------------------------
+
+QDateTime Payment::firstNextValidPaymentsDate(const QDateTime& date)
+{
+    return BankDays::sharedBankDays().firstNextValidPaymentsDate(date);
+}
+
+QDateTime Payment::firstPreviousValidPaymentsDate(const QDateTime& date)
+{
+    return BankDays::sharedBankDays().firstPreviousValidPaymentsDate(date, QDateTime::currentDateTime());
+}
+
+QDateTime Payment::firstValidPaymentsDate(const QDateTime& date)
+{
+    return BankDays::sharedBankDays().firstValidPaymentsDate(date, QDateTime::currentDateTime());
+}
+
+// --- Debit account ------------------------------------------------------------------------------------
+
+QStringList Payment::requiredMyAccountAttributesForBank()
+{
+    return {QStringLiteral("myAccountName"), QStringLiteral("myClearing"), QStringLiteral("myAccount"),
+            QStringLiteral("myName"),        QStringLiteral("myAdress"),   QStringLiteral("myZip"),
+            QStringLiteral("myCity")};
+}
+
+QStringList Payment::requiredMyAccountAttributesForPost()
+{
+    return {QStringLiteral("myAccountName"), QStringLiteral("myAccount"), QStringLiteral("myName"),
+            QStringLiteral("myAdress"),      QStringLiteral("myZip"),     QStringLiteral("myCity")};
+}
+
+QStringList Payment::requiredMyAccountAttributesForBank(bool bank)
+{
+    return bank ? requiredMyAccountAttributesForBank() : requiredMyAccountAttributesForPost();
+}
+
+bool Payment::areMyAccountFieldsCompleted() const
+{
+    for (const QString& name : requiredMyAccountAttributesForBank(isBankPayment())) {
+        if (isAbsent(valueForKey(name)))
+            return false;
+    }
+    return true;
+}
+
+void Payment::debitPaymentWithMyAccount(const std::optional<QVariantMap>& accountValues)
+{
+    if (!accountValues) {
+        doNotDebitPayment();
+        return;
+    }
+    for (const QString& name : debitAttributes())
+        setValueForKey(name, accountValues->value(name));
+    updateStatus();
+}
+
+void Payment::debitPaymentWithMyAccountNamed(const QString& name)
+{
+    const std::optional<QVariantMap> account =
+        name.isNull() ? std::nullopt : ModelServices::current().myAccountValuesWithName(name);
+    if (!account) {
+        doNotDebitPayment();
+        return;
+    }
+    for (const QString& attribute : debitAttributes())
+        setValueForKey(attribute, account->value(attribute));
+    setMyIBAN(account->value(QStringLiteral("myIBAN")).toString());
+    updateStatus();
+}
+
+void Payment::doNotDebitPayment()
+{
+    for (const QString& name : debitAttributes()) {
+        if (name != QLatin1String("myCurrency"))
+            setValueForKey(name, QVariant());
+    }
+    updateStatus();
+}
+
+// --- Resets -------------------------------------------------------------------------------------------
+
+void Payment::resetCore()
+{
+    doNotDebitPayment();
+    resetCoreButMyAccount();
+}
+
+void Payment::resetCoreButMyAccount()
+{
+    setOrderNumber(0);
+    setOrderDate(QDateTime());
+    flagAsAccExported(false);
+    setIsExportable(false);
+}
+
+void Payment::resetISO()
+{
+    setEBillTransactionID(QString());
+    setMsgId(QString());
+    setPmtInfId(QString());
+    setEndToEndId(QString());
+    setInstrId(QString());
+    setIsoStatus(0);
+    setIsoReasons(std::nullopt);
+}
+
+void Payment::resetPastedPayment()
+{
+    resetCore();
+    resetISO();
+    checkPastedPaymentsIntegrity();
+    setDate(QDateTime());
+    setAccDate(QString());
+    updateStatus();
+}
+
+void Payment::resetPastedPaymentButDates()
+{
+    resetCore();
+    resetISO();
+    checkPastedPaymentsIntegrity();
+    updateStatus();
+}
+
+void Payment::resetPastedPaymentButDatesAndMyAccount()
+{
+    resetCoreButMyAccount();
+    resetISO();
+    checkPastedPaymentsIntegrity();
+    updateStatus();
+}
+
+// --- Copying values between kinds ---------------------------------------------------------------------
+
+std::shared_ptr<Payment>
+Payment::paymentWithAllValuesOfPaymentMappedToPayment(const Payment& source, std::shared_ptr<Payment> target)
+{
+    if (!target)
+        return target;
+    const QStringList& targetNames = target->attributeTable().attributesNames();
+    const QStringList& sourceNames = source.attributeTable().attributesNames();
+    const QSet<QString> common = QSet<QString>(sourceNames.begin(), sourceNames.end());
+    const QString context = QStringLiteral("+[Payment paymentWithAllValuesOfPaymentMapped:toPayment:]");
+    // The target's order, so that a copy is repeatable.
+    for (const QString& name : targetNames) {
+        if (!common.contains(name))
+            continue;
+        if (!source.respondsToAttribute(name)) {
+            errorLogReport(
+                QStringLiteral("%1 doesn't respond to selector %2, although attribute %3 is defined")
+                    .arg(source.className(), name, name),
+                context);
+            continue;
+        }
+        if (!target->respondsToSetter(name)) {
+            errorLogReport(
+                QStringLiteral("%1 doesn't respond to selector %2, although attribute %3 is defined")
+                    .arg(target->className(), setterFromGetterString(name), name),
+                context);
+            continue;
+        }
+        target->setValueForKey(name, source.valueForKey(name));
+    }
+    return target;
+}

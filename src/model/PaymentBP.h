@@ -1,0 +1,48 @@
+// Orange inpayment slip with reference number, in francs, to a postal account. No longer offered for new
+// payments: binders of earlier editions hold such payments, so they are read, listed, printed, copied and
+// converted (to the red slip and back, see ZVNPaymentsConverter), and always have the deprecated status.
+#pragma once
+
+#include "model/Payment.h"
+
+class PaymentBP : public Payment
+{
+    ZVN_RECORD_CLASS(PaymentBP, Payment)
+
+public:
+    void init() override;
+    QVariantMap archiveValues() const override;
+    void initWithArchiveValues(const QVariantMap& values) override;
+
+    bool isDeprecated() const override { return true; }
+    bool canBeDebitedByPostAccount() const override { return true; }
+    bool canBeDebitedByBankAccount() const override { return true; }
+    // Fixed codes of the former file formats, whatever is stored.
+    QString dtaPaymentType() const override { return QStringLiteral("826"); }
+    QString ezagPaymentType() const override { return QStringLiteral("28"); }
+
+    QString benComplement() const { return benComplement_; }
+    void setBenComplement(const QString& value) { benComplement_ = value; }
+    QString benAdress() const override { return benAdress_; }
+    // Also refills the street and house number from the line.
+    void setBenAdress(const QString& value) override;
+    QString benReference() const { return benReference_; }
+    void setBenReference(const QString& value) { benReference_ = value; }
+
+    // The reference cleaned; padded with zeros to 27 digits for an orange CHF postal account.
+    QString isoFilteredReference() const;
+    // The slip's postal account in its nine-digit form ("01-12345-6" -> "010123456").
+    QString pain01FormattedBenAccount() const override;
+
+    QList<QStringList> oneLineForPrinting() const override;
+    QList<QStringList> severalLinesForPrinting() const override;
+    QList<QStringList> severalLinesForPrintingForVAT() const override;
+
+protected:
+    PaymentBP() = default;
+
+private:
+    QString benComplement_;
+    QString benAdress_;
+    QString benReference_;
+};

@@ -1,0 +1,17 @@
+#include "model/PaymentEURO.h"
+
+#include "model/PaymentKindSupport.h"
+
+const AttributeTable& PaymentEURO::classAttributeTable()
+{
+    static const AttributeTable table(&PaymentVP::classAttributeTable(), {});
+    return table;
+}
+
+// The detailed blocks are those of the franc slip, whose first row leaves the currency column empty.
+QList<QStringList> PaymentEURO::oneLineForPrinting() const
+{
+    using namespace KindPrinting;
+    return {row(printedDateString(*this), beneficiary(), post(), QStringLiteral("EUR"),
+                printedAmountString(*this))};
+}

@@ -1,0 +1,115 @@
+#include "model/PaymentIdentifiers.h"
+
+#include "foundation/ErrorLogBridge.h"
+#include "foundation/PathUtilities.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+
+const char* const context = "-[PaymentIdentifiers extendLease]";
+
+// The recorded lease; 0 when there is none or it cannot be read.
+qint64 readLease(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 value = file.read(32).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+} // namespace
+
+PaymentIdentifiers& PaymentIdentifiers::sharedPaymentIdentifiers()
+{
+    static PaymentIdentifiers shared(defaultStatePath());
+    return shared;
+}
+
+QString PaymentIdentifiers::defaultStatePath()
+{
+    return QDir(applicationSupportFolderPath()).filePath(QStringLiteral("PaymentIdentifiersLease"));
+}
+
+PaymentIdentifiers::PaymentIdentifiers(const QString& statePath, Clock clock)
+    : statePath_(statePath), clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+QString PaymentIdentifiers::newInstructionId()
+{
+    return QStringLiteral("InstructionID") + stampForMSecs(nextStamp(lastInstruction_));
+}
+
+QString PaymentIdentifiers::newEndToEndId()
+{
+    return QStringLiteral("EndToEndID") + stampForMSecs(nextStamp(lastEndToEnd_));
+}
+
+QString PaymentIdentifiers::stampForMSecs(qint64 msecs)
+{
+    // UTC: local time repeats an hour every autumn, and the stamp must never repeat.
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    const QDate day = moment.date();
+    const QTime time = moment.time();
+    return QString::asprintf("%04d%02d%02d%02d%02d%02d%03d", day.year(), day.month(), day.day(), time.hour(),
+                             time.minute(), time.second(), time.msec());
+}
+
+qint64 PaymentIdentifiers::nextStamp(qint64& last)
+{
+    loadLease();
+    qint64 stamp = std::max(clock_(), last + 1);
+    if (stamp > lease_)
+        extendLease(stamp);
+    stamp = std::max(stamp, last + 1); // the lease may have moved `last` past another process's stamps
+    last = stamp;
+    return stamp;
+}
+
+void PaymentIdentifiers::loadLease()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    if (statePath_.isEmpty())
+        return;
+    lease_ = readLease(statePath_);
+    lastInstruction_ = std::max(lastInstruction_, lease_);
+    lastEndToEnd_ = std::max(lastEndToEnd_, lease_);
+}
+
+void PaymentIdentifiers::extendLease(qint64 stamp)
+{
+    if (statePath_.isEmpty()) {
+        lease_ = stamp + leaseMSecs;
+        return;
+    }
+    QDir().mkpath(QFileInfo(statePath_).absolutePath());
+    QLockFile lock(statePath_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(2000))
+        errorLogReport(QStringLiteral("The lock of the identifier lease could not be taken."),
+                       QString::fromLatin1(context));
+    // Another run may have leased stamps meanwhile: ours then start after its lease.
+    const qint64 recorded = readLease(statePath_);
+    if (recorded > lease_) {
+        lastInstruction_ = std::max(lastInstruction_, recorded);
+        lastEndToEnd_ = std::max(lastEndToEnd_, recorded);
+        stamp = std::max(stamp, recorded + 1);
+    }
+    lease_ = stamp + leaseMSecs;
+    QSaveFile file(statePath_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(lease_)) < 0 || !file.commit())
+        errorLogReport(QStringLiteral("The identifier lease could not be recorded: ") + file.errorString(),
+                       QString::fromLatin1(context));
+}

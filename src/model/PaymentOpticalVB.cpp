@@ -1,0 +1,47 @@
+#include "model/PaymentOpticalVB.h"
+
+#include "model/AllPayments.h"
+#include "model/PaymentKindSupport.h"
+
+const AttributeTable& PaymentOpticalVB::classAttributeTable()
+{
+    using K = PaymentOpticalVB;
+    static const AttributeTable table(
+        &PaymentOpticalVP::classAttributeTable(),
+        {
+            attribute<&K::bankName, &K::setBankName>("bankName"),
+            attribute<&K::bankZip, &K::setBankZip>("bankZip"),
+            attribute<&K::bankCity, &K::setBankCity>("bankCity"),
+            attribute<&K::bankPostAccount, &K::setBankPostAccount>("bankPostAccount"),
+        });
+    return table;
+}
+
+QVariantMap PaymentOpticalVB::archiveValues() const
+{
+    QVariantMap values = PaymentOpticalVP::archiveValues();
+    KindArchive::putText(values, "bankName", bankName_);
+    KindArchive::putText(values, "bankZip", bankZip_);
+    KindArchive::putText(values, "bankCity", bankCity_);
+    KindArchive::putText(values, "bankPostAccount", bankPostAccount_);
+    return values;
+}
+
+void PaymentOpticalVB::initWithArchiveValues(const QVariantMap& values)
+{
+    PaymentOpticalVP::initWithArchiveValues(values);
+    setBankName(KindArchive::text(values, "bankName"));
+    setBankZip(KindArchive::text(values, "bankZip"));
+    setBankCity(KindArchive::text(values, "bankCity"));
+    setBankPostAccount(KindArchive::text(values, "bankPostAccount"));
+}
+
+std::shared_ptr<Payment> PaymentOpticalVB::mappedPayment() const
+{
+    return AllPayments::newPaymentOfClass(QStringLiteral("PaymentVB"));
+}
+
+QList<QStringList> PaymentOpticalVB::oneLineForPrinting() const
+{
+    return opticalLine(bankName_);
+}

@@ -1,0 +1,38 @@
+// The optical payment of a red slip of a bank (or of a red slip whose postal account belongs to a bank);
+// it becomes a red bank slip payment. The account read from the code line is kept in the archive but not
+// answered: the beneficiary's account is chosen on the form.
+#pragma once
+
+#include "model/PaymentOpticalVP.h"
+
+class PaymentOpticalVB : public PaymentOpticalVP
+{
+    ZVN_RECORD_CLASS(PaymentOpticalVB, PaymentOpticalVP)
+
+public:
+    QVariantMap archiveValues() const override;
+    void initWithArchiveValues(const QVariantMap& values) override;
+
+    std::shared_ptr<Payment> mappedPayment() const override;
+    QString benAccount() const override { return QString(); }
+
+    QString bankName() const override { return bankName_; }
+    void setBankName(const QString& value) override { bankName_ = value; }
+    QString bankZip() const override { return bankZip_; }
+    void setBankZip(const QString& value) override { bankZip_ = value; }
+    QString bankCity() const override { return bankCity_; }
+    void setBankCity(const QString& value) override { bankCity_ = value; }
+    QString bankPostAccount() const { return bankPostAccount_; }
+    void setBankPostAccount(const QString& value) override { bankPostAccount_ = value; }
+
+    QList<QStringList> oneLineForPrinting() const override;
+
+protected:
+    PaymentOpticalVB() = default;
+
+private:
+    QString bankName_;
+    QString bankZip_;
+    QString bankCity_;
+    QString bankPostAccount_;
+};

@@ -1,0 +1,71 @@
+#include "model/PaymentQRMANUAL.h"
+
+#include "model/CreditTransferElement.h"
+
+const AttributeTable& PaymentQRMANUAL::classAttributeTable()
+{
+    static const AttributeTable table(&PaymentQR::classAttributeTable(), {});
+    return table;
+}
+
+std::shared_ptr<PaymentQRMANUAL> PaymentQRMANUAL::initWithQrImage(const QImage& image,
+                                                                  const QString& qrString)
+{
+    Q_UNUSED(image);
+    auto payment = Entry::create<PaymentQRMANUAL>();
+    payment->setParsedQrCode(qrString);
+    return payment;
+}
+
+std::shared_ptr<PaymentQRMANUAL> PaymentQRMANUAL::initWithPaymentQR(const std::shared_ptr<Payment>& payment)
+{
+    if (!payment)
+        return nullptr;
+    if (payment->className() == QLatin1String("PaymentQRMANUAL"))
+        return std::static_pointer_cast<PaymentQRMANUAL>(payment);
+    if (payment->className() != QLatin1String("PaymentQR"))
+        return nullptr;
+    const auto& source = static_cast<const PaymentQR&>(*payment);
+    auto manual = initWithQrImage(QImage(), source.parsedQrCode());
+    manual->parse();
+    manual->setQrCode(QImage());
+    manual->setBeneficiary(source.beneficiary());
+    manual->setMemo(source.memo());
+    manual->setAccText(source.accText());
+    manual->setAccAccountNumber(source.accAccountNumber());
+    manual->setAccAnything(source.accAnything());
+    return manual;
+}
+
+bool PaymentQRMANUAL::parse()
+{
+    const bool accepted = PaymentQR::parse();
+    if (!accepted)
+        return accepted;
+    if (benStreet().isNull()) {
+        const QString line = !benAdrLine1().isEmpty() ? benAdrLine1() : benAdress();
+        if (!line.isEmpty()) {
+            QString number;
+            const QString street = CreditTransferElement::streetInAddressGetStreetNumber(line, &number);
+            setBenStreet(street);
+            setBenStreetNumber(number);
+        }
+    }
+    if (benZip().isNull() && benCity().isNull() && !benAdrLine2().isEmpty()) {
+        QString zip;
+        const QString city = CreditTransferElement::cityInAddressGetZip(benAdrLine2(), &zip);
+        setBenZip(zip);
+        setBenCity(city);
+    }
+    return accepted;
+}
+
+int PaymentQRMANUAL::qrType() const
+{
+    return qrTypeForAccount(false);
+}
+
+QStringList PaymentQRMANUAL::requestedFields() const
+{
+    return requestedFieldsForQrType(qrType());
+}

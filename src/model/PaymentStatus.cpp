@@ -1,0 +1,219 @@
+// Status and pain.001 export options of Payment.
+#include "model/PaymentStatus.h"
+#include "foundation/AppPreferencesProvider.h"
+#include "foundation/Localization.h"
+#include "model/ModelServices.h"
+#include "model/MyAccountBankTables.h"
+#include "model/Payment.h"
+#include "platform/NotificationCenter.h"
+
+namespace {
+
+bool isMissingRequestedValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    if (value.metaType().id() == QMetaType::QString)
+        return value.toString().isEmpty();
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return value.value<Decimal>().isZero();
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toDouble() == 0.0;
+    default:
+        return false;
+    }
+}
+
+bool isMissingClearing(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() || value.toString() == QLatin1String("0");
+}
+
+} // namespace
+
+bool Payment::isCompletedWithoutChanges() const
+{
+    for (const QString& name : requestedFields()) {
+        const QVariant value = valueForKey(name);
+        if (name == QLatin1String("benClearing") ? isMissingClearing(value) : isMissingRequestedValue(value))
+            return false;
+    }
+    return true;
+}
+
+bool Payment::isCompleted()
+{
+    for (const QString& name : requestedFields()) {
+        const QVariant value = valueForKey(name);
+        if (name == QLatin1String("benClearing")) {
+            if (!value.isValid() || value.isNull())
+                return false;
+            if (value.toString() == QLatin1String("0")) {
+                setBenClearing(QString());
+                NotificationCenter::defaultCenter().post(
+                    QStringLiteral("ZVNMyClearingHasChangedNotification"));
+                return false;
+            }
+        } else if (isMissingRequestedValue(value)) {
+            setIsExportable(false);
+            return false;
+        }
+    }
+    return true;
+}
+
+int Payment::calculatedStatus() const
+{
+    const std::optional<int> stored = status();
+    if (stored == PaymentStatus::QRCodeError || hasFaultyQRCode())
+        return PaymentStatus::QRCodeError;
+    if (isDeprecated())
+        return PaymentStatus::Deprecated;
+    const bool completed = isCompletedWithoutChanges();
+    if (orderNumber().value_or(0) != 0) {
+        if (isoStatus() == 4)
+            return hasCounterpartBeenAccExported() ? PaymentStatus::RefusedAccExported
+                                                   : PaymentStatus::Refused;
+        return stored.value_or(0);
+    }
+    // An incomplete payment loses its export mark when the status is updated; the answer is the same.
+    const int base = !completed ? PaymentStatus::Incomplete
+                                : (isExportable() ? PaymentStatus::Exportable : PaymentStatus::Complete);
+    return PaymentStatus::salaryMapped(base, isSalary());
+}
+
+void Payment::updateStatus()
+{
+    isCompleted(); // applies its consequences (export mark, clearing "0") before the status is computed
+    const std::optional<int> stored = status();
+    const int computed = calculatedStatus();
+    if (stored == computed)
+        return;
+    const bool addBeneficiary = AppPreferencesProvider::current().wantsNewPaymentsSavedAsBeneficiaries();
+    indexWithOldValue(AttributeValue::from(stored), QVariant(qlonglong(computed)), QStringLiteral("status"));
+    setStatus(computed);
+    if (addBeneficiary &&
+        (computed == PaymentStatus::Exportable || computed == PaymentStatus::SalaryExportable))
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNShouldAddPaymentToBeneficiariesIfNeededNotification"), this);
+}
+
+bool Payment::isStatusExportable() const
+{
+    return PaymentStatus::isExportable(status().value_or(0));
+}
+
+bool Payment::barred() const
+{
+    return PaymentStatus::isRefused(status().value_or(0));
+}
+
+bool Payment::isAccExportable() const
+{
+    return status().value_or(0) == PaymentStatus::Exported;
+}
+
+void Payment::flagAsAccExported(bool exported)
+{
+    setIsAccExported(exported ? 3 : 0);
+    if (barred())
+        setStatus(exported ? PaymentStatus::RefusedAccExported : PaymentStatus::Refused);
+    else
+        setStatus(exported ? PaymentStatus::AccExported : PaymentStatus::Exported);
+}
+
+QString Payment::pain002Reasons() const
+{
+    if (isoReasons_ && !isoReasons_->isEmpty()) {
+        QStringList pieces;
+        for (const QVariant& item : *isoReasons_) {
+            const QVariantMap reason = item.toMap();
+            const QString code = reason.value(QStringLiteral("reasonCode")).toString();
+            if (!code.isEmpty()) {
+                const QString description = ModelServices::current().statusDescriptionForStatusCode(code);
+                if (!description.isEmpty())
+                    pieces.append(description);
+            }
+            const QString info = reason.value(QStringLiteral("additionalInfo")).toString();
+            if (!info.isEmpty())
+                pieces.append(info);
+        }
+        return pieces.join(QLatin1Char('\n'));
+    }
+    if (barred())
+        return localizedMiscString(QStringLiteral("refusedPaymentGenericTooltip"));
+    return QString();
+}
+
+int Payment::pain001AdviceTypeDefinedInAccount() const
+{
+    return ModelServices::current().pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(
+        myAccountName());
+}
+
+bool Payment::hasMandatoryType() const
+{
+    switch (pain001AdviceTypeDefinedInAccount()) {
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Payment::setPain001AdviceType(int value)
+{
+    if (!hasMandatoryType())
+        pain001AdviceType_ = value;
+}
+
+int Payment::pain001AdviceType()
+{
+    if (pain001AdviceTypeDefinedInAccount() == 1)
+        return 1;
+    const int stored = pain001AdviceType_;
+    if (isSalary()) {
+        setWantsPain001BatchBooking(true);
+        return stored == 3 ? 3 : 5;
+    }
+    if (wantsPain001BatchBooking()) {
+        switch (stored) {
+        case 3:
+            return 3;
+        case 6:
+            return 6;
+        default:
+            return 5;
+        }
+    }
+    return stored == 3 || stored == 4 ? stored : 4;
+}
+
+void Payment::clearPain001TemporarySettings()
+{
+    setWantsPain001BatchBooking(false);
+    setWantsPain001ExpressHandling(false);
+    setPain001AdviceType(0);
+}
+
+bool Payment::wantsISO200022() const
+{
+    if (myAccount().isNull())
+        return false;
+    return ModelServices::current().doesMyAccountWithAnyRepresentationWantISO20022(myAccount());
+}
+
+bool Payment::supportsChrgsAcct() const
+{
+    return MyAccountBankTables::bankSupportsChrgsAcct(MyAccountBankTables::bankShortForIBAN(myIBAN()));
+}

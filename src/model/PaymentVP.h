@@ -1,0 +1,47 @@
+// Red postal inpayment slip without reference, in one stage to a postal account, in francs. Deprecated;
+// still the base of the domestic bank kind and so of the foreign bank kinds, which inherit its street
+// line, message and salary mapping.
+#pragma once
+
+#include "model/Payment.h"
+
+#include <optional>
+
+class PaymentVP : public Payment
+{
+    ZVN_RECORD_CLASS(PaymentVP, Payment)
+
+public:
+    void init() override;
+    QVariantMap archiveValues() const override;
+    void initWithArchiveValues(const QVariantMap& values) override;
+
+    bool isDeprecated() const override { return true; }
+    bool canBeDebitedByPostAccount() const override { return true; }
+    bool canBeDebitedByBankAccount() const override { return true; }
+    // Moves a current status between the ordinary and the salary states, announces it, sets the flag.
+    void flagAsSalary(bool salary) override;
+    QString dtaPaymentType() const override { return QStringLiteral("827"); }
+
+    QString benComplement() const { return benComplement_; }
+    void setBenComplement(const QString& value) { benComplement_ = value; }
+    QString benAdress() const override { return benAdress_; }
+    // Also refills the street and house number from the line.
+    void setBenAdress(const QString& value) override;
+    QString benCommunications() const { return benCommunications_; }
+    void setBenCommunications(const QString& value) override { benCommunications_ = value; }
+
+    // The message row of the printed lists; none without message.
+    std::optional<QStringList> communicationsLineForPrinting() const;
+    QList<QStringList> oneLineForPrinting() const override;
+    QList<QStringList> severalLinesForPrinting() const override;
+    QList<QStringList> severalLinesForPrintingForVAT() const override;
+
+protected:
+    PaymentVP() = default;
+
+private:
+    QString benComplement_;
+    QString benAdress_;
+    QString benCommunications_;
+};

@@ -1,0 +1,90 @@
+// Small payment kinds made for the tests: what a real kind declares (its own attribute with getter and
+// setter, requested fields, a default currency, a rule), nothing more.
+#pragma once
+
+#include "model/ModelServices.h"
+#include "model/Payment.h"
+
+// A kind with a reference field of its own, requested fields and a currency of its own.
+class PaymentTestKind : public Payment
+{
+    ZVN_RECORD_CLASS(PaymentTestKind, Payment)
+
+public:
+    QString defaultCurrency() const override { return QStringLiteral("EUR"); }
+    QString benReference() const { return benReference_; }
+    void setBenReference(const QString& value) { benReference_ = value; }
+    QVariantMap archiveValues() const override
+    {
+        QVariantMap values = Payment::archiveValues();
+        if (!benReference_.isNull())
+            values.insert(QStringLiteral("benReference"), benReference_);
+        return values;
+    }
+    void initWithArchiveValues(const QVariantMap& values) override
+    {
+        Payment::initWithArchiveValues(values);
+        setBenReference(values.value(QStringLiteral("benReference")).toString());
+    }
+
+protected:
+    PaymentTestKind() = default;
+
+private:
+    QString benReference_;
+};
+
+inline const AttributeTable& PaymentTestKind::classAttributeTable()
+{
+    static const AttributeTable table(
+        &Payment::classAttributeTable(),
+        {attribute<&PaymentTestKind::benReference, &PaymentTestKind::setBenReference>("benReference")},
+        QStringList{QStringLiteral("benName"), QStringLiteral("amount"), QStringLiteral("benClearing")});
+    return table;
+}
+
+// A kind that can no longer be used.
+class PaymentTestDeprecated : public PaymentTestKind
+{
+    ZVN_RECORD_CLASS(PaymentTestDeprecated, PaymentTestKind)
+
+public:
+    bool isDeprecated() const override { return true; }
+
+protected:
+    PaymentTestDeprecated() = default;
+};
+
+inline const AttributeTable& PaymentTestDeprecated::classAttributeTable()
+{
+    static const AttributeTable table(&PaymentTestKind::classAttributeTable(), {});
+    return table;
+}
+
+// Services of a binder with a few own accounts, installed by the tests that need them.
+class FakeModelServices : public ModelServices
+{
+public:
+    QHash<QString, QVariantMap> accounts;
+    QHash<QString, int> adviceTypes;
+    std::optional<QVariantMap> myAccountValuesWithName(const QString& name) const override
+    {
+        if (!accounts.contains(name))
+            return std::nullopt;
+        return accounts.value(name);
+    }
+    int pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(const QString& account) const override
+    {
+        return adviceTypes.value(account, 0);
+    }
+    QString statusDescriptionForStatusCode(const QString& code) const override
+    {
+        return code == QLatin1String("AC01") ? QStringLiteral("Account number invalid") : QStringLiteral("");
+    }
+};
+
+struct ScopedModelServices
+{
+    explicit ScopedModelServices(const ModelServices* services) { ModelServices::install(services); }
+    ~ScopedModelServices() { ModelServices::install(nullptr); }
+};
