@@ -2,7 +2,9 @@
 
 #include "GoldenImage.h"
 #include "foundation/AttributedStrings.h"
+#include "interface/QRBillTextStyles.h"
 #include "interface/QRBillTextsView.h"
+#include "model/PaymentQR.h"
 
 #include <QtTest>
 
@@ -37,6 +39,44 @@ QRBillTexts receiptTexts()
     return texts;
 }
 
+// A bill to a QR-IBAN whose creditor lacks the postal code, with bill information and a debtor.
+QString payloadWithoutPostalCode()
+{
+    const QStringList lines{"SPC",
+                            "0200",
+                            "1",
+                            "CH4431999123000889012",
+                            "S",
+                            "Robert Schneider AG",
+                            "Rue du Lac",
+                            "1268",
+                            "",
+                            "Biel",
+                            "CH",
+                            "",
+                            "",
+                            "",
+                            "",
+                            "",
+                            "",
+                            "",
+                            "1949.75",
+                            "CHF",
+                            "S",
+                            "Pia-Maria Rutschmann-Schnyder",
+                            "Grosse Marktgasse",
+                            "28",
+                            "9400",
+                            "Rorschach",
+                            "CH",
+                            "QRR",
+                            "210000000003139471430009017",
+                            "Order of 15 June 2020",
+                            "EPD",
+                            "//S1/10/10201409/11/200701/20/140.000-53/30/106017086/32/7.7/40/2:10;0:30"};
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class QRBillTextsDrawing : public QObject
@@ -47,6 +87,26 @@ private slots:
     {
         const QImage image = QRBillTextsView::renderTexts(receiptTexts(), 260);
         const auto compared = golden::compareWithGolden(image, QStringLiteral("qrBillReceiptTexts.png"));
+        QVERIFY2(compared.matches, qPrintable(compared.message));
+    }
+
+    void paymentTextsKeepTheirStyles()
+    {
+        auto payment = PaymentQR::initWithQrImage(QImage(), payloadWithoutPostalCode());
+        payment->parse();
+        const QRBillTexts texts = qrBillTextsOfPayment(*payment);
+        const AttributedText& receipt = texts.beneficiaryIbanRefAndFinalBeneficiary;
+        QCOMPARE(receipt.string(), payment->attributedBeneficiaryIbanRefAndFinalBeneficiary().string());
+        QCOMPARE(receipt.attributesAt(0).font, qrBillLabelAttributes().font);
+        bool marked = false;
+        for (const TextRun& run : receipt.runs())
+            marked = marked || run.attributes == qrBillHighlightedAttributes();
+        QVERIFY(marked); // the address without postal code
+        QVERIFY(texts.debtorAndInfos.string().contains(QStringLiteral("Rutschmann")));
+        QVERIFY(attributedQRBillText(QRBillText()).isEmpty());
+
+        const QImage image = QRBillTextsView::renderTexts(texts, 260);
+        const auto compared = golden::compareWithGolden(image, QStringLiteral("qrBillPaymentTexts.png"));
         QVERIFY2(compared.matches, qPrintable(compared.message));
     }
 
