@@ -1,6 +1,35 @@
 #include "model/PaymentQRMANUAL.h"
 
-#include "model/CreditTransferElement.h"
+namespace {
+
+// "Bahnhofstrasse 12a" -> "Bahnhofstrasse" and "12a"; the typed text is kept as it is (the pain.001 filter
+// applies only when the file is written).
+QString splitTrailingNumber(const QString& line, QString* number)
+{
+    const QString trimmed = line.trimmed();
+    const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
+    if (space > 0 && trimmed.at(space + 1).isDigit()) {
+        *number = trimmed.mid(space + 1);
+        return trimmed.left(space).trimmed();
+    }
+    *number = QString();
+    return trimmed;
+}
+
+// "8001 Zürich" -> "Zürich" and "8001".
+QString splitLeadingZip(const QString& line, QString* zip)
+{
+    const QString trimmed = line.trimmed();
+    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+    if (space > 0 && trimmed.at(0).isDigit()) {
+        *zip = trimmed.left(space);
+        return trimmed.mid(space + 1).trimmed();
+    }
+    *zip = QString();
+    return trimmed;
+}
+
+} // namespace
 
 const AttributeTable& PaymentQRMANUAL::classAttributeTable()
 {
@@ -46,14 +75,14 @@ bool PaymentQRMANUAL::parse()
         const QString line = !benAdrLine1().isEmpty() ? benAdrLine1() : benAdress();
         if (!line.isEmpty()) {
             QString number;
-            const QString street = CreditTransferElement::streetInAddressGetStreetNumber(line, &number);
+            const QString street = splitTrailingNumber(line, &number);
             setBenStreet(street);
             setBenStreetNumber(number);
         }
     }
     if (benZip().isNull() && benCity().isNull() && !benAdrLine2().isEmpty()) {
         QString zip;
-        const QString city = CreditTransferElement::cityInAddressGetZip(benAdrLine2(), &zip);
+        const QString city = splitLeadingZip(benAdrLine2(), &zip);
         setBenZip(zip);
         setBenCity(city);
     }

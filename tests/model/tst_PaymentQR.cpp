@@ -6,6 +6,7 @@
 #include "model/PaymentStatus.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace qrbilltest;
 
@@ -178,7 +179,13 @@ private slots:
         QCOMPARE(copy->benReference(), payment->benReference());
         QCOMPARE(copy->parsedQrCode(), payment->parsedQrCode());
         QCOMPARE(copy->amount(), payment->amount());
-        QCOMPARE(*copy->swico32(), *payment->swico32());
+        // A dictionary: the same rates, in whatever order the archive lists them.
+        const auto byRate = [](PaymentQR::SwicoRates rates) {
+            std::sort(rates.begin(), rates.end(),
+                      [](const auto& a, const auto& b) { return a.rate < b.rate; });
+            return rates;
+        };
+        QCOMPARE(byRate(*copy->swico32()), byRate(*payment->swico32()));
         QCOMPARE(*copy->swico40(), *payment->swico40());
         QCOMPARE(copy->swico32Flattened(), payment->swico32Flattened());
         QCOMPARE(copy->dateDue().date(), payment->dateDue().date());
