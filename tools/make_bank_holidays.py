@@ -17,23 +17,10 @@ import datetime
 import json
 import os
 
+from computus import easter_sunday
+
 FIXED_DAYS = [(1, 1), (1, 2), (8, 1), (12, 25), (12, 26)]
 EASTER_OFFSETS = [-2, 1, 39, 50]
-
-
-def easter_sunday(year):
-    a = year % 19
-    b, c = divmod(year, 100)
-    d, e = divmod(b, 4)
-    f = (b + 8) // 25
-    g = (b - f + 1) // 3
-    h = (19 * a + b - d - g + 15) % 30
-    i, k = divmod(c, 4)
-    l = (32 + 2 * e + 2 * i - h - k) % 7
-    m = (a + 11 * h + 22 * l) // 451
-    month, day = divmod(h + l - 7 * m + 114, 31)
-    return datetime.date(year, month, day + 1)
-
 
 def holidays(year):
     days = {datetime.date(year, month, day) for month, day in FIXED_DAYS}
