@@ -13,14 +13,8 @@ bool IBANCHFormatter::getObjectValueForStringErrorDescription(QVariant* object, 
 {
     setErrorDescription(errorDescription, QString());
     const QString form = formatIban(string);
-    if (isDefaultTitle(string) || (!string.isNull() && string.isEmpty())) {
-        *object = string;
+    if (takesAsNoIbanInput(string, form, object))
         return true;
-    }
-    if (form.isEmpty() && string.trimmed().isEmpty()) {
-        *object = form;
-        return true;
-    }
     if (!CheckSum::checkIbanCH(form))
         return false;
     *object = form;

@@ -58,6 +58,19 @@ bool ZVNFormatter::isDefaultTitle(const QString& text) const
     return !defaultTitle_.isEmpty() && text == defaultTitle_;
 }
 
+bool ZVNFormatter::takesAsNoIbanInput(const QString& string, const QString& form, QVariant* object) const
+{
+    if (isDefaultTitle(string) || (!string.isNull() && string.isEmpty())) {
+        *object = string;
+        return true;
+    }
+    if (form.isEmpty() && string.trimmed().isEmpty()) {
+        *object = form;
+        return true;
+    }
+    return false;
+}
+
 void ZVNFormatter::setErrorDescription(QString* errorDescription, const QString& description)
 {
     if (errorDescription)

@@ -15,14 +15,8 @@ bool ZVNIbanFormatter::getObjectValueForStringErrorDescription(QVariant* object,
 {
     setErrorDescription(errorDescription, QString());
     const QString form = formatIban(string);
-    if (isDefaultTitle(string) || (!string.isNull() && string.isEmpty())) {
-        *object = string;
+    if (takesAsNoIbanInput(string, form, object))
         return true;
-    }
-    if (form.isEmpty() && string.trimmed().isEmpty()) {
-        *object = form;
-        return true;
-    }
     if (!CheckSum::checkIbanCH(form)) {
         setErrorDescription(errorDescription, localizedMiscString(QStringLiteral("wrongIbanMessage")));
         return false;
