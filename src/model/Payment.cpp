@@ -10,6 +10,7 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BankDays.h"
 #include "model/ModelServices.h"
+#include "model/PaymentKindSupport.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 
@@ -224,26 +225,12 @@ void Payment::initWithArchiveValues(const QVariantMap& values)
 {
     Entry::initWithArchiveValues(values);
     const auto value = [&values](const char* key) { return values.value(QString::fromLatin1(key)); };
-    const auto text = [&value](const char* key) {
-        QString out;
-        AttributeValue::to(value(key), out);
-        return out;
+    const auto text = [&values](const char* key) { return KindArchive::read<QString>(values, key); };
+    const auto flag = [&values](const char* key) { return KindArchive::read<bool>(values, key); };
+    const auto number = [&values](const char* key) {
+        return KindArchive::read<std::optional<qint64>>(values, key);
     };
-    const auto flag = [&value](const char* key) {
-        bool out = false;
-        AttributeValue::to(value(key), out);
-        return out;
-    };
-    const auto number = [&value](const char* key) {
-        std::optional<qint64> out;
-        AttributeValue::to(value(key), out);
-        return out;
-    };
-    const auto moment = [&value](const char* key) {
-        QDateTime out;
-        AttributeValue::to(value(key), out); // also the typed texts older editions stored
-        return out;
-    };
+    const auto moment = [&values](const char* key) { return KindArchive::read<QDateTime>(values, key); };
     setOReaderPostAccount(text("oReaderPostAccount"));
     setOReaderBankAccount(text("oReaderBankAccount"));
     setOReaderLine(text("oReaderLine"));

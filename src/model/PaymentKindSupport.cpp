@@ -8,13 +8,6 @@
 
 namespace KindArchive {
 
-QString text(const QVariantMap& values, const char* key)
-{
-    QString out;
-    AttributeValue::to(values.value(QString::fromLatin1(key)), out);
-    return out;
-}
-
 void putText(QVariantMap& values, const char* key, const QString& text)
 {
     if (!text.isNull())

@@ -2,6 +2,8 @@
 // the printed payment lists (five texts: date, beneficiary, institution, fourth column, amount).
 #pragma once
 
+#include "model/AttributeTable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,8 +14,19 @@ class Payment;
 
 namespace KindArchive {
 
+// The value stored under the key, read as T the way attributes read values (a default T when absent or
+// not readable as T; dates also from the texts older editions stored).
+template <typename T> T read(const QVariantMap& values, const char* key)
+{
+    T out{};
+    AttributeValue::to(values.value(QString::fromLatin1(key)), out);
+    return out;
+}
 // The text stored under the key; null when absent or not readable as text.
-QString text(const QVariantMap& values, const char* key);
+inline QString text(const QVariantMap& values, const char* key)
+{
+    return read<QString>(values, key);
+}
 // Stores the text under the key unless it is null (a null text writes nothing).
 void putText(QVariantMap& values, const char* key, const QString& text);
 

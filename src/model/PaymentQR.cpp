@@ -163,16 +163,8 @@ void PaymentQR::initWithArchiveValues(const QVariantMap& values)
 {
     Payment::initWithArchiveValues(values);
     const auto value = [&values](const char* key) { return values.value(QString::fromLatin1(key)); };
-    const auto text = [&value](const char* key) {
-        QString out;
-        AttributeValue::to(value(key), out);
-        return out;
-    };
-    const auto moment = [&value](const char* key) {
-        QDateTime out;
-        AttributeValue::to(value(key), out);
-        return out;
-    };
+    const auto text = [&values](const char* key) { return KindArchive::read<QString>(values, key); };
+    const auto moment = [&values](const char* key) { return KindArchive::read<QDateTime>(values, key); };
     setBenComplement(text("benComplement"));
     setBenAdress(text("benAdress"));
     setBenAdrLine1(text("benAdrLine1"));
@@ -580,8 +572,8 @@ std::optional<QStringList> PaymentQR::communicationsLineForPrinting() const
 
 QList<QStringList> PaymentQR::oneLineForPrinting() const
 {
-    return {KindPrinting::row(printedDateString(), beneficiary(), bankName(), QString(),
-                              printedAmountString())};
+    return {
+        KindPrinting::row(printedDateString(), beneficiary(), bankName(), QString(), printedAmountString())};
 }
 
 QList<QStringList> PaymentQR::severalLinesForPrinting() const
