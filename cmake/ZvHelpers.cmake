@@ -2,6 +2,21 @@
 
 set(ZV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
+# Ninja reruns moc only for the sources it already knows, so a file added to an existing build would miss
+# its moc output. When a target's list of sources changes, drop moc's stamp so it runs again.
+function(zv_refresh_autogen target sources)
+  string(SHA1 sources_hash "${sources}")
+  set(hash_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha1")
+  set(previous_hash "")
+  if(EXISTS "${hash_file}")
+    file(READ "${hash_file}" previous_hash)
+  endif()
+  if(NOT previous_hash STREQUAL sources_hash)
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    file(WRITE "${hash_file}" "${sources_hash}")
+  endif()
+endfunction()
+
 # zv_add_library(<folder> [SOURCES ...] [DEPS ...])
 # One static library per source folder, named zv_<folder>. Without SOURCES, every .cpp of the
 # folder is taken (new classes need no edit here). Include paths are rooted at src/.
@@ -11,6 +26,7 @@ function(zv_add_library folder)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   endif()
   add_library(zv_${folder} STATIC ${ARG_SOURCES})
+  zv_refresh_autogen(zv_${folder} "${ARG_SOURCES}")
   target_include_directories(zv_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(zv_${folder} PRIVATE ${ZV_WARNINGS})
   target_link_libraries(zv_${folder} PUBLIC ${ARG_DEPS})
@@ -33,6 +49,7 @@ function(zv_add_test folder)
     ZV_SHARED_DIR="${ZV_SHARED_DIR}"
     ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE Qt6::Test ${ARG_DEPS})
+  zv_refresh_autogen(${exe} "${test_sources}")
   foreach(src ${test_sources})
     file(STRINGS "${src}" lines REGEX "^ZV_TEST_CLASS\\(")
     foreach(line ${lines})

@@ -1,0 +1,133 @@
+#include "platform/XmlLibrary.h"
+
+#include <mutex>
+
+#include <libxml/globals.h>
+
+namespace XmlLibrary {
+
+void initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+namespace {
+
+// The unstructured messages repeat the structured ones that IssueCapture keeps.
+void ignoreGenericMessage(void*, const char*, ...) {}
+
+} // namespace
+
+IssueCapture::IssueCapture()
+{
+    initialize();
+    // Both hooks are per thread in libxml2, so a capture on one thread leaves the others alone.
+    m_oldStructured = xmlStructuredError;
+    m_oldStructuredContext = xmlStructuredErrorContext;
+    m_oldGeneric = xmlGenericError;
+    m_oldGenericContext = xmlGenericErrorContext;
+    xmlSetStructuredErrorFunc(this, &IssueCapture::collect);
+    xmlSetGenericErrorFunc(nullptr, &ignoreGenericMessage);
+}
+
+IssueCapture::~IssueCapture()
+{
+    xmlSetStructuredErrorFunc(m_oldStructuredContext, m_oldStructured);
+    xmlSetGenericErrorFunc(m_oldGenericContext, m_oldGeneric);
+}
+
+bool IssueCapture::hasErrors() const
+{
+    for (const XmlIssue& issue : issues) {
+        if (!issue.isWarning)
+            return true;
+    }
+    return false;
+}
+
+void IssueCapture::collect(void* data, xmlErrorPtr error)
+{
+    auto* capture = static_cast<IssueCapture*>(data);
+    if (!capture || !error)
+        return;
+    // A hostile document can raise one message per byte; a few hundred say all there is to say.
+    constexpr qsizetype maxIssues = 200;
+    if (capture->issues.size() >= maxIssues)
+        return;
+    XmlIssue issue;
+    issue.line = error->line > 0 ? error->line : 0;
+    issue.message = QString::fromUtf8(error->message ? error->message : "unknown XML error").trimmed();
+    issue.isWarning = error->level == XML_ERR_WARNING;
+    capture->issues.append(issue);
+}
+
+namespace {
+
+// External entities, external DTD subsets and XIncludes all come through here: nothing is ever loaded.
+xmlParserInputPtr refuseExternal(void* ctx, const xmlChar* publicId, const xmlChar* systemId)
+{
+    Q_UNUSED(publicId);
+    auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* capture = parser ? static_cast<IssueCapture*>(parser->_private) : nullptr;
+    if (capture) {
+        XmlIssue issue;
+        issue.line = parser->input ? parser->input->line : 0;
+        issue.message =
+            QStringLiteral("refused to load the external resource \"%1\"").arg(toQString(systemId));
+        capture->issues.append(issue);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+xmlDocPtr parseSafely(const QByteArray& data, bool recover, const char* forcedEncoding, IssueCapture& capture,
+                      bool* repaired)
+{
+    initialize();
+    if (repaired)
+        *repaired = false;
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return nullptr;
+    parser->sax->resolveEntity = refuseExternal;
+    parser->_private = &capture;
+    // No NOENT (entities stay references), no DTDLOAD/DTDATTR/DTDVALID (no DTD read or applied), no
+    // XINCLUDE, no HUGE (the library's limits on depth and text size stay on).
+    int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
+    if (recover)
+        options |= XML_PARSE_RECOVER;
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(parser, data.constData(), int(data.size()), nullptr, forcedEncoding, options);
+    if (repaired)
+        *repaired = !parser->wellFormed || capture.hasErrors();
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
+QByteArray xmlSafeUtf8(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    const qsizetype count = text.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate()) {
+            if (i + 1 < count && text.at(i + 1).isLowSurrogate()) {
+                kept.append(c);
+                kept.append(text.at(++i));
+            }
+            continue;
+        }
+        if (c.isLowSurrogate())
+            continue;
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u != 0xFFFE && u != 0xFFFF);
+        if (allowed)
+            kept.append(c);
+    }
+    return kept.toUtf8();
+}
+
+} // namespace XmlLibrary

@@ -1,0 +1,63 @@
+// Internal to the XML layer (XmlDocument, XmlNode, XmlElement, XmlSchema): what every use of libxml2 here
+// shares. Not for use outside src/platform/Xml*.
+#pragma once
+
+#include "platform/XmlIssue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+namespace XmlLibrary {
+
+// Initialises libxml2 once per process (safe from any thread).
+void initialize();
+
+// Collects the library's messages on this thread while it lives, instead of their going to stderr;
+// restores the previous handlers when it ends.
+class IssueCapture
+{
+public:
+    IssueCapture();
+    ~IssueCapture();
+    IssueCapture(const IssueCapture&) = delete;
+    IssueCapture& operator=(const IssueCapture&) = delete;
+
+    QList<XmlIssue> issues;
+    bool hasErrors() const;
+
+    // Handler for the library's structured-error hooks; `data` is an IssueCapture.
+    static void collect(void* data, xmlErrorPtr error);
+
+private:
+    xmlStructuredErrorFunc m_oldStructured;
+    void* m_oldStructuredContext;
+    xmlGenericErrorFunc m_oldGeneric;
+    void* m_oldGenericContext;
+};
+
+// Parses without network, without loading DTDs or external entities and without expanding entities.
+// `recover` mends ill-formed input; `forcedEncoding` (or null) overrides the document's declaration.
+// Messages go to `capture`. Returns null when no document came out. `repaired` tells whether mending
+// was needed.
+xmlDocPtr parseSafely(const QByteArray& data, bool recover, const char* forcedEncoding, IssueCapture& capture,
+                      bool* repaired = nullptr);
+
+// The text without the characters XML 1.0 cannot hold (control characters but tab, line feed and
+// carriage return; lone surrogates; U+FFFE and U+FFFF), as UTF-8.
+QByteArray xmlSafeUtf8(const QString& text);
+
+inline QString toQString(const xmlChar* text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+inline const xmlChar* xmlText(const QByteArray& utf8)
+{
+    return reinterpret_cast<const xmlChar*>(utf8.constData());
+}
+
+} // namespace XmlLibrary

@@ -1,0 +1,276 @@
+#include "platform/XmlNode.h"
+
+#include "platform/XmlDocument.h"
+#include "platform/XmlDocumentData.h"
+#include "platform/XmlLibrary.h"
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+using namespace XmlLibrary;
+
+namespace {
+
+// zv-written-prefix(): the prefix the context node was written with, "" when none. The namespace-blind
+// form of a prefixed name test ("PF:D_0805" -> "D_0805[zv-written-prefix()='PF']") relies on it.
+void writtenPrefixFunction(xmlXPathParserContextPtr parser, int argumentCount)
+{
+    if (argumentCount != 0) {
+        xmlXPathErr(parser, XPATH_INVALID_ARITY);
+        return;
+    }
+    const xmlChar* prefix = XmlDocumentData::writtenPrefix(parser->context->node);
+    valuePush(parser, xmlXPathNewString(prefix ? prefix : BAD_CAST ""));
+}
+
+QString contentOf(const xmlNode* node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    QString text = content ? toQString(content) : QStringLiteral("");
+    xmlFree(content);
+    return text;
+}
+
+bool nameMatches(const xmlNode* node, const QString& name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    const QString local = colon < 0 ? name : name.mid(colon + 1);
+    if (toQString(node->name) != local)
+        return false;
+    if (colon < 0)
+        return true;
+    return toQString(XmlDocumentData::writtenPrefix(node)) == name.left(colon);
+}
+
+} // namespace
+
+XmlNode::XmlNode(std::shared_ptr<const XmlDocumentData> document, _xmlNode* node)
+    : m_document(node ? std::move(document) : nullptr), m_node(node)
+{}
+
+XmlNode::Kind XmlNode::kind() const
+{
+    if (!m_node)
+        return Kind::Null;
+    switch (m_node->type) {
+    case XML_DOCUMENT_NODE:
+        return Kind::Document;
+    case XML_ELEMENT_NODE:
+        return Kind::Element;
+    case XML_ATTRIBUTE_NODE:
+        return Kind::Attribute;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+        return Kind::Text;
+    default:
+        return Kind::Other;
+    }
+}
+
+QString XmlNode::name() const
+{
+    const Kind k = kind();
+    if (k != Kind::Element && k != Kind::Attribute)
+        return QString();
+    const QString prefix = this->prefix();
+    return prefix.isNull() ? toQString(m_node->name) : prefix + QLatin1Char(':') + toQString(m_node->name);
+}
+
+QString XmlNode::localName() const
+{
+    const Kind k = kind();
+    return k == Kind::Element || k == Kind::Attribute ? toQString(m_node->name) : QString();
+}
+
+QString XmlNode::prefix() const
+{
+    return toQString(XmlDocumentData::writtenPrefix(m_node));
+}
+
+QString XmlNode::namespaceUri() const
+{
+    const Kind k = kind();
+    if (k != Kind::Element && k != Kind::Attribute)
+        return QString();
+    const xmlChar* prefix = XmlDocumentData::writtenPrefix(m_node);
+    // Unprefixed attributes are in no namespace, whatever the default namespace is.
+    if (k == Kind::Attribute && !prefix)
+        return QString();
+    xmlNodePtr scope = k == Kind::Attribute ? m_node->parent : m_node;
+    xmlNsPtr ns = xmlSearchNs(m_document->doc, scope, prefix);
+    return ns ? toQString(ns->href) : QString();
+}
+
+QString XmlNode::text() const
+{
+    if (!m_node)
+        return QString();
+    return contentOf(m_node);
+}
+
+int XmlNode::line() const
+{
+    if (!m_node)
+        return 0;
+    const xmlNode* node = m_node->type == XML_ATTRIBUTE_NODE ? m_node->parent : m_node;
+    if (!node || node->type == XML_DOCUMENT_NODE)
+        return 0;
+    const long line = xmlGetLineNo(node);
+    return line > 0 ? int(line) : 0;
+}
+
+QString XmlNode::attribute(const QString& name) const
+{
+    if (kind() != Kind::Element)
+        return QString();
+    for (xmlAttrPtr attribute = m_node->properties; attribute; attribute = attribute->next) {
+        const auto* node = reinterpret_cast<const xmlNode*>(attribute);
+        if (nameMatches(node, name))
+            return contentOf(node);
+    }
+    return QString();
+}
+
+QList<XmlNode> XmlNode::children() const
+{
+    QList<XmlNode> result;
+    if (kind() != Kind::Element && kind() != Kind::Document)
+        return result;
+    for (xmlNodePtr child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            result.append(XmlNode(m_document, child));
+    }
+    return result;
+}
+
+QList<XmlNode> XmlNode::children(const QString& name) const
+{
+    QList<XmlNode> result;
+    if (kind() != Kind::Element && kind() != Kind::Document)
+        return result;
+    for (xmlNodePtr child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && nameMatches(child, name))
+            result.append(XmlNode(m_document, child));
+    }
+    return result;
+}
+
+XmlNode XmlNode::firstChild(const QString& name) const
+{
+    if (kind() != Kind::Element && kind() != Kind::Document)
+        return XmlNode();
+    for (xmlNodePtr child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && nameMatches(child, name))
+            return XmlNode(m_document, child);
+    }
+    return XmlNode();
+}
+
+QList<XmlNode> XmlNode::childNodes() const
+{
+    QList<XmlNode> result;
+    if (kind() != Kind::Element && kind() != Kind::Document)
+        return result;
+    for (xmlNodePtr child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE || child->type == XML_TEXT_NODE ||
+            child->type == XML_CDATA_SECTION_NODE)
+            result.append(XmlNode(m_document, child));
+    }
+    return result;
+}
+
+XmlNode XmlNode::parent() const
+{
+    if (!m_node || !m_node->parent)
+        return XmlNode();
+    return XmlNode(m_document, m_node->parent);
+}
+
+QList<XmlNode> XmlNode::evaluate(const QString& xpath, QString* error, QString* scalar) const
+{
+    if (error)
+        *error = QString();
+    QList<XmlNode> found;
+    if (!m_node)
+        return found;
+    IssueCapture capture;
+    xmlXPathContextPtr context = xmlXPathNewContext(m_document->doc);
+    if (!context) {
+        if (error)
+            *error = QStringLiteral("out of memory");
+        return found;
+    }
+    context->node = m_node;
+    context->error = &IssueCapture::collect;
+    context->userData = &capture;
+    xmlXPathRegisterFunc(context, BAD_CAST "zv-written-prefix", writtenPrefixFunction);
+    const QByteArray expression = XmlDocument::namespaceBlindXPath(xpath).toUtf8();
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(xmlText(expression), context);
+    if (!result) {
+        if (error) {
+            const QString reason = capture.issues.isEmpty() ? QStringLiteral("cannot be evaluated")
+                                                            : capture.issues.constFirst().message;
+            *error = QStringLiteral("XPath \"%1\": %2").arg(xpath, reason);
+        }
+    } else if (result->type == XPATH_NODESET) {
+        if (xmlNodeSetPtr set = result->nodesetval) {
+            found.reserve(set->nodeNr);
+            for (int k = 0; k < set->nodeNr; ++k) {
+                xmlNodePtr node = set->nodeTab[k];
+                // Namespace nodes are copies that die with the result; nothing of ours asks for them.
+                if (node && node->type != XML_NAMESPACE_DECL)
+                    found.append(XmlNode(m_document, node));
+            }
+        }
+    } else if (scalar) {
+        xmlChar* text = xmlXPathCastToString(result);
+        *scalar = toQString(text);
+        xmlFree(text);
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    return found;
+}
+
+QList<XmlNode> XmlNode::nodes(const QString& xpath, QString* error) const
+{
+    return evaluate(xpath, error, nullptr);
+}
+
+XmlNode XmlNode::firstNode(const QString& xpath, QString* error) const
+{
+    const QList<XmlNode> found = evaluate(xpath, error, nullptr);
+    return found.isEmpty() ? XmlNode() : found.constFirst();
+}
+
+XmlNode XmlNode::lastNode(const QString& xpath, QString* error) const
+{
+    const QList<XmlNode> found = evaluate(xpath, error, nullptr);
+    return found.isEmpty() ? XmlNode() : found.constLast();
+}
+
+QString XmlNode::firstText(const QString& xpath, QString* error) const
+{
+    QString scalar;
+    const QList<XmlNode> found = evaluate(xpath, error, &scalar);
+    return found.isEmpty() ? scalar : found.constFirst().text();
+}
+
+QString XmlNode::lastText(const QString& xpath, QString* error) const
+{
+    QString scalar;
+    const QList<XmlNode> found = evaluate(xpath, error, &scalar);
+    return found.isEmpty() ? scalar : found.constLast().text();
+}
+
+QStringList XmlNode::texts(const QString& xpath, QString* error) const
+{
+    QString scalar;
+    const QList<XmlNode> found = evaluate(xpath, error, &scalar);
+    QStringList result;
+    for (const XmlNode& node : found)
+        result.append(node.text());
+    if (found.isEmpty() && !scalar.isNull())
+        result.append(scalar);
+    return result;
+}

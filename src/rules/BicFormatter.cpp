@@ -1,0 +1,22 @@
+#include "rules/BicFormatter.h"
+
+#include "rules/AccountRules.h"
+
+bool BicFormatter::getObjectValueForStringErrorDescription(QVariant* object, const QString& string,
+                                                           QString* errorDescription) const
+{
+    setErrorDescription(errorDescription, QString());
+    if (string.isNull()) {
+        *object = QVariant();
+        return true;
+    }
+    if (isEmptyOrDefaultTitle(string)) {
+        *object = string;
+        return true;
+    }
+    QString cleaned;
+    if (!isValidBIC(string, &cleaned))
+        return false;
+    *object = cleaned;
+    return true;
+}

@@ -1,0 +1,20 @@
+// Formatter of a bounded text (names, address lines, messages): a longer text is cut to the field's
+// length, never refused, so that what was typed or pasted stays visible and can be shortened by hand.
+#pragma once
+
+#include "rules/ZVNFormatter.h"
+
+class TextLengthFormatter : public ZVNFormatter
+{
+public:
+    // The most characters the field keeps; 0 or less (a formatter whose length was never set) keeps every
+    // text whole rather than emptying the field.
+    qsizetype textLength() const { return textLength_; }
+    void setTextLength(qsizetype textLength) { textLength_ = textLength; }
+
+    bool getObjectValueForStringErrorDescription(QVariant* object, const QString& string,
+                                                 QString* errorDescription) const override;
+
+private:
+    qsizetype textLength_ = 0;
+};

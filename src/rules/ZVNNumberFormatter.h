@@ -1,0 +1,27 @@
+// Formatter of an amount field. What the user types is read strictly as a positive amount in the form
+// the slips print ("1'250.50": "'" or a space between groups of three digits, a full stop before at most
+// two decimals) and stored as that printed text; an amount that cannot be read exactly is refused with a
+// message that says why, never read as another amount (a decimal comma, a sign, letters, a third decimal
+// that would be rounded away).
+#pragma once
+
+#include "platform/Decimal.h"
+#include "rules/ZVNFormatter.h"
+
+#include <optional>
+
+class ZVNNumberFormatter : public ZVNFormatter
+{
+public:
+    // The default title gives the empty text; the empty text is accepted without an object; an amount
+    // above zero gives its printed text ("1'234.50").
+    bool getObjectValueForStringErrorDescription(QVariant* object, const QString& string,
+                                                 QString* errorDescription) const override;
+    // The empty text and zero as the default title; a number (or a Decimal) in its printed form; another
+    // text unchanged.
+    QString stringForObjectValue(const QVariant& object) const override;
+
+    // The exact amount a typed text stands for, or none with the key (string table "LocalizedMiscs") of
+    // the reason in `refusalKey`. Zero and other amounts not above zero are refused too.
+    static std::optional<Decimal> amountFromTypedString(const QString& text, QString* refusalKey = nullptr);
+};
