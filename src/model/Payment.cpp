@@ -1,9 +1,11 @@
 #include "model/Payment.h"
 
+#include "foundation/AmountHelpers.h"
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/ErrorLogBridge.h"
+#include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BankDays.h"
@@ -123,6 +125,9 @@ const AttributeTable& Payment::classAttributeTable()
             attribute<&P::amountAsDecimal>("amountAsDecimal", Listed::No, C::Amount),
             attribute<&P::amountAsDecimalString>("amountAsDecimalString", Listed::No),
             attribute<&P::printedAccountString>("printedAccountString", Listed::No),
+            attribute<&P::printedAmountString>("printedAmountString", Listed::No),
+            attribute<&P::printedDateString>("printedDateString", Listed::No),
+            attribute<&P::stampText>("stampText", Listed::No),
             attribute<&P::printedBenZipCityString>("printedBenZipCityString", Listed::No),
             attribute<&P::printedBankZipCityString>("printedBankZipCityString", Listed::No),
             attribute<&P::summaryForMyAccount>("summaryForMyAccount", Listed::No),
@@ -430,6 +435,39 @@ QString Payment::printedAccountString() const
     if (account.isNull())
         return QStringLiteral("");
     return isValidIBAN(account) ? ibanFormattedString(account) : account;
+}
+
+QString Payment::printedAmountString() const
+{
+    return patternFormattedAmountString(amountAsDecimalNumber());
+}
+
+QString Payment::printedDateString() const
+{
+    if (barred())
+        return localizedMiscString(QStringLiteral("refused"));
+    const QDateTime day = date();
+    return day.isValid() ? zvnDescriptionWithFormat(day, QStringLiteral("dd'.'MM'.'yy")) : QStringLiteral("");
+}
+
+QString Payment::stampText() const
+{
+    if (!arePaymentsExported() || barred())
+        return QStringLiteral(" ");
+    const auto part = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
+    const QString currencyText = currency().isNull() ? QStringLiteral("CHF") : currency();
+    // The localized format takes four texts in this order: date, bank, account, currency and amount.
+    QString stamp = localizedMiscString(QStringLiteral("stampTextBase"));
+    const QStringList arguments = {part(dateString()), part(myBankNameShortUserDefined()), part(myAccount()),
+                                   currencyText + QLatin1Char(' ') +
+                                       formattedAmountString(amountAsDecimalNumber())};
+    for (const QString& argument : arguments) {
+        const qsizetype at = stamp.indexOf(QLatin1String("%@"));
+        if (at < 0)
+            break;
+        stamp.replace(at, 2, argument);
+    }
+    return stamp;
 }
 
 QString Payment::printedBenZipCityString() const

@@ -159,6 +159,12 @@ public:
     // The amount in units from its cents, with the given decimal separator (null counts as "").
     QString amountStringWithComma(const QString& separator) const;
     QString printedAccountString() const;
+    // The amount (0 without one) in the printed Swiss form.
+    QString printedAmountString() const;
+    // "refused" for a refused payment; else the date as "dd.MM.yy", "" without date.
+    QString printedDateString() const;
+    // What is stamped on a bill's PDF: a single space unless the payment is exported and not refused.
+    QString stampText() const;
     QString printedBenZipCityString() const;
     QString printedBankZipCityString() const;
     QString summaryForMyAccount() const;

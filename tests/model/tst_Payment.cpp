@@ -1,5 +1,6 @@
 #include "TestKinds.h"
 #include "TestMain.h"
+#include "foundation/Localization.h"
 #include "model/AllPayments.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -500,6 +501,16 @@ private slots:
         payment->setEBillTransactionID(QStringLiteral("x"));
         QVERIFY(payment->isEBill());
         QCOMPARE(payment->privateReference(), QStringLiteral(""));
+        QCOMPARE(payment->printedAmountString(), QStringLiteral("12.30"));
+        QCOMPARE(payment->printedDateString(), QStringLiteral("01.04.26"));
+        QCOMPARE(payment->stampText(), QStringLiteral(" "));
+        payment->setOrderNumber(4);
+        payment->setMyAccount(QStringLiteral("80-2-2"));
+        QVERIFY(payment->stampText().contains(QLatin1String("80-2-2")) ||
+                payment->stampText() == QLatin1String("stampTextBase"));
+        payment->setStatus(14);
+        QCOMPARE(payment->stampText(), QStringLiteral(" "));
+        QCOMPARE(payment->printedDateString(), localizedMiscString(QStringLiteral("refused")));
         QCOMPARE(payment->recurrenceType(), 0);
         QVERIFY(payment->groupNames().isEmpty());
     }
