@@ -352,7 +352,9 @@ QDateTime dateFromPartialDateString(const QString& text, const QDateTime& now)
         read = readWithSeparator(text, separator, today);
     else if (isInteger(text))
         read = readDigits(text, today);
-    if (!read)
+    // A day or month of 0, or a day past the month's end, would otherwise run into a neighbouring month
+    // (30 typed in February became 3 December of the year before): such a reading is refused.
+    if (!read || !isValidDay(read->day, read->month, read->year))
         return QDateTime();
     return withTimeOf(normalizedDate(read->year, read->month, read->day), now);
 }

@@ -233,6 +233,12 @@ private:
                     return std::nullopt;
                 entries.emplace_back(key->toString(), std::move(*value));
             }
+            bool repeated = false;
+            for (size_t i = 1; i < entries.size() && !repeated && entries.size() <= 64; ++i)
+                for (size_t j = 0; j < i && !repeated; ++j)
+                    repeated = entries[i].first == entries[j].first;
+            if (!repeated && entries.size() <= 64)
+                return PlistValue::dictionary(std::move(entries));
             PlistValue dict = PlistValue::dictionary();
             for (PlistValue::Entry& e : entries) // through insert(), so a repeated key keeps one entry
                 dict.insert(e.first, std::move(e.second));
@@ -258,143 +264,105 @@ private:
     }
 };
 
-class Writer
+// An upper bound of the number of objects (containers shared by several parents counted once); false for a
+// None value anywhere.
+bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t& count)
 {
-public:
-    QByteArray write(const PlistValue& root, QString* error)
-    {
-        QHash<const void*, bool> seen;
-        uint64_t upperBound = 0;
-        if (!countObjects(root, seen, upperBound)) {
-            setError(error, QStringLiteral("A property list cannot hold an empty value."));
-            return QByteArray();
+    ++count;
+    switch (v.type()) {
+    case PlistValue::Type::None:
+        return false;
+    case PlistValue::Type::Array:
+        if (seen.contains(v.containerIdentity()))
+            return true;
+        seen.insert(v.containerIdentity(), true);
+        for (const PlistValue& item : v.items())
+            if (!countObjects(item, seen, count))
+                return false;
+        return true;
+    case PlistValue::Type::Dictionary:
+        if (seen.contains(v.containerIdentity()))
+            return true;
+        seen.insert(v.containerIdentity(), true);
+        for (const PlistValue::Entry& e : v.entries()) {
+            ++count;
+            if (!countObjects(e.second, seen, count))
+                return false;
         }
-        refSize_ = upperBound < 0x100 ? 1 : upperBound < 0x10000 ? 2 : upperBound < 0x100000000ull ? 4 : 8;
-        out_.reserve(qsizetype(upperBound * 8));
-        out_.append("bplist00", 8);
-        const uint32_t top = add(root);
-        const uint64_t tableOffset = uint64_t(out_.size());
-        const int offsetSize = tableOffset < 0x100            ? 1
-                               : tableOffset < 0x10000        ? 2
-                               : tableOffset < 0x100000000ull ? 4
-                                                              : 8;
-        for (uint64_t offset : offsets_)
-            appendBigEndian(offset, offsetSize);
-        out_.append(6, '\0');
-        out_.append(char(offsetSize));
-        out_.append(char(refSize_));
-        appendBigEndian(offsets_.size(), 8);
-        appendBigEndian(top, 8);
-        appendBigEndian(tableOffset, 8);
-        return out_;
+        return true;
+    default:
+        return true;
     }
+}
 
-private:
-    QByteArray out_;
-    std::vector<uint64_t> offsets_;
-    int refSize_ = 1;
-    QHash<QString, uint32_t> strings_;
-    QHash<int64_t, uint32_t> integers_;
-    QHash<uint64_t, uint32_t> unsignedIntegers_;
-    QHash<uint64_t, uint32_t> uids_;
-    QHash<uint64_t, uint32_t> reals_;
-    QHash<uint64_t, uint32_t> dates_;
-    QHash<const void*, uint32_t> containers_;
-    int64_t booleans_[2] = {-1, -1};
+} // namespace
 
-    // An upper bound of the number of objects (containers shared by several parents counted once); false
-    // for a None value anywhere.
-    static bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t& count)
-    {
-        ++count;
-        switch (v.type()) {
-        case PlistValue::Type::None:
-            return false;
-        case PlistValue::Type::Array:
-            if (seen.contains(v.containerIdentity()))
-                return true;
-            seen.insert(v.containerIdentity(), true);
-            for (const PlistValue& item : v.items())
-                if (!countObjects(item, seen, count))
-                    return false;
-            return true;
-        case PlistValue::Type::Dictionary:
-            if (seen.contains(v.containerIdentity()))
-                return true;
-            seen.insert(v.containerIdentity(), true);
-            for (const PlistValue::Entry& e : v.entries()) {
-                ++count;
-                if (!countObjects(e.second, seen, count))
-                    return false;
-            }
-            return true;
-        default:
-            return true;
-        }
-    }
+struct ArchiveBinaryPlistWriter::Impl
+{
+    std::string out;                // grows geometrically; one copy into the result at the end
+    std::vector<int64_t> smallUids; // the reference of each UID value below kSmallUids, -1 when none yet
+    static constexpr uint64_t kSmallUids = 1u << 24;
+    std::vector<uint64_t> offsets;
+    int refSize = 4;
+    QHash<QString, uint32_t> strings;
+    QHash<int64_t, uint32_t> integers;
+    QHash<uint64_t, uint32_t> unsignedIntegers;
+    QHash<uint64_t, uint32_t> uids;
+    QHash<uint64_t, uint32_t> reals;
+    QHash<uint64_t, uint32_t> dates;
+    QHash<const void*, uint32_t> containers;
+    int64_t booleans[2] = {-1, -1};
 
     void appendBigEndian(uint64_t v, int bytes)
     {
-        for (int i = bytes - 1; i >= 0; --i)
-            out_.append(char(uint8_t(v >> (8 * i))));
+        char buf[8];
+        for (int i = 0; i < bytes; ++i)
+            buf[i] = char(uint8_t(v >> (8 * (bytes - 1 - i))));
+        out.append(buf, size_t(bytes));
     }
-
+    // Room for `count` references at the end; written in place with putReference.
+    char* grow(size_t count)
+    {
+        const size_t at = out.size();
+        out.resize(at + count * size_t(refSize));
+        return out.data() + at;
+    }
+    char* putReference(char* p, uint64_t ref) const
+    {
+        for (int i = refSize - 1; i >= 0; --i)
+            *p++ = char(uint8_t(ref >> (8 * i)));
+        return p;
+    }
     uint32_t begin()
     {
-        offsets_.push_back(uint64_t(out_.size()));
-        return uint32_t(offsets_.size() - 1);
+        offsets.push_back(uint64_t(out.size()));
+        return uint32_t(offsets.size() - 1);
     }
-
     void appendMarker(int type, uint64_t length)
     {
         if (length < 15) {
-            out_.append(char((type << 4) | int(length)));
+            out.push_back(char((type << 4) | int(length)));
             return;
         }
-        out_.append(char((type << 4) | 0xF));
+        out.push_back(char((type << 4) | 0xF));
         appendInteger(int64_t(length));
     }
-
     void appendInteger(int64_t v)
     {
         if (v >= 0 && v < 0x100) {
-            out_.append(char(0x10));
+            out.push_back(char(0x10));
             appendBigEndian(uint64_t(v), 1);
         } else if (v >= 0 && v < 0x10000) {
-            out_.append(char(0x11));
+            out.push_back(char(0x11));
             appendBigEndian(uint64_t(v), 2);
         } else if (v >= 0 && v < 0x100000000ll) {
-            out_.append(char(0x12));
+            out.push_back(char(0x12));
             appendBigEndian(uint64_t(v), 4);
         } else {
-            out_.append(char(0x13));
+            out.push_back(char(0x13));
             appendBigEndian(uint64_t(v), 8);
         }
     }
-
-    uint32_t addString(const QString& s)
-    {
-        if (auto it = strings_.constFind(s); it != strings_.constEnd())
-            return *it;
-        const uint32_t index = begin();
-        strings_.insert(s, index);
-        bool ascii = true;
-        for (QChar c : s)
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii) {
-            appendMarker(0x5, uint64_t(s.size()));
-            out_.append(s.toLatin1());
-        } else {
-            appendMarker(0x6, uint64_t(s.size()));
-            for (QChar c : s)
-                appendBigEndian(c.unicode(), 2);
-        }
-        return index;
-    }
-
     template <typename Key, typename Emit>
     uint32_t unique(QHash<Key, uint32_t>& table, Key key, Emit writeObject)
     {
@@ -405,90 +373,208 @@ private:
         writeObject();
         return index;
     }
-
-    uint32_t add(const PlistValue& v)
-    {
-        switch (v.type()) {
-        case PlistValue::Type::None:
-            break;
-        case PlistValue::Type::String:
-            return addString(v.toString());
-        case PlistValue::Type::Integer: {
-            const int64_t i = v.toInt64();
-            return unique(integers_, i, [&] { appendInteger(i); });
-        }
-        case PlistValue::Type::UnsignedInteger: {
-            const uint64_t u = v.toUInt64();
-            return unique(unsignedIntegers_, u, [&] {
-                out_.append(char(0x14));
-                appendBigEndian(0, 8);
-                appendBigEndian(u, 8);
-            });
-        }
-        case PlistValue::Type::Real:
-        case PlistValue::Type::Date: {
-            const bool isDate = v.type() == PlistValue::Type::Date;
-            const double d = isDate ? v.toDate().secondsSince2001 : v.toDouble();
-            uint64_t bits = 0;
-            memcpy(&bits, &d, 8);
-            return unique(isDate ? dates_ : reals_, bits, [&] {
-                out_.append(char(isDate ? 0x33 : 0x23));
-                appendBigEndian(bits, 8);
-            });
-        }
-        case PlistValue::Type::Boolean: {
-            const int b = v.toBool() ? 1 : 0;
-            if (booleans_[b] < 0) {
-                booleans_[b] = begin();
-                out_.append(char(b ? 0x09 : 0x08));
-            }
-            return uint32_t(booleans_[b]);
-        }
-        case PlistValue::Type::Data: {
-            const QByteArray data = v.toData();
-            const uint32_t index = begin();
-            appendMarker(0x4, uint64_t(data.size()));
-            out_.append(data);
-            return index;
-        }
-        case PlistValue::Type::Uid: {
-            const uint64_t u = v.toUid()->value;
-            return unique(uids_, u, [&] {
-                const int bytes = u < 0x100 ? 1 : u < 0x10000 ? 2 : u < 0x100000000ull ? 4 : 8;
-                out_.append(char(0x80 | (bytes - 1)));
-                appendBigEndian(u, bytes);
-            });
-        }
-        case PlistValue::Type::Array:
-        case PlistValue::Type::Dictionary: {
-            if (auto it = containers_.constFind(v.containerIdentity()); it != containers_.constEnd())
-                return *it;
-            std::vector<uint32_t> refs;
-            if (v.isArray()) {
-                refs.reserve(v.items().size());
-                for (const PlistValue& item : v.items())
-                    refs.push_back(add(item));
-            } else {
-                const auto& entries = v.entries();
-                refs.resize(entries.size() * 2);
-                for (size_t i = 0; i < entries.size(); ++i) {
-                    refs[i] = addString(entries[i].first);
-                    refs[entries.size() + i] = add(entries[i].second);
-                }
-            }
-            const uint32_t index = begin();
-            containers_.insert(v.containerIdentity(), index);
-            appendMarker(v.isArray() ? 0xA : 0xD, v.isArray() ? refs.size() : refs.size() / 2);
-            for (uint32_t ref : refs)
-                appendBigEndian(ref, refSize_);
-            return index;
-        }
-        }
-        return 0;
-    }
 };
 
-} // namespace
+ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(int refSize, qsizetype reserve)
+    : d_(std::make_unique<Impl>())
+{
+    d_->refSize = refSize;
+    d_->out.reserve(size_t(reserve) + 8);
+    d_->out.append("bplist00", 8);
+}
+
+ArchiveBinaryPlistWriter::~ArchiveBinaryPlistWriter() = default;
+
+uint32_t ArchiveBinaryPlistWriter::string(const QString& s)
+{
+    if (auto it = d_->strings.constFind(s); it != d_->strings.constEnd())
+        return *it;
+    const uint32_t index = d_->begin();
+    d_->strings.insert(s, index);
+    bool ascii = true;
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        d_->appendMarker(0x5, uint64_t(s.size()));
+        const QByteArray latin1 = s.toLatin1();
+        d_->out.append(latin1.constData(), size_t(latin1.size()));
+    } else {
+        d_->appendMarker(0x6, uint64_t(s.size()));
+        for (QChar c : s)
+            d_->appendBigEndian(c.unicode(), 2);
+    }
+    return index;
+}
+
+uint32_t ArchiveBinaryPlistWriter::integer(int64_t i)
+{
+    return d_->unique(d_->integers, i, [&] { d_->appendInteger(i); });
+}
+
+uint32_t ArchiveBinaryPlistWriter::unsignedInteger(uint64_t u)
+{
+    if (u <= uint64_t(INT64_MAX))
+        return integer(int64_t(u));
+    return d_->unique(d_->unsignedIntegers, u, [&] {
+        d_->out.push_back(char(0x14));
+        d_->appendBigEndian(0, 8);
+        d_->appendBigEndian(u, 8);
+    });
+}
+
+uint32_t ArchiveBinaryPlistWriter::real(double value)
+{
+    uint64_t bits = 0;
+    memcpy(&bits, &value, 8);
+    return d_->unique(d_->reals, bits, [&] {
+        d_->out.push_back(char(0x23));
+        d_->appendBigEndian(bits, 8);
+    });
+}
+
+uint32_t ArchiveBinaryPlistWriter::date(double secondsSince2001)
+{
+    uint64_t bits = 0;
+    memcpy(&bits, &secondsSince2001, 8);
+    return d_->unique(d_->dates, bits, [&] {
+        d_->out.push_back(char(0x33));
+        d_->appendBigEndian(bits, 8);
+    });
+}
+
+uint32_t ArchiveBinaryPlistWriter::boolean(bool value)
+{
+    const int b = value ? 1 : 0;
+    if (d_->booleans[b] < 0) {
+        d_->booleans[b] = d_->begin();
+        d_->out.push_back(char(b ? 0x09 : 0x08));
+    }
+    return uint32_t(d_->booleans[b]);
+}
+
+uint32_t ArchiveBinaryPlistWriter::uid(uint64_t u)
+{
+    if (u < Impl::kSmallUids) { // archives refer to every UID, most of them many times
+        if (d_->smallUids.size() <= u)
+            d_->smallUids.resize(std::max<size_t>(size_t(u) + 1, d_->smallUids.size() * 2), -1);
+        if (d_->smallUids[u] < 0) {
+            d_->smallUids[u] = d_->begin();
+            const int bytes = u < 0x100 ? 1 : u < 0x10000 ? 2 : 4;
+            d_->out.push_back(char(0x80 | (bytes - 1)));
+            d_->appendBigEndian(u, bytes);
+        }
+        return uint32_t(d_->smallUids[u]);
+    }
+    return d_->unique(d_->uids, u, [&] {
+        const int bytes = u < 0x100 ? 1 : u < 0x10000 ? 2 : u < 0x100000000ull ? 4 : 8;
+        d_->out.push_back(char(0x80 | (bytes - 1)));
+        d_->appendBigEndian(u, bytes);
+    });
+}
+
+uint32_t ArchiveBinaryPlistWriter::data(const QByteArray& bytes)
+{
+    const uint32_t index = d_->begin();
+    d_->appendMarker(0x4, uint64_t(bytes.size()));
+    d_->out.append(bytes.constData(), size_t(bytes.size()));
+    return index;
+}
+
+uint32_t ArchiveBinaryPlistWriter::array(const std::vector<uint32_t>& refs)
+{
+    const uint32_t index = d_->begin();
+    d_->appendMarker(0xA, refs.size());
+    char* p = d_->grow(refs.size());
+    for (uint32_t ref : refs)
+        p = d_->putReference(p, ref);
+    return index;
+}
+
+uint32_t ArchiveBinaryPlistWriter::dictionary(const std::vector<std::pair<uint32_t, uint32_t>>& entries)
+{
+    const uint32_t index = d_->begin();
+    d_->appendMarker(0xD, entries.size());
+    char* p = d_->grow(entries.size() * 2);
+    for (const auto& e : entries)
+        p = d_->putReference(p, e.first);
+    for (const auto& e : entries)
+        p = d_->putReference(p, e.second);
+    return index;
+}
+
+uint32_t ArchiveBinaryPlistWriter::value(const PlistValue& v)
+{
+    switch (v.type()) {
+    case PlistValue::Type::None:
+        break;
+    case PlistValue::Type::String:
+        return string(v.toString());
+    case PlistValue::Type::Integer:
+        return integer(v.toInt64());
+    case PlistValue::Type::UnsignedInteger:
+        return unsignedInteger(v.toUInt64());
+    case PlistValue::Type::Real:
+        return real(v.toDouble());
+    case PlistValue::Type::Date:
+        return date(v.toDate().secondsSince2001);
+    case PlistValue::Type::Boolean:
+        return boolean(v.toBool());
+    case PlistValue::Type::Data:
+        return data(v.toData());
+    case PlistValue::Type::Uid:
+        return uid(v.toUid()->value);
+    case PlistValue::Type::Array:
+    case PlistValue::Type::Dictionary: {
+        if (auto it = d_->containers.constFind(v.containerIdentity()); it != d_->containers.constEnd())
+            return *it;
+        uint32_t index = 0;
+        if (v.isArray()) {
+            std::vector<uint32_t> refs;
+            refs.reserve(v.items().size());
+            for (const PlistValue& item : v.items())
+                refs.push_back(value(item));
+            index = array(refs);
+        } else {
+            std::vector<std::pair<uint32_t, uint32_t>> refs;
+            refs.reserve(v.entries().size());
+            for (const PlistValue::Entry& e : v.entries()) {
+                const uint32_t key = string(e.first);
+                refs.emplace_back(key, value(e.second));
+            }
+            index = dictionary(refs);
+        }
+        d_->containers.insert(v.containerIdentity(), index);
+        return index;
+    }
+    }
+    return 0;
+}
+
+QByteArray ArchiveBinaryPlistWriter::finish(uint32_t top)
+{
+    std::string& out = d_->out;
+    const uint64_t tableOffset = uint64_t(out.size());
+    const int offsetSize = tableOffset < 0x100            ? 1
+                           : tableOffset < 0x10000        ? 2
+                           : tableOffset < 0x100000000ull ? 4
+                                                          : 8;
+    for (uint64_t offset : d_->offsets)
+        d_->appendBigEndian(offset, offsetSize);
+    out.append(6, '\0');
+    out.push_back(char(offsetSize));
+    out.push_back(char(d_->refSize));
+    d_->appendBigEndian(d_->offsets.size(), 8);
+    d_->appendBigEndian(top, 8);
+    d_->appendBigEndian(tableOffset, 8);
+    QByteArray bytes(out.data(), qsizetype(out.size()));
+    std::string().swap(out);
+    return bytes;
+}
+
+namespace {} // namespace
 
 namespace ArchiveBinaryPlist {
 
@@ -508,7 +594,18 @@ std::optional<PlistValue> read(const QByteArray& data, const PlistLimits& limits
 
 QByteArray write(const PlistValue& value, QString* error)
 {
-    return Writer().write(value, error);
+    QHash<const void*, bool> seen;
+    uint64_t upperBound = 0;
+    if (!countObjects(value, seen, upperBound)) {
+        setError(error, QStringLiteral("A property list cannot hold an empty value."));
+        return QByteArray();
+    }
+    const int refSize = upperBound < 0x100            ? 1
+                        : upperBound < 0x10000        ? 2
+                        : upperBound < 0x100000000ull ? 4
+                                                      : 8;
+    ArchiveBinaryPlistWriter writer(refSize, qsizetype(upperBound * 4));
+    return writer.finish(writer.value(value));
 }
 
 } // namespace ArchiveBinaryPlist

@@ -28,7 +28,8 @@ icu::SimpleDateFormat* formatterFor(const QString& pattern)
     if (it != cache.end())
         return it->get();
     UErrorCode status = U_ZERO_ERROR;
-    auto formatter = std::make_shared<icu::SimpleDateFormat>(toIcu(pattern), icu::Locale("en_US_POSIX"), status);
+    auto formatter =
+        std::make_shared<icu::SimpleDateFormat>(toIcu(pattern), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status))
         return nullptr;
     formatter->adoptTimeZone(icu::TimeZone::createDefault());
@@ -39,7 +40,7 @@ icu::SimpleDateFormat* formatterFor(const QString& pattern)
     return formatter.get();
 }
 
-}  // namespace
+} // namespace
 
 namespace DateFormat {
 
@@ -68,4 +69,4 @@ QDateTime parse(const QString& text, const QString& pattern)
     return QDateTime::fromMSecsSinceEpoch(qint64(date), Qt::LocalTime);
 }
 
-}  // namespace DateFormat
+} // namespace DateFormat

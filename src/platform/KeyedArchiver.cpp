@@ -25,6 +25,10 @@ QStringList chainFor(const QString& name)
 
 } // namespace
 
+KeyedArchiver::KeyedArchiver() : writer_(std::make_unique<ArchiveBinaryPlistWriter>(4, 1 << 20)) {}
+
+KeyedArchiver::~KeyedArchiver() = default;
+
 QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchiveValue& root, QString* error, int maxDepth)
 {
     if (root.isNil()) {
@@ -34,21 +38,23 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchiveValue& root, Q
     }
     KeyedArchiver archiver;
     archiver.maxDepth_ = maxDepth;
-    archiver.objects_.emplace_back(QStringLiteral("$null"));
+    archiver.objects_.push_back(archiver.writer_->string(QStringLiteral("$null")));
     const uint64_t rootUid = archiver.reference(root);
     if (!archiver.error_.isEmpty()) {
         if (error)
             *error = archiver.error_;
         return QByteArray();
     }
-    PlistValue top = PlistValue::dictionary({{QStringLiteral("root"), PlistValue(PlistUid{rootUid})}});
-    PlistValue plist = PlistValue::dictionary({
-        {QStringLiteral("$version"), PlistValue(100000)},
-        {QStringLiteral("$archiver"), PlistValue(QStringLiteral("NSKeyedArchiver"))},
-        {QStringLiteral("$top"), std::move(top)},
-        {QStringLiteral("$objects"), PlistValue::array(std::move(archiver.objects_))},
+    ArchiveBinaryPlistWriter& w = *archiver.writer_;
+    const uint32_t objects = w.array(archiver.objects_);
+    const uint32_t top = w.dictionary({{w.string(QStringLiteral("root")), w.uid(rootUid)}});
+    const uint32_t plist = w.dictionary({
+        {w.string(QStringLiteral("$version")), w.integer(100000)},
+        {w.string(QStringLiteral("$archiver")), w.string(QStringLiteral("NSKeyedArchiver"))},
+        {w.string(QStringLiteral("$top")), top},
+        {w.string(QStringLiteral("$objects")), objects},
     });
-    return PropertyList::write(plist, PropertyList::Format::Binary, error);
+    return w.finish(plist);
 }
 
 bool KeyedArchiver::archiveRootObjectToFile(const ArchiveValue& root, const QString& path, QString* error)
@@ -74,7 +80,7 @@ void KeyedArchiver::fail(const QString& message)
 
 uint64_t KeyedArchiver::newObject()
 {
-    objects_.emplace_back();
+    objects_.push_back(0);
     return objects_.size() - 1;
 }
 
@@ -82,25 +88,31 @@ uint64_t KeyedArchiver::classReference(const QString& name, const QStringList& c
 {
     if (auto it = classes_.constFind(name); it != classes_.constEnd())
         return *it;
-    PlistValue::Array names;
+    std::vector<uint32_t> names;
     names.reserve(size_t(chain.size()));
     for (const QString& c : chain)
-        names.emplace_back(c);
+        names.push_back(writer_->string(c));
     const uint64_t uid = newObject();
     objects_[uid] =
-        PlistValue::dictionary({{QStringLiteral("$classname"), PlistValue(name)},
-                                {QStringLiteral("$classes"), PlistValue::array(std::move(names))}});
+        writer_->dictionary({{writer_->string(QStringLiteral("$classname")), writer_->string(name)},
+                             {writer_->string(QStringLiteral("$classes")), writer_->array(names)}});
     classes_.insert(name, uid);
     return uid;
 }
 
-PlistValue KeyedArchiver::references(const std::vector<ArchiveValue>& values)
+uint32_t KeyedArchiver::foundationObject(const QString& name, Frame keys)
 {
-    PlistValue::Array refs;
+    keys.insert(keys.begin(), {writer_->string(kClass), writer_->uid(classReference(name, chainFor(name)))});
+    return writer_->dictionary(keys);
+}
+
+uint32_t KeyedArchiver::references(const std::vector<ArchiveValue>& values)
+{
+    std::vector<uint32_t> refs;
     refs.reserve(values.size());
     for (const ArchiveValue& v : values)
-        refs.emplace_back(PlistUid{reference(v)});
-    return PlistValue::array(std::move(refs));
+        refs.push_back(writer_->uid(reference(v)));
+    return writer_->array(refs);
 }
 
 uint64_t KeyedArchiver::reference(const ArchiveValue& value)
@@ -113,60 +125,55 @@ uint64_t KeyedArchiver::reference(const ArchiveValue& value)
             return *it;
         const uint64_t uid = newObject();
         table.insert(key, uid);
-        PlistValue v = make();
-        objects_[uid] = std::move(v);
+        const uint32_t written = make();
+        objects_[uid] = written;
         return uid;
     };
-    const auto foundationObject = [this](const QString& name, std::vector<PlistValue::Entry> keys) {
-        std::vector<PlistValue::Entry> entries;
-        entries.reserve(keys.size() + 1);
-        entries.emplace_back(kClass, PlistValue(PlistUid{classReference(name, chainFor(name))}));
-        for (auto& e : keys)
-            entries.push_back(std::move(e));
-        return PlistValue::dictionary(std::move(entries));
-    };
+    ArchiveBinaryPlistWriter& w = *writer_;
     switch (value.kind()) {
     case ArchiveValue::Kind::Nil:
         return 0;
     case ArchiveValue::Kind::String:
         if (!value.isMutable())
-            return unique(strings_, value.toString(), [&] { return PlistValue(value.toString()); });
+            return unique(strings_, value.toString(), [&] { return w.string(value.toString()); });
         return unique(mutableStrings_, value.toString(), [&] {
             return foundationObject(QStringLiteral("NSMutableString"),
-                                    {{QStringLiteral("NS.string"), PlistValue(value.toString())}});
+                                    {{w.string(QStringLiteral("NS.string")), w.string(value.toString())}});
         });
     case ArchiveValue::Kind::Integer:
-        return unique(integers_, value.toInt64(), [&] { return PlistValue(value.toInt64()); });
+        return unique(integers_, value.toInt64(), [&] { return w.integer(value.toInt64()); });
     case ArchiveValue::Kind::Real:
-        return unique(reals_, doubleBits(value.toDouble()), [&] { return PlistValue(value.toDouble()); });
+        return unique(reals_, doubleBits(value.toDouble()), [&] { return w.real(value.toDouble()); });
     case ArchiveValue::Kind::Boolean:
-        return unique(booleans_, char(value.toBool() ? 1 : 0), [&] { return PlistValue(value.toBool()); });
+        return unique(booleans_, char(value.toBool() ? 1 : 0), [&] { return w.boolean(value.toBool()); });
     case ArchiveValue::Kind::Data: {
         const uint64_t uid = newObject();
-        objects_[uid] = value.isMutable()
-                            ? foundationObject(QStringLiteral("NSMutableData"),
-                                               {{QStringLiteral("NS.data"), PlistValue(value.toData())}})
-                            : PlistValue(value.toData());
+        const uint32_t written =
+            value.isMutable()
+                ? foundationObject(QStringLiteral("NSMutableData"),
+                                   {{w.string(QStringLiteral("NS.data")), w.data(value.toData())}})
+                : w.data(value.toData());
+        objects_[uid] = written;
         return uid;
     }
     case ArchiveValue::Kind::Null:
         return unique(booleans_, char(2), [&] { return foundationObject(QStringLiteral("NSNull"), {}); });
     case ArchiveValue::Kind::Date:
         return unique(dates_, doubleBits(value.toDate().secondsSince2001), [&] {
-            return foundationObject(
-                QStringLiteral("NSDate"),
-                {{QStringLiteral("NS.time"), PlistValue(value.toDate().secondsSince2001)}});
+            return foundationObject(QStringLiteral("NSDate"), {{w.string(QStringLiteral("NS.time")),
+                                                                w.real(value.toDate().secondsSince2001)}});
         });
     case ArchiveValue::Kind::Decimal: {
         const Decimal d = value.toDecimal()->compacted();
         return unique(decimals_, d.isNaN() ? QStringLiteral("NaN") : d.toString(), [&] {
-            return foundationObject(QStringLiteral("NSDecimalNumber"),
-                                    {{QStringLiteral("NS.exponent"), PlistValue(d.exponent())},
-                                     {QStringLiteral("NS.length"), PlistValue(d.archiveLength())},
-                                     {QStringLiteral("NS.negative"), PlistValue(d.isNaN() || d.isNegative())},
-                                     {QStringLiteral("NS.compact"), PlistValue(true)},
-                                     {QStringLiteral("NS.mantissa.bo"), PlistValue(1)},
-                                     {QStringLiteral("NS.mantissa"), PlistValue(d.archiveMantissa())}});
+            return foundationObject(
+                QStringLiteral("NSDecimalNumber"),
+                {{w.string(QStringLiteral("NS.exponent")), w.integer(d.exponent())},
+                 {w.string(QStringLiteral("NS.length")), w.integer(d.archiveLength())},
+                 {w.string(QStringLiteral("NS.negative")), w.boolean(d.isNaN() || d.isNegative())},
+                 {w.string(QStringLiteral("NS.compact")), w.boolean(true)},
+                 {w.string(QStringLiteral("NS.mantissa.bo")), w.integer(1)},
+                 {w.string(QStringLiteral("NS.mantissa")), w.data(d.archiveMantissa())}});
         });
     }
     case ArchiveValue::Kind::Array:
@@ -195,97 +202,104 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value)
     byIdentity_.insert(identity, uid);
     ++depth_;
     const QString name = value.archiveClassName();
-    PlistValue object;
-    if (const auto object_ = value.toObject()) {
-        frames_.push_back(PlistValue::dictionary(
-            {{kClass, PlistValue(PlistUid{classReference(name, object_->archiveClassChain())})}}));
-        object_->encodeWithCoder(*this);
-        object = std::move(frames_.back());
+    uint32_t written = 0;
+    if (const auto object = value.toObject()) {
+        Frame frame;
+        frame.reserve(24);
+        frame.emplace_back(writer_->string(kClass),
+                           writer_->uid(classReference(name, object->archiveClassChain())));
+        frames_.push_back(std::move(frame));
+        object->encodeWithCoder(*this);
+        written = writer_->dictionary(frames_.back());
         frames_.pop_back();
-    } else {
-        std::vector<PlistValue::Entry> entries;
-        entries.emplace_back(kClass, PlistValue(PlistUid{classReference(name, chainFor(name))}));
-        if (const auto dictionary = value.toDictionary()) {
-            std::vector<ArchiveValue> keys, values;
-            keys.reserve(dictionary->entries.size());
-            values.reserve(dictionary->entries.size());
-            for (const auto& [k, v] : dictionary->entries) {
-                keys.push_back(k);
-                values.push_back(v);
-            }
-            entries.emplace_back(QStringLiteral("NS.keys"), references(keys));
-            entries.emplace_back(QStringLiteral("NS.objects"), references(values));
-        } else {
-            entries.emplace_back(QStringLiteral("NS.objects"), references(value.elements()));
+    } else if (const auto dictionary = value.toDictionary()) {
+        std::vector<ArchiveValue> keys, values;
+        keys.reserve(dictionary->entries.size());
+        values.reserve(dictionary->entries.size());
+        for (const auto& [k, v] : dictionary->entries) {
+            keys.push_back(k);
+            values.push_back(v);
         }
-        object = PlistValue::dictionary(std::move(entries));
+        const uint32_t keyRefs = references(keys);
+        const uint32_t valueRefs = references(values);
+        written = foundationObject(name, {{writer_->string(QStringLiteral("NS.keys")), keyRefs},
+                                          {writer_->string(QStringLiteral("NS.objects")), valueRefs}});
+    } else {
+        const uint32_t refs = references(value.elements());
+        written = foundationObject(name, {{writer_->string(QStringLiteral("NS.objects")), refs}});
     }
     --depth_;
-    objects_[uid] = std::move(object);
+    objects_[uid] = written;
     return uid;
 }
 
-void KeyedArchiver::put(const QString& key, PlistValue value)
+void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
     if (frames_.empty()) {
-        fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key));
+        fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key.toString()));
         return;
     }
-    frames_.back().insert(key, std::move(value));
+    const uint32_t keyRef = writer_->string(key.toString());
+    for (auto& entry : frames_.back())
+        if (entry.first == keyRef) { // the same key again replaces the value
+            entry.second = value;
+            return;
+        }
+    frames_.back().emplace_back(keyRef, value);
 }
 
-void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, const QString& key)
+void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
 {
     if (!object.isNil())
-        put(key, PlistValue(PlistUid{reference(object)}));
+        put(key, writer_->uid(reference(object)));
 }
 
-void KeyedArchiver::encodeStringForKey(const QString& text, const QString& key)
+void KeyedArchiver::encodeStringForKey(const QString& text, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue(text), key);
 }
 
-void KeyedArchiver::encodeMutableStringForKey(const QString& text, const QString& key)
+void KeyedArchiver::encodeMutableStringForKey(const QString& text, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue(text, true), key);
 }
 
-void KeyedArchiver::encodeIntForKey(int value, const QString& key)
+void KeyedArchiver::encodeIntForKey(int value, QAnyStringView key)
 {
-    put(key, PlistValue(value));
+    put(key, writer_->integer(value));
 }
 
-void KeyedArchiver::encodeInt64ForKey(int64_t value, const QString& key)
+void KeyedArchiver::encodeInt64ForKey(int64_t value, QAnyStringView key)
 {
-    put(key, PlistValue(value));
+    put(key, writer_->integer(value));
 }
 
-void KeyedArchiver::encodeBoolForKey(bool value, const QString& key)
+void KeyedArchiver::encodeBoolForKey(bool value, QAnyStringView key)
 {
-    put(key, PlistValue(value));
+    put(key, writer_->boolean(value));
 }
 
-void KeyedArchiver::encodeDoubleForKey(double value, const QString& key)
+void KeyedArchiver::encodeDoubleForKey(double value, QAnyStringView key)
 {
-    put(key, PlistValue(value));
+    put(key, writer_->real(value));
 }
 
-void KeyedArchiver::encodeDateForKey(const QDateTime& moment, const QString& key)
+void KeyedArchiver::encodeDateForKey(const QDateTime& moment, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue::fromDateTime(moment), key);
 }
 
-void KeyedArchiver::encodeDataForKey(const QByteArray& data, const QString& key)
+void KeyedArchiver::encodeDataForKey(const QByteArray& data, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue::data(data), key);
 }
 
-void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, const QString& key)
+void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, QAnyStringView key)
 {
-    put(key, PlistValue(bytes));
+    put(key, writer_->data(bytes));
 }
 
-void KeyedArchiver::encodeDecimalForKey(const Decimal& value, const QString& key)
+void KeyedArchiver::encodeDecimalForKey(const Decimal& value, QAnyStringView key)
 {
     encodeObjectForKey(ArchiveValue(value), key);
 }

@@ -8,8 +8,10 @@
 // a nil value or null text writes nothing (reading gives nil again). Lives for one archiving call.
 #pragma once
 
+#include "platform/ArchiveBinaryPlist.h"
 #include "platform/ArchiveObject.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -27,34 +29,38 @@ public:
 
     // For encodeWithCoder. Objects (texts, collections, stored objects, ...) are referenced by UID;
     // encodeInt/Int64/Bool/Double/Bytes store the plain value in the object itself.
-    void encodeObjectForKey(const ArchiveValue& object, const QString& key);
-    void encodeStringForKey(const QString& text, const QString& key);        // NSString; null writes nothing
-    void encodeMutableStringForKey(const QString& text, const QString& key); // NSMutableString
-    void encodeIntForKey(int value, const QString& key);
-    void encodeInt64ForKey(int64_t value, const QString& key);
-    void encodeBoolForKey(bool value, const QString& key);
-    void encodeDoubleForKey(double value, const QString& key);
-    void encodeDateForKey(const QDateTime& moment, const QString& key);  // NSDate; invalid writes nothing
-    void encodeDataForKey(const QByteArray& data, const QString& key);   // NSData; null writes nothing
-    void encodeBytesForKey(const QByteArray& bytes, const QString& key); // plain data in the object
-    void encodeDecimalForKey(const Decimal& value, const QString& key);  // NSDecimalNumber
-    void encodeNumberForKey(const ArchiveValue& number, const QString& key)
+    void encodeObjectForKey(const ArchiveValue& object, QAnyStringView key);
+    void encodeStringForKey(const QString& text, QAnyStringView key);        // NSString; null writes nothing
+    void encodeMutableStringForKey(const QString& text, QAnyStringView key); // NSMutableString
+    void encodeIntForKey(int value, QAnyStringView key);
+    void encodeInt64ForKey(int64_t value, QAnyStringView key);
+    void encodeBoolForKey(bool value, QAnyStringView key);
+    void encodeDoubleForKey(double value, QAnyStringView key);
+    void encodeDateForKey(const QDateTime& moment, QAnyStringView key);  // NSDate; invalid writes nothing
+    void encodeDataForKey(const QByteArray& data, QAnyStringView key);   // NSData; null writes nothing
+    void encodeBytesForKey(const QByteArray& bytes, QAnyStringView key); // plain data in the object
+    void encodeDecimalForKey(const Decimal& value, QAnyStringView key);  // NSDecimalNumber
+    void encodeNumberForKey(const ArchiveValue& number, QAnyStringView key)
     {
         encodeObjectForKey(number, key);
     }
 
 private:
-    KeyedArchiver() = default;
+    using Frame = std::vector<std::pair<uint32_t, uint32_t>>; // key and value references of one object
+    KeyedArchiver();
+    ~KeyedArchiver();
     uint64_t reference(const ArchiveValue& value);
     uint64_t encodeShared(const ArchiveValue& value);
     uint64_t classReference(const QString& name, const QStringList& chain);
     uint64_t newObject();
-    PlistValue references(const std::vector<ArchiveValue>& values);
-    void put(const QString& key, PlistValue value);
+    uint32_t foundationObject(const QString& name, Frame keys);
+    uint32_t references(const std::vector<ArchiveValue>& values);
+    void put(QAnyStringView key, uint32_t value);
     void fail(const QString& message);
 
-    std::vector<PlistValue> objects_; // "$objects", index = UID
-    std::vector<PlistValue> frames_;  // the dictionaries of the stored objects being encoded
+    std::unique_ptr<ArchiveBinaryPlistWriter> writer_; // objects go straight into the file's form
+    std::vector<uint32_t> objects_;                    // "$objects": the written object of each UID
+    std::vector<Frame> frames_;                        // the keys of the stored objects being encoded
     QHash<const void*, uint64_t> byIdentity_;
     QHash<QString, uint64_t> classes_;
     QHash<QString, uint64_t> strings_;

@@ -270,7 +270,7 @@ ArchiveValue KeyedUnarchiver::decodeFoundation(uint64_t uid, const QString& fami
                                                const PlistValue& dict)
 {
     const bool isMutable = name.startsWith(QLatin1String("NSMutable"));
-    const auto inlineOrReferenced = [&](const QString& key) -> ArchiveValue {
+    const auto inlineOrReferenced = [&](QAnyStringView key) -> ArchiveValue {
         const PlistValue& v = dict.value(key);
         return v.isUid() ? decodeReference(v.toUid()->value) : plainValue(v);
     };
@@ -361,7 +361,7 @@ ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, const ClassInfo& 
     return hasFailed() ? ArchiveValue() : ArchiveValue(object);
 }
 
-const PlistValue& KeyedUnarchiver::currentValue(const QString& key) const
+const PlistValue& KeyedUnarchiver::currentValue(QAnyStringView key) const
 {
     return current_.empty() ? noValue() : current_.back()->value(key);
 }
@@ -371,7 +371,7 @@ const PlistValue& KeyedUnarchiver::rawObject() const
     return current_.empty() ? noValue() : *current_.back();
 }
 
-bool KeyedUnarchiver::containsValueForKey(const QString& key) const
+bool KeyedUnarchiver::containsValueForKey(QAnyStringView key) const
 {
     return !currentValue(key).isNone();
 }
@@ -392,12 +392,12 @@ ArchiveValue KeyedUnarchiver::decodeValue(const PlistValue& value)
     return plainValue(value);
 }
 
-ArchiveValue KeyedUnarchiver::decodeObjectForKey(const QString& key)
+ArchiveValue KeyedUnarchiver::decodeObjectForKey(QAnyStringView key)
 {
     return decodeValue(currentValue(key));
 }
 
-ArchiveValue KeyedUnarchiver::decodePlainValueForKey(const QString& key)
+ArchiveValue KeyedUnarchiver::decodePlainValueForKey(QAnyStringView key)
 {
     const PlistValue& v = currentValue(key);
     if (const std::optional<PlistUid> uid = v.toUid()) {
@@ -408,47 +408,48 @@ ArchiveValue KeyedUnarchiver::decodePlainValueForKey(const QString& key)
     return plainValue(v);
 }
 
-QString KeyedUnarchiver::decodeStringForKey(const QString& key)
+QString KeyedUnarchiver::decodeStringForKey(QAnyStringView key)
 {
     return decodeObjectForKey(key).toString();
 }
 
-int KeyedUnarchiver::decodeIntForKey(const QString& key)
+int KeyedUnarchiver::decodeIntForKey(QAnyStringView key)
 {
     const int64_t v = decodeInt64ForKey(key);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-        failWithError(QStringLiteral("The value of \"%1\" in the archive does not fit 32 bits.").arg(key));
+        failWithError(
+            QStringLiteral("The value of \"%1\" in the archive does not fit 32 bits.").arg(key.toString()));
         return 0;
     }
     return int(v);
 }
 
-int64_t KeyedUnarchiver::decodeInt64ForKey(const QString& key)
+int64_t KeyedUnarchiver::decodeInt64ForKey(QAnyStringView key)
 {
     return decodeObjectForKey(key).toInt64();
 }
 
-bool KeyedUnarchiver::decodeBoolForKey(const QString& key)
+bool KeyedUnarchiver::decodeBoolForKey(QAnyStringView key)
 {
     return decodeObjectForKey(key).toBool();
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(const QString& key)
+double KeyedUnarchiver::decodeDoubleForKey(QAnyStringView key)
 {
     return decodeObjectForKey(key).toDouble();
 }
 
-QDateTime KeyedUnarchiver::decodeDateForKey(const QString& key)
+QDateTime KeyedUnarchiver::decodeDateForKey(QAnyStringView key)
 {
     return decodeObjectForKey(key).toDateTime();
 }
 
-QByteArray KeyedUnarchiver::decodeDataForKey(const QString& key)
+QByteArray KeyedUnarchiver::decodeDataForKey(QAnyStringView key)
 {
     return decodeObjectForKey(key).toData();
 }
 
-std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(const QString& key)
+std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(QAnyStringView key)
 {
     const ArchiveValue v = decodeObjectForKey(key);
     if (v.kind() == ArchiveValue::Kind::Real)

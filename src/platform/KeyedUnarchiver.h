@@ -2,11 +2,13 @@
 // allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits).
 //
 // Every object is decoded once: a UID reached again gives the same value, so shared objects stay shared and
-// cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A collection that
-// contains itself is refused: shared_ptr ownership cannot hold it. Anything outside the allow-list, a
-// reference past "$objects", a damaged class description, a broken limit or a stored class that refuses
-// its keys fails the whole read with a message naming the class or limit; nothing of the partial graph is
-// kept. Classes the set tolerates are read as inert ArchivePlaceholder objects.
+// cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A cycle closed by a
+// collection (an array, set or dictionary whose element leads back to it or to an object still being
+// decoded) is refused: a collection owns its elements, and shared_ptr ownership cannot hold such a ring.
+// Anything outside the allow-list, a reference past "$objects", a damaged class description, a broken limit
+// or a stored class that refuses its keys fails the whole read with a message naming the class or limit;
+// nothing of the partial graph is kept. Classes the set tolerates are read as inert ArchivePlaceholder
+// objects.
 //
 // A stored class reads its fields in ArchiveObject::initWithCoder with the decode...ForKey operations; each
 // gives nil, a null text, zero or no value for an absent key (containsValueForKey tells them apart).
@@ -14,6 +16,7 @@
 
 #include "platform/ArchiveObject.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 #include <unordered_map>
@@ -41,27 +44,27 @@ public:
                                                  QString* error = nullptr, const ArchiveLimits& limits = {});
 
     // For initWithCoder: the keys of the object being decoded.
-    bool containsValueForKey(const QString& key) const;
-    ArchiveValue decodeObjectForKey(const QString& key);
-    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(const QString& key)
+    bool containsValueForKey(QAnyStringView key) const;
+    ArchiveValue decodeObjectForKey(QAnyStringView key);
+    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(QAnyStringView key)
     {
         return decodeObjectForKey(key).toObjectOfClass<T>();
     }
-    QString decodeStringForKey(const QString& key); // NSString or NSMutableString; else a null text
-    int decodeIntForKey(const QString& key);        // a value beyond 32 bits fails the read
-    int64_t decodeInt64ForKey(const QString& key);
-    bool decodeBoolForKey(const QString& key);
-    double decodeDoubleForKey(const QString& key);
-    QDateTime decodeDateForKey(const QString& key);  // invalid when absent
-    QByteArray decodeDataForKey(const QString& key); // NSData, NSMutableData or plain bytes
-    std::optional<Decimal> decodeDecimalForKey(const QString& key);
+    QString decodeStringForKey(QAnyStringView key); // NSString or NSMutableString; else a null text
+    int decodeIntForKey(QAnyStringView key);        // a value beyond 32 bits fails the read
+    int64_t decodeInt64ForKey(QAnyStringView key);
+    bool decodeBoolForKey(QAnyStringView key);
+    double decodeDoubleForKey(QAnyStringView key);
+    QDateTime decodeDateForKey(QAnyStringView key);  // invalid when absent
+    QByteArray decodeDataForKey(QAnyStringView key); // NSData, NSMutableData or plain bytes
+    std::optional<Decimal> decodeDecimalForKey(QAnyStringView key);
     // The keys of the current object, "$class" left out.
     QStringList allKeys() const;
     // The current object's dictionary as stored (references unresolved), and the value of a key when it is
     // plain (a text, number, boolean or data, stored in place or referenced); nil otherwise. For
     // ArchivePlaceholder, which must not decode objects of classes nobody allowed.
     const PlistValue& rawObject() const;
-    ArchiveValue decodePlainValueForKey(const QString& key);
+    ArchiveValue decodePlainValueForKey(QAnyStringView key);
     // Refuses the archive from inside initWithCoder, with a message naming the problem.
     void failWithError(const QString& message);
     bool hasFailed() const { return !error_.isEmpty(); }
@@ -86,7 +89,7 @@ private:
     bool requireFoundation(const QString& name);
     std::vector<ArchiveValue> decodeReferences(const PlistValue& list, const QString& className);
     ArchiveValue fail(const QString& message);
-    const PlistValue& currentValue(const QString& key) const;
+    const PlistValue& currentValue(QAnyStringView key) const;
 
     const ArchiveClassSet& classes_;
     const ArchiveLimits& limits_;
@@ -99,3 +102,6 @@ private:
     int depth_ = 0;
     QString error_;
 };
+
+// The name readers of the program's archives use for it.
+using ZVNKeyedUnarchiver = KeyedUnarchiver;

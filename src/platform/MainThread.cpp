@@ -32,4 +32,4 @@ void runAndWait(const std::function<void()>& work)
     QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
 }
 
-}  // namespace MainThread
+} // namespace MainThread

@@ -11,8 +11,8 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, const void* object, QObject* context,
-                                                          Handler handler)
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, const void* object,
+                                                          QObject* context, Handler handler)
 {
     QMutexLocker lock(&mutex_);
     const Token token = nextToken_++;
@@ -60,9 +60,10 @@ void NotificationCenter::deliver(const Notification& notification)
         bool stillObserving = false;
         {
             QMutexLocker lock(&mutex_);
-            stillObserving = std::any_of(observers_.begin(), observers_.end(), [token = token](const Observer& o) {
-                return o.token == token && !(o.hasContext && o.context.isNull());
-            });
+            stillObserving =
+                std::any_of(observers_.begin(), observers_.end(), [token = token](const Observer& o) {
+                    return o.token == token && !(o.hasContext && o.context.isNull());
+                });
         }
         if (stillObserving)
             handler(notification);

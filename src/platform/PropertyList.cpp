@@ -21,12 +21,12 @@ struct PlistDictionaryData
     mutable QHash<QString, qsizetype> index;
     mutable bool indexed = false;
 
-    static constexpr size_t kIndexFrom = 12;
-    qsizetype find(const QString& key) const
+    static constexpr size_t kIndexFrom = 48; // below, a scan is faster than building an index
+    qsizetype find(QAnyStringView key) const
     {
         if (entries.size() < kIndexFrom) {
             for (size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].first == key)
+                if (QAnyStringView::equal(entries[i].first, key))
                     return qsizetype(i);
             return -1;
         }
@@ -37,7 +37,7 @@ struct PlistDictionaryData
                 index.insert(entries[i].first, qsizetype(i));
             indexed = true;
         }
-        return index.value(key, -1);
+        return index.value(key.toString(), -1);
     }
 };
 
@@ -216,13 +216,13 @@ const std::vector<PlistValue::Entry>& PlistValue::entries() const
     return d ? (*d)->entries : emptyEntries();
 }
 
-bool PlistValue::contains(const QString& key) const
+bool PlistValue::contains(QAnyStringView key) const
 {
     const DictionaryPtr* d = std::get_if<DictionaryPtr>(&v_);
     return d && (*d)->find(key) >= 0;
 }
 
-const PlistValue& PlistValue::value(const QString& key) const
+const PlistValue& PlistValue::value(QAnyStringView key) const
 {
     const DictionaryPtr* d = std::get_if<DictionaryPtr>(&v_);
     if (!d)

@@ -12,6 +12,7 @@
 // after a depth check of its own.
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -106,8 +107,8 @@ public:
 
     // Dictionaries. value() of an absent key gives a None value; insert() replaces an existing key in place.
     const std::vector<Entry>& entries() const;
-    bool contains(const QString& key) const;
-    const PlistValue& value(const QString& key) const;
+    bool contains(QAnyStringView key) const;
+    const PlistValue& value(QAnyStringView key) const;
     void insert(const QString& key, PlistValue value);
     void remove(const QString& key);
 

@@ -17,7 +17,7 @@ QString firstOr(QStandardPaths::StandardLocation location, const QString& fallba
     return paths.isEmpty() ? fallback : QDir::cleanPath(paths.first());
 }
 
-}  // namespace
+} // namespace
 
 namespace StandardFolders {
 
@@ -65,4 +65,4 @@ QString temporaryPath()
     return QDir::cleanPath(QDir::tempPath());
 }
 
-}  // namespace StandardFolders
+} // namespace StandardFolders

@@ -43,9 +43,11 @@ private slots:
         QTest::newRow("space separated") << "24 12" << QDate(2026, 12, 24);
         // Digits only
         QTest::newRow("1: the day") << "5" << QDate(2026, 3, 5);
-        QTest::newRow("1: zero runs back") << "0" << QDate(2026, 2, 28);
+        QTest::newRow("1: zero refused") << "0" << none;
         QTest::newRow("2: a day of the month") << "31" << QDate(2026, 3, 31);
         QTest::newRow("2: day and month") << "45" << QDate(2026, 5, 4);
+        QTest::newRow("2: month zero refused") << "40" << none;
+        QTest::newRow("3: day zero refused") << "010" << none;
         QTest::newRow("3: dd m") << "157" << QDate(2026, 7, 15);
         QTest::newRow("3: d mm") << "512" << QDate(2026, 12, 5);
         QTest::newRow("3: neither") << "913" << none;
