@@ -3,9 +3,11 @@
 #include "foundation/ErrorLogBridge.h"
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
+#include "model/AllPayments.h"
 #include "model/BinderData.h"
 #include "model/ExportServices.h"
 #include "model/MyAccountBankTables.h"
+#include "model/Payment.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 
@@ -440,6 +442,26 @@ void MyAccount::checkConnectionInterfaceIdentifier() const
 {
     if (connectionInterfaceIdentifier_ == -1 || connectionInterfaceIdentifier_ == 0)
         setupConnectionInterfaceIdentifier();
+}
+
+std::shared_ptr<Payment> MyAccount::payment() const
+{
+    if (myCurrency_ != QLatin1String("CHF") && myCurrency_ != QLatin1String("EUR"))
+        return nullptr;
+    std::shared_ptr<Payment> payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentCH"));
+    if (!payment)
+        return nullptr;
+    const QString beneficiary =
+        QStringLiteral("%1 (%2)").arg(myName_.isNull() ? QStringLiteral("(null)") : myName_,
+                                      myAccountName_.isNull() ? QStringLiteral("(null)") : myAccountName_);
+    const std::pair<const char*, QString> values[] = {
+        {"bankName", myBank()},       {"bankZip", myBankZip()},    {"bankCity", myBankCity()},
+        {"beneficiary", beneficiary}, {"benAccount", myAccount()}, {"benClearing", myClearing_},
+        {"benName", myName_},         {"benZip", myZip_},          {"benCity", myCity_},
+        {"benAdress", myAdress_}};
+    for (const auto& [key, value] : values)
+        payment->setValueForKey(QString::fromLatin1(key), value);
+    return payment;
 }
 
 bool MyAccount::myAccountAbstractsCanBeReparsed(const QString& name)

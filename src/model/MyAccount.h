@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class Payment;
 class ZVNClearingsManager;
 
 class MyAccount : public ArchiveObject
@@ -143,6 +144,10 @@ public:
     // --- Connection interface ---
     void setupConnectionInterfaceIdentifier() const;
     void checkConnectionInterfaceIdentifier() const;
+
+    // A domestic payment into this account (for the beneficiaries drawer), null unless the account is in
+    // CHF or EUR, or while the domestic kind is not available.
+    std::shared_ptr<Payment> payment() const;
 
     // Whether the account of that name in the current binder has a connection interface.
     static bool myAccountAbstractsCanBeReparsed(const QString& name);

@@ -81,6 +81,35 @@ QVariant variantOf(const ArchiveValue& value)
     }
 }
 
+// The class an earlier edition would have named for a value that is not a text.
+QString className(const ArchiveValue& value)
+{
+    switch (value.kind()) {
+    case ArchiveValue::Kind::Null:
+        return QStringLiteral("NSNull");
+    case ArchiveValue::Kind::Integer:
+    case ArchiveValue::Kind::Real:
+    case ArchiveValue::Kind::Boolean:
+        return QStringLiteral("NSNumber");
+    case ArchiveValue::Kind::Decimal:
+        return QStringLiteral("NSDecimalNumber");
+    case ArchiveValue::Kind::Date:
+        return QStringLiteral("NSDate");
+    case ArchiveValue::Kind::Data:
+        return QStringLiteral("NSData");
+    case ArchiveValue::Kind::Array:
+        return QStringLiteral("NSArray");
+    case ArchiveValue::Kind::Set:
+        return QStringLiteral("NSSet");
+    case ArchiveValue::Kind::Dictionary:
+        return QStringLiteral("NSDictionary");
+    case ArchiveValue::Kind::Object:
+        return value.toObject() ? value.toObject()->archiveClassName() : QStringLiteral("NSObject");
+    default:
+        return QStringLiteral("NSString");
+    }
+}
+
 // The text stored under the key; anything else is refused (reported under the setter it was meant for)
 // and read as absent, so the account keeps its default.
 QString decodeText(KeyedUnarchiver& coder, const QString& key)
@@ -92,7 +121,7 @@ QString decodeText(KeyedUnarchiver& coder, const QString& key)
         return value.toString();
     const QString setter = QStringLiteral("-[MyAccount set%1%2:]").arg(key.left(1).toUpper(), key.mid(1));
     errorLogReport(QStringLiteral("Is not a string: %1\nDescription: %2")
-                       .arg(QString::number(int(value.kind())), variantOf(value).toString()),
+                       .arg(className(value), variantOf(value).toString()),
                    setter);
     return QString();
 }

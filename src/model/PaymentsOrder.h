@@ -70,7 +70,8 @@ public:
     // Once the order's file was written completely or sent: every payment gets the order's number, one
     // date-time and the status 12 (exported), the binder's indexes are told, then the button bars are
     // refreshed and the accounting export runs. The whole of it runs on the main thread: called from
-    // another thread it is handed there and waited for. Answers YES.
+    // another thread it is handed there and waited for (so the caller must not hold the main thread
+    // blocked on itself meanwhile). Answers YES.
     bool finalizeExport();
     void updateButtonBars() const;
     void exportAccountingData() const;

@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 #include "TestMain.h"
+#include "model/AllPayments.h"
 #include "platform/KeyedArchiver.h"
 #include "rules/AccountRules.h"
 
@@ -193,6 +194,17 @@ private slots:
         QTEST(account->storedMyType(), "type");
     }
 
+    void decodeRefusesValuesThatAreNoTexts()
+    {
+        QString error;
+        auto account =
+            decodeLegacy({{"myAccountName", "A"}, {"myCity", qlonglong(5)}, {"myCurrency", true}}, &error);
+        QVERIFY2(account, qPrintable(error));
+        QVERIFY(account->myCity().isNull());
+        QCOMPARE(account->myCurrency(), QStringLiteral("CHF"));
+        QCOMPARE(account->myAccountName(), QStringLiteral("A"));
+    }
+
     void decodeKeepsDownloadChoice_data()
     {
         QTest::addColumn<QVariantMap>("keys");
@@ -298,6 +310,21 @@ private slots:
         bank->setMyIBAN(QStringLiteral("ch93 0076 2011 6238 5295 7"));
         QCOMPARE(bank->myIBAN(), QStringLiteral("CH9300762011623852957"));
         QCOMPARE(bank->storedMyIBAN(), QStringLiteral("CH9300762011623852957"));
+    }
+
+    void paymentIntoTheAccount()
+    {
+        auto account = accountOfKind(QStringLiteral("bank"), {});
+        account->setMyCurrency(QStringLiteral("USD"));
+        QVERIFY(!account->payment());
+        account->setMyCurrency(QStringLiteral("CHF"));
+        if (!AllPayments::isKindAvailable(QStringLiteral("PaymentCH")))
+            QSKIP("The domestic payment kind is not built in this tree.");
+        auto payment = account->payment();
+        QVERIFY(payment);
+        QCOMPARE(payment->beneficiary(), QStringLiteral("Muster AG (Main)"));
+        QCOMPARE(payment->benClearing(), QStringLiteral("762"));
+        QCOMPARE(payment->benCity(), QStringLiteral("Zürich"));
     }
 
     void bankAccountChecks_data()
