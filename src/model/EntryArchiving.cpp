@@ -5,6 +5,7 @@
 // dictionaries and the matched beneficiaries as an array of payments.
 #include "foundation/ErrorLogBridge.h"
 #include "model/AllPayments.h"
+#include "model/ArchiveVariants.h"
 #include "model/Entry.h"
 #include "model/Payment.h"
 #include "platform/KeyedArchiver.h"
@@ -18,93 +19,51 @@ bool isPlainIntegerKey(const QString& key)
     return key == QLatin1String("isoStatus");
 }
 
+// Amounts are written as numbers in currency units (what every edition reads); matched beneficiaries as an
+// array of the payments themselves.
 ArchiveValue archiveValueOf(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return ArchiveValue(value.value<Decimal>().toDouble());
-    if (value.metaType() == QMetaType::fromType<PaymentList>()) {
-        std::vector<ArchiveValue> items;
-        for (const std::shared_ptr<Payment>& payment : value.value<PaymentList>()) {
-            if (payment)
-                items.emplace_back(payment);
-        }
-        return ArchiveValue(ArchiveArray::make(std::move(items)));
-    }
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return ArchiveValue(value.toString());
-    case QMetaType::Bool:
-        return ArchiveValue(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return ArchiveValue(int64_t(value.toLongLong()));
-    case QMetaType::Double:
-        return ArchiveValue(value.toDouble());
-    case QMetaType::QDateTime:
-        return ArchiveValue::fromDateTime(value.toDateTime());
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        std::vector<ArchiveValue> items;
-        for (const QVariant& item : value.toList())
-            items.push_back(archiveValueOf(item));
-        return ArchiveValue(ArchiveArray::make(std::move(items)));
-    }
-    case QMetaType::QVariantMap: {
-        auto dictionary = ArchiveDictionary::make();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            dictionary->insert(ArchiveValue(it.key()), archiveValueOf(it.value()));
-        return ArchiveValue(dictionary);
-    }
-    default:
-        return ArchiveValue::null();
-    }
+    return ArchiveVariants::toArchiveValue(
+        value, false, [](const QVariant& v) -> std::optional<ArchiveValue> {
+            if (v.metaType() == QMetaType::fromType<Decimal>())
+                return ArchiveValue(v.value<Decimal>().toDouble());
+            if (v.metaType() == QMetaType::fromType<PaymentList>()) {
+                std::vector<ArchiveValue> items;
+                for (const std::shared_ptr<Payment>& payment : v.value<PaymentList>()) {
+                    if (payment)
+                        items.emplace_back(payment);
+                }
+                return ArchiveValue(ArchiveArray::make(std::move(items)));
+            }
+            return std::nullopt;
+        });
 }
 
+// Decimals stay decimals, an array holding payments is the list of those payments, and data is not a
+// record's value.
 QVariant variantOf(const ArchiveValue& value)
 {
-    switch (value.kind()) {
-    case ArchiveValue::Kind::Nil:
-    case ArchiveValue::Kind::Null:
-        return QVariant();
-    case ArchiveValue::Kind::String:
-        return value.toString();
-    case ArchiveValue::Kind::Integer:
-        return qlonglong(value.toInt64());
-    case ArchiveValue::Kind::Real:
-        return value.toDouble();
-    case ArchiveValue::Kind::Boolean:
-        return value.toBool();
-    case ArchiveValue::Kind::Date:
-        return value.toDateTime().toLocalTime();
-    case ArchiveValue::Kind::Decimal:
-        return QVariant::fromValue(*value.toDecimal());
-    case ArchiveValue::Kind::Array:
-    case ArchiveValue::Kind::Set: {
-        // An array of payments stays a list of the payments themselves.
-        PaymentList payments;
-        QVariantList items;
-        for (const ArchiveValue& item : value.elements()) {
-            if (auto payment = item.toObjectOfClass<Payment>())
-                payments.append(payment);
-            else
-                items.append(variantOf(item));
+    return ArchiveVariants::toVariant(value, [](const ArchiveValue& v) -> std::optional<QVariant> {
+        switch (v.kind()) {
+        case ArchiveValue::Kind::Decimal:
+            return QVariant::fromValue(*v.toDecimal());
+        case ArchiveValue::Kind::Data:
+            return QVariant();
+        case ArchiveValue::Kind::Array:
+        case ArchiveValue::Kind::Set: {
+            PaymentList payments;
+            for (const ArchiveValue& item : v.elements()) {
+                if (auto payment = item.toObjectOfClass<Payment>())
+                    payments.append(payment);
+            }
+            if (!payments.isEmpty())
+                return QVariant::fromValue(payments);
+            return std::nullopt;
         }
-        return payments.isEmpty() ? QVariant(items) : QVariant::fromValue(payments);
-    }
-    case ArchiveValue::Kind::Dictionary: {
-        QVariantMap map;
-        for (const auto& [key, item] : value.toDictionary()->entries) {
-            if (key.kind() == ArchiveValue::Kind::String)
-                map.insert(key.toString(), variantOf(item));
+        default:
+            return std::nullopt;
         }
-        return map;
-    }
-    case ArchiveValue::Kind::Data:
-    case ArchiveValue::Kind::Object:
-        break;
-    }
-    return QVariant();
+    });
 }
 
 } // namespace

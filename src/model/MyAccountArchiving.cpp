@@ -2,6 +2,7 @@
 // earlier edition is read.
 #include "foundation/ErrorLogBridge.h"
 #include "foundation/StringExtensions.h"
+#include "model/ArchiveVariants.h"
 #include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
 #include "platform/KeyedArchiver.h"
@@ -9,77 +10,6 @@
 #include "rules/AccountRules.h"
 
 namespace {
-
-ArchiveValue archiveValueOf(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return ArchiveValue(value.toString(), true);
-    case QMetaType::Bool:
-        return ArchiveValue(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return ArchiveValue(int64_t(value.toLongLong()));
-    case QMetaType::Double:
-        return ArchiveValue(value.toDouble());
-    case QMetaType::QDateTime:
-        return ArchiveValue::fromDateTime(value.toDateTime());
-    case QMetaType::QByteArray:
-        return ArchiveValue::data(value.toByteArray());
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        std::vector<ArchiveValue> items;
-        for (const QVariant& item : value.toList())
-            items.push_back(archiveValueOf(item));
-        return ArchiveValue(ArchiveArray::make(std::move(items), true));
-    }
-    case QMetaType::QVariantMap: {
-        auto dictionary = ArchiveDictionary::make(true);
-        const QVariantMap map = value.toMap();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            dictionary->insert(ArchiveValue(it.key()), archiveValueOf(it.value()));
-        return ArchiveValue(dictionary);
-    }
-    default:
-        return ArchiveValue::null();
-    }
-}
-
-QVariant variantOf(const ArchiveValue& value)
-{
-    switch (value.kind()) {
-    case ArchiveValue::Kind::String:
-        return value.toString();
-    case ArchiveValue::Kind::Integer:
-        return qlonglong(value.toInt64());
-    case ArchiveValue::Kind::Real:
-    case ArchiveValue::Kind::Decimal:
-        return value.toDouble();
-    case ArchiveValue::Kind::Boolean:
-        return value.toBool();
-    case ArchiveValue::Kind::Date:
-        return value.toDateTime().toLocalTime();
-    case ArchiveValue::Kind::Data:
-        return value.toData();
-    case ArchiveValue::Kind::Array:
-    case ArchiveValue::Kind::Set: {
-        QVariantList items;
-        for (const ArchiveValue& item : value.elements())
-            items.append(variantOf(item));
-        return items;
-    }
-    case ArchiveValue::Kind::Dictionary: {
-        QVariantMap map;
-        for (const auto& [key, item] : value.toDictionary()->entries) {
-            if (key.kind() == ArchiveValue::Kind::String)
-                map.insert(key.toString(), variantOf(item));
-        }
-        return map;
-    }
-    default:
-        return QVariant();
-    }
-}
 
 // The class an earlier edition would have named for a value that is not a text.
 QString className(const ArchiveValue& value)
@@ -121,7 +51,7 @@ QString decodeText(KeyedUnarchiver& coder, const QString& key)
         return value.toString();
     const QString setter = QStringLiteral("-[MyAccount set%1%2:]").arg(key.left(1).toUpper(), key.mid(1));
     errorLogReport(QStringLiteral("Is not a string: %1\nDescription: %2")
-                       .arg(className(value), variantOf(value).toString()),
+                       .arg(className(value), ArchiveVariants::toVariant(value).toString()),
                    setter);
     return QString();
 }
@@ -174,7 +104,7 @@ void MyAccount::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeBoolForKey(isInactive_, QStringLiteral("isInactive"));
     coder.encodeBoolForKey(isCashAccount_, QStringLiteral("isCashAccount"));
     coder.encodeStringForKey(myTelebankingContract_, QStringLiteral("myTelebankingContract"));
-    coder.encodeObjectForKey(archiveValueOf(QVariant(meta_)), QStringLiteral("meta"));
+    coder.encodeObjectForKey(ArchiveVariants::toArchiveValue(QVariant(meta_), true), QStringLiteral("meta"));
     // The login name and the password never reach the binder file.
 }
 
@@ -212,7 +142,7 @@ bool MyAccount::initWithCoder(KeyedUnarchiver& coder)
         number = dashed;
 
     if (meta.kind() == ArchiveValue::Kind::Dictionary)
-        meta_ = variantOf(meta).toMap();
+        meta_ = ArchiveVariants::toVariant(meta).toMap();
 
     setMyAccountName(decodeText(coder, QStringLiteral("myAccountName")));
     setMyClearing(clearing);
