@@ -129,11 +129,7 @@ private slots:
     void combinedAddressGivesAddressLines()
     {
         QStringList lines = scorLines();
-        lines[4] = QStringLiteral("K");
-        lines[6] = QStringLiteral("Rue du Lac 1268");
-        lines[7] = QStringLiteral("2501 Biel");
-        lines[8] = QString();
-        lines[9] = QString();
+        setCombinedAddress(lines, kCreditor, QStringLiteral("Rue du Lac 1268"), QStringLiteral("2501 Biel"));
         auto payment = parsed(lines);
         const QString address = xml(payment->benPstlAdr());
         QCOMPARE(address.count(QLatin1String("<AdrLine>")), 2);
@@ -215,11 +211,8 @@ private slots:
     void manualFromRead()
     {
         QStringList lines = scorLines();
-        lines[4] = QStringLiteral("K");
-        lines[6] = QStringLiteral("Bahnhofstrasse 12a");
-        lines[7] = QStringLiteral("8001 Zürich");
-        lines[8] = QString();
-        lines[9] = QString();
+        setCombinedAddress(lines, kCreditor, QStringLiteral("Bahnhofstrasse 12a"),
+                           QStringLiteral("8001 Zürich"));
         auto read = parsed(lines);
         read->setMemo(QStringLiteral("memo"));
         read->setQrCode(QImage(4, 4, QImage::Format_Grayscale8));

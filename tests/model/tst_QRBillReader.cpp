@@ -65,16 +65,9 @@ private slots:
     void readsCombinedAddressesAndAlternativeSchemes()
     {
         QStringList lines = scorLines();
-        lines[4] = QStringLiteral("K");
-        lines[6] = QStringLiteral("Rue du Lac 1268");
-        lines[7] = QStringLiteral("2501 Biel");
-        lines[8] = QString();
-        lines[9] = QString();
-        lines[20] = QStringLiteral("K");
-        lines[22] = QStringLiteral("Grosse Marktgasse 28");
-        lines[23] = QStringLiteral("9400 Rorschach");
-        lines[24] = QString();
-        lines[25] = QString();
+        setCombinedAddress(lines, kCreditor, QStringLiteral("Rue du Lac 1268"), QStringLiteral("2501 Biel"));
+        setCombinedAddress(lines, kDebtor, QStringLiteral("Grosse Marktgasse 28"),
+                           QStringLiteral("9400 Rorschach"));
         lines << QString() << QStringLiteral("UV;UltraPay005;12345") << QStringLiteral("XY;XYService;54321");
         bool accepted = false;
         const auto payment = read(joined(lines), &accepted);
