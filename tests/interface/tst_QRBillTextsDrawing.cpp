@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "GoldenImage.h"
+#include "QRBillSample.h"
 #include "foundation/AttributedStrings.h"
 #include "interface/QRBillTextStyles.h"
 #include "interface/QRBillTextsView.h"
@@ -42,39 +43,11 @@ QRBillTexts receiptTexts()
 // A bill to a QR-IBAN whose creditor lacks the postal code, with bill information and a debtor.
 QString payloadWithoutPostalCode()
 {
-    const QStringList lines{"SPC",
-                            "0200",
-                            "1",
-                            "CH4431999123000889012",
-                            "S",
-                            "Robert Schneider AG",
-                            "Rue du Lac",
-                            "1268",
-                            "",
-                            "Biel",
-                            "CH",
-                            "",
-                            "",
-                            "",
-                            "",
-                            "",
-                            "",
-                            "",
-                            "1949.75",
-                            "CHF",
-                            "S",
-                            "Pia-Maria Rutschmann-Schnyder",
-                            "Grosse Marktgasse",
-                            "28",
-                            "9400",
-                            "Rorschach",
-                            "CH",
-                            "QRR",
-                            "210000000003139471430009017",
-                            "Order of 15 June 2020",
-                            "EPD",
-                            "//S1/10/10201409/11/200701/20/140.000-53/30/106017086/32/7.7/40/2:10;0:30"};
-    return lines.join(QLatin1Char('\n'));
+    QStringList lines = qrbilltest::qrrLines();
+    lines[8] = QString(); // the creditor's postal code
+    lines[29] = QStringLiteral("Order of 15 June 2020");
+    lines << QStringLiteral("//S1/10/10201409/11/200701/20/140.000-53/30/106017086/32/7.7/40/2:10;0:30");
+    return qrbilltest::joined(lines);
 }
 
 } // namespace

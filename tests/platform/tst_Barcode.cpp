@@ -1,3 +1,4 @@
+#include "QRBillSample.h"
 #include "TestMain.h"
 #include "platform/Barcode.h"
 
@@ -14,44 +15,20 @@
 
 namespace {
 
-// A QR-bill payload as banks print it; `lineEnd` is "\r\n" or "\n".
+// A QR-bill payload as banks print it, with accented names, a long message and an alternative scheme;
+// `lineEnd` is "\r\n" or "\n".
 QString billPayload(const QString& lineEnd)
 {
-    const QStringList lines = {
-        "SPC",
-        "0200",
-        "1",
-        "CH4431999123000889012",
-        "S",
-        "Société Générale d'Électricité SA",
-        "Rue du Lac",
-        "12",
-        "1207",
-        "Genève",
-        "CH",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "1949.75",
-        "CHF",
-        "S",
-        "Jürg Müller-Straßer",
-        "Grosse Marktgasse",
-        "28",
-        "9400",
-        "Rorschach",
-        "CH",
-        "QRR",
-        "210000000003139471430009017",
-        "Auftrag vom 15.06.2020 – Rechnung Nr. 3139 für Gartenarbeiten",
-        "EPD",
-        "//S1/10/10201409/11/200701/20/140.000-53/30/102673831/31/200615/32/7.7/33/7.7:139.40/40/0:30",
-        "eBill/B/41010560425610173"};
-    return lines.join(lineEnd);
+    QStringList lines = qrbilltest::qrrLines();
+    lines[5] = "Société Générale d'Électricité SA";
+    lines[7] = "12";
+    lines[8] = "1207";
+    lines[9] = "Genève";
+    lines[21] = "Jürg Müller-Straßer";
+    lines[29] = "Auftrag vom 15.06.2020 – Rechnung Nr. 3139 für Gartenarbeiten";
+    lines << "//S1/10/10201409/11/200701/20/140.000-53/30/102673831/31/200615/32/7.7/33/7.7:139.40/40/0:30"
+          << "eBill/B/41010560425610173";
+    return qrbilltest::joined(lines, lineEnd);
 }
 
 // The code area (without quiet zone) of an image made with makeQrImage().
