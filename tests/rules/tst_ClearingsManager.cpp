@@ -82,56 +82,32 @@ private slots:
         QTest::addColumn<QString>("city");
         QTest::addColumn<QString>("head");
         QTest::addColumn<QString>("bic");
+        // What the fixture says of a bank, whichever of its clearings is asked.
+        struct Bank
+        {
+            const char* name;
+            const char* shortName;
+            const char* zip;
+            const char* city;
+            const char* head;
+            QString bic;
+        };
+        const auto row = [](const char* name, const char* clearing, const Bank& bank) {
+            QTest::newRow(name) << clearing << bank.name << bank.shortName << bank.zip << bank.city
+                                << bank.head << bank.bic;
+        };
         // the entry whose place sorts last answers: Zürich after Winterthur
-        QTest::newRow("700") << "700"
-                             << "Zürcher Kantonalbank"
-                             << "ZKB"
-                             << "8010"
-                             << "Zürich"
-                             << "700"
-                             << "ZKBKCHZZ80A";
-        QTest::newRow("00700 normalised") << "00700"
-                                          << "Zürcher Kantonalbank"
-                                          << "ZKB"
-                                          << "8010"
-                                          << "Zürich"
-                                          << "700"
-                                          << "ZKBKCHZZ80A";
-        QTest::newRow("renamed 9000") << "9000"
-                                      << "PostFinance AG"
-                                      << "PostFinance AG"
-                                      << "3002"
-                                      << "Bern"
-                                      << "9000"
-                                      << "POFICHBEXXX";
-        QTest::newRow("QR-IID 30000") << "30000"
-                                      << "PostFinance AG"
-                                      << "PostFinance AG"
-                                      << "3002"
-                                      << "Bern"
-                                      << "9000"
-                                      << "POFICHBEXXX";
-        QTest::newRow("QR-IID 30700") << "30700"
-                                      << "Zürcher Kantonalbank"
-                                      << "ZKB"
-                                      << "8010"
-                                      << "Zürich"
-                                      << "700"
-                                      << "ZKBKCHZZ80A";
+        const Bank zkb{"Zürcher Kantonalbank", "ZKB", "8010", "Zürich", "700", "ZKBKCHZZ80A"};
+        const Bank postFinance{"PostFinance AG", "PostFinance AG", "3002", "Bern", "9000", "POFICHBEXXX"};
+        row("700", "700", zkb);
+        row("00700 normalised", "00700", zkb);
+        row("renamed 9000", "9000", postFinance);
+        row("QR-IID 30000", "30000", postFinance);
+        row("QR-IID 30700", "30700", zkb);
         // 781 lists a taken-over bank under another head office; only the head office's own lines count
-        QTest::newRow("781") << "781"
-                             << "St. Galler Kantonalbank"
-                             << "SG KB"
-                             << "9001"
-                             << "St. Gallen"
-                             << "781"
-                             << "KBSGCH22XXX";
-        QTest::newRow("head office without BIC") << "6200"
-                                                 << "Caisse d’Epargne de Genève"
-                                                 << "CE Genève"
-                                                 << "1204"
-                                                 << "Genève"
-                                                 << "788" << QString();
+        row("781", "781", {"St. Galler Kantonalbank", "SG KB", "9001", "St. Gallen", "781", "KBSGCH22XXX"});
+        row("head office without BIC", "6200",
+            {"Caisse d’Epargne de Genève", "CE Genève", "1204", "Genève", "788", QString()});
         QTest::newRow("unknown") << "99999"
                                  << "?" << QString() << QString() << QString() << QString() << QString();
         QTest::newRow("renumbered away")
@@ -415,33 +391,20 @@ private slots:
         QTest::addColumn<QString>("bank");
         QTest::addColumn<QString>("bic");
         QTest::addColumn<int>("identifier");
-        QTest::newRow("PostFinance") << "9000"
-                                     << "PostFinance AG"
-                                     << "POFICHBEXXX" << 3;
-        QTest::newRow("PostFinance QR-IID") << "30000"
-                                            << "PostFinance AG"
-                                            << "POFICHBEXXX" << 3;
-        QTest::newRow("Zürcher Kantonalbank") << "700"
-                                              << "Zürcher Kantonalbank"
-                                              << "ZKBKCHZZ80A" << 6;
-        QTest::newRow("ZKB as in an IBAN") << "00700"
-                                           << "Zürcher Kantonalbank"
-                                           << "ZKBKCHZZ80A" << -1;
-        QTest::newRow("ZKB QR-IID") << "30700"
-                                    << "Zürcher Kantonalbank"
-                                    << "ZKBKCHZZ80A" << 6;
-        QTest::newRow("QR-IID of a merged bank") << "31000"
-                                                 << "UBS Switzerland AG (formerly Credit Suisse)"
-                                                 << "CRESCHZZ80A" << 2;
-        QTest::newRow("St. Galler Kantonalbank") << "781"
-                                                 << "St. Galler Kantonalbank AG"
-                                                 << "KBSGCH22XXX" << 14;
-        QTest::newRow("Raiffeisen") << "80000"
-                                    << "Raiffeisen Schweiz"
-                                    << "RAIFCH22XXX" << 4;
-        QTest::newRow("Liechtenstein") << "8800"
-                                       << "Liechtensteinische Landesbank Aktiengesellschaft"
-                                       << "LILALI2XXXX" << 0;
+        const auto row = [](const char* name, const char* clearing, const char* bank, const char* bic,
+                            int identifier) { QTest::newRow(name) << clearing << bank << bic << identifier; };
+        const char* const postFinance = "PostFinance AG";
+        const char* const zkb = "Zürcher Kantonalbank";
+        row("PostFinance", "9000", postFinance, "POFICHBEXXX", 3);
+        row("PostFinance QR-IID", "30000", postFinance, "POFICHBEXXX", 3);
+        row("Zürcher Kantonalbank", "700", zkb, "ZKBKCHZZ80A", 6);
+        row("ZKB as in an IBAN", "00700", zkb, "ZKBKCHZZ80A", -1);
+        row("ZKB QR-IID", "30700", zkb, "ZKBKCHZZ80A", 6);
+        row("QR-IID of a merged bank", "31000", "UBS Switzerland AG (formerly Credit Suisse)", "CRESCHZZ80A",
+            2);
+        row("St. Galler Kantonalbank", "781", "St. Galler Kantonalbank AG", "KBSGCH22XXX", 14);
+        row("Raiffeisen", "80000", "Raiffeisen Schweiz", "RAIFCH22XXX", 4);
+        row("Liechtenstein", "8800", "Liechtensteinische Landesbank Aktiengesellschaft", "LILALI2XXXX", 0);
         QTest::newRow("unknown") << "99"
                                  << "?" << QString() << -1;
     }
