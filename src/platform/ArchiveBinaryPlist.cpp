@@ -17,6 +17,18 @@ void setError(QString* error, const QString& message)
 
 uint64_t readBigEndian(const uchar* p, int n)
 {
+    switch (n) { // the widths references and offsets take, read in one go
+    case 1:
+        return p[0];
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default:
+        break;
+    }
     uint64_t v = 0;
     for (int i = 0; i < n; ++i)
         v = (v << 8) | p[i];
