@@ -1,5 +1,7 @@
 // Reads a keyed archive of the platform's form (binary or XML property list) against the caller's
-// allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits).
+// allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits). The binary form is read where it lies
+// (BinaryPlistView), without a value tree of the whole file: only objects reached from the root are looked at,
+// each checked as it is read. An XML archive is brought into the binary form first.
 //
 // Every object is decoded once: a UID reached again gives the same value, so shared objects stay shared and
 // cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A cycle closed by a
