@@ -6,6 +6,8 @@
 #include "model/AllPayments.h"
 #include "model/Payment.h"
 
+#include <QDir>
+#include <QFile>
 #include <cstdlib>
 
 namespace {
@@ -21,6 +23,22 @@ const ArchiveClassSet& classes()
 }
 
 } // namespace
+
+// With ZV_FUZZ_SEEDS set to the corpus folder, writes one archive of every payment kind there first, so the
+// fuzzer starts from real archives instead of discovering the format byte by byte.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const QString folder = qEnvironmentVariable("ZV_FUZZ_SEEDS");
+    if (folder.isEmpty())
+        return 0;
+    for (const QString& className : AllPayments::allPaymentsClasses()) {
+        const std::shared_ptr<Payment> payment = AllPayments::newPaymentOfClass(className);
+        QFile file(QDir(folder).filePath(QStringLiteral("seed-%1.archive").arg(className)));
+        if (payment && !file.exists() && file.open(QIODevice::WriteOnly))
+            file.write(payment->archivedData());
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -17,60 +17,296 @@ void setError(QString* error, const QString& message)
 
 uint64_t readBigEndian(const uchar* p, int n)
 {
+    switch (n) { // the widths references and offsets take, read in one go
+    case 1:
+        return p[0];
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default:
+        break;
+    }
     uint64_t v = 0;
     for (int i = 0; i < n; ++i)
         v = (v << 8) | p[i];
     return v;
 }
 
+} // namespace
+
+bool BinaryPlistView::open(const QByteArray& data, const PlistLimits& limits, QString* error)
+{
+    d_ = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    count_ = 0;
+    if (!data.startsWith("bplist00")) {
+        setError(error, QStringLiteral("The binary property list has an unknown version."));
+        return false;
+    }
+    if (size < kHeaderSize + kTrailerSize) {
+        setError(error, QStringLiteral("The binary property list is truncated (%1 bytes).").arg(size));
+        return false;
+    }
+    const uchar* trailer = d_ + size - kTrailerSize;
+    offsetSize_ = trailer[6];
+    refSize_ = trailer[7];
+    const uint64_t count = readBigEndian(trailer + 8, 8);
+    const uint64_t top = readBigEndian(trailer + 16, 8);
+    const uint64_t tableOffset = readBigEndian(trailer + 24, 8);
+    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) {
+        setError(error, QStringLiteral("The binary property list is truncated or its trailer is damaged."));
+        return false;
+    }
+    const uint64_t tableEnd = uint64_t(size - kTrailerSize);
+    if (count == 0 || top >= count || tableOffset < uint64_t(kHeaderSize) || tableOffset > tableEnd ||
+        count > (tableEnd - tableOffset) / uint64_t(offsetSize_)) {
+        setError(error,
+                 QStringLiteral("The binary property list is truncated or its offset table is damaged."));
+        return false;
+    }
+    if (count > uint64_t(limits.maxObjects)) {
+        setError(error,
+                 QStringLiteral("The property list holds more than %1 objects.").arg(limits.maxObjects));
+        return false;
+    }
+    count_ = count;
+    top_ = top;
+    table_ = d_ + tableOffset;
+    objectsEnd_ = qint64(tableOffset);
+    return true;
+}
+
+bool BinaryPlistView::has(qint64 pos, uint64_t bytes) const
+{
+    return pos <= objectsEnd_ && bytes <= uint64_t(objectsEnd_ - pos);
+}
+
+bool BinaryPlistView::readLength(qint64& pos, int info, uint64_t* length) const
+{
+    if (info != 0xF) {
+        *length = uint64_t(info);
+        return true;
+    }
+    if (!has(pos, 1))
+        return false;
+    const int marker = d_[pos++];
+    const int bytes = 1 << (marker & 0xF);
+    if ((marker & 0xF0) != 0x10 || bytes > 8 || !has(pos, uint64_t(bytes)))
+        return false;
+    *length = readBigEndian(d_ + pos, bytes);
+    pos += bytes;
+    return true;
+}
+
+bool BinaryPlistView::object(uint64_t ref, Object* out, QString* error) const
+{
+    if (ref >= count_) {
+        setError(error, QStringLiteral("The property list refers to object %1, past the last one (%2).")
+                            .arg(ref)
+                            .arg(qint64(count_) - 1));
+        return false;
+    }
+    const uint64_t offset = readBigEndian(table_ + ref * uint64_t(offsetSize_), offsetSize_);
+    if (offset < uint64_t(kHeaderSize) || offset >= uint64_t(objectsEnd_)) {
+        setError(error, QStringLiteral("Object %1 of the property list lies outside the data.").arg(ref));
+        return false;
+    }
+    qint64 pos = qint64(offset);
+    const int marker = d_[pos++];
+    const int info = marker & 0xF;
+    Object& o = *out;
+    o = Object();
+    const auto runsPast = [&] {
+        setError(error,
+                 QStringLiteral("Object %1 of the property list runs past the end of the data.").arg(ref));
+        return false;
+    };
+    // Texts, data and containers: the contents must lie inside the object area, for `unit` bytes an item.
+    const auto sized = [&](Type type, uint64_t unit) {
+        if (!readLength(pos, info, &o.length) || o.length > uint64_t(objectsEnd_) ||
+            !has(pos, o.length * unit))
+            return runsPast();
+        o.type = type;
+        o.pos = pos;
+        return true;
+    };
+    switch (marker >> 4) {
+    case 0x0:
+        if (marker != 0x08 && marker != 0x09)
+            break;
+        o.type = Type::Boolean;
+        o.integer = marker == 0x09;
+        return true;
+    case 0x1: {
+        if (info > 4)
+            break;
+        const int bytes = 1 << info;
+        if (!has(pos, uint64_t(bytes)))
+            return runsPast();
+        o.type = Type::Integer;
+        if (bytes == 16) { // 128-bit: only the unsigned 64-bit range and the signed one are kept
+            const uint64_t high = readBigEndian(d_ + pos, 8);
+            const uint64_t low = readBigEndian(d_ + pos + 8, 8);
+            if (high == 0 && low > uint64_t(INT64_MAX)) {
+                o.type = Type::UnsignedInteger;
+                o.unsignedInteger = low;
+            } else if (high == 0 || (high == ~uint64_t(0) && (low >> 63))) {
+                o.integer = int64_t(low);
+            } else {
+                setError(
+                    error,
+                    QStringLiteral("Object %1 of the property list is an integer beyond 64 bits.").arg(ref));
+                return false;
+            }
+            return true;
+        }
+        o.integer = int64_t(readBigEndian(d_ + pos, bytes)); // 8 bytes are signed, shorter unsigned
+        return true;
+    }
+    case 0x2:
+    case 0x3: {
+        const bool isDate = (marker >> 4) == 0x3;
+        if (isDate ? info != 3 : (info != 2 && info != 3))
+            break;
+        const int bytes = 1 << info;
+        if (!has(pos, uint64_t(bytes)))
+            return runsPast();
+        if (bytes == 4) {
+            const uint32_t bits = uint32_t(readBigEndian(d_ + pos, 4));
+            float f = 0;
+            memcpy(&f, &bits, 4);
+            o.real = f;
+        } else {
+            const uint64_t bits = readBigEndian(d_ + pos, 8);
+            memcpy(&o.real, &bits, 8);
+        }
+        o.type = isDate ? Type::Date : Type::Real;
+        return true;
+    }
+    case 0x4:
+        return sized(Type::Data, 1);
+    case 0x5:
+        return sized(Type::Latin1String, 1);
+    case 0x6:
+        return sized(Type::Utf16String, 2);
+    case 0x7:
+        return sized(Type::Utf8String, 1);
+    case 0x8:
+        if (info > 7)
+            break;
+        if (!has(pos, uint64_t(info + 1)))
+            return runsPast();
+        o.type = Type::Uid;
+        o.unsignedInteger = readBigEndian(d_ + pos, info + 1);
+        return true;
+    case 0xA:
+    case 0xC: // a set is read as an array
+        return sized(Type::Array, uint64_t(refSize_));
+    case 0xD:
+        return sized(Type::Dictionary, 2 * uint64_t(refSize_));
+    default:
+        break;
+    }
+    setError(error, QStringLiteral("Object %1 of the property list has an unknown type (0x%2).")
+                        .arg(ref)
+                        .arg(marker, 2, 16, QLatin1Char('0')));
+    return false;
+}
+
+uint64_t BinaryPlistView::reference(const Object& container, uint64_t i) const
+{
+    Q_ASSERT(container.type == Type::Array || container.type == Type::Dictionary);
+    Q_ASSERT(i < (container.type == Type::Dictionary ? 2 * container.length : container.length));
+    return readBigEndian(d_ + container.pos + qint64(i) * refSize_, refSize_);
+}
+
+QString BinaryPlistView::string(const Object& text) const
+{
+    const char* p = reinterpret_cast<const char*>(d_ + text.pos);
+    switch (text.type) {
+    case Type::Latin1String:
+        return QString::fromLatin1(p, qsizetype(text.length));
+    case Type::Utf8String:
+        return QString::fromUtf8(p, qsizetype(text.length));
+    case Type::Utf16String: {
+        QString s(qsizetype(text.length), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(p, qsizetype(text.length), s.data());
+        return s;
+    }
+    default:
+        return QString();
+    }
+}
+
+QByteArray BinaryPlistView::data(const Object& bytes) const
+{
+    if (bytes.type != Type::Data)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(d_ + bytes.pos), qsizetype(bytes.length));
+}
+
+bool BinaryPlistView::equals(const Object& text, QAnyStringView key) const
+{
+    // The usual case, an ASCII text in the file, is compared where it lies.
+    if (text.type == Type::Latin1String)
+        return QAnyStringView::equal(
+            QLatin1StringView(reinterpret_cast<const char*>(d_ + text.pos), qsizetype(text.length)), key);
+    return text.isString() && QAnyStringView::equal(string(text), key);
+}
+
+namespace {
+
+// Builds the value tree of a whole property list (or of one object in it), decoding an object referenced
+// from many places once, refusing reference cycles and nesting past the limit.
 class Reader
 {
 public:
-    Reader(const QByteArray& data, const PlistLimits& limits, QString* error)
-        : d_(reinterpret_cast<const uchar*>(data.constData())), size_(data.size()), limits_(limits),
-          error_(error)
-    {}
-
-    std::optional<PlistValue> read()
+    // `few`: only a few objects of a big list will be read, so the bookkeeping is kept in a hash.
+    Reader(const BinaryPlistView& view, const PlistLimits& limits, QString* error, bool few)
+        : view_(view), limits_(limits), error_(error), few_(few)
     {
-        if (size_ < kHeaderSize + kTrailerSize)
-            return fail(QStringLiteral("The binary property list is truncated (%1 bytes).").arg(size_));
-        const uchar* trailer = d_ + size_ - kTrailerSize;
-        offsetSize_ = trailer[6];
-        refSize_ = trailer[7];
-        const uint64_t count = readBigEndian(trailer + 8, 8);
-        const uint64_t top = readBigEndian(trailer + 16, 8);
-        const uint64_t tableOffset = readBigEndian(trailer + 24, 8);
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
-            return fail(QStringLiteral("The binary property list is truncated or its trailer is damaged."));
-        const uint64_t tableEnd = uint64_t(size_ - kTrailerSize);
-        if (count == 0 || top >= count || tableOffset < uint64_t(kHeaderSize) || tableOffset > tableEnd ||
-            count > (tableEnd - tableOffset) / uint64_t(offsetSize_))
+        if (!few_) {
+            cache_.resize(size_t(view_.count()));
+            state_.assign(size_t(view_.count()), 0);
+        }
+    }
+
+    std::optional<PlistValue> parse(uint64_t index, int depth)
+    {
+        if (index < view_.count() && stateOf(index) == 2)
+            return cacheOf(index);
+        if (index < view_.count() && stateOf(index) == 1)
+            return fail(QStringLiteral("Object %1 of the property list contains itself.").arg(index));
+        if (depth > limits_.maxDepth)
             return fail(
-                QStringLiteral("The binary property list is truncated or its offset table is damaged."));
-        if (count > uint64_t(limits_.maxObjects))
-            return fail(
-                QStringLiteral("The property list holds more than %1 objects.").arg(limits_.maxObjects));
-        count_ = count;
-        table_ = d_ + tableOffset;
-        objectsEnd_ = qint64(tableOffset);
-        cache_.resize(size_t(count));
-        state_.assign(size_t(count), 0);
-        return parse(top, 0);
+                QStringLiteral("The property list nests deeper than %1 levels.").arg(limits_.maxDepth));
+        BinaryPlistView::Object o;
+        if (!view_.object(index, &o, error_))
+            return std::nullopt;
+        stateOf(index) = 1;
+        std::optional<PlistValue> value = parseObject(o, index, depth);
+        if (!value)
+            return std::nullopt;
+        stateOf(index) = 2;
+        cacheOf(index) = *value;
+        return value;
     }
 
 private:
-    const uchar* d_;
-    qint64 size_;
+    using Type = BinaryPlistView::Type;
+    const BinaryPlistView& view_;
     const PlistLimits& limits_;
     QString* error_;
-    int offsetSize_ = 0;
-    int refSize_ = 0;
-    uint64_t count_ = 0;
-    const uchar* table_ = nullptr;
-    qint64 objectsEnd_ = 0;
+    bool few_;
     std::vector<PlistValue> cache_;
     std::vector<uint8_t> state_; // 0 not read, 1 being read (on the current path), 2 read
+    QHash<uint64_t, std::pair<uint8_t, PlistValue>> sparse_;
+
+    uint8_t& stateOf(uint64_t index) { return few_ ? sparse_[index].first : state_[index]; }
+    PlistValue& cacheOf(uint64_t index) { return few_ ? sparse_[index].second : cache_[index]; }
 
     std::nullopt_t fail(const QString& message)
     {
@@ -78,184 +314,70 @@ private:
         return std::nullopt;
     }
 
-    bool has(qint64 pos, uint64_t bytes) const
+    std::optional<PlistValue> parseObject(const BinaryPlistView::Object& o, uint64_t index, int depth)
     {
-        return pos <= objectsEnd_ && bytes <= uint64_t(objectsEnd_ - pos);
-    }
-
-    // The length of a variable-sized object: in the marker's low bits, or an integer object after it.
-    bool readLength(qint64& pos, int info, uint64_t* length)
-    {
-        if (info != 0xF) {
-            *length = uint64_t(info);
-            return true;
-        }
-        if (!has(pos, 1))
-            return false;
-        const int marker = d_[pos++];
-        const int bytes = 1 << (marker & 0xF);
-        if ((marker & 0xF0) != 0x10 || bytes > 8 || !has(pos, uint64_t(bytes)))
-            return false;
-        *length = readBigEndian(d_ + pos, bytes);
-        pos += bytes;
-        return true;
-    }
-
-    std::optional<PlistValue> parse(uint64_t index, int depth)
-    {
-        if (state_[index] == 2)
-            return cache_[index];
-        if (state_[index] == 1)
-            return fail(QStringLiteral("Object %1 of the property list contains itself.").arg(index));
-        if (depth > limits_.maxDepth)
-            return fail(
-                QStringLiteral("The property list nests deeper than %1 levels.").arg(limits_.maxDepth));
-        const uint64_t offset = readBigEndian(table_ + index * uint64_t(offsetSize_), offsetSize_);
-        if (offset < uint64_t(kHeaderSize) || offset >= uint64_t(objectsEnd_))
-            return fail(QStringLiteral("Object %1 of the property list lies outside the data.").arg(index));
-        state_[index] = 1;
-        std::optional<PlistValue> value = parseAt(qint64(offset), index, depth);
-        if (!value)
-            return std::nullopt;
-        state_[index] = 2;
-        cache_[index] = *value;
-        return value;
-    }
-
-    std::optional<PlistValue> parseAt(qint64 pos, uint64_t index, int depth)
-    {
-        const int marker = d_[pos++];
-        const int info = marker & 0xF;
-        const QString runsPast =
-            QStringLiteral("Object %1 of the property list runs past the end of the data.").arg(index);
-        uint64_t length = 0;
-        switch (marker >> 4) {
-        case 0x0:
-            if (marker == 0x08 || marker == 0x09)
-                return PlistValue(marker == 0x09);
-            break;
-        case 0x1: {
-            const int bytes = 1 << info;
-            if (info > 4)
-                break;
-            if (!has(pos, uint64_t(bytes)))
-                return fail(runsPast);
-            if (bytes == 16) { // 128-bit: only the unsigned 64-bit range and the signed one are kept
-                const uint64_t high = readBigEndian(d_ + pos, 8);
-                const uint64_t low = readBigEndian(d_ + pos + 8, 8);
-                if (high == 0)
-                    return low <= uint64_t(INT64_MAX) ? PlistValue(int64_t(low)) : PlistValue(low);
-                if (high == ~uint64_t(0) && (low >> 63))
-                    return PlistValue(int64_t(low));
-                return fail(QStringLiteral("Object %1 of the property list is an integer beyond 64 bits.")
-                                .arg(index));
-            }
-            return PlistValue(
-                int64_t(readBigEndian(d_ + pos, bytes))); // 8 bytes are signed, shorter unsigned
-        }
-        case 0x2:
-        case 0x3: {
-            const int bytes = 1 << info;
-            if ((marker >> 4) == 0x3 ? info != 3 : (info != 2 && info != 3))
-                break;
-            if (!has(pos, uint64_t(bytes)))
-                return fail(runsPast);
-            double v = 0;
-            if (bytes == 4) {
-                const uint32_t bits = uint32_t(readBigEndian(d_ + pos, 4));
-                float f = 0;
-                memcpy(&f, &bits, 4);
-                v = f;
-            } else {
-                const uint64_t bits = readBigEndian(d_ + pos, 8);
-                memcpy(&v, &bits, 8);
-            }
-            return (marker >> 4) == 0x3 ? PlistValue(PlistDate{v}) : PlistValue(v);
-        }
-        case 0x4:
-            if (!readLength(pos, info, &length) || !has(pos, length))
-                return fail(runsPast);
-            return PlistValue(QByteArray(reinterpret_cast<const char*>(d_ + pos), qsizetype(length)));
-        case 0x5:
-            if (!readLength(pos, info, &length) || !has(pos, length))
-                return fail(runsPast);
-            return PlistValue(
-                QString::fromLatin1(reinterpret_cast<const char*>(d_ + pos), qsizetype(length)));
-        case 0x7:
-            if (!readLength(pos, info, &length) || !has(pos, length))
-                return fail(runsPast);
-            return PlistValue(QString::fromUtf8(reinterpret_cast<const char*>(d_ + pos), qsizetype(length)));
-        case 0x6: {
-            if (!readLength(pos, info, &length) || length > uint64_t(objectsEnd_) || !has(pos, length * 2))
-                return fail(runsPast);
-            QString s(qsizetype(length), Qt::Uninitialized);
-            char16_t* out = reinterpret_cast<char16_t*>(s.data());
-            for (uint64_t i = 0; i < length; ++i)
-                out[i] = char16_t((d_[pos + 2 * qint64(i)] << 8) | d_[pos + 2 * qint64(i) + 1]);
-            return PlistValue(s);
-        }
-        case 0x8:
-            if (info > 7)
-                break;
-            if (!has(pos, uint64_t(info + 1)))
-                return fail(runsPast);
-            return PlistValue(PlistUid{readBigEndian(d_ + pos, info + 1)});
-        case 0xA:
-        case 0xC: { // a set is read as an array
-            if (!readLength(pos, info, &length) || length > uint64_t(objectsEnd_) ||
-                !has(pos, length * uint64_t(refSize_)))
-                return fail(runsPast);
+        switch (o.type) {
+        case Type::Boolean:
+            return PlistValue(o.integer != 0);
+        case Type::Integer:
+            return PlistValue(o.integer);
+        case Type::UnsignedInteger:
+            return PlistValue(o.unsignedInteger);
+        case Type::Real:
+            return PlistValue(o.real);
+        case Type::Date:
+            return PlistValue(PlistDate{o.real});
+        case Type::Data:
+            return PlistValue(view_.data(o));
+        case Type::Latin1String:
+        case Type::Utf8String:
+        case Type::Utf16String:
+            return PlistValue(view_.string(o));
+        case Type::Uid:
+            return PlistValue(PlistUid{o.unsignedInteger});
+        case Type::Array: {
             PlistValue::Array items;
-            items.reserve(size_t(length));
-            for (uint64_t i = 0; i < length; ++i) {
-                std::optional<PlistValue> item = child(pos + qint64(i) * refSize_, index, depth);
+            items.reserve(size_t(o.length));
+            for (uint64_t i = 0; i < o.length; ++i) {
+                std::optional<PlistValue> item = child(view_.reference(o, i), index, depth);
                 if (!item)
                     return std::nullopt;
                 items.push_back(std::move(*item));
             }
             return PlistValue::array(std::move(items));
         }
-        case 0xD: {
-            if (!readLength(pos, info, &length) || length > uint64_t(objectsEnd_) ||
-                !has(pos, length * 2 * uint64_t(refSize_)))
-                return fail(runsPast);
-            std::vector<PlistValue::Entry> entries;
-            entries.reserve(size_t(length));
-            for (uint64_t i = 0; i < length; ++i) {
-                std::optional<PlistValue> key = child(pos + qint64(i) * refSize_, index, depth);
-                if (!key)
-                    return std::nullopt;
-                if (!key->isString())
-                    return fail(QStringLiteral("Object %1 of the property list has a key that is not a text.")
-                                    .arg(index));
-                std::optional<PlistValue> value = child(pos + qint64(length + i) * refSize_, index, depth);
-                if (!value)
-                    return std::nullopt;
-                entries.emplace_back(key->toString(), std::move(*value));
-            }
-            bool repeated = false;
-            for (size_t i = 1; i < entries.size() && !repeated && entries.size() <= 64; ++i)
-                for (size_t j = 0; j < i && !repeated; ++j)
-                    repeated = entries[i].first == entries[j].first;
-            if (!repeated && entries.size() <= 64)
-                return PlistValue::dictionary(std::move(entries));
-            PlistValue dict = PlistValue::dictionary();
-            for (PlistValue::Entry& e : entries) // through insert(), so a repeated key keeps one entry
-                dict.insert(e.first, std::move(e.second));
-            return dict;
-        }
-        default:
+        case Type::Dictionary:
             break;
         }
-        return fail(QStringLiteral("Object %1 of the property list has an unknown type (0x%2).")
-                        .arg(index)
-                        .arg(marker, 2, 16, QLatin1Char('0')));
+        std::vector<PlistValue::Entry> entries;
+        entries.reserve(size_t(o.length));
+        for (uint64_t i = 0; i < o.length; ++i) {
+            std::optional<PlistValue> key = child(view_.reference(o, i), index, depth);
+            if (!key)
+                return std::nullopt;
+            if (!key->isString())
+                return fail(QStringLiteral("Object %1 of the property list has a key that is not a text.")
+                                .arg(index));
+            std::optional<PlistValue> value = child(view_.reference(o, o.length + i), index, depth);
+            if (!value)
+                return std::nullopt;
+            entries.emplace_back(key->toString(), std::move(*value));
+        }
+        bool repeated = false;
+        for (size_t i = 1; i < entries.size() && !repeated && entries.size() <= 64; ++i)
+            for (size_t j = 0; j < i && !repeated; ++j)
+                repeated = entries[i].first == entries[j].first;
+        if (!repeated && entries.size() <= 64)
+            return PlistValue::dictionary(std::move(entries));
+        PlistValue dict = PlistValue::dictionary();
+        for (PlistValue::Entry& e : entries) // through insert(), so a repeated key keeps one entry
+            dict.insert(e.first, std::move(e.second));
+        return dict;
     }
 
-    std::optional<PlistValue> child(qint64 refPos, uint64_t parent, int depth)
+    std::optional<PlistValue> child(uint64_t ref, uint64_t parent, int depth)
     {
-        const uint64_t ref = readBigEndian(d_ + refPos, refSize_);
-        if (ref >= count_)
+        if (ref >= view_.count())
             return fail(
                 QStringLiteral("Object %1 of the property list refers to object %2, past the last one.")
                     .arg(parent)
@@ -585,11 +707,16 @@ bool looksBinary(const QByteArray& data)
 
 std::optional<PlistValue> read(const QByteArray& data, const PlistLimits& limits, QString* error)
 {
-    if (!data.startsWith("bplist00")) {
-        setError(error, QStringLiteral("The binary property list has an unknown version."));
+    BinaryPlistView view;
+    if (!view.open(data, limits, error))
         return std::nullopt;
-    }
-    return Reader(data, limits, error).read();
+    return Reader(view, limits, error, false).parse(view.top(), 0);
+}
+
+std::optional<PlistValue> readObject(const BinaryPlistView& view, uint64_t ref, const PlistLimits& limits,
+                                     QString* error)
+{
+    return Reader(view, limits, error, true).parse(ref, 0);
 }
 
 QByteArray write(const PlistValue& value, QString* error)

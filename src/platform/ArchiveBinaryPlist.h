@@ -5,10 +5,72 @@
 
 #include "platform/PropertyList.h"
 
+// Random access to the objects of a binary property list, without a value tree: readers of big lists (keyed
+// archives) look at the objects they need where they lie. Every access is checked against the data's bounds;
+// a failure gives a message naming the object. The view keeps a pointer into the data, which must outlive it.
+class BinaryPlistView
+{
+public:
+    enum class Type : uint8_t {
+        Boolean,
+        Integer,
+        UnsignedInteger, // above the signed 64-bit range
+        Real,
+        Date,
+        Data,
+        Latin1String,
+        Utf16String,
+        Utf8String,
+        Uid,
+        Array, // also sets
+        Dictionary
+    };
+    struct Object
+    {
+        Type type = Type::Boolean;
+        uint64_t length =
+            0;          // bytes of data, code units of a text, items of an array, entries of a dictionary
+        qint64 pos = 0; // where the contents start
+        int64_t integer = 0;          // booleans (0 or 1) and integers
+        uint64_t unsignedInteger = 0; // unsigned integers and UIDs
+        double real = 0;              // reals and dates
+        bool isString() const
+        {
+            return type == Type::Latin1String || type == Type::Utf16String || type == Type::Utf8String;
+        }
+    };
+
+    // Checks the header, the trailer and the offset table (not the objects: object() checks each).
+    bool open(const QByteArray& data, const PlistLimits& limits, QString* error);
+    uint64_t count() const { return count_; }
+    uint64_t top() const { return top_; }
+    bool object(uint64_t ref, Object* out, QString* error) const;
+    // The i-th reference of an array; of a dictionary, the i-th key (i < length) or value (length + i).
+    uint64_t reference(const Object& container, uint64_t i) const;
+    QString string(const Object& text) const; // a null text for other types
+    QByteArray data(const Object& bytes) const;
+    bool equals(const Object& text, QAnyStringView key) const; // without decoding the text where it can
+
+private:
+    bool has(qint64 pos, uint64_t bytes) const;
+    bool readLength(qint64& pos, int info, uint64_t* length) const;
+
+    const uchar* d_ = nullptr;
+    int offsetSize_ = 0;
+    int refSize_ = 0;
+    uint64_t count_ = 0;
+    uint64_t top_ = 0;
+    const uchar* table_ = nullptr;
+    qint64 objectsEnd_ = 0;
+};
+
 namespace ArchiveBinaryPlist {
 
 bool looksBinary(const QByteArray& data);
 std::optional<PlistValue> read(const QByteArray& data, const PlistLimits& limits, QString* error);
+// The value of one object and what it contains.
+std::optional<PlistValue> readObject(const BinaryPlistView& view, uint64_t ref, const PlistLimits& limits,
+                                     QString* error);
 // Equal strings, numbers, dates and UIDs are stored once; a container shared by several parents too.
 QByteArray write(const PlistValue& value, QString* error);
 

@@ -13,56 +13,26 @@ const PlistValue& noValue()
     return none;
 }
 
-bool isPlainScalar(const PlistValue& v)
+using Type = BinaryPlistView::Type;
+
+bool isPlainScalar(const BinaryPlistView::Object& o)
 {
-    switch (v.type()) {
-    case PlistValue::Type::String:
-    case PlistValue::Type::Integer:
-    case PlistValue::Type::UnsignedInteger:
-    case PlistValue::Type::Real:
-    case PlistValue::Type::Boolean:
-    case PlistValue::Type::Data:
-    case PlistValue::Type::Date:
-        return true;
-    default:
-        return false;
-    }
+    return o.type != Type::Uid && o.type != Type::Array && o.type != Type::Dictionary;
 }
 
-ArchiveValue plainValue(const PlistValue& v)
+// The Foundation class a plain value stands for: 0 NSString, 1 NSNumber, 2 NSData, 3 NSDate.
+int plainClass(const BinaryPlistView::Object& o)
 {
-    switch (v.type()) {
-    case PlistValue::Type::String:
-        return ArchiveValue(v.toString());
-    case PlistValue::Type::Integer:
-        return ArchiveValue(v.toInt64());
-    case PlistValue::Type::UnsignedInteger: // beyond the signed range: kept as its nearest real
-        return ArchiveValue(v.toDouble());
-    case PlistValue::Type::Real:
-        return ArchiveValue(v.toDouble());
-    case PlistValue::Type::Boolean:
-        return ArchiveValue(v.toBool());
-    case PlistValue::Type::Data:
-        return ArchiveValue::data(v.toData());
-    case PlistValue::Type::Date:
-        return ArchiveValue(v.toDate());
-    default:
-        return ArchiveValue();
-    }
+    if (o.isString())
+        return 0;
+    return o.type == Type::Data ? 2 : o.type == Type::Date ? 3 : 1;
 }
 
-QString plainClassName(const PlistValue& v)
+const QString& plainClassName(int plain)
 {
-    switch (v.type()) {
-    case PlistValue::Type::String:
-        return QStringLiteral("NSString");
-    case PlistValue::Type::Data:
-        return QStringLiteral("NSData");
-    case PlistValue::Type::Date:
-        return QStringLiteral("NSDate");
-    default:
-        return QStringLiteral("NSNumber");
-    }
+    static const QString names[4] = {QStringLiteral("NSString"), QStringLiteral("NSNumber"),
+                                     QStringLiteral("NSData"), QStringLiteral("NSDate")};
+    return names[plain];
 }
 
 } // namespace
@@ -115,36 +85,83 @@ void KeyedUnarchiver::failWithError(const QString& message)
     fail(message.isEmpty() ? QStringLiteral("An object of the archive refused its contents.") : message);
 }
 
-ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
+bool KeyedUnarchiver::openPlist(const QByteArray& data)
 {
-    if (data.size() > limits_.maxBytes)
-        return fail(QStringLiteral("The archive is larger than %1 bytes.").arg(limits_.maxBytes));
     PlistLimits plistLimits;
     plistLimits.maxBytes = limits_.maxBytes;
     plistLimits.maxObjects = std::max<qint64>(limits_.maxBytes, 64); // each object takes at least a byte
     plistLimits.maxDepth = 16; // a keyed archive nests by reference, never deeply in place
     QString plistError;
-    std::optional<PlistValue> plist = PropertyList::read(data, &plistError, plistLimits);
-    if (!plist)
-        return fail(QStringLiteral("The archive is not readable: %1").arg(plistError));
-    root_ = std::move(*plist);
-    if (root_.value(QStringLiteral("$archiver")).toString() != QLatin1String("NSKeyedArchiver"))
-        return fail(QStringLiteral("The data is not a keyed archive."));
-    const PlistValue& objects = root_.value(QStringLiteral("$objects"));
-    const std::optional<PlistUid> top =
-        root_.value(QStringLiteral("$top")).value(QStringLiteral("root")).toUid();
-    if (!objects.isArray() || !top)
-        return fail(QStringLiteral("The keyed archive lacks its objects or its root."));
-    objects_ = &objects.items();
-    if (qint64(objects_->size()) > limits_.maxObjects)
+    const QByteArray* binary = &data;
+    if (!ArchiveBinaryPlist::looksBinary(data)) {
+        // The XML form is rare (hand-made or very old files): read as a value tree, then viewed in the
+        // binary form like any other archive.
+        std::optional<PlistValue> plist = PropertyList::read(data, &plistError, plistLimits);
+        if (plist) {
+            converted_ = PropertyList::write(*plist, PropertyList::Format::Binary, &plistError);
+            binary = &converted_;
+        }
+    }
+    if (plistError.isEmpty() && view_.open(*binary, plistLimits, &plistError))
+        return true;
+    fail(QStringLiteral("The archive is not readable: %1").arg(plistError));
+    return false;
+}
+
+bool KeyedUnarchiver::plistObject(uint64_t ref, PlistObject* out)
+{
+    QString message;
+    if (view_.object(ref, out, &message))
+        return true;
+    fail(QStringLiteral("The archive is not readable: %1").arg(message));
+    return false;
+}
+
+bool KeyedUnarchiver::find(const PlistObject& dict, uint64_t& cursor, QAnyStringView key, PlistObject* value)
+{
+    const uint64_t n = dict.length;
+    for (uint64_t k = 0, i = cursor < n ? cursor : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+        PlistObject keyObject;
+        if (!plistObject(view_.reference(dict, i), &keyObject))
+            return false;
+        if (keyObject.isString() && view_.equals(keyObject, key)) {
+            cursor = i + 1;
+            return plistObject(view_.reference(dict, n + i), value);
+        }
+    }
+    return false;
+}
+
+ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
+{
+    if (data.size() > limits_.maxBytes)
+        return fail(QStringLiteral("The archive is larger than %1 bytes.").arg(limits_.maxBytes));
+    if (!openPlist(data))
+        return ArchiveValue();
+    PlistObject top, archiver, topObjects, root;
+    uint64_t cursor = 0;
+    if (!plistObject(view_.top(), &top))
+        return ArchiveValue();
+    if (top.type != Type::Dictionary || !find(top, cursor, u"$archiver", &archiver) ||
+        !view_.equals(archiver, u"NSKeyedArchiver"))
+        return hasFailed() ? ArchiveValue() : fail(QStringLiteral("The data is not a keyed archive."));
+    if (!find(top, cursor, u"$objects", &objects_) || objects_.type != Type::Array ||
+        !find(top, cursor, u"$top", &topObjects) || topObjects.type != Type::Dictionary ||
+        !find(topObjects, cursor, u"root", &root) || root.type != Type::Uid)
+        return hasFailed() ? ArchiveValue()
+                           : fail(QStringLiteral("The keyed archive lacks its objects or its root."));
+    if (qint64(objects_.length) > limits_.maxObjects)
         return fail(QStringLiteral("The archive holds more than %1 objects.").arg(limits_.maxObjects));
-    decoded_.resize(objects_->size());
-    state_.assign(objects_->size(), 0);
-    ArchiveValue result = decodeReference(top->value);
+    const char* plainNames[4] = {"NSString", "NSNumber", "NSData", "NSDate"};
+    for (int i = 0; i < 4; ++i)
+        plainAllowed_[i] = classes_.allowsFoundation(QString::fromLatin1(plainNames[i]));
+    decoded_.resize(size_t(objects_.length));
+    state_.assign(size_t(objects_.length), 0);
+    ArchiveValue result = decodeReference(root.unsignedInteger);
     if (result.isNil() && !hasFailed())
         fail(QStringLiteral("The archive holds no root object."));
     // Dropping the table frees every object not reachable from the result, and all of them on failure.
-    decoded_.clear();
+    std::vector<ArchiveValue>().swap(decoded_);
     return hasFailed() ? ArchiveValue() : result;
 }
 
@@ -152,10 +169,10 @@ ArchiveValue KeyedUnarchiver::decodeReference(uint64_t uid)
 {
     if (hasFailed())
         return ArchiveValue();
-    if (uid >= objects_->size())
+    if (uid >= objects_.length)
         return fail(QStringLiteral("The archive refers to object %1, past its %2 objects.")
                         .arg(uid)
-                        .arg(objects_->size()));
+                        .arg(objects_.length));
     if (uid == 0)
         return ArchiveValue(); // "$null"
     if (state_[uid] == 2)
@@ -168,9 +185,13 @@ ArchiveValue KeyedUnarchiver::decodeReference(uint64_t uid)
     }
     if (depth_ >= limits_.maxDepth)
         return fail(QStringLiteral("The archive nests objects deeper than %1 levels.").arg(limits_.maxDepth));
+    const uint64_t ref = view_.reference(objects_, uid);
+    PlistObject stored;
+    if (!plistObject(ref, &stored))
+        return ArchiveValue();
     state_[uid] = 1;
     ++depth_;
-    ArchiveValue value = decodeObjectAt(uid, (*objects_)[uid]);
+    ArchiveValue value = decodeObjectAt(uid, ref, stored);
     --depth_;
     if (hasFailed())
         return ArchiveValue();
@@ -187,78 +208,150 @@ bool KeyedUnarchiver::requireFoundation(const QString& name)
     return false;
 }
 
-ArchiveValue KeyedUnarchiver::decodeObjectAt(uint64_t uid, const PlistValue& stored)
+ArchiveValue KeyedUnarchiver::plainValue(const PlistObject& v) const
 {
-    if (isPlainScalar(stored))
-        return requireFoundation(plainClassName(stored)) ? plainValue(stored) : ArchiveValue();
-    if (!stored.isDictionary() || !stored.contains(kClass))
-        return fail(QStringLiteral("Object %1 of the archive is not an archived object.").arg(uid));
-    const ClassInfo* info = classOf(uid, stored);
-    if (!info)
+    switch (v.type) {
+    case Type::Latin1String:
+    case Type::Utf16String:
+    case Type::Utf8String:
+        return ArchiveValue(view_.string(v));
+    case Type::Integer:
+        return ArchiveValue(v.integer);
+    case Type::UnsignedInteger: // beyond the signed range: kept as its nearest real
+        return ArchiveValue(double(v.unsignedInteger));
+    case Type::Real:
+        return ArchiveValue(v.real);
+    case Type::Boolean:
+        return ArchiveValue(v.integer != 0);
+    case Type::Data:
+        return ArchiveValue::data(view_.data(v));
+    case Type::Date:
+        return ArchiveValue(PlistDate{v.real});
+    default:
         return ArchiveValue();
-    if (ArchiveClassSet::isFoundationClass(info->name)) {
-        if (!requireFoundation(info->name))
-            return ArchiveValue();
-        return decodeFoundation(uid, ArchiveClassSet::familyName(info->name), info->name, stored);
     }
-    if (!classes_.factory(info->name) && !classes_.tolerates(info->name))
-        return fail(QStringLiteral("The archive holds an object of class %1, which is not allowed here.")
-                        .arg(info->name));
-    return decodeStoredObject(uid, *info, stored);
 }
 
-const KeyedUnarchiver::ClassInfo* KeyedUnarchiver::classOf(uint64_t uid, const PlistValue& dict)
+ArchiveValue KeyedUnarchiver::decodeObjectAt(uint64_t uid, uint64_t ref, const PlistObject& stored)
 {
-    const std::optional<PlistUid> classUid = dict.value(kClass).toUid();
-    if (!classUid || classUid->value == 0 || classUid->value >= objects_->size()) {
+    if (isPlainScalar(stored)) {
+        const int plain = plainClass(stored);
+        if (!plainAllowed_[plain])
+            return fail(QStringLiteral("The archive holds an object of class %1, which is not allowed here.")
+                            .arg(plainClassName(plain)));
+        return plainValue(stored);
+    }
+    const ClassInfo* info = stored.type == Type::Dictionary ? classOf(uid, stored) : nullptr;
+    if (!info)
+        return hasFailed()
+                   ? ArchiveValue()
+                   : fail(QStringLiteral("Object %1 of the archive is not an archived object.").arg(uid));
+    if (info->form == Form::Stored)
+        return decodeStoredObject(uid, ref, *info, stored);
+    return decodeFoundation(uid, *info, stored);
+}
+
+// Null without a failure when the dictionary has no "$class" (the caller says it is no archived object).
+const KeyedUnarchiver::ClassInfo* KeyedUnarchiver::classOf(uint64_t uid, const PlistObject& dict)
+{
+    uint64_t cursor = 0;
+    PlistObject classRef;
+    if (!find(dict, cursor, kClass, &classRef))
+        return nullptr;
+    const uint64_t classUid = classRef.unsignedInteger;
+    if (classRef.type != Type::Uid || classUid == 0 || classUid >= objects_.length) {
         fail(QStringLiteral("Object %1 of the archive has no valid class reference.").arg(uid));
         return nullptr;
     }
-    if (auto it = classInfo_.find(classUid->value); it != classInfo_.end())
+    if (auto it = classInfo_.find(classUid); it != classInfo_.end())
         return &it->second;
-    const PlistValue& description = (*objects_)[classUid->value];
-    const PlistValue& name = description.value(QStringLiteral("$classname"));
-    const PlistValue& chain = description.value(QStringLiteral("$classes"));
-    if (!name.isString() || description.contains(kClass) || (!chain.isNone() && !chain.isArray())) {
-        fail(QStringLiteral("The class description of object %1 of the archive is damaged.").arg(uid));
+    PlistObject description, name, chain, ignored;
+    if (!plistObject(view_.reference(objects_, classUid), &description))
         return nullptr;
-    }
-    ClassInfo info{name.toString(), {}};
-    for (const PlistValue& c : chain.items()) {
-        if (!c.isString() || info.chain.contains(c.toString()) || info.chain.size() >= 64) {
+    const auto damaged = [&] {
+        if (!hasFailed())
+            fail(QStringLiteral("The class description of object %1 of the archive is damaged.").arg(uid));
+        return nullptr;
+    };
+    if (description.type != Type::Dictionary)
+        return damaged();
+    cursor = 0;
+    const bool hasChain = find(description, cursor, u"$classes", &chain);
+    cursor = 0;
+    if (!find(description, cursor, u"$classname", &name) || !name.isString() ||
+        find(description, cursor, kClass, &ignored) || (hasChain && chain.type != Type::Array))
+        return damaged();
+    ClassInfo info{view_.string(name), {}};
+    for (uint64_t i = 0; hasChain && i < chain.length; ++i) {
+        PlistObject c;
+        if (!plistObject(view_.reference(chain, i), &c))
+            return nullptr;
+        const QString className = c.isString() ? view_.string(c) : QString();
+        if (className.isNull() || info.chain.contains(className) || info.chain.size() >= 64) {
             fail(QStringLiteral("The class chain of %1 in the archive is damaged or repeats itself.")
                      .arg(info.name));
             return nullptr;
         }
-        info.chain.append(c.toString());
+        info.chain.append(className);
     }
+    if (hasFailed())
+        return nullptr;
     if (info.chain.isEmpty())
         info.chain = QStringList{info.name, QStringLiteral("NSObject")};
-    return &classInfo_.emplace(classUid->value, std::move(info)).first->second;
+
+    if (ArchiveClassSet::isFoundationClass(info.name)) {
+        if (!requireFoundation(info.name))
+            return nullptr;
+        static const QHash<QString, Form> forms = {
+            {QStringLiteral("NSArray"), Form::Array},
+            {QStringLiteral("NSSet"), Form::Set},
+            {QStringLiteral("NSDictionary"), Form::Dictionary},
+            {QStringLiteral("NSString"), Form::String},
+            {QStringLiteral("NSData"), Form::Data},
+            {QStringLiteral("NSDate"), Form::Date},
+            {QStringLiteral("NSNull"), Form::Null},
+            {QStringLiteral("NSDecimalNumber"), Form::Decimal},
+        };
+        info.form = forms.value(ArchiveClassSet::familyName(info.name), Form::Unreadable);
+        info.isMutable = info.name.startsWith(QLatin1String("NSMutable"));
+    } else {
+        info.factory = classes_.factory(info.name);
+        if (!info.factory && !classes_.tolerates(info.name)) {
+            fail(QStringLiteral("The archive holds an object of class %1, which is not allowed here.")
+                     .arg(info.name));
+            return nullptr;
+        }
+    }
+    return &classInfo_.emplace(classUid, std::move(info)).first->second;
 }
 
-std::vector<ArchiveValue> KeyedUnarchiver::decodeReferences(const PlistValue& list, const QString& className)
+std::vector<ArchiveValue> KeyedUnarchiver::decodeReferences(const PlistObject& dict, uint64_t& cursor,
+                                                            QAnyStringView key, const QString& className)
 {
     std::vector<ArchiveValue> values;
-    if (!list.isArray()) {
-        fail(QStringLiteral("A %1 of the archive lacks its elements.").arg(className));
+    PlistObject list;
+    if (!find(dict, cursor, key, &list) || list.type != Type::Array) {
+        if (!hasFailed())
+            fail(QStringLiteral("A %1 of the archive lacks its elements.").arg(className));
         return values;
     }
-    values.reserve(list.items().size());
-    for (const PlistValue& item : list.items()) {
-        const std::optional<PlistUid> ref = item.toUid();
-        if (!ref) {
+    values.reserve(size_t(list.length));
+    for (uint64_t i = 0; i < list.length; ++i) {
+        PlistObject item;
+        if (!plistObject(view_.reference(list, i), &item))
+            return {};
+        if (item.type != Type::Uid) {
             values.push_back(plainValue(item)); // written in place by some writers
             if (values.back().isNil() && !hasFailed())
                 fail(QStringLiteral("A %1 of the archive holds an element that is not an object.")
                          .arg(className));
-        } else if (ref->value < state_.size() && state_[ref->value] == 1) {
+        } else if (item.unsignedInteger < state_.size() && state_[item.unsignedInteger] == 1) {
             // A collection owns its elements: one that leads back to an object still being decoded would
             // be an ownership cycle, which cannot be held.
             fail(QStringLiteral("A %1 of the archive contains an object that contains the %1.")
                      .arg(className));
         } else {
-            values.push_back(decodeReference(ref->value));
+            values.push_back(decodeReference(item.unsignedInteger));
         }
         if (hasFailed())
             return {};
@@ -266,25 +359,24 @@ std::vector<ArchiveValue> KeyedUnarchiver::decodeReferences(const PlistValue& li
     return values;
 }
 
-ArchiveValue KeyedUnarchiver::decodeFoundation(uint64_t uid, const QString& family, const QString& name,
-                                               const PlistValue& dict)
+ArchiveValue KeyedUnarchiver::decodeFoundation(uint64_t uid, const ClassInfo& info, const PlistObject& dict)
 {
-    const bool isMutable = name.startsWith(QLatin1String("NSMutable"));
-    const auto inlineOrReferenced = [&](QAnyStringView key) -> ArchiveValue {
-        const PlistValue& v = dict.value(key);
-        return v.isUid() ? decodeReference(v.toUid()->value) : plainValue(v);
-    };
-    if (family == QLatin1String("NSArray") || family == QLatin1String("NSSet")) {
-        std::vector<ArchiveValue> items = decodeReferences(dict.value(QStringLiteral("NS.objects")), name);
+    const QString& name = info.name;
+    uint64_t cursor = 0;
+    PlistObject v;
+    switch (info.form) {
+    case Form::Array:
+    case Form::Set: {
+        std::vector<ArchiveValue> items = decodeReferences(dict, cursor, u"NS.objects", name);
         if (hasFailed())
             return ArchiveValue();
-        if (family == QLatin1String("NSArray"))
-            return ArchiveValue(ArchiveArray::make(std::move(items), isMutable));
-        return ArchiveValue(ArchiveSet::make(std::move(items), isMutable));
+        if (info.form == Form::Array)
+            return ArchiveValue(ArchiveArray::make(std::move(items), info.isMutable));
+        return ArchiveValue(ArchiveSet::make(std::move(items), info.isMutable));
     }
-    if (family == QLatin1String("NSDictionary")) {
-        std::vector<ArchiveValue> keys = decodeReferences(dict.value(QStringLiteral("NS.keys")), name);
-        std::vector<ArchiveValue> values = decodeReferences(dict.value(QStringLiteral("NS.objects")), name);
+    case Form::Dictionary: {
+        std::vector<ArchiveValue> keys = decodeReferences(dict, cursor, u"NS.keys", name);
+        std::vector<ArchiveValue> values = decodeReferences(dict, cursor, u"NS.objects", name);
         if (hasFailed())
             return ArchiveValue();
         if (keys.size() != values.size())
@@ -292,58 +384,78 @@ ArchiveValue KeyedUnarchiver::decodeFoundation(uint64_t uid, const QString& fami
                             .arg(name)
                             .arg(keys.size())
                             .arg(values.size()));
-        auto dictionary = ArchiveDictionary::make(isMutable);
+        auto dictionary = ArchiveDictionary::make(info.isMutable);
         dictionary->entries.reserve(keys.size());
         for (size_t i = 0; i < keys.size(); ++i)
             dictionary->entries.emplace_back(std::move(keys[i]), std::move(values[i]));
         return ArchiveValue(dictionary);
     }
-    if (family == QLatin1String("NSString")) {
-        const ArchiveValue text = inlineOrReferenced(QStringLiteral("NS.string"));
+    case Form::String: {
+        const ArchiveValue text = find(dict, cursor, u"NS.string", &v) ? decodeValue(v) : ArchiveValue();
         if (text.kind() != ArchiveValue::Kind::String)
-            return fail(QStringLiteral("A %1 of the archive (object %2) has no text.").arg(name).arg(uid));
-        return ArchiveValue(text.toString(), isMutable);
+            return hasFailed() ? ArchiveValue()
+                               : fail(QStringLiteral("A %1 of the archive (object %2) has no text.")
+                                          .arg(name)
+                                          .arg(uid));
+        return ArchiveValue(text.toString(), info.isMutable);
     }
-    if (family == QLatin1String("NSData")) {
-        const ArchiveValue data = inlineOrReferenced(QStringLiteral("NS.data"));
+    case Form::Data: {
+        const ArchiveValue data = find(dict, cursor, u"NS.data", &v) ? decodeValue(v) : ArchiveValue();
         if (data.kind() != ArchiveValue::Kind::Data)
-            return fail(QStringLiteral("A %1 of the archive (object %2) has no bytes.").arg(name).arg(uid));
-        return ArchiveValue::data(data.toData(), isMutable);
+            return hasFailed() ? ArchiveValue()
+                               : fail(QStringLiteral("A %1 of the archive (object %2) has no bytes.")
+                                          .arg(name)
+                                          .arg(uid));
+        return ArchiveValue::data(data.toData(), info.isMutable);
     }
-    if (family == QLatin1String("NSDate")) {
-        const PlistValue& time = dict.value(QStringLiteral("NS.time"));
-        if (time.type() != PlistValue::Type::Real && !time.isInteger())
-            return fail(QStringLiteral("An NSDate of the archive (object %1) has no time.").arg(uid));
-        return ArchiveValue(PlistDate{time.toDouble()});
-    }
-    if (family == QLatin1String("NSNull"))
+    case Form::Date:
+        if (!find(dict, cursor, u"NS.time", &v) ||
+            (v.type != Type::Real && v.type != Type::Integer && v.type != Type::UnsignedInteger))
+            return hasFailed()
+                       ? ArchiveValue()
+                       : fail(QStringLiteral("An NSDate of the archive (object %1) has no time.").arg(uid));
+        return ArchiveValue(PlistDate{v.type == Type::Real      ? v.real
+                                      : v.type == Type::Integer ? double(v.integer)
+                                                                : double(v.unsignedInteger)});
+    case Form::Null:
         return ArchiveValue::null();
-    if (family == QLatin1String("NSDecimalNumber")) {
-        const PlistValue& exponent = dict.value(QStringLiteral("NS.exponent"));
-        const PlistValue& length = dict.value(QStringLiteral("NS.length"));
-        const PlistValue& mantissa = dict.value(QStringLiteral("NS.mantissa"));
-        const PlistValue& order = dict.value(QStringLiteral("NS.mantissa.bo"));
+    case Form::Decimal: {
+        PlistObject exponent, length, negative, order, mantissa;
+        const bool hasExponent = find(dict, cursor, u"NS.exponent", &exponent);
+        const bool hasLength = find(dict, cursor, u"NS.length", &length);
+        const bool isNegative = find(dict, cursor, u"NS.negative", &negative) &&
+                                negative.type == Type::Boolean && negative.integer != 0;
+        const bool bigEndian = !find(dict, cursor, u"NS.mantissa.bo", &order) ||
+                               order.type != Type::Integer || order.integer == 1;
+        const bool hasMantissa = find(dict, cursor, u"NS.mantissa", &mantissa);
+        if (hasFailed())
+            return ArchiveValue();
         std::optional<Decimal> d;
-        if (exponent.isInteger() && length.isInteger() && mantissa.type() == PlistValue::Type::Data &&
-            exponent.toInt64() >= Decimal::minExponent && exponent.toInt64() <= Decimal::maxExponent &&
-            length.toInt64() >= 0 && length.toInt64() <= 8)
-            d = Decimal::fromArchive(mantissa.toData(), int(exponent.toInt64()), int(length.toInt64()),
-                                     dict.value(QStringLiteral("NS.negative")).toBool(),
-                                     order.toInt64(1) == 1);
+        if (hasExponent && hasLength && hasMantissa && exponent.type == Type::Integer &&
+            length.type == Type::Integer && mantissa.type == Type::Data &&
+            exponent.integer >= Decimal::minExponent && exponent.integer <= Decimal::maxExponent &&
+            length.integer >= 0 && length.integer <= 8)
+            d = Decimal::fromArchive(view_.data(mantissa), int(exponent.integer), int(length.integer),
+                                     isNegative, bigEndian);
         if (!d)
             return fail(QStringLiteral("An NSDecimalNumber of the archive (object %1) is damaged.").arg(uid));
         return ArchiveValue(*d);
+    }
+    case Form::Unreadable:
+    case Form::Stored:
+        break;
     }
     return fail(QStringLiteral("An %1 of the archive (object %2) has a form this program does not read.")
                     .arg(name)
                     .arg(uid));
 }
 
-ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, const ClassInfo& info, const PlistValue& dict)
+ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, uint64_t ref, const ClassInfo& info,
+                                                 const PlistObject& dict)
 {
     std::shared_ptr<ArchiveObject> object;
-    if (ArchiveClassSet::Factory factory = classes_.factory(info.name)) {
-        object = factory();
+    if (info.factory) {
+        object = info.factory();
     } else {
         auto placeholder = std::make_shared<ArchivePlaceholder>();
         placeholder->className = info.name;
@@ -351,9 +463,9 @@ ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, const ClassInfo& 
         object = placeholder;
     }
     decoded_[uid] = ArchiveValue(object); // registered before its keys, so references back find it
-    current_.push_back(&dict);
+    frames_.push_back(Frame{dict, ref, 0, nullptr});
     const bool ok = object->initWithCoder(*this);
-    current_.pop_back();
+    frames_.pop_back();
     if (!ok)
         failWithError(QStringLiteral("The %1 of the archive (object %2) could not be decoded.")
                           .arg(info.name)
@@ -361,51 +473,87 @@ ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, const ClassInfo& 
     return hasFailed() ? ArchiveValue() : ArchiveValue(object);
 }
 
-const PlistValue& KeyedUnarchiver::currentValue(QAnyStringView key) const
+bool KeyedUnarchiver::currentValue(QAnyStringView key, PlistObject* value)
 {
-    return current_.empty() ? noValue() : current_.back()->value(key);
+    if (frames_.empty() || hasFailed())
+        return false;
+    Frame& frame = frames_.back();
+    return find(frame.dict, frame.cursor, key, value);
 }
 
-const PlistValue& KeyedUnarchiver::rawObject() const
+const PlistValue& KeyedUnarchiver::rawObject()
 {
-    return current_.empty() ? noValue() : *current_.back();
+    if (frames_.empty() || hasFailed())
+        return noValue();
+    Frame& frame = frames_.back();
+    if (!frame.raw) {
+        PlistLimits limits;
+        limits.maxDepth = 16;
+        QString message;
+        std::optional<PlistValue> raw = ArchiveBinaryPlist::readObject(view_, frame.ref, limits, &message);
+        if (!raw) {
+            fail(QStringLiteral("The archive is not readable: %1").arg(message));
+            return noValue();
+        }
+        frame.raw = std::make_unique<PlistValue>(std::move(*raw));
+    }
+    return *frame.raw;
 }
 
-bool KeyedUnarchiver::containsValueForKey(QAnyStringView key) const
+bool KeyedUnarchiver::containsValueForKey(QAnyStringView key)
 {
-    return !currentValue(key).isNone();
+    PlistObject ignored;
+    return currentValue(key, &ignored);
 }
 
-QStringList KeyedUnarchiver::allKeys() const
+QStringList KeyedUnarchiver::allKeys()
 {
     QStringList keys;
-    for (const PlistValue::Entry& e : rawObject().entries())
-        if (e.first != kClass)
-            keys.append(e.first);
+    if (frames_.empty() || hasFailed())
+        return keys;
+    const PlistObject& dict = frames_.back().dict;
+    keys.reserve(qsizetype(dict.length));
+    for (uint64_t i = 0; i < dict.length; ++i) {
+        const uint64_t ref = view_.reference(dict, i);
+        auto it = keyNames_.find(ref);
+        if (it == keyNames_.end()) {
+            PlistObject key;
+            if (!plistObject(ref, &key))
+                return {};
+            it = keyNames_.emplace(ref, view_.string(key)).first;
+        }
+        if (!it->second.isNull() && it->second != kClass)
+            keys.append(it->second);
+    }
     return keys;
 }
 
-ArchiveValue KeyedUnarchiver::decodeValue(const PlistValue& value)
+ArchiveValue KeyedUnarchiver::decodeValue(const PlistObject& value)
 {
-    if (const std::optional<PlistUid> uid = value.toUid())
-        return decodeReference(uid->value);
+    if (value.type == Type::Uid)
+        return decodeReference(value.unsignedInteger);
     return plainValue(value);
 }
 
 ArchiveValue KeyedUnarchiver::decodeObjectForKey(QAnyStringView key)
 {
-    return decodeValue(currentValue(key));
+    PlistObject value;
+    return currentValue(key, &value) ? decodeValue(value) : ArchiveValue();
 }
 
 ArchiveValue KeyedUnarchiver::decodePlainValueForKey(QAnyStringView key)
 {
-    const PlistValue& v = currentValue(key);
-    if (const std::optional<PlistUid> uid = v.toUid()) {
-        if (uid->value == 0 || uid->value >= objects_->size() || !isPlainScalar((*objects_)[uid->value]))
+    PlistObject value;
+    if (!currentValue(key, &value))
+        return ArchiveValue();
+    if (value.type == Type::Uid) {
+        PlistObject target;
+        if (value.unsignedInteger == 0 || value.unsignedInteger >= objects_.length ||
+            !plistObject(view_.reference(objects_, value.unsignedInteger), &target) || !isPlainScalar(target))
             return ArchiveValue();
-        return plainValue((*objects_)[uid->value]);
+        return plainValue(target);
     }
-    return plainValue(v);
+    return plainValue(value);
 }
 
 QString KeyedUnarchiver::decodeStringForKey(QAnyStringView key)

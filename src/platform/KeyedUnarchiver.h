@@ -1,5 +1,7 @@
 // Reads a keyed archive of the platform's form (binary or XML property list) against the caller's
-// allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits).
+// allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits). The binary form is read where it lies
+// (BinaryPlistView), without a value tree of the whole file: only objects reached from the root are looked at,
+// each checked as it is read. An XML archive is brought into the binary form first.
 //
 // Every object is decoded once: a UID reached again gives the same value, so shared objects stay shared and
 // cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A cycle closed by a
@@ -14,6 +16,7 @@
 // gives nil, a null text, zero or no value for an absent key (containsValueForKey tells them apart).
 #pragma once
 
+#include "platform/ArchiveBinaryPlist.h"
 #include "platform/ArchiveObject.h"
 
 #include <QAnyStringView>
@@ -44,7 +47,7 @@ public:
                                                  QString* error = nullptr, const ArchiveLimits& limits = {});
 
     // For initWithCoder: the keys of the object being decoded.
-    bool containsValueForKey(QAnyStringView key) const;
+    bool containsValueForKey(QAnyStringView key);
     ArchiveValue decodeObjectForKey(QAnyStringView key);
     template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(QAnyStringView key)
     {
@@ -59,11 +62,11 @@ public:
     QByteArray decodeDataForKey(QAnyStringView key); // NSData, NSMutableData or plain bytes
     std::optional<Decimal> decodeDecimalForKey(QAnyStringView key);
     // The keys of the current object, "$class" left out.
-    QStringList allKeys() const;
+    QStringList allKeys();
     // The current object's dictionary as stored (references unresolved), and the value of a key when it is
     // plain (a text, number, boolean or data, stored in place or referenced); nil otherwise. For
     // ArchivePlaceholder, which must not decode objects of classes nobody allowed.
-    const PlistValue& rawObject() const;
+    const PlistValue& rawObject();
     ArchiveValue decodePlainValueForKey(QAnyStringView key);
     // Refuses the archive from inside initWithCoder, with a message naming the problem.
     void failWithError(const QString& message);
@@ -73,32 +76,66 @@ private:
     KeyedUnarchiver(const ArchiveClassSet& classes, const ArchiveLimits& limits)
         : classes_(classes), limits_(limits)
     {}
+    using PlistObject = BinaryPlistView::Object;
+    // What decoding an object of a class takes, worked out once per class description.
+    enum class Form : uint8_t {
+        Array,
+        Set,
+        Dictionary,
+        String,
+        Data,
+        Date,
+        Null,
+        Decimal,
+        Unreadable,
+        Stored
+    };
     struct ClassInfo
     {
         QString name;
         QStringList chain;
+        Form form = Form::Stored;
+        bool isMutable = false;
+        ArchiveClassSet::Factory factory = nullptr; // null for a tolerated class: read as a placeholder
+    };
+    // A stored object being decoded: its dictionary and where the last key was found (objects are mostly
+    // read in the order they were written, so the next key is usually the next entry).
+    struct Frame
+    {
+        PlistObject dict;
+        uint64_t ref = 0;
+        uint64_t cursor = 0;
+        std::unique_ptr<PlistValue> raw; // built on demand by rawObject()
     };
     ArchiveValue run(const QByteArray& data);
+    bool openPlist(const QByteArray& data);
+    bool plistObject(uint64_t ref, PlistObject* out);
+    bool find(const PlistObject& dict, uint64_t& cursor, QAnyStringView key, PlistObject* value);
     ArchiveValue decodeReference(uint64_t uid);
-    ArchiveValue decodeValue(const PlistValue& value); // an inline value or a UID
-    ArchiveValue decodeObjectAt(uint64_t uid, const PlistValue& stored);
-    ArchiveValue decodeFoundation(uint64_t uid, const QString& family, const QString& name,
-                                  const PlistValue& dict);
-    ArchiveValue decodeStoredObject(uint64_t uid, const ClassInfo& info, const PlistValue& dict);
-    const ClassInfo* classOf(uint64_t uid, const PlistValue& dict);
+    ArchiveValue decodeValue(const PlistObject& value); // an inline value or a UID
+    ArchiveValue plainValue(const PlistObject& value) const;
+    ArchiveValue decodeObjectAt(uint64_t uid, uint64_t ref, const PlistObject& stored);
+    ArchiveValue decodeFoundation(uint64_t uid, const ClassInfo& info, const PlistObject& dict);
+    ArchiveValue decodeStoredObject(uint64_t uid, uint64_t ref, const ClassInfo& info,
+                                    const PlistObject& dict);
+    const ClassInfo* classOf(uint64_t uid, const PlistObject& dict);
     bool requireFoundation(const QString& name);
-    std::vector<ArchiveValue> decodeReferences(const PlistValue& list, const QString& className);
+    std::vector<ArchiveValue> decodeReferences(const PlistObject& dict, uint64_t& cursor, QAnyStringView key,
+                                               const QString& className);
     ArchiveValue fail(const QString& message);
-    const PlistValue& currentValue(QAnyStringView key) const;
+    bool currentValue(QAnyStringView key, PlistObject* value);
 
     const ArchiveClassSet& classes_;
     const ArchiveLimits& limits_;
-    PlistValue root_;
-    const PlistValue::Array* objects_ = nullptr;
+    QByteArray converted_; // an XML archive in the binary form the view reads
+    BinaryPlistView view_;
+    PlistObject objects_;       // the "$objects" array
+    bool plainAllowed_[4] = {}; // NSString, NSNumber, NSData, NSDate
     std::vector<ArchiveValue> decoded_;
     std::vector<uint8_t> state_;                        // 0 not decoded, 1 being decoded, 2 decoded
     std::unordered_map<uint64_t, ClassInfo> classInfo_; // node-based: references stay valid
-    std::vector<const PlistValue*> current_;
+    std::unordered_map<uint64_t, QString> keyNames_;    // for allKeys()
+    std::vector<Frame> frames_;
     int depth_ = 0;
     QString error_;
 };

@@ -100,7 +100,8 @@ Decimal dec(const char* text)
 }
 
 // Builds a keyed archive by hand from "$objects", to make damaged ones.
-QByteArray archiveOf(PlistValue::Array objects, uint64_t root = 1)
+QByteArray archiveOf(PlistValue::Array objects, uint64_t root = 1,
+                     PropertyList::Format format = PropertyList::Format::Binary)
 {
     const PlistValue plist = PlistValue::dictionary({
         {"$archiver", PlistValue("NSKeyedArchiver")},
@@ -108,7 +109,7 @@ QByteArray archiveOf(PlistValue::Array objects, uint64_t root = 1)
         {"$top", PlistValue::dictionary({{"root", PlistValue(PlistUid{root})}})},
         {"$objects", PlistValue::array(std::move(objects))},
     });
-    return PropertyList::write(plist, PropertyList::Format::Binary);
+    return PropertyList::write(plist, format);
 }
 
 PlistValue classDescription(const QString& name, const QStringList& chain)
@@ -301,6 +302,42 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QVERIFY(lines.at(3).startsWith("'list1' => NSMutableArray id"));
         QCOMPARE(lines.at(3).mid(lines.at(3).indexOf(" id")), lines.at(4).mid(lines.at(4).indexOf(" id")));
         QVERIFY(lines.at(3).endsWith("['shared', 1099511627776]"));
+    }
+
+    // Keys are found whatever order they are stored in and whatever text form they take (non-ASCII keys are
+    // stored as UTF-16), in binary and XML archives alike.
+    void readsKeysInAnyOrderAndForm_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const PlistValue::Array objects{
+            PlistValue("$null"),
+            PlistValue::dictionary({{"legacy", PlistValue(PlistUid{4})},
+                                    {"count", PlistValue(7)},
+                                    {"name", PlistValue(PlistUid{3})},
+                                    {"$class", PlistValue(PlistUid{2})}}),
+            classDescription("TestNode", {"TestNode", "NSObject"}),
+            PlistValue(QString::fromUtf8("Zürich Süd")),
+            nodeObject(5, {{QString::fromUtf8("Straße"), PlistValue(PlistUid{6})}, {"n", PlistValue(42)}}),
+            classDescription("ZVNLegacyThing", {"ZVNLegacyThing", "NSObject"}),
+            PlistValue(QString::fromUtf8("Bahnhofstraße 1")),
+        };
+        QTest::newRow("binary") << archiveOf(objects);
+        QTest::newRow("xml") << archiveOf(objects, 1, PropertyList::Format::Xml);
+    }
+    void readsKeysInAnyOrderAndForm()
+    {
+        QFETCH(QByteArray, data);
+        QString error;
+        const auto node = KeyedUnarchiver::unarchivedObjectOfClass<TestNode>(nodeClasses(), data, &error);
+        QVERIFY2(node, qPrintable(error));
+        QCOMPARE(node->name, QString::fromUtf8("Zürich Süd"));
+        QCOMPARE(node->count, 7);
+        const auto legacy = std::dynamic_pointer_cast<ArchivePlaceholder>(node->legacy);
+        QVERIFY(legacy);
+        QCOMPARE(legacy->plainValue(QString::fromUtf8("Straße")).toString(),
+                 QString::fromUtf8("Bahnhofstraße 1"));
+        QCOMPARE(legacy->plainValue("n").toInt64(), 42);
+        QVERIFY(legacy->rawKeys.value(QString::fromUtf8("Straße")).isUid());
     }
 
     void refusesBadArchives_data()
