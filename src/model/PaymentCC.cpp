@@ -2,7 +2,6 @@
 
 #include "model/CreditTransferElement.h"
 #include "model/PaymentKindSupport.h"
-#include "rules/AccountRules.h"
 
 const AttributeTable& PaymentCC::classAttributeTable()
 {
@@ -53,11 +52,8 @@ QString PaymentCC::bankCountryISO() const
 
 std::optional<XmlElement> PaymentCC::cdtrAgt()
 {
-    if (isSwissIBAN(benAccount())) {
-        std::optional<XmlElement> byBIC = cdtrAgtBIC();
-        if (byBIC)
-            return byBIC;
-    }
+    if (std::optional<XmlElement> byBIC = KindAgent::byBICForSwissIBAN(*this))
+        return byBIC;
     std::optional<XmlElement> byClearing = cdtrAgtClr();
     return byClearing ? byClearing : cdtrAgtAdr();
 }

@@ -3,7 +3,6 @@
 #include "model/CreditTransferElement.h"
 #include "model/PaymentKindSupport.h"
 #include "model/PaymentStatus.h"
-#include "rules/AccountRules.h"
 
 const AttributeTable& PaymentCH::classAttributeTable()
 {
@@ -59,11 +58,8 @@ void PaymentCH::flagAsSalary(bool salary)
 
 std::optional<XmlElement> PaymentCH::cdtrAgt()
 {
-    if (isSwissIBAN(benAccount())) {
-        std::optional<XmlElement> byBIC = cdtrAgtBIC();
-        if (byBIC)
-            return byBIC;
-    }
+    if (std::optional<XmlElement> byBIC = KindAgent::byBICForSwissIBAN(*this))
+        return byBIC;
     return cdtrAgtClr();
 }
 

@@ -6,6 +6,7 @@
 #include "model/AttributeTable.h"
 #include "model/CreditTransferElement.h"
 #include "model/Payment.h"
+#include "rules/AccountRules.h"
 
 namespace KindArchive {
 
@@ -74,6 +75,13 @@ std::optional<XmlElement> byNameAndAddress(const QString& bankName, Payment& pay
     institution.add(QStringLiteral("Nm"), name.left(70));
     institution.append(payment.bankPstlAdr());
     return agent;
+}
+
+std::optional<XmlElement> byBICForSwissIBAN(const Payment& payment)
+{
+    if (!isSwissIBAN(payment.benAccount()))
+        return std::nullopt;
+    return payment.cdtrAgtBIC();
 }
 
 std::optional<XmlElement> bySwissClearing(const QString& clearing)

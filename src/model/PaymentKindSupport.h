@@ -1,5 +1,6 @@
-// Small shared pieces of the payment kinds: reading and writing their own archive keys, and the rows of
-// the printed payment lists (five texts: date, beneficiary, institution, fourth column, amount).
+// Small shared pieces of the payment kinds: reading and writing their own archive keys, the bank's name
+// and address, the creditor agents several kinds build alike, and the rows of the printed payment lists
+// (five texts: date, beneficiary, institution, fourth column, amount).
 #pragma once
 
 #include "model/AttributeTable.h"
@@ -76,6 +77,9 @@ namespace KindAgent {
 // none when the filtered name is empty, and the address is then not asked for (some kinds store what it
 // splits).
 std::optional<XmlElement> byNameAndAddress(const QString& bankName, Payment& payment);
+// The agent by BIC (Payment::cdtrAgtBIC) when the account is a Swiss or Liechtenstein IBAN; none for other
+// accounts or when no BIC is known, so that the kind falls back to its clearing number.
+std::optional<XmlElement> byBICForSwissIBAN(const Payment& payment);
 // CdtrAgt/FinInstnId/ClrSysMmbId with ClrSysId/Cd "CHBCC" and the filtered clearing number (at most 35
 // characters); none without clearing.
 std::optional<XmlElement> bySwissClearing(const QString& clearing);
