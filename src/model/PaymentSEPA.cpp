@@ -70,29 +70,21 @@ std::optional<XmlElement> PaymentSEPA::rmtInf()
     return CreditTransferElement::unstructuredRemittance(CreditTransferElement::filtered(reference_));
 }
 
-namespace {
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-} // namespace
-
 QList<QStringList> PaymentSEPA::oneLineForPrinting() const
 {
-    return {
-        {printedDateString(), orEmpty(beneficiary()), orEmpty(bankName_), currency(), printedAmountString()}};
+    using namespace KindPrinting;
+    return {row(printedDateString(), beneficiary(), bankName_, currency(), printedAmountString())};
 }
 
 QList<QStringList> PaymentSEPA::linesForPrinting(bool forVAT) const
 {
-    QList<QStringList> lines = oneLineForPrinting();
-    lines.append({forVAT ? serialAsString() : QStringLiteral(""), printedAccountString(), QStringLiteral(""),
-                  QStringLiteral(""), QStringLiteral("")});
-    lines.append({QStringLiteral(""), orEmpty(reference_), QStringLiteral(""), QStringLiteral(""),
-                  QStringLiteral("")});
-    if (const auto memo = memoLineForPrinting())
-        lines.append(*memo);
-    lines.append(emptyLineForPrinting());
+    using namespace KindPrinting;
+    Lines lines = oneLineForPrinting();
+    lines.append(detailRow(printedAccountString()));
+    lines.append(detailRow(reference_));
+    if (forVAT)
+        putSerial(lines, *this);
+    finish(lines, *this);
     return lines;
 }
 
