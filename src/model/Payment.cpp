@@ -442,22 +442,28 @@ QString Payment::stampText() const
     return stamp;
 }
 
-QString Payment::printedBenZipCityString() const
+namespace {
+// "<zip> <city>", a missing part left empty; null when both are missing. Callers ask for the zip before the
+// city: a kind may complete both from one stored line when it is asked for its zip.
+QString zipCityLine(const QString& zip, const QString& city)
 {
-    const QString zip = benZip(), city = benCity();
     if (zip.isNull() && city.isNull())
         return QString();
     return (zip.isNull() ? QStringLiteral("") : zip) + QLatin1Char(' ') +
            (city.isNull() ? QStringLiteral("") : city);
 }
+} // namespace
+
+QString Payment::printedBenZipCityString() const
+{
+    const QString zip = benZip();
+    return zipCityLine(zip, benCity());
+}
 
 QString Payment::printedBankZipCityString() const
 {
-    const QString zip = bankZip(), city = bankCity();
-    if (zip.isNull() && city.isNull())
-        return QString();
-    return (zip.isNull() ? QStringLiteral("") : zip) + QLatin1Char(' ') +
-           (city.isNull() ? QStringLiteral("") : city);
+    const QString zip = bankZip();
+    return zipCityLine(zip, bankCity());
 }
 
 QString Payment::summaryForMyAccount() const
