@@ -168,120 +168,105 @@ void Payment::init()
 QVariantMap Payment::archiveValues() const
 {
     QVariantMap values = Entry::archiveValues();
-    const auto put = [&values](const char* key, const QVariant& value) {
-        if (!isAbsent(value))
-            values.insert(QString::fromLatin1(key), value);
-    };
     using AttributeValue::from;
-    put("oReaderPostAccount", from(oReaderPostAccount_));
-    put("oReaderBankAccount", from(oReaderBankAccount_));
-    put("oReaderLine", from(oReaderLine_));
-    put("dtaPaymentType", from(dtaPaymentType_));
-    put("ezagPaymentType", from(ezagPaymentType_));
-    put("orderDate", from(orderDate_));
-    put("orderNumber", from(orderNumber_));
-    put("date", from(date_));
-    put("benAccount", from(benAccount_));
-    put("benClearing", from(benClearing_));
-    put("benName", from(benName_));
-    put("benStreet", from(benStreet()));
-    put("benStreetNumber", from(benStreetNumber()));
-    put("benZip", from(benZip_));
-    put("benCity", from(benCity_));
-    put("benCountryISO", from(benCountryISO_));
-    put("myAccountName", from(myAccountName_));
-    put("myClearing", from(myClearing_));
-    put("myBIC", from(myBIC_));
-    put("myAccount", from(myAccount_));
-    put("myCurrency", from(myCurrency_));
-    put("myTaxesDebitAccount", from(myTaxesDebitAccount_));
-    put("myName", from(myName_));
-    put("myComplement", from(myComplement_));
-    put("myAdress", from(myAdress_));
-    put("myZip", from(myZip_));
-    put("myCity", from(myCity_));
-    put("myType", from(myType_));
-    put("myBankNameShortUserDefined", from(myBankNameShortUserDefined_));
-    put("isAccExported", from(isAccExported_));
-    put("status", from(status_));
+    KindArchive::put(values, "oReaderPostAccount", from(oReaderPostAccount_));
+    KindArchive::put(values, "oReaderBankAccount", from(oReaderBankAccount_));
+    KindArchive::put(values, "oReaderLine", from(oReaderLine_));
+    KindArchive::put(values, "dtaPaymentType", from(dtaPaymentType_));
+    KindArchive::put(values, "ezagPaymentType", from(ezagPaymentType_));
+    KindArchive::put(values, "orderDate", from(orderDate_));
+    KindArchive::put(values, "orderNumber", from(orderNumber_));
+    KindArchive::put(values, "date", from(date_));
+    KindArchive::put(values, "benAccount", from(benAccount_));
+    KindArchive::put(values, "benClearing", from(benClearing_));
+    KindArchive::put(values, "benName", from(benName_));
+    KindArchive::put(values, "benStreet", from(benStreet()));
+    KindArchive::put(values, "benStreetNumber", from(benStreetNumber()));
+    KindArchive::put(values, "benZip", from(benZip_));
+    KindArchive::put(values, "benCity", from(benCity_));
+    KindArchive::put(values, "benCountryISO", from(benCountryISO_));
+    KindArchive::put(values, "myAccountName", from(myAccountName_));
+    KindArchive::put(values, "myClearing", from(myClearing_));
+    KindArchive::put(values, "myBIC", from(myBIC_));
+    KindArchive::put(values, "myAccount", from(myAccount_));
+    KindArchive::put(values, "myCurrency", from(myCurrency_));
+    KindArchive::put(values, "myTaxesDebitAccount", from(myTaxesDebitAccount_));
+    KindArchive::put(values, "myName", from(myName_));
+    KindArchive::put(values, "myComplement", from(myComplement_));
+    KindArchive::put(values, "myAdress", from(myAdress_));
+    KindArchive::put(values, "myZip", from(myZip_));
+    KindArchive::put(values, "myCity", from(myCity_));
+    KindArchive::put(values, "myType", from(myType_));
+    KindArchive::put(values, "myBankNameShortUserDefined", from(myBankNameShortUserDefined_));
+    KindArchive::put(values, "isAccExported", from(isAccExported_));
+    KindArchive::put(values, "status", from(status_));
     values.insert(QStringLiteral("isSalary"), isSalary_);
     values.insert(QStringLiteral("isExportable"), isExportable_);
-    put("eBillTransactionID", from(eBillTransactionID_));
+    KindArchive::put(values, "eBillTransactionID", from(eBillTransactionID_));
     values.insert(QStringLiteral("isUnseen"), isUnseen_);
     if (!matchedBeneficiaries_.isEmpty())
         values.insert(QStringLiteral("matchedBeneficiaries"), QVariant::fromValue(matchedBeneficiaries_));
-    put("myIBAN", from(myIBAN_));
-    put("msgId", from(msgId_));
-    put("pmtInfId", from(pmtInfId_));
-    put("endToEndId", from(endToEndId_));
-    put("instrId", from(instrId_));
+    KindArchive::put(values, "myIBAN", from(myIBAN_));
+    KindArchive::put(values, "msgId", from(msgId_));
+    KindArchive::put(values, "pmtInfId", from(pmtInfId_));
+    KindArchive::put(values, "endToEndId", from(endToEndId_));
+    KindArchive::put(values, "instrId", from(instrId_));
     values.insert(QStringLiteral("isoStatus"), qlonglong(isoStatus_));
-    put("benBIC", from(benBIC_));
-    put("isoReasons", from(isoReasons_));
+    KindArchive::put(values, "benBIC", from(benBIC_));
+    KindArchive::put(values, "isoReasons", from(isoReasons_));
     return values;
 }
 
 void Payment::initWithArchiveValues(const QVariantMap& values)
 {
     Entry::initWithArchiveValues(values);
-    const auto value = [&values](const char* key) { return values.value(QString::fromLatin1(key)); };
-    const auto text = [&values](const char* key) { return KindArchive::read<QString>(values, key); };
-    const auto flag = [&values](const char* key) { return KindArchive::read<bool>(values, key); };
-    const auto number = [&values](const char* key) {
-        return KindArchive::read<std::optional<qint64>>(values, key);
-    };
-    const auto moment = [&values](const char* key) { return KindArchive::read<QDateTime>(values, key); };
-    setOReaderPostAccount(text("oReaderPostAccount"));
-    setOReaderBankAccount(text("oReaderBankAccount"));
-    setOReaderLine(text("oReaderLine"));
-    setDtaPaymentType(text("dtaPaymentType"));
-    setEzagPaymentType(text("ezagPaymentType"));
-    setOrderDate(moment("orderDate"));
-    setOrderNumber(number("orderNumber"));
-    setDate(moment("date"));
-    setBenAccount(text("benAccount"));
-    setBenClearing(text("benClearing"));
-    setBenName(text("benName"));
-    setBenStreet(text("benStreet"));
-    setBenStreetNumber(text("benStreetNumber"));
-    setBenZip(text("benZip"));
-    setBenCity(text("benCity"));
-    setBenCountryISO(text("benCountryISO"));
-    setMyAccountName(text("myAccountName"));
-    setMyClearing(text("myClearing"));
-    setMyBIC(text("myBIC"));
-    setMyAccount(text("myAccount"));
-    setMyCurrency(text("myCurrency"));
-    setMyTaxesDebitAccount(text("myTaxesDebitAccount"));
-    setMyName(text("myName"));
-    setMyComplement(text("myComplement"));
-    setMyAdress(text("myAdress"));
-    setMyZip(text("myZip"));
-    setMyCity(text("myCity"));
-    setMyType(text("myType"));
-    QString shortBankName = text("myBankNameShortUserDefined");
+    setOReaderPostAccount(KindArchive::text(values, "oReaderPostAccount"));
+    setOReaderBankAccount(KindArchive::text(values, "oReaderBankAccount"));
+    setOReaderLine(KindArchive::text(values, "oReaderLine"));
+    setDtaPaymentType(KindArchive::text(values, "dtaPaymentType"));
+    setEzagPaymentType(KindArchive::text(values, "ezagPaymentType"));
+    setOrderDate(KindArchive::read<QDateTime>(values, "orderDate"));
+    setOrderNumber(KindArchive::read<std::optional<qint64>>(values, "orderNumber"));
+    setDate(KindArchive::read<QDateTime>(values, "date"));
+    setBenAccount(KindArchive::text(values, "benAccount"));
+    setBenClearing(KindArchive::text(values, "benClearing"));
+    setBenName(KindArchive::text(values, "benName"));
+    setBenStreet(KindArchive::text(values, "benStreet"));
+    setBenStreetNumber(KindArchive::text(values, "benStreetNumber"));
+    setBenZip(KindArchive::text(values, "benZip"));
+    setBenCity(KindArchive::text(values, "benCity"));
+    setBenCountryISO(KindArchive::text(values, "benCountryISO"));
+    setMyAccountName(KindArchive::text(values, "myAccountName"));
+    setMyClearing(KindArchive::text(values, "myClearing"));
+    setMyBIC(KindArchive::text(values, "myBIC"));
+    setMyAccount(KindArchive::text(values, "myAccount"));
+    setMyCurrency(KindArchive::text(values, "myCurrency"));
+    setMyTaxesDebitAccount(KindArchive::text(values, "myTaxesDebitAccount"));
+    setMyName(KindArchive::text(values, "myName"));
+    setMyComplement(KindArchive::text(values, "myComplement"));
+    setMyAdress(KindArchive::text(values, "myAdress"));
+    setMyZip(KindArchive::text(values, "myZip"));
+    setMyCity(KindArchive::text(values, "myCity"));
+    setMyType(KindArchive::text(values, "myType"));
+    QString shortBankName = KindArchive::text(values, "myBankNameShortUserDefined");
     if (shortBankName.isNull())
-        shortBankName = text("myBankNameShort"); // the key of older editions
+        shortBankName = KindArchive::text(values, "myBankNameShort"); // the key of older editions
     setMyBankNameShortUserDefined(shortBankName);
-    const auto accExported = number("isAccExported");
-    setIsAccExported(accExported ? std::optional<int>(int(*accExported)) : std::nullopt);
-    const auto status = number("status");
-    setStatus(status ? std::optional<int>(int(*status)) : std::nullopt);
-    setIsSalary(flag("isSalary"));
-    setIsExportable(flag("isExportable"));
-    setEBillTransactionID(text("eBillTransactionID"));
-    setIsUnseen(flag("isUnseen"));
-    setMatchedBeneficiaries(value("matchedBeneficiaries").value<PaymentList>());
-    setMyIBAN(text("myIBAN"));
-    setMsgId(text("msgId"));
-    setPmtInfId(text("pmtInfId"));
-    setEndToEndId(text("endToEndId"));
-    setInstrId(text("instrId"));
-    setIsoStatus(int(number("isoStatus").value_or(0)));
-    setBenBIC(text("benBIC"));
-    std::optional<QVariantList> reasons;
-    AttributeValue::to(value("isoReasons"), reasons);
-    setIsoReasons(reasons);
+    setIsAccExported(KindArchive::read<std::optional<int>>(values, "isAccExported"));
+    setStatus(KindArchive::read<std::optional<int>>(values, "status"));
+    setIsSalary(KindArchive::read<bool>(values, "isSalary"));
+    setIsExportable(KindArchive::read<bool>(values, "isExportable"));
+    setEBillTransactionID(KindArchive::text(values, "eBillTransactionID"));
+    setIsUnseen(KindArchive::read<bool>(values, "isUnseen"));
+    setMatchedBeneficiaries(KindArchive::value(values, "matchedBeneficiaries").value<PaymentList>());
+    setMyIBAN(KindArchive::text(values, "myIBAN"));
+    setMsgId(KindArchive::text(values, "msgId"));
+    setPmtInfId(KindArchive::text(values, "pmtInfId"));
+    setEndToEndId(KindArchive::text(values, "endToEndId"));
+    setInstrId(KindArchive::text(values, "instrId"));
+    setIsoStatus(KindArchive::read<int>(values, "isoStatus"));
+    setBenBIC(KindArchive::text(values, "benBIC"));
+    setIsoReasons(KindArchive::read<std::optional<QVariantList>>(values, "isoReasons"));
     // The export options live only while an export is prepared.
     wantsPain001ExpressHandling_ = false;
     wantsPain001BatchBooking_ = false;
@@ -457,22 +442,28 @@ QString Payment::stampText() const
     return stamp;
 }
 
-QString Payment::printedBenZipCityString() const
+namespace {
+// "<zip> <city>", a missing part left empty; null when both are missing. Callers ask for the zip before the
+// city: a kind may complete both from one stored line when it is asked for its zip.
+QString zipCityLine(const QString& zip, const QString& city)
 {
-    const QString zip = benZip(), city = benCity();
     if (zip.isNull() && city.isNull())
         return QString();
     return (zip.isNull() ? QStringLiteral("") : zip) + QLatin1Char(' ') +
            (city.isNull() ? QStringLiteral("") : city);
 }
+} // namespace
+
+QString Payment::printedBenZipCityString() const
+{
+    const QString zip = benZip();
+    return zipCityLine(zip, benCity());
+}
 
 QString Payment::printedBankZipCityString() const
 {
-    const QString zip = bankZip(), city = bankCity();
-    if (zip.isNull() && city.isNull())
-        return QString();
-    return (zip.isNull() ? QStringLiteral("") : zip) + QLatin1Char(' ') +
-           (city.isNull() ? QStringLiteral("") : city);
+    const QString zip = bankZip();
+    return zipCityLine(zip, bankCity());
 }
 
 QString Payment::summaryForMyAccount() const

@@ -21,9 +21,7 @@ QVariantMap PaymentBB::archiveValues() const
 {
     QVariantMap values = PaymentBP::archiveValues();
     KindArchive::putText(values, "benBankAccount", benBankAccount_);
-    KindArchive::putText(values, "bankName", bankName_);
-    KindArchive::putText(values, "bankZip", bankZip_);
-    KindArchive::putText(values, "bankCity", bankCity_);
+    bank_.putInto(values);
     return values;
 }
 
@@ -31,16 +29,14 @@ void PaymentBB::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentBP::initWithArchiveValues(values);
     setBenBankAccount(KindArchive::text(values, "benBankAccount"));
-    setBankName(KindArchive::text(values, "bankName"));
-    setBankZip(KindArchive::text(values, "bankZip"));
-    setBankCity(KindArchive::text(values, "bankCity"));
+    bank_.readFrom(values);
 }
 
 std::optional<XmlElement> PaymentBB::cdtr()
 {
     if (myClearing() != QLatin1String("9000"))
         return PaymentBP::cdtr();
-    const QString name = CreditTransferElement::filtered(bankName_);
+    const QString name = CreditTransferElement::filtered(bank_.name);
     if (name.isEmpty())
         return std::nullopt;
     XmlElement creditor(QStringLiteral("Cdtr"));
@@ -51,8 +47,8 @@ std::optional<XmlElement> PaymentBB::cdtr()
 
 std::optional<XmlElement> PaymentBB::bankPstlAdr()
 {
-    const QString zip = CreditTransferElement::filtered(bankZip_);
-    const QString city = CreditTransferElement::filtered(bankCity_);
+    const QString zip = CreditTransferElement::filtered(bank_.zip);
+    const QString city = CreditTransferElement::filtered(bank_.city);
     XmlElement address(QStringLiteral("PstlAdr"));
     if (!zip.isEmpty() || !city.isEmpty()) {
         const QString line =
@@ -66,7 +62,7 @@ std::optional<XmlElement> PaymentBB::bankPstlAdr()
 QList<QStringList> PaymentBB::oneLineForPrinting() const
 {
     using namespace KindPrinting;
-    return {row(printedDateString(), beneficiary(), bankName_, QString(), printedAmountString())};
+    return {row(printedDateString(), beneficiary(), bank_.name, QString(), printedAmountString())};
 }
 
 QList<QStringList> PaymentBB::severalLinesForPrinting() const

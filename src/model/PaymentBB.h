@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/PaymentBP.h"
+#include "model/PaymentKindSupport.h"
 
 class PaymentBB : public PaymentBP
 {
@@ -16,12 +17,12 @@ public:
 
     QString benBankAccount() const { return benBankAccount_; }
     void setBenBankAccount(const QString& value) { benBankAccount_ = value; }
-    QString bankName() const override { return bankName_; }
-    void setBankName(const QString& value) override { bankName_ = value; }
-    QString bankZip() const override { return bankZip_; }
-    void setBankZip(const QString& value) override { bankZip_ = value; }
-    QString bankCity() const override { return bankCity_; }
-    void setBankCity(const QString& value) override { bankCity_ = value; }
+    QString bankName() const override { return bank_.name; }
+    void setBankName(const QString& value) override { bank_.name = value; }
+    QString bankZip() const override { return bank_.zip; }
+    void setBankZip(const QString& value) override { bank_.zip = value; }
+    QString bankCity() const override { return bank_.city; }
+    void setBankCity(const QString& value) override { bank_.city = value; }
 
     // --- pain.001 ---
     // From a postal account the bank is the creditor; from a bank account the beneficiary.
@@ -37,8 +38,6 @@ protected:
     PaymentBB() = default;
 
 private:
+    KindBankPlace bank_;
     QString benBankAccount_;
-    QString bankName_;
-    QString bankZip_;
-    QString bankCity_;
 };

@@ -88,27 +88,28 @@ QList<QStringList> PaymentBP::oneLineForPrinting() const
     return {row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
 }
 
-QList<QStringList> PaymentBP::severalLinesForPrinting() const
+QList<QStringList> PaymentBP::referenceSlipLines(const QStringList& first, const QString& account,
+                                                 bool forVAT) const
 {
     using namespace KindPrinting;
-    Lines lines = oneLineForPrinting();
+    Lines lines{first};
     const QString zipCity = printedBenZipCityString();
-    if (!zipCity.isNull())
+    if (forVAT || !zipCity.isNull())
         lines.append(detailRow(zipCity));
-    lines.append(detailRow(benAccount()));
+    if (forVAT)
+        putSerial(lines, *this);
+    lines.append(detailRow(account));
     lines.append(detailRow(benReference_));
     finish(lines, *this);
     return lines;
 }
 
+QList<QStringList> PaymentBP::severalLinesForPrinting() const
+{
+    return referenceSlipLines(oneLineForPrinting().value(0), benAccount(), false);
+}
+
 QList<QStringList> PaymentBP::severalLinesForPrintingForVAT() const
 {
-    using namespace KindPrinting;
-    Lines lines = oneLineForPrinting();
-    lines.append(detailRow(printedBenZipCityString()));
-    putSerial(lines, *this);
-    lines.append(detailRow(benAccount()));
-    lines.append(detailRow(benReference_));
-    finish(lines, *this);
-    return lines;
+    return referenceSlipLines(oneLineForPrinting().value(0), benAccount(), true);
 }

@@ -47,6 +47,10 @@ public:
 
 protected:
     PaymentBP() = default;
+    // The printed rows of an orange slip: `first`, postal code and town (in the ordinary list only when
+    // known; the VAT list always has the row, for the serial), the account as given, the reference.
+    QList<QStringList> referenceSlipLines(const QStringList& first, const QString& account,
+                                          bool forVAT) const;
 
 private:
     QString benComplement_;

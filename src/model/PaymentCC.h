@@ -3,6 +3,7 @@
 // foreign bank kinds and of the red bank slips, which keep the bank's country in its complement line.
 #pragma once
 
+#include "model/PaymentKindSupport.h"
 #include "model/PaymentVP.h"
 
 class PaymentCC : public PaymentVP
@@ -16,20 +17,20 @@ public:
 
     bool isPaymentThroughBank() const override { return true; }
 
-    QString bankName() const override { return bankName_; }
-    void setBankName(const QString& value) override { bankName_ = value; }
-    QString bankComplement() const { return bankComplement_; }
-    void setBankComplement(const QString& value) { bankComplement_ = value; }
-    QString bankAdress() const { return bankAdress_; }
-    void setBankAdress(const QString& value) { bankAdress_ = value; }
-    QString bankZip() const override { return bankZip_; }
-    void setBankZip(const QString& value) override { bankZip_ = value; }
-    QString bankCity() const override { return bankCity_; }
-    void setBankCity(const QString& value) override { bankCity_ = value; }
-    QString bankStreet() const { return bankStreet_; }
-    void setBankStreet(const QString& value) { bankStreet_ = value; }
-    QString bankStreetNumber() const { return bankStreetNumber_; }
-    void setBankStreetNumber(const QString& value) { bankStreetNumber_ = value; }
+    QString bankName() const override { return bank_.name; }
+    void setBankName(const QString& value) override { bank_.name = value; }
+    QString bankComplement() const { return bank_.complement; }
+    void setBankComplement(const QString& value) { bank_.complement = value; }
+    QString bankAdress() const { return bank_.adress; }
+    void setBankAdress(const QString& value) { bank_.adress = value; }
+    QString bankZip() const override { return bank_.zip; }
+    void setBankZip(const QString& value) override { bank_.zip = value; }
+    QString bankCity() const override { return bank_.city; }
+    void setBankCity(const QString& value) override { bank_.city = value; }
+    QString bankStreet() const { return bank_.street; }
+    void setBankStreet(const QString& value) { bank_.street = value; }
+    QString bankStreetNumber() const { return bank_.streetNumber; }
+    void setBankStreetNumber(const QString& value) { bank_.streetNumber = value; }
     // "CH" when empty, stored first.
     QString bankCountryISO() const override;
     void setBankCountryISO(const QString& value) override { bankCountryISO_ = value; }
@@ -47,12 +48,6 @@ protected:
     PaymentCC() = default;
 
 private:
-    QString bankName_;
-    QString bankComplement_;
-    QString bankAdress_;
-    QString bankZip_;
-    QString bankCity_;
-    QString bankStreet_;
-    QString bankStreetNumber_;
+    KindBankAddress bank_;
     mutable QString bankCountryISO_;
 };

@@ -1,8 +1,8 @@
 #include "model/PaymentCH.h"
 
 #include "model/CreditTransferElement.h"
+#include "model/PaymentKindSupport.h"
 #include "model/PaymentStatus.h"
-#include "rules/AccountRules.h"
 
 const AttributeTable& PaymentCH::classAttributeTable()
 {
@@ -28,38 +28,23 @@ const AttributeTable& PaymentCH::classAttributeTable()
 QVariantMap PaymentCH::archiveValues() const
 {
     QVariantMap values = Payment::archiveValues();
-    const auto put = [&values](const char* key, const QString& value) {
-        if (!value.isNull())
-            values.insert(QString::fromLatin1(key), value);
-    };
-    put("benCommunications", benCommunications_);
-    put("bankName", bankName_);
-    put("bankZip", bankZip_);
-    put("bankCity", bankCity_);
-    put("bankCountryISO", bankCountryISO_);
+    KindArchive::putText(values, "benCommunications", benCommunications_);
+    bank_.putInto(values);
+    KindArchive::putText(values, "bankCountryISO", bankCountryISO_);
     return values;
 }
 
 void PaymentCH::initWithArchiveValues(const QVariantMap& values)
 {
     Payment::initWithArchiveValues(values);
-    const auto text = [&values](const char* key) {
-        QString out;
-        AttributeValue::to(values.value(QString::fromLatin1(key)), out);
-        return out;
-    };
-    setBenCommunications(text("benCommunications"));
-    setBankName(text("bankName"));
-    setBankZip(text("bankZip"));
-    setBankCity(text("bankCity"));
-    setBankCountryISO(text("bankCountryISO"));
+    setBenCommunications(KindArchive::text(values, "benCommunications"));
+    bank_.readFrom(values);
+    setBankCountryISO(KindArchive::text(values, "bankCountryISO"));
 }
 
 QString PaymentCH::bankCountryISO() const
 {
-    if (bankCountryISO_.isEmpty())
-        bankCountryISO_ = QStringLiteral("CH");
-    return bankCountryISO_;
+    return bankCountryOrSwitzerland(bankCountryISO_);
 }
 
 void PaymentCH::flagAsSalary(bool salary)
@@ -73,24 +58,14 @@ void PaymentCH::flagAsSalary(bool salary)
 
 std::optional<XmlElement> PaymentCH::cdtrAgt()
 {
-    if (isSwissIBAN(benAccount())) {
-        std::optional<XmlElement> byBIC = cdtrAgtBIC();
-        if (byBIC)
-            return byBIC;
-    }
+    if (std::optional<XmlElement> byBIC = KindAgent::byBICForSwissIBAN(*this))
+        return byBIC;
     return cdtrAgtClr();
 }
 
 std::optional<XmlElement> PaymentCH::cdtrAgtClr() const
 {
-    const QString clearing = CreditTransferElement::filtered(benClearing());
-    if (clearing.isEmpty())
-        return std::nullopt;
-    XmlElement agent(QStringLiteral("CdtrAgt"));
-    agent.addElement(QStringLiteral("FinInstnId/ClrSysMmbId"))
-        .add(QStringLiteral("ClrSysId/Cd"), QStringLiteral("CHBCC"))
-        .add(QStringLiteral("MmbId"), clearing.left(35));
-    return agent;
+    return KindAgent::bySwissClearing(benClearing());
 }
 
 std::optional<XmlElement> PaymentCH::rmtInf()
@@ -100,37 +75,24 @@ std::optional<XmlElement> PaymentCH::rmtInf()
 
 std::optional<QStringList> PaymentCH::communicationsLineForPrinting() const
 {
-    if (benCommunications_.isEmpty())
-        return std::nullopt;
-    return QStringList{QStringLiteral(""), benCommunications_, QStringLiteral(""), QStringLiteral(""),
-                       QStringLiteral("")};
+    return KindPrinting::communicationsLine(benCommunications_);
 }
-
-namespace {
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-} // namespace
 
 QList<QStringList> PaymentCH::oneLineForPrinting() const
 {
-    return {{printedDateString(), orEmpty(beneficiary()), orEmpty(bankName()), QStringLiteral(""),
-             printedAmountString()}};
+    using namespace KindPrinting;
+    return {row(printedDateString(), beneficiary(), bankName(), QString(), printedAmountString())};
 }
 
 QList<QStringList> PaymentCH::linesForPrinting(bool forVAT) const
 {
-    QList<QStringList> lines = oneLineForPrinting();
-    lines.append({forVAT ? serialAsString() : QStringLiteral(""), printedBenZipCityString(),
-                  printedBankZipCityString(), QStringLiteral(""), QStringLiteral("")});
-    lines.append({QStringLiteral(""), printedAccountString(), QStringLiteral(""), QStringLiteral(""),
-                  QStringLiteral("")});
-    if (const auto line = communicationsLineForPrinting())
-        lines.append(*line);
-    if (const auto line = memoLineForPrinting())
-        lines.append(*line);
-    lines.append(emptyLineForPrinting());
+    using namespace KindPrinting;
+    Lines lines = oneLineForPrinting();
+    lines.append(detailRow(printedBenZipCityString(), printedBankZipCityString()));
+    lines.append(detailRow(printedAccountString()));
+    if (forVAT)
+        putSerial(lines, *this);
+    finish(lines, *this, communicationsLineForPrinting());
     return lines;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/Payment.h"
+#include "model/PaymentKindSupport.h"
 
 class PaymentCH : public Payment
 {
@@ -21,12 +22,12 @@ public:
 
     QString benCommunications() const { return benCommunications_; }
     void setBenCommunications(const QString& value) override { benCommunications_ = value; }
-    QString bankName() const override { return bankName_; }
-    void setBankName(const QString& value) override { bankName_ = value; }
-    QString bankZip() const override { return bankZip_; }
-    void setBankZip(const QString& value) override { bankZip_ = value; }
-    QString bankCity() const override { return bankCity_; }
-    void setBankCity(const QString& value) override { bankCity_ = value; }
+    QString bankName() const override { return bank_.name; }
+    void setBankName(const QString& value) override { bank_.name = value; }
+    QString bankZip() const override { return bank_.zip; }
+    void setBankZip(const QString& value) override { bank_.zip = value; }
+    QString bankCity() const override { return bank_.city; }
+    void setBankCity(const QString& value) override { bank_.city = value; }
     // "CH" when empty, stored first.
     QString bankCountryISO() const override;
     void setBankCountryISO(const QString& value) override { bankCountryISO_ = value; }
@@ -50,9 +51,7 @@ protected:
     QList<QStringList> linesForPrinting(bool forVAT) const;
 
 private:
+    KindBankPlace bank_;
     QString benCommunications_;
-    QString bankName_;
-    QString bankZip_;
-    QString bankCity_;
     mutable QString bankCountryISO_;
 };

@@ -35,26 +35,14 @@ void PaymentEPB::init()
 QVariantMap PaymentEPB::archiveValues() const
 {
     QVariantMap values = PaymentEPM::archiveValues();
-    KindArchive::putText(values, "bankName", bankName_);
-    KindArchive::putText(values, "bankComplement", bankComplement_);
-    KindArchive::putText(values, "bankAdress", bankAdress_);
-    KindArchive::putText(values, "bankStreetNumber", bankStreetNumber_);
-    KindArchive::putText(values, "bankStreet", bankStreet_);
-    KindArchive::putText(values, "bankZip", bankZip_);
-    KindArchive::putText(values, "bankCity", bankCity_);
+    bank_.putInto(values);
     return values;
 }
 
 void PaymentEPB::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentEPM::initWithArchiveValues(values);
-    setBankName(KindArchive::text(values, "bankName"));
-    setBankComplement(KindArchive::text(values, "bankComplement"));
-    setBankAdress(KindArchive::text(values, "bankAdress"));
-    setBankStreetNumber(KindArchive::text(values, "bankStreetNumber"));
-    setBankStreet(KindArchive::text(values, "bankStreet"));
-    setBankZip(KindArchive::text(values, "bankZip"));
-    setBankCity(KindArchive::text(values, "bankCity"));
+    bank_.readFrom(values);
 }
 
 QString PaymentEPB::serviceLevelCode() const
@@ -64,14 +52,7 @@ QString PaymentEPB::serviceLevelCode() const
 
 std::optional<XmlElement> PaymentEPB::cdtrAgtAdr()
 {
-    const QString name = CreditTransferElement::filtered(bankName_);
-    if (name.isEmpty())
-        return std::nullopt;
-    XmlElement agent(QStringLiteral("CdtrAgt"));
-    XmlElement& institution = agent.addElement(QStringLiteral("FinInstnId"));
-    institution.add(QStringLiteral("Nm"), name.left(70));
-    institution.append(bankPstlAdr());
-    return agent;
+    return KindAgent::byNameAndAddress(bank_.name, *this);
 }
 
 std::optional<XmlElement> PaymentEPB::cdtrAgt()
@@ -85,7 +66,7 @@ std::optional<XmlElement> PaymentEPB::cdtrAgt()
         return cdtrAgtBIC();
     }
     return CreditTransferElement::cdtrAgtWithClearingCode(
-        typed, CreditTransferElement::clearingCodeForCountryISO(benCountryISO()), bankName_, bankPstlAdr());
+        typed, CreditTransferElement::clearingCodeForCountryISO(benCountryISO()), bank_.name, bankPstlAdr());
 }
 
 std::optional<XmlElement> PaymentEPB::cdtrAcct()
@@ -115,9 +96,9 @@ std::optional<XmlElement> PaymentEPB::bankPstlAdr()
 {
     using CTE = CreditTransferElement;
     QString number;
-    const QString street = CTE::streetInAddressGetStreetNumber(CTE::filtered(bankAdress_), &number);
+    const QString street = CTE::streetInAddressGetStreetNumber(CTE::filtered(bank_.adress), &number);
     return CTE::bankPstlAdrWithBankStreetBankStreetNumberBankZipBankCityBankCountry(
-        street, number, CTE::filtered(bankZip_), CTE::filtered(bankCity_), CTE::filtered(benCountryISO()));
+        street, number, CTE::filtered(bank_.zip), CTE::filtered(bank_.city), CTE::filtered(benCountryISO()));
 }
 
 QList<QStringList> PaymentEPB::detailLines() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/PaymentEPM.h"
+#include "model/PaymentKindSupport.h"
 
 class PaymentEPB : public PaymentEPM
 {
@@ -19,20 +20,20 @@ public:
     // The stored BIC (the money order answers none).
     QString benBIC() const override { return Payment::benBIC(); }
 
-    QString bankName() const override { return bankName_; }
-    void setBankName(const QString& value) override { bankName_ = value; }
-    QString bankComplement() const { return bankComplement_; }
-    void setBankComplement(const QString& value) { bankComplement_ = value; }
-    QString bankAdress() const { return bankAdress_; }
-    void setBankAdress(const QString& value) { bankAdress_ = value; }
-    QString bankStreet() const { return bankStreet_; }
-    void setBankStreet(const QString& value) { bankStreet_ = value; }
-    QString bankStreetNumber() const { return bankStreetNumber_; }
-    void setBankStreetNumber(const QString& value) { bankStreetNumber_ = value; }
-    QString bankZip() const override { return bankZip_; }
-    void setBankZip(const QString& value) override { bankZip_ = value; }
-    QString bankCity() const override { return bankCity_; }
-    void setBankCity(const QString& value) override { bankCity_ = value; }
+    QString bankName() const override { return bank_.name; }
+    void setBankName(const QString& value) override { bank_.name = value; }
+    QString bankComplement() const { return bank_.complement; }
+    void setBankComplement(const QString& value) { bank_.complement = value; }
+    QString bankAdress() const { return bank_.adress; }
+    void setBankAdress(const QString& value) { bank_.adress = value; }
+    QString bankStreet() const { return bank_.street; }
+    void setBankStreet(const QString& value) { bank_.street = value; }
+    QString bankStreetNumber() const { return bank_.streetNumber; }
+    void setBankStreetNumber(const QString& value) { bank_.streetNumber = value; }
+    QString bankZip() const override { return bank_.zip; }
+    void setBankZip(const QString& value) override { bank_.zip = value; }
+    QString bankCity() const override { return bank_.city; }
+    void setBankCity(const QString& value) override { bank_.city = value; }
 
     // --- pain.001 ---
     QString pmtMtd() const override { return QStringLiteral("TRF"); }
@@ -47,14 +48,8 @@ public:
 protected:
     PaymentEPB() = default;
     QList<QStringList> detailLines() const override;
-    QString institutionForPrinting() const override { return bankName_; }
+    QString institutionForPrinting() const override { return bank_.name; }
 
 private:
-    QString bankName_;
-    QString bankComplement_;
-    QString bankAdress_;
-    QString bankStreet_;
-    QString bankStreetNumber_;
-    QString bankZip_;
-    QString bankCity_;
+    KindBankAddress bank_;
 };

@@ -41,11 +41,8 @@ QVariantMap PaymentEPM::archiveValues() const
 void PaymentEPM::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentMP::initWithArchiveValues(values);
-    bool flag = false;
-    AttributeValue::to(values.value(QStringLiteral("isTaxcodeOur")), flag);
-    isTaxcodeOur_ = flag;
-    AttributeValue::to(values.value(QStringLiteral("isUrgent")), flag);
-    isUrgent_ = flag;
+    isTaxcodeOur_ = KindArchive::read<bool>(values, "isTaxcodeOur");
+    isUrgent_ = KindArchive::read<bool>(values, "isUrgent");
 }
 
 EzagPaymentFacts PaymentEPM::ezagFacts() const

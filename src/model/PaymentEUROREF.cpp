@@ -14,27 +14,19 @@ QList<QStringList> PaymentEUROREF::oneLineForPrinting() const
     return {row(printedDateString(), beneficiary(), post(), QStringLiteral("EUR"), printedAmountString())};
 }
 
+// The lists leave the currency column of the first row empty.
 QList<QStringList> PaymentEUROREF::severalLinesForPrinting() const
 {
     using namespace KindPrinting;
-    Lines lines{row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
-    const QString zipCity = printedBenZipCityString();
-    if (!zipCity.isNull())
-        lines.append(detailRow(zipCity));
-    lines.append(detailRow(printedAccountString()));
-    lines.append(detailRow(benReference()));
-    finish(lines, *this);
-    return lines;
+    return referenceSlipLines(
+        row(printedDateString(), beneficiary(), post(), QString(), printedAmountString()),
+        printedAccountString(), false);
 }
 
 QList<QStringList> PaymentEUROREF::severalLinesForPrintingForVAT() const
 {
     using namespace KindPrinting;
-    Lines lines{row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
-    lines.append(detailRow(printedBenZipCityString()));
-    putSerial(lines, *this);
-    lines.append(detailRow(printedAccountString()));
-    lines.append(detailRow(benReference()));
-    finish(lines, *this);
-    return lines;
+    return referenceSlipLines(
+        row(printedDateString(), beneficiary(), post(), QString(), printedAmountString()),
+        printedAccountString(), true);
 }

@@ -55,9 +55,7 @@ void PaymentIPI::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentEBSWIFT::initWithArchiveValues(values);
     setReference(KindArchive::text(values, "reference"));
-    bool swift = false;
-    AttributeValue::to(values.value(QStringLiteral("isSwift")), swift);
-    setIsSwift(swift);
+    setIsSwift(KindArchive::read<bool>(values, "isSwift"));
 }
 
 QString PaymentIPI::benBIC() const

@@ -1,6 +1,7 @@
 #include "model/PaymentISO.h"
 
 #include "model/CreditTransferElement.h"
+#include "model/PaymentKindSupport.h"
 #include "rules/AccountRules.h"
 
 namespace {
@@ -73,10 +74,8 @@ void PaymentISO::init()
 QVariantMap PaymentISO::archiveValues() const
 {
     QVariantMap values = PaymentCH::archiveValues();
-    if (!conversionRate_.isNull())
-        values.insert(QStringLiteral("conversionRate"), conversionRate_);
-    if (!bankInstructions_.isNull())
-        values.insert(QStringLiteral("bankInstructions"), bankInstructions_);
+    KindArchive::putText(values, "conversionRate", conversionRate_);
+    KindArchive::putText(values, "bankInstructions", bankInstructions_);
     values.insert(QStringLiteral("isIban"), isIban_);
     values.insert(QStringLiteral("isBic"), isBic_);
     return values;
@@ -85,17 +84,11 @@ QVariantMap PaymentISO::archiveValues() const
 void PaymentISO::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentCH::initWithArchiveValues(values);
-    QString text;
-    AttributeValue::to(values.value(QStringLiteral("conversionRate")), text);
-    setConversionRate(text);
-    AttributeValue::to(values.value(QStringLiteral("bankInstructions")), text);
-    setBankInstructions(text);
+    setConversionRate(KindArchive::text(values, "conversionRate"));
+    setBankInstructions(KindArchive::text(values, "bankInstructions"));
     // A missing flag reads as NO, as the archives of earlier versions expect.
-    bool flag = false;
-    AttributeValue::to(values.value(QStringLiteral("isIban")), flag);
-    setIsIban(flag);
-    AttributeValue::to(values.value(QStringLiteral("isBic")), flag);
-    setIsBic(flag);
+    setIsIban(KindArchive::read<bool>(values, "isIban"));
+    setIsBic(KindArchive::read<bool>(values, "isBic"));
 }
 
 QString PaymentISO::bankInstructions() const
@@ -129,14 +122,7 @@ std::optional<XmlElement> PaymentISO::cdtrAgt()
 
 std::optional<XmlElement> PaymentISO::cdtrAgtAdr()
 {
-    const QString name = CreditTransferElement::filtered(bankName());
-    if (name.isEmpty())
-        return std::nullopt;
-    XmlElement agent(QStringLiteral("CdtrAgt"));
-    XmlElement& institution = agent.addElement(QStringLiteral("FinInstnId"));
-    institution.add(QStringLiteral("Nm"), name.left(70));
-    institution.append(bankPstlAdr());
-    return agent;
+    return KindAgent::byNameAndAddress(bankName(), *this);
 }
 
 std::optional<XmlElement> PaymentISO::benPstlAdr()
@@ -156,38 +142,24 @@ std::optional<XmlElement> PaymentISO::rmtInf()
         CreditTransferElement::filtered(benCommunications()));
 }
 
-namespace {
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-QStringList line(const QString& first, const QString& second, const QString& third)
-{
-    return {first, second, third, QStringLiteral(""), QStringLiteral("")};
-}
-} // namespace
-
 QList<QStringList> PaymentISO::oneLineForPrinting() const
 {
-    const QString bank = bankName().isEmpty() ? orEmpty(benBIC()) : bankName();
-    return {{printedDateString(), orEmpty(beneficiary()), bank, orEmpty(currency()), printedAmountString()}};
+    const QString bank = bankName().isEmpty() ? benBIC() : bankName();
+    return {KindPrinting::row(printedDateString(), beneficiary(), bank, currency(), printedAmountString())};
 }
 
 QList<QStringList> PaymentISO::linesForPrinting(bool forVAT) const
 {
-    QList<QStringList> lines = oneLineForPrinting();
-    const QString serial = forVAT ? serialAsString() : QStringLiteral("");
+    using namespace KindPrinting;
+    Lines lines = oneLineForPrinting();
+    const QString serial = forVAT ? serialAsString() : QString();
     if (!benCity().isEmpty() || !bankCity().isEmpty() || !serial.isEmpty())
-        lines.append(line(serial, orEmpty(benCity()), orEmpty(bankCity())));
+        lines.append(row(serial, benCity(), bankCity(), QString(), QString()));
     if (!benCountryISO().isEmpty() || !bankCountryISO().isEmpty())
-        lines.append(line(QStringLiteral(""), orEmpty(benCountryISO()), orEmpty(bankCountryISO())));
+        lines.append(detailRow(benCountryISO(), bankCountryISO()));
     if (!printedAccountString().isEmpty())
-        lines.append(line(QStringLiteral(""), printedAccountString(), QStringLiteral("")));
-    if (const auto communications = communicationsLineForPrinting())
-        lines.append(*communications);
-    if (const auto memo = memoLineForPrinting())
-        lines.append(*memo);
-    lines.append(emptyLineForPrinting());
+        lines.append(detailRow(printedAccountString()));
+    finish(lines, *this, communicationsLineForPrinting());
     return lines;
 }
 

@@ -4,7 +4,9 @@
 #include "foundation/DateExtensions.h"
 #include "foundation/Localization.h"
 #include "model/AttributeTable.h"
+#include "model/CreditTransferElement.h"
 #include "model/Payment.h"
+#include "rules/AccountRules.h"
 
 namespace KindArchive {
 
@@ -14,7 +16,87 @@ void putText(QVariantMap& values, const char* key, const QString& text)
         values.insert(QString::fromLatin1(key), text);
 }
 
+void put(QVariantMap& values, const char* key, const QVariant& value)
+{
+    if (value.isValid() && !value.isNull())
+        values.insert(QString::fromLatin1(key), value);
+}
+
 } // namespace KindArchive
+
+void KindBankPlace::putInto(QVariantMap& values) const
+{
+    KindArchive::putText(values, "bankName", name);
+    KindArchive::putText(values, "bankZip", zip);
+    KindArchive::putText(values, "bankCity", city);
+}
+
+void KindBankPlace::readFrom(const QVariantMap& values)
+{
+    name = KindArchive::text(values, "bankName");
+    zip = KindArchive::text(values, "bankZip");
+    city = KindArchive::text(values, "bankCity");
+}
+
+void KindBankAddress::putInto(QVariantMap& values) const
+{
+    KindBankPlace::putInto(values);
+    KindArchive::putText(values, "bankComplement", complement);
+    KindArchive::putText(values, "bankAdress", adress);
+    KindArchive::putText(values, "bankStreet", street);
+    KindArchive::putText(values, "bankStreetNumber", streetNumber);
+}
+
+void KindBankAddress::readFrom(const QVariantMap& values)
+{
+    KindBankPlace::readFrom(values);
+    complement = KindArchive::text(values, "bankComplement");
+    adress = KindArchive::text(values, "bankAdress");
+    street = KindArchive::text(values, "bankStreet");
+    streetNumber = KindArchive::text(values, "bankStreetNumber");
+}
+
+QString bankCountryOrSwitzerland(QString& stored)
+{
+    if (stored.isEmpty())
+        stored = QStringLiteral("CH");
+    return stored;
+}
+
+namespace KindAgent {
+
+std::optional<XmlElement> byNameAndAddress(const QString& bankName, Payment& payment)
+{
+    const QString name = CreditTransferElement::filtered(bankName);
+    if (name.isEmpty())
+        return std::nullopt;
+    XmlElement agent(QStringLiteral("CdtrAgt"));
+    XmlElement& institution = agent.addElement(QStringLiteral("FinInstnId"));
+    institution.add(QStringLiteral("Nm"), name.left(70));
+    institution.append(payment.bankPstlAdr());
+    return agent;
+}
+
+std::optional<XmlElement> byBICForSwissIBAN(const Payment& payment)
+{
+    if (!isSwissIBAN(payment.benAccount()))
+        return std::nullopt;
+    return payment.cdtrAgtBIC();
+}
+
+std::optional<XmlElement> bySwissClearing(const QString& clearing)
+{
+    const QString member = CreditTransferElement::filtered(clearing);
+    if (member.isEmpty())
+        return std::nullopt;
+    XmlElement agent(QStringLiteral("CdtrAgt"));
+    agent.addElement(QStringLiteral("FinInstnId/ClrSysMmbId"))
+        .add(QStringLiteral("ClrSysId/Cd"), QStringLiteral("CHBCC"))
+        .add(QStringLiteral("MmbId"), member.left(35));
+    return agent;
+}
+
+} // namespace KindAgent
 
 namespace KindPrinting {
 

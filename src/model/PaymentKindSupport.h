@@ -1,8 +1,10 @@
-// Small shared pieces of the payment kinds: reading and writing their own archive keys, and the rows of
-// the printed payment lists (five texts: date, beneficiary, institution, fourth column, amount).
+// Small shared pieces of the payment kinds: reading and writing their own archive keys, the bank's name
+// and address, the creditor agents several kinds build alike, and the rows of the printed payment lists
+// (five texts: date, beneficiary, institution, fourth column, amount).
 #pragma once
 
 #include "model/AttributeTable.h"
+#include "platform/XmlElement.h"
 
 #include <QList>
 #include <QString>
@@ -29,8 +31,60 @@ inline QString text(const QVariantMap& values, const char* key)
 }
 // Stores the text under the key unless it is null (a null text writes nothing).
 void putText(QVariantMap& values, const char* key, const QString& text);
+// Stores the value under the key unless it is absent (invalid or null): an unset attribute writes nothing.
+void put(QVariantMap& values, const char* key, const QVariant& value);
+// The value stored under the key as it stands; invalid when absent.
+inline QVariant value(const QVariantMap& values, const char* key)
+{
+    return values.value(QString::fromLatin1(key));
+}
 
 } // namespace KindArchive
+
+// A bank's name and place as the bank kinds keep them, archived under "bankName", "bankZip" and "bankCity"
+// (a null text writes nothing; an absent key reads as null).
+struct KindBankPlace
+{
+    QString name;
+    QString zip;
+    QString city;
+
+    void putInto(QVariantMap& values) const;
+    void readFrom(const QVariantMap& values);
+};
+
+// A bank's place with its postal address lines, for the kinds that name a bank by its address; the lines
+// are archived under "bankComplement", "bankAdress", "bankStreet" and "bankStreetNumber".
+struct KindBankAddress : KindBankPlace
+{
+    QString complement;
+    QString adress;
+    QString street;
+    QString streetNumber;
+
+    void putInto(QVariantMap& values) const;
+    void readFrom(const QVariantMap& values);
+};
+
+// The bank's country of the domestic bank kinds: "CH" when none is stored. The answer is kept, so that a
+// payment archives the country it has shown.
+QString bankCountryOrSwitzerland(QString& stored);
+
+// The creditor agents of the pain.001 element that several kinds build alike.
+namespace KindAgent {
+
+// CdtrAgt/FinInstnId with the bank's name (filtered, at most 70 characters) and the payment's bank address;
+// none when the filtered name is empty, and the address is then not asked for (some kinds store what it
+// splits).
+std::optional<XmlElement> byNameAndAddress(const QString& bankName, Payment& payment);
+// The agent by BIC (Payment::cdtrAgtBIC) when the account is a Swiss or Liechtenstein IBAN; none for other
+// accounts or when no BIC is known, so that the kind falls back to its clearing number.
+std::optional<XmlElement> byBICForSwissIBAN(const Payment& payment);
+// CdtrAgt/FinInstnId/ClrSysMmbId with ClrSysId/Cd "CHBCC" and the filtered clearing number (at most 35
+// characters); none without clearing.
+std::optional<XmlElement> bySwissClearing(const QString& clearing);
+
+} // namespace KindAgent
 
 namespace KindPrinting {
 

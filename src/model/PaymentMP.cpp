@@ -1,7 +1,7 @@
 #include "model/PaymentMP.h"
 
-#include "foundation/Localization.h"
 #include "model/CreditTransferElement.h"
+#include "model/PaymentKindSupport.h"
 
 const AttributeTable& PaymentMP::classAttributeTable()
 {
@@ -35,18 +35,14 @@ void PaymentMP::init()
 QVariantMap PaymentMP::archiveValues() const
 {
     QVariantMap values = Payment::archiveValues();
-    const auto put = [&values](const char* key, const QString& value) {
-        if (!value.isNull())
-            values.insert(QString::fromLatin1(key), value);
-    };
-    put("benComplement", benComplement_);
-    put("benAdress", benAdress_);
-    put("benCommunications", benCommunications_);
-    put("finalBenName", finalBenName_);
-    put("finalBenComplement", finalBenComplement_);
-    put("finalBenAdress", finalBenAdress_);
-    put("finalBenZip", finalBenZip_);
-    put("finalBenCity", finalBenCity_);
+    KindArchive::putText(values, "benComplement", benComplement_);
+    KindArchive::putText(values, "benAdress", benAdress_);
+    KindArchive::putText(values, "benCommunications", benCommunications_);
+    KindArchive::putText(values, "finalBenName", finalBenName_);
+    KindArchive::putText(values, "finalBenComplement", finalBenComplement_);
+    KindArchive::putText(values, "finalBenAdress", finalBenAdress_);
+    KindArchive::putText(values, "finalBenZip", finalBenZip_);
+    KindArchive::putText(values, "finalBenCity", finalBenCity_);
     values.insert(QStringLiteral("isHanded"), isHanded_);
     return values;
 }
@@ -54,23 +50,16 @@ QVariantMap PaymentMP::archiveValues() const
 void PaymentMP::initWithArchiveValues(const QVariantMap& values)
 {
     Payment::initWithArchiveValues(values);
-    const auto text = [&values](const char* key) {
-        QString out;
-        AttributeValue::to(values.value(QString::fromLatin1(key)), out);
-        return out;
-    };
-    setBenComplement(text("benComplement"));
+    setBenComplement(KindArchive::text(values, "benComplement"));
     // The stored street and number come with the archive; the line is not split again.
-    benAdress_ = text("benAdress");
-    setBenCommunications(text("benCommunications"));
-    setFinalBenName(text("finalBenName"));
-    setFinalBenComplement(text("finalBenComplement"));
-    setFinalBenAdress(text("finalBenAdress"));
-    setFinalBenZip(text("finalBenZip"));
-    setFinalBenCity(text("finalBenCity"));
-    bool handed = false;
-    AttributeValue::to(values.value(QStringLiteral("isHanded")), handed);
-    setIsHanded(handed);
+    benAdress_ = KindArchive::text(values, "benAdress");
+    setBenCommunications(KindArchive::text(values, "benCommunications"));
+    setFinalBenName(KindArchive::text(values, "finalBenName"));
+    setFinalBenComplement(KindArchive::text(values, "finalBenComplement"));
+    setFinalBenAdress(KindArchive::text(values, "finalBenAdress"));
+    setFinalBenZip(KindArchive::text(values, "finalBenZip"));
+    setFinalBenCity(KindArchive::text(values, "finalBenCity"));
+    setIsHanded(KindArchive::read<bool>(values, "isHanded"));
 }
 
 void PaymentMP::setBenAdress(const QString& value)
@@ -81,38 +70,33 @@ void PaymentMP::setBenAdress(const QString& value)
 
 QList<QStringList> PaymentMP::oneLineForPrinting() const
 {
-    return {{printedDateString(), beneficiary().isNull() ? QStringLiteral("") : beneficiary(),
-             localizedMiscString(QStringLiteral("post")), QStringLiteral(""), printedAmountString()}};
+    using namespace KindPrinting;
+    return {row(printedDateString(), beneficiary(), post(), QString(), printedAmountString())};
 }
 
-QList<QStringList> PaymentMP::linesForPrinting(const QString& firstColumn) const
+QList<QStringList> PaymentMP::linesForPrinting(bool withSerial) const
 {
-    QList<QStringList> lines = oneLineForPrinting();
-    lines.append(
-        {firstColumn, printedBenZipCityString(), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")});
-    if (const auto line = communicationsLineForPrinting())
-        lines.append(*line);
-    if (const auto line = memoLineForPrinting())
-        lines.append(*line);
-    lines.append(emptyLineForPrinting());
+    using namespace KindPrinting;
+    Lines lines = oneLineForPrinting();
+    lines.append(detailRow(printedBenZipCityString()));
+    if (withSerial)
+        putSerial(lines, *this);
+    finish(lines, *this, communicationsLineForPrinting());
     return lines;
 }
 
 // Here the ordinary list shows the serial and the VAT list does not.
 QList<QStringList> PaymentMP::severalLinesForPrinting() const
 {
-    return linesForPrinting(serialAsString());
+    return linesForPrinting(true);
 }
 
 QList<QStringList> PaymentMP::severalLinesForPrintingForVAT() const
 {
-    return linesForPrinting(QStringLiteral(""));
+    return linesForPrinting(false);
 }
 
 std::optional<QStringList> PaymentMP::communicationsLineForPrinting() const
 {
-    if (benCommunications_.isEmpty())
-        return std::nullopt;
-    return QStringList{QStringLiteral(""), benCommunications_, QStringLiteral(""), QStringLiteral(""),
-                       QStringLiteral("")};
+    return KindPrinting::communicationsLine(benCommunications_);
 }

@@ -54,7 +54,7 @@ protected:
     PaymentMP() = default;
 
 private:
-    QList<QStringList> linesForPrinting(const QString& firstColumn) const;
+    QList<QStringList> linesForPrinting(bool withSerial) const;
 
     QString benComplement_;
     QString benAdress_;

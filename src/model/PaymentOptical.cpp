@@ -48,11 +48,9 @@ void PaymentOptical::initWithArchiveValues(const QVariantMap& values)
     Payment::initWithArchiveValues(values);
     setLineType(KindArchive::text(values, "lineType"));
     setCodingLine(KindArchive::text(values, "codingLine"));
-    std::optional<int> type;
-    AttributeValue::to(values.value(QStringLiteral("codingLineType")), type);
-    setCodingLineType(type);
-    setFoundBeneficiariesValue(values.value(QStringLiteral("foundBeneficiaries")));
-    setFoundBanksValue(values.value(QStringLiteral("foundBanks")));
+    setCodingLineType(KindArchive::read<std::optional<int>>(values, "codingLineType"));
+    setFoundBeneficiariesValue(KindArchive::value(values, "foundBeneficiaries"));
+    setFoundBanksValue(KindArchive::value(values, "foundBanks"));
 }
 
 QVariant PaymentOptical::foundBeneficiariesValue() const

@@ -18,18 +18,14 @@ const AttributeTable& PaymentOpticalBB::classAttributeTable()
 QVariantMap PaymentOpticalBB::archiveValues() const
 {
     QVariantMap values = PaymentOpticalBP::archiveValues();
-    KindArchive::putText(values, "bankName", bankName_);
-    KindArchive::putText(values, "bankZip", bankZip_);
-    KindArchive::putText(values, "bankCity", bankCity_);
+    bank_.putInto(values);
     return values;
 }
 
 void PaymentOpticalBB::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentOpticalBP::initWithArchiveValues(values);
-    setBankName(KindArchive::text(values, "bankName"));
-    setBankZip(KindArchive::text(values, "bankZip"));
-    setBankCity(KindArchive::text(values, "bankCity"));
+    bank_.readFrom(values);
 }
 
 std::shared_ptr<Payment> PaymentOpticalBB::mappedPayment() const
@@ -39,5 +35,5 @@ std::shared_ptr<Payment> PaymentOpticalBB::mappedPayment() const
 
 QList<QStringList> PaymentOpticalBB::oneLineForPrinting() const
 {
-    return opticalLine(bankName_);
+    return opticalLine(bank_.name);
 }

@@ -1,6 +1,7 @@
 // The optical payment of an orange slip of a bank; it becomes an orange bank slip payment.
 #pragma once
 
+#include "model/PaymentKindSupport.h"
 #include "model/PaymentOpticalBP.h"
 
 class PaymentOpticalBB : public PaymentOpticalBP
@@ -12,12 +13,12 @@ public:
     void initWithArchiveValues(const QVariantMap& values) override;
 
     std::shared_ptr<Payment> mappedPayment() const override;
-    QString bankName() const override { return bankName_; }
-    void setBankName(const QString& value) override { bankName_ = value; }
-    QString bankZip() const override { return bankZip_; }
-    void setBankZip(const QString& value) override { bankZip_ = value; }
-    QString bankCity() const override { return bankCity_; }
-    void setBankCity(const QString& value) override { bankCity_ = value; }
+    QString bankName() const override { return bank_.name; }
+    void setBankName(const QString& value) override { bank_.name = value; }
+    QString bankZip() const override { return bank_.zip; }
+    void setBankZip(const QString& value) override { bank_.zip = value; }
+    QString bankCity() const override { return bank_.city; }
+    void setBankCity(const QString& value) override { bank_.city = value; }
 
     QList<QStringList> oneLineForPrinting() const override;
 
@@ -25,7 +26,5 @@ protected:
     PaymentOpticalBB() = default;
 
 private:
-    QString bankName_;
-    QString bankZip_;
-    QString bankCity_;
+    KindBankPlace bank_;
 };

@@ -20,9 +20,7 @@ const AttributeTable& PaymentOpticalVB::classAttributeTable()
 QVariantMap PaymentOpticalVB::archiveValues() const
 {
     QVariantMap values = PaymentOpticalVP::archiveValues();
-    KindArchive::putText(values, "bankName", bankName_);
-    KindArchive::putText(values, "bankZip", bankZip_);
-    KindArchive::putText(values, "bankCity", bankCity_);
+    bank_.putInto(values);
     KindArchive::putText(values, "bankPostAccount", bankPostAccount_);
     return values;
 }
@@ -30,9 +28,7 @@ QVariantMap PaymentOpticalVB::archiveValues() const
 void PaymentOpticalVB::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentOpticalVP::initWithArchiveValues(values);
-    setBankName(KindArchive::text(values, "bankName"));
-    setBankZip(KindArchive::text(values, "bankZip"));
-    setBankCity(KindArchive::text(values, "bankCity"));
+    bank_.readFrom(values);
     setBankPostAccount(KindArchive::text(values, "bankPostAccount"));
 }
 
@@ -43,5 +39,5 @@ std::shared_ptr<Payment> PaymentOpticalVB::mappedPayment() const
 
 QList<QStringList> PaymentOpticalVB::oneLineForPrinting() const
 {
-    return opticalLine(bankName_);
+    return opticalLine(bank_.name);
 }

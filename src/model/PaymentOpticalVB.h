@@ -3,6 +3,7 @@
 // answered: the beneficiary's account is chosen on the form.
 #pragma once
 
+#include "model/PaymentKindSupport.h"
 #include "model/PaymentOpticalVP.h"
 
 class PaymentOpticalVB : public PaymentOpticalVP
@@ -16,12 +17,12 @@ public:
     std::shared_ptr<Payment> mappedPayment() const override;
     QString benAccount() const override { return QString(); }
 
-    QString bankName() const override { return bankName_; }
-    void setBankName(const QString& value) override { bankName_ = value; }
-    QString bankZip() const override { return bankZip_; }
-    void setBankZip(const QString& value) override { bankZip_ = value; }
-    QString bankCity() const override { return bankCity_; }
-    void setBankCity(const QString& value) override { bankCity_ = value; }
+    QString bankName() const override { return bank_.name; }
+    void setBankName(const QString& value) override { bank_.name = value; }
+    QString bankZip() const override { return bank_.zip; }
+    void setBankZip(const QString& value) override { bank_.zip = value; }
+    QString bankCity() const override { return bank_.city; }
+    void setBankCity(const QString& value) override { bank_.city = value; }
     QString bankPostAccount() const { return bankPostAccount_; }
     void setBankPostAccount(const QString& value) override { bankPostAccount_ = value; }
 
@@ -31,8 +32,6 @@ protected:
     PaymentOpticalVB() = default;
 
 private:
-    QString bankName_;
-    QString bankZip_;
-    QString bankCity_;
+    KindBankPlace bank_;
     QString bankPostAccount_;
 };

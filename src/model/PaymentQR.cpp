@@ -99,130 +99,124 @@ std::shared_ptr<PaymentQR> PaymentQR::initWithQrImage(const QImage& image, const
 QVariantMap PaymentQR::archiveValues() const
 {
     QVariantMap values = Payment::archiveValues();
-    const auto put = [&values](const char* key, const QVariant& value) {
-        if (value.isValid() && !value.isNull())
-            values.insert(QString::fromLatin1(key), value);
-    };
     using AttributeValue::from;
-    put("benComplement", from(benComplement_));
-    put("benAdress", from(benAdress_));
-    put("benAdrLine1", from(benAdrLine1_));
-    put("benAdrLine2", from(benAdrLine2_));
-    put("finalBenName", from(finalBenName_));
-    put("finalBenAdrLine1", from(finalBenAdrLine1_));
-    put("finalBenAdrLine2", from(finalBenAdrLine2_));
-    put("finalBenAdress", from(finalBenAdress_));
-    put("finalBenStreetNumber", from(finalBenStreetNumber_));
-    put("finalBenZip", from(finalBenZip_));
-    put("finalBenCity", from(finalBenCity_));
-    put("finalBenCountryISO", from(finalBenCountryISO_));
+    KindArchive::put(values, "benComplement", from(benComplement_));
+    KindArchive::put(values, "benAdress", from(benAdress_));
+    KindArchive::put(values, "benAdrLine1", from(benAdrLine1_));
+    KindArchive::put(values, "benAdrLine2", from(benAdrLine2_));
+    KindArchive::put(values, "finalBenName", from(finalBenName_));
+    KindArchive::put(values, "finalBenAdrLine1", from(finalBenAdrLine1_));
+    KindArchive::put(values, "finalBenAdrLine2", from(finalBenAdrLine2_));
+    KindArchive::put(values, "finalBenAdress", from(finalBenAdress_));
+    KindArchive::put(values, "finalBenStreetNumber", from(finalBenStreetNumber_));
+    KindArchive::put(values, "finalBenZip", from(finalBenZip_));
+    KindArchive::put(values, "finalBenCity", from(finalBenCity_));
+    KindArchive::put(values, "finalBenCountryISO", from(finalBenCountryISO_));
     if (receiptCache_)
-        put("attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened", receiptCache_->archiveValue());
+        KindArchive::put(values, "attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened",
+                         receiptCache_->archiveValue());
     if (debtorCache_)
-        put("attributedDebtorAndInfosFlattened", debtorCache_->archiveValue());
-    put("benReference", from(benReference_));
-    put("parsedQrType", from(parsedQrType_));
-    put("benCommunications", from(benCommunications_));
+        KindArchive::put(values, "attributedDebtorAndInfosFlattened", debtorCache_->archiveValue());
+    KindArchive::put(values, "benReference", from(benReference_));
+    KindArchive::put(values, "parsedQrType", from(parsedQrType_));
+    KindArchive::put(values, "benCommunications", from(benCommunications_));
     // An exported payment drops its image: the order is done and the picture only costs space.
     if (!orderDate().isValid())
-        put("qrCode", qrCodeValue());
-    put("parsedQrCode", from(parsedQrCode_));
-    put("debtorName", from(debtorName_));
-    put("deptorAdrLine1", from(deptorAdrLine1_));
-    put("debtorAdrLine2", from(debtorAdrLine2_));
-    put("debtorAdress", from(debtorAdress_));
-    put("debtorStreetNumber", from(debtorStreetNumber_));
-    put("debtorZip", from(debtorZip_));
-    put("debtorCity", from(debtorCity_));
-    put("debtorCountryISO", from(debtorCountryISO_));
-    put("adrTp", from(adrTp_));
-    put("crefAdrTp", from(crefAdrTp_));
-    put("alternateProcedureQr1", from(alternateProcedureQr1_));
-    put("alternateProcedureQr2", from(alternateProcedureQr2_));
-    put("additionalInfosQr", from(additionalInfosQr_));
-    put("unstructuredCommunicationsQR", from(unstructuredCommunicationsQR_));
-    put("swicoVersion", from(swicoVersion_));
-    put("swico10", from(swico10_));
-    put("swico11", from(swico11_));
-    put("swico20", from(swico20_));
-    put("swico30", from(swico30_));
-    put("swico31", from(swico31_));
-    put("swico31a", from(swico31a_));
-    put("swico31b", from(swico31b_));
-    put("swico32", ratesToValue(swico32_));
-    put("swico32Flattened", from(swico32Flattened_));
-    put("swico33", ratesToValue(swico33_));
-    put("swico33Flattened", from(swico33Flattened_));
-    put("swico40", conditionsToValue(swico40_));
-    put("swico40Flattened", from(swico40Flattened_));
-    put("dateDue", from(dateDue_));
+        KindArchive::put(values, "qrCode", qrCodeValue());
+    KindArchive::put(values, "parsedQrCode", from(parsedQrCode_));
+    KindArchive::put(values, "debtorName", from(debtorName_));
+    KindArchive::put(values, "deptorAdrLine1", from(deptorAdrLine1_));
+    KindArchive::put(values, "debtorAdrLine2", from(debtorAdrLine2_));
+    KindArchive::put(values, "debtorAdress", from(debtorAdress_));
+    KindArchive::put(values, "debtorStreetNumber", from(debtorStreetNumber_));
+    KindArchive::put(values, "debtorZip", from(debtorZip_));
+    KindArchive::put(values, "debtorCity", from(debtorCity_));
+    KindArchive::put(values, "debtorCountryISO", from(debtorCountryISO_));
+    KindArchive::put(values, "adrTp", from(adrTp_));
+    KindArchive::put(values, "crefAdrTp", from(crefAdrTp_));
+    KindArchive::put(values, "alternateProcedureQr1", from(alternateProcedureQr1_));
+    KindArchive::put(values, "alternateProcedureQr2", from(alternateProcedureQr2_));
+    KindArchive::put(values, "additionalInfosQr", from(additionalInfosQr_));
+    KindArchive::put(values, "unstructuredCommunicationsQR", from(unstructuredCommunicationsQR_));
+    KindArchive::put(values, "swicoVersion", from(swicoVersion_));
+    KindArchive::put(values, "swico10", from(swico10_));
+    KindArchive::put(values, "swico11", from(swico11_));
+    KindArchive::put(values, "swico20", from(swico20_));
+    KindArchive::put(values, "swico30", from(swico30_));
+    KindArchive::put(values, "swico31", from(swico31_));
+    KindArchive::put(values, "swico31a", from(swico31a_));
+    KindArchive::put(values, "swico31b", from(swico31b_));
+    KindArchive::put(values, "swico32", ratesToValue(swico32_));
+    KindArchive::put(values, "swico32Flattened", from(swico32Flattened_));
+    KindArchive::put(values, "swico33", ratesToValue(swico33_));
+    KindArchive::put(values, "swico33Flattened", from(swico33Flattened_));
+    KindArchive::put(values, "swico40", conditionsToValue(swico40_));
+    KindArchive::put(values, "swico40Flattened", from(swico40Flattened_));
+    KindArchive::put(values, "dateDue", from(dateDue_));
     return values;
 }
 
 void PaymentQR::initWithArchiveValues(const QVariantMap& values)
 {
     Payment::initWithArchiveValues(values);
-    const auto value = [&values](const char* key) { return values.value(QString::fromLatin1(key)); };
-    const auto text = [&values](const char* key) { return KindArchive::read<QString>(values, key); };
-    const auto moment = [&values](const char* key) { return KindArchive::read<QDateTime>(values, key); };
-    setBenComplement(text("benComplement"));
-    setBenAdress(text("benAdress"));
-    setBenAdrLine1(text("benAdrLine1"));
-    setBenAdrLine2(text("benAdrLine2"));
-    setFinalBenName(text("finalBenName"));
-    setFinalBenAdrLine1(text("finalBenAdrLine1"));
-    setFinalBenAdrLine2(text("finalBenAdrLine2"));
-    setFinalBenAdress(text("finalBenAdress"));
-    setFinalBenStreetNumber(text("finalBenStreetNumber"));
-    setFinalBenZip(text("finalBenZip"));
-    setFinalBenCity(text("finalBenCity"));
-    setFinalBenCountryISO(text("finalBenCountryISO"));
-    setAttributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened(
-        QRBillText::fromArchiveValue(value("attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened")));
+    setBenComplement(KindArchive::text(values, "benComplement"));
+    setBenAdress(KindArchive::text(values, "benAdress"));
+    setBenAdrLine1(KindArchive::text(values, "benAdrLine1"));
+    setBenAdrLine2(KindArchive::text(values, "benAdrLine2"));
+    setFinalBenName(KindArchive::text(values, "finalBenName"));
+    setFinalBenAdrLine1(KindArchive::text(values, "finalBenAdrLine1"));
+    setFinalBenAdrLine2(KindArchive::text(values, "finalBenAdrLine2"));
+    setFinalBenAdress(KindArchive::text(values, "finalBenAdress"));
+    setFinalBenStreetNumber(KindArchive::text(values, "finalBenStreetNumber"));
+    setFinalBenZip(KindArchive::text(values, "finalBenZip"));
+    setFinalBenCity(KindArchive::text(values, "finalBenCity"));
+    setFinalBenCountryISO(KindArchive::text(values, "finalBenCountryISO"));
+    setAttributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened(QRBillText::fromArchiveValue(
+        KindArchive::value(values, "attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened")));
     setAttributedDebtorAndInfosFlattened(
-        QRBillText::fromArchiveValue(value("attributedDebtorAndInfosFlattened")));
-    setBenReference(text("benReference"));
-    setParsedQrType(text("parsedQrType"));
-    setBenCommunications(text("benCommunications"));
-    setQrCodeValue(value("qrCode"));
-    setParsedQrCode(text("parsedQrCode"));
-    setDebtorName(text("debtorName"));
-    setDeptorAdrLine1(text("deptorAdrLine1"));
-    setDebtorAdrLine2(text("debtorAdrLine2"));
-    setDebtorAdress(text("debtorAdress"));
-    setDebtorStreetNumber(text("debtorStreetNumber"));
-    setDebtorZip(text("debtorZip"));
-    setDebtorCity(text("debtorCity"));
-    setDebtorCountryISO(text("debtorCountryISO"));
-    setAdrTp(text("adrTp"));
-    setCrefAdrTp(text("crefAdrTp"));
-    setAlternateProcedureQr1(text("alternateProcedureQr1"));
-    setAlternateProcedureQr2(text("alternateProcedureQr2"));
-    setAdditionalInfosQr(text("additionalInfosQr"));
-    setUnstructuredCommunicationsQR(text("unstructuredCommunicationsQR"));
-    setSwicoVersion(text("swicoVersion"));
-    setSwico10(text("swico10"));
-    setSwico11(moment("swico11"));
-    setSwico20(text("swico20"));
-    setSwico30(text("swico30"));
-    setSwico31(moment("swico31"));
-    setSwico31a(moment("swico31a"));
-    setSwico31b(moment("swico31b"));
+        QRBillText::fromArchiveValue(KindArchive::value(values, "attributedDebtorAndInfosFlattened")));
+    setBenReference(KindArchive::text(values, "benReference"));
+    setParsedQrType(KindArchive::text(values, "parsedQrType"));
+    setBenCommunications(KindArchive::text(values, "benCommunications"));
+    setQrCodeValue(KindArchive::value(values, "qrCode"));
+    setParsedQrCode(KindArchive::text(values, "parsedQrCode"));
+    setDebtorName(KindArchive::text(values, "debtorName"));
+    setDeptorAdrLine1(KindArchive::text(values, "deptorAdrLine1"));
+    setDebtorAdrLine2(KindArchive::text(values, "debtorAdrLine2"));
+    setDebtorAdress(KindArchive::text(values, "debtorAdress"));
+    setDebtorStreetNumber(KindArchive::text(values, "debtorStreetNumber"));
+    setDebtorZip(KindArchive::text(values, "debtorZip"));
+    setDebtorCity(KindArchive::text(values, "debtorCity"));
+    setDebtorCountryISO(KindArchive::text(values, "debtorCountryISO"));
+    setAdrTp(KindArchive::text(values, "adrTp"));
+    setCrefAdrTp(KindArchive::text(values, "crefAdrTp"));
+    setAlternateProcedureQr1(KindArchive::text(values, "alternateProcedureQr1"));
+    setAlternateProcedureQr2(KindArchive::text(values, "alternateProcedureQr2"));
+    setAdditionalInfosQr(KindArchive::text(values, "additionalInfosQr"));
+    setUnstructuredCommunicationsQR(KindArchive::text(values, "unstructuredCommunicationsQR"));
+    setSwicoVersion(KindArchive::text(values, "swicoVersion"));
+    setSwico10(KindArchive::text(values, "swico10"));
+    setSwico11(KindArchive::read<QDateTime>(values, "swico11"));
+    setSwico20(KindArchive::text(values, "swico20"));
+    setSwico30(KindArchive::text(values, "swico30"));
+    setSwico31(KindArchive::read<QDateTime>(values, "swico31"));
+    setSwico31a(KindArchive::read<QDateTime>(values, "swico31a"));
+    setSwico31b(KindArchive::read<QDateTime>(values, "swico31b"));
     // Stored one-line texts first, so that setting the collections keeps them.
-    setSwico32Flattened(text("swico32Flattened"));
-    setSwico33Flattened(text("swico33Flattened"));
-    setSwico40Flattened(text("swico40Flattened"));
-    setSwico32(ratesFromValue(value("swico32")));
-    setSwico33(ratesFromValue(value("swico33")));
-    setSwico40(conditionsFromValue(value("swico40")));
-    setDateDue(moment("dateDue"));
+    setSwico32Flattened(KindArchive::text(values, "swico32Flattened"));
+    setSwico33Flattened(KindArchive::text(values, "swico33Flattened"));
+    setSwico40Flattened(KindArchive::text(values, "swico40Flattened"));
+    setSwico32(ratesFromValue(KindArchive::value(values, "swico32")));
+    setSwico33(ratesFromValue(KindArchive::value(values, "swico33")));
+    setSwico40(conditionsFromValue(KindArchive::value(values, "swico40")));
+    setDateDue(KindArchive::read<QDateTime>(values, "dateDue"));
     // Keys of older editions.
     if (values.contains(QStringLiteral("benReferenceQr")))
-        setBenReference(text("benReferenceQr"));
+        setBenReference(KindArchive::text(values, "benReferenceQr"));
     if (values.contains(QStringLiteral("benIban")))
-        setBenAccount(text("benIban"));
+        setBenAccount(KindArchive::text(values, "benIban"));
     if (values.contains(QStringLiteral("benIbanQr")))
-        setBenAccount(text("benIbanQr"));
+        setBenAccount(KindArchive::text(values, "benIbanQr"));
 }
 
 QVariant PaymentQR::qrCodeValue() const
@@ -469,18 +463,8 @@ QString PaymentQR::vat() const
 
 void PaymentQR::resetPastedPayment()
 {
-    doNotDebitPayment();
-    setOrderNumber(0);
-    setOrderDate(QDateTime());
-    flagAsAccExported(false);
-    setIsExportable(false);
-    setEBillTransactionID(QString());
-    setMsgId(QString());
-    setPmtInfId(QString());
-    setEndToEndId(QString());
-    setInstrId(QString());
-    setIsoStatus(0);
-    setIsoReasons(std::nullopt);
+    resetCore();
+    resetISO();
     receiptCache_.reset();
     debtorCache_.reset();
     swico32Flattened_ = QString();

@@ -1,6 +1,7 @@
 #include "model/PaymentSEPA.h"
 
 #include "model/CreditTransferElement.h"
+#include "model/PaymentKindSupport.h"
 
 const AttributeTable& PaymentSEPA::classAttributeTable()
 {
@@ -32,27 +33,18 @@ void PaymentSEPA::init()
 QVariantMap PaymentSEPA::archiveValues() const
 {
     QVariantMap values = Payment::archiveValues();
-    const auto put = [&values](const char* key, const QString& value) {
-        if (!value.isNull())
-            values.insert(QString::fromLatin1(key), value);
-    };
-    put("reference", reference_);
-    put("bankName", bankName_);
-    put("conversionRate", conversionRate_);
+    KindArchive::putText(values, "reference", reference_);
+    KindArchive::putText(values, "bankName", bankName_);
+    KindArchive::putText(values, "conversionRate", conversionRate_);
     return values;
 }
 
 void PaymentSEPA::initWithArchiveValues(const QVariantMap& values)
 {
     Payment::initWithArchiveValues(values);
-    const auto text = [&values](const char* key) {
-        QString out;
-        AttributeValue::to(values.value(QString::fromLatin1(key)), out);
-        return out;
-    };
-    setReference(text("reference"));
-    setBankName(text("bankName"));
-    setConversionRate(text("conversionRate"));
+    setReference(KindArchive::text(values, "reference"));
+    setBankName(KindArchive::text(values, "bankName"));
+    setConversionRate(KindArchive::text(values, "conversionRate"));
 }
 
 void PaymentSEPA::setBenAccount(const QString& value)
@@ -78,29 +70,21 @@ std::optional<XmlElement> PaymentSEPA::rmtInf()
     return CreditTransferElement::unstructuredRemittance(CreditTransferElement::filtered(reference_));
 }
 
-namespace {
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-} // namespace
-
 QList<QStringList> PaymentSEPA::oneLineForPrinting() const
 {
-    return {
-        {printedDateString(), orEmpty(beneficiary()), orEmpty(bankName_), currency(), printedAmountString()}};
+    using namespace KindPrinting;
+    return {row(printedDateString(), beneficiary(), bankName_, currency(), printedAmountString())};
 }
 
 QList<QStringList> PaymentSEPA::linesForPrinting(bool forVAT) const
 {
-    QList<QStringList> lines = oneLineForPrinting();
-    lines.append({forVAT ? serialAsString() : QStringLiteral(""), printedAccountString(), QStringLiteral(""),
-                  QStringLiteral(""), QStringLiteral("")});
-    lines.append({QStringLiteral(""), orEmpty(reference_), QStringLiteral(""), QStringLiteral(""),
-                  QStringLiteral("")});
-    if (const auto memo = memoLineForPrinting())
-        lines.append(*memo);
-    lines.append(emptyLineForPrinting());
+    using namespace KindPrinting;
+    Lines lines = oneLineForPrinting();
+    lines.append(detailRow(printedAccountString()));
+    lines.append(detailRow(reference_));
+    if (forVAT)
+        putSerial(lines, *this);
+    finish(lines, *this);
     return lines;
 }
 

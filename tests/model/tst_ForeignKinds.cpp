@@ -430,6 +430,12 @@ private slots:
         swift->setBankName(QStringLiteral("BNPAFRPP"));
         QCOMPARE(swift->benBIC(), QStringLiteral("BNPAFRPP"));
         QCOMPARE(swift->valueForKey(QStringLiteral("benBIC")).toString(), QStringLiteral("BNPAFRPP"));
+        // A bank's postal code typed with its town is split when first asked for; the printed line shows
+        // it once.
+        auto eb = Entry::create<PaymentEB>();
+        eb->setBankCity(QStringLiteral("60311 Frankfurt"));
+        QCOMPARE(eb->printedBankZipCityString(), QStringLiteral("60311 Frankfurt"));
+        QCOMPARE(eb->bankCity(), QStringLiteral("Frankfurt"));
     }
 
     void charges_data()
