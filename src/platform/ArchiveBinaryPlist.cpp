@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QtEndian>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -300,6 +301,26 @@ bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t&
 
 } // namespace
 
+namespace {
+
+// Asks for huge pages for the whole 2 MB pages inside [from, to) that nothing has touched yet.
+void adviseHugePages(char* from, char* to)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin,
+                MADV_HUGEPAGE); // only advice: failure is harmless
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+} // namespace
+
 struct ArchiveBinaryPlistWriter::Impl
 {
     // The file so far: the first `used` bytes of `out`, which is grown by realloc (large blocks move by
@@ -318,7 +339,7 @@ struct ArchiveBinaryPlistWriter::Impl
     static constexpr uint64_t kSmallUids = 1u << 24;
     int refSize = 4;
     // A text is compared with its own written form: the table holds its length and its reference only.
-    FlatHashMap<uint32_t, uint32_t> strings;
+    FlatHashMap<uint64_t, uint32_t> strings;
     FlatHashMap<int64_t, uint32_t> integers;
     FlatHashMap<uint64_t, uint32_t> unsignedIntegers;
     FlatHashMap<uint64_t, uint32_t> uids;
@@ -338,13 +359,6 @@ struct ArchiveBinaryPlistWriter::Impl
             return wide ? FlatHash::textHash(wide, size) : FlatHash::textHash(narrow, size);
         }
         char16_t at(qsizetype i) const { return wide ? wide[i] : char16_t(narrow[i]); }
-        bool isAscii() const
-        {
-            for (qsizetype i = 0; i < size; ++i)
-                if (at(i) >= 0x80)
-                    return false;
-            return true;
-        }
     };
 
     char* room(size_t bytes)
@@ -355,13 +369,24 @@ struct ArchiveBinaryPlistWriter::Impl
         used += bytes;
         return p;
     }
+    // Past 1 MB the buffer takes 64 MB of address space at once: a block that large is mapped by the
+    // allocator, so it grows by remapping (never by copying) and its pages are touched only as the file is
+    // written. Those pages are asked for as huge pages: a file of many megabytes then costs a few page
+    // faults instead of thousands, which dominate the writing time where faults are expensive.
     void grow(size_t bytes)
     {
-        out.resize(qsizetype(std::max({capacity * 2, used + bytes, size_t(4096)})));
+        size_t want = std::max({capacity * 2, used + bytes, size_t(4096)});
+        if (want >= kLarge)
+            want = std::max(want, kMapped);
+        out.resize(qsizetype(want));
         out.resize(out.capacity());
         base = out.data();
         capacity = size_t(out.size());
+        if (capacity >= kLarge)
+            adviseHugePages(base + used, base + capacity);
     }
+    static constexpr size_t kLarge = size_t(1) << 20;
+    static constexpr size_t kMapped = (size_t(64) << 20) - 64; // 64 MB with the array's header
     void appendByte(int byte) { *room(1) = char(byte); }
     static char* putBigEndian(char* p, uint64_t v, int bytes)
     {
@@ -462,25 +487,33 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
 uint32_t ArchiveBinaryPlistWriter::Impl::string(const Text& text)
 {
     const uint64_t hash = text.hash();
-    const auto length = uint32_t(text.size);
-    if (const uint32_t* ref = strings.findHashed(hash, [&](uint32_t storedLength, uint32_t storedRef) {
+    const auto length = uint64_t(text.size);
+    if (const uint32_t* ref = strings.findHashed(hash, [&](uint64_t storedLength, uint32_t storedRef) {
             return storedLength == length && isWritten(text, storedRef);
         }))
         return *ref;
     const uint32_t index = begin();
     strings.insertHashed(hash, length, index);
-    const size_t n = size_t(text.size);
-    if (text.isAscii()) {
-        appendMarker(0x5, n);
-        char* p = room(n);
-        if (text.narrow)
-            memcpy(p, text.narrow, n);
-        else
-            for (size_t i = 0; i < n; ++i)
-                p[i] = char(text.wide[i]);
+    const size_t n = size_t(length);
+    // ASCII is written a byte a unit, anything else as UTF-16 (big-endian).
+    const size_t start = used;
+    appendMarker(0x5, n);
+    char* p = room(n);
+    unsigned seen = 0;
+    if (text.narrow) {
+        memcpy(p, text.narrow, n);
+        for (size_t i = 0; i < n; ++i)
+            seen |= text.narrow[i];
     } else {
+        for (size_t i = 0; i < n; ++i) {
+            p[i] = char(text.wide[i]);
+            seen |= text.wide[i];
+        }
+    }
+    if (seen >= 0x80) {
+        used = start;
         appendMarker(0x6, n);
-        char* p = room(2 * n);
+        p = room(2 * n);
         for (size_t i = 0; i < n; ++i)
             p = putBigEndian(p, text.at(qsizetype(i)), 2);
     }
