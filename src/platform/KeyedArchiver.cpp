@@ -73,6 +73,23 @@ struct DecimalKey
     }
 };
 
+// The bytes of Decimal::archiveMantissa() without allocating them for every decimal.
+struct MantissaBytes
+{
+    char bytes[16];
+    operator QByteArrayView() const { return QByteArrayView(bytes, sizeof bytes); }
+};
+
+MantissaBytes mantissaBytes(const Decimal& d)
+{
+    MantissaBytes m;
+    const Decimal::Mantissa mantissa = d.isNaN() ? 0 : d.mantissa();
+    for (size_t i = 0; i < sizeof m.bytes; ++i)
+        m.bytes[i] = char(uint8_t(mantissa >> (8 * i)));
+    Q_ASSERT(QByteArrayView(m) == d.archiveMantissa());
+    return m;
+}
+
 struct DecimalKeyHash
 {
     uint64_t operator()(const DecimalKey& k) const
@@ -99,6 +116,7 @@ struct KeyedArchiver::Tables
     uint32_t foundation[FoundationCount] = {};
     // The entries of the stored objects being encoded, one per nesting level, kept for the next object.
     std::vector<std::vector<Entry>> frames;
+    std::vector<uint64_t> frameKeyBits; // bit (key reference % 64) of each key in the frame
     size_t openFrames = 0;
 
     Tables() { std::fill(std::begin(keys), std::end(keys), kNoKey); }
@@ -277,7 +295,7 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
                               {key(Negative), w.boolean(d.isNaN() || d.isNegative())},
                               {key(Compact), w.boolean(true)},
                               {key(MantissaByteOrder), w.integer(1)},
-                              {key(Mantissa), w.data(d.archiveMantissa())}};
+                              {key(Mantissa), w.data(mantissaBytes(d))}};
         const uint32_t object = foundationObject(DecimalNumber, QString(),
                                                  {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
         objects_[uid] = object;
@@ -349,12 +367,15 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
     uint32_t written = 0;
     if (const auto object = value.toObject()) {
         Tables& t = *tables_;
-        if (t.openFrames == t.frames.size())
+        if (t.openFrames == t.frames.size()) {
             t.frames.emplace_back().reserve(24);
+            t.frameKeyBits.push_back(0);
+        }
         const size_t level = t.openFrames++;
         t.frames[level].clear();
         const uint32_t classRef = writer_->uid(classReference(object->archiveClassName(), object.get()));
         t.frames[level].emplace_back(key(Class), classRef);
+        t.frameKeyBits[level] = uint64_t(1) << (key(Class) % 64);
         object->encodeWithCoder(*this);
         written = writer_->dictionary(t.frames[level]); // frames may have moved while encoding
         --t.openFrames;
@@ -390,11 +411,15 @@ void KeyedArchiver::put(QAnyStringView key, uint32_t value)
     }
     const uint32_t keyRef = writer_->string(key);
     std::vector<Entry>& frame = t.frames[t.openFrames - 1];
-    for (Entry& entry : frame)
-        if (entry.first == keyRef) { // the same key again replaces the value
-            entry.second = value;
-            return;
-        }
+    uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
+    const uint64_t bit = uint64_t(1) << (keyRef % 64);
+    if (keyBits & bit)
+        for (Entry& entry : frame)
+            if (entry.first == keyRef) { // the same key again replaces the value
+                entry.second = value;
+                return;
+            }
+    keyBits |= bit;
     frame.emplace_back(keyRef, value);
 }
 
