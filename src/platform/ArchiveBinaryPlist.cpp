@@ -354,9 +354,9 @@ struct ArchiveBinaryPlistWriter::Impl
         const char16_t* wide = nullptr;
         const uchar* narrow = nullptr;
         qsizetype size = 0;
-        uint64_t hash() const
+        uint64_t hash(uint64_t seed) const
         {
-            return wide ? FlatHash::textHash(wide, size) : FlatHash::textHash(narrow, size);
+            return wide ? FlatHash::textHash(wide, size, seed) : FlatHash::textHash(narrow, size, seed);
         }
         char16_t at(qsizetype i) const { return wide ? wide[i] : char16_t(narrow[i]); }
     };
@@ -486,7 +486,7 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
 
 uint32_t ArchiveBinaryPlistWriter::Impl::string(const Text& text)
 {
-    const uint64_t hash = text.hash();
+    const uint64_t hash = text.hash(strings.seed());
     const auto length = uint64_t(text.size);
     if (const uint32_t* ref = strings.findHashed(hash, [&](uint64_t storedLength, uint32_t storedRef) {
             return storedLength == length && isWritten(text, storedRef);

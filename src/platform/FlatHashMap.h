@@ -8,10 +8,14 @@
 // QLatin1StringView or a QStringView without building a QString. findHashed()/insertHashed() serve tables
 // whose keys are compared by the caller (the text lives elsewhere and the slot holds only its handle).
 //
+// Every table hashes with its own random seed, as QHash does, so that texts or numbers from outside cannot
+// be chosen to collide and make filling a table quadratic. Nothing written depends on the seed.
+//
 // Pointers to values stay valid until the next insertion.
 #pragma once
 
 #include <QLatin1StringView>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringView>
 #include <bit>
@@ -21,28 +25,34 @@
 #include <utility>
 #include <vector>
 
-// Hashes of keys. Integers, enumerations and pointers hash to themselves (the table mixes every hash
-// before use). Texts hash their UTF-16 code units, so a text hashes the same as a QString, a QStringView
-// or a QLatin1StringView.
+// Hashes of keys under a seed. Integers, enumerations and pointers hash to themselves with the seed mixed
+// in (the table mixes every hash again before use). Texts hash their UTF-16 code units, so a text hashes
+// the same as a QString, a QStringView or a QLatin1StringView.
 struct FlatHash
 {
     template <typename T>
-    requires(std::is_integral_v<T> || std::is_enum_v<T>) uint64_t operator()(T value) const
+    requires(std::is_integral_v<T> || std::is_enum_v<T>) uint64_t operator()(T value, uint64_t seed) const
     {
-        return uint64_t(value);
+        return uint64_t(value) ^ seed;
     }
-    uint64_t operator()(const void* p) const { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
-    uint64_t operator()(QStringView text) const { return textHash(text.utf16(), text.size()); }
-    uint64_t operator()(const QString& text) const { return (*this)(QStringView(text)); }
-    uint64_t operator()(QLatin1StringView text) const
+    uint64_t operator()(const void* p, uint64_t seed) const
     {
-        return textHash(reinterpret_cast<const uchar*>(text.data()), text.size());
+        return uint64_t(reinterpret_cast<uintptr_t>(p)) ^ seed;
+    }
+    uint64_t operator()(QStringView text, uint64_t seed) const
+    {
+        return textHash(text.utf16(), text.size(), seed);
+    }
+    uint64_t operator()(const QString& text, uint64_t seed) const { return (*this)(QStringView(text), seed); }
+    uint64_t operator()(QLatin1StringView text, uint64_t seed) const
+    {
+        return textHash(reinterpret_cast<const uchar*>(text.data()), text.size(), seed);
     }
 
     // Code units taken four at a time as one 64-bit word, whatever their width in memory.
-    template <typename Unit> static uint64_t textHash(const Unit* units, qsizetype size)
+    template <typename Unit> static uint64_t textHash(const Unit* units, qsizetype size, uint64_t seed)
     {
-        uint64_t h = 0x243f6a8885a308d3ull ^ uint64_t(size);
+        uint64_t h = mix(seed, uint64_t(size));
         qsizetype i = 0;
         for (; i + 4 <= size; i += 4)
             h = mix(h, uint64_t(units[i]) | uint64_t(units[i + 1]) << 16 | uint64_t(units[i + 2]) << 32 |
@@ -57,13 +67,23 @@ struct FlatHash
         h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
         return h ^ (h >> 31);
     }
+    // Every bit of the result depends on every bit of h.
+    static uint64_t finish(uint64_t h)
+    {
+        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdull;
+        h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ull;
+        return h ^ (h >> 33);
+    }
 };
 
 template <typename Key, typename Value, typename Hash = FlatHash> class FlatHashMap
 {
 public:
-    FlatHashMap() = default;
-    explicit FlatHashMap(size_t expected) { reserve(expected); }
+    FlatHashMap() : seed_(QRandomGenerator::global()->generate64()) {}
+
+    // The seed every hash of this table is taken under (for findHashed and insertHashed).
+    uint64_t seed() const { return seed_; }
+    template <typename K> uint64_t hashOf(const K& key) const { return Hash{}(key, seed_); }
 
     size_t size() const { return size_; }
     bool isEmpty() const { return size_ == 0; }
@@ -80,7 +100,7 @@ public:
 
     template <typename K> Value* find(const K& key)
     {
-        return findHashed(Hash{}(key), [&](const Key& k, const Value&) { return k == key; });
+        return findHashed(hashOf(key), [&](const Key& k, const Value&) { return k == key; });
     }
     template <typename K> const Value* find(const K& key) const
     {
@@ -89,13 +109,14 @@ public:
     // The value under `key`, inserting `value` first when the key is absent; true when it was inserted.
     std::pair<Value*, bool> insert(const Key& key, const Value& value)
     {
-        const uint64_t hash = Hash{}(key);
+        const uint64_t hash = hashOf(key);
         if (Value* found = findHashed(hash, [&](const Key& k, const Value&) { return k == key; }))
             return {found, false};
         return {insertHashed(hash, key, value), true};
     }
 
-    // The first value whose slot has the same hash bits and for which matches(key, value) holds, or null.
+    // The first value whose slot has the same hash bits (of a hash taken under seed()) and for which
+    // matches(key, value) holds, or null.
     template <typename Matches> Value* findHashed(uint64_t hash, Matches&& matches)
     {
         if (slots_.empty())
@@ -132,7 +153,7 @@ private:
 
     // The top bits of the mixed hash pick the slot (capacity stays below 2^31); the lowest bit is set so
     // that an occupied slot never reads as empty.
-    static uint32_t tagOf(uint64_t hash) { return uint32_t((hash * 0x9e3779b97f4a7c15ull) >> 32) | 1u; }
+    static uint32_t tagOf(uint64_t hash) { return uint32_t(FlatHash::finish(hash) >> 32) | 1u; }
 
     Slot& place(uint32_t tag)
     {
@@ -158,6 +179,7 @@ private:
     }
 
     std::vector<Slot> slots_;
+    uint64_t seed_;
     size_t size_ = 0;
     size_t mask_ = 0;
     int shift_ = 32;

@@ -92,9 +92,9 @@ MantissaBytes mantissaBytes(const Decimal& d)
 
 struct DecimalKeyHash
 {
-    uint64_t operator()(const DecimalKey& k) const
+    uint64_t operator()(const DecimalKey& k, uint64_t seed) const
     {
-        return FlatHash::mix(k.small(), uint64_t(k.mantissa >> 53));
+        return FlatHash::mix(k.small() ^ seed, uint64_t(k.mantissa >> 53));
     }
 };
 

@@ -13,11 +13,11 @@ Spread spread = Spread::Real;
 
 struct TestHash
 {
-    uint64_t operator()(uint64_t key) const
+    uint64_t operator()(uint64_t key, uint64_t seed) const
     {
         switch (spread) {
         case Spread::Real:
-            return key;
+            return FlatHash{}(key, seed);
         case Spread::OneHash:
             return 42;
         case Spread::LowBits:
@@ -99,7 +99,7 @@ private slots:
         map.insert(stored, -1);
         const QLatin1StringView latin1View(latin1.constData(), latin1.size());
         if (equal)
-            QCOMPARE(FlatHash{}(latin1View), FlatHash{}(stored));
+            QCOMPARE(map.hashOf(latin1View), map.hashOf(stored));
         const int* byLatin1 = map.find(latin1View);
         const QString wide = QString::fromLatin1(latin1);
         const int* byUtf16 = map.find(QStringView(wide));

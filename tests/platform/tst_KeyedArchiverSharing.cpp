@@ -56,10 +56,55 @@ Decimal dec(const char* text)
 }
 
 // The stored object's dictionary and the archive's "$objects".
+// The binary form read directly: a reader keeps one entry of a key given twice, so the number of
+// entries a dictionary really has is only seen here.
+struct RawPlist
+{
+    const uchar* d;
+    int offsetSize;
+    uint64_t table;
+    int refSize;
+    const uchar* end;
+    explicit RawPlist(const QByteArray& bytes)
+        : d(reinterpret_cast<const uchar*>(bytes.constData())), offsetSize(d[bytes.size() - 26]),
+          table(number(d + bytes.size() - 8, 8)), refSize(d[bytes.size() - 25]), end(d + bytes.size())
+    {}
+    static uint64_t number(const uchar* p, int width)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v = v << 8 | p[i];
+        return v;
+    }
+    const uchar* object(uint64_t ref) const { return d + number(d + table + ref * offsetSize, offsetSize); }
+    // The count of a container or text and where its contents start.
+    std::pair<uint64_t, const uchar*> count(const uchar* marker) const
+    {
+        if ((*marker & 0xF) != 0xF)
+            return {*marker & 0xF, marker + 1};
+        const int width = 1 << (marker[1] & 0xF);
+        return {number(marker + 2, width), marker + 2 + width};
+    }
+    uint64_t ref(const uchar* refs, uint64_t i) const { return number(refs + i * refSize, refSize); }
+    // The value under an ASCII key of a dictionary.
+    uint64_t value(uint64_t dictionary, const char* key) const
+    {
+        const auto [n, refs] = count(object(dictionary));
+        for (uint64_t i = 0; i < n; ++i) {
+            const auto [length, chars] = count(object(ref(refs, i)));
+            if (QByteArrayView(chars, qsizetype(length)) == QByteArrayView(key))
+                return ref(refs, n + i);
+        }
+        return ~uint64_t(0);
+    }
+    uint64_t top() const { return number(end - 16, 8); }
+};
+
 struct Written
 {
     PlistValue object;
     PlistValue objects;
+    int entriesInFile = 0;
     QStringList keys() const
     {
         QStringList k;
@@ -80,7 +125,11 @@ Written archive(std::vector<Fields::Field> fields)
         qWarning() << error;
     const PlistValue plist = PropertyList::read(bytes).value_or(PlistValue());
     const PlistValue objects = plist.value("$objects");
-    return {objects.at(qsizetype(plist.value("$top").value("root").toUid()->value)), objects};
+    const uint64_t root = plist.value("$top").value("root").toUid()->value;
+    const RawPlist raw(bytes);
+    const uchar* refs = raw.count(raw.object(raw.value(raw.top(), "$objects"))).second;
+    const int entries = int(raw.count(raw.object(raw.ref(refs, root))).first);
+    return {objects.at(qsizetype(root)), objects, entries};
 }
 
 using Form = Fields::KeyForm;
@@ -163,6 +212,7 @@ private slots:
         fields.push_back({key, second, ArchiveValue(QString("second"))});
         const Written w = archive(fields);
         QCOMPARE(w.keys().count(key), 1);
+        QCOMPARE(w.entriesInFile, keysBetween + 2);
         QCOMPARE(w.keys().size(), keysBetween + 2); // with "$class"
         QCOMPARE(w.objects.at(qsizetype(w.uid(key))).toString(), QStringLiteral("second"));
     }
