@@ -1,12 +1,12 @@
 #include "platform/ArchiveBinaryPlist.h"
 
 #include "platform/FlatHashMap.h"
+#include "platform/LargePageAllocator.h"
 #include "platform/PagedArray.h"
 
 #include <QHash>
 #include <QtEndian>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace {
 
@@ -301,26 +301,6 @@ bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t&
 
 } // namespace
 
-namespace {
-
-// Asks for huge pages for the whole 2 MB pages inside [from, to) that nothing has touched yet.
-void adviseHugePages(char* from, char* to)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin,
-                MADV_HUGEPAGE); // only advice: failure is harmless
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-#endif
-}
-
-} // namespace
-
 struct ArchiveBinaryPlistWriter::Impl
 {
     // The file so far: the first `used` bytes of `out`, which is grown by realloc (large blocks move by
@@ -383,7 +363,7 @@ struct ArchiveBinaryPlistWriter::Impl
         base = out.data();
         capacity = size_t(out.size());
         if (capacity >= kLarge)
-            adviseHugePages(base + used, base + capacity);
+            adviseHugePages(base + used, capacity - used);
     }
     static constexpr size_t kLarge = size_t(1) << 20;
     static constexpr size_t kMapped = (size_t(64) << 20) - 64; // 64 MB with the array's header

@@ -14,6 +14,8 @@
 // Pointers to values stay valid until the next insertion.
 #pragma once
 
+#include "platform/LargePageAllocator.h"
+
 #include <QLatin1StringView>
 #include <QRandomGenerator>
 #include <QString>
@@ -166,7 +168,7 @@ private:
 
     void rehash(size_t capacity)
     {
-        std::vector<Slot> old(capacity);
+        std::vector<Slot, LargePageAllocator<Slot>> old(capacity);
         old.swap(slots_);
         mask_ = capacity - 1;
         shift_ = 32 - std::countr_zero(capacity);
@@ -178,7 +180,7 @@ private:
             }
     }
 
-    std::vector<Slot> slots_;
+    std::vector<Slot, LargePageAllocator<Slot>> slots_;
     uint64_t seed_;
     size_t size_ = 0;
     size_t mask_ = 0;
