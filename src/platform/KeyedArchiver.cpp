@@ -65,10 +65,14 @@ struct DecimalKey
     bool negative = false;
     bool nan = false;
     bool operator==(const DecimalKey&) const = default;
-    bool isSmall() const { return mantissa < Decimal::Mantissa(1) << 53; }
+    // 53 bits of mantissa, 9 of exponent, the sign and not-a-number.
+    bool isSmall() const
+    {
+        return mantissa < Decimal::Mantissa(1) << 53 && exponent >= -256 && exponent < 256;
+    }
     uint64_t small() const
     {
-        return uint64_t(mantissa) << 11 | uint64_t(exponent + 512) << 2 | uint64_t(negative) << 1 |
+        return uint64_t(mantissa) << 11 | uint64_t(exponent + 256) << 2 | uint64_t(negative) << 1 |
                uint64_t(nan);
     }
 };
