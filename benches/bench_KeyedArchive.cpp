@@ -11,6 +11,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -116,14 +117,25 @@ void resetPeakRss()
         f.write("5");
 }
 
+long minorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Also counts the page faults of each archive: where they are expensive (virtual machines) they, not the
+// encoding, set the time.
 void BM_Archive(benchmark::State& state)
 {
     const ArchiveValue graph = makeGraph();
     QByteArray bytes;
+    const long faultsBefore = minorPageFaults();
     for (auto _ : state) {
         bytes = KeyedArchiver::archivedDataWithRootObject(graph);
         benchmark::DoNotOptimize(bytes.data());
     }
+    state.counters["page_faults"] = double(minorPageFaults() - faultsBefore) / double(state.iterations());
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
     state.counters["records"] = kRecords;
 }

@@ -1,5 +1,9 @@
 #include "platform/ArchiveBinaryPlist.h"
 
+#include "platform/FlatHashMap.h"
+#include "platform/LargePageAllocator.h"
+#include "platform/PagedArray.h"
+
 #include <QHash>
 #include <QtEndian>
 #include <cstring>
@@ -421,114 +425,238 @@ bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t&
 
 struct ArchiveBinaryPlistWriter::Impl
 {
-    std::string out;                // grows geometrically; one copy into the result at the end
-    std::vector<int64_t> smallUids; // the reference of each UID value below kSmallUids, -1 when none yet
+    // The file so far: the first `used` bytes of `out`, which is grown by realloc (large blocks move by
+    // remapping their pages, not by copying) and handed out without a copy at the end.
+    QByteArray out;
+    char* base = nullptr;
+    size_t used = 0;
+    size_t capacity = 0;
+    // The offset of each object. Offsets only grow, so 32 bits of each are kept and the places where the
+    // upper half changes (past 4 GB) are listed aside.
+    PagedArray<uint32_t> offsets;
+    std::vector<std::pair<uint32_t, uint32_t>> offsetHighs; // first object and upper half of each change
+    uint32_t offsetHigh = 0;
+    static constexpr uint32_t kNone = ~0u;
+    PagedArray<uint32_t> smallUids{kNone}; // the reference of each UID value below kSmallUids
     static constexpr uint64_t kSmallUids = 1u << 24;
-    std::vector<uint64_t> offsets;
     int refSize = 4;
-    QHash<QString, uint32_t> strings;
-    QHash<int64_t, uint32_t> integers;
-    QHash<uint64_t, uint32_t> unsignedIntegers;
-    QHash<uint64_t, uint32_t> uids;
-    QHash<uint64_t, uint32_t> reals;
-    QHash<uint64_t, uint32_t> dates;
-    QHash<const void*, uint32_t> containers;
+    // A text is compared with its own written form: the table holds its length and its reference only.
+    FlatHashMap<uint64_t, uint32_t> strings;
+    FlatHashMap<int64_t, uint32_t> integers;
+    FlatHashMap<uint64_t, uint32_t> unsignedIntegers;
+    FlatHashMap<uint64_t, uint32_t> uids;
+    FlatHashMap<uint64_t, uint32_t> reals;
+    FlatHashMap<uint64_t, uint32_t> dates;
+    FlatHashMap<const void*, uint32_t> containers;
     int64_t booleans[2] = {-1, -1};
 
-    void appendBigEndian(uint64_t v, int bytes)
+    // A text to look up: UTF-16 code units or one byte per code unit (Latin-1).
+    struct Text
     {
-        char buf[8];
-        for (int i = 0; i < bytes; ++i)
-            buf[i] = char(uint8_t(v >> (8 * (bytes - 1 - i))));
-        out.append(buf, size_t(bytes));
-    }
-    // Room for `count` references at the end; written in place with putReference.
-    char* grow(size_t count)
+        const char16_t* wide = nullptr;
+        const uchar* narrow = nullptr;
+        qsizetype size = 0;
+        uint64_t hash(uint64_t seed) const
+        {
+            return wide ? FlatHash::textHash(wide, size, seed) : FlatHash::textHash(narrow, size, seed);
+        }
+        char16_t at(qsizetype i) const { return wide ? wide[i] : char16_t(narrow[i]); }
+    };
+
+    char* room(size_t bytes)
     {
-        const size_t at = out.size();
-        out.resize(at + count * size_t(refSize));
-        return out.data() + at;
-    }
-    char* putReference(char* p, uint64_t ref) const
-    {
-        for (int i = refSize - 1; i >= 0; --i)
-            *p++ = char(uint8_t(ref >> (8 * i)));
+        if (capacity - used < bytes)
+            grow(bytes);
+        char* p = base + used;
+        used += bytes;
         return p;
     }
+    // Past 1 MB the buffer takes 64 MB of address space at once: a block that large is mapped by the
+    // allocator, so it grows by remapping (never by copying) and its pages are touched only as the file is
+    // written. Those pages are asked for as huge pages: a file of many megabytes then costs a few page
+    // faults instead of thousands, which dominate the writing time where faults are expensive.
+    void grow(size_t bytes)
+    {
+        size_t want = std::max({capacity * 2, used + bytes, size_t(4096)});
+        if (want >= kLarge)
+            want = std::max(want, kMapped);
+        out.resize(qsizetype(want));
+        out.resize(out.capacity());
+        base = out.data();
+        capacity = size_t(out.size());
+        if (capacity >= kLarge)
+            adviseHugePages(base + used, capacity - used);
+    }
+    static constexpr size_t kLarge = size_t(1) << 20;
+    static constexpr size_t kMapped = (size_t(64) << 20) - 64; // 64 MB with the array's header
+    void appendByte(int byte) { *room(1) = char(byte); }
+    static char* putBigEndian(char* p, uint64_t v, int bytes)
+    {
+        switch (bytes) {
+        case 1:
+            *p = char(uint8_t(v));
+            break;
+        case 2:
+            qToBigEndian(uint16_t(v), p);
+            break;
+        case 4:
+            qToBigEndian(uint32_t(v), p);
+            break;
+        default:
+            qToBigEndian(v, p);
+            break;
+        }
+        return p + bytes;
+    }
+    void appendBigEndian(uint64_t v, int bytes) { putBigEndian(room(size_t(bytes)), v, bytes); }
     uint32_t begin()
     {
-        offsets.push_back(uint64_t(out.size()));
-        return uint32_t(offsets.size() - 1);
+        const auto index = uint32_t(offsets.size());
+        if (uint32_t(used >> 32) != offsetHigh) {
+            offsetHigh = uint32_t(used >> 32);
+            offsetHighs.emplace_back(index, offsetHigh);
+        }
+        offsets.push_back(uint32_t(used));
+        return index;
+    }
+    uint64_t offset(uint32_t ref) const
+    {
+        uint64_t high = 0;
+        for (const auto& [first, upper] : offsetHighs)
+            if (first <= ref)
+                high = upper;
+        return high << 32 | offsets[ref];
     }
     void appendMarker(int type, uint64_t length)
     {
         if (length < 15) {
-            out.push_back(char((type << 4) | int(length)));
+            appendByte((type << 4) | int(length));
             return;
         }
-        out.push_back(char((type << 4) | 0xF));
+        appendByte((type << 4) | 0xF);
         appendInteger(int64_t(length));
     }
     void appendInteger(int64_t v)
     {
-        if (v >= 0 && v < 0x100) {
-            out.push_back(char(0x10));
-            appendBigEndian(uint64_t(v), 1);
-        } else if (v >= 0 && v < 0x10000) {
-            out.push_back(char(0x11));
-            appendBigEndian(uint64_t(v), 2);
-        } else if (v >= 0 && v < 0x100000000ll) {
-            out.push_back(char(0x12));
-            appendBigEndian(uint64_t(v), 4);
-        } else {
-            out.push_back(char(0x13));
-            appendBigEndian(uint64_t(v), 8);
+        const int bytes = v >= 0 && v < 0x100           ? 1
+                          : v >= 0 && v < 0x10000       ? 2
+                          : v >= 0 && v < 0x100000000ll ? 4
+                                                        : 8;
+        char* p = room(size_t(1 + bytes));
+        *p = char(0x10 | std::countr_zero(unsigned(bytes)));
+        putBigEndian(p + 1, uint64_t(v), bytes);
+    }
+    // Room for `count` references at the end, written in place with putReference.
+    char* references(size_t count) { return room(count * size_t(refSize)); }
+    char* putReference(char* p, uint64_t ref) const { return putBigEndian(p, ref, refSize); }
+    template <typename Table, typename Key, typename Write>
+    uint32_t unique(Table& table, Key key, Write write)
+    {
+        const auto [ref, inserted] = table.insert(key, uint32_t(offsets.size()));
+        if (inserted) {
+            begin();
+            write();
+        }
+        return *ref;
+    }
+
+    uint32_t string(const Text& text);
+    bool isWritten(const Text& text, uint32_t ref) const;
+};
+
+// Whether object `ref`, a text of the same length, holds `text`.
+bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) const
+{
+    const size_t n = size_t(text.size);
+    const int lengthBytes = n < 15 ? 0 : n < 0x100 ? 2 : n < 0x10000 ? 3 : n < 0x100000000ull ? 5 : 9;
+    const uchar* p = reinterpret_cast<const uchar*>(base) + offset(ref);
+    const bool ascii = (*p >> 4) == 0x5;
+    p += 1 + lengthBytes;
+    if (ascii) {
+        if (text.narrow)
+            return memcmp(text.narrow, p, n) == 0;
+        for (size_t i = 0; i < n; ++i)
+            if (text.wide[i] != p[i])
+                return false;
+        return true;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (text.at(qsizetype(i)) != char16_t(p[2 * i] << 8 | p[2 * i + 1]))
+            return false;
+    return true;
+}
+
+uint32_t ArchiveBinaryPlistWriter::Impl::string(const Text& text)
+{
+    const uint64_t hash = text.hash(strings.seed());
+    const auto length = uint64_t(text.size);
+    if (const uint32_t* ref = strings.findHashed(hash, [&](uint64_t storedLength, uint32_t storedRef) {
+            return storedLength == length && isWritten(text, storedRef);
+        }))
+        return *ref;
+    const uint32_t index = begin();
+    strings.insertHashed(hash, length, index);
+    const size_t n = size_t(length);
+    // ASCII is written a byte a unit, anything else as UTF-16 (big-endian).
+    const size_t start = used;
+    appendMarker(0x5, n);
+    char* p = room(n);
+    unsigned seen = 0;
+    if (text.narrow) {
+        memcpy(p, text.narrow, n);
+        for (size_t i = 0; i < n; ++i)
+            seen |= text.narrow[i];
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            p[i] = char(text.wide[i]);
+            seen |= text.wide[i];
         }
     }
-    template <typename Key, typename Emit>
-    uint32_t unique(QHash<Key, uint32_t>& table, Key key, Emit writeObject)
-    {
-        if (auto it = table.constFind(key); it != table.constEnd())
-            return *it;
-        const uint32_t index = begin();
-        table.insert(key, index);
-        writeObject();
-        return index;
+    if (seen >= 0x80) {
+        used = start;
+        appendMarker(0x6, n);
+        p = room(2 * n);
+        for (size_t i = 0; i < n; ++i)
+            p = putBigEndian(p, text.at(qsizetype(i)), 2);
     }
-};
+    return index;
+}
 
 ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(int refSize, qsizetype reserve)
     : d_(std::make_unique<Impl>())
 {
     d_->refSize = refSize;
-    d_->out.reserve(size_t(reserve) + 8);
-    d_->out.append("bplist00", 8);
+    if (reserve > 0)
+        d_->grow(size_t(reserve) + 8);
+    memcpy(d_->room(8), "bplist00", 8);
 }
 
 ArchiveBinaryPlistWriter::~ArchiveBinaryPlistWriter() = default;
 
-uint32_t ArchiveBinaryPlistWriter::string(const QString& s)
+uint32_t ArchiveBinaryPlistWriter::string(QAnyStringView text)
 {
-    if (auto it = d_->strings.constFind(s); it != d_->strings.constEnd())
-        return *it;
-    const uint32_t index = d_->begin();
-    d_->strings.insert(s, index);
-    bool ascii = true;
-    for (QChar c : s)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
+    return text.visit([this](auto view) {
+        using View = decltype(view);
+        Impl::Text t;
+        t.size = view.size();
+        if constexpr (std::is_same_v<View, QStringView>) {
+            t.wide = view.utf16();
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            t.narrow = reinterpret_cast<const uchar*>(view.data());
+        } else {
+            // UTF-8: plain ASCII is its own Latin-1; anything else is decoded first.
+            const auto* bytes = reinterpret_cast<const uchar*>(view.data());
+            for (qsizetype i = 0; i < view.size(); ++i)
+                if (bytes[i] >= 0x80) {
+                    const QString decoded = view.toString();
+                    t.wide = QStringView(decoded).utf16();
+                    t.size = decoded.size();
+                    return d_->string(t);
+                }
+            t.narrow = bytes;
         }
-    if (ascii) {
-        d_->appendMarker(0x5, uint64_t(s.size()));
-        const QByteArray latin1 = s.toLatin1();
-        d_->out.append(latin1.constData(), size_t(latin1.size()));
-    } else {
-        d_->appendMarker(0x6, uint64_t(s.size()));
-        for (QChar c : s)
-            d_->appendBigEndian(c.unicode(), 2);
-    }
-    return index;
+        return d_->string(t);
+    });
 }
 
 uint32_t ArchiveBinaryPlistWriter::integer(int64_t i)
@@ -541,7 +669,7 @@ uint32_t ArchiveBinaryPlistWriter::unsignedInteger(uint64_t u)
     if (u <= uint64_t(INT64_MAX))
         return integer(int64_t(u));
     return d_->unique(d_->unsignedIntegers, u, [&] {
-        d_->out.push_back(char(0x14));
+        d_->appendByte(0x14);
         d_->appendBigEndian(0, 8);
         d_->appendBigEndian(u, 8);
     });
@@ -552,7 +680,7 @@ uint32_t ArchiveBinaryPlistWriter::real(double value)
     uint64_t bits = 0;
     memcpy(&bits, &value, 8);
     return d_->unique(d_->reals, bits, [&] {
-        d_->out.push_back(char(0x23));
+        d_->appendByte(0x23);
         d_->appendBigEndian(bits, 8);
     });
 }
@@ -562,7 +690,7 @@ uint32_t ArchiveBinaryPlistWriter::date(double secondsSince2001)
     uint64_t bits = 0;
     memcpy(&bits, &secondsSince2001, 8);
     return d_->unique(d_->dates, bits, [&] {
-        d_->out.push_back(char(0x33));
+        d_->appendByte(0x33);
         d_->appendBigEndian(bits, 8);
     });
 }
@@ -572,7 +700,7 @@ uint32_t ArchiveBinaryPlistWriter::boolean(bool value)
     const int b = value ? 1 : 0;
     if (d_->booleans[b] < 0) {
         d_->booleans[b] = d_->begin();
-        d_->out.push_back(char(b ? 0x09 : 0x08));
+        d_->appendByte(b ? 0x09 : 0x08);
     }
     return uint32_t(d_->booleans[b]);
 }
@@ -580,46 +708,46 @@ uint32_t ArchiveBinaryPlistWriter::boolean(bool value)
 uint32_t ArchiveBinaryPlistWriter::uid(uint64_t u)
 {
     if (u < Impl::kSmallUids) { // archives refer to every UID, most of them many times
-        if (d_->smallUids.size() <= u)
-            d_->smallUids.resize(std::max<size_t>(size_t(u) + 1, d_->smallUids.size() * 2), -1);
-        if (d_->smallUids[u] < 0) {
-            d_->smallUids[u] = d_->begin();
+        uint32_t& ref = d_->smallUids.grownTo(size_t(u));
+        if (ref == Impl::kNone) {
+            ref = d_->begin();
             const int bytes = u < 0x100 ? 1 : u < 0x10000 ? 2 : 4;
-            d_->out.push_back(char(0x80 | (bytes - 1)));
+            d_->appendByte(0x80 | (bytes - 1));
             d_->appendBigEndian(u, bytes);
         }
-        return uint32_t(d_->smallUids[u]);
+        return ref;
     }
     return d_->unique(d_->uids, u, [&] {
         const int bytes = u < 0x100 ? 1 : u < 0x10000 ? 2 : u < 0x100000000ull ? 4 : 8;
-        d_->out.push_back(char(0x80 | (bytes - 1)));
+        d_->appendByte(0x80 | (bytes - 1));
         d_->appendBigEndian(u, bytes);
     });
 }
 
-uint32_t ArchiveBinaryPlistWriter::data(const QByteArray& bytes)
+uint32_t ArchiveBinaryPlistWriter::data(QByteArrayView bytes)
 {
     const uint32_t index = d_->begin();
     d_->appendMarker(0x4, uint64_t(bytes.size()));
-    d_->out.append(bytes.constData(), size_t(bytes.size()));
+    if (!bytes.isEmpty())
+        memcpy(d_->room(size_t(bytes.size())), bytes.data(), size_t(bytes.size()));
     return index;
 }
 
-uint32_t ArchiveBinaryPlistWriter::array(const std::vector<uint32_t>& refs)
+uint32_t ArchiveBinaryPlistWriter::array(std::span<const uint32_t> refs)
 {
     const uint32_t index = d_->begin();
     d_->appendMarker(0xA, refs.size());
-    char* p = d_->grow(refs.size());
+    char* p = d_->references(refs.size());
     for (uint32_t ref : refs)
         p = d_->putReference(p, ref);
     return index;
 }
 
-uint32_t ArchiveBinaryPlistWriter::dictionary(const std::vector<std::pair<uint32_t, uint32_t>>& entries)
+uint32_t ArchiveBinaryPlistWriter::dictionary(std::span<const std::pair<uint32_t, uint32_t>> entries)
 {
     const uint32_t index = d_->begin();
     d_->appendMarker(0xD, entries.size());
-    char* p = d_->grow(entries.size() * 2);
+    char* p = d_->references(entries.size() * 2);
     for (const auto& e : entries)
         p = d_->putReference(p, e.first);
     for (const auto& e : entries)
@@ -650,8 +778,8 @@ uint32_t ArchiveBinaryPlistWriter::value(const PlistValue& v)
         return uid(v.toUid()->value);
     case PlistValue::Type::Array:
     case PlistValue::Type::Dictionary: {
-        if (auto it = d_->containers.constFind(v.containerIdentity()); it != d_->containers.constEnd())
-            return *it;
+        if (const uint32_t* ref = d_->containers.find(v.containerIdentity()))
+            return *ref;
         uint32_t index = 0;
         if (v.isArray()) {
             std::vector<uint32_t> refs;
@@ -677,22 +805,31 @@ uint32_t ArchiveBinaryPlistWriter::value(const PlistValue& v)
 
 QByteArray ArchiveBinaryPlistWriter::finish(uint32_t top)
 {
-    std::string& out = d_->out;
-    const uint64_t tableOffset = uint64_t(out.size());
+    Impl& d = *d_;
+    const uint64_t tableOffset = uint64_t(d.used);
     const int offsetSize = tableOffset < 0x100            ? 1
                            : tableOffset < 0x10000        ? 2
                            : tableOffset < 0x100000000ull ? 4
                                                           : 8;
-    for (uint64_t offset : d_->offsets)
-        d_->appendBigEndian(offset, offsetSize);
-    out.append(6, '\0');
-    out.push_back(char(offsetSize));
-    out.push_back(char(d_->refSize));
-    d_->appendBigEndian(d_->offsets.size(), 8);
-    d_->appendBigEndian(top, 8);
-    d_->appendBigEndian(tableOffset, 8);
-    QByteArray bytes(out.data(), qsizetype(out.size()));
-    std::string().swap(out);
+    char* p = d.room(d.offsets.size() * size_t(offsetSize) + 32);
+    auto high = d.offsetHighs.cbegin();
+    uint64_t upper = 0;
+    for (size_t i = 0; i < d.offsets.size(); ++i) {
+        if (high != d.offsetHighs.cend() && high->first == i)
+            upper = uint64_t((high++)->second) << 32;
+        p = Impl::putBigEndian(p, upper | d.offsets[i], offsetSize);
+    }
+    memset(p, 0, 6);
+    p[6] = char(offsetSize);
+    p[7] = char(d.refSize);
+    p = Impl::putBigEndian(p + 8, d.offsets.size(), 8);
+    p = Impl::putBigEndian(p, top, 8);
+    Impl::putBigEndian(p, tableOffset, 8);
+    QByteArray bytes = std::move(d.out);
+    bytes.resize(qsizetype(d.used));
+    bytes.squeeze(); // realloc gives the rest back in place
+    d.base = nullptr;
+    d.used = d.capacity = 0;
     return bytes;
 }
 

@@ -5,6 +5,10 @@
 
 #include "platform/PropertyList.h"
 
+#include <QAnyStringView>
+#include <QByteArrayView>
+#include <span>
+
 // Random access to the objects of a binary property list, without a value tree: readers of big lists (keyed
 // archives) look at the objects they need where they lie. Every access is checked against the data's bounds;
 // a failure gives a message naming the object. The view keeps a pointer into the data, which must outlive it.
@@ -89,16 +93,16 @@ public:
     ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter&) = delete;
     ArchiveBinaryPlistWriter& operator=(const ArchiveBinaryPlistWriter&) = delete;
 
-    uint32_t string(const QString& text);
+    uint32_t string(QAnyStringView text);
     uint32_t integer(int64_t value);
     uint32_t unsignedInteger(uint64_t value);
     uint32_t real(double value);
     uint32_t date(double secondsSince2001);
     uint32_t boolean(bool value);
     uint32_t uid(uint64_t value);
-    uint32_t data(const QByteArray& bytes);
-    uint32_t array(const std::vector<uint32_t>& items);
-    uint32_t dictionary(const std::vector<std::pair<uint32_t, uint32_t>>& keysAndValues);
+    uint32_t data(QByteArrayView bytes);
+    uint32_t array(std::span<const uint32_t> items);
+    uint32_t dictionary(std::span<const std::pair<uint32_t, uint32_t>> keysAndValues);
     uint32_t value(const PlistValue& value); // any value; a container shared by identity is written once
     QByteArray finish(uint32_t top);
 

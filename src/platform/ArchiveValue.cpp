@@ -302,6 +302,19 @@ bool ArchiveValue::deepEquals(const ArchiveValue& a, const ArchiveValue& b)
     return deepEqualsImpl(a, b, assumed);
 }
 
+const void* ArchiveValue::sharedIdentity() const
+{
+    if (const auto* a = std::get_if<std::shared_ptr<ArchiveArray>>(&v_))
+        return a->get();
+    if (const auto* s = std::get_if<std::shared_ptr<ArchiveSet>>(&v_))
+        return s->get();
+    if (const auto* d = std::get_if<std::shared_ptr<ArchiveDictionary>>(&v_))
+        return d->get();
+    if (const auto* o = std::get_if<std::shared_ptr<ArchiveObject>>(&v_))
+        return o->get();
+    return nullptr;
+}
+
 QString ArchiveValue::archiveClassName() const
 {
     switch (kind()) {

@@ -84,6 +84,9 @@ public:
     {
         return std::dynamic_pointer_cast<T>(toObject());
     }
+    // The shared array, set, dictionary or object a value refers to (what makes it one archived object);
+    // null for the plain values.
+    const void* sharedIdentity() const;
     // The elements of an array or a set (empty for anything else).
     const std::vector<ArchiveValue>& elements() const;
 

@@ -1,11 +1,44 @@
 #include "platform/KeyedArchiver.h"
 
+#include "platform/FlatHashMap.h"
+#include "platform/PagedArray.h"
+
 #include <QSaveFile>
 #include <cstring>
 
 namespace {
 
-const QString kClass = QStringLiteral("$class");
+// The keys and class names every archive writes again and again; their references are taken once.
+enum KeyName {
+    Class,
+    ClassName,
+    Classes,
+    Time,
+    Exponent,
+    Length,
+    Negative,
+    Compact,
+    MantissaByteOrder,
+    Mantissa,
+    Objects,
+    Keys,
+    String,
+    Data,
+    KeyCount
+};
+constexpr QLatin1StringView kKeyNames[KeyCount] = {
+    QLatin1StringView("$class"),      QLatin1StringView("$classname"),  QLatin1StringView("$classes"),
+    QLatin1StringView("NS.time"),     QLatin1StringView("NS.exponent"), QLatin1StringView("NS.length"),
+    QLatin1StringView("NS.negative"), QLatin1StringView("NS.compact"),  QLatin1StringView("NS.mantissa.bo"),
+    QLatin1StringView("NS.mantissa"), QLatin1StringView("NS.objects"),  QLatin1StringView("NS.keys"),
+    QLatin1StringView("NS.string"),   QLatin1StringView("NS.data")};
+
+enum FoundationClass { MutableString, MutableData, Null, Date, DecimalNumber, FoundationCount };
+constexpr QLatin1StringView kFoundationNames[FoundationCount] = {
+    QLatin1StringView("NSMutableString"), QLatin1StringView("NSMutableData"), QLatin1StringView("NSNull"),
+    QLatin1StringView("NSDate"), QLatin1StringView("NSDecimalNumber")};
+
+constexpr uint32_t kNoKey = ~0u;
 
 uint64_t doubleBits(double d)
 {
@@ -23,9 +56,79 @@ QStringList chainFor(const QString& name)
     return {name, QStringLiteral("NSObject")};
 }
 
+// Decimals are shared by the form they are written in: mantissa, exponent and sign of the compacted value
+// (every not-a-number is one value). Nearly all fit one 64-bit key.
+struct DecimalKey
+{
+    Decimal::Mantissa mantissa = 0;
+    int exponent = 0;
+    bool negative = false;
+    bool nan = false;
+    bool operator==(const DecimalKey&) const = default;
+    // 53 bits of mantissa, 9 of exponent, the sign and not-a-number.
+    bool isSmall() const
+    {
+        return mantissa < Decimal::Mantissa(1) << 53 && exponent >= -256 && exponent < 256;
+    }
+    uint64_t small() const
+    {
+        return uint64_t(mantissa) << 11 | uint64_t(exponent + 256) << 2 | uint64_t(negative) << 1 |
+               uint64_t(nan);
+    }
+};
+
+// The bytes of Decimal::archiveMantissa() without allocating them for every decimal.
+struct MantissaBytes
+{
+    char bytes[16];
+    operator QByteArrayView() const { return QByteArrayView(bytes, sizeof bytes); }
+};
+
+MantissaBytes mantissaBytes(const Decimal& d)
+{
+    MantissaBytes m;
+    const Decimal::Mantissa mantissa = d.isNaN() ? 0 : d.mantissa();
+    for (size_t i = 0; i < sizeof m.bytes; ++i)
+        m.bytes[i] = char(uint8_t(mantissa >> (8 * i)));
+    Q_ASSERT(QByteArrayView(m) == d.archiveMantissa());
+    return m;
+}
+
+struct DecimalKeyHash
+{
+    uint64_t operator()(const DecimalKey& k, uint64_t seed) const
+    {
+        return FlatHash::mix(k.small() ^ seed, uint64_t(k.mantissa >> 53));
+    }
+};
+
 } // namespace
 
-KeyedArchiver::KeyedArchiver() : writer_(std::make_unique<ArchiveBinaryPlistWriter>(4, 1 << 20)) {}
+struct KeyedArchiver::Tables
+{
+    FlatHashMap<const void*, uint32_t> byIdentity;
+    FlatHashMap<QString, uint32_t> classes;
+    // The writer writes each text, integer, real and boolean once, so its reference stands for the value:
+    // the UID of each plain value by that reference (0: none yet), and of each mutable text by its text's.
+    PagedArray<uint32_t> plainByRef;
+    PagedArray<uint32_t> mutableTextByRef;
+    FlatHashMap<uint64_t, uint32_t> dates;
+    FlatHashMap<uint64_t, uint32_t> decimals;
+    FlatHashMap<DecimalKey, uint32_t, DecimalKeyHash> wideDecimals;
+    uint32_t null = 0;
+    uint32_t keys[KeyCount];
+    uint32_t foundation[FoundationCount] = {};
+    // The entries of the stored objects being encoded, one per nesting level, kept for the next object.
+    std::vector<std::vector<Entry>> frames;
+    std::vector<uint64_t> frameKeyBits; // bit (key reference % 64) of each key in the frame
+    size_t openFrames = 0;
+
+    Tables() { std::fill(std::begin(keys), std::end(keys), kNoKey); }
+};
+
+KeyedArchiver::KeyedArchiver()
+    : writer_(std::make_unique<ArchiveBinaryPlistWriter>(4, 1 << 16)), tables_(std::make_unique<Tables>())
+{}
 
 KeyedArchiver::~KeyedArchiver() = default;
 
@@ -38,23 +141,24 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchiveValue& root, Q
     }
     KeyedArchiver archiver;
     archiver.maxDepth_ = maxDepth;
-    archiver.objects_.push_back(archiver.writer_->string(QStringLiteral("$null")));
+    archiver.objects_.push_back(archiver.writer_->string(u"$null"));
     const uint64_t rootUid = archiver.reference(root);
-    if (!archiver.error_.isEmpty()) {
+    if (archiver.failed_) {
         if (error)
             *error = archiver.error_;
         return QByteArray();
     }
     ArchiveBinaryPlistWriter& w = *archiver.writer_;
     const uint32_t objects = w.array(archiver.objects_);
-    const uint32_t top = w.dictionary({{w.string(QStringLiteral("root")), w.uid(rootUid)}});
-    const uint32_t plist = w.dictionary({
-        {w.string(QStringLiteral("$version")), w.integer(100000)},
-        {w.string(QStringLiteral("$archiver")), w.string(QStringLiteral("NSKeyedArchiver"))},
-        {w.string(QStringLiteral("$top")), top},
-        {w.string(QStringLiteral("$objects")), objects},
-    });
-    return w.finish(plist);
+    const Entry top[] = {{w.string(u"root"), w.uid(rootUid)}};
+    const uint32_t topRef = w.dictionary(top);
+    const Entry plist[] = {
+        {w.string(u"$version"), w.integer(100000)},
+        {w.string(u"$archiver"), w.string(u"NSKeyedArchiver")},
+        {w.string(u"$top"), topRef},
+        {w.string(u"$objects"), objects},
+    };
+    return w.finish(w.dictionary(plist));
 }
 
 bool KeyedArchiver::archiveRootObjectToFile(const ArchiveValue& root, const QString& path, QString* error)
@@ -74,8 +178,9 @@ bool KeyedArchiver::archiveRootObjectToFile(const ArchiveValue& root, const QStr
 
 void KeyedArchiver::fail(const QString& message)
 {
-    if (error_.isEmpty())
+    if (!failed_)
         error_ = message;
+    failed_ = true;
 }
 
 uint64_t KeyedArchiver::newObject()
@@ -84,26 +189,49 @@ uint64_t KeyedArchiver::newObject()
     return objects_.size() - 1;
 }
 
-uint64_t KeyedArchiver::classReference(const QString& name, const QStringList& chain)
+uint32_t KeyedArchiver::key(int which)
 {
-    if (auto it = classes_.constFind(name); it != classes_.constEnd())
-        return *it;
+    uint32_t& ref = tables_->keys[which];
+    if (ref == kNoKey)
+        ref = writer_->string(kKeyNames[which]);
+    return ref;
+}
+
+uint64_t KeyedArchiver::classReference(const QString& name, const ArchiveObject* object)
+{
+    if (const uint32_t* uid = tables_->classes.find(name))
+        return *uid;
+    const QStringList chain = object ? object->archiveClassChain() : chainFor(name);
     std::vector<uint32_t> names;
     names.reserve(size_t(chain.size()));
     for (const QString& c : chain)
         names.push_back(writer_->string(c));
     const uint64_t uid = newObject();
-    objects_[uid] =
-        writer_->dictionary({{writer_->string(QStringLiteral("$classname")), writer_->string(name)},
-                             {writer_->string(QStringLiteral("$classes")), writer_->array(names)}});
-    classes_.insert(name, uid);
+    const Entry description[] = {{key(ClassName), writer_->string(name)},
+                                 {key(Classes), writer_->array(names)}};
+    objects_[uid] = writer_->dictionary(description);
+    tables_->classes.insert(name, uint32_t(uid));
     return uid;
 }
 
-uint32_t KeyedArchiver::foundationObject(const QString& name, Frame keys)
+uint64_t KeyedArchiver::foundationClass(int which)
 {
-    keys.insert(keys.begin(), {writer_->string(kClass), writer_->uid(classReference(name, chainFor(name)))});
-    return writer_->dictionary(keys);
+    uint32_t& uid = tables_->foundation[which];
+    if (uid == 0)
+        uid = uint32_t(classReference(QString(kFoundationNames[which]), nullptr));
+    return uid;
+}
+
+// A dictionary of "$class" and `keys`, of one of the foundation classes or else of the class `name`.
+uint32_t KeyedArchiver::foundationObject(int which, const QString& name, std::initializer_list<Entry> keys)
+{
+    Entry entries[8];
+    Q_ASSERT(keys.size() < std::size(entries));
+    const uint32_t classKey = key(Class);
+    entries[0] = {classKey,
+                  writer_->uid(which >= 0 ? foundationClass(which) : classReference(name, nullptr))};
+    std::copy(keys.begin(), keys.end(), entries + 1);
+    return writer_->dictionary(std::span<const Entry>(entries, keys.size() + 1));
 }
 
 uint32_t KeyedArchiver::references(const std::vector<ArchiveValue>& values)
@@ -115,118 +243,163 @@ uint32_t KeyedArchiver::references(const std::vector<ArchiveValue>& values)
     return writer_->array(refs);
 }
 
+uint64_t KeyedArchiver::plainReference(uint32_t written)
+{
+    uint32_t& uid = tables_->plainByRef.grownTo(written);
+    if (uid == 0) {
+        uid = uint32_t(newObject());
+        objects_[uid] = written;
+    }
+    return uid;
+}
+
+uint64_t KeyedArchiver::textReference(const QString& text, bool isMutable)
+{
+    if (!isMutable)
+        return plainReference(writer_->string(text));
+    const uint32_t textKey = key(String);
+    const uint32_t written = writer_->string(text);
+    uint32_t& uid = tables_->mutableTextByRef.grownTo(written);
+    if (uid == 0) {
+        uid = uint32_t(newObject());
+        const uint32_t object = foundationObject(MutableString, QString(), {{textKey, written}});
+        objects_[uid] = object;
+    }
+    return uid;
+}
+
+uint64_t KeyedArchiver::dateReference(double secondsSince2001)
+{
+    const auto [found, inserted] =
+        tables_->dates.insert(doubleBits(secondsSince2001), uint32_t(objects_.size()));
+    const uint64_t uid = *found;
+    if (inserted) {
+        newObject();
+        const Entry time{key(Time), writer_->real(secondsSince2001)};
+        const uint32_t object = foundationObject(Date, QString(), {time});
+        objects_[uid] = object;
+    }
+    return uid;
+}
+
+uint64_t KeyedArchiver::decimalReference(const Decimal& value)
+{
+    const Decimal d = value.compacted();
+    const DecimalKey k = d.isNaN() ? DecimalKey{0, 0, false, true}
+                                   : DecimalKey{d.mantissa(), d.exponent(), d.isNegative(), false};
+    const auto next = uint32_t(objects_.size());
+    const auto [found, inserted] =
+        k.isSmall() ? tables_->decimals.insert(k.small(), next) : tables_->wideDecimals.insert(k, next);
+    const uint64_t uid = *found;
+    if (inserted) {
+        newObject();
+        ArchiveBinaryPlistWriter& w = *writer_;
+        const Entry keys[] = {{key(Exponent), w.integer(d.exponent())},
+                              {key(Length), w.integer(d.archiveLength())},
+                              {key(Negative), w.boolean(d.isNaN() || d.isNegative())},
+                              {key(Compact), w.boolean(true)},
+                              {key(MantissaByteOrder), w.integer(1)},
+                              {key(Mantissa), w.data(mantissaBytes(d))}};
+        const uint32_t object = foundationObject(DecimalNumber, QString(),
+                                                 {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
+        objects_[uid] = object;
+    }
+    return uid;
+}
+
 uint64_t KeyedArchiver::reference(const ArchiveValue& value)
 {
-    if (!error_.isEmpty())
+    if (failed_)
         return 0;
     // Plain values are stored in "$objects" as themselves and written once per value.
-    const auto unique = [this](auto& table, const auto& key, auto make) -> uint64_t {
-        if (auto it = table.constFind(key); it != table.constEnd())
-            return *it;
-        const uint64_t uid = newObject();
-        table.insert(key, uid);
-        const uint32_t written = make();
-        objects_[uid] = written;
-        return uid;
-    };
     ArchiveBinaryPlistWriter& w = *writer_;
     switch (value.kind()) {
     case ArchiveValue::Kind::Nil:
         return 0;
     case ArchiveValue::Kind::String:
-        if (!value.isMutable())
-            return unique(strings_, value.toString(), [&] { return w.string(value.toString()); });
-        return unique(mutableStrings_, value.toString(), [&] {
-            return foundationObject(QStringLiteral("NSMutableString"),
-                                    {{w.string(QStringLiteral("NS.string")), w.string(value.toString())}});
-        });
+        return textReference(value.toString(), value.isMutable());
     case ArchiveValue::Kind::Integer:
-        return unique(integers_, value.toInt64(), [&] { return w.integer(value.toInt64()); });
+        return plainReference(w.integer(value.toInt64()));
     case ArchiveValue::Kind::Real:
-        return unique(reals_, doubleBits(value.toDouble()), [&] { return w.real(value.toDouble()); });
+        return plainReference(w.real(value.toDouble()));
     case ArchiveValue::Kind::Boolean:
-        return unique(booleans_, char(value.toBool() ? 1 : 0), [&] { return w.boolean(value.toBool()); });
+        return plainReference(w.boolean(value.toBool()));
     case ArchiveValue::Kind::Data: {
         const uint64_t uid = newObject();
-        const uint32_t written =
-            value.isMutable()
-                ? foundationObject(QStringLiteral("NSMutableData"),
-                                   {{w.string(QStringLiteral("NS.data")), w.data(value.toData())}})
-                : w.data(value.toData());
+        uint32_t written = 0;
+        if (value.isMutable()) {
+            const Entry bytes{key(Data), w.data(value.toData())};
+            written = foundationObject(MutableData, QString(), {bytes});
+        } else {
+            written = w.data(value.toData());
+        }
         objects_[uid] = written;
         return uid;
     }
     case ArchiveValue::Kind::Null:
-        return unique(booleans_, char(2), [&] { return foundationObject(QStringLiteral("NSNull"), {}); });
+        if (tables_->null == 0) {
+            tables_->null = uint32_t(newObject());
+            const uint32_t object = foundationObject(Null, QString(), {});
+            objects_[tables_->null] = object;
+        }
+        return tables_->null;
     case ArchiveValue::Kind::Date:
-        return unique(dates_, doubleBits(value.toDate().secondsSince2001), [&] {
-            return foundationObject(QStringLiteral("NSDate"), {{w.string(QStringLiteral("NS.time")),
-                                                                w.real(value.toDate().secondsSince2001)}});
-        });
-    case ArchiveValue::Kind::Decimal: {
-        const Decimal d = value.toDecimal()->compacted();
-        return unique(decimals_, d.isNaN() ? QStringLiteral("NaN") : d.toString(), [&] {
-            return foundationObject(
-                QStringLiteral("NSDecimalNumber"),
-                {{w.string(QStringLiteral("NS.exponent")), w.integer(d.exponent())},
-                 {w.string(QStringLiteral("NS.length")), w.integer(d.archiveLength())},
-                 {w.string(QStringLiteral("NS.negative")), w.boolean(d.isNaN() || d.isNegative())},
-                 {w.string(QStringLiteral("NS.compact")), w.boolean(true)},
-                 {w.string(QStringLiteral("NS.mantissa.bo")), w.integer(1)},
-                 {w.string(QStringLiteral("NS.mantissa")), w.data(d.archiveMantissa())}});
-        });
-    }
+        return dateReference(value.toDate().secondsSince2001);
+    case ArchiveValue::Kind::Decimal:
+        return decimalReference(*value.toDecimal());
     case ArchiveValue::Kind::Array:
     case ArchiveValue::Kind::Set:
     case ArchiveValue::Kind::Dictionary:
     case ArchiveValue::Kind::Object:
-        return encodeShared(value);
+        return encodeShared(value, value.sharedIdentity());
     }
     return 0;
 }
 
-uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value)
+uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* identity)
 {
-    const void* identity = value.toArray()        ? static_cast<const void*>(value.toArray().get())
-                           : value.toSet()        ? static_cast<const void*>(value.toSet().get())
-                           : value.toDictionary() ? static_cast<const void*>(value.toDictionary().get())
-                                                  : static_cast<const void*>(value.toObject().get());
-    if (auto it = byIdentity_.constFind(identity); it != byIdentity_.constEnd())
-        return *it;
+    if (const uint32_t* uid = tables_->byIdentity.find(identity))
+        return *uid;
     if (depth_ >= maxDepth_) {
         fail(QStringLiteral("The objects to archive nest deeper than %1 levels.").arg(maxDepth_));
         return 0;
     }
     // The UID is taken before the contents are encoded, so a reference back to this object finds it.
     const uint64_t uid = newObject();
-    byIdentity_.insert(identity, uid);
+    tables_->byIdentity.insert(identity, uint32_t(uid));
     ++depth_;
-    const QString name = value.archiveClassName();
     uint32_t written = 0;
     if (const auto object = value.toObject()) {
-        Frame frame;
-        frame.reserve(24);
-        frame.emplace_back(writer_->string(kClass),
-                           writer_->uid(classReference(name, object->archiveClassChain())));
-        frames_.push_back(std::move(frame));
-        object->encodeWithCoder(*this);
-        written = writer_->dictionary(frames_.back());
-        frames_.pop_back();
-    } else if (const auto dictionary = value.toDictionary()) {
-        std::vector<ArchiveValue> keys, values;
-        keys.reserve(dictionary->entries.size());
-        values.reserve(dictionary->entries.size());
-        for (const auto& [k, v] : dictionary->entries) {
-            keys.push_back(k);
-            values.push_back(v);
+        Tables& t = *tables_;
+        if (t.openFrames == t.frames.size()) {
+            t.frames.emplace_back().reserve(24);
+            t.frameKeyBits.push_back(0);
         }
-        const uint32_t keyRefs = references(keys);
-        const uint32_t valueRefs = references(values);
-        written = foundationObject(name, {{writer_->string(QStringLiteral("NS.keys")), keyRefs},
-                                          {writer_->string(QStringLiteral("NS.objects")), valueRefs}});
+        const size_t level = t.openFrames++;
+        t.frames[level].clear();
+        const uint32_t classRef = writer_->uid(classReference(object->archiveClassName(), object.get()));
+        t.frames[level].emplace_back(key(Class), classRef);
+        t.frameKeyBits[level] = uint64_t(1) << (key(Class) % 64);
+        object->encodeWithCoder(*this);
+        written = writer_->dictionary(t.frames[level]); // frames may have moved while encoding
+        --t.openFrames;
+    } else if (const auto dictionary = value.toDictionary()) {
+        std::vector<uint32_t> refs;
+        refs.reserve(dictionary->entries.size());
+        for (const auto& entry : dictionary->entries)
+            refs.push_back(writer_->uid(reference(entry.first)));
+        const uint32_t keyRefs = writer_->array(refs);
+        refs.clear();
+        for (const auto& entry : dictionary->entries)
+            refs.push_back(writer_->uid(reference(entry.second)));
+        const uint32_t valueRefs = writer_->array(refs);
+        const Entry keys{key(Keys), keyRefs};
+        const Entry objects{key(Objects), valueRefs};
+        written = foundationObject(-1, value.archiveClassName(), {keys, objects});
     } else {
         const uint32_t refs = references(value.elements());
-        written = foundationObject(name, {{writer_->string(QStringLiteral("NS.objects")), refs}});
+        const Entry objects{key(Objects), refs};
+        written = foundationObject(-1, value.archiveClassName(), {objects});
     }
     --depth_;
     objects_[uid] = written;
@@ -235,17 +408,23 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value)
 
 void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
-    if (frames_.empty()) {
+    Tables& t = *tables_;
+    if (t.openFrames == 0) {
         fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key.toString()));
         return;
     }
-    const uint32_t keyRef = writer_->string(key.toString());
-    for (auto& entry : frames_.back())
-        if (entry.first == keyRef) { // the same key again replaces the value
-            entry.second = value;
-            return;
-        }
-    frames_.back().emplace_back(keyRef, value);
+    const uint32_t keyRef = writer_->string(key);
+    std::vector<Entry>& frame = t.frames[t.openFrames - 1];
+    uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
+    const uint64_t bit = uint64_t(1) << (keyRef % 64);
+    if (keyBits & bit)
+        for (Entry& entry : frame)
+            if (entry.first == keyRef) { // the same key again replaces the value
+                entry.second = value;
+                return;
+            }
+    keyBits |= bit;
+    frame.emplace_back(keyRef, value);
 }
 
 void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
@@ -256,12 +435,14 @@ void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringVie
 
 void KeyedArchiver::encodeStringForKey(const QString& text, QAnyStringView key)
 {
-    encodeObjectForKey(ArchiveValue(text), key);
+    if (!text.isNull())
+        put(key, writer_->uid(failed_ ? 0 : textReference(text, false)));
 }
 
 void KeyedArchiver::encodeMutableStringForKey(const QString& text, QAnyStringView key)
 {
-    encodeObjectForKey(ArchiveValue(text, true), key);
+    if (!text.isNull())
+        put(key, writer_->uid(failed_ ? 0 : textReference(text, true)));
 }
 
 void KeyedArchiver::encodeIntForKey(int value, QAnyStringView key)
@@ -286,7 +467,8 @@ void KeyedArchiver::encodeDoubleForKey(double value, QAnyStringView key)
 
 void KeyedArchiver::encodeDateForKey(const QDateTime& moment, QAnyStringView key)
 {
-    encodeObjectForKey(ArchiveValue::fromDateTime(moment), key);
+    if (moment.isValid())
+        put(key, writer_->uid(failed_ ? 0 : dateReference(PlistDate::fromDateTime(moment).secondsSince2001)));
 }
 
 void KeyedArchiver::encodeDataForKey(const QByteArray& data, QAnyStringView key)
@@ -301,5 +483,5 @@ void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, QAnyStringView ke
 
 void KeyedArchiver::encodeDecimalForKey(const Decimal& value, QAnyStringView key)
 {
-    encodeObjectForKey(ArchiveValue(value), key);
+    put(key, writer_->uid(failed_ ? 0 : decimalReference(value)));
 }

@@ -13,8 +13,9 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
-#include <QHash>
 #include <QString>
+#include <memory>
+#include <vector>
 
 class KeyedArchiver
 {
@@ -46,31 +47,30 @@ public:
     }
 
 private:
-    using Frame = std::vector<std::pair<uint32_t, uint32_t>>; // key and value references of one object
+    struct Tables;
+    using Entry = std::pair<uint32_t, uint32_t>; // key and value references of one object
     KeyedArchiver();
     ~KeyedArchiver();
     uint64_t reference(const ArchiveValue& value);
-    uint64_t encodeShared(const ArchiveValue& value);
-    uint64_t classReference(const QString& name, const QStringList& chain);
+    uint64_t plainReference(uint32_t written);
+    uint64_t textReference(const QString& text, bool isMutable);
+    uint64_t dateReference(double secondsSince2001);
+    uint64_t decimalReference(const Decimal& value);
+    uint64_t encodeShared(const ArchiveValue& value, const void* identity);
+    uint64_t classReference(const QString& name, const ArchiveObject* object);
+    uint64_t foundationClass(int which);
+    uint32_t key(int which);
     uint64_t newObject();
-    uint32_t foundationObject(const QString& name, Frame keys);
+    uint32_t foundationObject(int which, const QString& name, std::initializer_list<Entry> keys);
     uint32_t references(const std::vector<ArchiveValue>& values);
     void put(QAnyStringView key, uint32_t value);
     void fail(const QString& message);
 
     std::unique_ptr<ArchiveBinaryPlistWriter> writer_; // objects go straight into the file's form
-    std::vector<uint32_t> objects_;                    // "$objects": the written object of each UID
-    std::vector<Frame> frames_;                        // the keys of the stored objects being encoded
-    QHash<const void*, uint64_t> byIdentity_;
-    QHash<QString, uint64_t> classes_;
-    QHash<QString, uint64_t> strings_;
-    QHash<QString, uint64_t> mutableStrings_;
-    QHash<int64_t, uint64_t> integers_;
-    QHash<uint64_t, uint64_t> reals_;
-    QHash<uint64_t, uint64_t> dates_;
-    QHash<char, uint64_t> booleans_; // and the one null object
-    QHash<QString, uint64_t> decimals_;
+    std::unique_ptr<Tables> tables_;
+    std::vector<uint32_t> objects_; // "$objects": the written object of each UID
     int depth_ = 0;
     int maxDepth_ = 2000;
+    bool failed_ = false;
     QString error_;
 };

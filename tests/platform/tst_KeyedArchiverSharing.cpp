@@ -1,0 +1,222 @@
+#include "TestMain.h"
+#include "platform/KeyedArchiver.h"
+
+#include <QTest>
+
+namespace {
+
+// Encodes a list of (key, value) pairs, the keys given as UTF-16, Latin-1 or UTF-8 views as callers do.
+class Fields : public ArchiveObject
+{
+public:
+    enum class KeyForm { Utf16, Latin1, Utf8 };
+    struct Field
+    {
+        QString key;
+        KeyForm form;
+        ArchiveValue value;
+    };
+    QString archiveClassName() const override { return QStringLiteral("Fields"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        for (const Field& f : fields) {
+            const QByteArray latin1 = f.key.toLatin1();
+            const QByteArray utf8 = f.key.toUtf8();
+            // Through the typed operations where there is one, as stored classes call them.
+            const auto put = [&](QAnyStringView key) {
+                if (f.value.kind() == ArchiveValue::Kind::Decimal)
+                    coder.encodeDecimalForKey(*f.value.toDecimal(), key);
+                else if (f.value.kind() == ArchiveValue::Kind::String && !f.value.isMutable())
+                    coder.encodeStringForKey(f.value.toString(), key);
+                else if (f.value.kind() == ArchiveValue::Kind::String)
+                    coder.encodeMutableStringForKey(f.value.toString(), key);
+                else
+                    coder.encodeObjectForKey(f.value, key);
+            };
+            switch (f.form) {
+            case KeyForm::Utf16:
+                put(QStringView(f.key));
+                break;
+            case KeyForm::Latin1:
+                put(QLatin1StringView(latin1));
+                break;
+            case KeyForm::Utf8:
+                put(QUtf8StringView(utf8));
+                break;
+            }
+        }
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+    std::vector<Field> fields;
+};
+
+Decimal dec(const char* text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+// The stored object's dictionary and the archive's "$objects".
+// The binary form read directly: a reader keeps one entry of a key given twice, so the number of
+// entries a dictionary really has is only seen here.
+struct RawPlist
+{
+    const uchar* d;
+    int offsetSize;
+    uint64_t table;
+    int refSize;
+    const uchar* end;
+    explicit RawPlist(const QByteArray& bytes)
+        : d(reinterpret_cast<const uchar*>(bytes.constData())), offsetSize(d[bytes.size() - 26]),
+          table(number(d + bytes.size() - 8, 8)), refSize(d[bytes.size() - 25]), end(d + bytes.size())
+    {}
+    static uint64_t number(const uchar* p, int width)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v = v << 8 | p[i];
+        return v;
+    }
+    const uchar* object(uint64_t ref) const { return d + number(d + table + ref * offsetSize, offsetSize); }
+    // The count of a container or text and where its contents start.
+    std::pair<uint64_t, const uchar*> count(const uchar* marker) const
+    {
+        if ((*marker & 0xF) != 0xF)
+            return {*marker & 0xF, marker + 1};
+        const int width = 1 << (marker[1] & 0xF);
+        return {number(marker + 2, width), marker + 2 + width};
+    }
+    uint64_t ref(const uchar* refs, uint64_t i) const { return number(refs + i * refSize, refSize); }
+    // The value under an ASCII key of a dictionary.
+    uint64_t value(uint64_t dictionary, const char* key) const
+    {
+        const auto [n, refs] = count(object(dictionary));
+        for (uint64_t i = 0; i < n; ++i) {
+            const auto [length, chars] = count(object(ref(refs, i)));
+            if (QByteArrayView(chars, qsizetype(length)) == QByteArrayView(key))
+                return ref(refs, n + i);
+        }
+        return ~uint64_t(0);
+    }
+    uint64_t top() const { return number(end - 16, 8); }
+};
+
+struct Written
+{
+    PlistValue object;
+    PlistValue objects;
+    int entriesInFile = 0;
+    QStringList keys() const
+    {
+        QStringList k;
+        for (const auto& e : object.entries())
+            k.append(e.first);
+        return k;
+    }
+    uint64_t uid(const QString& key) const { return object.value(key).toUid()->value; }
+};
+
+Written archive(std::vector<Fields::Field> fields)
+{
+    auto object = std::make_shared<Fields>();
+    object->fields = std::move(fields);
+    QString error;
+    const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(object), &error);
+    if (bytes.isEmpty())
+        qWarning() << error;
+    const PlistValue plist = PropertyList::read(bytes).value_or(PlistValue());
+    const PlistValue objects = plist.value("$objects");
+    const uint64_t root = plist.value("$top").value("root").toUid()->value;
+    const RawPlist raw(bytes);
+    const uchar* refs = raw.count(raw.object(raw.value(raw.top(), "$objects"))).second;
+    const int entries = int(raw.count(raw.object(raw.ref(refs, root))).first);
+    return {objects.at(qsizetype(root)), objects, entries};
+}
+
+using Form = Fields::KeyForm;
+
+} // namespace
+
+class TestKeyedArchiverSharing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Values written once are referred to by one UID; values that differ in what is written never share.
+    void sharesEqualValuesOnly_data()
+    {
+        QTest::addColumn<ArchiveValue>("a");
+        QTest::addColumn<ArchiveValue>("b");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("equal decimals") << ArchiveValue(dec("12.5")) << ArchiveValue(dec("12.5")) << true;
+        QTest::newRow("trailing zeros are written compacted")
+            << ArchiveValue(dec("12.50")) << ArchiveValue(dec("12.5")) << true;
+        QTest::newRow("negative zero is zero")
+            << ArchiveValue(dec("-0.00")) << ArchiveValue(dec("0")) << true;
+        QTest::newRow("not-a-number")
+            << ArchiveValue(Decimal::notANumber()) << ArchiveValue(Decimal::notANumber()) << true;
+        QTest::newRow("sign differs") << ArchiveValue(dec("-7")) << ArchiveValue(dec("7")) << false;
+        QTest::newRow("exponent differs") << ArchiveValue(dec("0.7")) << ArchiveValue(dec("7")) << false;
+        QTest::newRow("wide mantissas, equal") << ArchiveValue(dec("123456789012345678901234567890"))
+                                               << ArchiveValue(dec("123456789012345678901234567890")) << true;
+        QTest::newRow("wide mantissas, last digit differs")
+            << ArchiveValue(dec("123456789012345678901234567891"))
+            << ArchiveValue(dec("123456789012345678901234567890")) << false;
+        QTest::newRow("mantissas differing above 64 bits")
+            << ArchiveValue(*Decimal::fromParts(Decimal::Mantissa(1) << 70 | 5, 0, false))
+            << ArchiveValue(*Decimal::fromParts(Decimal::Mantissa(1) << 71 | 5, 0, false)) << false;
+        QTest::newRow("equal texts") << ArchiveValue(QString("Zürich")) << ArchiveValue(QString("Zürich"))
+                                     << true;
+        QTest::newRow("text and mutable text")
+            << ArchiveValue(QString("x")) << ArchiveValue(QString("x"), true) << false;
+        QTest::newRow("equal mutable texts")
+            << ArchiveValue(QString("x"), true) << ArchiveValue(QString("x"), true) << true;
+        QTest::newRow("empty texts") << ArchiveValue(QString("")) << ArchiveValue(QString("")) << true;
+        QTest::newRow("text differs in a unit above Latin-1")
+            << ArchiveValue(QString("a\u0141")) << ArchiveValue(QString("aA")) << false;
+        QTest::newRow("integer and real") << ArchiveValue(int64_t(1)) << ArchiveValue(1.0) << false;
+        QTest::newRow("equal dates") << ArchiveValue(PlistDate{12.5}) << ArchiveValue(PlistDate{12.5})
+                                     << true;
+        QTest::newRow("integer and boolean") << ArchiveValue(int64_t(1)) << ArchiveValue(true) << false;
+    }
+    void sharesEqualValuesOnly()
+    {
+        QFETCH(ArchiveValue, a);
+        QFETCH(ArchiveValue, b);
+        QFETCH(bool, shared);
+        const Written w = archive({{"a", Form::Utf16, a}, {"b", Form::Utf16, b}});
+        QCOMPARE(w.uid("a") == w.uid("b"), shared);
+    }
+
+    // One key, however the caller spells its view, is one key: written again, it replaces the value.
+    void aKeyGivenAgainReplacesItsValue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<Form>("first");
+        QTest::addColumn<Form>("second");
+        QTest::addColumn<int>("keysBetween");
+        QTest::newRow("same view") << "amount" << Form::Utf16 << Form::Utf16 << 0;
+        QTest::newRow("UTF-16 then UTF-8") << "amount" << Form::Utf16 << Form::Utf8 << 3;
+        QTest::newRow("Latin-1 then UTF-16, non-ASCII") << "Straße" << Form::Latin1 << Form::Utf16 << 1;
+        QTest::newRow("UTF-8 then UTF-16, beyond Latin-1") << "ключ" << Form::Utf8 << Form::Utf16 << 2;
+        QTest::newRow("many keys in between") << "amount" << Form::Utf8 << Form::Latin1 << 200;
+    }
+    void aKeyGivenAgainReplacesItsValue()
+    {
+        QFETCH(QString, key);
+        QFETCH(Form, first);
+        QFETCH(Form, second);
+        QFETCH(int, keysBetween);
+        std::vector<Fields::Field> fields{{key, first, ArchiveValue(QString("first"))}};
+        for (int i = 0; i < keysBetween; ++i)
+            fields.push_back({QStringLiteral("k%1").arg(i), Form::Utf8, ArchiveValue(int64_t(i))});
+        fields.push_back({key, second, ArchiveValue(QString("second"))});
+        const Written w = archive(fields);
+        QCOMPARE(w.keys().count(key), 1);
+        QCOMPARE(w.entriesInFile, keysBetween + 2);
+        QCOMPARE(w.keys().size(), keysBetween + 2); // with "$class"
+        QCOMPARE(w.objects.at(qsizetype(w.uid(key))).toString(), QStringLiteral("second"));
+    }
+};
+
+ZV_TEST_CLASS(TestKeyedArchiverSharing)
+#include "tst_KeyedArchiverSharing.moc"
