@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,25 +20,7 @@ void setError(QString* error, const QString& message)
         *error = message;
 }
 
-uint64_t readBigEndian(const uchar* p, int n)
-{
-    switch (n) { // the widths references and offsets take, read in one go
-    case 1:
-        return p[0];
-    case 2:
-        return qFromBigEndian<quint16>(p);
-    case 4:
-        return qFromBigEndian<quint32>(p);
-    case 8:
-        return qFromBigEndian<quint64>(p);
-    default:
-        break;
-    }
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
+using BinaryPlistBytes::readBigEndian;
 
 } // namespace
 
@@ -83,12 +66,7 @@ bool BinaryPlistView::open(const QByteArray& data, const PlistLimits& limits, QS
     return true;
 }
 
-bool BinaryPlistView::has(qint64 pos, uint64_t bytes) const
-{
-    return pos <= objectsEnd_ && bytes <= uint64_t(objectsEnd_ - pos);
-}
-
-bool BinaryPlistView::readLength(qint64& pos, int info, uint64_t* length) const
+inline bool BinaryPlistView::readLength(qint64& pos, int info, uint64_t* length) const
 {
     if (info != 0xF) {
         *length = uint64_t(info);
@@ -220,13 +198,6 @@ bool BinaryPlistView::object(uint64_t ref, Object* out, QString* error) const
     return false;
 }
 
-uint64_t BinaryPlistView::reference(const Object& container, uint64_t i) const
-{
-    Q_ASSERT(container.type == Type::Array || container.type == Type::Dictionary);
-    Q_ASSERT(i < (container.type == Type::Dictionary ? 2 * container.length : container.length));
-    return readBigEndian(d_ + container.pos + qint64(i) * refSize_, refSize_);
-}
-
 QString BinaryPlistView::string(const Object& text) const
 {
     const char* p = reinterpret_cast<const char*>(d_ + text.pos);
@@ -254,11 +225,26 @@ QByteArray BinaryPlistView::data(const Object& bytes) const
 
 bool BinaryPlistView::equals(const Object& text, QAnyStringView key) const
 {
+    if (text.type != Type::Latin1String)
+        return text.isString() && QAnyStringView::equal(string(text), key);
     // The usual case, an ASCII text in the file, is compared where it lies.
-    if (text.type == Type::Latin1String)
-        return QAnyStringView::equal(
-            QLatin1StringView(reinterpret_cast<const char*>(d_ + text.pos), qsizetype(text.length)), key);
-    return text.isString() && QAnyStringView::equal(string(text), key);
+    const uchar* p = d_ + text.pos;
+    const qsizetype n = qsizetype(text.length);
+    return key.visit([&](auto k) {
+        using View = decltype(k);
+        if constexpr (std::is_same_v<View, QStringView>) {
+            return k.size() == n && k == QLatin1StringView(reinterpret_cast<const char*>(p), n);
+        } else {
+            // Latin-1 and UTF-8 keys: equal bytes are the same text when they are ASCII (or both Latin-1).
+            if (k.size() == n && memcmp(p, k.data(), size_t(n)) == 0) {
+                if constexpr (std::is_same_v<View, QLatin1StringView>)
+                    return true;
+                if (std::all_of(p, p + n, [](uchar c) { return c < 0x80; }))
+                    return true;
+            }
+            return QAnyStringView::equal(QLatin1StringView(reinterpret_cast<const char*>(p), n), k);
+        }
+    });
 }
 
 namespace {

@@ -7,7 +7,33 @@
 
 #include <QAnyStringView>
 #include <QByteArrayView>
+#include <QtEndian>
 #include <span>
+
+namespace BinaryPlistBytes {
+
+// An unsigned big-endian number of n bytes (1 to 8); the widths references and offsets take in one go.
+inline uint64_t readBigEndian(const uchar* p, int n)
+{
+    switch (n) {
+    case 1:
+        return p[0];
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default:
+        break;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace BinaryPlistBytes
 
 // Random access to the objects of a binary property list, without a value tree: readers of big lists (keyed
 // archives) look at the objects they need where they lie. Every access is checked against the data's bounds;
@@ -50,13 +76,21 @@ public:
     uint64_t top() const { return top_; }
     bool object(uint64_t ref, Object* out, QString* error) const;
     // The i-th reference of an array; of a dictionary, the i-th key (i < length) or value (length + i).
-    uint64_t reference(const Object& container, uint64_t i) const;
+    uint64_t reference(const Object& container, uint64_t i) const
+    {
+        Q_ASSERT(container.type == Type::Array || container.type == Type::Dictionary);
+        Q_ASSERT(i < (container.type == Type::Dictionary ? 2 * container.length : container.length));
+        return BinaryPlistBytes::readBigEndian(d_ + container.pos + qint64(i) * refSize_, refSize_);
+    }
     QString string(const Object& text) const; // a null text for other types
     QByteArray data(const Object& bytes) const;
     bool equals(const Object& text, QAnyStringView key) const; // without decoding the text where it can
 
 private:
-    bool has(qint64 pos, uint64_t bytes) const;
+    bool has(qint64 pos, uint64_t bytes) const
+    {
+        return pos <= objectsEnd_ && bytes <= uint64_t(objectsEnd_ - pos);
+    }
     bool readLength(qint64& pos, int info, uint64_t* length) const;
 
     const uchar* d_ = nullptr;

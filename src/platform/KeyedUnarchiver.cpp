@@ -110,9 +110,10 @@ bool KeyedUnarchiver::openPlist(const QByteArray& data)
 
 bool KeyedUnarchiver::plistObject(uint64_t ref, PlistObject* out)
 {
-    QString message;
-    if (view_.object(ref, out, &message))
+    if (view_.object(ref, out, nullptr)) // the message is made only when there is one to give
         return true;
+    QString message;
+    view_.object(ref, out, &message);
     fail(QStringLiteral("The archive is not readable: %1").arg(message));
     return false;
 }
