@@ -17,12 +17,7 @@ public:
 
     QString benBankAccount() const { return benBankAccount_; }
     void setBenBankAccount(const QString& value) { benBankAccount_ = value; }
-    QString bankName() const override { return bank_.name; }
-    void setBankName(const QString& value) override { bank_.name = value; }
-    QString bankZip() const override { return bank_.zip; }
-    void setBankZip(const QString& value) override { bank_.zip = value; }
-    QString bankCity() const override { return bank_.city; }
-    void setBankCity(const QString& value) override { bank_.city = value; }
+    ZVN_BANK_PLACE_ACCESSORS(bank_)
 
     // --- pain.001 ---
     // From a postal account the bank is the creditor; from a bank account the beneficiary.

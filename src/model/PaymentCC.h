@@ -17,20 +17,7 @@ public:
 
     bool isPaymentThroughBank() const override { return true; }
 
-    QString bankName() const override { return bank_.name; }
-    void setBankName(const QString& value) override { bank_.name = value; }
-    QString bankComplement() const { return bank_.complement; }
-    void setBankComplement(const QString& value) { bank_.complement = value; }
-    QString bankAdress() const { return bank_.adress; }
-    void setBankAdress(const QString& value) { bank_.adress = value; }
-    QString bankZip() const override { return bank_.zip; }
-    void setBankZip(const QString& value) override { bank_.zip = value; }
-    QString bankCity() const override { return bank_.city; }
-    void setBankCity(const QString& value) override { bank_.city = value; }
-    QString bankStreet() const { return bank_.street; }
-    void setBankStreet(const QString& value) { bank_.street = value; }
-    QString bankStreetNumber() const { return bank_.streetNumber; }
-    void setBankStreetNumber(const QString& value) { bank_.streetNumber = value; }
+    ZVN_BANK_ADDRESS_ACCESSORS(bank_)
     // "CH" when empty, stored first.
     QString bankCountryISO() const override;
     void setBankCountryISO(const QString& value) override { bankCountryISO_ = value; }

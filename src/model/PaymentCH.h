@@ -22,12 +22,7 @@ public:
 
     QString benCommunications() const { return benCommunications_; }
     void setBenCommunications(const QString& value) override { benCommunications_ = value; }
-    QString bankName() const override { return bank_.name; }
-    void setBankName(const QString& value) override { bank_.name = value; }
-    QString bankZip() const override { return bank_.zip; }
-    void setBankZip(const QString& value) override { bank_.zip = value; }
-    QString bankCity() const override { return bank_.city; }
-    void setBankCity(const QString& value) override { bank_.city = value; }
+    ZVN_BANK_PLACE_ACCESSORS(bank_)
     // "CH" when empty, stored first.
     QString bankCountryISO() const override;
     void setBankCountryISO(const QString& value) override { bankCountryISO_ = value; }

@@ -20,20 +20,7 @@ public:
     // The stored BIC (the money order answers none).
     QString benBIC() const override { return Payment::benBIC(); }
 
-    QString bankName() const override { return bank_.name; }
-    void setBankName(const QString& value) override { bank_.name = value; }
-    QString bankComplement() const { return bank_.complement; }
-    void setBankComplement(const QString& value) { bank_.complement = value; }
-    QString bankAdress() const { return bank_.adress; }
-    void setBankAdress(const QString& value) { bank_.adress = value; }
-    QString bankStreet() const { return bank_.street; }
-    void setBankStreet(const QString& value) { bank_.street = value; }
-    QString bankStreetNumber() const { return bank_.streetNumber; }
-    void setBankStreetNumber(const QString& value) { bank_.streetNumber = value; }
-    QString bankZip() const override { return bank_.zip; }
-    void setBankZip(const QString& value) override { bank_.zip = value; }
-    QString bankCity() const override { return bank_.city; }
-    void setBankCity(const QString& value) override { bank_.city = value; }
+    ZVN_BANK_ADDRESS_ACCESSORS(bank_)
 
     // --- pain.001 ---
     QString pmtMtd() const override { return QStringLiteral("TRF"); }

@@ -53,6 +53,18 @@ struct KindBankPlace
     void readFrom(const QVariantMap& values);
 };
 
+// The bank accessors of a kind that keeps its bank's name and place in `member` (a KindBankPlace or
+// KindBankAddress).
+// clang-format off
+#define ZVN_BANK_PLACE_ACCESSORS(member)                                              \
+    QString bankName() const override { return member.name; }                        \
+    void setBankName(const QString& value) override { member.name = value; }         \
+    QString bankZip() const override { return member.zip; }                          \
+    void setBankZip(const QString& value) override { member.zip = value; }           \
+    QString bankCity() const override { return member.city; }                        \
+    void setBankCity(const QString& value) override { member.city = value; }
+// clang-format on
+
 // A bank's place with its postal address lines, for the kinds that name a bank by its address; the lines
 // are archived under "bankComplement", "bankAdress", "bankStreet" and "bankStreetNumber".
 struct KindBankAddress : KindBankPlace
@@ -65,6 +77,20 @@ struct KindBankAddress : KindBankPlace
     void putInto(QVariantMap& values) const;
     void readFrom(const QVariantMap& values);
 };
+
+// ZVN_BANK_PLACE_ACCESSORS and those of the address lines, for a kind that keeps a KindBankAddress.
+// clang-format off
+#define ZVN_BANK_ADDRESS_ACCESSORS(member)                                            \
+    ZVN_BANK_PLACE_ACCESSORS(member)                                                  \
+    QString bankComplement() const { return member.complement; }                      \
+    void setBankComplement(const QString& value) { member.complement = value; }       \
+    QString bankAdress() const { return member.adress; }                              \
+    void setBankAdress(const QString& value) { member.adress = value; }               \
+    QString bankStreet() const { return member.street; }                              \
+    void setBankStreet(const QString& value) { member.street = value; }               \
+    QString bankStreetNumber() const { return member.streetNumber; }                  \
+    void setBankStreetNumber(const QString& value) { member.streetNumber = value; }
+// clang-format on
 
 // The bank's country of the domestic bank kinds: "CH" when none is stored. The answer is kept, so that a
 // payment archives the country it has shown.

@@ -17,12 +17,7 @@ public:
     std::shared_ptr<Payment> mappedPayment() const override;
     QString benAccount() const override { return QString(); }
 
-    QString bankName() const override { return bank_.name; }
-    void setBankName(const QString& value) override { bank_.name = value; }
-    QString bankZip() const override { return bank_.zip; }
-    void setBankZip(const QString& value) override { bank_.zip = value; }
-    QString bankCity() const override { return bank_.city; }
-    void setBankCity(const QString& value) override { bank_.city = value; }
+    ZVN_BANK_PLACE_ACCESSORS(bank_)
     QString bankPostAccount() const { return bankPostAccount_; }
     void setBankPostAccount(const QString& value) override { bankPostAccount_ = value; }
 
