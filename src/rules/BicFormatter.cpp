@@ -6,14 +6,8 @@ bool BicFormatter::getObjectValueForStringErrorDescription(QVariant* object, con
                                                            QString* errorDescription) const
 {
     setErrorDescription(errorDescription, QString());
-    if (string.isNull()) {
-        *object = QVariant();
+    if (takesAsNoInput(string, object))
         return true;
-    }
-    if (isEmptyOrDefaultTitle(string)) {
-        *object = string;
-        return true;
-    }
     QString cleaned;
     if (!isValidBIC(string, &cleaned))
         return false;

@@ -4,14 +4,8 @@ bool ISOFormatter::getObjectValueForStringErrorDescription(QVariant* object, con
                                                            QString* errorDescription) const
 {
     setErrorDescription(errorDescription, QString());
-    if (string.isNull()) {
-        *object = QVariant();
+    if (takesAsNoInput(string, object))
         return true;
-    }
-    if (isEmptyOrDefaultTitle(string)) {
-        *object = string;
-        return true;
-    }
     const QString code = string.toUpper();
     if (code.size() != 3)
         return false;

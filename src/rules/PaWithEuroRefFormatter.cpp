@@ -6,14 +6,8 @@ bool PaWithEuroRefFormatter::getObjectValueForStringErrorDescription(QVariant* o
                                                                      QString* errorDescription) const
 {
     setErrorDescription(errorDescription, QString());
-    if (string.isNull()) {
-        *object = QVariant();
+    if (takesAsNoInput(string, object))
         return true;
-    }
-    if (isEmptyOrDefaultTitle(string)) {
-        *object = string;
-        return true;
-    }
     if (CheckSum::checkPAWithEuroRef(string)) {
         *object = CheckSum::formattedPostAccount(string);
         return true;

@@ -7,14 +7,8 @@ bool PaWithRefFormatter::getObjectValueForStringErrorDescription(QVariant* objec
                                                                  QString* errorDescription) const
 {
     setErrorDescription(errorDescription, QString());
-    if (string.isNull()) {
-        *object = QVariant();
+    if (takesAsNoInput(string, object))
         return true;
-    }
-    if (isEmptyOrDefaultTitle(string)) {
-        *object = string;
-        return true;
-    }
     const QString digits = justIntsFromString(string);
     if (digits.size() >= 4 && digits.size() <= 9 && CheckSum::checkPAWithRef(digits)) {
         *object = CheckSum::formattedPostAccount(digits);

@@ -19,14 +19,8 @@ bool PaWithoutRefFormatter::getObjectValueForStringErrorDescription(QVariant* ob
                                                                     QString* errorDescription) const
 {
     setErrorDescription(errorDescription, QString());
-    if (string.isNull()) {
-        *object = QVariant();
+    if (takesAsNoInput(string, object))
         return true;
-    }
-    if (isEmptyOrDefaultTitle(string)) {
-        *object = string;
-        return true;
-    }
     if (CheckSum::checkPAWithoutRef(string)) {
         *object = CheckSum::formattedPostAccount(string);
         return true;

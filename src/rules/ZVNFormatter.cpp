@@ -53,6 +53,17 @@ bool ZVNFormatter::isEmptyOrDefaultTitle(const QString& text) const
     return text.isEmpty() || isDefaultTitle(text);
 }
 
+bool ZVNFormatter::takesAsNoInput(const QString& string, QVariant* object) const
+{
+    if (string.isNull())
+        *object = QVariant();
+    else if (isEmptyOrDefaultTitle(string))
+        *object = string;
+    else
+        return false;
+    return true;
+}
+
 bool ZVNFormatter::isDefaultTitle(const QString& text) const
 {
     return !defaultTitle_.isEmpty() && text == defaultTitle_;

@@ -31,6 +31,9 @@ protected:
     // The two texts that stand for "no input": the empty text and the default title.
     bool isEmptyOrDefaultTitle(const QString& text) const;
     bool isDefaultTitle(const QString& text) const;
+    // The common start of a checked field's parse: no text gives no object, and "no input" is handed on as
+    // typed. True (with the object set) when the text needs no check.
+    bool takesAsNoInput(const QString& string, QVariant* object) const;
     // The IBAN fields' "no input": the default title or the empty text is handed on as typed, a blank text
     // as the empty display form. True (with the object set) when the text is no input.
     bool takesAsNoIbanInput(const QString& string, const QString& form, QVariant* object) const;
