@@ -4,7 +4,7 @@
 // alone of such pages is measured with the barcode benchmarks; here the whole road and the reading alone.
 #include "QRBillPage.h"
 #include "QRBillSample.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 #include "platform/Barcode.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // links: zv_model zv_rules zv_foundation zv_platform
 // Reads arbitrary bytes as the text of a QR-bill's code. A text is either read or refused with one of the
 // reader's codes; a read text reads the same a second time, and its display texts can be built.
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 #include "model/QRBillPayload.h"
 
 #include <QCoreApplication>

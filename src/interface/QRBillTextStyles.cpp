@@ -1,7 +1,7 @@
 #include "interface/QRBillTextStyles.h"
 
 #include "foundation/AttributedStrings.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 
 AttributedText attributedQRBillText(const QRBillText& text)
 {

@@ -10,7 +10,7 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BankDays.h"
 #include "model/ModelServices.h"
-#include "model/PaymentKindSupport.h"
+#include "model/kinds/PaymentKindSupport.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 
 namespace {
 

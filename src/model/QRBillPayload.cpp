@@ -4,7 +4,7 @@
 #include "foundation/ErrorFactory.h"
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 #include "rules/AccountRules.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "foundation/StringExtensions.h"
 #include "model/AllPayments.h"
-#include "model/PaymentOptical.h"
+#include "model/kinds/PaymentOptical.h"
 #include "rules/CheckSum.h"
 
 int ZVNOpticalReader::isCodingLine(const QString& text)

@@ -5,7 +5,7 @@
 #include "foundation/AttributedStrings.h"
 #include "interface/QRBillTextStyles.h"
 #include "interface/QRBillTextsView.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 
 #include <QtTest>
 

@@ -4,8 +4,8 @@
 #include "TestMain.h"
 #include "foundation/Localization.h"
 #include "model/BenGroup.h"
-#include "model/PaymentBP.h"
-#include "model/PaymentVP.h"
+#include "model/kinds/PaymentBP.h"
+#include "model/kinds/PaymentVP.h"
 
 #include <QTest>
 

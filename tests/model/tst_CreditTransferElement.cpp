@@ -3,10 +3,10 @@
 #include "foundation/StringExtensions.h"
 #include "model/AllPayments.h"
 #include "model/CreditTransferElement.h"
-#include "model/PaymentCH.h"
-#include "model/PaymentISO.h"
+#include "model/kinds/PaymentCH.h"
+#include "model/kinds/PaymentISO.h"
 #include "model/PaymentIdentifiers.h"
-#include "model/PaymentSEPA.h"
+#include "model/kinds/PaymentSEPA.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

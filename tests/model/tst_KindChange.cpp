@@ -4,10 +4,10 @@
 #include "KindTestSupport.h"
 #include "TestKinds.h"
 #include "TestMain.h"
-#include "model/PaymentBB.h"
-#include "model/PaymentBP.h"
-#include "model/PaymentEUROREF.h"
-#include "model/PaymentVP.h"
+#include "model/kinds/PaymentBB.h"
+#include "model/kinds/PaymentBP.h"
+#include "model/kinds/PaymentEUROREF.h"
+#include "model/kinds/PaymentVP.h"
 #include "model/ZVNPaymentsConverter.h"
 
 #include <QTest>

@@ -2,13 +2,13 @@
 // lines, references and accounts prepared for the payment file, the salary mapping and the street split.
 #include "KindTestSupport.h"
 #include "TestMain.h"
-#include "model/PaymentBB.h"
-#include "model/PaymentBP.h"
-#include "model/PaymentEURO.h"
-#include "model/PaymentEUROREF.h"
-#include "model/PaymentKindSupport.h"
+#include "model/kinds/PaymentBB.h"
+#include "model/kinds/PaymentBP.h"
+#include "model/kinds/PaymentEURO.h"
+#include "model/kinds/PaymentEUROREF.h"
+#include "model/kinds/PaymentKindSupport.h"
 #include "model/PaymentStatus.h"
-#include "model/PaymentVP.h"
+#include "model/kinds/PaymentVP.h"
 #include "platform/NotificationCenter.h"
 
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "Pain001TestDocument.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
-#include "model/PaymentCC.h"
-#include "model/PaymentCH.h"
-#include "model/PaymentMP.h"
+#include "model/kinds/PaymentCC.h"
+#include "model/kinds/PaymentCH.h"
+#include "model/kinds/PaymentMP.h"
 #include "model/PaymentStatus.h"
 
 #include <QTest>

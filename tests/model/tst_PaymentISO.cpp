@@ -1,7 +1,7 @@
 #include "Pain001TestDocument.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
-#include "model/PaymentISO.h"
+#include "model/kinds/PaymentISO.h"
 
 #include <QTest>
 

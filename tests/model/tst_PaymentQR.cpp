@@ -1,8 +1,8 @@
 #include "QRBillTestSupport.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
-#include "model/PaymentOpticalQR.h"
-#include "model/PaymentQRMANUAL.h"
+#include "model/kinds/PaymentOpticalQR.h"
+#include "model/kinds/PaymentQRMANUAL.h"
 #include "model/PaymentStatus.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "Pain001TestDocument.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
-#include "model/PaymentSEPA.h"
+#include "model/kinds/PaymentSEPA.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "QRBillTestSupport.h"
 #include "TestMain.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 #include "model/QRBillPayload.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // Published QR-bill codes, each beside the exact text it holds: every image is decoded and read, the values
 // are checked against the text line by line, and the writer's text for the same values reads back equal.
 #include "TestMain.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 #include "model/QRBillPayload.h"
 #include "model/QRBillPayloadWriter.h"
 #include "platform/Barcode.h"

@@ -1,7 +1,7 @@
 #include "QRBillTestSupport.h"
 #include "TestMain.h"
 #include "foundation/Localization.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 
 #include <QFile>
 #include <QJsonDocument>

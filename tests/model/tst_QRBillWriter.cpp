@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
-#include "model/PaymentQR.h"
+#include "model/kinds/PaymentQR.h"
 #include "model/QRBillPayloadWriter.h"
 
 #include <QDir>

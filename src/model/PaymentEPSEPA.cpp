@@ -1,7 +1,0 @@
-#include "model/PaymentEPSEPA.h"
-
-const AttributeTable& PaymentEPSEPA::classAttributeTable()
-{
-    static const AttributeTable table(&PaymentEPB::classAttributeTable(), {});
-    return table;
-}

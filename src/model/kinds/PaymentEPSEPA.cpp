@@ -1,0 +1,7 @@
+#include "model/kinds/PaymentEPSEPA.h"
+
+const AttributeTable& PaymentEPSEPA::classAttributeTable()
+{
+    static const AttributeTable table(&PaymentEPB::classAttributeTable(), {});
+    return table;
+}

@@ -1,0 +1,578 @@
+#include "model/kinds/PaymentQR.h"
+
+#include "foundation/StringExtensions.h"
+#include "model/CreditTransferElement.h"
+#include "model/kinds/PaymentKindSupport.h"
+#include "rules/AccountRules.h"
+#include "rules/ZVNClearingsManager.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+namespace {
+
+QString rateKey(float rate)
+{
+    return QString::number(double(rate), 'g', 7);
+}
+
+} // namespace
+
+const AttributeTable& PaymentQR::classAttributeTable()
+{
+    using P = PaymentQR;
+    using C = AttributeComparison;
+    static const AttributeTable table(
+        &Payment::classAttributeTable(),
+        {
+            attribute<&P::benComplement, &P::setBenComplement>("benComplement"),
+            attribute<&P::benAdress, &P::setBenAdress>("benAdress"),
+            attribute<&P::benAdrLine1, &P::setBenAdrLine1>("benAdrLine1"),
+            attribute<&P::benAdrLine2, &P::setBenAdrLine2>("benAdrLine2"),
+            attribute<&P::finalBenName, &P::setFinalBenName>("finalBenName"),
+            attribute<&P::finalBenAdrLine1, &P::setFinalBenAdrLine1>("finalBenAdrLine1"),
+            attribute<&P::finalBenAdrLine2, &P::setFinalBenAdrLine2>("finalBenAdrLine2"),
+            attribute<&P::finalBenAdress, &P::setFinalBenAdress>("finalBenAdress"),
+            attribute<&P::finalBenStreetNumber, &P::setFinalBenStreetNumber>("finalBenStreetNumber"),
+            attribute<&P::finalBenZip, &P::setFinalBenZip>("finalBenZip"),
+            attribute<&P::finalBenCity, &P::setFinalBenCity>("finalBenCity"),
+            attribute<&P::finalBenCountryISO, &P::setFinalBenCountryISO>("finalBenCountryISO"),
+            attribute<&P::benReference, &P::setBenReference>("benReference"),
+            attribute<&P::benReferenceQr, &P::setBenReferenceQr>("benReferenceQr"),
+            attribute<&P::benIban, &P::setBenIban>("benIban"),
+            attribute<&P::benIbanQr, &P::setBenIbanQr>("benIbanQr"),
+            attribute<&P::benCommunications, &P::setBenCommunications>("benCommunications"),
+            attribute<&P::debtorName, &P::setDebtorName>("debtorName"),
+            attribute<&P::deptorAdrLine1, &P::setDeptorAdrLine1>("deptorAdrLine1"),
+            attribute<&P::debtorAdrLine2, &P::setDebtorAdrLine2>("debtorAdrLine2"),
+            attribute<&P::debtorAdress, &P::setDebtorAdress>("debtorAdress"),
+            attribute<&P::debtorStreetNumber, &P::setDebtorStreetNumber>("debtorStreetNumber"),
+            attribute<&P::debtorZip, &P::setDebtorZip>("debtorZip"),
+            attribute<&P::debtorCity, &P::setDebtorCity>("debtorCity"),
+            attribute<&P::debtorCountryISO, &P::setDebtorCountryISO>("debtorCountryISO"),
+            attribute<&P::unstructuredCommunicationsQR, &P::setUnstructuredCommunicationsQR>(
+                "unstructuredCommunicationsQR"),
+            attribute<&P::additionalInfosQr, &P::setAdditionalInfosQr>("additionalInfosQr"),
+            attribute<&P::alternateProcedureQr1, &P::setAlternateProcedureQr1>("alternateProcedureQr1"),
+            attribute<&P::alternateProcedureQr2, &P::setAlternateProcedureQr2>("alternateProcedureQr2"),
+            attribute<&P::qrCodeValue, &P::setQrCodeValue>("qrCode"),
+            attribute<&P::parsedQrCode, &P::setParsedQrCode>("parsedQrCode"),
+            attribute<&P::swicoVersion, &P::setSwicoVersion>("swicoVersion"),
+            attribute<&P::swico10, &P::setSwico10>("swico10"),
+            attribute<&P::swico11, &P::setSwico11>("swico11", Listed::Yes, C::BillDate),
+            attribute<&P::swico20, &P::setSwico20>("swico20"),
+            attribute<&P::swico30, &P::setSwico30>("swico30"),
+            attribute<&P::swico31, &P::setSwico31>("swico31", Listed::Yes, C::BillDate),
+            attribute<&P::swico31a, &P::setSwico31a>("swico31a", Listed::Yes, C::BillDate),
+            attribute<&P::swico31b, &P::setSwico31b>("swico31b", Listed::Yes, C::BillDate),
+            withFlattenedComparison(attribute<&P::swico32Value, &P::setSwico32Value>("swico32"),
+                                    "swico32Flattened"),
+            withFlattenedComparison(attribute<&P::swico33Value, &P::setSwico33Value>("swico33"),
+                                    "swico33Flattened"),
+            withFlattenedComparison(attribute<&P::swico40Value, &P::setSwico40Value>("swico40"),
+                                    "swico40Flattened"),
+            attribute<&P::qrType, &P::setQrType>("qrType"),
+            // Read by name but not copied between kinds.
+            attribute<&P::parsedQrType, &P::setParsedQrType>("parsedQrType", Listed::No),
+            attribute<&P::dateDue, &P::setDateDue>("dateDue", Listed::No, C::Date),
+            attribute<&P::swico32Flattened, &P::setSwico32Flattened>("swico32Flattened", Listed::No),
+            attribute<&P::swico33Flattened, &P::setSwico33Flattened>("swico33Flattened", Listed::No),
+            attribute<&P::swico40Flattened, &P::setSwico40Flattened>("swico40Flattened", Listed::No),
+            attribute<&P::adrTp, &P::setAdrTp>("adrTp", Listed::No),
+            attribute<&P::crefAdrTp, &P::setCrefAdrTp>("crefAdrTp", Listed::No),
+            attribute<&P::dateDueString>("dateDueString", Listed::No),
+            attribute<&P::qrReferenceType>("qrReferenceType", Listed::No),
+        });
+    return table;
+}
+
+std::shared_ptr<PaymentQR> PaymentQR::initWithQrImage(const QImage& image, const QString& qrString)
+{
+    auto payment = Entry::create<PaymentQR>();
+    payment->setQrCode(image);
+    payment->setParsedQrCode(qrString);
+    return payment;
+}
+
+// --- Archive ---------------------------------------------------------------------------------------------
+
+QVariantMap PaymentQR::archiveValues() const
+{
+    QVariantMap values = Payment::archiveValues();
+    using AttributeValue::from;
+    KindArchive::put(values, "benComplement", from(benComplement_));
+    KindArchive::put(values, "benAdress", from(benAdress_));
+    KindArchive::put(values, "benAdrLine1", from(benAdrLine1_));
+    KindArchive::put(values, "benAdrLine2", from(benAdrLine2_));
+    KindArchive::put(values, "finalBenName", from(finalBenName_));
+    KindArchive::put(values, "finalBenAdrLine1", from(finalBenAdrLine1_));
+    KindArchive::put(values, "finalBenAdrLine2", from(finalBenAdrLine2_));
+    KindArchive::put(values, "finalBenAdress", from(finalBenAdress_));
+    KindArchive::put(values, "finalBenStreetNumber", from(finalBenStreetNumber_));
+    KindArchive::put(values, "finalBenZip", from(finalBenZip_));
+    KindArchive::put(values, "finalBenCity", from(finalBenCity_));
+    KindArchive::put(values, "finalBenCountryISO", from(finalBenCountryISO_));
+    if (receiptCache_)
+        KindArchive::put(values, "attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened",
+                         receiptCache_->archiveValue());
+    if (debtorCache_)
+        KindArchive::put(values, "attributedDebtorAndInfosFlattened", debtorCache_->archiveValue());
+    KindArchive::put(values, "benReference", from(benReference_));
+    KindArchive::put(values, "parsedQrType", from(parsedQrType_));
+    KindArchive::put(values, "benCommunications", from(benCommunications_));
+    // An exported payment drops its image: the order is done and the picture only costs space.
+    if (!orderDate().isValid())
+        KindArchive::put(values, "qrCode", qrCodeValue());
+    KindArchive::put(values, "parsedQrCode", from(parsedQrCode_));
+    KindArchive::put(values, "debtorName", from(debtorName_));
+    KindArchive::put(values, "deptorAdrLine1", from(deptorAdrLine1_));
+    KindArchive::put(values, "debtorAdrLine2", from(debtorAdrLine2_));
+    KindArchive::put(values, "debtorAdress", from(debtorAdress_));
+    KindArchive::put(values, "debtorStreetNumber", from(debtorStreetNumber_));
+    KindArchive::put(values, "debtorZip", from(debtorZip_));
+    KindArchive::put(values, "debtorCity", from(debtorCity_));
+    KindArchive::put(values, "debtorCountryISO", from(debtorCountryISO_));
+    KindArchive::put(values, "adrTp", from(adrTp_));
+    KindArchive::put(values, "crefAdrTp", from(crefAdrTp_));
+    KindArchive::put(values, "alternateProcedureQr1", from(alternateProcedureQr1_));
+    KindArchive::put(values, "alternateProcedureQr2", from(alternateProcedureQr2_));
+    KindArchive::put(values, "additionalInfosQr", from(additionalInfosQr_));
+    KindArchive::put(values, "unstructuredCommunicationsQR", from(unstructuredCommunicationsQR_));
+    KindArchive::put(values, "swicoVersion", from(swicoVersion_));
+    KindArchive::put(values, "swico10", from(swico10_));
+    KindArchive::put(values, "swico11", from(swico11_));
+    KindArchive::put(values, "swico20", from(swico20_));
+    KindArchive::put(values, "swico30", from(swico30_));
+    KindArchive::put(values, "swico31", from(swico31_));
+    KindArchive::put(values, "swico31a", from(swico31a_));
+    KindArchive::put(values, "swico31b", from(swico31b_));
+    KindArchive::put(values, "swico32", ratesToValue(swico32_));
+    KindArchive::put(values, "swico32Flattened", from(swico32Flattened_));
+    KindArchive::put(values, "swico33", ratesToValue(swico33_));
+    KindArchive::put(values, "swico33Flattened", from(swico33Flattened_));
+    KindArchive::put(values, "swico40", conditionsToValue(swico40_));
+    KindArchive::put(values, "swico40Flattened", from(swico40Flattened_));
+    KindArchive::put(values, "dateDue", from(dateDue_));
+    return values;
+}
+
+void PaymentQR::initWithArchiveValues(const QVariantMap& values)
+{
+    Payment::initWithArchiveValues(values);
+    setBenComplement(KindArchive::text(values, "benComplement"));
+    setBenAdress(KindArchive::text(values, "benAdress"));
+    setBenAdrLine1(KindArchive::text(values, "benAdrLine1"));
+    setBenAdrLine2(KindArchive::text(values, "benAdrLine2"));
+    setFinalBenName(KindArchive::text(values, "finalBenName"));
+    setFinalBenAdrLine1(KindArchive::text(values, "finalBenAdrLine1"));
+    setFinalBenAdrLine2(KindArchive::text(values, "finalBenAdrLine2"));
+    setFinalBenAdress(KindArchive::text(values, "finalBenAdress"));
+    setFinalBenStreetNumber(KindArchive::text(values, "finalBenStreetNumber"));
+    setFinalBenZip(KindArchive::text(values, "finalBenZip"));
+    setFinalBenCity(KindArchive::text(values, "finalBenCity"));
+    setFinalBenCountryISO(KindArchive::text(values, "finalBenCountryISO"));
+    setAttributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened(QRBillText::fromArchiveValue(
+        KindArchive::value(values, "attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened")));
+    setAttributedDebtorAndInfosFlattened(
+        QRBillText::fromArchiveValue(KindArchive::value(values, "attributedDebtorAndInfosFlattened")));
+    setBenReference(KindArchive::text(values, "benReference"));
+    setParsedQrType(KindArchive::text(values, "parsedQrType"));
+    setBenCommunications(KindArchive::text(values, "benCommunications"));
+    setQrCodeValue(KindArchive::value(values, "qrCode"));
+    setParsedQrCode(KindArchive::text(values, "parsedQrCode"));
+    setDebtorName(KindArchive::text(values, "debtorName"));
+    setDeptorAdrLine1(KindArchive::text(values, "deptorAdrLine1"));
+    setDebtorAdrLine2(KindArchive::text(values, "debtorAdrLine2"));
+    setDebtorAdress(KindArchive::text(values, "debtorAdress"));
+    setDebtorStreetNumber(KindArchive::text(values, "debtorStreetNumber"));
+    setDebtorZip(KindArchive::text(values, "debtorZip"));
+    setDebtorCity(KindArchive::text(values, "debtorCity"));
+    setDebtorCountryISO(KindArchive::text(values, "debtorCountryISO"));
+    setAdrTp(KindArchive::text(values, "adrTp"));
+    setCrefAdrTp(KindArchive::text(values, "crefAdrTp"));
+    setAlternateProcedureQr1(KindArchive::text(values, "alternateProcedureQr1"));
+    setAlternateProcedureQr2(KindArchive::text(values, "alternateProcedureQr2"));
+    setAdditionalInfosQr(KindArchive::text(values, "additionalInfosQr"));
+    setUnstructuredCommunicationsQR(KindArchive::text(values, "unstructuredCommunicationsQR"));
+    setSwicoVersion(KindArchive::text(values, "swicoVersion"));
+    setSwico10(KindArchive::text(values, "swico10"));
+    setSwico11(KindArchive::read<QDateTime>(values, "swico11"));
+    setSwico20(KindArchive::text(values, "swico20"));
+    setSwico30(KindArchive::text(values, "swico30"));
+    setSwico31(KindArchive::read<QDateTime>(values, "swico31"));
+    setSwico31a(KindArchive::read<QDateTime>(values, "swico31a"));
+    setSwico31b(KindArchive::read<QDateTime>(values, "swico31b"));
+    // Stored one-line texts first, so that setting the collections keeps them.
+    setSwico32Flattened(KindArchive::text(values, "swico32Flattened"));
+    setSwico33Flattened(KindArchive::text(values, "swico33Flattened"));
+    setSwico40Flattened(KindArchive::text(values, "swico40Flattened"));
+    setSwico32(ratesFromValue(KindArchive::value(values, "swico32")));
+    setSwico33(ratesFromValue(KindArchive::value(values, "swico33")));
+    setSwico40(conditionsFromValue(KindArchive::value(values, "swico40")));
+    setDateDue(KindArchive::read<QDateTime>(values, "dateDue"));
+    // Keys of older editions.
+    if (values.contains(QStringLiteral("benReferenceQr")))
+        setBenReference(KindArchive::text(values, "benReferenceQr"));
+    if (values.contains(QStringLiteral("benIban")))
+        setBenAccount(KindArchive::text(values, "benIban"));
+    if (values.contains(QStringLiteral("benIbanQr")))
+        setBenAccount(KindArchive::text(values, "benIbanQr"));
+}
+
+QVariant PaymentQR::qrCodeValue() const
+{
+    if (qrCode_.isNull())
+        return QVariant();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!qrCode_.save(&buffer, "PNG"))
+        return QVariant();
+    return QString::fromLatin1(png.toBase64());
+}
+
+void PaymentQR::setQrCodeValue(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QImage) {
+        qrCode_ = value.value<QImage>();
+        return;
+    }
+    QImage image;
+    if (value.metaType().id() == QMetaType::QString)
+        image.loadFromData(QByteArray::fromBase64(value.toString().toLatin1()), "PNG");
+    qrCode_ = image;
+}
+
+// --- Bill information collections -------------------------------------------------------------------------
+
+void PaymentQR::setSwico32(const std::optional<SwicoRates>& value)
+{
+    swico32_ = value;
+    if (value && swico32Flattened_.isNull())
+        swico32Flattened_ = flattenedSwico32(*value);
+}
+
+void PaymentQR::setSwico33(const std::optional<SwicoRates>& value)
+{
+    swico33_ = value;
+    if (value && swico33Flattened_.isNull())
+        swico33Flattened_ = flattenedSwico33(*value);
+}
+
+void PaymentQR::setSwico40(const std::optional<SwicoConditions>& value)
+{
+    swico40_ = value;
+    if (value && swico40Flattened_.isNull())
+        swico40Flattened_ = flattenedSwico40(*value);
+}
+
+QVariant PaymentQR::ratesToValue(const std::optional<SwicoRates>& rates)
+{
+    if (!rates)
+        return QVariant();
+    QVariantMap map;
+    for (const SwicoRate& rate : *rates)
+        map.insert(rateKey(rate.rate),
+                   rate.amount ? QVariant(double(*rate.amount)) : QVariant(QStringLiteral("")));
+    return map;
+}
+
+std::optional<PaymentQR::SwicoRates> PaymentQR::ratesFromValue(const QVariant& value)
+{
+    if (value.metaType().id() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = value.toMap();
+    SwicoRates rates;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        bool ok = false;
+        const float rate = it.key().toFloat(&ok);
+        if (!ok)
+            continue;
+        SwicoRate entry{rate, std::nullopt};
+        if (it.value().metaType().id() != QMetaType::QString) {
+            bool number = false;
+            const float amount = it.value().toFloat(&number);
+            if (number)
+                entry.amount = amount;
+        }
+        rates.append(entry);
+    }
+    return rates;
+}
+
+QVariant PaymentQR::conditionsToValue(const std::optional<SwicoConditions>& conditions)
+{
+    if (!conditions)
+        return QVariant();
+    QVariantList list;
+    for (const SwicoCondition& condition : *conditions)
+        list.append(QVariant(QVariantList{double(condition.discount), qlonglong(condition.days)}));
+    return list;
+}
+
+std::optional<PaymentQR::SwicoConditions> PaymentQR::conditionsFromValue(const QVariant& value)
+{
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return std::nullopt;
+    SwicoConditions conditions;
+    for (const QVariant& item : value.toList()) {
+        const QVariantList pair = item.toList();
+        if (pair.size() != 2)
+            continue;
+        conditions.append({pair.at(0).toFloat(), pair.at(1).toInt()});
+    }
+    return conditions;
+}
+
+QVariant PaymentQR::swico32Value() const
+{
+    return ratesToValue(swico32_);
+}
+void PaymentQR::setSwico32Value(const QVariant& value)
+{
+    setSwico32(ratesFromValue(value));
+}
+QVariant PaymentQR::swico33Value() const
+{
+    return ratesToValue(swico33_);
+}
+void PaymentQR::setSwico33Value(const QVariant& value)
+{
+    setSwico33(ratesFromValue(value));
+}
+QVariant PaymentQR::swico40Value() const
+{
+    return conditionsToValue(swico40_);
+}
+void PaymentQR::setSwico40Value(const QVariant& value)
+{
+    setSwico40(conditionsFromValue(value));
+}
+
+// --- Kind rules -------------------------------------------------------------------------------------------
+
+bool PaymentQR::isAccountQrIban(const QString& account)
+{
+    return isQRIBAN(account);
+}
+
+bool PaymentQR::isAccountSwissIban(const QString& account)
+{
+    return isSwissIBAN(account);
+}
+
+int PaymentQR::qrTypeForAccount(bool requireSwissIban) const
+{
+    const QString account = benAccount();
+    if (requireSwissIban ? !isAccountSwissIban(account) : account.isNull())
+        return 3;
+    if (isAccountQrIban(account))
+        return 2;
+    return benReference().isEmpty() ? 0 : 1;
+}
+
+int PaymentQR::qrType() const
+{
+    return qrTypeForAccount(true);
+}
+
+QStringList PaymentQR::requestedFieldsForQrType(int type) const
+{
+    switch (type) {
+    case 2:
+        return {QStringLiteral("benName"),       QStringLiteral("beneficiary"),
+                QStringLiteral("amount"),        QStringLiteral("benReferenceQr"),
+                QStringLiteral("myAccountName"), QStringLiteral("benIbanQr")};
+    case 1:
+        return {QStringLiteral("benName"),      QStringLiteral("beneficiary"),   QStringLiteral("amount"),
+                QStringLiteral("benReference"), QStringLiteral("myAccountName"), QStringLiteral("benIban")};
+    default:
+        return {QStringLiteral("benName"), QStringLiteral("beneficiary"), QStringLiteral("amount"),
+                QStringLiteral("myAccountName"), QStringLiteral("benIban")};
+    }
+}
+
+QStringList PaymentQR::requestedFields() const
+{
+    return requestedFieldsForQrType(qrType());
+}
+
+bool PaymentQR::hasFaultyQRCode() const
+{
+    return receiptLacksRequiredData();
+}
+
+QString PaymentQR::qrReferenceType() const
+{
+    switch (qrType()) {
+    case 2:
+        return QStringLiteral("QRR");
+    case 1:
+        return QStringLiteral("SCOR");
+    default:
+        return QString();
+    }
+}
+
+QString PaymentQR::isoFilteredReference() const
+{
+    const int type = qrType();
+    QString reference = swiftFilteredStringNoSpaceNoCRNoDot(type == 2 ? benReferenceQr() : benReference());
+    if (type == 2 && reference.size() != 27)
+        reference = stuffStringWithStringLengthAtBeginning(reference, QStringLiteral("0"), 27, true);
+    return reference;
+}
+
+QString PaymentQR::qrCommunications() const
+{
+    const QString q = swiftFilteredString(unstructuredCommunicationsQR());
+    const QString u = swiftFilteredString(benCommunications());
+    if (q.isEmpty() && u.isEmpty())
+        return QString();
+    QString text = q.isNull() ? QStringLiteral("") : q;
+    if (!u.isEmpty()) {
+        if (!q.isEmpty())
+            text += QLatin1Char(' ');
+        text += u;
+    }
+    if (text.size() > 137)
+        text = text.left(137);
+    return swiftFilteredString(text);
+}
+
+QString PaymentQR::bankName() const
+{
+    QString account = benIban();
+    if (account.isNull())
+        account = benIbanQr();
+    const QString name = ZVNClearingsManager::sharedClearingsManager().bankNameShortInIBAN(account);
+    return name.isEmpty() ? QStringLiteral("?") : name;
+}
+
+QString PaymentQR::vat() const
+{
+    const QString inherited = Payment::vat();
+    if (!inherited.isEmpty())
+        return inherited;
+    if (swico32_ && !swico32_->isEmpty())
+        return rateKey(swico32_->first().rate);
+    if (swico33_ && !swico33_->isEmpty())
+        return rateKey(swico33_->first().rate);
+    return inherited;
+}
+
+void PaymentQR::resetPastedPayment()
+{
+    resetCore();
+    resetISO();
+    receiptCache_.reset();
+    debtorCache_.reset();
+    swico32Flattened_ = QString();
+    swico33Flattened_ = QString();
+    swico40Flattened_ = QString();
+    Payment::resetPastedPayment();
+}
+
+const QImage& PaymentQR::placeHolderQR()
+{
+    // Drawn once: a light grey square with the Swiss cross the QR-bill code carries in its centre.
+    static const QImage image = [] {
+        QImage square(166, 166, QImage::Format_RGB32);
+        square.fill(QColor(0xE6, 0xE6, 0xE6));
+        QPainter painter(&square);
+        painter.fillRect(QRect(64, 64, 38, 38), Qt::black);
+        painter.fillRect(QRect(80, 71, 6, 24), Qt::white);
+        painter.fillRect(QRect(71, 80, 24, 6), Qt::white);
+        return square;
+    }();
+    return image;
+}
+
+// --- pain.001 ---------------------------------------------------------------------------------------------
+
+QString PaymentQR::pain01FormattedBenAccount() const
+{
+    return stringWithoutCarriageReturns(qrType() == 2 ? benIbanQr() : benIban()).toUpper();
+}
+
+std::optional<XmlElement> PaymentQR::benPstlAdr()
+{
+    const QString type = adrTp().toUpper();
+    if (type == QLatin1String("S")) {
+        const QString street = CreditTransferElement::filtered(benAdress());
+        const QString number = CreditTransferElement::filtered(benStreetNumber());
+        const QString zip = CreditTransferElement::filtered(benZip());
+        const QString city = CreditTransferElement::filtered(benCity());
+        const QString country = CreditTransferElement::filtered(benCountryISO());
+        const QString confirmed = CreditTransferElement::cityForZipProposal(zip, city, country);
+        if (city.isEmpty() && !confirmed.isEmpty())
+            setBenCity(confirmed);
+        if (zip.isEmpty() || confirmed.isEmpty())
+            return std::nullopt;
+        return CreditTransferElement::benPstlAdrWithStreetStreetNumberZipCityCountry(street, number, zip,
+                                                                                     confirmed, country);
+    }
+    if (type == QLatin1String("K")) {
+        XmlElement address(QStringLiteral("PstlAdr"));
+        const QString line1 = CreditTransferElement::filtered(benAdrLine1());
+        const QString line2 = CreditTransferElement::filtered(benAdrLine2());
+        if (!line1.isEmpty())
+            address.add(QStringLiteral("AdrLine"), line1.left(70));
+        if (!line2.isEmpty())
+            address.add(QStringLiteral("AdrLine"), line2.left(70));
+        return address;
+    }
+    return std::nullopt;
+}
+
+std::optional<XmlElement> PaymentQR::rmtInf()
+{
+    XmlElement remittance(QStringLiteral("RmtInf"));
+    const QString message = qrCommunications();
+    const int type = qrType();
+    if (type == 1 || type == 2) {
+        XmlElement& structured = remittance.addElement(QStringLiteral("Strd"));
+        XmlElement& reference = structured.addElement(QStringLiteral("CdtrRefInf"));
+        XmlElement& kind = reference.addElement(QStringLiteral("Tp/CdOrPrtry"));
+        if (type == 2)
+            kind.add(QStringLiteral("Prtry"), QStringLiteral("QRR"));
+        else
+            kind.add(QStringLiteral("Cd"), QStringLiteral("SCOR"));
+        reference.add(QStringLiteral("Ref"), isoFilteredReference());
+        if (!message.isEmpty())
+            structured.add(QStringLiteral("AddtlRmtInf"), message);
+    } else if (!message.isEmpty()) {
+        remittance.add(QStringLiteral("Ustrd"), message);
+    }
+    return remittance;
+}
+
+// --- Printing ---------------------------------------------------------------------------------------------
+
+std::optional<QStringList> PaymentQR::communicationsLineForPrinting() const
+{
+    return KindPrinting::communicationsLine(benCommunications());
+}
+
+QList<QStringList> PaymentQR::oneLineForPrinting() const
+{
+    return {
+        KindPrinting::row(printedDateString(), beneficiary(), bankName(), QString(), printedAmountString())};
+}
+
+QList<QStringList> PaymentQR::severalLinesForPrinting() const
+{
+    QList<QStringList> lines = oneLineForPrinting();
+    lines.append(KindPrinting::row(QString(), printedBenZipCityString(), printedBankZipCityString(),
+                                   QString(), QString()));
+    lines.append(KindPrinting::row(QString(), printedAccountString(), QString(), QString(), QString()));
+    KindPrinting::finish(lines, *this, communicationsLineForPrinting());
+    return lines;
+}
+
+QList<QStringList> PaymentQR::severalLinesForPrintingForVAT() const
+{
+    QList<QStringList> lines = severalLinesForPrinting();
+    KindPrinting::putSerial(lines, *this);
+    return lines;
+}
