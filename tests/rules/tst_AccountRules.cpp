@@ -339,6 +339,10 @@ private slots:
         QTest::addColumn<QString>("iban");
         QTest::addColumn<QString>("reference");
         QTest::newRow("IBAN") << "ch9300762011623852957" << kUbsGrouped << "c h9300 76201 16238 52957";
+        // The letters "IBAN" inside a number are part of it; only a label in front is dropped.
+        QTest::newRow("IBAN letters inside the number") << "gb13iban60161331926819"
+                                                        << "GB13 IBAN 6016 1331 9268 19"
+                                                        << "gb 13iba n6016 13319 26819";
         QTest::newRow("not an IBAN") << "CH9300762011623852958"
                                      << "CH9300762011623852958"
                                      << "C H9300 76201 16238 52958";
