@@ -464,10 +464,17 @@ std::shared_ptr<Payment> MyAccount::payment() const
     return payment;
 }
 
+std::shared_ptr<MyAccount> MyAccount::myAccountWithNameInCurrentBinder(const QString& name)
+{
+    if (name.isNull())
+        return nullptr;
+    const BinderData* data = ExportServices::current().currentBinderData();
+    return data ? data->myAccountWithName(name) : nullptr;
+}
+
 bool MyAccount::myAccountAbstractsCanBeReparsed(const QString& name)
 {
-    const BinderData* data = ExportServices::current().currentBinderData();
-    const std::shared_ptr<MyAccount> account = data ? data->myAccountWithName(name) : nullptr;
+    const std::shared_ptr<MyAccount> account = myAccountWithNameInCurrentBinder(name);
     return account && account->hasConnectionInterface();
 }
 

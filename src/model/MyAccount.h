@@ -149,6 +149,9 @@ public:
     // CHF or EUR, or while the domestic kind is not available.
     std::shared_ptr<Payment> payment() const;
 
+    // The own account of that name in the current binder's data root, or null (also for a null name or
+    // without a binder). The one look-up of an own account by name outside an order.
+    static std::shared_ptr<MyAccount> myAccountWithNameInCurrentBinder(const QString& name);
     // Whether the account of that name in the current binder has a connection interface.
     static bool myAccountAbstractsCanBeReparsed(const QString& name);
 

@@ -416,22 +416,19 @@ private slots:
 
     void debitFromOwnAccounts()
     {
-        FakeModelServices services;
-        services.accounts.insert(QStringLiteral("Main"),
-                                 {{QStringLiteral("myAccountName"), QStringLiteral("Main")},
-                                  {QStringLiteral("myClearing"), QStringLiteral("9000")},
-                                  {QStringLiteral("myAccount"), QStringLiteral("80-2-2")},
-                                  {QStringLiteral("myIBAN"), QStringLiteral("ch5604835012345678009")},
-                                  {QStringLiteral("myName"), QStringLiteral("Me")},
-                                  {QStringLiteral("myAdress"), QStringLiteral("Weg 2")},
-                                  {QStringLiteral("myZip"), QStringLiteral("3000")},
-                                  {QStringLiteral("myCity"), QStringLiteral("Bern")},
-                                  {QStringLiteral("myCurrency"), QStringLiteral("CHF")}});
-        ScopedModelServices scope(&services);
+        FakeCurrentBinder binder;
+        const auto main = binder.add(QStringLiteral("Main"), QStringLiteral("9000"), QStringLiteral("80-2-2"));
+        main->setMyIBAN(QStringLiteral("ch5604835012345678009"));
+        main->setMyName(QStringLiteral("Me"));
+        main->setMyAdress(QStringLiteral("Weg 2"));
+        main->setMyZip(QStringLiteral("3000"));
+        main->setMyCity(QStringLiteral("Bern"));
+        ScopedCurrentBinder scope(&binder);
         auto payment = Entry::create<Payment>();
         payment->debitPaymentWithMyAccountNamed(QStringLiteral("Main"));
         QCOMPARE(payment->myAccount(), QStringLiteral("80-2-2"));
         QCOMPARE(payment->myIBAN(), QStringLiteral("CH5604835012345678009"));
+        QCOMPARE(payment->myType(), main->myType()); // the account's answer, not its stored value
         QVERIFY(payment->isPostPayment());
         QVERIFY(payment->areMyAccountFieldsCompleted());
         payment->debitPaymentWithMyAccountNamed(QStringLiteral("Unknown"));
@@ -440,6 +437,33 @@ private slots:
         QCOMPARE(payment->myCurrency(), QStringLiteral("CHF"));
         QCOMPARE(payment->myIBAN(), QStringLiteral("CH5604835012345678009"));
         QVERIFY(!payment->areMyAccountFieldsCompleted());
+        payment->debitPaymentWithMyAccountNamed(QString());
+        QVERIFY(payment->myAccountName().isNull());
+    }
+
+    // The binder debits a payment that has no account name with the account itself: the same fields but
+    // the IBAN, the account number in its display form.
+    void debitWithTheAccountItself()
+    {
+        auto account = MyAccount::create();
+        account->setMyAccountName(QStringLiteral("Firm"));
+        account->setMyClearing(QStringLiteral("700"));
+        account->setMyAccount(QStringLiteral("ch9300762011623852957"));
+        account->setMyCurrency(QStringLiteral("EUR"));
+        account->setMyBankNameShortUserDefined(QStringLiteral("zkb"));
+        auto payment = Entry::create<Payment>();
+        payment->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        payment->debitPaymentWithMyAccount(account.get());
+        QCOMPARE(payment->myAccountName(), QStringLiteral("Firm"));
+        QCOMPARE(payment->myClearing(), QStringLiteral("700"));
+        QCOMPARE(payment->myAccount(), QStringLiteral("CH93 0076 2011 6238 5295 7"));
+        QCOMPARE(payment->myCurrency(), QStringLiteral("EUR"));
+        QCOMPARE(payment->myBankNameShortUserDefined(), QStringLiteral("zkb"));
+        QCOMPARE(payment->myIBAN(), QStringLiteral("CH5604835012345678009")); // not copied by this form
+        payment->debitPaymentWithMyAccount(nullptr);
+        QVERIFY(payment->myAccountName().isNull());
+        QVERIFY(payment->myClearing().isNull());
+        QCOMPARE(payment->myCurrency(), QStringLiteral("EUR"));
     }
 
     void amountsInCentsAgreeWithTotals_data()
