@@ -236,6 +236,17 @@ bool PaymentsOrder::writeOrderAsPdf(QString* error) const
     return written;
 }
 
+QByteArray PaymentsOrder::orderAsPdfDocument(QString* error) const
+{
+    ZVNDebugLogManager& log = ZVNDebugLogManager::sharedDebugLogManager();
+    log.addToFileLog(QStringLiteral("01 orderAsPdfDocument"), this);
+    const ExportServices& printing = ExportServices::current();
+    log.addToFileLog(QStringLiteral("02 orderAsPdfDocument"), this);
+    QByteArray document = printing.paymentsAsPdfDocument(payments_, documentsName_, pdfOrderTitle(), error);
+    log.addToFileLog(QStringLiteral("03 orderAsPdfDocument"), this);
+    return document;
+}
+
 // --- Finalising -------------------------------------------------------------------------------------------
 
 bool PaymentsOrder::finalizeExport()

@@ -8,6 +8,7 @@
 #include "rules/AccountRules.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 
 namespace QRBillPayload {

@@ -119,9 +119,9 @@ public:
             lookUp.places.append(place);
         };
         static const QString literal = QStringLiteral(
-            R"(\s*(?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|QString::fromUtf8|QString)?\s*\(?\s*u?"((?:[^"\\]|\\.)*)")");
-        static const QRegularExpression fromTable(QStringLiteral(R"(\blocalizedStringFromTable\s*\()") +
-                                                  literal + QStringLiteral(R"(\s*\)?\s*,)") + literal);
+            R"(\s*(?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|QString::fromUtf8|QString)?\s*\(?\s*u?"((?:[^"\\]|\\.)*)") ");
+            static const QRegularExpression fromTable(QStringLiteral(R"(\blocalizedStringFromTable\s*\()") +
+                                                      literal + QStringLiteral(R"(\s*\)?\s*,)") + literal);
         for (auto file = sources_.cbegin(); file != sources_.cend(); ++file) {
             const QString& text = file.value();
             for (auto m = fromTable.globalMatch(text); m.hasNext();) {
@@ -132,9 +132,9 @@ public:
             QMap<QString, QString> functions = global_;
             findWrappers(text, functions);
             for (auto f = functions.cbegin(); f != functions.cend(); ++f) {
-                const QRegularExpression call(QStringLiteral(R"((?<![\w.:>])%1\s*\()")
-                                                  .arg(QRegularExpression::escape(f.key())) +
-                                              literal);
+                const QRegularExpression call(
+                    QStringLiteral(R"((?<![\w.:>])%1\s*\()").arg(QRegularExpression::escape(f.key())) +
+                    literal);
                 for (auto m = call.globalMatch(text); m.hasNext();) {
                     const auto match = m.next();
                     add(f.value(), match.captured(1),
@@ -154,9 +154,11 @@ private:
     // name(const QString& key) { return localizedStringFromTable(QStringLiteral("Table"), key); }
     void findTableFunctions()
     {
-        static const QRegularExpression definition(QStringLiteral(
-            R"(\b(\w+)\s*\(\s*const\s+QString\s*&\s*(\w+)\s*\)\s*\{\s*return\s+localizedStringFromTable\s*\(\s*QStringLiteral\s*\(\s*"(\w+)"\s*\)\s*,\s*(\w+)\s*\)\s*;)"));
-        for (auto file = sources_.cbegin(); file != sources_.cend(); ++file) {
+        static const QRegularExpression definition(
+            QStringLiteral(R"(\b(\w+)\s*\(\s*const\s+QString\s*&\s*(\w+)\s*\)\s*\{\s*return\s+localizedStringFromTable\s*\(\s*QStringLiteral\s*\(\s*"(\w+)"\s *\)\s*,\s *
+                                                                                                                                                                         (\w +)\s *\)\s*;)"));
+        for (auto file = sources_.cbegin(); file != sources_.cend(); ++file)
+        {
             for (auto m = definition.globalMatch(file.value()); m.hasNext();) {
                 const auto match = m.next();
                 if (match.captured(2) == match.captured(4))
@@ -213,11 +215,16 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key");
-        QTest::newRow("table function") << "LocalizedMiscs" << "stampTextBase";
-        QTest::newRow("table function, other table") << "LocalizedAccessStrings" << "downloads";
-        QTest::newRow("table named at the call") << "UnlocalizedMiscStrings" << "defaultDocumentsPath";
-        QTest::newRow("a file's shorthand") << "LocalizedMiscs" << "qrLabelIban";
-        QTest::newRow("a format helper over the shorthand") << "LocalizedMiscs" << "swicoLabel10";
+        QTest::newRow("table function") << "LocalizedMiscs"
+                                        << "stampTextBase";
+        QTest::newRow("table function, other table") << "LocalizedAccessStrings"
+                                                     << "downloads";
+        QTest::newRow("table named at the call") << "UnlocalizedMiscStrings"
+                                                 << "defaultDocumentsPath";
+        QTest::newRow("a file's shorthand") << "LocalizedMiscs"
+                                            << "qrLabelIban";
+        QTest::newRow("a format helper over the shorthand") << "LocalizedMiscs"
+                                                            << "swicoLabel10";
     }
     void scannerFindsTheKnownLookUps()
     {
@@ -239,7 +246,8 @@ private slots:
         const SourceScanner scanner(kSourceRoot);
         for (const LookUp& lookUp : scanner.lookUps()) {
             const QString row = lookUp.table + QLatin1Char('/') + lookUp.key;
-            QTest::newRow(qPrintable(row)) << lookUp.table << lookUp.key << lookUp.places.join(QStringLiteral(", "));
+            QTest::newRow(qPrintable(row))
+                << lookUp.table << lookUp.key << lookUp.places.join(QStringLiteral(", "));
         }
     }
     void everyLookedUpKeyIsInEveryLanguage()
@@ -253,8 +261,9 @@ private slots:
             if (!tables.keys.value(table).value(language).contains(key))
                 missing.append(language);
         }
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("\"%1\" missing from %2.{%3}.json (looked up at %4)")
-                                                   .arg(key, table, missing.join(u','), places)));
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("\"%1\" missing from %2.{%3}.json (looked up at %4)")
+                                .arg(key, table, missing.join(u','), places)));
     }
 
     // A localized table holds the same keys in each language, so no language falls back unnoticed.

@@ -417,7 +417,8 @@ private slots:
     void debitFromOwnAccounts()
     {
         FakeCurrentBinder binder;
-        const auto main = binder.add(QStringLiteral("Main"), QStringLiteral("9000"), QStringLiteral("80-2-2"));
+        const auto main =
+            binder.add(QStringLiteral("Main"), QStringLiteral("9000"), QStringLiteral("80-2-2"));
         main->setMyIBAN(QStringLiteral("ch5604835012345678009"));
         main->setMyName(QStringLiteral("Me"));
         main->setMyAdress(QStringLiteral("Weg 2"));

@@ -1,8 +1,8 @@
 #include "QRBillTestSupport.h"
 #include "TestMain.h"
-#include "model/kinds/PaymentQR.h"
-#include "model/QRBillPayload.h"
 #include "foundation/Localization.h"
+#include "model/QRBillPayload.h"
+#include "model/kinds/PaymentQR.h"
 
 #include <QTest>
 
@@ -379,12 +379,14 @@ private slots:
         QTest::newRow("escaped slash and backslash")
             << QStringLiteral("//S1/10/AB\\/12\\\\3/20/X") << QStringLiteral("swico10")
             << QVariant(QStringLiteral("AB/12\\3"));
-        QTest::newRow("escaped tag is text") << QStringLiteral("//S1/10/A\\/20/B") << QStringLiteral("swico10")
-                                             << QVariant(QStringLiteral("A/20/B"));
+        QTest::newRow("escaped tag is text")
+            << QStringLiteral("//S1/10/A\\/20/B") << QStringLiteral("swico10")
+            << QVariant(QStringLiteral("A/20/B"));
         QTest::newRow("escaped tag is no tag")
             << QStringLiteral("//S1/10/A\\/20/B") << QStringLiteral("swico20") << QVariant();
         QTest::newRow("escaped backslash before a tag")
-            << QStringLiteral("//S1/10/A\\\\/20/B") << QStringLiteral("swico20") << QVariant(QStringLiteral("B"));
+            << QStringLiteral("//S1/10/A\\\\/20/B") << QStringLiteral("swico20")
+            << QVariant(QStringLiteral("B"));
         QTest::newRow("escaped customer reference")
             << QStringLiteral("//S1/20/1400\\/53") << QStringLiteral("swico20")
             << QVariant(QStringLiteral("1400/53"));
@@ -435,7 +437,8 @@ private slots:
         QTest::addColumn<float>("amount"); // negative: none
         QTest::newRow("VAT pair") << QStringLiteral("//S1/32/8.1:1000") << "32" << 8.1f << 1000.0f;
         QTest::newRow("VAT rate alone") << QStringLiteral("//S1/32/8.1") << "32" << 8.1f << -1.0f;
-        QTest::newRow("VAT pair, list closed by ;") << QStringLiteral("//S1/32/7.7:80.5;") << "32" << 7.7f << 80.5f;
+        QTest::newRow("VAT pair, list closed by ;")
+            << QStringLiteral("//S1/32/7.7:80.5;") << "32" << 7.7f << 80.5f;
         QTest::newRow("import VAT pair") << QStringLiteral("//S1/33/7.7:48.2") << "33" << 7.7f << 48.2f;
     }
     void swicoSinglePairsKeepTheirAmount()
@@ -448,8 +451,8 @@ private slots:
         lines << info;
         const auto payment = read(joined(lines));
         QCOMPARE(payment->parseErrorCode(), 0);
-        const std::optional<PaymentQR::SwicoRates> rates = tag == QLatin1String("32") ? payment->swico32()
-                                                                                         : payment->swico33();
+        const std::optional<PaymentQR::SwicoRates> rates =
+            tag == QLatin1String("32") ? payment->swico32() : payment->swico33();
         QVERIFY(rates.has_value());
         QCOMPARE(rates->size(), 1);
         QCOMPARE(rates->first().rate, rate);

@@ -78,7 +78,8 @@ private slots:
         refuses("misplaced comma between thousands", "12,50.00", amountMessage("amountGroupingMessage"));
         refuses("three decimals after a comma", "1,255", amountMessage("amountTooManyDecimalsMessage"));
         refuses("minus with a decimal comma", "-1,5", amountMessage("amountWithSignMessage"));
-        refuses("letters with a decimal comma", "12,50 CHF", amountMessage("amountWithOtherCharactersMessage"));
+        refuses("letters with a decimal comma", "12,50 CHF",
+                amountMessage("amountWithOtherCharactersMessage"));
         refuses("minus sign", "-12.50", amountMessage("amountWithSignMessage"));
         refuses("trailing minus", "12.50-", amountMessage("amountWithSignMessage"));
         refuses("plus sign", "+12", amountMessage("amountWithSignMessage"));
