@@ -119,9 +119,9 @@ public:
             lookUp.places.append(place);
         };
         static const QString literal = QStringLiteral(
-            R"(\s*(?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|QString::fromUtf8|QString)?\s*\(?\s*u?"((?:[^"\\]|\\.)*)") ");
-            static const QRegularExpression fromTable(QStringLiteral(R"(\blocalizedStringFromTable\s*\()") +
-                                                      literal + QStringLiteral(R"(\s*\)?\s*,)") + literal);
+            "\\s*(?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|QString::fromUtf8|QString)?\\s*\\(?\\s*u?\"((?:[^\"\\\\]|\\\\.)*)\"");
+        static const QRegularExpression fromTable(QStringLiteral("\\blocalizedStringFromTable\\s*\\(") +
+                                                  literal + QStringLiteral("\\s*\\)?\\s*,") + literal);
         for (auto file = sources_.cbegin(); file != sources_.cend(); ++file) {
             const QString& text = file.value();
             for (auto m = fromTable.globalMatch(text); m.hasNext();) {
@@ -133,7 +133,7 @@ public:
             findWrappers(text, functions);
             for (auto f = functions.cbegin(); f != functions.cend(); ++f) {
                 const QRegularExpression call(
-                    QStringLiteral(R"((?<![\w.:>])%1\s*\()").arg(QRegularExpression::escape(f.key())) +
+                    QStringLiteral("(?<![\\w.:>])%1\\s*\\(").arg(QRegularExpression::escape(f.key())) +
                     literal);
                 for (auto m = call.globalMatch(text); m.hasNext();) {
                     const auto match = m.next();
@@ -154,11 +154,9 @@ private:
     // name(const QString& key) { return localizedStringFromTable(QStringLiteral("Table"), key); }
     void findTableFunctions()
     {
-        static const QRegularExpression definition(
-            QStringLiteral(R"(\b(\w+)\s*\(\s*const\s+QString\s*&\s*(\w+)\s*\)\s*\{\s*return\s+localizedStringFromTable\s*\(\s*QStringLiteral\s*\(\s*"(\w+)"\s *\)\s*,\s *
-                                                                                                                                                                         (\w +)\s *\)\s*;)"));
-        for (auto file = sources_.cbegin(); file != sources_.cend(); ++file)
-        {
+        static const QRegularExpression definition(QStringLiteral(
+            "\\b(\\w+)\\s*\\(\\s*const\\s+QString\\s*&\\s*(\\w+)\\s*\\)\\s*\\{\\s*return\\s+localizedStringFromTable\\s*\\(\\s*QStringLiteral\\s*\\(\\s*\"(\\w+)\"\\s*\\)\\s*,\\s*(\\w+)\\s*\\)\\s*;"));
+        for (auto file = sources_.cbegin(); file != sources_.cend(); ++file) {
             for (auto m = definition.globalMatch(file.value()); m.hasNext();) {
                 const auto match = m.next();
                 if (match.captured(2) == match.captured(4))
@@ -171,7 +169,7 @@ private:
     static void findWrappers(const QString& text, QMap<QString, QString>& functions)
     {
         static const QRegularExpression definition(QStringLiteral(
-            R"(\b(\w+)\s*\(\s*const\s+(?:QString\s*&|char\s*\*|QLatin1String\s*&?|QStringView)\s*(\w+)\s*(?:,[^()]*)?\)\s*(?:const\s*)?\{)"));
+            "\\b(\\w+)\\s*\\(\\s*const\\s+(?:QString\\s*&|char\\s*\\*|QLatin1String\\s*&?|QStringView)\\s*(\\w+)\\s*(?:,[^()]*)?\\)\\s*(?:const\\s*)?\\{"));
         bool added = true;
         while (added) {
             added = false;
@@ -185,7 +183,7 @@ private:
                 for (auto f = functions.cbegin(); f != functions.cend(); ++f) {
                     const QRegularExpression handsOn(
                         QStringLiteral(
-                            R"((?<![\w.:>])%1\s*\(\s*(?:QString::fromLatin1|QString::fromUtf8|QLatin1String|QString)?\s*\(?\s*%2\s*\)?\s*[,)])")
+                            "(?<![\\w.:>])%1\\s*\\(\\s*(?:QString::fromLatin1|QString::fromUtf8|QLatin1String|QString)?\\s*\\(?\\s*%2\\s*\\)?\\s*[,)]")
                             .arg(QRegularExpression::escape(f.key()), parameter));
                     if (handsOn.match(body).hasMatch()) {
                         functions.insert(name, f.value());
