@@ -108,7 +108,8 @@ struct KeyedArchiver::Tables
 {
     // Collections and stored objects are known again by their address, so each one keyed stays alive until
     // the archive is written: records hand over collections built for the occasion, and a freed one's
-    // address would otherwise come back for the next and be written as a reference to the first.
+    // address would otherwise come back for the next and be written as a reference to the first. So values
+    // built for the occasion are written by value, shared ones once.
     FlatHashMap<const void*, uint32_t> byIdentity;
     std::vector<ArchiveValue> keyed;
     FlatHashMap<QString, uint32_t> classes;

@@ -5,9 +5,7 @@
 // One object, one UID: a collection or stored object reached twice is written once and referred to twice,
 // so cycles are written as they are. Equal texts, numbers, dates and decimals are written once too.
 // A stored class writes its fields in ArchiveObject::encodeWithCoder with the encode...ForKey operations;
-// a nil value or null text writes nothing (reading gives nil again). Lives for one archiving call, and keeps
-// every collection and object it wrote alive until then: it knows them again by their address, so values
-// built for the occasion are written by value.
+// a nil value or null text writes nothing (reading gives nil again). Lives for one archiving call.
 #pragma once
 
 #include "platform/ArchiveBinaryPlist.h"

@@ -307,6 +307,8 @@ bool containersEqual(const PlistValue& a, const PlistValue& b, EqualPairs& equal
 
 } // namespace
 
+// Deep equality; a pair of containers shared by several parents is compared once, so sharing never makes it
+// exponential.
 bool PlistValue::operator==(const PlistValue& other) const
 {
     if (v_.index() != other.v_.index()) {
@@ -638,6 +640,8 @@ std::optional<PlistValue> PropertyList::readFile(const QString& path, QString* e
     return value;
 }
 
+// The XML form has no references: a container shared by several parents is written for each parent, up to
+// PlistLimits().maxObjects values in all.
 QByteArray PropertyList::write(const PlistValue& value, Format format, QString* error)
 {
     if (format == Format::Binary)

@@ -112,8 +112,7 @@ public:
     void insert(const QString& key, PlistValue value);
     void remove(const QString& key);
 
-    // Deep equality (containers compared by contents, dictionaries regardless of key order). A pair of
-    // containers shared by several parents is compared once, so sharing never makes it exponential.
+    // Deep equality (containers compared by contents, dictionaries regardless of key order).
     bool operator==(const PlistValue& other) const;
     bool operator!=(const PlistValue& other) const { return !(*this == other); }
 
@@ -155,9 +154,7 @@ public:
     static std::optional<PlistValue> readFile(const QString& path, QString* error = nullptr,
                                               const PlistLimits& limits = {});
 
-    // The serialised form; an empty array and a message for a None value anywhere inside. The XML form has no
-    // references: a container shared by several parents is written for each, up to PlistLimits().maxObjects
-    // values in all.
+    // The serialised form; an empty array and a message for a None value anywhere inside.
     static QByteArray write(const PlistValue& value, Format format, QString* error = nullptr);
     // Writes atomically: the previous file stays untouched when anything fails.
     static bool writeFile(const QString& path, const PlistValue& value, Format format,
