@@ -338,6 +338,10 @@ bool PaymentQR::parse()
         return false;
     };
     const QString text = parsedQrCode();
+    // A line break counts one character however it is written (at most two), so a text this long is too
+    // long: refused before it is split, which costs far more than the text for many short lines.
+    if (text.size() > 2 * maximumTextLength + 1)
+        return refuse(TextTooLong);
     QStringList raw = linesWithString(text);
     qsizetype textLength = raw.size() > 0 ? raw.size() - 1 : 0;
     for (const QString& line : raw)

@@ -1,10 +1,11 @@
 #include "platform/PropertyList.h"
 
 #include "platform/ArchiveBinaryPlist.h"
+#include "platform/FileReading.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimeZone>
 #include <cmath>
 #include <plist/plist.h>
@@ -264,6 +265,50 @@ void PlistValue::remove(const QString& key)
     *d = std::move(copy);
 }
 
+namespace {
+
+// The pairs of containers found equal so far. Any pair found unequal ends the whole comparison, so a pair met
+// again is equal: containers shared by several parents are compared once, where 40 levels of 15 would
+// otherwise take 15^39 steps.
+using EqualPairs = QSet<std::pair<const void*, const void*>>;
+
+bool containersEqual(const PlistValue& a, const PlistValue& b, EqualPairs& equal);
+
+bool valuesEqual(const PlistValue& a, const PlistValue& b, EqualPairs& equal)
+{
+    if ((a.isArray() && b.isArray()) || (a.isDictionary() && b.isDictionary()))
+        return containersEqual(a, b, equal);
+    return a == b;
+}
+
+bool containersEqual(const PlistValue& a, const PlistValue& b, EqualPairs& equal)
+{
+    const std::pair<const void*, const void*> pair(a.containerIdentity(), b.containerIdentity());
+    if (pair.first == pair.second || equal.contains(pair))
+        return true;
+    if (a.size() != b.size())
+        return false;
+    if (a.isArray()) {
+        const PlistValue::Array& x = a.items();
+        const PlistValue::Array& y = b.items();
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!valuesEqual(x[i], y[i], equal))
+                return false;
+    } else {
+        for (const PlistValue::Entry& e : a.entries()) {
+            const PlistValue& other = b.value(e.first);
+            if ((other.isNone() && !b.contains(e.first)) || !valuesEqual(e.second, other, equal))
+                return false;
+        }
+    }
+    equal.insert(pair);
+    return true;
+}
+
+} // namespace
+
+// Deep equality; a pair of containers shared by several parents is compared once, so sharing never makes it
+// exponential.
 bool PlistValue::operator==(const PlistValue& other) const
 {
     if (v_.index() != other.v_.index()) {
@@ -273,22 +318,9 @@ bool PlistValue::operator==(const PlistValue& other) const
                    (toInt64() >= 0) == (other.toInt64() >= 0);
         return false;
     }
-    if (const ArrayPtr* a = std::get_if<ArrayPtr>(&v_)) {
-        const ArrayPtr& b = std::get<ArrayPtr>(other.v_);
-        return *a == b || (*a)->items == b->items;
-    }
-    if (const DictionaryPtr* a = std::get_if<DictionaryPtr>(&v_)) {
-        const DictionaryPtr& b = std::get<DictionaryPtr>(other.v_);
-        if (*a == b)
-            return true;
-        if ((*a)->entries.size() != b->entries.size())
-            return false;
-        for (const Entry& e : (*a)->entries) {
-            const qsizetype i = b->find(e.first);
-            if (i < 0 || !(b->entries[size_t(i)].second == e.second))
-                return false;
-        }
-        return true;
+    if (isArray() || isDictionary()) {
+        EqualPairs equal;
+        return containersEqual(*this, other, equal);
     }
     if (const double* d = std::get_if<double>(&v_)) // NaN equals NaN here: equal files, equal values
         return *d == std::get<double>(other.v_) || (std::isnan(*d) && std::isnan(std::get<double>(other.v_)));
@@ -477,8 +509,15 @@ struct FromLibplist
     }
 };
 
-plist_t toLibplist(const PlistValue& value, QString* error)
+// The XML form has no references: a container shared by several parents is written out for each, so
+// `budget` counts the values written and a list shared many times over is refused, not expanded.
+plist_t toLibplist(const PlistValue& value, QString* error, qint64& budget)
 {
+    if (--budget < 0) {
+        setError(error, QStringLiteral("The property list expands to more than %1 values in the XML form.")
+                            .arg(PlistLimits().maxObjects));
+        return nullptr;
+    }
     switch (value.type()) {
     case PlistValue::Type::None:
         setError(error, QStringLiteral("A property list cannot hold an empty value."));
@@ -511,7 +550,7 @@ plist_t toLibplist(const PlistValue& value, QString* error)
     case PlistValue::Type::Array: {
         plist_t array = plist_new_array();
         for (const PlistValue& item : value.items()) {
-            plist_t child = toLibplist(item, error);
+            plist_t child = toLibplist(item, error, budget);
             if (!child) {
                 plist_free(array);
                 return nullptr;
@@ -523,7 +562,7 @@ plist_t toLibplist(const PlistValue& value, QString* error)
     case PlistValue::Type::Dictionary: {
         plist_t dict = plist_new_dict();
         for (const PlistValue::Entry& e : value.entries()) {
-            plist_t child = toLibplist(e.second, error);
+            plist_t child = toLibplist(e.second, error, budget);
             if (!child) {
                 plist_free(dict);
                 return nullptr;
@@ -583,17 +622,17 @@ std::optional<PlistValue> PropertyList::read(const QByteArray& data, QString* er
 std::optional<PlistValue> PropertyList::readFile(const QString& path, QString* error,
                                                  const PlistLimits& limits)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QByteArray data;
+    switch (FileReading::readAtMost(path, limits.maxBytes, &data, error)) {
+    case FileReading::Outcome::Unreadable:
         return std::nullopt;
-    }
-    if (file.size() > limits.maxBytes) {
+    case FileReading::Outcome::TooLarge:
         setError(error,
                  QStringLiteral("%1: the file is larger than %2 bytes.").arg(path).arg(limits.maxBytes));
         return std::nullopt;
+    case FileReading::Outcome::Read:
+        break;
     }
-    const QByteArray data = file.readAll();
     QString message;
     std::optional<PlistValue> value = read(data, &message, limits);
     if (!value)
@@ -601,11 +640,14 @@ std::optional<PlistValue> PropertyList::readFile(const QString& path, QString* e
     return value;
 }
 
+// The XML form has no references: a container shared by several parents is written for each parent, up to
+// PlistLimits().maxObjects values in all.
 QByteArray PropertyList::write(const PlistValue& value, Format format, QString* error)
 {
     if (format == Format::Binary)
         return ArchiveBinaryPlist::write(value, error);
-    plist_t root = toLibplist(value, error);
+    qint64 budget = PlistLimits().maxObjects;
+    plist_t root = toLibplist(value, error, budget);
     if (!root)
         return QByteArray();
     PlistHandle handle(root);

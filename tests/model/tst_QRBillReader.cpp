@@ -101,6 +101,9 @@ private slots:
         QTest::newRow("spaces and tabs around values") << joined(padded);
         QTest::newRow("version 2.1") << joined(
             QStringList(lines).replaceInStrings(QStringLiteral("0200"), QStringLiteral("0201")));
+        QStringList longest = lines; // trailing spaces count, each CR LF counts one
+        longest[29] += QString(997 - joined(lines).size(), QLatin1Char(' '));
+        QTest::newRow("997 characters in CRLF lines") << joined(longest, QStringLiteral("\r\n"));
     }
     void acceptsLineEndsAndTrimsValues()
     {
@@ -196,6 +199,11 @@ private slots:
             << joined(QStringList(lines)
                       << QString() << QString() << QString() << QString(998, QLatin1Char('x')))
             << int(TextTooLong);
+        // Refused by their length before they are split into millions of lines.
+        QTest::newRow("line breaks past the longest text")
+            << fixture(QStringLiteral("many-line-breaks.txt")) << int(TextTooLong);
+        QTest::newRow("four million line breaks")
+            << QStringLiteral("\r\n").repeated(4'000'000) << int(TextTooLong);
     }
     void refusesMalformedTexts()
     {

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "platform/PropertyList.h"
 #include "rules/ClearingsConverter.h"
 #include "rules/ClearingsPropertyLists.h"
 
@@ -268,16 +269,26 @@ private slots:
     void refusesWhatIsNotAPropertyList_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("text") << QByteArray("07700  0000");
-        QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11);
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("text") << QByteArray("07700  0000") << QString();
+        QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11) << QString();
+        // A list of 200 times a list of 200 times ...: read once, it would be copied out 8 million times.
+        PlistValue shared = PlistValue::array({PlistValue("07700")});
+        for (int level = 1; level < 4; ++level)
+            shared = PlistValue::array(PlistValue::Array(200, shared));
+        const QByteArray fanned = PropertyList::write(shared, PropertyList::Format::Binary);
+        QVERIFY(fanned.size() < 2000);
+        QTest::newRow("lists shared many times over") << fanned << "expands to more than";
     }
     void refusesWhatIsNotAPropertyList()
     {
         QFETCH(QByteArray, data);
+        QFETCH(QString, message);
         QString error;
         QVERIFY(!ClearingsPropertyLists::parse(data, &error));
         QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(message), qPrintable(error));
     }
 };
 
