@@ -89,12 +89,8 @@ int AtomicFile::removeStaleTemporaries(const QString& folder, int minimumAgeSecs
         const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct stat opened
-        {
-        };
-        struct stat named
-        {
-        };
+        struct stat opened = {};
+        struct stat named = {};
         // A writer holds its lock until its temporary is renamed or removed: a free lock means the
         // writer is gone. The age also spares writers on file systems where locks do not reach.
         const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
@@ -129,9 +125,7 @@ bool AtomicFile::open(OpenMode mode)
     const QByteArray folder = folderOf(target_);
     removeStaleTemporaries(QFile::decodeName(folder));
 
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     const bool exists = ::stat(target_.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return failWith(EISDIR);
@@ -146,11 +140,12 @@ bool AtomicFile::open(OpenMode mode)
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
-        if (fd_ < 0)
-            temporary_.clear();
     }
-    if (fd_ < 0)
-        return failWith(errno);
+    if (fd_ < 0) {
+        const int reason = errno;
+        temporary_.clear();
+        return failWith(reason);
+    }
     ::flock(fd_, LOCK_EX); // not every file system has locks; the age check then protects the writer
     if (exists)
         ::fchmod(fd_, existing.st_mode & 07777); // keeps the file's permissions, as far as we may set them
@@ -191,9 +186,7 @@ bool AtomicFile::seek(qint64 position)
 
 qint64 AtomicFile::size() const
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     return fd_ >= 0 && ::fstat(fd_, &status) == 0 ? qint64(status.st_size) : 0;
 }
 

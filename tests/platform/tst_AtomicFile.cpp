@@ -99,9 +99,7 @@ private slots:
         QVERIFY(!file.isOpen());
 
         QCOMPARE(contentOf(path), QByteArray("new content"));
-        struct stat status
-        {
-        };
+        struct stat status = {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0600));
         QCOMPARE(itemsIn(folder.path()), QStringList{QStringLiteral("prefs.plist")});
@@ -154,6 +152,16 @@ private slots:
             *error = file.errorString();
             return saved;
         });
+        // A caller that does not look at write()'s result still learns at the commit.
+        QTest::newRow("device, write unchecked")
+            << Save([](const QString& path, const QByteArray& payload, QString* error) {
+                   AtomicFile file(path);
+                   file.open(QIODevice::WriteOnly);
+                   file.write(payload);
+                   const bool saved = file.commit();
+                   *error = file.errorString();
+                   return saved;
+               });
         QTest::newRow("property list") << Save([](const QString& path, const QByteArray& payload,
                                                   QString* error) {
             return PropertyList::writeFile(path, PlistValue(payload), PropertyList::Format::Binary, error);
