@@ -1,12 +1,13 @@
 #include "platform/Archive.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
@@ -111,7 +112,8 @@ bool extractMembers(archive* reader, const QString& root, const Archive::Limits&
             return fail(error, QStringLiteral("could not create the folder of \"%1\"").arg(relative));
         QFile file(rootDir.filePath(relative));
         if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(error, QStringLiteral("could not write \"%1\"").arg(relative));
+            return fail(error,
+                        QStringLiteral("could not write \"%1\": %2").arg(relative, file.errorString()));
         qint64 written = 0;
         for (;;) {
             const la_ssize_t read = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
@@ -290,7 +292,7 @@ bool gunzipFile(const QString& gzipPath, const QString& outputPath, QString* err
     QFile input(gzipPath);
     if (!input.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("could not read \"%1\": %2").arg(gzipPath, input.errorString()));
-    QSaveFile output(outputPath);
+    AtomicFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error,
                     QStringLiteral("could not write \"%1\": %2").arg(outputPath, output.errorString()));
@@ -350,7 +352,7 @@ bool gzipFile(const QString& path, const QString& gzipPath, QString* error)
     QFile input(path);
     if (!input.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("could not read \"%1\": %2").arg(path, input.errorString()));
-    QSaveFile output(gzipPath);
+    AtomicFile output(gzipPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("could not write \"%1\": %2").arg(gzipPath, output.errorString()));
     z_stream stream{};
@@ -385,7 +387,7 @@ bool createZip(const QString& itemPath, const QString& zipPath, QString* error)
     const QFileInfo item(itemPath);
     if (!item.exists() || isLink(item))
         return fail(error, QStringLiteral("\"%1\" is not a file or folder").arg(itemPath));
-    QSaveFile output(zipPath);
+    AtomicFile output(zipPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("could not write \"%1\": %2").arg(zipPath, output.errorString()));
     Writer writer = newZipWriter(&output, error);

@@ -1,9 +1,9 @@
 #include "platform/KeyedArchiver.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FlatHashMap.h"
 #include "platform/PagedArray.h"
 
-#include <QSaveFile>
 #include <cstring>
 
 namespace {
@@ -171,7 +171,7 @@ bool KeyedArchiver::archiveRootObjectToFile(const ArchiveValue& root, const QStr
     const QByteArray data = archivedDataWithRootObject(root, error);
     if (data.isEmpty())
         return false;
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());

@@ -1,10 +1,10 @@
 #include "platform/PropertyList.h"
 
 #include "platform/ArchiveBinaryPlist.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileReading.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimeZone>
 #include <cmath>
@@ -666,7 +666,7 @@ bool PropertyList::writeFile(const QString& path, const PlistValue& value, Forma
     const QByteArray bytes = write(value, format, error);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
         file.cancelWriting();
