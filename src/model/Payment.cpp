@@ -10,6 +10,7 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BankDays.h"
 #include "model/ModelServices.h"
+#include "model/ValueDefaults.h"
 #include "model/kinds/PaymentKindSupport.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-bool isAbsent(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
+using ValueDefaults::isAbsent;
 
 const QStringList& debitAttributes()
 {
