@@ -10,7 +10,11 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BankDays.h"
 #include "model/ModelServices.h"
+<<<<<<< HEAD
 #include "model/MyAccount.h"
+=======
+#include "model/ValueDefaults.h"
+>>>>>>> test-configs
 #include "model/kinds/PaymentKindSupport.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
@@ -20,10 +24,7 @@
 
 namespace {
 
-bool isAbsent(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
+using ValueDefaults::isAbsent;
 
 // The debit-account fields a payment copies from its own account, each from the account's getter of that
 // name (so the account number in its display form and the type the account answers now).

@@ -8,6 +8,7 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BinderData.h"
 #include "model/ExportServices.h"
+#include "model/ValueDefaults.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -32,10 +33,7 @@ QVariant variantOf(const QDateTime& value)
     return value.isValid() ? QVariant(value) : QVariant();
 }
 
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
+using ValueDefaults::orEmpty;
 
 } // namespace
 

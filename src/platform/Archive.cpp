@@ -1,6 +1,10 @@
 #include "platform/Archive.h"
 
+<<<<<<< HEAD
 #include "platform/AtomicFile.h"
+=======
+#include "platform/ErrorOut.h"
+>>>>>>> test-configs
 
 #include <QBuffer>
 #include <QDateTime>
@@ -18,12 +22,7 @@ namespace {
 
 constexpr qint64 chunkSize = 64 * 1024;
 
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
+using ErrorOut::fail;
 
 struct ReaderCloser
 {
@@ -37,7 +36,7 @@ struct EntryCloser
 {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
-using Reader = std::unique_ptr<archive, ReaderCloser>;
+using ArchiveReader = std::unique_ptr<archive, ReaderCloser>;
 using Writer = std::unique_ptr<archive, WriterCloser>;
 using Entry = std::unique_ptr<archive_entry, EntryCloser>;
 
@@ -257,7 +256,7 @@ std::optional<QString> extractToNewFolder(const QString& archivePath, const QStr
         fail(error, QStringLiteral("could not create a folder in \"%1\"").arg(parentFolder));
         return std::nullopt;
     }
-    Reader reader(archive_read_new());
+    ArchiveReader reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_read_support_format_gnutar(reader.get());

@@ -1,5 +1,6 @@
 #include "platform/PropertyList.h"
 
+#include "platform/ErrorOut.h"
 #include "platform/ArchiveBinaryPlist.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileReading.h"
@@ -346,11 +347,7 @@ struct PlistFree
 };
 using PlistHandle = std::unique_ptr<void, PlistFree>;
 
-void setError(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-}
+using ErrorOut::setError;
 
 // The nesting depth of an XML property list, counted on the raw text before the library parses it (its
 // parser recurses without bound). Comments, CDATA and processing instructions are skipped as the parser

@@ -19,7 +19,7 @@ std::shared_ptr<PaymentQR> read(const QString& text, bool* accepted = nullptr)
     return payment;
 }
 
-QDateTime day(int year, int month, int dayOfMonth)
+QDateTime midnightOf(int year, int month, int dayOfMonth)
 {
     return QDateTime(QDate(year, month, dayOfMonth), QTime(0, 0));
 }
@@ -349,15 +349,15 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("VAT period") << QStringLiteral("//S1/31/240101240331") << QStringLiteral("swico31a")
-                                    << QVariant(day(2024, 1, 1));
+                                    << QVariant(midnightOf(2024, 1, 1));
         QTest::newRow("VAT period end") << QStringLiteral("//S1/31/240101240331")
-                                        << QStringLiteral("swico31b") << QVariant(day(2024, 3, 31));
+                                        << QStringLiteral("swico31b") << QVariant(midnightOf(2024, 3, 31));
         QTest::newRow("VAT date of four digits")
             << QStringLiteral("//S1/31/2401") << QStringLiteral("swico31") << QVariant();
         QTest::newRow("bill number empty before the date")
             << QStringLiteral("//S1/10//11/240315") << QStringLiteral("swico10") << QVariant();
         QTest::newRow("date still read") << QStringLiteral("//S1/10//11/240315") << QStringLiteral("swico11")
-                                         << QVariant(day(2024, 3, 15));
+                                         << QVariant(midnightOf(2024, 3, 15));
         QTest::newRow("tags out of order") << QStringLiteral("//S1/20/ABC/10/123")
                                            << QStringLiteral("swico10") << QVariant(QStringLiteral("123"));
         QTest::newRow("out of order, earlier tag")

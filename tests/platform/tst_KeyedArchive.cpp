@@ -151,7 +151,7 @@ QString archivePath(const char* name)
     return QStringLiteral(ZV_TEST_DATA_DIR "/archives/") + QLatin1String(name);
 }
 
-Decimal dec(const char* text)
+Decimal decimalOf(const char* text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
 }
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(d->value("data").toData(), QByteArray("\x00\x01\xfe\xff", 4));
         QVERIFY(d->value("mutableData").isMutable());
         QVERIFY(d->value("null").isNull());
-        QVERIFY(*d->value("decimalCents").toDecimal() == dec("123.45"));
+        QVERIFY(*d->value("decimalCents").toDecimal() == decimalOf("123.45"));
         QVERIFY(d->value("decimalZero").toDecimal()->isZero());
         QCOMPARE(d->value("decimalBig").toDecimal()->toString(),
                  QStringLiteral("12345678901234567890123456789012345678"));
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(back.elements()[2].toObject(), back.elements()[0].toObject());
         QCOMPARE(child->parent.lock(), parent);
         QCOMPARE(parent->tags, child->tags);
-        QVERIFY(*parent->amount == dec("1234.5"));
+        QVERIFY(*parent->amount == decimalOf("1234.5"));
         QCOMPARE(parent->note, QStringLiteral("mutable note"));
         QCOMPARE(parent->byNumber->value(ArchiveValue::null()).toString(), QStringLiteral("none"));
 
@@ -359,7 +359,7 @@ private slots:
             QSKIP("python3 is not installed");
         auto dict = ArchiveDictionary::make(true);
         dict->insert(ArchiveValue("text"), ArchiveValue("Zürich ✓"));
-        dict->insert(ArchiveValue(7), ArchiveValue(dec("-123.45")));
+        dict->insert(ArchiveValue(7), ArchiveValue(decimalOf("-123.45")));
         dict->insert(ArchiveValue::null(),
                      ArchiveValue::fromDateTime(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3), Qt::UTC)));
         auto list = ArchiveArray::make({ArchiveValue("shared"), ArchiveValue(int64_t(1) << 40)}, true);

@@ -1,3 +1,4 @@
+#include "FormatterCases.h"
 #include "TestMain.h"
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
@@ -6,7 +7,7 @@
 #include <QSet>
 #include <QTest>
 
-static const QString kNil;
+using formattercases::kNil;
 static const QString kUbs = QStringLiteral("CH9300762011623852957");
 static const QString kUbsGrouped = QStringLiteral("CH93 0076 2011 6238 5295 7");
 static const QString kPostFinance = QStringLiteral("CH9009000000250098767");

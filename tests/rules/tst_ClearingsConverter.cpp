@@ -10,7 +10,7 @@
 
 namespace {
 
-QByteArray fixture(const QString& name)
+QByteArray masterFixture(const QString& name)
 {
     QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -77,7 +77,7 @@ private slots:
 
     void refusesBytesWindows1252DoesNotDefine()
     {
-        QByteArray data = fixture(QStringLiteral("master_fixture.txt"));
+        QByteArray data = masterFixture(QStringLiteral("master_fixture.txt"));
         data[60] = '\x81';
         ClearingsConverter converter;
         QString error;
@@ -95,7 +95,7 @@ private slots:
     void readsTheFixtureAndReportsLinesOfWrongLength()
     {
         QFETCH(QByteArray, lineEnd);
-        QByteArray data = fixture(QStringLiteral("master_fixture.txt"));
+        QByteArray data = masterFixture(QStringLiteral("master_fixture.txt"));
         QVERIFY(!data.isEmpty());
         data.replace("\n", lineEnd);
         ClearingsConverter converter;
@@ -125,7 +125,7 @@ private slots:
     void renumberedLineIsNoHeadOffice()
     {
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         const ClearingEntries under781 = entriesWithClearing(converter.entries(), QStringLiteral("781"));
         QCOMPARE(under781.size(), 3);
         QCOMPARE(under781.last().value(ClearingKeys::bank), QStringLiteral("Bank Thorbecke AG"));
@@ -151,7 +151,7 @@ private slots:
     void headOfficeLineWithABicWins()
     {
         // a head office whose main line lacks the BIC takes it from a later line of its own
-        const QStringList lines = QString::fromLatin1(fixture(QStringLiteral("master_fixture.txt")))
+        const QStringList lines = QString::fromLatin1(masterFixture(QStringLiteral("master_fixture.txt")))
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QString withoutBic = lines.at(0);
         withoutBic.replace(284, 14, QString(14, QLatin1Char(' ')));
@@ -166,7 +166,7 @@ private slots:
 
     void cutOffTextIsNoticed()
     {
-        const QByteArray data = fixture(QStringLiteral("master_fixture.txt"));
+        const QByteArray data = masterFixture(QStringLiteral("master_fixture.txt"));
         ClearingsConverter converter;
         QVERIFY(converter.readMasterFile(data.left(data.size() - 100)));
         QVERIFY(converter.endsInsideLine());
@@ -183,9 +183,9 @@ private slots:
     void currentDirectoryBringsEntriesUpToDate()
     {
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         QString error;
-        QVERIFY2(converter.applyCurrentDirectory(fixture(QStringLiteral("current_fixture.json")), &error),
+        QVERIFY2(converter.applyCurrentDirectory(masterFixture(QStringLiteral("current_fixture.json")), &error),
                  qPrintable(error));
         const ClearingEntries entries = converter.entries();
         QCOMPARE(entries.size(), 14);
@@ -240,7 +240,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, entryCount);
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         QString error;
         QCOMPARE(converter.applyCurrentDirectory(json, &error), accepted);
         QCOMPARE(error.isEmpty(), accepted);
@@ -250,7 +250,7 @@ private slots:
     void writesThreeListsThatReadBack()
     {
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         const QString folder = zvtest::isolatedRoot() + QStringLiteral("/written");
         QString error;
         QVERIFY2(converter.writeToFolder(folder, &error), qPrintable(error));
