@@ -506,15 +506,31 @@ struct FromLibplist
     }
 };
 
-// The XML form has no references: a container shared by several parents is written out for each, so
-// `budget` counts the values written and a list shared many times over is refused, not expanded.
-plist_t toLibplist(const PlistValue& value, QString* error, qint64& budget)
+// The values the XML form writes for `value`, counted up to `cap` (a container shared by several parents is
+// written for each parent, but counted once).
+qint64 expandedCount(const PlistValue& value, qint64 cap, QHash<const void*, qint64>& counted)
 {
-    if (--budget < 0) {
-        setError(error, QStringLiteral("The property list expands to more than %1 values in the XML form.")
-                            .arg(PlistLimits().maxObjects));
-        return nullptr;
+    if (!value.isArray() && !value.isDictionary())
+        return 1;
+    if (const auto found = counted.constFind(value.containerIdentity()); found != counted.cend())
+        return *found;
+    qint64 count = 1;
+    if (value.isArray()) {
+        for (const PlistValue& item : value.items())
+            if ((count += expandedCount(item, cap, counted)) > cap)
+                break;
+    } else {
+        for (const PlistValue::Entry& e : value.entries())
+            if ((count += expandedCount(e.second, cap, counted)) > cap)
+                break;
     }
+    count = std::min(count, cap + 1);
+    counted.insert(value.containerIdentity(), count);
+    return count;
+}
+
+plist_t toLibplist(const PlistValue& value, QString* error)
+{
     switch (value.type()) {
     case PlistValue::Type::None:
         setError(error, QStringLiteral("A property list cannot hold an empty value."));
@@ -547,7 +563,7 @@ plist_t toLibplist(const PlistValue& value, QString* error, qint64& budget)
     case PlistValue::Type::Array: {
         plist_t array = plist_new_array();
         for (const PlistValue& item : value.items()) {
-            plist_t child = toLibplist(item, error, budget);
+            plist_t child = toLibplist(item, error);
             if (!child) {
                 plist_free(array);
                 return nullptr;
@@ -559,7 +575,7 @@ plist_t toLibplist(const PlistValue& value, QString* error, qint64& budget)
     case PlistValue::Type::Dictionary: {
         plist_t dict = plist_new_dict();
         for (const PlistValue::Entry& e : value.entries()) {
-            plist_t child = toLibplist(e.second, error, budget);
+            plist_t child = toLibplist(e.second, error);
             if (!child) {
                 plist_free(dict);
                 return nullptr;
@@ -643,8 +659,14 @@ QByteArray PropertyList::write(const PlistValue& value, Format format, QString* 
 {
     if (format == Format::Binary)
         return ArchiveBinaryPlist::write(value, error);
-    qint64 budget = PlistLimits().maxObjects;
-    plist_t root = toLibplist(value, error, budget);
+    const qint64 maxValues = PlistLimits().maxObjects;
+    QHash<const void*, qint64> counted;
+    if (expandedCount(value, maxValues, counted) > maxValues) {
+        setError(error, QStringLiteral("The property list expands to more than %1 values in the XML form.")
+                            .arg(maxValues));
+        return QByteArray();
+    }
+    plist_t root = toLibplist(value, error);
     if (!root)
         return QByteArray();
     PlistHandle handle(root);

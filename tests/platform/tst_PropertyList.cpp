@@ -196,7 +196,8 @@ private slots:
         PlistValue last = fannedArrays(40, 15);
         last.mutableItems().back() = fannedArrays(39, 15, PlistValue("other"));
         QTest::newRow("last branch differs deep down") << fanned << binary(last) << false;
-        PlistValue keyed = PlistValue::dictionary({{"a", fannedArrays(30, 15)}, {"b", fannedArrays(30, 15)}});
+        const PlistValue shared = fannedArrays(30, 15);
+        PlistValue keyed = PlistValue::dictionary({{"a", shared}, {"b", shared}});
         QTest::newRow("dictionaries of shared arrays") << binary(keyed) << binary(keyed) << true;
     }
     void sharedContainersCompareOnce()
