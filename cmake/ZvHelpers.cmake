@@ -69,9 +69,8 @@ function(zv_add_test folder)
   add_executable(${exe} ${test_sources} ${ARG_EXTRA_SOURCES})
   target_compile_options(${exe} PRIVATE ${ZV_WARNINGS})
   target_link_libraries(${exe} PRIVATE zv_testsupport ${ARG_DEPS})
-  target_precompile_headers(${exe} PRIVATE
-    <QtTest/QTest> <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <memory>
-    <optional>)
+  # No precompiled header: a test folder compiles in one or two batches, and making the header (23 s of CPU
+  # under the sanitizers) costs more than the 5 s it saves each batch.
   zv_refresh_autogen(${exe} "${test_sources}")
   foreach(src ${test_sources})
     file(STRINGS "${src}" lines REGEX "^ZV_TEST_CLASS\\(")
