@@ -599,7 +599,7 @@ void Payment::debitPaymentWithMyAccountNamed(const QString& name)
         return;
     }
     for (const DebitAttribute& attribute : kDebitAttributes)
-        setValueForKey(QString::fromLatin1(attribute.name), (account->*attribute.value)());
+        setValueForKey(QString::fromLatin1(attribute.name), ((*account).*attribute.value)());
     setMyIBAN(account->myIBAN());
     updateStatus();
 }

@@ -202,6 +202,19 @@ private:
 
 const QString kSourceRoot = QStringLiteral(ZV_SOURCE_DIR);
 
+// The sources are read and scanned once per run.
+const SourceScanner& scannedSources()
+{
+    static const SourceScanner scanner(kSourceRoot);
+    return scanner;
+}
+
+const QList<LookUp>& scannedLookUps()
+{
+    static const QList<LookUp> lookUps = scannedSources().lookUps();
+    return lookUps;
+}
+
 } // namespace
 
 class TestStringTables : public QObject
@@ -228,10 +241,10 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(QString, key);
-        const SourceScanner scanner(kSourceRoot);
-        QVERIFY2(scanner.fileCount() > 0, qPrintable(QStringLiteral("no sources under %1").arg(kSourceRoot)));
+        QVERIFY2(scannedSources().fileCount() > 0,
+                 qPrintable(QStringLiteral("no sources under %1").arg(kSourceRoot)));
         bool found = false;
-        for (const LookUp& lookUp : scanner.lookUps())
+        for (const LookUp& lookUp : scannedLookUps())
             found = found || (lookUp.table == table && lookUp.key == key);
         QVERIFY2(found, qPrintable(QStringLiteral("%1 / %2 not found by the scanner").arg(table, key)));
     }
@@ -241,8 +254,7 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("places");
-        const SourceScanner scanner(kSourceRoot);
-        for (const LookUp& lookUp : scanner.lookUps()) {
+        for (const LookUp& lookUp : scannedLookUps()) {
             const QString row = lookUp.table + QLatin1Char('/') + lookUp.key;
             QTest::newRow(qPrintable(row))
                 << lookUp.table << lookUp.key << lookUp.places.join(QStringLiteral(", "));
