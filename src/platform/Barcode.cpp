@@ -6,6 +6,7 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -67,6 +68,23 @@ ZXing::DecodeHints hintsFor(const Barcode::ReadOptions& options)
     return hints;
 }
 
+// The reader's fastest setting that reads a clean page (a rendered PDF, a good scan): QR codes are found in
+// any orientation without the rotated copies (they only help linear codes), and a sharp page needs no
+// downscaled copy. The extra effort stays on: without it the reader finds no code on a bill page at all.
+ZXing::DecodeHints fastHintsFor(const Barcode::ReadOptions& options)
+{
+    ZXing::DecodeHints hints = hintsFor(options);
+    hints.setTryHarder(true);
+    hints.setTryRotate(false);
+    hints.setTryDownscale(false);
+    return hints;
+}
+
+bool anyValid(const ZXing::Results& results)
+{
+    return std::any_of(results.begin(), results.end(), [](const ZXing::Result& r) { return r.isValid(); });
+}
+
 ZXing::Results read(const QImage& gray, const ZXing::DecodeHints& hints)
 {
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
@@ -115,11 +133,15 @@ QList<Barcode> Barcode::findQrCodes(const QImage& image, const ReadOptions& opti
     QImage gray = luminance(image);
     if (gray.isNull())
         return found;
-    const ZXing::DecodeHints hints = hintsFor(options);
-    ZXing::Results results = read(gray, hints);
-    if (results.empty() && options.tryInverted) {
-        gray.invertPixels();
+    // The fast pass first; the full effort (and the light-on-dark pass) only for a page it finds nothing on.
+    ZXing::Results results = read(gray, fastHintsFor(options));
+    if (!anyValid(results)) {
+        const ZXing::DecodeHints hints = hintsFor(options);
         results = read(gray, hints);
+        if (!anyValid(results) && options.tryInverted) {
+            gray.invertPixels();
+            results = read(gray, hints);
+        }
     }
     for (const ZXing::Result& result : results) {
         if (!result.isValid())
