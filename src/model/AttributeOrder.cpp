@@ -152,15 +152,16 @@ const AttributeSpec* AttributeOrder::resolve(const AttributeTable& table) const
 
 AttributeOrder::Key AttributeOrder::keyOf(const Entry& record) const
 {
-    return keyFor(record, resolve(record.attributeTable()));
+    return keyFor(record, resolve(record.attributeTable()), true);
 }
 
 AttributeOrder::Key AttributeOrder::keyOf(const Entry& record, const QString& attribute)
 {
-    return keyFor(record, resolveUncached(record.attributeTable(), attribute));
+    // Compared once: folding the text first would cost more than it saves.
+    return keyFor(record, resolveUncached(record.attributeTable(), attribute), false);
 }
 
-AttributeOrder::Key AttributeOrder::keyFor(const Entry& record, const AttributeSpec* spec)
+AttributeOrder::Key AttributeOrder::keyFor(const Entry& record, const AttributeSpec* spec, bool foldTexts)
 {
     Key key;
     if (!spec)
@@ -198,7 +199,8 @@ AttributeOrder::Key AttributeOrder::keyFor(const Entry& record, const AttributeS
             break;
         case 2:
             key.text = value.toString();
-            key.folded = foldedAscii(key.text);
+            if (foldTexts)
+                key.folded = foldedAscii(key.text);
             break;
         case 3:
             key.moment = value.toDateTime();

@@ -68,7 +68,8 @@ private:
     // the table lack it.
     const AttributeSpec* resolve(const AttributeTable& table) const;
     static const AttributeSpec* resolveUncached(const AttributeTable& table, const QString& attribute);
-    static Key keyFor(const Entry& record, const AttributeSpec* spec);
+    // With `foldTexts`, an ASCII text also gets its lower-cased form (worth it for a key compared many times).
+    static Key keyFor(const Entry& record, const AttributeSpec* spec, bool foldTexts);
 
     QString attribute_;
     // Per record class: its table and what it resolves to. A sort meets few classes.
