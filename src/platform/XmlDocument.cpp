@@ -246,8 +246,8 @@ std::optional<XmlDocument> XmlDocument::parseFile(const QString& path, QString* 
         return std::nullopt;
     }
     // Read straight into a buffer of the final size: reading into one of the limit's size and shrinking it
-    // copied the whole input once more. A device or pipe (size 0) is read in pieces up to the limit + 1 bytes,
-    // so that reading more is refused as too large.
+    // copied the whole input once more. A device or pipe (size 0), or a file that grew since, is read on in
+    // pieces up to the limit + 1 bytes, so that reading more is refused as too large.
     QByteArray data;
     const qint64 expected = file.isSequential() ? 0 : file.size();
     if (expected > 0) {
@@ -259,6 +259,10 @@ std::optional<XmlDocument> XmlDocument::parseFile(const QString& path, QString* 
             return std::nullopt;
         }
         data.truncate(qsizetype(got));
+        char probe = 0;
+        if (file.read(&probe, 1) != 1)
+            return parse(data, error, limits);
+        data.append(probe);
     }
     constexpr qint64 kPiece = 1 << 20;
     while (data.size() <= limits.maxBytes) {
