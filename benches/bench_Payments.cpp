@@ -1,8 +1,11 @@
 // links: zv_model
 // Twenty thousand payments, as a large binder holds: made with their defaults and filled, indexed by
 // attribute name (value -> payments, as the binder's indexes are), and sorted by list columns through the
-// column comparators. Each benchmark reports payments per second.
+// column comparators. Each benchmark reports payments per second. The serials of new records: from the clock
+// and, as a test or an import may ask for them, all at one fixed time.
+#include "model/AttributeOrder.h"
 #include "model/Payment.h"
+#include "model/SerialGenerator.h"
 
 #include <QHash>
 #include <algorithm>
@@ -43,6 +46,29 @@ void BM_CreatePayments(benchmark::State& state)
 }
 BENCHMARK(BM_CreatePayments)->Unit(benchmark::kMillisecond);
 
+void BM_SerialsFromTheClock(benchmark::State& state)
+{
+    for (auto _ : state) {
+        SerialGenerator generator;
+        for (int i = 0; i < kPayments; ++i)
+            benchmark::DoNotOptimize(generator.next());
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments);
+}
+BENCHMARK(BM_SerialsFromTheClock)->Unit(benchmark::kMillisecond);
+
+void BM_SerialsAtOneFixedTime(benchmark::State& state)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(13, 5, 7, 42));
+    for (auto _ : state) {
+        SerialGenerator generator;
+        for (int i = 0; i < kPayments; ++i)
+            benchmark::DoNotOptimize(generator.next(now));
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments);
+}
+BENCHMARK(BM_SerialsAtOneFixedTime)->Unit(benchmark::kMillisecond);
+
 void BM_IndexByAttribute(benchmark::State& state)
 {
     const auto payments = makePayments();
@@ -80,6 +106,26 @@ BENCHMARK_CAPTURE(BM_SortByColumn, benName, "benName")->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_SortByColumn, amount, "amount")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortByColumn, date, "date")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortByColumn, status, "status")->Unit(benchmark::kMillisecond);
+
+// The same sorts with the column's order resolved once and each payment's value read once.
+void BM_SortByColumnOrder(benchmark::State& state, const char* column)
+{
+    const auto payments = makePayments();
+    const std::optional<AttributeOrder> order = AttributeOrder::forColumn(QString::fromLatin1(column));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sorted = payments;
+        std::shuffle(sorted.begin(), sorted.end(), std::mt19937(11));
+        state.ResumeTiming();
+        order->sort(sorted);
+        benchmark::DoNotOptimize(sorted);
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments);
+}
+BENCHMARK_CAPTURE(BM_SortByColumnOrder, benName, "benName")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumnOrder, amount, "amount")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumnOrder, date, "date")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumnOrder, status, "status")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

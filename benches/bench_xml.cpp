@@ -5,7 +5,9 @@
 #include "platform/XmlElement.h"
 #include "platform/XmlSchema.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -35,6 +37,47 @@ void readsStatement(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * xml.size());
 }
 BENCHMARK(readsStatement)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A statement file of about `megabytes` MB (entries of the shape above), written once to the temporary
+// folder and kept there, so that `xmllint --noout` can be timed on the same file. Its path.
+QString statementFile(int megabytes)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("zv-bench-statement-%1MB.xml").arg(megabytes));
+    if (QFileInfo(path).size() >= qint64(megabytes) * 1000 * 1000)
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    const QByteArray whole = statement(1, QByteArray());
+    const QByteArray head = whole.left(whole.indexOf("<Ntry>"));
+    const QByteArray tail = whole.mid(whole.indexOf("</Ntry>") + 7);
+    file.write(head);
+    for (int i = 0; file.size() < qint64(megabytes) * 1000 * 1000; ++i) {
+        const QByteArray entries = statement(1000, QByteArray());
+        file.write(entries.mid(head.size(), entries.size() - head.size() - tail.size()));
+    }
+    file.write(tail);
+    file.write("\n");
+    return path;
+}
+
+void readsStatementFile(benchmark::State& state)
+{
+    const QString path = statementFile(int(state.range(0)));
+    XmlDocument::Limits limits;
+    limits.maxBytes = qsizetype(512) * 1024 * 1024;
+    for (auto _ : state) {
+        QString error;
+        const std::optional<XmlDocument> document = XmlDocument::parseFile(path, &error, limits);
+        if (!document) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(path).size());
+}
+BENCHMARK(readsStatementFile)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Four look-ups per entry, each from the document root, as the statement reader does them.
 void looksUpEveryEntry(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "foundation/Localization.h"
 #include "model/AllPayments.h"
+#include "model/AttributeOrder.h"
 #include "model/Payment.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -121,10 +122,7 @@ QList<std::shared_ptr<Payment>> BenGroup::beneficiariesArray() const
         if (payment)
             payments.append(payment);
     }
-    std::stable_sort(payments.begin(), payments.end(),
-                     [](const std::shared_ptr<Payment>& a, const std::shared_ptr<Payment>& b) {
-                         return a->compareForBeneficiary(*b) < 0;
-                     });
+    AttributeOrder(QStringLiteral("beneficiary")).sort(payments);
     return payments;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNDebugLogManager.h"
+#include "model/AttributeOrder.h"
 #include "model/SerialGenerator.h"
 #include "model/ValueDefaults.h"
 #include "platform/NotificationCenter.h"
@@ -27,94 +28,6 @@ std::optional<Decimal> asDecimal(const QVariant& value)
     return number;
 }
 
-int sign(int value)
-{
-    return value < 0 ? -1 : (value > 0 ? 1 : 0);
-}
-
-int compareDecimals(const Decimal& a, const Decimal& b)
-{
-    const auto order = a <=> b;
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-// A rank per kind of value, so that values of different kinds still have one consistent order.
-int valueRank(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return 1;
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return 1;
-    case QMetaType::QString:
-        return 2;
-    case QMetaType::QDateTime:
-        return 3;
-    default:
-        return 4;
-    }
-}
-
-int comparePresentValues(const QVariant& a, const QVariant& b)
-{
-    const int rankA = valueRank(a);
-    const int rankB = valueRank(b);
-    if (rankA != rankB)
-        return rankA < rankB ? -1 : 1;
-    switch (rankA) {
-    case 1:
-        return compareDecimals(asDecimal(a).value_or(Decimal()), asDecimal(b).value_or(Decimal()));
-    case 2:
-        return sign(QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive));
-    case 3: {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    default:
-        return sign(QString::compare(a.toString(), b.toString()));
-    }
-}
-
-// A missing value sorts after a present one; two missing values are the same.
-int compareWithMissingLast(const QVariant& a, const QVariant& b)
-{
-    const bool aMissing = isAbsent(a), bMissing = isAbsent(b);
-    if (aMissing || bMissing)
-        return aMissing == bMissing ? 0 : (aMissing ? 1 : -1);
-    return comparePresentValues(a, b);
-}
-
-// The local day of a date column, a missing date counting as 1 January 2000.
-QDate sortableDay(const QVariant& date)
-{
-    if (isAbsent(date))
-        return QDate(2000, 1, 1);
-    return date.toDateTime().toLocalTime().date();
-}
-
-// A typed accounting date completed into its day; an empty one counts as 1 January 2000, one that cannot be
-// read sorts first.
-QDate sortableAccountingDay(const QVariant& value)
-{
-    const QString text = value.toString();
-    if (isAbsent(value) || text.isEmpty())
-        return QDate(2000, 1, 1);
-    return dateFromPartialDateString(text).date();
-}
-
-int compareDays(const QDate& a, const QDate& b)
-{
-    // An invalid day (an unreadable typed date) sorts before every real one.
-    const qint64 x = a.isValid() ? a.toJulianDay() : std::numeric_limits<qint64>::min();
-    const qint64 y = b.isValid() ? b.toJulianDay() : std::numeric_limits<qint64>::min();
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 } // namespace
 
 // --- Creation, identity, copying -----------------------------------------------------------------------
@@ -126,9 +39,11 @@ std::shared_ptr<Entry> Entry::newBlankInstance() const
 
 void Entry::init()
 {
-    updateSerial();
+    // One reading of the clock for both: converting to local time is the costly part of a new record.
+    const QDateTime now = QDateTime::currentDateTime();
+    serial_ = sharedSerialGenerator().next(now);
     setCurrency(defaultCurrency());
-    creationDate_ = QDateTime::currentDateTime();
+    creationDate_ = now;
 }
 
 SerialGenerator& Entry::sharedSerialGenerator()
@@ -343,37 +258,8 @@ int Entry::compareForSerial(const Entry& other) const
 
 int Entry::compareForAttribute(const Entry& other, const QString& attribute) const
 {
-    const AttributeSpec* mine = attributeTable().find(attribute);
-    const AttributeSpec* theirs = other.attributeTable().find(attribute);
-    if (mine && !mine->get)
-        mine = nullptr;
-    if (theirs && !theirs->get)
-        theirs = nullptr;
-    if (!mine || !theirs)
-        return mine == theirs ? 0 : (mine ? -1 : 1);
-    const QVariant a = mine->get(*this);
-    const QVariant b = theirs->get(other);
-    switch (mine->comparison) {
-    case AttributeComparison::Amount:
-        return compareDecimals(asDecimal(a).value_or(Decimal()), asDecimal(b).value_or(Decimal()));
-    case AttributeComparison::Status: {
-        std::optional<qint64> x, y;
-        AttributeValue::to(a, x);
-        AttributeValue::to(b, y);
-        const qint64 left = x.value_or(0), right = y.value_or(0);
-        return left < right ? -1 : (left > right ? 1 : 0);
-    }
-    case AttributeComparison::Date:
-    case AttributeComparison::BillDate:
-        return compareDays(sortableDay(a), sortableDay(b));
-    case AttributeComparison::AccDate:
-        return compareDays(sortableAccountingDay(a), sortableAccountingDay(b));
-    case AttributeComparison::BillFlattened:
-        return compareForAttribute(other, mine->flattenedName);
-    case AttributeComparison::Generic:
-        break;
-    }
-    return compareWithMissingLast(a, b);
+    // One definition of the order: the keys a whole sort compares (AttributeOrder).
+    return AttributeOrder::compare(AttributeOrder::keyOf(*this, attribute), AttributeOrder::keyOf(other, attribute));
 }
 
 Entry::Comparator Entry::comparatorForAttribute(const QString& attribute)

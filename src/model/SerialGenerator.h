@@ -4,12 +4,15 @@
 // The text alone repeats: within one millisecond after a hundred serials, and twelve hours apart because
 // the hour is on the 12-hour clock (01:05 and 13:05 both write "01"). The generator therefore remembers
 // every serial it issued; a candidate already issued takes the next counter values, and when all hundred of
-// a millisecond's text are taken, the next millisecond. Serials stay in the stored form and are unique in
+// a millisecond's text are taken, the next millisecond. A call never starts before the moment (on the local
+// wall clock) of the last serial issued, so a clock that has not moved since, a fixed time or a clock set
+// back costs no search through used milliseconds. Serials stay in the stored form and are unique in
 // the process. The shared generator belongs to the main thread, as the records do.
 #pragma once
 
 #include <QDateTime>
 #include <QSet>
+#include <limits>
 
 class SerialGenerator
 {
@@ -22,7 +25,13 @@ public:
 
 private:
     int advanceCounter();
+    // The next serial at the local wall-clock time `wallClock` (milliseconds after 1970-01-01 00:00).
+    qint64 nextAt(qint64 wallClock);
 
     int counter_ = 0;
     QSet<qint64> issued_;
+    qint64 lastWallClock_ = 0; // the moment of the last serial issued
+    // The local offset from UTC of the clock's current minute.
+    qint64 offsetMinute_ = std::numeric_limits<qint64>::min();
+    qint64 offsetMSecs_ = 0;
 };

@@ -8,9 +8,11 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,50 @@ ZXing::DecodeHints hintsFor(const Barcode::ReadOptions& options)
     return hints;
 }
 
+// One image at its own resolution only: QR codes are found in any orientation without the rotated copies
+// (they only help linear codes), and no downscaled copies. With the caller's effort: without the extra effort
+// the reader finds no code on a bill page at all.
+ZXing::DecodeHints singleLayerHintsFor(const Barcode::ReadOptions& options)
+{
+    ZXing::DecodeHints hints = hintsFor(options);
+    hints.setTryRotate(false);
+    hints.setTryDownscale(false);
+    return hints;
+}
+
+bool anyValid(const ZXing::Results& results)
+{
+    return std::any_of(results.begin(), results.end(), [](const ZXing::Result& r) { return r.isValid(); });
+}
+
+// The image scaled down by `factor`, each pixel the rounded average of a factor x factor block: the copies
+// the reader makes of a large image when asked to downscale (same factor, same threshold).
+constexpr int kDownscaleFactor = 3;
+constexpr int kDownscaleThreshold = 500;
+
+QImage downscaled(const QImage& gray, int factor)
+{
+    QImage smaller(gray.width() / factor, gray.height() / factor, QImage::Format_Grayscale8);
+    if (smaller.isNull())
+        return smaller;
+    const unsigned area = unsigned(factor * factor);
+    std::vector<unsigned> sums(size_t(smaller.width()));
+    for (int y = 0; y < smaller.height(); ++y) {
+        std::fill(sums.begin(), sums.end(), area / 2);
+        for (int row = 0; row < factor; ++row) {
+            const uchar* in = gray.constScanLine(y * factor + row);
+            for (int x = 0; x < smaller.width(); ++x) {
+                for (int column = 0; column < factor; ++column)
+                    sums[size_t(x)] += in[x * factor + column];
+            }
+        }
+        uchar* out = smaller.scanLine(y);
+        for (int x = 0; x < smaller.width(); ++x)
+            out[x] = uchar(sums[size_t(x)] / area);
+    }
+    return smaller;
+}
+
 ZXing::Results read(const QImage& gray, const ZXing::DecodeHints& hints)
 {
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
@@ -113,11 +159,27 @@ QList<Barcode> Barcode::findQrCodes(const QImage& image, const ReadOptions& opti
     QImage gray = luminance(image);
     if (gray.isNull())
         return found;
-    const ZXing::DecodeHints hints = hintsFor(options);
-    ZXing::Results results = read(gray, hints);
-    if (results.empty() && options.tryInverted) {
+    // The full pass of the reader reads the image at its resolution, then its downscaled copies, and collects
+    // codes from all of them. Taken apart, the first (the fastest setting that reads a clean page) ends the
+    // search when it finds a code; the copies are read only when it finds nothing, so a page without code
+    // still costs one full pass (plus the light-on-dark one).
+    const ZXing::DecodeHints layerHints = singleLayerHintsFor(options);
+    ZXing::Results results = read(gray, layerHints);
+    if (!anyValid(results) && options.tryDownscale) {
+        QImage layer = gray;
+        for (int scale = kDownscaleFactor; !anyValid(results) && std::min(layer.width(), layer.height()) > kDownscaleThreshold;
+             scale *= kDownscaleFactor) {
+            layer = downscaled(layer, kDownscaleFactor);
+            if (layer.isNull())
+                break;
+            results = read(layer, layerHints);
+            for (ZXing::Result& result : results)
+                result.setPosition(ZXing::Scale(result.position(), scale));
+        }
+    }
+    if (!anyValid(results) && options.tryInverted) {
         gray.invertPixels();
-        results = read(gray, hints);
+        results = read(gray, hintsFor(options));
     }
     for (const ZXing::Result& result : results) {
         if (!result.isValid())

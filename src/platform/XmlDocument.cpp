@@ -4,7 +4,8 @@
 #include "platform/XmlLibrary.h"
 
 #include <QFile>
-#include <QStringDecoder>
+
+#include <algorithm>
 
 #include <libxml/dict.h>
 #include <libxml/xmlsave.h>
@@ -65,13 +66,18 @@ void normalizeAttributeValue(xmlDocPtr doc, xmlAttrPtr attribute)
     }
 }
 
+// One walk over the tree after parsing: local names, literal entity references, and the elements numbered in
+// document order (in their content slot, as the XPath engine expects), which makes sorting the results of
+// queries into document order cheap.
 void normalizeTree(xmlDocPtr doc)
 {
+    ptrdiff_t elements = 0;
     xmlNodePtr node = xmlDocGetRootElement(doc);
     while (node) {
         if (node->type == XML_ENTITY_REF_NODE) {
             node = replaceEntityReference(doc, node);
         } else if (node->type == XML_ELEMENT_NODE) {
+            node->content = reinterpret_cast<xmlChar*>(-(++elements));
             keepLocalName(doc, node, node->ns);
             node->ns = nullptr;
             for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
@@ -102,8 +108,6 @@ void normalizeTree(xmlDocPtr doc)
         doc->extSubset = nullptr;
         xmlFreeDtd(dtd);
     }
-    // Numbers the elements once, so that sorting the results of queries into document order is cheap.
-    xmlXPathOrderDocElems(doc);
 }
 
 // Writes the prefixes back into a copy of the tree (same shape as the original) before saving it.
@@ -132,20 +136,29 @@ void restoreWrittenNames(const xmlNode* original, xmlNodePtr copy)
 
 // Files without a declared encoding are UTF-8 by the XML rules, yet some banks and programs write them in
 // Windows-1252. Such bytes are read as Windows-1252 rather than turned into replacement characters.
-const char* undeclaredEncoding(const QByteArray& data)
+// The position of the first byte that is not white space; the size when there is none. Large inputs are
+// never copied to be trimmed.
+qsizetype firstNonSpace(QByteArrayView data)
+{
+    qsizetype i = 0;
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (i < data.size() && isSpace(data[i]))
+        ++i;
+    return i;
+}
+
+const char* undeclaredEncoding(QByteArrayView data)
 {
     if (data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFE\xFF") || data.startsWith("\xFF\xFE") ||
-        data.left(4).contains('\0'))
+        data.first(std::min<qsizetype>(4, data.size())).contains('\0'))
         return nullptr;
-    if (data.trimmed().startsWith("<?xml")) {
-        const QByteArray declaration = data.left(data.indexOf("?>"));
-        if (declaration.contains("encoding"))
+    if (data.sliced(firstNonSpace(data)).startsWith("<?xml")) {
+        const qsizetype end = data.indexOf("?>");
+        if (data.first(end < 0 ? data.size() : end).contains("encoding"))
             return nullptr;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(data);
-    Q_UNUSED(decoded);
-    return utf8.hasError() ? "WINDOWS-1252" : nullptr;
+    // Checked in place: decoding a large file to test it would cost twice its size in memory.
+    return data.isValidUtf8() ? nullptr : "WINDOWS-1252";
 }
 
 bool isNameStart(QChar c)
@@ -178,7 +191,7 @@ std::optional<XmlDocument> XmlDocument::read(const QByteArray& data, const char*
 {
     if (error)
         *error = QString();
-    if (data.trimmed().isEmpty()) {
+    if (firstNonSpace(data) == data.size()) {
         if (error)
             *error = QStringLiteral("the document is empty");
         return std::nullopt;
@@ -232,7 +245,36 @@ std::optional<XmlDocument> XmlDocument::parseFile(const QString& path, QString* 
                          .arg(limits.maxBytes);
         return std::nullopt;
     }
-    return parse(file.read(limits.maxBytes + 1), error, limits);
+    // Read straight into a buffer of the final size: reading into one of the limit's size and shrinking it
+    // copied the whole input once more. A device or pipe (size 0), or a file that grew since, is read on in
+    // pieces up to the limit + 1 bytes, so that reading more is refused as too large.
+    QByteArray data;
+    const qint64 expected = file.isSequential() ? 0 : file.size();
+    if (expected > 0) {
+        data.resize(qsizetype(expected));
+        const qint64 got = file.read(data.data(), expected);
+        if (got < 0) {
+            if (error)
+                *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            return std::nullopt;
+        }
+        data.truncate(qsizetype(got));
+        char probe = 0;
+        if (file.read(&probe, 1) != 1)
+            return parse(data, error, limits);
+        data.append(probe);
+    }
+    constexpr qint64 kPiece = 1 << 20;
+    while (data.size() <= limits.maxBytes) {
+        const qint64 want = std::min<qint64>(kPiece, limits.maxBytes + 1 - data.size());
+        const qsizetype had = data.size();
+        data.resize(had + qsizetype(want));
+        const qint64 got = file.read(data.data() + had, want);
+        data.truncate(had + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            break;
+    }
+    return parse(data, error, limits);
 }
 
 bool XmlDocument::wasRepaired() const

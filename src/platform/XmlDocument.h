@@ -33,8 +33,10 @@
 // Limits on what XmlDocument reads.
 struct XmlParseLimits
 {
-    // Larger input is refused before parsing (a year of camt.053 entries is a few megabytes).
-    qsizetype maxBytes = 64 * 1024 * 1024;
+    // Larger input is refused before parsing. A year of a large firm's statement entries with their details
+    // passes 64 MB (some 13,000 entries); the parsed tree takes about ten times the input in memory, so the
+    // limit of 256 MiB asks for some 2.7 GB at its worst.
+    qsizetype maxBytes = qsizetype(256) * 1024 * 1024;
 };
 
 class XmlDocument

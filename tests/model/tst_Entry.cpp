@@ -64,6 +64,48 @@ private slots:
         }
     }
 
+    // Calls at requested moments (milliseconds after a base, each repeated): every serial is unique and has
+    // the stored form, and no call starts before the moment of the serial issued last, so a clock that stands
+    // still or goes back uses each millisecond's hundred serials before moving on.
+    void serialsContinueFromTheLastMomentIssued_data()
+    {
+        QTest::addColumn<QList<int>>("offsets"); // milliseconds after the base, one per call group
+        QTest::addColumn<int>("repeat");         // calls per offset
+        QTest::addColumn<int>("expectedMoments"); // distinct time texts among the serials
+        QTest::newRow("fixed time") << QList<int>{0} << 20000 << 200;
+        QTest::newRow("clock goes back") << QList<int>{1000, 0, 500} << 150 << 5;
+        QTest::newRow("clock moves on") << QList<int>{0, 1, 2, 5000} << 30 << 4;
+        QTest::newRow("one a millisecond") << QList<int>{0, 1, 2, 3, 4, 5} << 1 << 6;
+    }
+    void serialsContinueFromTheLastMomentIssued()
+    {
+        QFETCH(QList<int>, offsets);
+        QFETCH(int, repeat);
+        QFETCH(int, expectedMoments);
+        const QDateTime base = at(2026, 12, 14, 9, 59, 59, 990);
+        SerialGenerator generator;
+        QSet<qint64> seen;
+        QSet<qint64> moments;
+        qint64 previousMoment = 0;
+        for (const int offset : offsets) {
+            for (int i = 0; i < repeat; ++i) {
+                const qint64 serial = generator.next(base.addMSecs(offset));
+                const QString digits = QString::number(serial);
+                QCOMPARE(digits.size(), 19);
+                const QDateTime written =
+                    QDateTime::fromString(digits.left(17), QStringLiteral("yyyyMMddhhmmsszzz"));
+                QVERIFY2(written.isValid(), qPrintable(digits));
+                QVERIFY2(!seen.contains(serial), qPrintable(digits));
+                seen.insert(serial);
+                const qint64 moment = serial / 100;
+                QVERIFY2(moment >= previousMoment, qPrintable(digits));
+                previousMoment = moment;
+                moments.insert(moment);
+            }
+        }
+        QCOMPARE(moments.size(), expectedMoments);
+    }
+
     void copyGetsNewSerialAndCreationDateOnly()
     {
         auto original = Entry::create<PaymentTestKind>();

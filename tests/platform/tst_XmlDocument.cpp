@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -334,6 +335,7 @@ private slots:
         QTest::addColumn<qsizetype>("maxBytes");
         QTest::newRow("empty") << QByteArray() << qsizetype(1024);
         QTest::newRow("blanks") << QByteArray(" \n\t") << qsizetype(1024);
+        QTest::newRow("every kind of blank") << QByteArray(" \t\n\v\f\r ") << qsizetype(1024);
         QTest::newRow("plain text") << QByteArray("no markup at all") << qsizetype(1024);
         QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff", 4) << qsizetype(1024);
         QTest::newRow("too large") << QByteArray("<a>0123456789</a>") << qsizetype(10);
@@ -347,6 +349,53 @@ private slots:
         QString error;
         QVERIFY(!XmlDocument::parse(data, &error, limits));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Undeclared bytes that are not UTF-8 are read as Windows-1252 wherever the declaration starts and
+    // however large the input; a declared encoding is never overridden.
+    void readsUndeclaredWindows1252_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("no declaration") << QByteArray("<a>caf\xe9</a>") << QStringLiteral("café") << true;
+        QTest::newRow("declaration after blanks")
+            << QByteArray(" \r\n\t<?xml version=\"1.0\"?><a>caf\xe9</a>") << QStringLiteral("café") << true;
+        QTest::newRow("declared encoding")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xe9</a>") << QStringLiteral("café")
+            << false;
+        QTest::newRow("UTF-8 with trailing blanks")
+            << QByteArray("<a>caf\xc3\xa9</a>\n\n") << QStringLiteral("café") << false;
+        QTest::newRow("cut UTF-8 sequence at the end")
+            << QByteArray("<a>x</a><!--\xc3") << QStringLiteral("x") << true;
+        QTest::newRow("large UTF-8")
+            << QByteArray("<a>") + QByteArray("\xc3\xa9").repeated(1 << 20) + QByteArray("</a>")
+            << QString(1 << 20, QChar(0xe9)) << false;
+    }
+    void readsUndeclaredWindows1252()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        QFETCH(bool, noted);
+        const std::optional<XmlDocument> document = XmlDocument::parse(data);
+        QVERIFY(document);
+        QCOMPARE(document->firstText(QStringLiteral("/a")), text);
+        const bool hasNote = std::any_of(document->issues().cbegin(), document->issues().cend(), [](const XmlIssue& issue) {
+            return issue.description().contains(QLatin1String("Windows-1252"));
+        });
+        QCOMPARE(hasNote, noted);
+    }
+
+    // A device of endless bytes (its size reads 0) is read only up to the limit and refused.
+    void refusesADeviceBeyondTheLimit()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/zero")))
+            QSKIP("no /dev/zero");
+        XmlParseLimits limits;
+        limits.maxBytes = 3 * 1024 * 1024 + 7;
+        QString error;
+        QVERIFY(!XmlDocument::parseFile(QStringLiteral("/dev/zero"), &error, limits));
+        QVERIFY2(error.contains(QLatin1String("too large")), qPrintable(error));
     }
 
     void readsEncodings()
