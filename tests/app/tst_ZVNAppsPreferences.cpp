@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -265,23 +266,31 @@ private slots:
         QVERIFY(QFile::exists(prefs.movedAsidePath()));
     }
 
-    void failedSaveKeepsThePreviousFileAndTheSettings()
+    // Places where no file can be written, even by root: the folder is a file, the file is a folder.
+    void failedSaveIsReportedAndKeepsTheSettings_data()
     {
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::newRow("folder is a file") << true;
+        QTest::newRow("file is a folder") << false;
+    }
+    void failedSaveIsReportedAndKeepsTheSettings()
+    {
+        QFETCH(bool, folderIsAFile);
         QTemporaryDir dir;
-        ZVNAppsPreferences prefs(dir.path());
+        const QString folder = dir.filePath(QStringLiteral("support"));
+        ZVNAppsPreferences prefs(folder);
+        if (folderIsAFile) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(prefs.preferencesFilePath()));
+        }
         prefs.setAccountingApp(QStringLiteral("Ledger"));
-        QVERIFY(prefs.savePreferencesToDisk());
-        const QByteArray before = [&] { QFile f(prefs.preferencesFilePath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        prefs.setAccountingApp(QStringLiteral("Other"));
-        const bool saved = prefs.savePreferencesToDisk();
-        QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (saved)
-            QSKIP("the folder stays writable for this user (running as root)");
-        QFile file(prefs.preferencesFilePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), before);
-        QCOMPARE(prefs.accountingApp(), QStringLiteral("Other"));
+        const qsizetype logBefore = ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size();
+        QVERIFY(!prefs.savePreferencesToDisk());
+        QVERIFY(ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size() > logBefore);
+        QCOMPARE(prefs.accountingApp(), QStringLiteral("Ledger"));
+        QVERIFY(!QFileInfo(prefs.preferencesFilePath()).isFile());
     }
 
     void defaultPackagePathIsNoCustomLocation()
