@@ -94,7 +94,14 @@ QString cleanedPath(const QString& path)
 class PreferencesBridge : public AppPreferencesProvider
 {
 public:
-    explicit PreferencesBridge(ZVNAppsPreferences& store) : store_(store) {}
+    explicit PreferencesBridge(ZVNAppsPreferences& store) : store_(store) { install(this); }
+    PreferencesBridge(const PreferencesBridge&) = delete;
+    PreferencesBridge& operator=(const PreferencesBridge&) = delete;
+    ~PreferencesBridge() override
+    {
+        if (&current() == this)
+            install(nullptr);
+    }
     QString customDatabaseLocation() const override { return store_.customDatabaseLocation(); }
     QString paymentsExportDirectory() const override { return store_.paymentsExportDirectory(); }
     void setPaymentsExportDirectory(const QString& path) const override { store_.setPaymentsExportDirectory(path); }
@@ -130,14 +137,13 @@ void ZVNAppsPreferences::createContainers()
 
 ZVNAppsPreferences& ZVNAppsPreferences::sharedAppsPreferences()
 {
-    static ZVNAppsPreferences* shared = [] {
-        auto* store = new ZVNAppsPreferences(applicationSupportFolderPath());
-        store->loadPreferences();
-        static PreferencesBridge bridge(*store);
-        AppPreferencesProvider::install(&bridge);
-        return store;
-    }();
-    return *shared;
+    static ZVNAppsPreferences shared(applicationSupportFolderPath());
+    // Loaded before it is installed, so the loading itself sees no half-filled preferences.
+    static const bool loaded = (shared.loadPreferences(), true);
+    static const PreferencesBridge bridge(shared);
+    Q_UNUSED(loaded);
+    Q_UNUSED(bridge);
+    return shared;
 }
 
 QString ZVNAppsPreferences::preferencesURL()

@@ -7,7 +7,7 @@
 #include <array>
 
 #ifndef ZV_BUILT_FOR_DEBIAN
-#define ZV_BUILT_FOR_DEBIAN 12
+#define ZV_BUILT_FOR_DEBIAN 0
 #endif
 
 namespace {

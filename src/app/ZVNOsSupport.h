@@ -1,6 +1,6 @@
 // Which system the application runs on and which systems this build may run on. The running system is
 // known as one small number, the OS number: the Debian release it is (or, for a distribution built on
-// Debian, the Debian release it is built on), 0 for any other system. This build supports the Debian
+// Debian, the Debian release it is built on), 0 for any other system. A build made on Debian supports the
 // release it was built for and every later one. Also the program's own version in three numbers and the
 // version stamp sent with help-desk requests. The shared instance reads the system once; tests build
 // instances from texts of their own.
@@ -25,7 +25,8 @@ public:
     const OsInfo& system() const { return system_; }
     static qint64 osNumberForSystem(const OsInfo& system);
 
-    // The range of this build: from the Debian release it was built for, with no upper bound.
+    // The range of this build: from the Debian release it was built for, with no upper bound (0, any system,
+    // for a build made elsewhere).
     static qint64 currentOsVersionSupported();
     static qint64 lowestVersionSupported() { return currentOsVersionSupported(); }
     // Whether the running system may run this build (a beta build runs on any later system too, which the
