@@ -30,6 +30,7 @@ constexpr const char* kRejected = "ListIconRejected";
 constexpr const char* kRejectedAccExported = "ListIconRejectedAccExported";
 
 // Indexed by the status number.
+// clang-format off
 constexpr std::array<StatusRow, 28> kStatuses = {{
     {"listLabelIncomplete", kIncomplete, kIncompleteRecurring, 17, 22},
     {"listLabelComplete", kComplete, kCompleteRecurring, 18, 23},
@@ -60,6 +61,7 @@ constexpr std::array<StatusRow, 28> kStatuses = {{
     {"listLabelRecurringAccExported", kIncomplete, kIncompleteRecurring, 21, 26},
     {"listLabelQRError", "ListIconQRError", "ListIconQRError", 17, 22},
 }};
+// clang-format on
 
 // Any status outside the table but -1 is shown as an incomplete payment.
 constexpr StatusRow kOther = {"listLabelIncomplete", kIncomplete, kIncompleteRecurring, 0, 0};
@@ -94,7 +96,8 @@ QString iconNameForStatusRecurring(qint64 status)
 
 QString iconNameForIsoStatusPaymentStatusIsRecurring(qint64 isoStatus, qint64 status, bool isRecurring)
 {
-    const auto byStatus = [&](std::initializer_list<std::pair<qint64, const char*>> cases, const char* otherwise) {
+    const auto byStatus = [&](std::initializer_list<std::pair<qint64, const char*>> cases,
+                              const char* otherwise) {
         for (const auto& [forStatus, icon] : cases)
             if (status == forStatus)
                 return text(icon);

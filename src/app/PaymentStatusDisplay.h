@@ -32,7 +32,8 @@ qint64 recurringStatusForStatus(qint64 status);
 QImage imageNamed(const QString& name, int size = 16);
 QImage imageForStatus(qint64 status, int size = 16);
 QImage imageForStatusRecurring(qint64 status, int size = 16);
-QImage imageForIsoStatusPaymentStatusIsRecurring(qint64 isoStatus, qint64 status, bool isRecurring, int size = 16);
+QImage imageForIsoStatusPaymentStatusIsRecurring(qint64 isoStatus, qint64 status, bool isRecurring,
+                                                 int size = 16);
 // Every image name the table uses, for loading them all at start-up and for the tests.
 QStringList iconNames();
 void loadIcons(int size = 16);

@@ -11,6 +11,8 @@ std::array<PreferenceKey, prefCount> makeTable()
 {
     const PlistValue yes(true);
     const PlistValue no(false);
+    // One setting per line, so the table reads as one.
+    // clang-format off
     return {{
         // flags
         {Pref::doesAutomaticallyDebitPayment, "doesAutomaticallyDebitPayment", T::Flag, "ZVNDebitMyAccountAutomaticallyUDKey", nullptr, R::Value, yes},
@@ -81,6 +83,7 @@ std::array<PreferenceKey, prefCount> makeTable()
         {Pref::eDocumentType, "eDocumentType", T::Integer, nullptr, nullptr, R::Value, PlistValue(100)},
         {Pref::lastInfoDisplayed, "lastInfoDisplayed", T::Integer, nullptr, nullptr, R::Value, PlistValue(0)},
     }};
+    // clang-format on
 }
 
 const std::array<PreferenceKey, prefCount>& table()
@@ -107,21 +110,22 @@ const std::array<Toolbar, 4>& toolbars()
             {"currentPayments",
              list({"SelectBinder", flex, "QRMANUAL", "CH", "ISO", "SEPA", space, "ShowHideBillsWindow",
                    "ValidateDTAEZAGExport", "DTAEZAGExport", flex, customize}),
-             list({"SelectBinder", "QRMANUAL", "CH", "ISO", "SEPA", "EPM", "PaymentToBen", "ValidateDTAEZAGExport",
-                   "DTAEZAGExport", "OpticalReading", "PreviewPDF", "ShowHideBillsWindow", "CorrectPayments", "Print",
-                   customize, flex, space})},
+             list({"SelectBinder", "QRMANUAL", "CH", "ISO", "SEPA", "EPM", "PaymentToBen",
+                   "ValidateDTAEZAGExport", "DTAEZAGExport", "OpticalReading", "PreviewPDF",
+                   "ShowHideBillsWindow", "CorrectPayments", "Print", customize, flex, space})},
             {"donePayments",
              list({"SelectBinder", flex, "PaymentToBen", "CorrectPayments", "ShowOrder", "DeleteLastOrder",
                    "ShowHideBillsWindow", flex, "Search", customize}),
              list({"SelectBinder", "Search", "AccountingExport", "PaymentsExportToExcel", "PaymentToBen",
-                   "CorrectPayments", "ShowOrder", "DeleteLastOrder", "ShowHideBillsWindow", "Print", customize, flex,
-                   space})},
+                   "CorrectPayments", "ShowOrder", "DeleteLastOrder", "ShowHideBillsWindow", "Print",
+                   customize, flex, space})},
             {"accountsAbstracts",
              list({"SelectBinder", flex, "Print", "AbstractsExportToExcel", "ShowHideBillsWindow", flex,
                    "ToggleBullets", "SearchAbstracts", "Lines", customize}),
-             list({"SelectBinder", "SearchAbstracts", "Lines", "ToggleBullets", "Print", "ShowHideBillsWindow",
-                   "AbstractsExportToExcel", customize, flex, space})},
-            {"eDocuments", list({"SelectBinder", flex, "ShowHideBillsWindow", "pdfPdfToDesktop", flex, customize}),
+             list({"SelectBinder", "SearchAbstracts", "Lines", "ToggleBullets", "Print",
+                   "ShowHideBillsWindow", "AbstractsExportToExcel", customize, flex, space})},
+            {"eDocuments",
+             list({"SelectBinder", flex, "ShowHideBillsWindow", "pdfPdfToDesktop", flex, customize}),
              list({"SelectBinder", flex, "ShowHideBillsWindow", "pdfPdfToDesktop", customize})},
         }};
     }();

@@ -100,12 +100,12 @@ enum class PrefReset {
 struct PreferenceKey
 {
     Pref pref;
-    const char* name;       // the accessor's name
+    const char* name; // the accessor's name
     PrefType type;
     const char* fileKey;    // null: kept in memory only
     const char* earlierKey; // key of the earlier layout; null: the same as fileKey
     PrefReset reset;
-    PlistValue resetValue;  // for PrefReset::Value
+    PlistValue resetValue; // for PrefReset::Value
 };
 
 // The table, indexed by Pref.

@@ -1,9 +1,9 @@
 #include "app/ZVNAppsPreferences.h"
 
 #include "foundation/AppPreferencesProvider.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
-#include "foundation/Localization.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,7 +104,10 @@ public:
     }
     QString customDatabaseLocation() const override { return store_.customDatabaseLocation(); }
     QString paymentsExportDirectory() const override { return store_.paymentsExportDirectory(); }
-    void setPaymentsExportDirectory(const QString& path) const override { store_.setPaymentsExportDirectory(path); }
+    void setPaymentsExportDirectory(const QString& path) const override
+    {
+        store_.setPaymentsExportDirectory(path);
+    }
     bool wantsNewPaymentsSavedAsBeneficiaries() const override
     {
         return store_.wantsNewPaymentsSavedAsBeneficiaries();
@@ -273,7 +276,8 @@ PlistValue ZVNAppsPreferences::fileDictionary() const
             file.insert(fileKey, PlistValue(real(key.pref)));
             break;
         case PrefType::Text: {
-            const QString value = key.pref == Pref::customDatabaseLocation ? customDatabaseLocation() : text(key.pref);
+            const QString value =
+                key.pref == Pref::customDatabaseLocation ? customDatabaseLocation() : text(key.pref);
             if (!value.isNull())
                 file.insert(fileKey, PlistValue(value));
             break;
@@ -307,7 +311,8 @@ bool ZVNAppsPreferences::savePreferencesToDisk()
         return false;
     }
     QString error;
-    if (!QDir().mkpath(folder_) || !PropertyList::writeFile(file, fileDictionary(), PropertyList::Format::Xml, &error)) {
+    if (!QDir().mkpath(folder_) ||
+        !PropertyList::writeFile(file, fileDictionary(), PropertyList::Format::Xml, &error)) {
         report(QStringLiteral("Could not write the preferences file %1: %2").arg(file, error),
                "-[ZVNAppsPreferences savePreferencesToDisk]");
         return false;
@@ -324,7 +329,8 @@ bool ZVNAppsPreferences::writeResetMarker()
         marker.insert(kMarkerLocationKey, PlistValue(custom));
     QString error;
     const QString path = customDatabaseLocationUrlAfterReset();
-    if (!QDir().mkpath(folder_) || !PropertyList::writeFile(path, marker, PropertyList::Format::Xml, &error)) {
+    if (!QDir().mkpath(folder_) ||
+        !PropertyList::writeFile(path, marker, PropertyList::Format::Xml, &error)) {
         report(QStringLiteral("Could not write the reset marker %1: %2").arg(path, error),
                "-[ZVNAppsPreferences savePreferencesToDisk]");
         return false;
@@ -335,11 +341,20 @@ bool ZVNAppsPreferences::writeResetMarker()
 void ZVNAppsPreferences::saveCurrentToolbar(const QStringList& itemIdentifiers, const QString& tabIdentifier)
 {
     switch (PreferenceKeys::toolbarForTab(tabIdentifier)) {
-    case 1: setToolbar1(itemIdentifiers); break;
-    case 2: setToolbar2(itemIdentifiers); break;
-    case 3: setToolbar3(itemIdentifiers); break;
-    case 4: setToolbar4(itemIdentifiers); break;
-    default: break;
+    case 1:
+        setToolbar1(itemIdentifiers);
+        break;
+    case 2:
+        setToolbar2(itemIdentifiers);
+        break;
+    case 3:
+        setToolbar3(itemIdentifiers);
+        break;
+    case 4:
+        setToolbar4(itemIdentifiers);
+        break;
+    default:
+        break;
     }
 }
 
@@ -519,12 +534,14 @@ void ZVNAppsPreferences::setWantsBatchBookingForIban(bool wants, const QString& 
 
 int ZVNAppsPreferences::pain001AdviceTypeForIban(const QString& iban) const
 {
-    return int(slot(Pref::pain001AdviceTypeForIban).value(QStringLiteral("zvnPain001AdviceType-") + iban).toInt64());
+    return int(
+        slot(Pref::pain001AdviceTypeForIban).value(QStringLiteral("zvnPain001AdviceType-") + iban).toInt64());
 }
 
 void ZVNAppsPreferences::setPain001AdviceTypeForIban(int type, const QString& iban)
 {
-    slot(Pref::pain001AdviceTypeForIban).insert(QStringLiteral("zvnPain001AdviceType-") + iban, PlistValue(type));
+    slot(Pref::pain001AdviceTypeForIban)
+        .insert(QStringLiteral("zvnPain001AdviceType-") + iban, PlistValue(type));
 }
 
 QString ZVNAppsPreferences::overlayKeyForIdentifier(const QString& identifier)
@@ -602,13 +619,14 @@ void ZVNAppsPreferences::setAccountingPluginForBinder(const QString& plugin, con
 {
     const QString none = QStringLiteral("NONE");
     const QString name = binder.isEmpty() ? none : QFileInfo(binder).completeBaseName();
-    slot(Pref::accountingPluginsForBinders).insert(name.isEmpty() ? none : name,
-                                                   PlistValue(plugin.isEmpty() ? none : plugin));
+    slot(Pref::accountingPluginsForBinders)
+        .insert(name.isEmpty() ? none : name, PlistValue(plugin.isEmpty() ? none : plugin));
 }
 
 QString ZVNAppsPreferences::accountingPluginsInfosForHelpdesk() const
 {
-    QString out = QStringLiteral("\n") + localizedMiscString(QStringLiteral("liveAgentLabelAccountingPlugin"));
+    QString out =
+        QStringLiteral("\n") + localizedMiscString(QStringLiteral("liveAgentLabelAccountingPlugin"));
     std::vector<PlistValue::Entry> entries = slot(Pref::accountingPluginsForBinders).entries();
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [binder, plugin] : entries)

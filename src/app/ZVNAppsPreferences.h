@@ -71,6 +71,7 @@ public:
     void setMap(Pref pref, const PlistValue& value);
     bool hasValue(Pref pref) const { return !values_[size_t(pref)].isNone(); }
 
+    // clang-format off
 #define ZV_PREF_FLAG(name, Name) \
     bool name() const { return flag(Pref::name); } \
     void set##Name(bool value) { setFlag(Pref::name, value); }
@@ -156,6 +157,7 @@ public:
 #undef ZV_PREF_TEXT
 #undef ZV_PREF_LIST
 #undef ZV_PREF_MAP
+    // clang-format on
 
     // The class-level copy of wantsOrderNumbersShownInDrawer that order names read: set by loading only,
     // so it keeps the loaded value for the run while the instance's flag follows the preferences window.
@@ -165,7 +167,10 @@ public:
     // The database location; a path equal to the default package is no custom location.
     QString customDatabaseLocation() const;
     void setCustomDatabaseLocation(const QString& path);
-    bool wantsCustomDatabaseLocation() const { return !customDatabaseLocation().isNull(); }
+    bool wantsCustomDatabaseLocation() const
+    {
+        return !customDatabaseLocation().isNull();
+    }
 
     // Bank-file options per IBAN.
     bool wantsBatchBookingForIban(const QString& iban) const;
@@ -187,7 +192,10 @@ public:
     qint64 automaticDateChoice() const;
     qint64 dayInMonth() const;
     qint64 numberOfDaysAddedToDate() const;
-    bool usesLastDateUsed() const { return automaticDateChoice() == 3; }
+    bool usesLastDateUsed() const
+    {
+        return automaticDateChoice() == 3;
+    }
 
     // Accounting plug-ins remembered per binder ("NONE" for a missing name).
     void setAccountingPluginForBinder(const QString& plugin, const QString& binder);
@@ -200,12 +208,18 @@ public:
     // The stored date, stamping today as a side effect; yesterday when none was stored.
     qint64 lastUpdateChecked(const QDate& today = QDate::currentDate());
     bool isLiveUpdateDue(const QDate& today = QDate::currentDate()) const;
-    bool liveUpdateHasBeenDone() const { return false; }
+    bool liveUpdateHasBeenDone() const
+    {
+        return false;
+    }
     static qint64 dateStamp(const QDate& date); // yyyyMMdd as a number
     static QDate dateFromStamp(qint64 stamp);   // invalid for a number that is no date
 
     // Toolbars by tag 1 to 4.
-    static QStringList tbDefaults(int tag) { return PreferenceKeys::toolbarDefaults(tag); }
+    static QStringList tbDefaults(int tag)
+    {
+        return PreferenceKeys::toolbarDefaults(tag);
+    }
     static QStringList toolbarAllowedItemIdentifiers(int tag)
     {
         return PreferenceKeys::toolbarAllowedItemIdentifiers(tag);
@@ -213,8 +227,14 @@ public:
     static bool areToolbarItemsAllowedInToolbarTagged(const QStringList& identifiers, int tag);
 
 private:
-    PlistValue& slot(Pref pref) { return values_[size_t(pref)]; }
-    const PlistValue& slot(Pref pref) const { return values_[size_t(pref)]; }
+    PlistValue& slot(Pref pref)
+    {
+        return values_[size_t(pref)];
+    }
+    const PlistValue& slot(Pref pref) const
+    {
+        return values_[size_t(pref)];
+    }
     void createContainers();
     void readFileDictionary(const PlistValue& file);
     PlistValue fileDictionary() const;

@@ -19,7 +19,13 @@ struct Release
 };
 
 constexpr std::array<Release, 7> kReleases = {{
-    {9, "stretch"}, {10, "buster"}, {11, "bullseye"}, {12, "bookworm"}, {13, "trixie"}, {14, "forky"}, {15, "duke"},
+    {9, "stretch"},
+    {10, "buster"},
+    {11, "bullseye"},
+    {12, "bookworm"},
+    {13, "trixie"},
+    {14, "forky"},
+    {15, "duke"},
 }};
 
 qint64 releaseForCodename(const QString& codename)
@@ -140,8 +146,9 @@ QString ZVNOsSupport::systemVersionForHelpDesk() const
         text = QStringLiteral("unknown distribution");
     if (!system_.debianVersion.isEmpty())
         text += QStringLiteral(", Debian ") + system_.debianVersion;
-    const QString kernel =
-        QStringList{system_.kernelName, system_.kernelRelease, system_.machine}.join(QLatin1Char(' ')).trimmed();
+    const QString kernel = QStringList{system_.kernelName, system_.kernelRelease, system_.machine}
+                               .join(QLatin1Char(' '))
+                               .trimmed();
     if (!kernel.isEmpty())
         text += QStringLiteral(", ") + kernel;
     return text;
@@ -149,7 +156,8 @@ QString ZVNOsSupport::systemVersionForHelpDesk() const
 
 QString ZVNOsSupport::zolVanAndSystemVersionsStampForHelpDesk() const
 {
-    return QStringLiteral("%1 %2, %3").arg(ApplicationInfo::displayName(), applicationVersion_, systemVersionForHelpDesk());
+    return QStringLiteral("%1 %2, %3")
+        .arg(ApplicationInfo::displayName(), applicationVersion_, systemVersionForHelpDesk());
 }
 
 QString ZVNOsSupport::osNameForOsVersion(qint64 osNumber)

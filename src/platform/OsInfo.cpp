@@ -68,7 +68,9 @@ OsInfo OsInfo::current()
         release = readSmallFile(QStringLiteral("/usr/lib/os-release"));
     info.parseOsRelease(release);
     info.debianVersion = readSmallFile(QStringLiteral("/etc/debian_version")).trimmed();
-    struct utsname names {};
+    struct utsname names
+    {
+    };
     if (uname(&names) == 0) {
         info.kernelName = QString::fromLocal8Bit(names.sysname);
         info.kernelRelease = QString::fromLocal8Bit(names.release);

@@ -11,7 +11,10 @@ namespace {
 class LanguageScope
 {
 public:
-    explicit LanguageScope(const QString& code) : old_(qgetenv("ZOLVAN_LANGUAGE")) { qputenv("ZOLVAN_LANGUAGE", code.toLatin1()); }
+    explicit LanguageScope(const QString& code) : old_(qgetenv("ZOLVAN_LANGUAGE"))
+    {
+        qputenv("ZOLVAN_LANGUAGE", code.toLatin1());
+    }
     ~LanguageScope() { qputenv("ZOLVAN_LANGUAGE", old_); }
 
 private:
@@ -32,33 +35,42 @@ private slots:
         QTest::addColumn<QString>("recurringIcon");
         QTest::addColumn<qint64>("eBill");
         QTest::addColumn<qint64>("recurring");
-        const auto row = [](qint64 status, const char* label, const char* icon, const char* recurringIcon, qint64 eBill,
-                            qint64 recurring) {
-            QTest::addRow("%lld", status) << status << (label ? QString::fromLatin1(label) : QString())
-                                          << (icon ? QString::fromLatin1(icon) : QString())
-                                          << (recurringIcon ? QString::fromLatin1(recurringIcon) : QString()) << eBill
-                                          << recurring;
+        const auto row = [](qint64 status, const char* label, const char* icon, const char* recurringIcon,
+                            qint64 eBill, qint64 recurring) {
+            QTest::addRow("%lld", status)
+                << status << (label ? QString::fromLatin1(label) : QString())
+                << (icon ? QString::fromLatin1(icon) : QString())
+                << (recurringIcon ? QString::fromLatin1(recurringIcon) : QString()) << eBill << recurring;
         };
-        row(0, "listLabelIncomplete", "ListIconManualIncomplete", "ListIconManualIncompleteRecurring", 17, 22);
+        row(0, "listLabelIncomplete", "ListIconManualIncomplete", "ListIconManualIncompleteRecurring", 17,
+            22);
         row(1, "listLabelComplete", "ListIconManualComplete", "ListIconManualCompleteRecurring", 18, 23);
-        row(2, "listLabelExportable", "ListIconManualExportable", "ListIconManualExportableRecurring", 19, 24);
-        row(3, "listLabelOpticalIncomplete", "ListIconOpticalIncomplete", "ListIconOpticalIncomplete", 17, 22);
+        row(2, "listLabelExportable", "ListIconManualExportable", "ListIconManualExportableRecurring", 19,
+            24);
+        row(3, "listLabelOpticalIncomplete", "ListIconOpticalIncomplete", "ListIconOpticalIncomplete", 17,
+            22);
         row(4, "listLabelOpticalComplete", "ListIconOpticalComplete", "ListIconOpticalComplete", 18, 23);
-        row(5, "listLabelOpticalExportable", "ListIconOpticalExportable", "ListIconOpticalExportable", 19, 24);
+        row(5, "listLabelOpticalExportable", "ListIconOpticalExportable", "ListIconOpticalExportable", 19,
+            24);
         row(6, "listLabelSalaryIncomplete", "ListIconManualIncomplete", "ListIconManualIncomplete", 17, 22);
         row(7, "listLabelSalaryComplete", "ListIconManualComplete", "ListIconManualComplete", 18, 23);
         row(8, "listLabelSalaryExportable", "ListIconManualExportable", "ListIconManualExportable", 19, 24);
-        row(9, "listLabelSalaryOpticalIncomplete", "ListIconManualIncomplete", "ListIconManualIncomplete", 17, 22);
+        row(9, "listLabelSalaryOpticalIncomplete", "ListIconManualIncomplete", "ListIconManualIncomplete", 17,
+            22);
         row(10, "listLabelSalaryOpticalComplete", "ListIconManualComplete", "ListIconManualComplete", 18, 23);
-        row(11, "listLabelSalaryOpticalExportable", "ListIconManualExportable", "ListIconManualExportable", 19, 24);
+        row(11, "listLabelSalaryOpticalExportable", "ListIconManualExportable", "ListIconManualExportable",
+            19, 24);
         row(12, "listLabelDTAExported", "ListIconDtaEzagExported", "ListIconDtaEzagExported", 20, 25);
         row(13, "listLabelAccExported", "ListIconAccExported", "ListIconAccExported", 21, 26);
         row(14, "listLabelBarred", "ListIconRejected", "ListIconRejected", 20, 25);
         row(15, "listLabelBarred", "ListIconRejectedAccExported", "ListIconRejectedAccExported", 20, 25);
         row(16, "listLabelDeprecated", "ListIconDeprecated", "ListIconDeprecated", 0, 0);
-        row(17, "listLabelEBillIncomplete", "ListIconManualIncomplete", "ListIconManualIncompleteRecurring", 17, 22);
-        row(18, "listLabelEBillComplete", "ListIconManualComplete", "ListIconManualCompleteRecurring", 18, 23);
-        row(19, "listLabelEBillExportable", "ListIconManualExportable", "ListIconManualExportableRecurring", 19, 24);
+        row(17, "listLabelEBillIncomplete", "ListIconManualIncomplete", "ListIconManualIncompleteRecurring",
+            17, 22);
+        row(18, "listLabelEBillComplete", "ListIconManualComplete", "ListIconManualCompleteRecurring", 18,
+            23);
+        row(19, "listLabelEBillExportable", "ListIconManualExportable", "ListIconManualExportableRecurring",
+            19, 24);
         row(20, "listLabelEBillExported", "ListIconDtaEzagExported", "ListIconDtaEzagExported", 20, 25);
         row(21, "listLabelEBillAccExported", "ListIconAccExported", "ListIconAccExported", 21, 26);
         for (qint64 status = 22; status <= 26; ++status) {
@@ -105,7 +117,8 @@ private slots:
         for (qint64 status = 0; status <= 27; ++status) {
             const QString key = labelKeyForStatus(status);
             const QString label = labelForStatus(status);
-            QVERIFY2(label.startsWith(QLatin1Char(' ')) && !label.startsWith(QStringLiteral("  ")), qPrintable(label));
+            QVERIFY2(label.startsWith(QLatin1Char(' ')) && !label.startsWith(QStringLiteral("  ")),
+                     qPrintable(label));
             QVERIFY2(label.mid(1) != key, qPrintable(key + QStringLiteral(" has no text in ") + language));
             texts.insert(label);
         }
@@ -135,7 +148,8 @@ private slots:
         QFETCH(bool, recurring);
         QFETCH(bool, eBill);
         QFETCH(qint64, labelOf);
-        QCOMPARE(labelForIsoStatusPaymentStatusIsRecurringIsEBill(4, status, recurring, eBill), labelForStatus(labelOf));
+        QCOMPARE(labelForIsoStatusPaymentStatusIsRecurringIsEBill(4, status, recurring, eBill),
+                 labelForStatus(labelOf));
     }
 
     void archivedPaymentIconByBankReport_data()
@@ -147,15 +161,19 @@ private slots:
         QTest::newRow("unknown, acc exported") << qint64(-1) << qint64(13) << false << "ListIconAccExported";
         QTest::newRow("no report, exported") << qint64(-2) << qint64(2) << false << "ListIconDtaEzagExported";
         QTest::newRow("none, rejected") << qint64(0) << qint64(14) << false << "ListIconRejected";
-        QTest::newRow("none, rejected acc") << qint64(0) << qint64(15) << false << "ListIconRejectedAccExported";
+        QTest::newRow("none, rejected acc")
+            << qint64(0) << qint64(15) << false << "ListIconRejectedAccExported";
         QTest::newRow("none, exported") << qint64(0) << qint64(12) << false << "ListIconDtaEzagExported";
         QTest::newRow("accepted, exported") << qint64(1) << qint64(12) << false << "ListIconDtaEzagExported";
         QTest::newRow("accepted, acc") << qint64(1) << qint64(13) << false << "ListIconAccExported";
-        QTest::newRow("accepted, exportable") << qint64(1) << qint64(2) << false << "ListIconManualExportable";
+        QTest::newRow("accepted, exportable")
+            << qint64(1) << qint64(2) << false << "ListIconManualExportable";
         QTest::newRow("rejected, acc") << qint64(4) << qint64(13) << false << "ListIconRejectedAccExported";
         QTest::newRow("rejected") << qint64(4) << qint64(12) << false << "ListIconRejected";
-        QTest::newRow("partly, recurring") << qint64(2) << qint64(1) << true << "ListIconManualCompleteRecurring";
-        QTest::newRow("technically, recurring 10") << qint64(5) << qint64(10) << true << "ListIconManualComplete";
+        QTest::newRow("partly, recurring")
+            << qint64(2) << qint64(1) << true << "ListIconManualCompleteRecurring";
+        QTest::newRow("technically, recurring 10")
+            << qint64(5) << qint64(10) << true << "ListIconManualComplete";
         QTest::newRow("other code") << qint64(9) << qint64(27) << false << "ListIconQRError";
     }
     void archivedPaymentIconByBankReport()

@@ -59,10 +59,18 @@ PlistValue valueOf(const ZVNAppsPreferences& prefs, const PreferenceKey& key)
 void setValue(ZVNAppsPreferences& prefs, const PreferenceKey& key, const PlistValue& value)
 {
     switch (key.type) {
-    case PrefType::Flag: prefs.setFlag(key.pref, value.toBool()); break;
-    case PrefType::Integer: prefs.setInteger(key.pref, value.toInt64()); break;
-    case PrefType::Double: prefs.setReal(key.pref, value.toDouble()); break;
-    case PrefType::Text: prefs.setText(key.pref, value.toString()); break;
+    case PrefType::Flag:
+        prefs.setFlag(key.pref, value.toBool());
+        break;
+    case PrefType::Integer:
+        prefs.setInteger(key.pref, value.toInt64());
+        break;
+    case PrefType::Double:
+        prefs.setReal(key.pref, value.toDouble());
+        break;
+    case PrefType::Text:
+        prefs.setText(key.pref, value.toString());
+        break;
     case PrefType::List: {
         QStringList items;
         for (const PlistValue& item : value.items())
@@ -70,7 +78,9 @@ void setValue(ZVNAppsPreferences& prefs, const PreferenceKey& key, const PlistVa
         prefs.setList(key.pref, items);
         break;
     }
-    case PrefType::Map: prefs.setMap(key.pref, value); break;
+    case PrefType::Map:
+        prefs.setMap(key.pref, value);
+        break;
     }
 }
 
@@ -164,7 +174,8 @@ private slots:
         QVERIFY(prefs.savePreferencesToDisk());
         const PlistValue file = readFile(prefs.preferencesFilePath());
         for (int tag = 1; tag <= 4; ++tag) {
-            const char* keys[] = {"ZVNToolbar160UDKey", "ZVNToolbar260UDKey", "ZVNToolbar360UDKey", "ZVNToolbar460UDKey"};
+            const char* keys[] = {"ZVNToolbar160UDKey", "ZVNToolbar260UDKey", "ZVNToolbar360UDKey",
+                                  "ZVNToolbar460UDKey"};
             QCOMPARE(file.value(keys[tag - 1]).size(), PreferenceKeys::toolbarDefaults(tag).size());
         }
         QVERIFY(prefs.toolbar2().isEmpty()); // the stored field itself stays as it was
@@ -183,9 +194,10 @@ private slots:
         QFETCH(PlistValue, archives);
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
-        PlistValue file = PlistValue::dictionary({{"ZVNloaded56PreferencesUDKey", PlistValue(true)},
-                                                  {"ZVNDefaultTableColumnsOrder56UDKey",
-                                                   PlistValue::array({PlistValue("amount"), PlistValue("date")})}});
+        PlistValue file =
+            PlistValue::dictionary({{"ZVNloaded56PreferencesUDKey", PlistValue(true)},
+                                    {"ZVNDefaultTableColumnsOrder56UDKey",
+                                     PlistValue::array({PlistValue("amount"), PlistValue("date")})}});
         if (!archives.isNone())
             file.insert(QStringLiteral("ZVNDefaultTableColumnsOrder5UDKeyInArchives"), archives);
         ZVNAppsPreferences prefs(dir.path());
@@ -205,7 +217,8 @@ private slots:
             {"ZVNMainwindow-DonepaymentsDisplaysOverlay", PlistValue(false)},
             {"ZVNCustomBanks", PlistValue::array({PlistValue("Bank Nord")})},
             {"ZVNDefaultTableColumnsOrder5UDKey", PlistValue::array({PlistValue("amount")})},
-            {"ZVNBatchBookingForIBANUDKey", PlistValue::dictionary({{"CH9300762011623852957", PlistValue(true)}})},
+            {"ZVNBatchBookingForIBANUDKey",
+             PlistValue::dictionary({{"CH9300762011623852957", PlistValue(true)}})},
             {"ZVNDebitMyAccountAutomaticallyUDKey", PlistValue(true)},
             {"ZVNPDFScaleFactorUDKey", PlistValue(int64_t(2))},
         });
@@ -225,7 +238,9 @@ private slots:
         const PlistValue file = readFile(prefs.preferencesFilePath());
         QVERIFY(file.value("ZVNloaded56PreferencesUDKey").toBool());
         QCOMPARE(file.value("ZVNMainWindow5ASN").toString(), prefs.mainWindowFrame());
-        QVERIFY(!file.value("ZVNOverlays56UDKey").value("ZVNMainwindow-DonepaymentsDisplaysOverlay").toBool(true));
+        QVERIFY(!file.value("ZVNOverlays56UDKey")
+                     .value("ZVNMainwindow-DonepaymentsDisplaysOverlay")
+                     .toBool(true));
         QCOMPARE(file.value("ZVNCustomBanks56UDKey").size(), 1);
     }
 
@@ -248,7 +263,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(contents);
         }
-        const qsizetype entriesBefore = ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size();
+        const qsizetype entriesBefore =
+            ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read")));
         prefs.loadPreferences();
         QVERIFY(!prefs.loadError().isEmpty());
@@ -286,7 +302,8 @@ private slots:
             QVERIFY(QDir().mkpath(prefs.preferencesFilePath()));
         }
         prefs.setAccountingApp(QStringLiteral("Ledger"));
-        const qsizetype logBefore = ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size();
+        const qsizetype logBefore =
+            ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size();
         QVERIFY(!prefs.savePreferencesToDisk());
         QVERIFY(ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().size() > logBefore);
         QCOMPARE(prefs.accountingApp(), QStringLiteral("Ledger"));
@@ -373,10 +390,13 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<bool>("due");
         QTest::newRow("weekly, 3 days later") << qint64(2) << qint64(20260128) << QDate(2026, 1, 31) << false;
-        QTest::newRow("weekly, across the month end") << qint64(2) << qint64(20260128) << QDate(2026, 2, 1) << false;
+        QTest::newRow("weekly, across the month end")
+            << qint64(2) << qint64(20260128) << QDate(2026, 2, 1) << false;
         QTest::newRow("weekly, 7 days later") << qint64(2) << qint64(20260128) << QDate(2026, 2, 4) << true;
-        QTest::newRow("monthly, 29 days later") << qint64(3) << qint64(20251215) << QDate(2026, 1, 13) << false;
-        QTest::newRow("monthly, across the year end") << qint64(3) << qint64(20251215) << QDate(2026, 1, 14) << true;
+        QTest::newRow("monthly, 29 days later")
+            << qint64(3) << qint64(20251215) << QDate(2026, 1, 13) << false;
+        QTest::newRow("monthly, across the year end")
+            << qint64(3) << qint64(20251215) << QDate(2026, 1, 14) << true;
         QTest::newRow("daily, same day") << qint64(1) << qint64(20260128) << QDate(2026, 1, 28) << true;
         QTest::newRow("never performed") << qint64(3) << qint64(0) << QDate(2026, 1, 28) << true;
         QTest::newRow("no date stored") << qint64(2) << qint64(20261399) << QDate(2026, 1, 28) << true;
@@ -422,8 +442,12 @@ private slots:
         const QStringList one = PreferenceKeys::toolbarDefaults(1);
         QCOMPARE(one.count(QString::fromLatin1(PreferenceKeys::spaceItem)), 1);
         QCOMPARE(one.count(QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)), 2);
-        QCOMPARE(PreferenceKeys::toolbarDefaults(4).count(QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)), 2);
-        QCOMPARE(PreferenceKeys::toolbarAllowedItemIdentifiers(4).count(QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)), 1);
+        QCOMPARE(
+            PreferenceKeys::toolbarDefaults(4).count(QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)),
+            2);
+        QCOMPARE(PreferenceKeys::toolbarAllowedItemIdentifiers(4).count(
+                     QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)),
+                 1);
     }
 
     void currentToolbarGoesToItsTab()

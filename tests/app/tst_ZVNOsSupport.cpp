@@ -16,8 +16,9 @@ OsInfo system(const QString& osRelease, const QString& debianVersion)
     return info;
 }
 
-const char* kBookworm = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
-                        "VERSION=\"12 (bookworm)\"\nVERSION_CODENAME=bookworm\nID=debian\n";
+const char* kBookworm =
+    "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
+    "VERSION=\"12 (bookworm)\"\nVERSION_CODENAME=bookworm\nID=debian\n";
 
 } // namespace
 
@@ -32,16 +33,22 @@ private slots:
         QTest::addColumn<qint64>("osNumber");
         QTest::addColumn<QString>("version"); // major.minor.patch of the system
         QTest::newRow("debian 12") << kBookworm << "12.11" << qint64(12) << "12.11.0";
-        QTest::newRow("debian 11, no debian_version") << "ID=debian\nVERSION_ID=\"11\"\n" << "" << qint64(11) << "11.0.0";
-        QTest::newRow("debian testing") << "ID=debian\nVERSION_CODENAME=trixie\nPRETTY_NAME=\"Debian GNU/Linux trixie/sid\"\n"
-                                        << "trixie/sid" << qint64(13) << "13.0.0";
-        QTest::newRow("derivative") << "ID=ubuntu\nID_LIKE=debian\nVERSION_ID=\"24.04\"\n" << "trixie/sid" << qint64(13)
-                                    << "13.0.0";
-        QTest::newRow("derivative with numbered base") << "ID=mint\nID_LIKE=\"ubuntu debian\"\nVERSION_ID=\"21\"\n"
-                                                       << "12.5" << qint64(12) << "12.5.0";
-        QTest::newRow("other distribution") << "ID=fedora\nVERSION_ID=40\n" << "" << qint64(0) << "0.0.0";
-        QTest::newRow("nothing readable") << "" << "" << qint64(0) << "0.0.0";
-        QTest::newRow("comments and quotes") << "# a comment\nID='debian'\nVERSION_ID=\"13\"\n" << "" << qint64(13) << "13.0.0";
+        QTest::newRow("debian 11, no debian_version") << "ID=debian\nVERSION_ID=\"11\"\n"
+                                                      << "" << qint64(11) << "11.0.0";
+        QTest::newRow("debian testing")
+            << "ID=debian\nVERSION_CODENAME=trixie\nPRETTY_NAME=\"Debian GNU/Linux trixie/sid\"\n"
+            << "trixie/sid" << qint64(13) << "13.0.0";
+        QTest::newRow("derivative") << "ID=ubuntu\nID_LIKE=debian\nVERSION_ID=\"24.04\"\n"
+                                    << "trixie/sid" << qint64(13) << "13.0.0";
+        QTest::newRow("derivative with numbered base")
+            << "ID=mint\nID_LIKE=\"ubuntu debian\"\nVERSION_ID=\"21\"\n"
+            << "12.5" << qint64(12) << "12.5.0";
+        QTest::newRow("other distribution") << "ID=fedora\nVERSION_ID=40\n"
+                                            << "" << qint64(0) << "0.0.0";
+        QTest::newRow("nothing readable") << ""
+                                          << "" << qint64(0) << "0.0.0";
+        QTest::newRow("comments and quotes") << "# a comment\nID='debian'\nVERSION_ID=\"13\"\n"
+                                             << "" << qint64(13) << "13.0.0";
     }
     void osNumberOfTheRunningSystem()
     {
@@ -68,7 +75,8 @@ private slots:
             QSKIP("built outside Debian: every system is accepted");
         }
         const auto allowed = [](qint64 release) {
-            return ZVNOsSupport(system(QStringLiteral("ID=debian\nVERSION_ID=%1\n").arg(release), QString()), "1.0")
+            return ZVNOsSupport(system(QStringLiteral("ID=debian\nVERSION_ID=%1\n").arg(release), QString()),
+                                "1.0")
                 .checkOsAllowed();
         };
         QVERIFY(!allowed(lowest - 1));
@@ -81,10 +89,14 @@ private slots:
     {
         QTest::addColumn<QString>("bundleVersion");
         QTest::addColumn<QString>("version");
-        QTest::newRow("three parts") << "5.2.7" << "5.2.7";
-        QTest::newRow("two parts") << "5.2" << "5.2.0";
-        QTest::newRow("one part") << "5" << "5.0.0";
-        QTest::newRow("four parts") << "5.2.7.1" << "0.0.0";
+        QTest::newRow("three parts") << "5.2.7"
+                                     << "5.2.7";
+        QTest::newRow("two parts") << "5.2"
+                                   << "5.2.0";
+        QTest::newRow("one part") << "5"
+                                  << "5.0.0";
+        QTest::newRow("four parts") << "5.2.7.1"
+                                    << "0.0.0";
     }
     void applicationVersionInThreeNumbers()
     {
@@ -98,10 +110,14 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("10.9 < 10.10") << "10.9" << "10.10" << -1;
-        QTest::newRow("9 < 14") << "9" << "14" << -1;
-        QTest::newRow("missing part is 0") << "12" << "12.0" << 0;
-        QTest::newRow("greater patch") << "1.2.10" << "1.2.9" << 1;
+        QTest::newRow("10.9 < 10.10") << "10.9"
+                                      << "10.10" << -1;
+        QTest::newRow("9 < 14") << "9"
+                                << "14" << -1;
+        QTest::newRow("missing part is 0") << "12"
+                                           << "12.0" << 0;
+        QTest::newRow("greater patch") << "1.2.10"
+                                       << "1.2.9" << 1;
     }
     void versionsCompareNumberByNumber()
     {
@@ -129,21 +145,26 @@ private slots:
         PlistValue versions = PlistValue::dictionary();
         for (const QString& key : keys)
             versions.insert(key, PlistValue::dictionary({{"description", PlistValue("build")}}));
-        const PlistValue feed = keys.isEmpty() ? PlistValue::dictionary()
-                                               : PlistValue::dictionary({{"versions", versions}});
+        const PlistValue feed =
+            keys.isEmpty() ? PlistValue::dictionary() : PlistValue::dictionary({{"versions", versions}});
         QCOMPARE(ZVNOsSupport::highestVersionSupportedAvailableOnServer(feed), highest);
-        QCOMPARE(ZVNOsSupport(system(kBookworm, "12.11"), "1.0").mayUpdateForCurrentOSVersion(feed), mayUpdateOn12);
+        QCOMPARE(ZVNOsSupport(system(kBookworm, "12.11"), "1.0").mayUpdateForCurrentOSVersion(feed),
+                 mayUpdateOn12);
     }
 
     void helpDeskStampNamesProgramAndSystem()
     {
         const ZVNOsSupport support(system(kBookworm, "12.11"), QStringLiteral("0.1.0"));
-        QCOMPARE(support.zolVanAndSystemVersionsStampForHelpDesk(),
-                 QStringLiteral("Zolvan+ 0.1.0, Debian GNU/Linux 12 (bookworm), Debian 12.11, Linux 6.1.0-18-amd64 x86_64"));
+        QCOMPARE(
+            support.zolVanAndSystemVersionsStampForHelpDesk(),
+            QStringLiteral(
+                "Zolvan+ 0.1.0, Debian GNU/Linux 12 (bookworm), Debian 12.11, Linux 6.1.0-18-amd64 x86_64"));
         const ZVNOsSupport unknown(system(QString(), QString()), QStringLiteral("0.1.0"));
-        QCOMPARE(unknown.systemVersionForHelpDesk(), QStringLiteral("unknown distribution, Linux 6.1.0-18-amd64 x86_64"));
+        QCOMPARE(unknown.systemVersionForHelpDesk(),
+                 QStringLiteral("unknown distribution, Linux 6.1.0-18-amd64 x86_64"));
         // The running system gives a stamp too.
-        QVERIFY(ZVNOsSupport::sharedOsSupport().zolVanAndSystemVersionsStampForHelpDesk().startsWith(QStringLiteral("Zolvan+ ")));
+        QVERIFY(ZVNOsSupport::sharedOsSupport().zolVanAndSystemVersionsStampForHelpDesk().startsWith(
+            QStringLiteral("Zolvan+ ")));
     }
 
     void releaseNames()
