@@ -1,5 +1,6 @@
 #include "app/ApplicationShell.h"
 
+#include "app/ZVNAppsPreferences.h"
 #include "foundation/ApplicationInfo.h"
 
 #include <QApplication>
@@ -102,6 +103,8 @@ void configure(QApplication& app)
     app.setApplicationDisplayName(ApplicationInfo::displayName());
     app.setApplicationVersion(ApplicationInfo::version());
     app.setOrganizationName(ApplicationInfo::displayName());
+    // Loads the preferences and serves them to the helpers below the application from now on.
+    ZVNAppsPreferences::sharedAppsPreferences();
 }
 
 std::unique_ptr<QMainWindow> createMainWindow()
