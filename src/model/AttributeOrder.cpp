@@ -2,6 +2,7 @@
 
 #include "foundation/DateHelpers.h"
 #include "model/Entry.h"
+#include "model/ValueDefaults.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,10 +13,7 @@ namespace {
 // A chain of flattened comparisons longer than this is a fault in a table, not a real chain.
 constexpr int kMaxFlattenedHops = 8;
 
-bool isAbsent(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
+using ValueDefaults::isAbsent;
 
 Decimal decimalOf(const QVariant& value)
 {

@@ -378,7 +378,7 @@ private slots:
         QTest::newRow("VAT date on 30 February")
             << QStringLiteral("//S1/31/240230") << QStringLiteral("swico31") << QVariant();
         QTest::newRow("leap day") << QStringLiteral("//S1/31/240229") << QStringLiteral("swico31")
-                                  << QVariant(day(2024, 2, 29));
+                                  << QVariant(midnightOf(2024, 2, 29));
         QTest::newRow("VAT period ending on day 70")
             << QStringLiteral("//S1/31/240101240370") << QStringLiteral("swico31a") << QVariant();
         QTest::newRow("VAT period starting in month 0")
