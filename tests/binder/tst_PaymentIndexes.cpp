@@ -5,25 +5,26 @@
 #include "binder/ZVNData.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
-#include "model/kinds/PaymentBP.h"
-#include "model/kinds/PaymentVP.h"
+#include "model/kinds/PaymentQR.h"
+#include "model/kinds/PaymentSEPA.h"
 
 #include <QRandomGenerator>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
 const QDateTime kMay = QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC);
 const QDateTime kJanuary = QDateTime(QDate(2023, 1, 15), QTime(9, 0), Qt::UTC);
 
-std::shared_ptr<Payment> payment(qint64 serial, qint64 orderNumber = 0, bool orange = false)
+// Kinds that are still in use: a deprecated kind's status is fixed, whatever its order.
+std::shared_ptr<Payment> payment(qint64 serial, qint64 orderNumber = 0, bool foreign = false)
 {
     std::shared_ptr<Payment> p;
-    if (orange)
-        p = Entry::create<PaymentBP>();
+    if (foreign)
+        p = Entry::create<PaymentSEPA>();
     else
-        p = Entry::create<PaymentVP>();
+        p = Entry::create<PaymentQR>();
     p->setSerial(serial);
     p->setBeneficiary(QStringLiteral("Rent"));
     p->setAmount(Decimal(100));
@@ -38,14 +39,6 @@ std::shared_ptr<ZVNData> binderWith(const PaymentList& payments)
     auto data = std::make_shared<ZVNData>();
     data->setAllPayments(payments);
     return data;
-}
-
-QList<qint64> serials(const PaymentList& payments)
-{
-    QList<qint64> list;
-    for (const auto& p : payments)
-        list.append(p->serial());
-    return list;
 }
 
 // Checks that every member stands exactly once under its present value of every attribute and that the
@@ -359,7 +352,9 @@ private slots:
 
     void countsForTheGraphs()
     {
-        auto refused = payment(3, 2);
+        // Refused by the bank: the status a done payment keeps.
+        auto refused = payment(3, 2, true);
+        refused->setIsoStatus(4);
         refused->setStatus(14);
         auto noCurrency = payment(4, 2);
         noCurrency->setCurrency(QString());

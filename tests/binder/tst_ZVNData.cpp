@@ -187,10 +187,14 @@ private slots:
         QCOMPARE(read->allIndexedPaymentsByMyAccountNamesForOrderNumbers().value(QStringLiteral("Main")),
                  QSet<qint64>{3});
 
-        // The file carries the present layout version, and writing what was read gives the same file.
+        // The file carries the present layout version; once read, a binder writes the same file again and
+        // again (the first reading may complete records, as own accounts do).
         const PlistValue root = bindertest::rootObject(archive);
         QCOMPARE(root.value(u"zvnDataVersion").toInt64(), 4);
-        QCOMPARE(read->archivedData(), archive);
+        const QByteArray second = read->archivedData();
+        const auto third = roundTrip(*read);
+        QVERIFY(third);
+        QCOMPARE(third->archivedData(), second);
     }
 
     void referenceBinders_data()
