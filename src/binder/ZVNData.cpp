@@ -88,6 +88,7 @@ void ZVNData::setAllPayments(const PaymentList& payments)
 {
     allPayments_ = payments;
     setupPaymentsDictionary();
+    itemsForGraphs_ = ItemsForGraphs(); // counted again from the new list
     indexZvnData();
 }
 

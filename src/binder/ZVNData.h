@@ -95,7 +95,8 @@ public:
     void resetBinder();
 
     // --- Fields -----------------------------------------------------------------------------------------
-    // Every payment in the order of entry. Replacing the list files the new payments in the indexes.
+    // Every payment in the order of entry. Replacing the list files the new payments in the indexes and
+    // counts them for the graphs anew.
     const PaymentList& allPayments() const { return allPayments_; }
     void setAllPayments(const PaymentList& payments);
     // Beneficiary templates by beneficiary name.

@@ -361,6 +361,8 @@ private slots:
         const auto data = binderWith({payment(1), payment(2, 2), refused, noCurrency});
         QCOMPARE(data->itemsForGraphs().paymentsYear.value(QStringLiteral("2024")), 2);
         QCOMPARE(data->itemsForGraphs().currency.value(QStringLiteral("CHF")), 2);
+        data->setAllPayments(data->allPayments()); // counted anew, not twice
+        QCOMPARE(data->itemsForGraphs().currency.value(QStringLiteral("CHF")), 2);
         data->removePaymentFromYearsAndCurrenciesIndex(noCurrency);
         data->removePaymentFromYearsAndCurrenciesIndex(data->allPayments().at(1));
         QVERIFY(data->itemsForGraphs().currency.isEmpty());
