@@ -167,12 +167,134 @@ def errors_log(out):
     a.write(os.path.join(out, "errors-bare-dictionary.archive"), root)
 
 
+def payment(a, kind, **fields):
+    """A payment record of a kind: texts as strings, whole numbers in place, amounts as decimals, dates as
+    NSDate; the class chain as the earlier editions wrote it."""
+    chain = [kind, "Payment", "Entry", "NSObject"]
+    keys = {}
+    for key, value in fields.items():
+        if isinstance(value, bool) or isinstance(value, int):
+            keys[key] = value
+        elif isinstance(value, datetime):
+            keys[key] = a.date(value)
+        elif key == "amount":
+            keys[key] = a.decimal(value)
+        elif value is None:
+            keys[key] = a.null()
+        else:
+            keys[key] = a.string(value)
+    return a.obj(kind, chain, **keys)
+
+
+def binder(out, version):
+    """A binder's data root as the edition of each layout version wrote it. All versions hold the same
+    payments (one of them shared with nothing, one a template's twin), beneficiaries stored under a wrong key
+    or without a name, two groups sharing a template, one own account, the stores of later subsystems
+    (recurring orders, bank logins, bills index) and a log. Version by version:
+    0: no "zvnDataVersion", no preferences, groups per beneficiary as lists with one value that is neither
+       list nor set, a payments list holding NSNull and a stray text;
+    1: as 0 with version 1;
+    2: the own accounts only in "allIndexedMyAccounts" (the list empty), version 2;
+    3: the own-accounts menu as menu items without titles, an earlier edition's e-documents store;
+    4: the present layout: sets per beneficiary, preferences, users, menu titles."""
+    a = Archive()
+    root = a.reserve()
+    when = datetime(2024, 3, 7, 9, 30, 0, tzinfo=timezone.utc)
+    account = a.obj("MyAccount", None, **{
+        "myAccountName": a.string("Main"), "myClearing": a.string("762"), "myIBAN": a.string("CH9300762011623852957"),
+        "myAccount": a.string("CH93 0076 2011 6238 5295 7"), "myCurrency": a.string("CHF"),
+        "connectionInterfaceIdentifier": 1, "wantsDownload": True, "isInactive": False})
+    current = payment(a, "PaymentVP", serial=1001, beneficiary="Rent", benName="Immo AG", amount="1250.00",
+                      currency="CHF", myAccountName="Main", orderNumber=0, status=0, date=when,
+                      benAccount="CH9300762011623852957")
+    done = payment(a, "PaymentBP", serial=1002, beneficiary="Gas", benName="Gaswerk", amount="84.35",
+                   currency="CHF", myAccountName="Main", myIBAN="CH9300762011623852957", orderNumber=7,
+                   orderDate=when, status=4, msgId="MSG-1", pmtInfId="PMT-1", endToEndId="E2E-1",
+                   date=datetime(2023, 11, 20, 12, 0, 0, tzinfo=timezone.utc), isAccExported=0)
+    no_order = payment(a, "PaymentVP", serial=1003, beneficiary="Shop", amount="10.05", currency="EUR")
+    rent = payment(a, "PaymentVP", serial=2001, beneficiary="Rent", benName="Immo AG",
+                   benAccount="CH9300762011623852957", orderNumber=3, orderDate=when)
+    gas = payment(a, "PaymentBP", serial=2002, beneficiary="Gas", benName="Gaswerk", benAccount="80-2-2")
+    nameless = payment(a, "PaymentVP", serial=2003, benName="Nobody")
+    home = a.obj("BenGroup", None, beneficiaries=a.dictionary([(a.string("Gas"), gas), (a.string("Rent"), rent)],
+                                                                 mutable=True), groupName=a.string("Home"))
+    utilities = a.obj("BenGroup", None, beneficiaries=a.dictionary([(a.string("Gas"), gas)], mutable=True),
+                      groupName=a.string("Utilities"))
+    if version <= 3:
+        by_beneficiary = [(a.string("Rent"), a.array([home], mutable=True)),
+                          (a.string("Gas"), a.array([home, utilities], mutable=True)),
+                          (a.string("Odd"), a.string("neither list nor set"))]
+    else:
+        by_beneficiary = [(a.string("Rent"), a.set_of([home], mutable=True)),
+                          (a.string("Gas"), a.set_of([home, utilities], mutable=True))]
+    groups = a.dictionary([
+        (a.string("byBenGroup"), a.dictionary([(a.string("Home"), home), (a.string("Utilities"), utilities)],
+                                              mutable=True)),
+        (a.string("byBeneficiary"), a.dictionary(by_beneficiary, mutable=True))])
+    payments = [current, done, no_order]
+    if version <= 1:
+        payments = [current, a.null(), done, a.string("junk"), no_order]
+    recurring = a.obj("ZVNRecurrenceManager", None, recurringPayments=a.dictionary([
+        (a.string("Rent"), a.dictionary([(a.string("type"), a.add(4)), (a.string("trigger"), a.add(5)),
+                                         (a.string("date"), a.date(when)), (a.string("beneficiary"), a.string("Rent"))],
+                                        mutable=True))], mutable=True))
+    logins = a.obj("ZVNBankLogins", None, logins=a.dictionary([
+        (a.string("UBS"), a.dictionary([(a.string("CH9300762011623852957"),
+                                         a.dictionary([(a.add(1), a.string("user-1"))], mutable=True))],
+                                       mutable=True))]))
+    bills = a.obj("ZVNPdfOcrManager", None, indexedPDFs=a.dictionary([
+        (a.string("withPDF"), a.dictionary([(a.string("1002"), a.string("gas.pdf")),
+                                            (a.string("gas.pdf"), a.string("1002"))], mutable=True)),
+        (a.string("withoutPDF"), a.set_of([a.string("1001")], mutable=True))], mutable=True), version=1)
+    keys = {
+        "log": a.mutable_string("2024-03-07 UBS connected\n"),
+        "users": a.dictionary([], mutable=True),
+        "allPayments": a.array(payments),
+        "allBeneficiaries": a.dictionary([(a.string("Rent"), rent), (a.string("WrongKey"), gas),
+                                          (a.string("Nameless"), nameless)]),
+        "allMyAccounts": a.array([] if version == 2 else [account]),
+        "allIndexedMyAccounts": a.dictionary([(a.string("myAccountName"),
+                                               a.dictionary([(a.string("Main"), account)], mutable=True))]),
+        "allBenGroups": groups,
+        "recurrenceManager": recurring,
+        "bankLogins": logins,
+        "pdfOcrManager": bills,
+    }
+    if version >= 1:
+        keys["zvnDataVersion"] = version
+    if version == 3:
+        menu = a.obj("NSMenu", None, NSTitle=a.string("Accounts"))
+        keys["allMyAccountsMenuItems"] = a.array([
+            a.obj("NSMenuItem", None, NSTitle=a.string("Main"), NSMenu=menu, NSKeyEquiv=a.string("")),
+            a.obj("NSMenuItem", None, NSTitle=a.string(""), NSIsSeparator=True, NSMenu=menu)], mutable=True)
+        document = a.obj("ZVNEDocument", None, bank=a.string("UBS"), title=a.string("Statement"),
+                         file=a.string("statement.pdf"), type=3, seen=True, payments=a.array([done]))
+        keys["eDocumentsManager"] = a.obj("ZVNEDocumentsManager", None, version=a.add(1),
+                                          eDocuments=a.set_of([document], mutable=True))
+    if version >= 4:
+        keys["users"] = a.dictionary([
+            (a.string("users"), a.array([a.dictionary([(a.string("name"), a.string("boss"))])])),
+            (a.string("admin"), a.string("boss")), (a.string("currentUser"), a.string("boss"))], mutable=True)
+        keys["allMyAccountsMenuItemsTitles"] = a.array([a.string("Main"), a.string("-")])
+        keys["docPrefs"] = a.obj("ZVNDocPrefs", None, **{
+            "zkbInfos": a.set_of([a.string("token")], mutable=True), "pfFileAdviceB": True, "pfExpressMode": 2,
+            "wantsAccessKey": True, "accountingApp": a.string("Ledger"),
+            "ezagOrderNumbers": a.dictionary([(a.string("20240307"), a.add(12))], mutable=True),
+            "lastDebitedMyAccount": a.string("Main"), "tagForWantedPrintOption": 3,
+            "currentYear": a.string("2023"), "markedDisplayModeInPreferences": 2,
+            "typeInEDocuments": 5})
+    a.set(root, dict({"$class": a.cls("ZVNData")}, **keys))
+    a.write(os.path.join(out, "binder-v%d.archive" % version), root)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "data", "archives")
     os.makedirs(out, exist_ok=True)
     graph(out)
     foundation(out)
     errors_log(out)
+    for version in range(5):
+        binder(out, version)
 
 
 if __name__ == "__main__":

@@ -31,6 +31,10 @@ public:
     }
     // --- End of what the payment records read ---------------------------------------------------------
 
+    // The accounting program chosen for the export (what a binder without its own choice takes); a null
+    // or empty text when none is chosen.
+    virtual QString accountingApp() const { return QString(); }
+
     // The installed provider, or a default one that answers as fresh preferences.
     static const AppPreferencesProvider& current();
     // Installs the provider (not owned; it must outlive its use). Null restores the default.

@@ -1,0 +1,155 @@
+// links: zv_binder
+// A binder of 20,000 payments of mixed kinds (one in twenty current, the others in orders of up to fifty),
+// about thirty groups of beneficiaries and five own accounts: opening it (reading the file and building
+// every index) and saving it, each under 0.3 s; the memory the opening takes at its peak under ten times
+// the file's size (counters "file_MB", "peak_MB", "peak_per_file"); a look-up by serial, by message
+// identifier and of the current payments, which must not grow with the binder.
+#include "binder/ZVNData.h"
+#include "model/AllPayments.h"
+#include "model/BenGroup.h"
+#include "model/MyAccount.h"
+#include "model/Payment.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+
+namespace {
+
+const int kPayments = qEnvironmentVariableIntValue("ZV_BENCH_RECORDS") > 0
+                          ? qEnvironmentVariableIntValue("ZV_BENCH_RECORDS")
+                          : 20000;
+
+std::shared_ptr<ZVNData> makeBinder(int payments)
+{
+    static const QStringList kinds = {QStringLiteral("PaymentQR"), QStringLiteral("PaymentVP"),
+                                      QStringLiteral("PaymentBP"), QStringLiteral("PaymentSEPA"),
+                                      QStringLiteral("PaymentCH")};
+    auto data = std::make_shared<ZVNData>();
+    for (int a = 0; a < 5; ++a) {
+        auto account = MyAccount::create();
+        account->setMyAccountName(QStringLiteral("Account %1").arg(a));
+        account->setMyIBAN(QStringLiteral("CH93007620116238529%1").arg(a + 50));
+        data->allMyAccounts().append(account);
+    }
+    data->indexMyAccounts(data->allMyAccounts());
+    for (int g = 0; g < 30; ++g) {
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Group %1").arg(g));
+        for (int b = 0; b < 10; ++b) {
+            auto beneficiary = AllPayments::newPaymentOfClass(kinds.at(b % kinds.size()));
+            beneficiary->setBeneficiary(QStringLiteral("Beneficiary %1").arg(g * 10 + b));
+            data->allBeneficiaries().insert(beneficiary->beneficiary(), beneficiary);
+            group->addBeneficiary(beneficiary);
+        }
+        data->allBenGroups().byBenGroup.insert(group->groupName(), group);
+    }
+    data->reindexGroups();
+    PaymentList list;
+    const QDateTime base(QDate(2019, 1, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < payments; ++i) {
+        auto payment = AllPayments::newPaymentOfClass(kinds.at(i % kinds.size()));
+        payment->setSerial(1000000 + i);
+        payment->setBeneficiary(QStringLiteral("Beneficiary %1").arg(i % 300));
+        payment->setBenName(QStringLiteral("Beneficiary number %1 AG").arg(i % 300));
+        payment->setAmount(*Decimal::fromParts(Decimal::Mantissa(i * 1009 % 500000 + 100), -2, false));
+        payment->setMyAccountName(QStringLiteral("Account %1").arg(i % 5));
+        payment->setDate(base.addSecs(qint64(i) * 7200));
+        const bool current = i % 20 == 0;
+        payment->setOrderNumber(current ? 0 : i / 50 + 1);
+        if (!current) {
+            payment->setOrderDate(base.addSecs(qint64(i / 50) * 86400 * 2));
+            payment->setMsgId(QStringLiteral("MSG-%1").arg(i / 50));
+            payment->setEndToEndId(QStringLiteral("E2E-%1").arg(i));
+            payment->setStatus(4);
+        }
+        list.append(payment);
+    }
+    data->setAllPayments(list);
+    return data;
+}
+
+qint64 procStatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(strlen(field)));
+    return 0;
+}
+
+void resetPeakRss()
+{
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void BM_SaveBinder(benchmark::State& state)
+{
+    const auto data = makeBinder(kPayments);
+    QByteArray bytes;
+    for (auto _ : state) {
+        bytes = data->archivedData();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["file_MB"] = double(bytes.size()) / 1048576.0;
+    state.counters["payments"] = kPayments;
+}
+BENCHMARK(BM_SaveBinder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenBinder(benchmark::State& state)
+{
+    const QByteArray bytes = makeBinder(kPayments)->archivedData();
+    for (auto _ : state) {
+        QString error;
+        auto data = ZVNData::zvnDataWithArchivedData(bytes, &error);
+        if (!data || data->allPayments().size() != kPayments)
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(data);
+    }
+    state.counters["file_MB"] = double(bytes.size()) / 1048576.0;
+}
+BENCHMARK(BM_OpenBinder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One opening with the freed pages given back first, so the growth of the resident set is its peak.
+void BM_OpenBinderMemory(benchmark::State& state)
+{
+    const QByteArray bytes = makeBinder(kPayments)->archivedData();
+    double peakMB = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        resetPeakRss();
+        const qint64 before = procStatusKb("VmRSS:");
+        auto data = ZVNData::zvnDataWithArchivedData(bytes);
+        peakMB = double(procStatusKb("VmHWM:") - before) / 1024.0;
+        benchmark::DoNotOptimize(data);
+    }
+    const double fileMB = double(bytes.size()) / 1048576.0;
+    state.counters["file_MB"] = fileMB;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["peak_per_file"] = peakMB / fileMB;
+}
+BENCHMARK(BM_OpenBinderMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Look-ups in a small and a big binder: the times must be alike.
+void BM_LookUps(benchmark::State& state)
+{
+    const auto data = makeBinder(int(state.range(0)));
+    qint64 serial = 1000000;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(data->paymentWithSerial(serial));
+        benchmark::DoNotOptimize(data->paymentsWithMsgId(QStringLiteral("MSG-3")).size());
+        benchmark::DoNotOptimize(data->currentPaymentsArray().size());
+        serial = 1000000 + (serial + 7919) % state.range(0);
+    }
+}
+BENCHMARK(BM_LookUps)->Arg(1000)->Arg(20000)->Unit(benchmark::kNanosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,311 @@
+#include "binder/PaymentAttributeIndex.h"
+
+#include "model/Payment.h"
+#include "platform/Decimal.h"
+
+#include <limits>
+
+namespace {
+
+bool isAbsent(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr;
+}
+
+PaymentAttributeIndex::Key decimalKey(const Decimal& value)
+{
+    PaymentAttributeIndex::Key key;
+    if (const auto whole = value.toInt64()) {
+        key.type = PaymentAttributeIndex::Key::Number;
+        key.number = *whole;
+    } else {
+        key.type = PaymentAttributeIndex::Key::Fraction;
+        key.text = value.compacted().toString();
+    }
+    return key;
+}
+
+} // namespace
+
+const QStringList& PaymentAttributeIndex::indexedAttributes()
+{
+    static const QStringList names = {QStringLiteral("serial"),
+                                      QStringLiteral("beneficiary"),
+                                      QStringLiteral("benName"),
+                                      QStringLiteral("amount"),
+                                      QStringLiteral("currency"),
+                                      QStringLiteral("myAccountName"),
+                                      QStringLiteral("accAccountNumber"),
+                                      QStringLiteral("orderDate"),
+                                      QStringLiteral("orderNumber"),
+                                      QStringLiteral("isAccExported"),
+                                      QStringLiteral("status"),
+                                      QStringLiteral("paymentsYear"),
+                                      QStringLiteral("ordersYear"),
+                                      QStringLiteral("paymentsMonth"),
+                                      QStringLiteral("ordersMonth"),
+                                      QStringLiteral("paymentsQuarter"),
+                                      QStringLiteral("eBillTransactionID"),
+                                      QStringLiteral("msgId"),
+                                      QStringLiteral("pmtInfId"),
+                                      QStringLiteral("endToEndId"),
+                                      QStringLiteral("myIBAN"),
+                                      QStringLiteral("date"),
+                                      QStringLiteral("amountAsDecimalString"),
+                                      QStringLiteral("dateStringForSort"),
+                                      QStringLiteral("benReference"),
+                                      QStringLiteral("benReferenceQr"),
+                                      QStringLiteral("benIban"),
+                                      QStringLiteral("benIbanQr")};
+    return names;
+}
+
+int PaymentAttributeIndex::attributeNumber(const QString& attribute)
+{
+    static const QHash<QString, int> numbers = [] {
+        QHash<QString, int> map;
+        for (int i = 0; i < attributeCount; ++i)
+            map.insert(indexedAttributes().at(i), i);
+        return map;
+    }();
+    return numbers.value(attribute, -1);
+}
+
+int PaymentAttributeIndex::orderNumberAttribute()
+{
+    static const int number = attributeNumber(QStringLiteral("orderNumber"));
+    return number;
+}
+
+PaymentAttributeIndex::Key PaymentAttributeIndex::keyForValue(const QVariant& value)
+{
+    Key key;
+    if (isAbsent(value))
+        return key; // "" like the empty text
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return decimalKey(value.value<Decimal>());
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        key.text = value.toString();
+        if (key.text.isNull())
+            key.text = QStringLiteral("");
+        return key;
+    case QMetaType::Bool:
+        key.type = Key::Number;
+        key.number = value.toBool() ? 1 : 0;
+        return key;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        key.type = Key::Number;
+        key.number = value.toLongLong();
+        return key;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) {
+            key.type = Key::Number;
+            key.number = qint64(value.toULongLong());
+            return key;
+        }
+        return decimalKey(Decimal::fromString(QString::number(value.toULongLong())).value_or(Decimal()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return decimalKey(Decimal::fromDouble(value.toDouble()));
+    case QMetaType::QDateTime:
+        key.type = Key::Date;
+        key.number = value.toDateTime().toMSecsSinceEpoch();
+        return key;
+    default:
+        key.type = Key::Other;
+        key.text = value.toString();
+        return key;
+    }
+}
+
+size_t qHash(const PaymentAttributeIndex::Key& key, size_t seed)
+{
+    return qHashMulti(seed, int(key.type), key.number, key.text);
+}
+
+const void* PaymentAttributeIndex::addressOf(const Payment* payment)
+{
+    return static_cast<const Entry*>(payment);
+}
+
+PaymentAttributeIndex::PaymentAttributeIndex() = default;
+PaymentAttributeIndex::~PaymentAttributeIndex() = default;
+
+void PaymentAttributeIndex::clear()
+{
+    for (auto& map : maps_)
+        map.clear();
+    records_.clear();
+}
+
+// A payment without order number is a current one, as the payment model counts it: it is filed under 0,
+// so it shows among the current payments instead of among the done ones without being exported.
+PaymentAttributeIndex::Key PaymentAttributeIndex::keyFor(int attribute, const QVariant& value)
+{
+    if (attribute == orderNumberAttribute() && isAbsent(value)) {
+        Key key;
+        key.type = Key::Number;
+        return key;
+    }
+    return keyForValue(value);
+}
+
+QVariant PaymentAttributeIndex::storedValue(int attribute, const QVariant& value)
+{
+    if (!isAbsent(value))
+        return value;
+    if (attribute == orderNumberAttribute())
+        return QVariant(qlonglong(0));
+    return QVariant(QStringLiteral(""));
+}
+
+const PaymentAttributeIndex::Specs& PaymentAttributeIndex::specsFor(const AttributeTable& table) const
+{
+    auto it = specs_.find(&table);
+    if (it == specs_.end()) {
+        Specs specs{};
+        for (int i = 0; i < attributeCount; ++i)
+            specs[i] = table.find(indexedAttributes().at(i));
+        it = specs_.insert(&table, specs);
+    }
+    return *it;
+}
+
+QVariant PaymentAttributeIndex::valueOf(const Payment& payment, int attribute) const
+{
+    const AttributeSpec* spec = specsFor(payment.attributeTable())[attribute];
+    return spec && spec->get ? spec->get(payment) : QVariant();
+}
+
+void PaymentAttributeIndex::takeOut(Record& record, int attribute)
+{
+    if (!record.filed.test(attribute))
+        return;
+    auto& map = maps_[attribute];
+    auto bucket = map.find(record.keys[attribute]);
+    if (bucket != map.end()) {
+        bucket->payments.removeAll(record.payment);
+        if (bucket->payments.isEmpty())
+            map.erase(bucket);
+    }
+    record.filed.reset(attribute);
+    record.keys[attribute] = Key();
+}
+
+void PaymentAttributeIndex::insert(Record& record, int attribute, const QVariant& value,
+                                   std::optional<qsizetype> position)
+{
+    takeOut(record, attribute);
+    const Key key = keyFor(attribute, value);
+    auto& map = maps_[attribute];
+    auto bucket = map.find(key);
+    if (bucket == map.end())
+        bucket = map.insert(key, Bucket{storedValue(attribute, value), {}});
+    PaymentList& list = bucket->payments;
+    const bool atPosition = position && *position >= 0 && *position < list.size() &&
+                            attribute == orderNumberAttribute() && key.type == Key::Number && key.number == 0;
+    if (atPosition)
+        list.insert(*position, record.payment);
+    else
+        list.append(record.payment);
+    record.keys[attribute] = key;
+    record.filed.set(attribute);
+}
+
+void PaymentAttributeIndex::fileAll(const std::shared_ptr<Payment>& payment,
+                                    std::optional<qsizetype> position)
+{
+    if (!payment)
+        return;
+    // Once, before the payment is a member: the status it announces is then read with the rest below,
+    // so it stands once in its status list.
+    const QStringList requested = payment->requestedFields();
+    for (const QString& name : requested) {
+        if (attributeNumber(name) >= 0) {
+            payment->updateStatus();
+            break;
+        }
+    }
+    Record& record = records_[addressOf(payment.get())];
+    record.payment = payment;
+    const Specs& specs = specsFor(payment->attributeTable());
+    for (int i = 0; i < attributeCount; ++i) {
+        const QVariant value = specs[i] && specs[i]->get ? specs[i]->get(*payment) : QVariant();
+        insert(record, i, value, i == orderNumberAttribute() ? position : std::nullopt);
+    }
+}
+
+void PaymentAttributeIndex::file(const std::shared_ptr<Payment>& payment, int attribute,
+                                 const QVariant& value, std::optional<qsizetype> position)
+{
+    if (!payment || attribute < 0 || attribute >= attributeCount)
+        return;
+    Record& record = records_[addressOf(payment.get())];
+    record.payment = payment;
+    insert(record, attribute, value, position);
+    // Last, as the record may be re-filed from inside the status update.
+    if (payment->requestedFields().contains(indexedAttributes().at(attribute)))
+        payment->updateStatus();
+}
+
+void PaymentAttributeIndex::remove(const void* payment, int attribute)
+{
+    auto it = records_.find(payment);
+    if (it == records_.end() || attribute < 0 || attribute >= attributeCount)
+        return;
+    takeOut(*it, attribute);
+    if (it->filed.none())
+        records_.erase(it);
+}
+
+void PaymentAttributeIndex::removeAll(const void* payment)
+{
+    auto it = records_.find(payment);
+    if (it == records_.end())
+        return;
+    for (int i = 0; i < attributeCount; ++i)
+        takeOut(*it, i);
+    records_.erase(it);
+}
+
+std::shared_ptr<Payment> PaymentAttributeIndex::member(const void* payment) const
+{
+    const auto it = records_.constFind(payment);
+    return it == records_.cend() ? nullptr : it->payment;
+}
+
+const PaymentList& PaymentAttributeIndex::payments(int attribute, const QVariant& value) const
+{
+    static const PaymentList none;
+    if (attribute < 0 || attribute >= attributeCount)
+        return none;
+    const auto it = maps_[attribute].constFind(keyFor(attribute, value));
+    return it == maps_[attribute].cend() ? none : it->payments;
+}
+
+QVariantList PaymentAttributeIndex::values(int attribute) const
+{
+    QVariantList list;
+    if (attribute < 0 || attribute >= attributeCount)
+        return list;
+    list.reserve(maps_[attribute].size());
+    for (const Bucket& bucket : maps_[attribute])
+        list.append(bucket.value);
+    return list;
+}
+
+std::optional<PaymentAttributeIndex::Key> PaymentAttributeIndex::filedKey(const void* payment,
+                                                                          int attribute) const
+{
+    const auto it = records_.constFind(payment);
+    if (it == records_.cend() || attribute < 0 || attribute >= attributeCount || !it->filed.test(attribute))
+        return std::nullopt;
+    return it->keys[attribute];
+}

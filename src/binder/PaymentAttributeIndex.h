@@ -1,0 +1,119 @@
+// The payment attribute indexes of one binder: for each of 28 attributes, a map from every value in use to
+// the payments that carry it, in the order they were filed. The lists answer the main window's lists and
+// every look-up by identifier at once; they are never stored, only built when a binder is read and kept in
+// step as payments are added, changed and removed.
+//
+// The index remembers under which value it filed each payment for each attribute, so a payment stands in
+// exactly one list per attribute: filing it anew takes it out of the list it stood in, and taking it out
+// needs no knowledge of its present values. So no list keeps a payment that left the binder, and a payment
+// whose value changed is found under the new value only, even when the change was announced with a wrong
+// former value. Values compare as values: texts by characters, numbers numerically (12 and 12.00 alike),
+// dates by instant; an absent value is filed under "". Owned by the binder's data root; main thread only.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+#include <bitset>
+#include <memory>
+#include <optional>
+
+class AttributeTable;
+struct AttributeSpec;
+class Payment;
+using PaymentList = QList<std::shared_ptr<Payment>>;
+
+class PaymentAttributeIndex
+{
+public:
+    static constexpr int attributeCount = 28;
+    // The indexed attributes in their fixed order.
+    static const QStringList& indexedAttributes();
+    // The attribute's place in that list; -1 when it is not indexed.
+    static int attributeNumber(const QString& attribute);
+    static int orderNumberAttribute();
+
+    // A value as the index compares it.
+    struct Key
+    {
+        enum Type : quint8 { Text, Number, Fraction, Date, Other };
+        Type type = Text;
+        qint64 number = 0;
+        QString text;
+        bool operator==(const Key& other) const
+        {
+            return type == other.type && number == other.number && text == other.text;
+        }
+    };
+    static Key keyForValue(const QVariant& value);
+
+    PaymentAttributeIndex();
+    ~PaymentAttributeIndex();
+    PaymentAttributeIndex(const PaymentAttributeIndex&) = delete;
+    PaymentAttributeIndex& operator=(const PaymentAttributeIndex&) = delete;
+
+    // Forgets every payment; one empty value map per attribute remains.
+    void clear();
+
+    // The payment's value of the attribute; invalid when absent or when its kind has no such attribute.
+    QVariant valueOf(const Payment& payment, int attribute) const;
+
+    // Files the payment under its present value of every attribute (appended), after letting it recompute
+    // its status once when the attributes touch its requested fields. Under "orderNumber" a current payment
+    // is inserted at `position` when that lies inside the current list.
+    void fileAll(const std::shared_ptr<Payment>& payment, std::optional<qsizetype> position = std::nullopt);
+    // Files the payment under one value of one attribute, taking it out of the list it stood in for that
+    // attribute. When the attribute is one of the payment's requested fields it recomputes its status (the
+    // change is announced and re-filed by the data root).
+    void file(const std::shared_ptr<Payment>& payment, int attribute, const QVariant& value,
+              std::optional<qsizetype> position = std::nullopt);
+    // Takes the payment out of the list it stands in for the attribute (wherever that is).
+    void remove(const void* payment, int attribute);
+    // Takes the payment out of every list; it is no longer a member.
+    void removeAll(const void* payment);
+
+    // The address a payment is known by: the one its notifications name as their sender.
+    static const void* addressOf(const Payment* payment);
+
+    // The payment filed at that address (as a notification names its sender), or null.
+    std::shared_ptr<Payment> member(const void* payment) const;
+    bool contains(const void* payment) const { return records_.contains(payment); }
+    qsizetype memberCount() const { return records_.size(); }
+
+    // The list under the value, as held (empty when none): read it, never keep it across changes.
+    const PaymentList& payments(int attribute, const QVariant& value) const;
+    // The values in use for the attribute, in no particular order.
+    QVariantList values(int attribute) const;
+    qsizetype valueCount(int attribute) const { return maps_[attribute].size(); }
+    // Where the payment stands for the attribute: its key, or none when it is not filed.
+    std::optional<Key> filedKey(const void* payment, int attribute) const;
+
+private:
+    struct Bucket
+    {
+        QVariant value;
+        PaymentList payments;
+    };
+    struct Record
+    {
+        std::shared_ptr<Payment> payment;
+        std::array<Key, attributeCount> keys;
+        std::bitset<attributeCount> filed;
+    };
+    using Specs = std::array<const AttributeSpec*, attributeCount>;
+
+    const Specs& specsFor(const AttributeTable& table) const;
+    static Key keyFor(int attribute, const QVariant& value);
+    static QVariant storedValue(int attribute, const QVariant& value);
+    void insert(Record& record, int attribute, const QVariant& value, std::optional<qsizetype> position);
+    void takeOut(Record& record, int attribute);
+
+    std::array<QHash<Key, Bucket>, attributeCount> maps_;
+    QHash<const void*, Record> records_;
+    mutable QHash<const AttributeTable*, Specs> specs_;
+};
+
+size_t qHash(const PaymentAttributeIndex::Key& key, size_t seed = 0);

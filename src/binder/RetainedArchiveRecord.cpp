@@ -1,0 +1,124 @@
+#include "binder/RetainedArchiveRecord.h"
+
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+void RetainedArchiveRecord::encodeWithCoder(KeyedArchiver& coder) const
+{
+    for (const Field& field : fields_) {
+        if (!field.storedInPlace) {
+            coder.encodeObjectForKey(field.value, field.key);
+            continue;
+        }
+        switch (field.value.kind()) {
+        case ArchiveValue::Kind::Integer:
+            coder.encodeInt64ForKey(field.value.toInt64(), field.key);
+            break;
+        case ArchiveValue::Kind::Real:
+            coder.encodeDoubleForKey(field.value.toDouble(), field.key);
+            break;
+        case ArchiveValue::Kind::Boolean:
+            coder.encodeBoolForKey(field.value.toBool(), field.key);
+            break;
+        case ArchiveValue::Kind::Data:
+            coder.encodeBytesForKey(field.value.toData(), field.key);
+            break;
+        default:
+            coder.encodeObjectForKey(field.value, field.key);
+        }
+    }
+}
+
+bool RetainedArchiveRecord::initWithCoder(KeyedUnarchiver& coder)
+{
+    fields_.clear();
+    const PlistValue& raw = coder.rawObject();
+    for (const QString& key : coder.allKeys()) {
+        Field field;
+        field.key = key;
+        field.storedInPlace = !raw.value(key).isUid();
+        field.value = field.storedInPlace ? coder.decodePlainValueForKey(key) : coder.decodeObjectForKey(key);
+        if (coder.hasFailed())
+            return false;
+        if (!field.value.isNil())
+            fields_.push_back(std::move(field));
+    }
+    return true;
+}
+
+ArchiveValue RetainedArchiveRecord::value(const QString& key) const
+{
+    for (const Field& field : fields_)
+        if (field.key == key)
+            return field.value;
+    return ArchiveValue();
+}
+
+void RetainedArchiveRecord::setValue(const QString& key, const ArchiveValue& value, bool storedInPlace)
+{
+    for (auto it = fields_.begin(); it != fields_.end(); ++it) {
+        if (it->key != key)
+            continue;
+        if (value.isNil())
+            fields_.erase(it);
+        else
+            *it = Field{key, value, storedInPlace};
+        return;
+    }
+    if (!value.isNil())
+        fields_.push_back(Field{key, value, storedInPlace});
+}
+
+bool RetainedArchiveRecord::hasSameContents(const RetainedArchiveRecord& other) const
+{
+    if (archiveClassName() != other.archiveClassName() || fields_.size() != other.fields_.size())
+        return false;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field& a = fields_[i];
+        const Field& b = other.fields_[i];
+        if (a.key != b.key || a.storedInPlace != b.storedInPlace ||
+            !ArchiveValue::deepEquals(a.value, b.value))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ZVNPdfOcrManager> ZVNPdfOcrManager::makeNew()
+{
+    auto manager = std::make_shared<ZVNPdfOcrManager>();
+    auto index = ArchiveDictionary::make(true);
+    index->insert(ArchiveValue("withPDF"), ArchiveValue(ArchiveDictionary::make(true)));
+    index->insert(ArchiveValue("withoutPDF"), ArchiveValue(ArchiveSet::make({}, true)));
+    manager->setValue(QStringLiteral("indexedPDFs"), ArchiveValue(index));
+    manager->setValue(QStringLiteral("version"), ArchiveValue(1), true);
+    return manager;
+}
+
+std::shared_ptr<ZVNRecurrenceManager> ZVNRecurrenceManager::makeNew()
+{
+    auto manager = std::make_shared<ZVNRecurrenceManager>();
+    manager->setValue(QStringLiteral("recurringPayments"), ArchiveValue(ArchiveDictionary::make()));
+    return manager;
+}
+
+std::shared_ptr<ZVNBankLogins> ZVNBankLogins::makeNew()
+{
+    auto logins = std::make_shared<ZVNBankLogins>();
+    logins->setValue(QStringLiteral("logins"), ArchiveValue(ArchiveDictionary::make()));
+    return logins;
+}
+
+std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::makeNew()
+{
+    return std::make_shared<ZVNEDocumentsManager>();
+}
+
+std::shared_ptr<ZVNEDocument> ZVNEDocument::makeNew()
+{
+    return std::make_shared<ZVNEDocument>();
+}
+
+std::shared_ptr<ZVNBankEntry> ZVNBankEntry::makeNew()
+{
+    return std::make_shared<ZVNBankEntry>();
+}

@@ -1,0 +1,63 @@
+// A stored object whose class this program keeps without working with it yet: every key of the object is
+// read (objects through the reader's allow-list) and written back unchanged, in its order and form (a value
+// stored in the object itself stays there, a referenced object stays referenced). So a binder keeps the
+// parts that later subsystems own (bills index, recurring orders, bank logins, an earlier edition's
+// e-documents) through any number of saves, and those subsystems take the values over by key.
+//
+// The kept classes below derive from it; each names its class as the earlier editions wrote it and gives a
+// new object the keys such an object is written with. Owned by the data root that holds it.
+#pragma once
+
+#include "platform/ArchiveObject.h"
+
+#include <QString>
+#include <vector>
+
+class RetainedArchiveRecord : public ArchiveObject
+{
+public:
+    struct Field
+    {
+        QString key;
+        ArchiveValue value;
+        bool storedInPlace = false; // an integer, real, Boolean or data kept in the object itself
+    };
+
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+
+    const std::vector<Field>& fields() const { return fields_; }
+    // The value under the key; nil when absent.
+    ArchiveValue value(const QString& key) const;
+    // Replaces the value of the key (or appends the key); nil removes it.
+    void setValue(const QString& key, const ArchiveValue& value, bool storedInPlace = false);
+    // Same keys, same values all the way down.
+    bool hasSameContents(const RetainedArchiveRecord& other) const;
+
+private:
+    std::vector<Field> fields_;
+};
+
+#define ZVN_RETAINED_CLASS(Name)                                                                             \
+    class Name : public RetainedArchiveRecord                                                                \
+    {                                                                                                        \
+    public:                                                                                                  \
+        static QString staticArchiveClassName() { return QStringLiteral(#Name); }                            \
+        QString archiveClassName() const override { return staticArchiveClassName(); }                       \
+        /* A new object with the keys a fresh one of the class is written with. */                           \
+        static std::shared_ptr<Name> makeNew();                                                              \
+    };
+
+// The binder's bills index: "indexedPDFs" {"withPDF", "withoutPDF"} and "version".
+ZVN_RETAINED_CLASS(ZVNPdfOcrManager)
+// The recurring orders: "recurringPayments" (beneficiary name -> record).
+ZVN_RETAINED_CLASS(ZVNRecurrenceManager)
+// Remembered login names: "logins" (bank -> account -> login number -> login).
+ZVN_RETAINED_CLASS(ZVNBankLogins)
+// An earlier edition's e-documents store, found in old binders and never written again.
+ZVN_RETAINED_CLASS(ZVNEDocumentsManager)
+// The records such a store holds, and the statement entries they refer to.
+ZVN_RETAINED_CLASS(ZVNEDocument)
+ZVN_RETAINED_CLASS(ZVNBankEntry)
+
+#undef ZVN_RETAINED_CLASS

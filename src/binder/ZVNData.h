@@ -1,0 +1,267 @@
+// The in-memory model of one binder and the root object of its file: the binder's payments (current and
+// done), its beneficiary templates and their groups, its own debit accounts, the users of a protected
+// binder, its preferences, recurring orders, remembered bank logins, bank-connection log and bills index.
+// Beside the stored state it keeps derived indexes that are never trusted from the file and are rebuilt each
+// time a binder is read: the payment attribute indexes, the order numbers per debit account, the own
+// accounts by name, the groups of each beneficiary and the counts of exported payments per year and
+// currency.
+//
+// Stable interface for the binder's operations: the fields below are what the payment, beneficiary,
+// own-account and document operations work on. Owned by its document (or by whoever reads a binder file to
+// copy, merge or import it); main thread only.
+#pragma once
+
+#include "binder/PaymentAttributeIndex.h"
+#include "model/BinderData.h"
+#include "platform/ArchiveObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class BenGroup;
+class MyAccount;
+class ZVNBankLogins;
+class ZVNDocPrefs;
+class ZVNEDocumentsManager;
+class ZVNPdfOcrManager;
+class ZVNRecurrenceManager;
+struct Notification;
+
+class ZVNData : public ArchiveObject, public BinderData
+{
+public:
+    // The layout version this program writes; files of versions 0 to 3 are migrated when read.
+    static constexpr int currentVersion = 4;
+
+    // An item of the own-accounts menu: a separator, or an account's name with the action that debits
+    // the selected payments from it.
+    struct MenuItem
+    {
+        bool isSeparator = false;
+        QString title;
+        QString action; // "debitSelectedPayments:" for an account item
+        bool operator==(const MenuItem&) const = default;
+    };
+    // The groups of beneficiaries by name, and (derived) the groups that hold each beneficiary name.
+    struct BenGroups
+    {
+        QMap<QString, std::shared_ptr<BenGroup>> byBenGroup;
+        QHash<QString, QList<std::shared_ptr<BenGroup>>> byBeneficiary; // each group once per name
+    };
+    // Counts of exported payments per currency and per year (the archive's graphs and year buttons).
+    struct ItemsForGraphs
+    {
+        QMap<QString, qint64> currency;
+        QMap<QString, qint64> paymentsYear;
+    };
+
+    // A new, empty binder with default preferences and a new recurring-orders store.
+    ZVNData();
+    ~ZVNData() override;
+    ZVNData(const ZVNData&) = delete;
+    ZVNData& operator=(const ZVNData&) = delete;
+
+    // --- Archive ----------------------------------------------------------------------------------------
+    static QString staticArchiveClassName() { return QStringLiteral("ZVNData"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    // Reads every layout version: missing keys leave the defaults, stray elements are dropped, binders of
+    // version 2 and lower get new serials, the derived indexes are rebuilt.
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+    // The classes a binder file may hold, and the bounds its reading keeps.
+    static const ArchiveClassSet& secureCodingClasses();
+    static const ArchiveLimits& archiveLimits();
+    // A binder read from its archive; null and a message when the data is no readable binder.
+    static std::shared_ptr<ZVNData> zvnDataWithArchivedData(const QByteArray& data, QString* error = nullptr);
+    // The same from a file, which is only read.
+    static std::shared_ptr<ZVNData> zvnDataWithContentsOfFile(const QString& path, QString* error = nullptr);
+    QByteArray archivedData(QString* error = nullptr) const;
+    // Writes atomically: a failure leaves the previous file as it was and says why.
+    bool writeToFile(const QString& path, QString* error = nullptr) const;
+
+    // --- Resets -----------------------------------------------------------------------------------------
+    // For a new binder made from a copy of another: no payments, log, e-documents or counts, default
+    // preferences; beneficiaries, groups, own accounts, users, recurring orders, logins and bills stay.
+    void removeDataExceptBeneficiariesGroupsMyAccounts();
+    // After a cancelled import: no payments, beneficiaries, groups, menu or counts; own accounts, users,
+    // preferences, recurring orders and logins stay. Announces the change to the lists and menus.
+    void resetBinder();
+
+    // --- Fields -----------------------------------------------------------------------------------------
+    // Every payment in the order of entry. Replacing the list files the new payments in the indexes and
+    // counts them for the graphs anew.
+    const PaymentList& allPayments() const { return allPayments_; }
+    void setAllPayments(const PaymentList& payments);
+    // Beneficiary templates by beneficiary name.
+    QMap<QString, std::shared_ptr<Payment>>& allBeneficiaries() { return allBeneficiaries_; }
+    const QMap<QString, std::shared_ptr<Payment>>& allBeneficiaries() const { return allBeneficiaries_; }
+    // Templates by account key (post account, bank account, clearing, IBAN), for the code-line readers.
+    QHash<QString, PaymentList>& allIndexedBeneficiariesForOpticalReader() { return opticalIndex_; }
+    QList<std::shared_ptr<MyAccount>>& allMyAccounts() { return allMyAccounts_; }
+    const QList<std::shared_ptr<MyAccount>>& allMyAccounts() const { return allMyAccounts_; }
+    // The own accounts by name ("myAccountName" in the file).
+    const QMap<QString, std::shared_ptr<MyAccount>>& allIndexedMyAccounts() const
+    {
+        return myAccountsByName_;
+    }
+    BenGroups& allBenGroups() { return benGroups_; }
+    const BenGroups& allBenGroups() const { return benGroups_; }
+    // Never null: a binder always has its preferences (a null given is replaced by defaults).
+    const std::shared_ptr<ZVNDocPrefs>& docPrefs() const { return docPrefs_; }
+    void setDocPrefs(const std::shared_ptr<ZVNDocPrefs>& prefs);
+    // Users of a protected binder ("users", "admin", "currentUser"); none once the protection is removed.
+    const std::optional<QVariantMap>& users() const { return users_; }
+    void setUsers(const std::optional<QVariantMap>& users) { users_ = users; }
+    void setCurrentUser(const QVariant& user);
+    // The bank-connection log.
+    const QString& log() const { return log_; }
+    void setLog(const QString& text) { log_ = text.isNull() ? QStringLiteral("") : text; }
+    void appendToLog(const QString& text) { log_ += text; }
+    // Made on first use.
+    const std::shared_ptr<ZVNPdfOcrManager>& pdfOcrManager();
+    void setPdfOcrManager(const std::shared_ptr<ZVNPdfOcrManager>& manager) { pdfOcrManager_ = manager; }
+    const std::shared_ptr<ZVNRecurrenceManager>& recurrenceManager() const { return recurrenceManager_; }
+    void setRecurrenceManager(const std::shared_ptr<ZVNRecurrenceManager>& manager);
+    // An earlier edition's e-documents store found in the file; never written back.
+    const std::shared_ptr<ZVNEDocumentsManager>& eDocumentsManager4() const { return eDocumentsManager_; }
+    void setEDocumentsManager(const std::shared_ptr<ZVNEDocumentsManager>& manager)
+    {
+        eDocumentsManager_ = manager;
+    }
+    // Made on first use.
+    const std::shared_ptr<ZVNBankLogins>& bankLogins();
+    void setBankLogins(const std::shared_ptr<ZVNBankLogins>& logins) { bankLogins_ = logins; }
+    const QList<MenuItem>& allMyAccountsMenuItems() const { return menuItems_; }
+    void setAllMyAccountsMenuItems(const QList<MenuItem>& items) { menuItems_ = items; }
+    const QStringList& allMyAccountsMenuItemsTitles() const { return menuItemsTitles_; }
+    void setAllMyAccountsMenuItemsTitles(const QStringList& titles) { menuItemsTitles_ = titles; }
+    ItemsForGraphs& itemsForGraphs() { return itemsForGraphs_; }
+    const ItemsForGraphs& itemsForGraphs() const { return itemsForGraphs_; }
+    // Cached own-account information for the account summaries: "all", "wantingDownload", "heigthForBank".
+    QVariantMap& accountsInfos() { return accountsInfos_; }
+
+    // The menu's stored form: "-" for a separator, the title of an item that has one.
+    static QStringList menuItemsTitlesForMenuItems(const QList<MenuItem>& items);
+    // "-" or a null text gives a separator, any other text an account item.
+    static QList<MenuItem> menuItemsForMenuItemsTitles(const QStringList& titles);
+
+    // --- Preferences reached through the binder -----------------------------------------------------------
+    QString currentCurrency() const;
+    void setCurrentCurrency(const QString& value);
+    QString currentYear() const;
+    void setCurrentYear(const QString& value);
+    QString currentQuarter() const;
+    void setCurrentQuarter(const QString& value);
+    void setTagForWantedGraphInPrefs(qint64 tag);
+    qint64 markedDisplayModeInPreferences() const;
+    void setMarkedDisplayModeInPreferences(qint64 mode);
+    bool wantsAccessKey() const;
+    void setWantsAccessKey(bool value);
+    void setWantsBcnNetkey(bool value);
+
+    // --- Payment attribute indexes ------------------------------------------------------------------------
+    static QStringList indexedAttributes() { return PaymentAttributeIndex::indexedAttributes(); }
+    const PaymentAttributeIndex& allIndexedPayments() const { return index_; }
+    // Empty value maps, the empty own-accounts map and empty group maps.
+    void setupIndexDictionaries();
+    // Empty value maps for every indexed attribute.
+    void setupPaymentsDictionary();
+    // Files every payment of allPayments, in order, with indexPaymentForAllAttributes.
+    void indexZvnData();
+    // Files the payment under every attribute, counts it for the graphs and its order number per account.
+    void indexPaymentForAllAttributes(const std::shared_ptr<Payment>& payment);
+    // Files it under every attribute, a current payment at that place of the current list; no counts.
+    void indexPaymentForAllAttributesAtIndex(const std::shared_ptr<Payment>& payment, qsizetype position);
+    void indexPaymentForAttributeValue(const std::shared_ptr<Payment>& payment, const QString& attribute,
+                                       const QVariant& value);
+    void indexPaymentForAttributeValueAtPosition(const std::shared_ptr<Payment>& payment,
+                                                 const QString& attribute, const QVariant& value,
+                                                 qsizetype position);
+    // Takes the payment out of the list it stands in for the attribute.
+    void removePaymentFromIndexValue(const std::shared_ptr<Payment>& payment, const QString& attribute,
+                                     const QVariant& value);
+    // Takes the payment out of every attribute list (order numbers per account and counts stay).
+    void removePaymentFromIndexes(const std::shared_ptr<Payment>& payment);
+    // Re-files a payment of this binder after an indexed attribute changed; other payments and attributes
+    // are ignored.
+    void indexPaymentWithOldValueAndNewValueForAttribute(const std::shared_ptr<Payment>& payment,
+                                                         const QVariant& oldValue, const QVariant& newValue,
+                                                         const QString& attribute) override;
+    // The handler of "ZVNPaymentShouldBeIndexedNotification".
+    void indexPayment(const Notification& notification);
+    // Moves every payment debited from the old account name to the new one.
+    void reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(const QString& oldName,
+                                                                const QString& newName);
+    void indexPaymentsByMyAccountNamesForOrderNumbers(const std::shared_ptr<Payment>& payment);
+    const QHash<QString, QSet<qint64>>& allIndexedPaymentsByMyAccountNamesForOrderNumbers() const
+    {
+        return orderNumbersByMyAccountName_;
+    }
+    // Files each account under its name ("?" without one); a later one of the same name wins.
+    void indexMyAccounts(const QList<std::shared_ptr<MyAccount>>& accounts);
+    // Rebuilds the groups of each beneficiary from the groups.
+    void reindexGroups();
+
+    // --- Look-ups -----------------------------------------------------------------------------------------
+    // The list under the value, as held: read it, copy it before changing payments. Empty for an attribute
+    // that is not indexed or a value no payment has.
+    const PaymentList& paymentsForAttributeValue(const QString& attribute, const QVariant& value) const;
+    std::shared_ptr<Payment> paymentWithSerial(qint64 serial) const;
+    const PaymentList& paymentsWithMsgId(const QString& msgId) const;
+    const PaymentList& paymentsWithPmtInfId(const QString& pmtInfId) const;
+    std::shared_ptr<Payment> paymentWithEndToEndId(const QString& endToEndId) const;
+    QString myIBANForMsgId(const QString& msgId) const;
+    const PaymentList& paymentsDebitedFromMyAccount(const QString& myAccountName) const;
+    const PaymentList& allPaymentsWithBeneficiary(const QString& beneficiary) const;
+    const PaymentList& allPaymentsWithBenName(const QString& benName) const;
+    // The payments of order number 0, as held; the others in the order of allPayments.
+    const PaymentList& currentPaymentsArray() const;
+    PaymentList donePaymentsArray() const;
+
+    // --- What the payment model asks of its binder -------------------------------------------------------
+    std::shared_ptr<MyAccount> myAccountWithName(const QString& name) const override;
+    void addPaymentToYearsAndCurrenciesIndex(const std::shared_ptr<Payment>& payment) override;
+    void removePaymentFromYearsAndCurrenciesIndex(const std::shared_ptr<Payment>& payment);
+
+    // --- Reading helpers ----------------------------------------------------------------------------------
+    // Gives every payment a new serial (binders of layout version 2 and lower).
+    void renumberEntriesSerials();
+    // The payments among the values, in order; anything else is dropped.
+    static PaymentList filteredNSNullPayments(const std::vector<ArchiveValue>& values);
+    // Templates filed under their own names (nameless ones dropped); an orange-slip template whose account
+    // is no valid postal account with reference loses the account.
+    static QMap<QString, std::shared_ptr<Payment>> filteredBeneficiariesPA5Accounts(const ArchiveValue& read);
+    // Prepares the templates for the code-line readers: no order date, order number 0.
+    void indexAllBeneficiariesForOpticalReader();
+
+private:
+    void registerObservers();
+
+    PaymentList allPayments_;
+    QHash<QString, QSet<qint64>> orderNumbersByMyAccountName_;
+    QMap<QString, std::shared_ptr<Payment>> allBeneficiaries_;
+    QHash<QString, PaymentList> opticalIndex_;
+    QList<std::shared_ptr<MyAccount>> allMyAccounts_;
+    QMap<QString, std::shared_ptr<MyAccount>> myAccountsByName_;
+    ItemsForGraphs itemsForGraphs_;
+    QList<MenuItem> menuItems_;
+    mutable QStringList menuItemsTitles_; // made from the items when a save finds it empty
+    BenGroups benGroups_;
+    std::shared_ptr<ZVNDocPrefs> docPrefs_;
+    PaymentAttributeIndex index_;
+    std::optional<QVariantMap> users_;
+    QString log_;
+    std::shared_ptr<ZVNPdfOcrManager> pdfOcrManager_;
+    QVariantMap accountsInfos_;
+    std::shared_ptr<ZVNRecurrenceManager> recurrenceManager_;
+    std::shared_ptr<ZVNEDocumentsManager> eDocumentsManager_;
+    std::shared_ptr<ZVNBankLogins> bankLogins_;
+    std::vector<quint64> observerTokens_;
+};

@@ -1,0 +1,423 @@
+// The payment attribute indexes: the look-ups, filing at a position, re-filing by notification and by
+// direct call, the smaller indexes (order numbers per account, own accounts by name, groups per
+// beneficiary), and seeded random edit sequences checked against a scan of every payment.
+#include "TestMain.h"
+#include "binder/ZVNData.h"
+#include "model/BenGroup.h"
+#include "model/MyAccount.h"
+#include "model/kinds/PaymentQR.h"
+#include "model/kinds/PaymentSEPA.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+const QDateTime kMay = QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC);
+const QDateTime kJanuary = QDateTime(QDate(2023, 1, 15), QTime(9, 0), Qt::UTC);
+
+// Kinds that are still in use: a deprecated kind's status is fixed, whatever its order.
+std::shared_ptr<Payment> payment(qint64 serial, qint64 orderNumber = 0, bool foreign = false)
+{
+    std::shared_ptr<Payment> p;
+    if (foreign)
+        p = Entry::create<PaymentSEPA>();
+    else
+        p = Entry::create<PaymentQR>();
+    p->setSerial(serial);
+    p->setBeneficiary(QStringLiteral("Rent"));
+    p->setAmount(Decimal(100));
+    p->setMyAccountName(QStringLiteral("Main"));
+    p->setOrderNumber(orderNumber);
+    p->setDate(kMay);
+    return p;
+}
+
+std::shared_ptr<ZVNData> binderWith(const PaymentList& payments)
+{
+    auto data = std::make_shared<ZVNData>();
+    data->setAllPayments(payments);
+    return data;
+}
+
+// Checks that every member stands exactly once under its present value of every attribute and that the
+// lists hold nothing else; names the first difference.
+QString differenceFromScan(const ZVNData& data, const PaymentList& members)
+{
+    const PaymentAttributeIndex& index = data.allIndexedPayments();
+    for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i) {
+        const QString attribute = PaymentAttributeIndex::indexedAttributes().at(i);
+        for (const auto& p : members) {
+            const QVariant value = index.valueOf(*p, i);
+            const qsizetype found = index.payments(i, value).count(p);
+            if (found != 1)
+                return QStringLiteral("payment %1 stands %2 times under %3 = %4")
+                    .arg(p->serial())
+                    .arg(found)
+                    .arg(attribute, value.toString());
+        }
+        qsizetype filed = 0;
+        for (const QVariant& value : index.values(i)) {
+            const PaymentList& list = index.payments(i, value);
+            if (list.isEmpty())
+                return QStringLiteral("empty list kept under %1 = %2").arg(attribute, value.toString());
+            filed += list.size();
+        }
+        if (filed != members.size())
+            return QStringLiteral("%1 entries under %2 for %3 payments")
+                .arg(filed)
+                .arg(attribute)
+                .arg(members.size());
+    }
+    if (data.allIndexedPayments().memberCount() != members.size())
+        return QStringLiteral("%1 members for %2 payments")
+            .arg(data.allIndexedPayments().memberCount())
+            .arg(members.size());
+    return QString();
+}
+
+// A change made as the slip forms make it: the value set, then every indexed attribute that moved is
+// announced by the payment.
+void editAndAnnounce(const std::shared_ptr<Payment>& p, const ZVNData& data, const QString& attribute,
+                     const QVariant& value)
+{
+    const PaymentAttributeIndex& index = data.allIndexedPayments();
+    QVariantList before;
+    for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i)
+        before.append(index.valueOf(*p, i));
+    p->setValueForKey(attribute, value);
+    for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i) {
+        const QVariant after = index.valueOf(*p, i);
+        p->indexWithOldValue(before.at(i), after, PaymentAttributeIndex::indexedAttributes().at(i));
+    }
+}
+
+struct Edit
+{
+    QString attribute;
+    QVariantList values;
+};
+
+const QList<Edit>& edits()
+{
+    static const QList<Edit> list = {
+        {QStringLiteral("beneficiary"), {QStringLiteral("Rent"), QStringLiteral("Gas"), QVariant()}},
+        {QStringLiteral("benName"), {QStringLiteral("Immo AG"), QStringLiteral("Gaswerk"), QVariant()}},
+        {QStringLiteral("amount"),
+         {QVariant::fromValue(Decimal(10)), QVariant::fromValue(*Decimal::fromString(QStringLiteral("12.5"))),
+          QVariant::fromValue(*Decimal::fromString(QStringLiteral("12.50"))), QVariant()}},
+        {QStringLiteral("currency"), {QStringLiteral("CHF"), QStringLiteral("EUR")}},
+        {QStringLiteral("myAccountName"), {QStringLiteral("Main"), QStringLiteral("Savings"), QVariant()}},
+        {QStringLiteral("orderNumber"), {qlonglong(0), qlonglong(1), qlonglong(2), QVariant()}},
+        {QStringLiteral("orderDate"), {kMay, kJanuary, QVariant()}},
+        {QStringLiteral("status"), {qlonglong(0), qlonglong(4), qlonglong(14)}},
+        {QStringLiteral("msgId"), {QStringLiteral("M1"), QStringLiteral("M2"), QVariant()}},
+        {QStringLiteral("endToEndId"), {QStringLiteral("E1"), QStringLiteral("E2"), QVariant()}},
+        {QStringLiteral("date"), {kMay, kJanuary, QVariant()}},
+        {QStringLiteral("isAccExported"), {qlonglong(0), qlonglong(3)}},
+        {QStringLiteral("eBillTransactionID"), {QStringLiteral("EB-1"), QVariant()}},
+        {QStringLiteral("myIBAN"), {QStringLiteral("CH9300762011623852957"), QVariant()}},
+        {QStringLiteral("benReference"), {QStringLiteral("210000000003139471430009017"), QVariant()}},
+    };
+    return list;
+}
+
+} // namespace
+
+class TestPaymentIndexes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void attributesAreTheFixedList()
+    {
+        const QStringList names = ZVNData::indexedAttributes();
+        QCOMPARE(names.size(), 28);
+        QCOMPARE(names.first(), QStringLiteral("serial"));
+        QCOMPARE(names.last(), QStringLiteral("benIbanQr"));
+        QCOMPARE(PaymentAttributeIndex::attributeNumber(QStringLiteral("benAccount")), -1);
+    }
+
+    void lookUps()
+    {
+        auto current = payment(1);
+        auto done = payment(2, 7, true);
+        done->setMsgId(QStringLiteral("MSG"));
+        done->setPmtInfId(QStringLiteral("PMT"));
+        done->setEndToEndId(QStringLiteral("E2E"));
+        done->setMyIBAN(QStringLiteral("CH9300762011623852957"));
+        done->setBenName(QStringLiteral("Gaswerk"));
+        auto later = payment(3, 7);
+        later->setMsgId(QStringLiteral("MSG"));
+        later->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        const auto data = binderWith({current, done, later});
+        QCOMPARE(data->currentPaymentsArray(), PaymentList{current});
+        QCOMPARE(data->donePaymentsArray(), (PaymentList{done, later}));
+        QCOMPARE(data->paymentWithSerial(2), done);
+        QVERIFY(!data->paymentWithSerial(99));
+        QCOMPARE(data->paymentsWithMsgId(QStringLiteral("MSG")), (PaymentList{done, later}));
+        QCOMPARE(data->myIBANForMsgId(QStringLiteral("MSG")), QStringLiteral("CH5604835012345678009"));
+        QVERIFY(data->myIBANForMsgId(QStringLiteral("none")).isNull());
+        QCOMPARE(data->paymentsWithPmtInfId(QStringLiteral("PMT")), PaymentList{done});
+        QCOMPARE(data->paymentWithEndToEndId(QStringLiteral("E2E")), done);
+        QCOMPARE(data->paymentsDebitedFromMyAccount(QStringLiteral("Main")).size(), 3);
+        QVERIFY(data->paymentsDebitedFromMyAccount(QStringLiteral("Other")).isEmpty());
+        QCOMPARE(data->allPaymentsWithBeneficiary(QStringLiteral("Rent")).size(), 3);
+        QCOMPARE(data->allPaymentsWithBenName(QStringLiteral("Gaswerk")), PaymentList{done});
+        // Not indexed: nothing, although the payments have the attribute.
+        current->setBenAccount(QStringLiteral("CH9300762011623852957"));
+        QVERIFY(data->paymentsForAttributeValue(QStringLiteral("benAccount"),
+                                                QStringLiteral("CH9300762011623852957"))
+                    .isEmpty());
+        // Without a reference (or a kind without one) a payment stands under "".
+        QCOMPARE(data->paymentsForAttributeValue(QStringLiteral("benReference"), QStringLiteral("")).size(),
+                 3);
+    }
+
+    // Values compare as values: numbers numerically, dates by instant, texts by characters.
+    void valuesCompareAsValues_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("amount as decimal")
+            << QStringLiteral("amount") << QVariant::fromValue(Decimal(100)) << true;
+        QTest::newRow("amount as 100.00")
+            << QStringLiteral("amount") << QVariant::fromValue(*Decimal::fromString(QStringLiteral("100.00")))
+            << true;
+        QTest::newRow("amount as integer") << QStringLiteral("amount") << QVariant(qlonglong(100)) << true;
+        QTest::newRow("amount as real") << QStringLiteral("amount") << QVariant(100.0) << true;
+        QTest::newRow("amount as text")
+            << QStringLiteral("amount") << QVariant(QStringLiteral("100")) << false;
+        QTest::newRow("date in another zone")
+            << QStringLiteral("date")
+            << QVariant(kMay.toTimeZone(QTimeZone(QByteArrayLiteral("Europe/Zurich")))) << true;
+        QTest::newRow("date a second later") << QStringLiteral("date") << QVariant(kMay.addSecs(1)) << false;
+        QTest::newRow("serial") << QStringLiteral("serial") << QVariant(qlonglong(1)) << true;
+        QTest::newRow("text case matters")
+            << QStringLiteral("beneficiary") << QVariant(QStringLiteral("rent")) << false;
+    }
+    void valuesCompareAsValues()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(QVariant, value);
+        QFETCH(bool, found);
+        const auto data = binderWith({payment(1)});
+        QCOMPARE(data->paymentsForAttributeValue(attribute, value).size(), found ? 1 : 0);
+    }
+
+    void filingAtAPosition_data()
+    {
+        QTest::addColumn<qint64>("orderNumber");
+        QTest::addColumn<qsizetype>("position");
+        QTest::addColumn<qsizetype>("expectedPlace");
+        QTest::newRow("inside the current list") << qint64(0) << qsizetype(2) << qsizetype(2);
+        QTest::newRow("at the length: appended") << qint64(0) << qsizetype(5) << qsizetype(5);
+        QTest::newRow("negative: appended") << qint64(0) << qsizetype(-1) << qsizetype(5);
+        QTest::newRow("done payment: appended to its order") << qint64(4) << qsizetype(0) << qsizetype(1);
+    }
+    void filingAtAPosition()
+    {
+        QFETCH(qint64, orderNumber);
+        QFETCH(qsizetype, position);
+        QFETCH(qsizetype, expectedPlace);
+        PaymentList payments;
+        for (int i = 0; i < 5; ++i)
+            payments.append(payment(i + 1));
+        payments.append(payment(10, 4));
+        const auto data = binderWith(payments);
+        const auto added = payment(20, orderNumber);
+        data->indexPaymentForAllAttributesAtIndex(added, position);
+        const PaymentList& list = data->paymentsForAttributeValue(QStringLiteral("orderNumber"), orderNumber);
+        QCOMPARE(list.indexOf(added), expectedPlace);
+        // Filed at a position, a payment is not counted for the graphs nor for its account's order numbers.
+        QVERIFY(!data->allIndexedPaymentsByMyAccountNamesForOrderNumbers()
+                     .value(QStringLiteral("Main"))
+                     .contains(0));
+        QCOMPARE(data->itemsForGraphs().paymentsYear.value(QStringLiteral("2024")), 1);
+    }
+
+    void notificationRefilesOnlyTheBindersOwnPayments()
+    {
+        auto mine = payment(1);
+        auto theirs = payment(2);
+        const auto data = binderWith({mine});
+        const auto other = binderWith({theirs});
+        mine->setEBillTransactionID(QStringLiteral("EB-1"));
+        mine->indexWithOldValue(QVariant::fromValue(nullptr), QStringLiteral("EB-1"),
+                                QStringLiteral("eBillTransactionID"));
+        QCOMPARE(
+            data->paymentsForAttributeValue(QStringLiteral("eBillTransactionID"), QStringLiteral("EB-1")),
+            PaymentList{mine});
+        QVERIFY(data->paymentsForAttributeValue(QStringLiteral("eBillTransactionID"), QStringLiteral(""))
+                    .isEmpty());
+        QVERIFY(other->paymentsForAttributeValue(QStringLiteral("eBillTransactionID"), QStringLiteral("EB-1"))
+                    .isEmpty());
+        QCOMPARE(differenceFromScan(*other, {theirs}), QString());
+
+        // A payment that left the binder is not filed again by its own announcements.
+        data->removePaymentFromIndexes(mine);
+        mine->setMsgId(QStringLiteral("M"));
+        mine->indexWithOldValue(QVariant(), QStringLiteral("M"), QStringLiteral("msgId"));
+        QVERIFY(data->paymentsWithMsgId(QStringLiteral("M")).isEmpty());
+        QVERIFY(data->paymentsForAttributeValue(QStringLiteral("eBillTransactionID"), QStringLiteral("EB-1"))
+                    .isEmpty());
+        QCOMPARE(data->allIndexedPayments().memberCount(), 0);
+    }
+
+    // A caller that names the wrong former value still leaves the payment under the new value only.
+    void refilingWithAWrongFormerValue()
+    {
+        auto p = payment(1);
+        const auto data = binderWith({p});
+        p->setMyAccountName(QStringLiteral("Savings"));
+        data->indexPaymentWithOldValueAndNewValueForAttribute(
+            p, QStringLiteral("Nonsense"), QStringLiteral("Savings"), QStringLiteral("myAccountName"));
+        QVERIFY(data->paymentsDebitedFromMyAccount(QStringLiteral("Main")).isEmpty());
+        QCOMPARE(data->paymentsDebitedFromMyAccount(QStringLiteral("Savings")), PaymentList{p});
+        // An attribute outside the list changes nothing.
+        data->indexPaymentWithOldValueAndNewValueForAttribute(p, QStringLiteral("a"), QStringLiteral("b"),
+                                                              QStringLiteral("benAccount"));
+        QCOMPARE(differenceFromScan(*data, {p}), QString());
+    }
+
+    void lastPaymentOfAYearLeavesNoYear()
+    {
+        auto old = payment(1);
+        old->setDate(kJanuary);
+        const auto data = binderWith({old, payment(2)});
+        const int year = PaymentAttributeIndex::attributeNumber(QStringLiteral("paymentsYear"));
+        QVERIFY(data->allIndexedPayments().values(year).contains(QStringLiteral("2023")));
+        data->removePaymentFromIndexes(old);
+        QCOMPARE(data->allIndexedPayments().values(year), QVariantList{QStringLiteral("2024")});
+    }
+
+    void renamingADebitAccount()
+    {
+        const auto data = binderWith({payment(1), payment(2, 3), payment(3)});
+        data->reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(QStringLiteral("Main"),
+                                                                     QStringLiteral("Business"));
+        QCOMPARE(data->paymentsDebitedFromMyAccount(QStringLiteral("Business")).size(), 3);
+        QVERIFY(data->paymentsDebitedFromMyAccount(QStringLiteral("Main")).isEmpty());
+        for (const auto& p : data->allPayments())
+            QCOMPARE(p->myAccountName(), QStringLiteral("Business"));
+        // The order numbers per account keep the old name.
+        QCOMPARE(data->allIndexedPaymentsByMyAccountNamesForOrderNumbers().value(QStringLiteral("Main")),
+                 QSet<qint64>{3});
+        data->reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(QString(), QStringLiteral("X"));
+        QCOMPARE(data->paymentsDebitedFromMyAccount(QStringLiteral("Business")).size(), 3);
+    }
+
+    void orderNumbersPerAccount()
+    {
+        auto unnamed = payment(3, 5);
+        unnamed->setMyAccountName(QStringLiteral(""));
+        const auto data = binderWith({payment(1), payment(2, 4), unnamed, payment(4, 4), payment(5, 6)});
+        QCOMPARE(data->allIndexedPaymentsByMyAccountNamesForOrderNumbers(),
+                 (QHash<QString, QSet<qint64>>{{QStringLiteral("Main"), {4, 6}}}));
+    }
+
+    void ownAccountsByName()
+    {
+        ZVNData data;
+        auto first = MyAccount::create();
+        first->setMyAccountName(QStringLiteral("Main"));
+        auto second = MyAccount::create();
+        second->setMyAccountName(QStringLiteral("Main"));
+        auto nameless = MyAccount::create();
+        data.indexMyAccounts({first, second, nameless});
+        QCOMPARE(data.allIndexedMyAccounts().size(), 2);
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Main")), second);
+        QCOMPARE(data.myAccountWithName(QStringLiteral("?")), nameless);
+    }
+
+    void groupsPerBeneficiary()
+    {
+        ZVNData data;
+        auto rent = payment(1);
+        auto a = std::make_shared<BenGroup>();
+        a->setGroupName(QStringLiteral("A"));
+        a->addBeneficiary(rent);
+        auto b = std::make_shared<BenGroup>();
+        b->setGroupName(QStringLiteral("B"));
+        b->addBeneficiary(rent);
+        data.allBenGroups().byBenGroup.insert(QStringLiteral("A"), a);
+        data.allBenGroups().byBenGroup.insert(QStringLiteral("B"), b);
+        data.allBenGroups().byBeneficiary.insert(QStringLiteral("Stale"), {a});
+        data.reindexGroups();
+        QCOMPARE(data.allBenGroups().byBeneficiary.keys(), QStringList{QStringLiteral("Rent")});
+        QCOMPARE(data.allBenGroups().byBeneficiary.value(QStringLiteral("Rent")).size(), 2);
+    }
+
+    void countsForTheGraphs()
+    {
+        // Refused by the bank: the status a done payment keeps.
+        auto refused = payment(3, 2, true);
+        refused->setIsoStatus(4);
+        refused->setStatus(14);
+        auto noCurrency = payment(4, 2);
+        noCurrency->setCurrency(QString());
+        const auto data = binderWith({payment(1), payment(2, 2), refused, noCurrency});
+        QCOMPARE(data->itemsForGraphs().paymentsYear.value(QStringLiteral("2024")), 2);
+        QCOMPARE(data->itemsForGraphs().currency.value(QStringLiteral("CHF")), 2);
+        data->setAllPayments(data->allPayments()); // counted anew, not twice
+        QCOMPARE(data->itemsForGraphs().currency.value(QStringLiteral("CHF")), 2);
+        data->removePaymentFromYearsAndCurrenciesIndex(noCurrency);
+        data->removePaymentFromYearsAndCurrenciesIndex(data->allPayments().at(1));
+        QVERIFY(data->itemsForGraphs().currency.isEmpty());
+        QVERIFY(data->itemsForGraphs().paymentsYear.isEmpty());
+    }
+
+    // Seeded random edits, additions and removals; after each step every list matches a scan.
+    void randomEditSequencesMatchAScan_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 7u, 42u, 2024u, 31337u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void randomEditSequencesMatchAScan()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        PaymentList members;
+        for (int i = 0; i < 12; ++i)
+            members.append(payment(i + 1, i % 3, i % 2 == 1));
+        const auto data = binderWith(members);
+        PaymentList gone;
+        qint64 nextSerial = 100;
+        for (int step = 0; step < 300; ++step) {
+            const quint32 action = random.bounded(10);
+            if (action < 6 && !members.isEmpty()) {
+                const auto p = members.at(random.bounded(int(members.size())));
+                const Edit& edit = edits().at(random.bounded(int(edits().size())));
+                const QVariant value = edit.values.at(random.bounded(int(edit.values.size())));
+                editAndAnnounce(p, *data, edit.attribute, value);
+            } else if (action == 6 && !members.isEmpty()) {
+                // A direct re-filing that names a wrong former value.
+                const auto p = members.at(random.bounded(int(members.size())));
+                p->setBeneficiary(QStringLiteral("Direct"));
+                data->indexPaymentWithOldValueAndNewValueForAttribute(
+                    p, QStringLiteral("wrong"), QStringLiteral("Direct"), QStringLiteral("beneficiary"));
+            } else if (action == 7 && !members.isEmpty()) {
+                const auto p = members.takeAt(random.bounded(int(members.size())));
+                data->removePaymentFromIndexes(p);
+                gone.append(p);
+            } else if (action == 8 && !gone.isEmpty()) {
+                // A payment that left still announces changes: nothing of it comes back.
+                const auto p = gone.at(random.bounded(int(gone.size())));
+                editAndAnnounce(p, *data, QStringLiteral("msgId"), QStringLiteral("M1"));
+            } else {
+                const auto p = payment(nextSerial++, random.bounded(3), random.bounded(2) == 1);
+                members.append(p);
+                data->indexPaymentForAllAttributes(p);
+            }
+            const QString difference = differenceFromScan(*data, members);
+            QVERIFY2(difference.isNull(),
+                     qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+        }
+    }
+};
+
+ZV_TEST_CLASS(TestPaymentIndexes)
+#include "tst_PaymentIndexes.moc"
