@@ -1,0 +1,28 @@
+#include "statements/StatementReader.h"
+
+#include "foundation/ZVNErrorsReporting.h"
+
+void StatementReader::report(const QString& description, const char* context)
+{
+    reports_.append(description);
+    if (reportsToErrorLog_)
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description, context);
+}
+
+void StatementReader::noteWrongBalance(const QString& account, const QString& statement,
+                                       const Decimal& expected, const std::optional<Decimal>& closing,
+                                       const char* context)
+{
+    ++wrongBalanceCount_;
+    report(QStringLiteral("Closing balance is wrong: account %1, statement %2, opening balance plus entries "
+                          "%3, closing balance %4")
+               .arg(account, statement, expected.toString(),
+                    closing ? closing->toString() : QStringLiteral("missing")),
+           context);
+}
+
+qsizetype lineNumberAt(QStringView text, qsizetype position)
+{
+    position = std::clamp<qsizetype>(position, 0, text.size());
+    return text.left(position).count(QLatin1Char('\n')) + 1;
+}
