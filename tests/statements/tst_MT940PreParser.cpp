@@ -41,6 +41,10 @@ private slots:
             << QStringLiteral("garbage\n") + statement(QStringLiteral(":20:"), QStringLiteral("A1"), entry)
             << 1;
         QTest::newRow("empty") << QString() << 0;
+        QString intermediate = statement(QStringLiteral(":20:"), QStringLiteral("A1"), entry);
+        intermediate.replace(QStringLiteral(":62F:"), QStringLiteral(":62M:"));
+        QTest::newRow("an intermediate closing ends its statement")
+            << intermediate + statement(QStringLiteral(":20:"), QStringLiteral("A2"), entry) << 2;
     }
     void statementsAreCutByTheirTag()
     {

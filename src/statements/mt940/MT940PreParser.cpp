@@ -23,11 +23,20 @@ QStringView trimmed(QStringView text)
     return text.trimmed();
 }
 
-// The position of the mark of an entry line: after the booking date (MMDD) when one is there, else
-// right after the value date.
+bool isBlank(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
+}
+
+// The position of the mark of an entry line: after the booking date (MMDD) when one is there (some banks
+// leave its place blank), else right after the value date.
 qsizetype markPositionIn61(QStringView text)
 {
-    return text.size() > 10 && allDigits(text.mid(6, 4)) ? 10 : 6;
+    if (text.size() <= 10)
+        return 6;
+    const QStringView bookingDate = text.mid(6, 4);
+    return allDigits(bookingDate) || isBlank(bookingDate) ? 10 : 6;
 }
 
 } // namespace
@@ -53,11 +62,15 @@ void MT940PreParser::parseString(const QString& text)
     }
     const QLatin1String statementTag =
         whole.contains(QLatin1String(":20:STARTUMS")) ? QLatin1String(":20:STARTUMS") : QLatin1String(":20:");
-    const QLatin1String closingTag = whole.contains(QLatin1String(":62F:"), Qt::CaseInsensitive)
-                                         ? QLatin1String(":62F:")
-                                         : QLatin1String(":62M:");
+    // A statement closes with its final or its intermediate balance, whichever comes first: a file may
+    // hold statements of both kinds, and a statement must not run into the next one.
+    auto closingFrom = [&whole](qsizetype from) {
+        const qsizetype final = whole.indexOf(QLatin1String(":62F:"), from, Qt::CaseInsensitive);
+        const qsizetype intermediate = whole.indexOf(QLatin1String(":62M:"), from, Qt::CaseInsensitive);
+        return final < 0 ? intermediate : intermediate < 0 ? final : std::min(final, intermediate);
+    };
     qsizetype current = whole.indexOf(statementTag, 0, Qt::CaseInsensitive);
-    qsizetype closing = whole.indexOf(closingTag, 0, Qt::CaseInsensitive);
+    qsizetype closing = closingFrom(0);
     if (current < 0 || closing < 0) {
         report(QStringLiteral("No MT940 file found in string"), context);
         return;
@@ -67,7 +80,7 @@ void MT940PreParser::parseString(const QString& text)
     while (next >= 0) {
         addStatement(trimmed(whole.mid(current + tagLength, next - current - tagLength)), whole);
         current = next;
-        closing = whole.indexOf(closingTag, current, Qt::CaseInsensitive);
+        closing = closingFrom(current);
         if (closing < 0)
             break;
         next = whole.indexOf(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
@@ -211,7 +224,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         return fail(QStringLiteral("malformed value date \"%1\"").arg(text.left(6).toString()));
     const qsizetype markAt = markPositionIn61(text);
     entry.date = entry.dateValue;
-    if (markAt == 10) {
+    if (markAt == 10 && !isBlank(text.mid(6, 4))) {
         const QStringView monthDay = text.mid(6, 4);
         if (!QDate(2000, monthDay.left(2).toInt(), monthDay.mid(2).toInt()).isValid())
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));

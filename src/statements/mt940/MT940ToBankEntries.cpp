@@ -217,7 +217,7 @@ std::optional<MT940ToBankEntries::Line61> MT940ToBankEntries::inTag61(QStringVie
             QStringLiteral("malformed amount \"%1\"").arg(text.mid(amountAt, end - amountAt).toString()));
     result.amount = debit ? amount->negated() : *amount;
     result.date = result.dateValue;
-    if (mark.location != 6 && text.size() > 9) {
+    if (mark.location != 6 && text.size() > 9 && !text.mid(6, 4).trimmed().isEmpty()) {
         const QStringView monthDay = text.mid(6, 4);
         bool digits = std::all_of(monthDay.begin(), monthDay.end(), isDigit);
         if (!digits || !QDate(2000, monthDay.left(2).toInt(), monthDay.mid(2).toInt()).isValid())

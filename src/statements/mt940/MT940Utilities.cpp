@@ -621,7 +621,9 @@ std::optional<Decimal> MT940Utilities::closingBalanceInFile(const QString& path)
 std::optional<Decimal> MT940Utilities::amountInStatement(QStringView text)
 {
     // The mark follows the booking date (MMDD) when there is one, else the value date directly.
-    const qsizetype markAt = text.size() > 10 && allDigits(text.mid(6, 4)) ? 10 : 6;
+    const QStringView bookingDate = text.mid(6, 4);
+    const bool blankBookingDate = bookingDate.size() == 4 && bookingDate.trimmed().isEmpty();
+    const qsizetype markAt = text.size() > 10 && (allDigits(bookingDate) || blankBookingDate) ? 10 : 6;
     if (text.size() <= markAt + 1)
         return std::nullopt;
     bool debit = false;
