@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text =
         MT940Utilities::stringFromBytes(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     {
-        MT940SwiftFileParser reader(QString(), QString());
+        MT940SwiftFileParser reader{QString(), QString()};
         reader.setReportsToErrorLog(false);
         reader.parseText(text);
         check(reader);

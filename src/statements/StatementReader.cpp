@@ -4,9 +4,16 @@
 
 void StatementReader::report(const QString& description, const char* context)
 {
-    reports_.append(description);
-    if (reportsToErrorLog_)
-        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description, context);
+    ++reportCount_;
+    if (reports_.size() < maxKeptReports)
+        reports_.append(description);
+    if (!reportsToErrorLog_ || reportCount_ > maxLoggedReports)
+        return;
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description, context);
+    if (reportCount_ == maxLoggedReports)
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("Further reports on the file %1 are left out of the log").arg(fileName()),
+            context);
 }
 
 void StatementReader::noteWrongBalance(const QString& account, const QString& statement,

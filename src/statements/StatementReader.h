@@ -39,6 +39,11 @@ public:
     // Off: reports are only kept, not sent to the error log (mass reading, fuzzing).
     void setReportsToErrorLog(bool on) { reportsToErrorLog_ = on; }
 
+    // The error log receives at most this many reports of one reader: a damaged file of many thousand
+    // lines must not write the log thousands of times. The reader keeps them all up to maxKeptReports.
+    static constexpr int maxLoggedReports = 20;
+    static constexpr int maxKeptReports = 1000;
+
 protected:
     StatementReader() = default;
     void report(const QString& description, const char* context);
@@ -48,6 +53,7 @@ protected:
     BankEntryRecords bankEntries_;
     QStringList reports_;
     int wrongBalanceCount_ = 0;
+    int reportCount_ = 0;
     bool reportsToErrorLog_ = true;
 };
 

@@ -241,6 +241,19 @@ private slots:
                  QStringLiteral("0835-123456-71"));
     }
 
+    void creditSuisseCodesNameTheLines()
+    {
+        MT940SwiftFileParserCS reader(QString(), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        reader.setCs86Codes({{"2000", "Gutschrift"}, {"20", "Auftraggeber"}});
+        const auto lines = reader.textLinesInRawTextBloc(
+            QStringLiteral("2101060106C50,00NTRFCUSTREF//B\r\n:86:2000?20Einzahlung?05PDF1?9"));
+        QCOMPARE(lines.lines, (QStringList{"Gutschrift", "CUSTREF", "Einzahlung", "9"}));
+        QCOMPARE(lines.pdfRef, QStringLiteral("PDF1"));
+        QCOMPARE(reader.csParsed86(QStringLiteral("2000?20Muster\r\n AG?99x")),
+                 QStringLiteral("Gutschrift\nAuftraggeber: Muster AG\n: x"));
+    }
+
     void creditSuisseAmounts_data()
     {
         QTest::addColumn<QString>("text");

@@ -22,6 +22,12 @@ public:
 
     // The code table of the reader's language (code -> text), loaded on first use.
     const QHash<QString, QString>& cs86Codes();
+    // Replaces the table of the resource (another edition of the bank's codes).
+    void setCs86Codes(const QHash<QString, QString>& codes)
+    {
+        cs86Codes_ = codes;
+        codesLoaded_ = true;
+    }
     const QSet<QString>& allStatements() const { return allStatements_; }
     void resetAllStatements() { allStatements_.clear(); }
 
