@@ -33,3 +33,15 @@ qsizetype lineNumberAt(QStringView text, qsizetype position)
     position = std::clamp<qsizetype>(position, 0, text.size());
     return text.left(position).count(QLatin1Char('\n')) + 1;
 }
+
+qsizetype LineCounter::lineAt(qsizetype position)
+{
+    position = std::clamp<qsizetype>(position, 0, text_.size());
+    if (position < offset_) {
+        offset_ = 0;
+        line_ = 1;
+    }
+    line_ += text_.mid(offset_, position - offset_).count(QLatin1Char('\n'));
+    offset_ = position;
+    return line_;
+}

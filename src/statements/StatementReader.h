@@ -59,3 +59,17 @@ protected:
 
 // The line (from 1) on which a position of a text stands.
 qsizetype lineNumberAt(QStringView text, qsizetype position);
+
+// Line numbers of positions asked in increasing order, counted on from the last one asked, so that naming
+// the line of every statement and entry of a large file stays linear in its size.
+class LineCounter
+{
+public:
+    explicit LineCounter(QStringView text) : text_(text) {}
+    qsizetype lineAt(qsizetype position);
+
+private:
+    QStringView text_;
+    qsizetype offset_ = 0;
+    qsizetype line_ = 1;
+};

@@ -180,6 +180,20 @@ private slots:
         QVERIFY(!entries[3].duplicated);
     }
 
+    void equalEntriesOfDifferentStatementsAreMarked()
+    {
+        MT940SwiftFileParser reader{QString(), QString()};
+        reader.setReportsToErrorLog(false);
+        const QString statement =
+            QStringLiteral(":20:A\n:25:ACC\n:28C:1\n:60F:C210104CHF100,00\n"
+                           ":61:2101050105D20,00NTRF\n:86:Miete\n:62F:C210105CHF80,00\n");
+        QVERIFY(reader.parseText(statement + statement + statement));
+        QList<qint64> counters;
+        for (const auto& entry : reader.bankEntries())
+            counters << entry.duplicated.value_or(0);
+        QCOMPARE(counters, (QList<qint64>{0, 1, 2}));
+    }
+
     void unbalancedStatementsAndRefusedEntriesAreReported()
     {
         MT940SwiftFileParser reader(fixture(QStringLiteral("wrong_balance.sta")), QString());

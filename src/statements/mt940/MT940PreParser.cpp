@@ -76,22 +76,23 @@ void MT940PreParser::parseString(const QString& text)
         return;
     }
     const qsizetype tagLength = statementTag.size();
+    LineCounter lines(whole);
     qsizetype next = whole.indexOf(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     while (next >= 0) {
-        addStatement(trimmed(whole.mid(current + tagLength, next - current - tagLength)), whole);
+        addStatement(trimmed(whole.mid(current + tagLength, next - current - tagLength)), whole, lines);
         current = next;
         closing = closingFrom(current);
         if (closing < 0)
             break;
         next = whole.indexOf(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     }
-    addStatement(trimmed(whole.mid(current + tagLength)), whole);
+    addStatement(trimmed(whole.mid(current + tagLength)), whole, lines);
 }
 
-void MT940PreParser::addStatement(QStringView statement, QStringView whole)
+void MT940PreParser::addStatement(QStringView statement, QStringView whole, LineCounter& lines)
 {
     static const char* const context = "-[MT940PreParser dictionaryForFile:]";
-    const qsizetype line = lineNumberAt(whole, statement.data() - whole.data());
+    const qsizetype line = lines.lineAt(statement.data() - whole.data());
     const QList<QStringView> parts = statement.split(QStringView(u":61:"));
     if (parts.size() < 2)
         return; // a statement without entries gives nothing
@@ -122,7 +123,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole)
         const QStringView text = i + 1 == parts.size() ? lastEntry : parts[i];
         if (text.trimmed().isEmpty())
             continue;
-        const qsizetype entryLine = lineNumberAt(whole, text.data() - whole.data());
+        const qsizetype entryLine = lines.lineAt(text.data() - whole.data());
         auto entry = entryIn61Text(text, &problem);
         if (!entry) {
             report(QStringLiteral("An error occured in MT940PreParser: the entry at line %1 is refused: %2")

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class LineCounter;
+
 class MT940PreParser
 {
 public:
@@ -61,7 +63,7 @@ public:
 
 private:
     void report(const QString& description, const char* context);
-    void addStatement(QStringView statement, QStringView whole);
+    void addStatement(QStringView statement, QStringView whole, LineCounter& lines);
 
     Reporter reporter_;
     QList<Statement> files_;

@@ -64,8 +64,11 @@ bool MT940SwiftFileParser::parse()
 {
     MT940Utilities utilities;
     const QString text = utilities.fixedStringToParseAtPath(toParsePath_);
-    // The statement date is the first opening balance of the file as stored (before any correction).
-    dateOfExtract_ = fileDateInMT940(toParsePath_);
+    // The statement date is the first opening balance of the file as stored: only the RAIF correction
+    // changes the text, so only then is the file read again for it.
+    dateOfExtract_ = bankFolderNameOfDownloadedFile(toParsePath_) == QLatin1String("RAIF")
+                         ? fileDateInMT940(toParsePath_)
+                         : fileDateInText(text);
     return parseText(text);
 }
 
@@ -89,12 +92,12 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     const QString name = fileName();
     const QString bank = toParsePath_.isEmpty() ? QString() : bankFolderNameOfDownloadedFile(toParsePath_);
     std::unordered_set<quint64> seen;
+    bool repeated = false;
     for (const MT940PreParser::Statement& statement : statements) {
         const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
             statement.account, QString());
         const QString account = iban.isEmpty() ? statement.account : iban;
         Decimal balance = statement.openingBalance;
-        bool repeated = false;
         for (const MT940PreParser::Entry& item : statement.entries) {
             balance = balance + item.amount;
             BankEntryRecord entry;
@@ -119,8 +122,10 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
         if (!(balance == statement.closingBalance))
             noteWrongBalance(statement.account, QStringLiteral("at line %1").arg(statement.line), balance,
                              statement.closingBalance, "-[MT940SwiftFileParser parseRawTransactions:]");
-        if (repeated)
-            fixDuplicatedBankEntriesInFile();
     }
+    // Marking is the same whether done after each statement or once: the groups do not depend on the
+    // passes. Once keeps a file of many repeated statements linear.
+    if (repeated)
+        fixDuplicatedBankEntriesInFile();
     return true;
 }

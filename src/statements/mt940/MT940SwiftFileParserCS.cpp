@@ -118,9 +118,10 @@ std::optional<Decimal> MT940SwiftFileParserCS::amountInRawStringAtIndex(QStringV
     return debit ? amount->negated() : *amount;
 }
 
-bool MT940SwiftFileParserCS::readStatement(QStringView block, QStringView whole, Statement* statement)
+bool MT940SwiftFileParserCS::readStatement(QStringView block, QStringView whole, LineCounter& lines,
+                                           Statement* statement)
 {
-    statement->line = lineNumberAt(whole, block.data() - whole.data());
+    statement->line = lines.lineAt(block.data() - whole.data());
     const qsizetype opening = balanceTag(block, QLatin1String(":60F:"), QLatin1String(":60M:"));
     const qsizetype closing = balanceTag(block, QLatin1String(":62F:"), QLatin1String(":62M:"));
     const qsizetype number = block.indexOf(QLatin1String(":28C:"));
@@ -183,9 +184,10 @@ bool MT940SwiftFileParserCS::parseText(const QString& text)
     const QString name = fileName();
     std::unordered_set<quint64> seen;
     bool repeated = false;
+    LineCounter lines(whole);
     for (QStringView block : blocks) {
         Statement statement;
-        if (!readStatement(block, whole, &statement))
+        if (!readStatement(block, whole, lines, &statement))
             continue;
         // A statement repeated within the file is read once (the same number of the same account).
         const QString key = statement.account + QLatin1Char('|') + statement.number;
@@ -197,7 +199,7 @@ bool MT940SwiftFileParserCS::parseText(const QString& text)
             iban = statement.account;
         Decimal balance = statement.openingBalance;
         for (QStringView transaction : statement.transactions) {
-            const qsizetype line = lineNumberAt(whole, transaction.data() - whole.data());
+            const qsizetype line = lines.lineAt(transaction.data() - whole.data());
             QString problem;
             const auto parsed = MT940PreParser::entryIn61Text(
                 transaction.left(transaction.indexOf(QLatin1String(":86:"))), &problem);

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+class LineCounter;
+
 class MT940SwiftFileParserCS : public MT940SwiftFileParser
 {
 public:
@@ -50,7 +52,7 @@ public:
 
 private:
     struct Statement;
-    bool readStatement(QStringView block, QStringView whole, Statement* statement);
+    bool readStatement(QStringView block, QStringView whole, LineCounter& lines, Statement* statement);
 
     QHash<QString, QString> cs86Codes_;
     bool codesLoaded_ = false;

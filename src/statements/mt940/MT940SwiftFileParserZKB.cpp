@@ -90,10 +90,16 @@ bool MT940SwiftFileParserZKB::parse()
 {
     if (!loadText())
         return false;
+    // Repeated entries are marked once for the whole file (the same counters as after every message).
+    markAtEnd_ = true;
+    bool complete = true;
     for (const QString& message : filesInMT940(mt940_))
-        if (!parseMT940String(message))
-            return false;
-    return true;
+        if (!(complete = parseMT940String(message)))
+            break;
+    markAtEnd_ = false;
+    if (repeated_)
+        fixDuplicatedBankEntriesInFile();
+    return complete;
 }
 
 QString MT940SwiftFileParserZKB::textInTag86(const QString& tag86)

@@ -245,7 +245,8 @@ bool MT940ToBankEntries::parseMT940String(const QString& message)
     const QString currency = opening.mid(7, 3).trimmed();
     const auto openingBalance = balanceInValue(opening);
     if (!openingBalance) {
-        report(QStringLiteral("Error parsing the MT940 file: malformed opening balance \"%1\" at line %2")
+        report(QStringLiteral(
+                   "Error parsing the MT940 file: malformed opening balance \"%1\" at line %2 of its message")
                    .arg(opening)
                    .arg(lineNumberAt(message, message.indexOf(opening))),
                parseContext);
@@ -253,14 +254,12 @@ bool MT940ToBankEntries::parseMT940String(const QString& message)
     }
     const QString bankCode = bank();
     Decimal balance = *openingBalance;
-    std::unordered_set<quint64> seen;
-    bool repeated = false;
     for (const MT940Tags::Entry& item : tags.tags6186()) {
         QString problem;
         const auto line = inTag61(item.tag61, &problem);
         if (!line) {
-            report(QStringLiteral(
-                       "Zolvan error: error parsing the MT940 file: the entry at line %1 is refused: %2")
+            report(QStringLiteral("Zolvan error: error parsing the MT940 file: the entry at line %1 of its "
+                                  "message is refused: %2")
                        .arg(lineNumberAt(message, item.offset))
                        .arg(problem),
                    parseContext);
@@ -281,15 +280,15 @@ bool MT940ToBankEntries::parseMT940String(const QString& message)
         entry.account = account;
         entry.fileName = fileName_;
         entry.bank = bankCode;
-        if (!seen.insert(entry.hash() * 1099511628211ull ^ entry.simpleHash()).second)
-            repeated = true;
+        if (!seen_.insert(entry.hash() * 1099511628211ull ^ entry.simpleHash()).second)
+            repeated_ = true;
         bankEntries_.append(std::move(entry));
     }
     const QString closingValue = !tags.tag62M.isEmpty() ? tags.tag62M : tags.tag62F;
     const auto closing = balanceInValue(closingValue);
     if (!closing || !(*closing == balance))
         noteWrongBalance(written, tags.tag28C, balance, closing, parseContext);
-    if (repeated)
+    if (repeated_ && !markAtEnd_)
         fixDuplicatedBankEntriesInFile();
     return true;
 }

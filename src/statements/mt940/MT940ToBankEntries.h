@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QVariantMap>
+#include <unordered_set>
 
 class MT940ToBankEntries : public StatementReader
 {
@@ -72,6 +73,10 @@ protected:
     QString language_;
     QString mt940_;
     QString className_;
+    // Equal entries met so far over all messages, and whether marking waits for the end of the file.
+    std::unordered_set<quint64> seen_;
+    bool repeated_ = false;
+    bool markAtEnd_ = false;
 };
 
 // The non-empty lines of a text.
