@@ -8,14 +8,14 @@
 
 namespace {
 
-bool isDigit(QChar c)
+bool preParserIsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-bool allDigits(QStringView text)
+bool preParserAllDigits(QStringView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), preParserIsDigit);
 }
 
 QStringView trimmed(QStringView text)
@@ -23,7 +23,7 @@ QStringView trimmed(QStringView text)
     return text.trimmed();
 }
 
-bool isBlank(QStringView text)
+bool preParserIsBlank(QStringView text)
 {
     return !text.isEmpty() &&
            std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
@@ -36,7 +36,7 @@ qsizetype markPositionIn61(QStringView text)
     if (text.size() <= 10)
         return 6;
     const QStringView bookingDate = text.mid(6, 4);
-    return allDigits(bookingDate) || isBlank(bookingDate) ? 10 : 6;
+    return preParserAllDigits(bookingDate) || preParserIsBlank(bookingDate) ? 10 : 6;
 }
 
 } // namespace
@@ -64,9 +64,23 @@ void MT940PreParser::parseString(const QString& text)
         whole.contains(QLatin1String(":20:STARTUMS")) ? QLatin1String(":20:STARTUMS") : QLatin1String(":20:");
     // A statement closes with its final or its intermediate balance, whichever comes first: a file may
     // hold statements of both kinds, and a statement must not run into the next one.
-    auto closingFrom = [&whole](qsizetype from) {
-        const qsizetype final = whole.indexOf(QLatin1String(":62F:"), from, Qt::CaseInsensitive);
-        const qsizetype intermediate = whole.indexOf(QLatin1String(":62M:"), from, Qt::CaseInsensitive);
+    // The next place of each closing tag is kept and looked for again only once passed: searching the
+    // rest of the file for a tag it lacks at every statement made large files quadratic.
+    struct NextTag {
+        QLatin1String tag;
+        qsizetype at = -2; // not yet looked for
+        qsizetype from(QStringView text, qsizetype start)
+        {
+            if (at == -2 || (at >= 0 && at < start))
+                at = text.indexOf(tag, start, Qt::CaseInsensitive);
+            return at;
+        }
+    };
+    NextTag finalTag{QLatin1String(":62F:")};
+    NextTag intermediateTag{QLatin1String(":62M:")};
+    auto closingFrom = [&whole, &finalTag, &intermediateTag](qsizetype from) {
+        const qsizetype final = finalTag.from(whole, from);
+        const qsizetype intermediate = intermediateTag.from(whole, from);
         return final < 0 ? intermediate : intermediate < 0 ? final : std::min(final, intermediate);
     };
     qsizetype current = whole.indexOf(statementTag, 0, Qt::CaseInsensitive);
@@ -189,7 +203,7 @@ std::optional<Decimal> MT940PreParser::amountInStringForTag(QStringView text, in
     if (comma <= 10)
         return fail(QStringLiteral("no amount"));
     qsizetype end = comma + 1;
-    while (end < field.size() && end < comma + 3 && isDigit(field[end]))
+    while (end < field.size() && end < comma + 3 && preParserIsDigit(field[end]))
         ++end;
     const auto amount = MT940Utilities::mt940Amount(field.mid(10, end - 10));
     if (!amount)
@@ -225,7 +239,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         return fail(QStringLiteral("malformed value date \"%1\"").arg(text.left(6).toString()));
     const qsizetype markAt = markPositionIn61(text);
     entry.date = entry.dateValue;
-    if (markAt == 10 && !isBlank(text.mid(6, 4))) {
+    if (markAt == 10 && !preParserIsBlank(text.mid(6, 4))) {
         const QStringView monthDay = text.mid(6, 4);
         if (!QDate(2000, monthDay.left(2).toInt(), monthDay.mid(2).toInt()).isValid())
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
@@ -251,7 +265,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     if (amountAt < comma && text[amountAt].isLetter())
         ++amountAt;
     qsizetype end = comma + 1;
-    while (end < text.size() && end < comma + 3 && isDigit(text[end]))
+    while (end < text.size() && end < comma + 3 && preParserIsDigit(text[end]))
         ++end;
     const auto amount = MT940Utilities::mt940Amount(text.mid(amountAt, end - amountAt));
     if (!amount)

@@ -13,7 +13,7 @@ namespace {
 
 const char* const completedContext = "-[MT940SwiftFileParserCS completedRawTransactions:]";
 
-bool isDigit(QChar c)
+bool csIsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -28,7 +28,7 @@ qsizetype balanceTag(QStringView block, QLatin1String first, QLatin1String secon
 std::optional<int> leadingInteger(QStringView text, qsizetype* length)
 {
     qsizetype end = 0;
-    while (end < text.size() && end < 9 && isDigit(text[end]))
+    while (end < text.size() && end < 9 && csIsDigit(text[end]))
         ++end;
     *length = end;
     if (end == 0)
@@ -110,7 +110,7 @@ std::optional<Decimal> MT940SwiftFileParserCS::amountInRawStringAtIndex(QStringV
     if (comma < 0)
         return std::nullopt;
     qsizetype end = comma + 1;
-    while (end < text.size() && end < comma + 3 && isDigit(text[end]))
+    while (end < text.size() && end < comma + 3 && csIsDigit(text[end]))
         ++end;
     const auto amount = MT940Utilities::mt940Amount(text.mid(start, end - start));
     if (!amount)

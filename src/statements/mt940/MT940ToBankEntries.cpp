@@ -15,7 +15,7 @@ namespace {
 
 const char* const parseContext = "-[MT940ToBankEntries parseMT940String:]";
 
-bool isDigit(QChar c)
+bool toEntriesIsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -38,12 +38,12 @@ std::optional<Decimal> balanceInValue(QStringView value)
         return std::nullopt;
     const QStringView amountText = value.mid(10);
     qsizetype end = 0;
-    while (end < amountText.size() && isDigit(amountText[end]))
+    while (end < amountText.size() && toEntriesIsDigit(amountText[end]))
         ++end;
     std::optional<Decimal> amount;
     if (end < amountText.size() && amountText[end] == QLatin1Char(',')) {
         const qsizetype comma = end++;
-        while (end < amountText.size() && end < comma + 3 && isDigit(amountText[end]))
+        while (end < amountText.size() && end < comma + 3 && toEntriesIsDigit(amountText[end]))
             ++end;
         amount = MT940Utilities::mt940Amount(amountText.left(end));
     } else if (end > 0) {
@@ -154,7 +154,7 @@ QList<MT940ToBankEntries::MessageFile> MT940ToBankEntries::mt940FilesInFileAtPat
                                    : QString::asprintf("%08lld", qlonglong(i));
         }
         // Only digits reach the name: a file name cannot leave the folder.
-        const auto digitsOnly = [](const QString& s) { return std::all_of(s.begin(), s.end(), isDigit); };
+        const auto digitsOnly = [](const QString& s) { return std::all_of(s.begin(), s.end(), toEntriesIsDigit); };
         if (!digitsOnly(to) || !digitsOnly(from)) {
             to = QString::asprintf("%08lld", qlonglong(i));
             from = to;
@@ -209,7 +209,7 @@ std::optional<MT940ToBankEntries::Line61> MT940ToBankEntries::inTag61(QStringVie
     if (amountAt < comma && text[amountAt].isLetter())
         ++amountAt; // funds code
     qsizetype end = comma + 1;
-    while (end < text.size() && end < comma + 3 && isDigit(text[end]))
+    while (end < text.size() && end < comma + 3 && toEntriesIsDigit(text[end]))
         ++end;
     const auto amount = MT940Utilities::mt940Amount(text.mid(amountAt, end - amountAt));
     if (!amount)
@@ -219,7 +219,7 @@ std::optional<MT940ToBankEntries::Line61> MT940ToBankEntries::inTag61(QStringVie
     result.date = result.dateValue;
     if (mark.location != 6 && text.size() > 9 && !text.mid(6, 4).trimmed().isEmpty()) {
         const QStringView monthDay = text.mid(6, 4);
-        bool digits = std::all_of(monthDay.begin(), monthDay.end(), isDigit);
+        bool digits = std::all_of(monthDay.begin(), monthDay.end(), toEntriesIsDigit);
         if (!digits || !QDate(2000, monthDay.left(2).toInt(), monthDay.mid(2).toInt()).isValid())
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
         const QDateTime booking = MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));

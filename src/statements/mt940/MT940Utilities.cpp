@@ -106,7 +106,7 @@ std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding e
     return text;
 }
 
-bool allDigits(QStringView text)
+bool utilitiesAllDigits(QStringView text)
 {
     if (text.isEmpty())
         return false;
@@ -484,7 +484,7 @@ QStringList MT940Utilities::postFinanceRenamedPaths(const QStringList& paths, co
             continue;
         bool number = false;
         const int stamp = name.left(8).toInt(&number);
-        if (number && allDigits(QStringView(name).left(8)) && stamp >= 20000001 && stamp <= 29999999) {
+        if (number && utilitiesAllDigits(QStringView(name).left(8)) && stamp >= 20000001 && stamp <= 29999999) {
             result << path;
             continue;
         }
@@ -512,7 +512,7 @@ QStringList MT940Utilities::postFinanceRenamedPaths(const QStringList& paths, co
 
 QDateTime MT940Utilities::toDateInFileName(const QString& fileName)
 {
-    if (fileName.size() < 16 || !allDigits(QStringView(fileName).left(8)))
+    if (fileName.size() < 16 || !utilitiesAllDigits(QStringView(fileName).left(8)))
         return QDateTime();
     if (!QDate::fromString(fileName.left(8), QStringLiteral("yyyyMMdd")).isValid())
         return QDateTime();
@@ -521,7 +521,7 @@ QDateTime MT940Utilities::toDateInFileName(const QString& fileName)
 
 QDateTime MT940Utilities::fromDateInFileName(const QString& fileName)
 {
-    if (fileName.size() < 20 || !allDigits(QStringView(fileName).mid(8, 8)))
+    if (fileName.size() < 20 || !utilitiesAllDigits(QStringView(fileName).mid(8, 8)))
         return QDateTime();
     if (!QDate::fromString(fileName.mid(8, 8), QStringLiteral("yyyyMMdd")).isValid())
         return QDateTime();
@@ -549,7 +549,7 @@ QDateTime memoizedDate(qint64 key, const std::function<QDateTime()>& make)
 
 QDateTime MT940Utilities::dateIn61DateString(QStringView text)
 {
-    if (text.size() < 6 || !allDigits(text.left(6)))
+    if (text.size() < 6 || !utilitiesAllDigits(text.left(6)))
         return QDateTime();
     const int year = currentCentury() + text.left(2).toInt();
     if (!QDate(year, text.mid(2, 2).toInt(), text.mid(4, 2).toInt()).isValid())
@@ -614,7 +614,7 @@ std::optional<Decimal> MT940Utilities::mt940Amount(QStringView text)
         return std::nullopt;
     const QStringView whole = text.left(comma);
     const QStringView cents = text.mid(comma + 1);
-    if (!allDigits(whole) || (!cents.isEmpty() && !allDigits(cents)))
+    if (!utilitiesAllDigits(whole) || (!cents.isEmpty() && !utilitiesAllDigits(cents)))
         return std::nullopt;
     Decimal::Mantissa mantissa = 0;
     for (QChar c : whole)
@@ -652,7 +652,7 @@ std::optional<Decimal> MT940Utilities::amountInStatement(QStringView text)
     // The mark follows the booking date (MMDD) when there is one, else the value date directly.
     const QStringView bookingDate = text.mid(6, 4);
     const bool blankBookingDate = bookingDate.size() == 4 && bookingDate.trimmed().isEmpty();
-    const qsizetype markAt = text.size() > 10 && (allDigits(bookingDate) || blankBookingDate) ? 10 : 6;
+    const qsizetype markAt = text.size() > 10 && (utilitiesAllDigits(bookingDate) || blankBookingDate) ? 10 : 6;
     if (text.size() <= markAt + 1)
         return std::nullopt;
     bool debit = false;
