@@ -328,8 +328,9 @@ bool isInteger(const QString& text)
 
 bool isMT940String(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    return trimmed.size() > 4 && trimmed.contains(QStringLiteral(":20:"));
+    // A view: a statement file can be large, and trimming a copy of it would only be thrown away.
+    const QStringView trimmed = QStringView(text).trimmed();
+    return trimmed.size() > 4 && trimmed.contains(QLatin1String(":20:"));
 }
 
 qsizetype numberOfOccurencesOfString(const QString& text, const QString& part)

@@ -93,6 +93,11 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     const QString bank = toParsePath_.isEmpty() ? QString() : bankFolderNameOfDownloadedFile(toParsePath_);
     std::unordered_set<quint64> seen;
     bool repeated = false;
+    // Room for all entries at once: growing the list step by step moved every record many times over.
+    qsizetype total = bankEntries_.size();
+    for (const MT940PreParser::Statement& statement : statements)
+        total += statement.entries.size();
+    bankEntries_.reserve(total);
     for (const MT940PreParser::Statement& statement : statements) {
         const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
             statement.account, QString());
