@@ -327,22 +327,34 @@ QStringList MT940PreParser::linesInNsAllTags(QStringView text)
 
 QString MT940PreParser::reflowed86Text(QStringView text)
 {
+    // Words are laid into lines of fewer than 53 characters, written straight into the result: this runs
+    // once per entry, and lists of words and lines cost more than the text itself.
     QString joined = text.toString();
     joined.remove(QLatin1Char('\n'));
-    QStringList lines;
-    QString line;
-    for (QStringView word : QStringView(joined).split(QLatin1Char(' '))) {
-        if (word.size() + line.size() < 53) {
-            if (!line.isEmpty())
-                line += QLatin1Char(' ');
-            line += word;
+    QString result;
+    result.reserve(joined.size() + joined.size() / 40 + 2);
+    qsizetype lineStart = 0;
+    const QStringView all(joined);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype space = all.indexOf(QLatin1Char(' '), from);
+        const QStringView word = all.mid(from, space < 0 ? -1 : space - from);
+        const qsizetype lineLength = result.size() - lineStart;
+        if (word.size() + lineLength < 53) {
+            if (lineLength > 0)
+                result += QLatin1Char(' ');
+            result += word;
         } else {
-            lines << line;
-            line = word.toString();
+            result += QLatin1Char('\n');
+            lineStart = result.size();
+            result += word;
         }
+        if (space < 0)
+            break;
+        from = space + 1;
     }
-    lines << line;
-    return lines.join(QLatin1Char('\n'));
+    // Null when there is nothing, as joining one empty line gives: callers then fall back to the text.
+    return result.isEmpty() ? QString() : result;
 }
 
 QString MT940PreParser::textInDetailedText(const QString& detailedText)
