@@ -12,7 +12,7 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
+void utilitiesTestWrite(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -73,7 +73,7 @@ private slots:
         QFETCH(QString, text);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("s.sta"));
-        write(path, bytes);
+        utilitiesTestWrite(path, bytes);
         QCOMPARE(MT940Utilities::stringToParseAtPath(path), text);
         MT940Utilities utilities;
         QCOMPARE(utilities.fixedStringToParseAtPath(path), text);
@@ -84,21 +84,21 @@ private slots:
         QTemporaryDir dir;
         const QByteArray text = ":20:A\n:61:x\n";
         const QString plain = dir.filePath(QStringLiteral("plain"));
-        write(plain, text);
+        utilitiesTestWrite(plain, text);
         // A gzip file named like a statement, and a zip holding one statement.
         const QString gzip = dir.filePath(QStringLiteral("statement.sta"));
         QVERIFY(Archive::gzipFile(plain, gzip));
         const QString zip = dir.filePath(QStringLiteral("statement.gz"));
         const auto zipped = Archive::zipData(text, QStringLiteral("inner.sta"));
         QVERIFY(zipped);
-        write(zip, *zipped);
+        utilitiesTestWrite(zip, *zipped);
         const QByteArray gzipBytes = readAll(gzip);
         QCOMPARE(MT940Utilities::stringToParseAtPath(gzip), QString::fromLatin1(text));
         QCOMPARE(MT940Utilities::stringToParseAtPath(zip), QString::fromLatin1(text));
         QCOMPARE(readAll(gzip), gzipBytes); // the stored file stays as it is
         QVERIFY(QFile::exists(zip));
         // A broken archive reads as nothing.
-        write(dir.filePath(QStringLiteral("broken")), QByteArray("\x1f\x8b\x08garbage"));
+        utilitiesTestWrite(dir.filePath(QStringLiteral("broken")), QByteArray("\x1f\x8b\x08garbage"));
         QVERIFY(MT940Utilities::stringToParseAtPath(dir.filePath(QStringLiteral("broken"))).isNull());
         QVERIFY(MT940Utilities::stringToParseAtPath(dir.filePath(QStringLiteral("missing"))).isNull());
     }
@@ -179,10 +179,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Downloads/RAIF/CH9300762011623852957"));
-        write(folder + "/2021011020210101.sta",
+        utilitiesTestWrite(folder + "/2021011020210101.sta",
               raifStatement("C210101CHF100,00", {"2101080108C10,00NTRF"}, "C210108CHF110,00"));
         const QString current = folder + "/2021012020210108.sta";
-        write(current, raifStatement("C210101CHF100,00",
+        utilitiesTestWrite(current, raifStatement("C210101CHF100,00",
                                      {"2101050105D1,00NTRF", "2101060106D2,00NTRF", "2101080108C10,00NTRF",
                                       "2101120112C5,00NTRF"},
                                      "C210112CHF112,00"));
@@ -211,10 +211,10 @@ private slots:
         DatabaseServicesProvider::install(&accounts);
         MT940Utilities utilities;
         const QString folder = accountDownloadsFolderPath(QStringLiteral("BCGE"), QStringLiteral("CH93"));
-        write(folder + "/2021013120210101.sta", ":20:A\n");
-        write(folder + "/bad.gz", QByteArray("\x1f\x8b\x08garbage"));
+        utilitiesTestWrite(folder + "/2021013120210101.sta", ":20:A\n");
+        utilitiesTestWrite(folder + "/bad.gz", QByteArray("\x1f\x8b\x08garbage"));
         const QString plain = dir.filePath(QStringLiteral("plain"));
-        write(plain, ":20:B\n");
+        utilitiesTestWrite(plain, ":20:B\n");
         QVERIFY(Archive::gzipFile(plain, folder + "/2021022820210201.sta.gz"));
         const QStringList paths =
             utilities.fixedMT940PathsForBankAccount(QStringLiteral("BCGE"), QStringLiteral("CH93"));
@@ -242,11 +242,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("CH93"));
-        write(folder + "/statement.xml", "<Document><BkToCstmrStmt><GrpHdr><CreDtTm>2021-01-05T10:00:00</"
+        utilitiesTestWrite(folder + "/statement.xml", "<Document><BkToCstmrStmt><GrpHdr><CreDtTm>2021-01-05T10:00:00</"
                                          "CreDtTm></GrpHdr></BkToCstmrStmt></Document>");
-        write(folder + "/20210101-dated.xml", "<x/>");
-        write(folder + "/short", "<x/>");
-        write(folder + "/notxml.xml", "not xml at all");
+        utilitiesTestWrite(folder + "/20210101-dated.xml", "<x/>");
+        utilitiesTestWrite(folder + "/short", "<x/>");
+        utilitiesTestWrite(folder + "/notxml.xml", "not xml at all");
         const QStringList paths = MT940Utilities::postFinanceRenamedPaths(
             {folder + "/statement.xml", folder + "/20210101-dated.xml", folder + "/short",
              folder + "/notxml.xml", dir.filePath("elsewhere.xml")},

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -100,6 +101,10 @@ std::optional<QByteArray> readStatementBytes(const QString& path, QString* error
 
 std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding encoding, QString* problem)
 {
+    // Most statement files are plain ASCII, which reads the same in UTF-8 and needs no converter.
+    if (encoding == TextEncoding::Encoding::UTF8 && !bytes.isEmpty() &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     auto text = TextEncoding::decode(bytes, encoding, problem);
     if (text && text->startsWith(QChar(0xFEFF)))
         text->remove(0, 1);
