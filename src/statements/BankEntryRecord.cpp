@@ -11,7 +11,16 @@ QString compactDate(const QDateTime& date)
     if (!date.isValid())
         return QString();
     const QDate day = date.date();
-    return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
+    const int year = day.year();
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%04d%02d%02d", year, day.month(), day.day());
+    // Written digit by digit: entries are hashed by this text, and formatting was a good part of reading.
+    const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
+                          day.month() / 10, day.month() % 10, day.day() / 10, day.day() % 10};
+    QString text(8, Qt::Uninitialized);
+    for (int i = 0; i < 8; ++i)
+        text[i] = QLatin1Char(char('0' + digits[i]));
+    return text;
 }
 
 quint64 textHash(const QString& text)
