@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "StatementFixtures.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 namespace {
+
+using StatementFixtures::write;
 
 QString fixture(const QString& name)
 {
@@ -60,14 +63,6 @@ public:
     BankEntryRecords added;
     mutable QStringList asked;
 };
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 } // namespace
 

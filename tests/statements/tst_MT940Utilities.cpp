@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "StatementFixtures.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "platform/Archive.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using StatementFixtures::write;
 
 QByteArray readAll(const QString& path)
 {

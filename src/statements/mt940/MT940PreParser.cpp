@@ -1,4 +1,5 @@
 #include "statements/mt940/MT940PreParser.h"
+#include "statements/mt940/MT940Text.h"
 
 #include "foundation/DateHelpers.h"
 #include "statements/StatementReader.h"
@@ -8,15 +9,8 @@
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool allDigits(QStringView text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
-}
+using MT940Text::allDigits;
+using MT940Text::isDigit;
 
 QStringView trimmed(QStringView text)
 {

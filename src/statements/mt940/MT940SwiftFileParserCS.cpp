@@ -1,4 +1,5 @@
 #include "statements/mt940/MT940SwiftFileParserCS.h"
+#include "statements/mt940/MT940Text.h"
 
 #include "foundation/DataTreePaths.h"
 #include "foundation/StringExtensions.h"
@@ -11,12 +12,9 @@
 
 namespace {
 
-const char* const completedContext = "-[MT940SwiftFileParserCS completedRawTransactions:]";
+using MT940Text::isDigit;
 
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+const char* const completedContext = "-[MT940SwiftFileParserCS completedRawTransactions:]";
 
 qsizetype balanceTag(QStringView block, QLatin1String first, QLatin1String second)
 {

@@ -1,4 +1,5 @@
 #include "statements/mt940/MT940ToBankEntries.h"
+#include "statements/mt940/MT940Text.h"
 
 #include "foundation/AmountHelpers.h"
 #include "foundation/DatabaseServicesProvider.h"
@@ -13,12 +14,9 @@
 
 namespace {
 
-const char* const parseContext = "-[MT940ToBankEntries parseMT940String:]";
+using MT940Text::isDigit;
 
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+const char* const parseContext = "-[MT940ToBankEntries parseMT940String:]";
 
 QDateTime dateAfterBalanceTag(const QString& text, QLatin1String first, QLatin1String second)
 {

@@ -1,4 +1,5 @@
 #include "statements/mt940/MT940Utilities.h"
+#include "statements/mt940/MT940Text.h"
 
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
@@ -15,6 +16,8 @@
 #include <functional>
 
 namespace {
+
+using MT940Text::allDigits;
 
 // Statement files are small; anything larger is no statement and is not read whole into memory.
 constexpr qint64 maxStatementFileSize = qint64(256) << 20;
@@ -104,16 +107,6 @@ std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding e
     if (text && text->startsWith(QChar(0xFEFF)))
         text->remove(0, 1);
     return text;
-}
-
-bool allDigits(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
 }
 
 QString sixDigitDate(const QDateTime& date)
