@@ -1,6 +1,11 @@
 # Helpers that give every folder the same build rules.
 
 set(ZV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+if(ZV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC accepts a type of an anonymous namespace inside a named class only in the main file, which no source
+  # of a batch is; the warning stays meaningful for headers, which ZV_UNITY=OFF builds still check.
+  list(APPEND ZV_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # Ninja reruns moc only for the sources it already knows, so a file added to an existing build would miss
 # its moc output. When a target's list of sources changes, drop moc's stamp so it runs again.
@@ -34,21 +39,38 @@ function(zv_add_library folder)
     <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <memory> <optional>)
 endfunction()
 
+# The test main and the local HTTPS peer, compiled once for every test executable.
+function(zv_add_test_support)
+  if(TARGET zv_testsupport)
+    return()
+  endif()
+  add_library(zv_testsupport STATIC
+    "${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp" "${PROJECT_SOURCE_DIR}/tests/common/TestMain.h"
+    "${PROJECT_SOURCE_DIR}/tests/common/HttpsPeer.cpp" "${PROJECT_SOURCE_DIR}/tests/common/HttpsPeer.h")
+  target_include_directories(zv_testsupport PUBLIC "${PROJECT_SOURCE_DIR}/tests/common")
+  target_compile_options(zv_testsupport PRIVATE ${ZV_WARNINGS})
+  target_compile_definitions(zv_testsupport PUBLIC
+    ZV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    ZV_SHARED_DIR="${ZV_SHARED_DIR}"
+    ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(zv_testsupport PUBLIC Qt6::Test Qt6::Widgets Qt6::Network)
+endfunction()
+
 # zv_add_test(<folder> DEPS ...)
 # One test executable per tests/<folder>, holding every tst_*.cpp of it. Each test class registers
 # itself with ZV_TEST_CLASS(Name) and becomes its own ctest entry "<folder>.<Name>".
 function(zv_add_test folder)
   cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  zv_add_test_support()
   file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+  # The test support is linked in already.
+  list(FILTER ARG_EXTRA_SOURCES EXCLUDE REGEX "/tests/common/(HttpsPeer|TestMain)\\.cpp$")
   set(exe tst_${folder})
-  add_executable(${exe} ${test_sources} ${ARG_EXTRA_SOURCES} "${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp")
-  target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/tests/common")
+  add_executable(${exe} ${test_sources} ${ARG_EXTRA_SOURCES})
   target_compile_options(${exe} PRIVATE ${ZV_WARNINGS})
-  target_compile_definitions(${exe} PRIVATE
-    ZV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    ZV_SHARED_DIR="${ZV_SHARED_DIR}"
-    ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${exe} PRIVATE Qt6::Test ${ARG_DEPS})
+  target_link_libraries(${exe} PRIVATE zv_testsupport ${ARG_DEPS})
+  # No precompiled header: a test folder compiles in one or two batches, and making the header (23 s of CPU
+  # under the sanitizers) costs more than the 5 s it saves each batch.
   zv_refresh_autogen(${exe} "${test_sources}")
   foreach(src ${test_sources})
     file(STRINGS "${src}" lines REGEX "^ZV_TEST_CLASS\\(")

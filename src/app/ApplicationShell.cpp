@@ -3,10 +3,98 @@
 #include "foundation/ApplicationInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder (not a link) of this user that no one else may enter; with `mend`, a folder of this user
+// with other permissions is closed to the others first.
+bool isPrivateFolder(const QByteArray& path, bool mend)
+{
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+        return false;
+    return (status.st_mode & 07777) == 0700 || (mend && ::chmod(path.constData(), 0700) == 0);
+}
+
+// The platform named by "-platform <name>" among the arguments, else by the environment.
+QString askedPlatform(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return qEnvironmentVariable("QT_QPA_PLATFORM");
+}
+
+} // namespace
 
 namespace ApplicationShell {
+
+bool displayMissing(const QString& platform, const QString& x11Display, const QString& waylandDisplay)
+{
+    // The toolkit tries each platform of a "wayland;xcb" list in turn; one that can start is enough.
+    const QStringList choices = platform.split(QLatin1Char(';'));
+    for (const QString& choice : choices) {
+        const QString name = choice.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+        bool canStart = true; // offscreen, vnc, framebuffers: no display needed
+        if (name.isEmpty())
+            canStart = !x11Display.isEmpty() || !waylandDisplay.isEmpty();
+        else if (name == QLatin1String("xcb"))
+            canStart = !x11Display.isEmpty();
+        else if (name.startsWith(QLatin1String("wayland")))
+            canStart = !waylandDisplay.isEmpty();
+        if (canStart)
+            return false;
+    }
+    return true;
+}
+
+QString privateRuntimeFolder(const QString& sessionFolders, const QString& base)
+{
+    const QString uid = QString::number(::getuid());
+    const QByteArray session = QFile::encodeName(sessionFolders + QLatin1Char('/') + uid);
+    if (isPrivateFolder(session, false))
+        return QFile::decodeName(session);
+    const QByteArray own = QFile::encodeName(base + QStringLiteral("/runtime-") + uid);
+    if ((::mkdir(own.constData(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(own, true))
+        return QFile::decodeName(own);
+    // The usual name is taken by something that is not ours to use.
+    QByteArray fresh = QFile::encodeName(base + QStringLiteral("/runtime-%1-XXXXXX").arg(uid));
+    return ::mkdtemp(fresh.data()) ? QFile::decodeName(fresh) : QString();
+}
+
+bool prepareStart(int argc, char** argv)
+{
+    if (displayMissing(askedPlatform(argc, argv), qEnvironmentVariable("DISPLAY"),
+                       qEnvironmentVariable("WAYLAND_DISPLAY"))) {
+        const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        std::fprintf(stderr,
+                     "No display found: %s needs a desktop session.\n"
+                     "Start it from a terminal of the desktop, or inside a virtual display with:\n"
+                     "  xvfb-run -a %s\n",
+                     qPrintable(ApplicationInfo::displayName()),
+                     qPrintable(executable.isEmpty() ? QString::fromLocal8Bit(argv[0]) : executable));
+        return false;
+    }
+    // Without a runtime folder the toolkit warns and makes one of its own; sessions started by su or
+    // from a service manager often have none.
+    if (qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty()) {
+        const QString folder = privateRuntimeFolder(QStringLiteral("/run/user"), QDir::tempPath());
+        if (!folder.isNull())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    }
+    return true;
+}
 
 void configure(QApplication& app)
 {
@@ -22,11 +110,12 @@ std::unique_ptr<QMainWindow> createMainWindow()
     window->setObjectName(QStringLiteral("mainWindow"));
     window->setWindowTitle(ApplicationInfo::displayName());
     window->resize(1100, 720);
-    auto* placeholder = new QLabel(QStringLiteral("%1 %2").arg(ApplicationInfo::displayName(), ApplicationInfo::version()));
+    auto* placeholder =
+        new QLabel(QStringLiteral("%1 %2").arg(ApplicationInfo::displayName(), ApplicationInfo::version()));
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setStyleSheet(QStringLiteral("color: #808080; font-size: 20pt;"));
     window->setCentralWidget(placeholder);
     return window;
 }
 
-}  // namespace ApplicationShell
+} // namespace ApplicationShell

@@ -10,10 +10,25 @@ class QMainWindow;
 
 namespace ApplicationShell {
 
+// What main() does before the application object exists, so that a start without a display or without a
+// runtime folder ends with our own message or goes quietly instead of aborting inside the toolkit.
+// Returns false (after printing why on stderr) when the application cannot start; arguments as main's.
+bool prepareStart(int argc, char** argv);
+
+// The platform the toolkit will use needs a display that the environment does not name. `platform` is
+// the one asked for (the -platform argument or QT_QPA_PLATFORM), empty for the default.
+bool displayMissing(const QString& platform, const QString& x11Display, const QString& waylandDisplay);
+
+// A runtime folder only this user may enter, for a start where XDG_RUNTIME_DIR is not set: the session's
+// own folder below `sessionFolders` ("/run/user") when it is there, else "runtime-<uid>" below `base` (made
+// with mode 0700 when missing, its mode mended when it is ours). A path that is a link, or someone else's,
+// is never used: a fresh private folder below `base` is made instead. A null text when nothing can be made.
+QString privateRuntimeFolder(const QString& sessionFolders, const QString& base);
+
 // Names the application (display name, version, organisation) so settings and folders are found.
 void configure(QApplication& app);
 
 // The main window, not yet shown.
 std::unique_ptr<QMainWindow> createMainWindow();
 
-}  // namespace ApplicationShell
+} // namespace ApplicationShell

@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!ApplicationShell::prepareStart(argc, argv))
+        return 1;
     QApplication app(argc, argv);
     ApplicationShell::configure(app);
 
@@ -20,7 +22,8 @@ int main(int argc, char** argv)
     window->show();
     if (smokeTest) {
         QTimer::singleShot(0, &app, [&] {
-            std::printf("window shown: %s visible=%d\n", qPrintable(window->windowTitle()), int(window->isVisible()));
+            std::printf("window shown: %s visible=%d\n", qPrintable(window->windowTitle()),
+                        int(window->isVisible()));
             std::fflush(stdout);
             app.quit();
         });

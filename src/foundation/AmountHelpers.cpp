@@ -31,8 +31,9 @@ std::optional<Decimal> numberIn(const QVariant& object)
     }
 }
 
-// "-1234567.80" -> "-1'234'567.80".
-QString grouped(const QString& plain)
+// "-1234567.80" -> "-1'234'567.80" (with those separators).
+QString grouped(const QString& plain, QChar groupingSeparator = QLatin1Char('\''),
+                QChar decimalSeparator = QLatin1Char('.'))
 {
     const bool negative = plain.startsWith(QLatin1Char('-'));
     const QString digits = negative ? plain.mid(1) : plain;
@@ -41,11 +42,11 @@ QString grouped(const QString& plain)
     QString result;
     for (qsizetype i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0)
-            result += QLatin1Char('\'');
+            result += groupingSeparator;
         result += whole.at(i);
     }
     if (dot >= 0)
-        result += digits.mid(dot);
+        result += decimalSeparator + digits.mid(dot + 1);
     return negative ? QLatin1Char('-') + result : result;
 }
 
@@ -98,9 +99,23 @@ QString formattedAmountStringFromDouble(double value)
     return formattedAmountString(Decimal::fromDouble(value));
 }
 
+QString PatternAmountFormatter::stringFromNumber(const Decimal& amount) const
+{
+    const QString plain = twoDecimals(amount);
+    if (plain.isEmpty())
+        return QStringLiteral("0.00");
+    return grouped(plain, groupingSeparator().at(0), decimalSeparator().at(0));
+}
+
+const PatternAmountFormatter& patternAmountFormatter()
+{
+    static const PatternAmountFormatter formatter;
+    return formatter;
+}
+
 QString patternFormattedAmountString(const Decimal& amount)
 {
-    return formattedAmountString(amount);
+    return patternAmountFormatter().stringFromNumber(amount);
 }
 
 Decimal amountWithString(const QString& text)

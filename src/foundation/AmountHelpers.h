@@ -20,7 +20,20 @@ QString plainAmountString(const Decimal& amount);
 QString formattedAmountStringFromString(const QString& typed);
 // For values kept in binary floating point by design: the shortest decimal that reads back as the double.
 QString formattedAmountStringFromDouble(double value);
-// The printed form: the pattern "#,##0.00" with "'" and "." (the same text as formattedAmountString).
+// The shared formatter of printed amounts: the pattern "#,##0.00" (groups of three, at least one whole
+// digit, exactly two decimals rounded half to even) written with "'" between groups and "." before the
+// decimals. Made once, never changed: safe to use from any thread.
+class PatternAmountFormatter
+{
+public:
+    QString formatPattern() const { return QStringLiteral("#,##0.00"); }
+    QString groupingSeparator() const { return QStringLiteral("'"); }
+    QString decimalSeparator() const { return QStringLiteral("."); }
+    // "0.00" for a value that is not a number.
+    QString stringFromNumber(const Decimal& amount) const;
+};
+const PatternAmountFormatter& patternAmountFormatter();
+// The printed form: the amount written by patternAmountFormatter (the same text as formattedAmountString).
 QString patternFormattedAmountString(const Decimal& amount);
 // The amount a text holds after justIntsFromStringLeavingDotPlusMinus: optional sign, digits, "." as
 // decimal separator; zero when nothing can be read.

@@ -1,13 +1,13 @@
 #include "foundation/ServiceHosts.h"
 
 #include "foundation/PathUtilities.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace {
 
@@ -154,7 +154,7 @@ bool ServiceHosts::saveToFile(const QString& path, QString* error) const
         setError(error, QStringLiteral("the folder of %1 cannot be made").arg(path));
         return false;
     }
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, QStringLiteral("%1 cannot be written (%2)").arg(path, file.errorString()));
         return false;

@@ -5,6 +5,7 @@
 #include "foundation/PathUtilities.h"
 #include "foundation/StringEncodingExtensions.h"
 #include "foundation/StringExtensions.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Reachability.h"
 
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPageSize>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
 #include <cmath>
@@ -267,7 +267,7 @@ QString dumpObjectToDesktopFile(const QVariant& object, const QString& fileName)
         return QString();
     const QString target = dumpTarget(folder, name);
     const QByteArray digest = QCryptographicHash::hash(masked->second, QCryptographicHash::Sha256).toHex();
-    QSaveFile file(target);
+    AtomicFile file(target);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QStringLiteral("Zolvan diagnostics: %1, %2 bytes, SHA-256 %3\n"
                                   "Letters are shown as x and digits as 9.\n\n")

@@ -3,13 +3,13 @@
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/PathUtilities.h"
+#include "platform/AtomicFile.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -293,7 +293,7 @@ void ZVNErrorsReporting::saveLocked()
             QStringLiteral("Could not archive the errorsReporting, the error is:\n%1").arg(error));
         return;
     }
-    QSaveFile file(path());
+    AtomicFile file(path());
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();

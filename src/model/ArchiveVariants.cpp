@@ -41,8 +41,16 @@ ArchiveValue toArchiveValue(const QVariant& value, bool mutableForm, const OwnTo
     }
 }
 
-QVariant toVariant(const ArchiveValue& value, const OwnToVariant& own)
+namespace {
+
+constexpr qint64 kMaxVariantValues = 1000 * 1000;
+
+// A collection shared by several parents is read once but copied out for each: `budget` counts the values
+// copied, so a small archive of collections shared many times over cannot expand without bound.
+QVariant toVariant(const ArchiveValue& value, const OwnToVariant& own, qint64& budget)
 {
+    if (--budget < 0)
+        return QVariant();
     if (own) {
         if (std::optional<QVariant> converted = own(value))
             return std::move(*converted);
@@ -65,14 +73,14 @@ QVariant toVariant(const ArchiveValue& value, const OwnToVariant& own)
     case ArchiveValue::Kind::Set: {
         QVariantList items;
         for (const ArchiveValue& item : value.elements())
-            items.append(toVariant(item, own));
+            items.append(toVariant(item, own, budget));
         return items;
     }
     case ArchiveValue::Kind::Dictionary: {
         QVariantMap map;
         for (const auto& [key, item] : value.toDictionary()->entries) {
             if (key.kind() == ArchiveValue::Kind::String)
-                map.insert(key.toString(), toVariant(item, own));
+                map.insert(key.toString(), toVariant(item, own, budget));
         }
         return map;
     }
@@ -82,6 +90,15 @@ QVariant toVariant(const ArchiveValue& value, const OwnToVariant& own)
         break;
     }
     return QVariant();
+}
+
+} // namespace
+
+QVariant toVariant(const ArchiveValue& value, const OwnToVariant& own)
+{
+    qint64 budget = kMaxVariantValues;
+    QVariant converted = toVariant(value, own, budget);
+    return budget < 0 ? QVariant() : converted;
 }
 
 } // namespace ArchiveVariants

@@ -18,7 +18,8 @@ using OwnToVariant = std::function<std::optional<QVariant>(const ArchiveValue&)>
 // archive form is written as the null object.
 ArchiveValue toArchiveValue(const QVariant& value, bool mutableForm = false, const OwnToArchive& own = {});
 // Decimals come back as doubles, sets as lists; dictionaries keep their text keys only; nil, null and
-// stored objects give an invalid QVariant.
+// stored objects give an invalid QVariant. So does a value that expands to more than a million values
+// (collections shared many times over), as a whole.
 QVariant toVariant(const ArchiveValue& value, const OwnToVariant& own = {});
 
 } // namespace ArchiveVariants

@@ -1,6 +1,7 @@
 #include "model/AttributeTable.h"
 
 #include "foundation/DateHelpers.h"
+#include "model/ValueDefaults.h"
 
 AttributeTable::AttributeTable(const AttributeTable* parent, std::vector<AttributeSpec> own,
                                std::optional<QStringList> requestedFields)
@@ -34,10 +35,7 @@ QStringList AttributeTable::allNames() const
 namespace AttributeValue {
 
 namespace {
-bool isAbsent(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
+using ValueDefaults::isAbsent;
 } // namespace
 
 void to(const QVariant& value, QString& out)

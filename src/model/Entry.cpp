@@ -6,6 +6,7 @@
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/SerialGenerator.h"
+#include "model/ValueDefaults.h"
 #include "platform/NotificationCenter.h"
 
 #include <QHash>
@@ -15,10 +16,7 @@ namespace {
 
 const QString kIndexNotification = QStringLiteral("ZVNPaymentShouldBeIndexedNotification");
 
-bool isAbsent(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
+using ValueDefaults::isAbsent;
 
 std::optional<Decimal> asDecimal(const QVariant& value)
 {

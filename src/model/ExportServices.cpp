@@ -3,17 +3,17 @@
 #include <atomic>
 
 namespace {
-const ExportServices defaultServices;
-std::atomic<const ExportServices*> installed{nullptr};
+const ExportServices defaultExportServices;
+std::atomic<const ExportServices*> installedExportServices{nullptr};
 } // namespace
 
 const ExportServices& ExportServices::current()
 {
-    const ExportServices* services = installed.load();
-    return services ? *services : defaultServices;
+    const ExportServices* services = installedExportServices.load();
+    return services ? *services : defaultExportServices;
 }
 
 void ExportServices::install(const ExportServices* services)
 {
-    installed.store(services);
+    installedExportServices.store(services);
 }

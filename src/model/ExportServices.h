@@ -5,6 +5,7 @@
 // of an application without a binder: nothing is logged, refreshed, printed or exported.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -57,6 +58,19 @@ public:
         if (error)
             *error = QStringLiteral("No print controller is installed.");
         return false;
+    }
+    // The same list as the bytes of a PDF document, for the preview windows; empty, with the reason, when
+    // it cannot be made.
+    virtual QByteArray paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,
+                                             const QString& documentsName, const QString& title,
+                                             QString* error) const
+    {
+        Q_UNUSED(payments);
+        Q_UNUSED(documentsName);
+        Q_UNUSED(title);
+        if (error)
+            *error = QStringLiteral("No print controller is installed.");
+        return QByteArray();
     }
     // Tells file browsers that a file changed.
     virtual void noteFileSystemChanged(const QString& path) const { Q_UNUSED(path); }

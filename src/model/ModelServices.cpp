@@ -3,17 +3,17 @@
 #include <atomic>
 
 namespace {
-const ModelServices defaultServices;
-std::atomic<const ModelServices*> installed{nullptr};
+const ModelServices defaultModelServices;
+std::atomic<const ModelServices*> installedModelServices{nullptr};
 } // namespace
 
 const ModelServices& ModelServices::current()
 {
-    const ModelServices* services = installed.load();
-    return services ? *services : defaultServices;
+    const ModelServices* services = installedModelServices.load();
+    return services ? *services : defaultModelServices;
 }
 
 void ModelServices::install(const ModelServices* services)
 {
-    installed.store(services);
+    installedModelServices.store(services);
 }

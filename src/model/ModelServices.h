@@ -1,14 +1,13 @@
 // What the payment records ask of the binder, the database and the application controller, which live
-// higher up: own accounts and groups of the current binder, the recurrence of a payment, the advice type
-// an own account records, an account's wish for ISO 20022 files and the texts of status reasons. The
-// application installs its services at start-up; until then (and in tests that install nothing) the answers
-// are those of an empty binder: no own account, no group, no recurrence.
+// higher up: the groups of the current binder, the recurrence of a payment, the advice type an own account
+// records, an account's wish for ISO 20022 files and the texts of status reasons. (The current binder's own
+// accounts are looked up in its data root: MyAccount::myAccountWithNameInCurrentBinder.) The application
+// installs its services at start-up; until then (and in tests that install nothing) the answers are those
+// of an empty binder: no group, no recurrence.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
-#include <optional>
 
 class Payment;
 
@@ -17,13 +16,6 @@ class ModelServices
 public:
     virtual ~ModelServices() = default;
 
-    // The attributes of the own account filed under that name in the current binder ("accMyAccountNumber",
-    // "myAccountName", "myClearing", "myAccount", "myIBAN", ...), or none.
-    virtual std::optional<QVariantMap> myAccountValuesWithName(const QString& name) const
-    {
-        Q_UNUSED(name);
-        return std::nullopt;
-    }
     // The names of the current binder's beneficiary groups that hold the beneficiary.
     virtual QStringList groupNamesForBeneficiary(const QString& beneficiary) const
     {

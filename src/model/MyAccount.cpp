@@ -9,15 +9,25 @@
 #include "model/MyAccountBankTables.h"
 #include "model/Payment.h"
 #include "rules/AccountRules.h"
+#include "rules/BankLogos.h"
 #include "rules/ZVNClearingsManager.h"
 
 #include <QHash>
+#include <QImage>
 #include <atomic>
 #include <climits>
 
 namespace {
 
 std::atomic<const ZVNClearingsManager*> installedClearings{nullptr};
+
+// The bank pictures of the directory the accounts ask, made once per bank and kept (main thread only);
+// dropped when another directory is installed.
+std::unique_ptr<ZVNBankLogos>& bankLogos()
+{
+    static std::unique_ptr<ZVNBankLogos> logos;
+    return logos;
+}
 
 // The value of the text's leading whole number, as a C-style integer reading gives it: blanks skipped, an
 // optional sign, then digits; 0 when there are none. Clamped to the int range.
@@ -260,6 +270,16 @@ QString MyAccount::myBICFromClearing() const
     return myClearing_.isNull() ? QString() : clearings().bicForClearing(myClearing_);
 }
 
+QImage MyAccount::myBankLogo() const
+{
+    if (myClearing_.isEmpty())
+        return QImage();
+    std::unique_ptr<ZVNBankLogos>& logos = bankLogos();
+    if (!logos)
+        logos = std::make_unique<ZVNBankLogos>(clearings());
+    return logos->logoForClearing(myClearing_);
+}
+
 QString MyAccount::myBankZip() const
 {
     return myClearing_.isNull() ? QString() : clearings().bankZipForClearing(myClearing_);
@@ -464,10 +484,26 @@ std::shared_ptr<Payment> MyAccount::payment() const
     return payment;
 }
 
+std::shared_ptr<MyAccount> MyAccount::myAccountWithNameInCurrentBinder(const QString& name)
+{
+    if (name.isNull())
+        return nullptr;
+    const BinderData* data = ExportServices::current().currentBinderData();
+    return data ? data->myAccountWithName(name) : nullptr;
+}
+
+MenuItemModel MyAccount::menuItemForMyAccount() const
+{
+    MenuItemModel item;
+    item.title = myAccountName_.isNull() ? QStringLiteral("???") : myAccountName_;
+    item.action = QStringLiteral("debitSelectedPayments");
+    item.keyEquivalent = QStringLiteral("");
+    return item;
+}
+
 bool MyAccount::myAccountAbstractsCanBeReparsed(const QString& name)
 {
-    const BinderData* data = ExportServices::current().currentBinderData();
-    const std::shared_ptr<MyAccount> account = data ? data->myAccountWithName(name) : nullptr;
+    const std::shared_ptr<MyAccount> account = myAccountWithNameInCurrentBinder(name);
     return account && account->hasConnectionInterface();
 }
 
@@ -476,6 +512,7 @@ bool MyAccount::myAccountAbstractsCanBeReparsed(const QString& name)
 void MyAccount::setClearingsManager(const ZVNClearingsManager* manager)
 {
     installedClearings.store(manager);
+    bankLogos().reset();
     MyAccountBankTables::setClearingsManager(manager);
 }
 

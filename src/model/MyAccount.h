@@ -5,7 +5,9 @@
 // accounts (std::shared_ptr); orders refer to them. Main thread only.
 #pragma once
 
+#include "model/MenuItemModel.h"
 #include "platform/ArchiveObject.h"
+#include "rules/ZVNIBANConverter.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include <memory>
 
 class Payment;
+class QImage;
 class ZVNClearingsManager;
 
 class MyAccount : public ArchiveObject
@@ -119,6 +122,9 @@ public:
     QString myBankShortComputed() const;
     QString firstSixBankNameForClearing() const;
     QString myBICFromClearing() const;
+    // The bank's picture from the clearing directory (its name drawn where no logo exists); a null image
+    // without clearing.
+    QImage myBankLogo() const;
     QString myBankZip() const;
     QString myBankCity() const;
     bool wantsISO20022() const;
@@ -148,7 +154,39 @@ public:
     // A domestic payment into this account (for the beneficiaries drawer), null unless the account is in
     // CHF or EUR, or while the domestic kind is not available.
     std::shared_ptr<Payment> payment() const;
+    // The item of the own-accounts menu: titled with the name ("???" without one), action
+    // "debitSelectedPayments", no key equivalent.
+    MenuItemModel menuItemForMyAccount() const;
 
+    // --- Own accounts made from beneficiaries (MyAccountFromPayment.cpp) ---
+    // Whether the payment is exactly of a kind that can become a domestic payment (PaymentVB, PaymentCC,
+    // PaymentEUROVB).
+    static bool isPaymentVB_CC_EUROVB(const Payment& payment);
+    // The domestic payment (PaymentCH) made from such a payment with the IBAN converter's answer: the
+    // beneficiary's fields copied, the bank's BIC, name, postal code, town and country from the answer.
+    // Null for another kind or an answer that did not find the account.
+    static std::shared_ptr<Payment>
+    paymentCHWithPaymentVB_CC_EUROVBAnswer(const Payment& payment, const ZVNIBANConverter::Answer& answer);
+    // The same, asking the converter (an outside service) without blocking: the completion receives the
+    // payment, or null, later on the main thread. Main thread only.
+    static void paymentCHWithPaymentVB_CC_EUROVB(const std::shared_ptr<Payment>& payment,
+                                                 std::function<void(std::shared_ptr<Payment>)> completion,
+                                                 const ZVNIBANConverter::Service& service = {});
+    // A new account made from a domestic payment (exactly a PaymentCH) and the beneficiary's IBAN: the
+    // beneficiary's list name, postal code, town, account and clearing, the currency (EUR or CHF), the IBAN
+    // (the account itself when it is a Swiss IBAN) and the bank's short name from the directory.
+    static std::shared_ptr<MyAccount> myAccountFromPaymentCHIban(const Payment& paymentCH,
+                                                                 const QString& iban);
+    // The account made from a beneficiary, converted to a domestic payment first when it is of a kind
+    // above; null (in the completion, later on the main thread) for any other payment or when the
+    // converter cannot convert it. Main thread only.
+    static void myAccountFromPayment(const std::shared_ptr<Payment>& payment,
+                                     std::function<void(std::shared_ptr<MyAccount>)> completion,
+                                     const ZVNIBANConverter::Service& service = {});
+
+    // The own account of that name in the current binder's data root, or null (also for a null name or
+    // without a binder). The one look-up of an own account by name outside an order.
+    static std::shared_ptr<MyAccount> myAccountWithNameInCurrentBinder(const QString& name);
     // Whether the account of that name in the current binder has a connection interface.
     static bool myAccountAbstractsCanBeReparsed(const QString& name);
 

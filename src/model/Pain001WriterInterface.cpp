@@ -3,15 +3,15 @@
 #include <atomic>
 
 namespace {
-std::atomic<const Pain001WriterInterface*> installed{nullptr};
+std::atomic<const Pain001WriterInterface*> installedWriter{nullptr};
 } // namespace
 
 const Pain001WriterInterface* Pain001WriterInterface::current()
 {
-    return installed.load();
+    return installedWriter.load();
 }
 
 void Pain001WriterInterface::install(const Pain001WriterInterface* writer)
 {
-    installed.store(writer);
+    installedWriter.store(writer);
 }

@@ -10,36 +10,53 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BankDays.h"
 #include "model/ModelServices.h"
+<<<<<<< HEAD
+#include "model/MyAccount.h"
+=======
+#include "model/ValueDefaults.h"
+>>>>>>> test-configs
 #include "model/kinds/PaymentKindSupport.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 
 #include <QSet>
+#include <array>
 
 namespace {
 
-bool isAbsent(const QVariant& value)
+using ValueDefaults::isAbsent;
+
+// The debit-account fields a payment copies from its own account, each from the account's getter of that
+// name (so the account number in its display form and the type the account answers now).
+struct DebitAttribute
 {
-    return !value.isValid() || value.isNull();
-}
+    const char* name;
+    QString (MyAccount::*value)() const;
+};
+constexpr std::array<DebitAttribute, 13> kDebitAttributes{{
+    {"accMyAccountNumber", &MyAccount::accMyAccountNumber},
+    {"myAccountName", &MyAccount::myAccountName},
+    {"myClearing", &MyAccount::myClearing},
+    {"myAccount", &MyAccount::myAccount},
+    {"myCurrency", &MyAccount::myCurrency},
+    {"myTaxesDebitAccount", &MyAccount::myTaxesDebitAccount},
+    {"myName", &MyAccount::myName},
+    {"myComplement", &MyAccount::myComplement},
+    {"myAdress", &MyAccount::myAdress},
+    {"myZip", &MyAccount::myZip},
+    {"myCity", &MyAccount::myCity},
+    {"myType", &MyAccount::myType},
+    {"myBankNameShortUserDefined", &MyAccount::myBankNameShortUserDefined},
+}};
 
 const QStringList& debitAttributes()
 {
-    static const QStringList names = {
-        QStringLiteral("accMyAccountNumber"),
-        QStringLiteral("myAccountName"),
-        QStringLiteral("myClearing"),
-        QStringLiteral("myAccount"),
-        QStringLiteral("myCurrency"),
-        QStringLiteral("myTaxesDebitAccount"),
-        QStringLiteral("myName"),
-        QStringLiteral("myComplement"),
-        QStringLiteral("myAdress"),
-        QStringLiteral("myZip"),
-        QStringLiteral("myCity"),
-        QStringLiteral("myType"),
-        QStringLiteral("myBankNameShortUserDefined"),
-    };
+    static const QStringList names = [] {
+        QStringList list;
+        for (const DebitAttribute& attribute : kDebitAttributes)
+            list.append(QString::fromLatin1(attribute.name));
+        return list;
+    }();
     return names;
 }
 
@@ -563,28 +580,27 @@ bool Payment::areMyAccountFieldsCompleted() const
     return true;
 }
 
-void Payment::debitPaymentWithMyAccount(const std::optional<QVariantMap>& accountValues)
+void Payment::debitPaymentWithMyAccount(const MyAccount* account)
 {
-    if (!accountValues) {
+    if (!account) {
         doNotDebitPayment();
         return;
     }
-    for (const QString& name : debitAttributes())
-        setValueForKey(name, accountValues->value(name));
+    for (const DebitAttribute& attribute : kDebitAttributes)
+        setValueForKey(QString::fromLatin1(attribute.name), (account->*attribute.value)());
     updateStatus();
 }
 
 void Payment::debitPaymentWithMyAccountNamed(const QString& name)
 {
-    const std::optional<QVariantMap> account =
-        name.isNull() ? std::nullopt : ModelServices::current().myAccountValuesWithName(name);
+    const std::shared_ptr<MyAccount> account = MyAccount::myAccountWithNameInCurrentBinder(name);
     if (!account) {
         doNotDebitPayment();
         return;
     }
-    for (const QString& attribute : debitAttributes())
-        setValueForKey(attribute, account->value(attribute));
-    setMyIBAN(account->value(QStringLiteral("myIBAN")).toString());
+    for (const DebitAttribute& attribute : kDebitAttributes)
+        setValueForKey(QString::fromLatin1(attribute.name), ((*account).*attribute.value)());
+    setMyIBAN(account->myIBAN());
     updateStatus();
 }
 

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QVariantList>
 
+class MyAccount;
 class Payment;
 using PaymentList = QList<std::shared_ptr<Payment>>;
 
@@ -192,9 +193,10 @@ public:
     static QStringList requiredMyAccountAttributesForPost();
     static QStringList requiredMyAccountAttributesForBank(bool bank);
     bool areMyAccountFieldsCompleted() const;
-    // Copies the debit-account attributes from the own account's values; none detaches. Then updateStatus.
-    void debitPaymentWithMyAccount(const std::optional<QVariantMap>& accountValues);
-    // The same with the own account of that name in the current binder (adds "myIBAN").
+    // Copies the debit-account attributes from the own account; null detaches. Then updateStatus.
+    void debitPaymentWithMyAccount(const MyAccount* account);
+    // The same with the own account of that name in the current binder (adds "myIBAN"); a null or unknown
+    // name detaches.
     void debitPaymentWithMyAccountNamed(const QString& name);
     void doNotDebitPayment();
 

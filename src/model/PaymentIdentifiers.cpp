@@ -2,13 +2,13 @@
 
 #include "foundation/ErrorLogBridge.h"
 #include "foundation/PathUtilities.h"
+#include "platform/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -108,7 +108,7 @@ void PaymentIdentifiers::extendLease(qint64 stamp)
         stamp = std::max(stamp, recorded + 1);
     }
     lease_ = stamp + leaseMSecs;
-    QSaveFile file(statePath_);
+    AtomicFile file(statePath_);
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(lease_)) < 0 || !file.commit())
         errorLogReport(QStringLiteral("The identifier lease could not be recorded: ") + file.errorString(),
                        QString::fromLatin1(context));

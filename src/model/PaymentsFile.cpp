@@ -8,11 +8,11 @@
 #include "foundation/StringExtensions.h"
 #include "model/ExportServices.h"
 #include "model/Pain001WriterInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/DateFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 namespace {
@@ -163,7 +163,7 @@ bool PaymentsFile::writePaymentsFile(QString* error) const
     QString writeError = folderError;
     bool written = false;
     if (folderReady) {
-        QSaveFile file(path);
+        AtomicFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
             const QByteArray bytes = text.toUtf8();
             written = file.write(bytes) == bytes.size() && file.commit();

@@ -8,6 +8,7 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BinderData.h"
 #include "model/ExportServices.h"
+#include "model/ValueDefaults.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -32,10 +33,7 @@ QVariant variantOf(const QDateTime& value)
     return value.isValid() ? QVariant(value) : QVariant();
 }
 
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
+using ValueDefaults::orEmpty;
 
 } // namespace
 
@@ -234,6 +232,17 @@ bool PaymentsOrder::writeOrderAsPdf(QString* error) const
         ExportServices::current().writePaymentsAsPdf(payments_, documentsName_, pdfOrderTitle(), path, error);
     ExportServices::current().noteFileSystemChanged(path);
     return written;
+}
+
+QByteArray PaymentsOrder::orderAsPdfDocument(QString* error) const
+{
+    ZVNDebugLogManager& log = ZVNDebugLogManager::sharedDebugLogManager();
+    log.addToFileLog(QStringLiteral("01 orderAsPdfDocument"), this);
+    const ExportServices& printing = ExportServices::current();
+    log.addToFileLog(QStringLiteral("02 orderAsPdfDocument"), this);
+    QByteArray document = printing.paymentsAsPdfDocument(payments_, documentsName_, pdfOrderTitle(), error);
+    log.addToFileLog(QStringLiteral("03 orderAsPdfDocument"), this);
+    return document;
 }
 
 // --- Finalising -------------------------------------------------------------------------------------------

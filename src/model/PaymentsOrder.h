@@ -66,6 +66,9 @@ public:
     QString pdfOrderTitle() const;
     QString fullPathForOrderAsPdf() const;
     bool writeOrderAsPdf(QString* error = nullptr) const;
+    // The same list as a PDF document in memory, for the preview windows; empty, with the reason, when the
+    // print controller cannot make it.
+    QByteArray orderAsPdfDocument(QString* error = nullptr) const;
 
     // Once the order's file was written completely or sent: every payment gets the order's number, one
     // date-time and the status 12 (exported), the binder's indexes are told, then the button bars are

@@ -203,6 +203,11 @@ QRBillText PaymentQR::attributedBeneficiaryIbanRefAndFinalBeneficiary()
             text.body(QStringLiteral("\n%1\n%2").arg(finalBenAdrLine1(), finalBenAdrLine2()));
         }
     }
+    if (!amount() && billAmountWasRefused()) {
+        // The code's amount could not be read: the bill was taken without it, and the user types it.
+        text.body(QStringLiteral("\n\n")).label(misc("qrLabelAmount")).label(QStringLiteral("\n"));
+        text.highlighted(error);
+    }
     receiptCache_ = text;
     // The faulty-code status is not stored from here: it follows from the data through calculatedStatus(),
     // so it is right before the receipt is ever shown and clears when the data are completed.
@@ -310,7 +315,7 @@ std::optional<QRBillText> PaymentQR::parsedSwico() const
         item(format("swicoLabel31", {dayText(swico31())}));
     else if (swico31a().isValid())
         item(format("swicoLabel31a", {dayText(swico31a()), dayText(swico31b())}));
-    if (swico32() && swico32()->size() == 1) {
+    if (swico32() && swico32()->size() == 1 && !swico32()->first().amount) {
         item(format("swicoLabel32a", {number(swico32()->first().rate)}));
     } else if (swico32()) {
         for (const SwicoRate& rate : *swico32_)

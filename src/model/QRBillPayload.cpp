@@ -8,6 +8,7 @@
 #include "rules/AccountRules.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 
 namespace QRBillPayload {
@@ -61,7 +62,7 @@ struct LengthRule
 
 // The lengths the standard allows; the creditor's second line is a house number (16) for a structured
 // address and an address line (70) for a combined one, handled apart.
-constexpr std::array<LengthRule, 20> lengthRules{{
+constexpr std::array<LengthRule, 19> lengthRules{{
     {CreditorAccount, 21, AccountTooLong},
     {CreditorName, 70, CreditorNameTooLong},
     {CreditorStreetOrLine1, 70, CreditorAddressTooLong},
@@ -74,7 +75,6 @@ constexpr std::array<LengthRule, 20> lengthRules{{
     {UltimateCreditorZip, 16, UltimateCreditorTooLong},
     {UltimateCreditorCity, 35, UltimateCreditorTooLong},
     {UltimateCreditorCountry, 2, UltimateCreditorTooLong},
-    {Amount, 12, WrongAmount},
     {DebtorName, 70, DebtorNameTooLong},
     {DebtorStreetOrLine1, 70, DebtorAddressTooLong},
     {DebtorZip, 16, DebtorZipTooLong},
@@ -90,8 +90,9 @@ bool isCountryCode(const QString& text)
            text.at(1).unicode() < 128;
 }
 
-// What the standard asks of the values beyond the frame: lengths, the amount, countries, and a QR
-// reference exactly with a QR-IBAN. Lines are trimmed; absent lines are empty.
+// What the standard asks of the values beyond the frame: lengths, countries, and a QR reference exactly with
+// a QR-IBAN. Lines are trimmed; absent lines are empty. The amount is not judged here: an amount that cannot
+// be read leaves the payment without one, and the user types it.
 Error checkValues(const QStringList& l)
 {
     for (const LengthRule& rule : lengthRules) {
@@ -110,21 +111,6 @@ Error checkValues(const QStringList& l)
         return WrongCreditorCountry;
     if (!l.at(DebtorCountry).isEmpty() && !isCountryCode(l.at(DebtorCountry)))
         return WrongDebtorCountry;
-
-    const QString& amountText = l.at(Amount);
-    if (!amountText.isEmpty()) {
-        const std::optional<Decimal> amount = PaymentQR::amountWithString(amountText);
-        if (!amount)
-            return WrongAmount;
-        const qsizetype dot = amountText.indexOf(QLatin1Char('.')) >= 0
-                                  ? amountText.indexOf(QLatin1Char('.'))
-                                  : amountText.indexOf(QLatin1Char(','));
-        if (dot >= 0 && amountText.size() - dot - 1 > 2)
-            return WrongAmount; // a third decimal would be rounded away
-        static const Decimal highest = *Decimal::fromString(QStringLiteral("999999999.99"));
-        if (amount->isNegative() || highest < *amount)
-            return AmountOutOfRange;
-    }
 
     const QString& type = l.at(ReferenceType);
     const QString& reference = l.at(Reference);
@@ -207,6 +193,59 @@ PaymentQR::SwicoRates ratePairs(const QString& value)
     return rates;
 }
 
+// A "/" or "\\" inside a value is written with a "\\" in front; a tag whose "/" is so escaped is part of
+// a value, not a tag.
+bool isEscaped(const QString& text, qsizetype at)
+{
+    qsizetype backslashes = 0;
+    while (at - backslashes > 0 && text.at(at - backslashes - 1) == QLatin1Char('\\'))
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+qsizetype indexOfTag(const QString& text, QLatin1String tag, qsizetype from = 0)
+{
+    for (qsizetype at = text.indexOf(tag, from); at >= 0; at = text.indexOf(tag, at + 1)) {
+        if (!isEscaped(text, at))
+            return at;
+    }
+    return -1;
+}
+
+QString unescaped(const QString& value)
+{
+    if (!value.contains(QLatin1Char('\\')))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size() &&
+            (value.at(i + 1) == QLatin1Char('/') || value.at(i + 1) == QLatin1Char('\\')))
+            out.append(value.at(++i));
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+// A "yyMMdd" date of the bill information; none unless it is six digits naming a day that exists (day 70
+// or month 13 would otherwise run on into a later month).
+QDateTime swicoDate(const QString& text)
+{
+    if (text.size() != 6)
+        return QDateTime();
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QDateTime();
+    }
+    const QDateTime day = dateFromYYMMDDString(text);
+    if (!day.isValid() || day.date().month() != text.mid(2, 2).toInt() ||
+        day.date().day() != text.mid(4, 2).toInt())
+        return QDateTime();
+    return day;
+}
+
 } // namespace
 
 bool PaymentQR::isSwissQR(const QString& text)
@@ -265,6 +304,32 @@ std::optional<Decimal> PaymentQR::amountWithString(const QString& text)
     return Decimal::fromString(cleaned);
 }
 
+std::optional<Decimal> PaymentQR::billAmountWithString(const QString& text)
+{
+    if (characterCount(text) > 12)
+        return std::nullopt;
+    const std::optional<Decimal> amount = amountWithString(text);
+    if (!amount)
+        return std::nullopt;
+    const QString cleaned = QString(text).remove(QLatin1Char(' ')).remove(QLatin1Char('\''));
+    const qsizetype mark = std::max(cleaned.indexOf(QLatin1Char('.')), cleaned.indexOf(QLatin1Char(',')));
+    if (cleaned.size() - mark - 1 > 2)
+        return std::nullopt; // a third decimal would be rounded away
+    static const Decimal highest = *Decimal::fromString(QStringLiteral("999999999.99"));
+    if (amount->isNegative() || highest < *amount)
+        return std::nullopt;
+    return amount;
+}
+
+bool PaymentQR::billAmountWasRefused() const
+{
+    const QStringList lines = linesWithString(parsedQrCode());
+    if (lines.size() <= Amount)
+        return false;
+    const QString line = trimmedLine(lines.at(Amount));
+    return !line.isEmpty() && !billAmountWithString(line);
+}
+
 bool PaymentQR::parse()
 {
     parseErrorCode_ = NoError;
@@ -273,6 +338,10 @@ bool PaymentQR::parse()
         return false;
     };
     const QString text = parsedQrCode();
+    // A line break counts one character however it is written (at most two), so a text this long is too
+    // long: refused before it is split, which costs far more than the text for many short lines.
+    if (text.size() > 2 * maximumTextLength + 1)
+        return refuse(TextTooLong);
     QStringList raw = linesWithString(text);
     qsizetype textLength = raw.size() > 0 ? raw.size() - 1 : 0;
     for (const QString& line : raw)
@@ -359,7 +428,7 @@ bool PaymentQR::parse()
     }
 
     if (!l.at(Amount).isEmpty())
-        setAmount(amountWithString(l.at(Amount)));
+        setAmount(billAmountWithString(l.at(Amount)));
     if (!l.at(Currency).isEmpty())
         setCurrency(l.at(Currency));
 
@@ -396,7 +465,7 @@ void PaymentQR::parseSwico()
     const auto& tags = swicoTags();
     std::array<qsizetype, 8> found{};
     for (size_t i = 0; i < tags.size(); ++i)
-        found[i] = text.indexOf(QLatin1String(tags[i]));
+        found[i] = indexOfTag(text, QLatin1String(tags[i]));
 
     const qsizetype versionStart = prefix + 2;
     if (versionStart >= text.size())
@@ -410,7 +479,7 @@ void PaymentQR::parseSwico()
         for (size_t next = index + 1; next < tags.size(); ++next) {
             if (found[next] < 0)
                 continue;
-            const qsizetype at = text.indexOf(QLatin1String(tags[next]), start);
+            const qsizetype at = indexOfTag(text, QLatin1String(tags[next]), start);
             if (at >= 0)
                 end = at;
             break;
@@ -419,7 +488,7 @@ void PaymentQR::parseSwico()
         while (first < end && (text.at(first) == QLatin1Char(' ') || text.at(first) == QLatin1Char('\n') ||
                                text.at(first) == QLatin1Char('\r')))
             ++first;
-        return text.mid(first, end - first);
+        return unescaped(text.mid(first, end - first));
     };
 
     for (size_t i = 0; i < tags.size(); ++i) {
@@ -436,7 +505,7 @@ void PaymentQR::parseSwico()
         if (tag == QLatin1String("/10/")) {
             setSwico10(value);
         } else if (tag == QLatin1String("/11/")) {
-            const QDateTime day = value.size() == 6 ? dateFromYYMMDDString(value) : QDateTime();
+            const QDateTime day = swicoDate(value);
             if (day.isValid())
                 setSwico11(day);
         } else if (tag == QLatin1String("/20/")) {
@@ -445,13 +514,19 @@ void PaymentQR::parseSwico()
             setSwico30(value);
         } else if (tag == QLatin1String("/31/")) {
             if (value.size() == 6) {
-                setSwico31(dateFromYYMMDDString(value));
+                setSwico31(swicoDate(value));
             } else if (value.size() == 12) {
-                setSwico31a(dateFromYYMMDDString(value.left(6)));
-                setSwico31b(dateFromYYMMDDString(value.right(6)));
+                // A period is read only whole: a start without its end would say something else.
+                const QDateTime start = swicoDate(value.left(6));
+                const QDateTime end = swicoDate(value.right(6));
+                if (start.isValid() && end.isValid()) {
+                    setSwico31a(start);
+                    setSwico31b(end);
+                }
             }
         } else if (tag == QLatin1String("/32/")) {
-            if (hasSemicolonSeparator(value))
+            // A single pair of rate and net amount keeps its amount like a list of pairs does.
+            if (hasSemicolonSeparator(value) || hasDoublePointSeparator(value))
                 setSwico32(ratePairs(value));
             else
                 setSwico32(SwicoRates{{leadingFloat(value), std::nullopt}});

@@ -62,7 +62,7 @@ enum Error : int {
     WrongCurrency = 6,
     WrongReferenceType = 7,
     WrongCreditorAddressType = 8,
-    WrongAmount = 9,
+    WrongAmount = 9, // not given by the reader: an unreadable amount leaves the bill without one
     QRIBANWithoutQRReference = 10,
     QRReferenceWithoutQRIBAN = 11,
     TextTooLong = 12,
@@ -82,7 +82,7 @@ enum Error : int {
     MessageTooLong = 26,
     BillInformationTooLong = 27,
     AlternativeSchemeTooLong = 28,
-    AmountOutOfRange = 29,
+    AmountOutOfRange = 29, // not given by the reader either
 };
 
 // The localized reason of a code, from "QRParsingError-<code>".

@@ -2,6 +2,7 @@
 
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/QRBillPayload.h"
+#include "model/ValueDefaults.h"
 #include "rules/AccountRules.h"
 
 #include <utility>
@@ -20,10 +21,7 @@ QString fail(ZVNError* error, const char* description)
     return QString();
 }
 
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
+using ValueDefaults::orEmpty;
 
 bool hasLineBreak(const QString& text)
 {

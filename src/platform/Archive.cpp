@@ -1,12 +1,17 @@
 #include "platform/Archive.h"
 
+<<<<<<< HEAD
+#include "platform/AtomicFile.h"
+=======
+#include "platform/ErrorOut.h"
+>>>>>>> test-configs
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
@@ -17,12 +22,7 @@ namespace {
 
 constexpr qint64 chunkSize = 64 * 1024;
 
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
+using ErrorOut::fail;
 
 struct ReaderCloser
 {
@@ -36,7 +36,7 @@ struct EntryCloser
 {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
-using Reader = std::unique_ptr<archive, ReaderCloser>;
+using ArchiveReader = std::unique_ptr<archive, ReaderCloser>;
 using Writer = std::unique_ptr<archive, WriterCloser>;
 using Entry = std::unique_ptr<archive_entry, EntryCloser>;
 
@@ -111,7 +111,8 @@ bool extractMembers(archive* reader, const QString& root, const Archive::Limits&
             return fail(error, QStringLiteral("could not create the folder of \"%1\"").arg(relative));
         QFile file(rootDir.filePath(relative));
         if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(error, QStringLiteral("could not write \"%1\"").arg(relative));
+            return fail(error,
+                        QStringLiteral("could not write \"%1\": %2").arg(relative, file.errorString()));
         qint64 written = 0;
         for (;;) {
             const la_ssize_t read = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
@@ -255,7 +256,7 @@ std::optional<QString> extractToNewFolder(const QString& archivePath, const QStr
         fail(error, QStringLiteral("could not create a folder in \"%1\"").arg(parentFolder));
         return std::nullopt;
     }
-    Reader reader(archive_read_new());
+    ArchiveReader reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_read_support_format_gnutar(reader.get());
@@ -290,7 +291,7 @@ bool gunzipFile(const QString& gzipPath, const QString& outputPath, QString* err
     QFile input(gzipPath);
     if (!input.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("could not read \"%1\": %2").arg(gzipPath, input.errorString()));
-    QSaveFile output(outputPath);
+    AtomicFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error,
                     QStringLiteral("could not write \"%1\": %2").arg(outputPath, output.errorString()));
@@ -350,7 +351,7 @@ bool gzipFile(const QString& path, const QString& gzipPath, QString* error)
     QFile input(path);
     if (!input.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("could not read \"%1\": %2").arg(path, input.errorString()));
-    QSaveFile output(gzipPath);
+    AtomicFile output(gzipPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("could not write \"%1\": %2").arg(gzipPath, output.errorString()));
     z_stream stream{};
@@ -385,7 +386,7 @@ bool createZip(const QString& itemPath, const QString& zipPath, QString* error)
     const QFileInfo item(itemPath);
     if (!item.exists() || isLink(item))
         return fail(error, QStringLiteral("\"%1\" is not a file or folder").arg(itemPath));
-    QSaveFile output(zipPath);
+    AtomicFile output(zipPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("could not write \"%1\": %2").arg(zipPath, output.errorString()));
     Writer writer = newZipWriter(&output, error);

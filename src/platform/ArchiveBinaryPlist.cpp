@@ -1,5 +1,6 @@
 #include "platform/ArchiveBinaryPlist.h"
 
+#include "platform/ErrorOut.h"
 #include "platform/FlatHashMap.h"
 #include "platform/LargePageAllocator.h"
 #include "platform/PagedArray.h"
@@ -14,11 +15,7 @@ namespace {
 constexpr qint64 kHeaderSize = 8;
 constexpr qint64 kTrailerSize = 32;
 
-void setError(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-}
+using ErrorOut::setError;
 
 using BinaryPlistBytes::readBigEndian;
 

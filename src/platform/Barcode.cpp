@@ -2,6 +2,8 @@
 #define ZX_USE_UTF8
 #include "platform/Barcode.h"
 
+#include "platform/ErrorOut.h"
+
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
@@ -18,11 +20,7 @@ constexpr int kEccLevelM = 4;
 constexpr int kMaxModuleSize = 100;
 constexpr int kMaxQuietZone = 40;
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
+using ErrorOut::setError;
 
 // One byte of luminance per pixel, with transparency flattened onto white. Done in one pass: painting onto a
 // white copy first and converting that took three times as long on a 300 dpi page with alpha (what a PDF

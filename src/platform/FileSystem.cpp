@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/ErrorOut.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,12 +11,7 @@
 
 namespace {
 
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
+using ErrorOut::fail;
 
 bool existsOrDangling(const QFileInfo& info)
 {

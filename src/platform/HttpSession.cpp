@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int defaultIdleTimeoutMs = 60 * 1000;
-constexpr int defaultOverallTimeoutMs = 30 * 60 * 1000;
 constexpr qint64 defaultMaximumBodySize = qint64(256) * 1024 * 1024;
 constexpr int maximumRedirects = 10;
 
@@ -41,6 +39,13 @@ const QList<QSslCertificate>& systemAuthorities()
 {
     static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
     return authorities;
+}
+
+// Scheme, host and port: what a browser calls the origin, the unit credentials are given for.
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
 }
 
 bool hostMatches(const QString& host, const QString& pattern)
@@ -303,8 +308,9 @@ private:
                 return header.first.compare("content-type", Qt::CaseInsensitive) == 0;
             });
         }
-        // Credentials the caller set for one host never travel to another.
-        if (!hostMatches(target.host(), hop_.url.host())) {
+        // Credentials the caller set for one origin never travel to another, not even to another port of
+        // the same host (another service may listen there).
+        if (!sameOrigin(target, hop_.url)) {
             next.headers.removeIf([](const auto& header) {
                 return header.first.compare("authorization", Qt::CaseInsensitive) == 0 ||
                        header.first.compare("cookie", Qt::CaseInsensitive) == 0;

@@ -6,7 +6,7 @@
 //   only to https on the request's own host or on a host of the session's allow-list; any other redirect
 //   ends the exchange with RedirectRefused (nothing is sent to the refused address). At most 10 hops;
 //   303, and 301/302 after a POST, continue as GET without the body, 307/308 repeat the request; headers
-//   "Authorization" and "Cookie" set by the caller never travel to another host.
+//   "Authorization" and "Cookie" set by the caller never travel to another origin (scheme, host or port).
 // - TLS is always verified against the system's authorities. A test may add its own authority with
 //   addCertificateAuthority(); that widens the trusted set, it never turns verification off, and no
 //   switch here does.
@@ -115,7 +115,10 @@ public:
     // Running exchanges are aborted; their callbacks are not called.
     ~HttpSession() override;
 
-    // Idle time-out (default 60 s) and overall time-out (default 10 min), in milliseconds.
+    // Idle time-out and overall time-out, in milliseconds; 0 or less restores the default. The overall
+    // default leaves room for a statement download of the largest accepted size over a slow line.
+    static constexpr int defaultIdleTimeoutMs = 60 * 1000;
+    static constexpr int defaultOverallTimeoutMs = 30 * 60 * 1000;
     void setIdleTimeoutMs(int milliseconds);
     int idleTimeoutMs() const;
     void setOverallTimeoutMs(int milliseconds);

@@ -1,9 +1,9 @@
 #include "platform/KeyedArchiver.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FlatHashMap.h"
 #include "platform/PagedArray.h"
 
-#include <QSaveFile>
 #include <cstring>
 
 namespace {
@@ -106,7 +106,12 @@ struct DecimalKeyHash
 
 struct KeyedArchiver::Tables
 {
+    // Collections and stored objects are known again by their address, so each one keyed stays alive until
+    // the archive is written: records hand over collections built for the occasion, and a freed one's
+    // address would otherwise come back for the next and be written as a reference to the first. So values
+    // built for the occasion are written by value, shared ones once.
     FlatHashMap<const void*, uint32_t> byIdentity;
+    std::vector<ArchiveValue> keyed;
     FlatHashMap<QString, uint32_t> classes;
     // The writer writes each text, integer, real and boolean once, so its reference stands for the value:
     // the UID of each plain value by that reference (0: none yet), and of each mutable text by its text's.
@@ -166,7 +171,7 @@ bool KeyedArchiver::archiveRootObjectToFile(const ArchiveValue& root, const QStr
     const QByteArray data = archivedDataWithRootObject(root, error);
     if (data.isEmpty())
         return false;
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
@@ -367,6 +372,7 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
     // The UID is taken before the contents are encoded, so a reference back to this object finds it.
     const uint64_t uid = newObject();
     tables_->byIdentity.insert(identity, uint32_t(uid));
+    tables_->keyed.push_back(value);
     ++depth_;
     uint32_t written = 0;
     if (const auto object = value.toObject()) {

@@ -1,6 +1,7 @@
 #include "platform/KeyedUnarchiver.h"
 
-#include <QFile>
+#include "platform/FileReading.h"
+
 #include <limits>
 
 namespace {
@@ -54,20 +55,20 @@ ArchiveValue KeyedUnarchiver::unarchivedObjectOfClasses(const ArchiveClassSet& c
 ArchiveValue KeyedUnarchiver::unarchivedObjectFromFile(const ArchiveClassSet& classes, const QString& path,
                                                        QString* error, const ArchiveLimits& limits)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    QByteArray data;
+    switch (FileReading::readAtMost(path, limits.maxBytes, &data, error)) {
+    case FileReading::Outcome::Unreadable:
         return ArchiveValue();
-    }
-    if (file.size() > limits.maxBytes) {
+    case FileReading::Outcome::TooLarge:
         if (error)
             *error =
                 QStringLiteral("%1: the archive is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
         return ArchiveValue();
+    case FileReading::Outcome::Read:
+        break;
     }
     QString message;
-    ArchiveValue root = unarchivedObjectOfClasses(classes, file.readAll(), &message, limits);
+    ArchiveValue root = unarchivedObjectOfClasses(classes, data, &message, limits);
     if (root.isNil() && error)
         *error = QStringLiteral("%1: %2").arg(path, message);
     return root;

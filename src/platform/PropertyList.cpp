@@ -1,10 +1,12 @@
 #include "platform/PropertyList.h"
 
+#include "platform/ErrorOut.h"
 #include "platform/ArchiveBinaryPlist.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileReading.h"
 
-#include <QFile>
 #include <QHash>
-#include <QSaveFile>
+#include <QSet>
 #include <QTimeZone>
 #include <cmath>
 #include <plist/plist.h>
@@ -264,6 +266,50 @@ void PlistValue::remove(const QString& key)
     *d = std::move(copy);
 }
 
+namespace {
+
+// The pairs of containers found equal so far. Any pair found unequal ends the whole comparison, so a pair met
+// again is equal: containers shared by several parents are compared once, where 40 levels of 15 would
+// otherwise take 15^39 steps.
+using EqualPairs = QSet<std::pair<const void*, const void*>>;
+
+bool containersEqual(const PlistValue& a, const PlistValue& b, EqualPairs& equal);
+
+bool valuesEqual(const PlistValue& a, const PlistValue& b, EqualPairs& equal)
+{
+    if ((a.isArray() && b.isArray()) || (a.isDictionary() && b.isDictionary()))
+        return containersEqual(a, b, equal);
+    return a == b;
+}
+
+bool containersEqual(const PlistValue& a, const PlistValue& b, EqualPairs& equal)
+{
+    const std::pair<const void*, const void*> pair(a.containerIdentity(), b.containerIdentity());
+    if (pair.first == pair.second || equal.contains(pair))
+        return true;
+    if (a.size() != b.size())
+        return false;
+    if (a.isArray()) {
+        const PlistValue::Array& x = a.items();
+        const PlistValue::Array& y = b.items();
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!valuesEqual(x[i], y[i], equal))
+                return false;
+    } else {
+        for (const PlistValue::Entry& e : a.entries()) {
+            const PlistValue& other = b.value(e.first);
+            if ((other.isNone() && !b.contains(e.first)) || !valuesEqual(e.second, other, equal))
+                return false;
+        }
+    }
+    equal.insert(pair);
+    return true;
+}
+
+} // namespace
+
+// Deep equality; a pair of containers shared by several parents is compared once, so sharing never makes it
+// exponential.
 bool PlistValue::operator==(const PlistValue& other) const
 {
     if (v_.index() != other.v_.index()) {
@@ -273,22 +319,9 @@ bool PlistValue::operator==(const PlistValue& other) const
                    (toInt64() >= 0) == (other.toInt64() >= 0);
         return false;
     }
-    if (const ArrayPtr* a = std::get_if<ArrayPtr>(&v_)) {
-        const ArrayPtr& b = std::get<ArrayPtr>(other.v_);
-        return *a == b || (*a)->items == b->items;
-    }
-    if (const DictionaryPtr* a = std::get_if<DictionaryPtr>(&v_)) {
-        const DictionaryPtr& b = std::get<DictionaryPtr>(other.v_);
-        if (*a == b)
-            return true;
-        if ((*a)->entries.size() != b->entries.size())
-            return false;
-        for (const Entry& e : (*a)->entries) {
-            const qsizetype i = b->find(e.first);
-            if (i < 0 || !(b->entries[size_t(i)].second == e.second))
-                return false;
-        }
-        return true;
+    if (isArray() || isDictionary()) {
+        EqualPairs equal;
+        return containersEqual(*this, other, equal);
     }
     if (const double* d = std::get_if<double>(&v_)) // NaN equals NaN here: equal files, equal values
         return *d == std::get<double>(other.v_) || (std::isnan(*d) && std::isnan(std::get<double>(other.v_)));
@@ -314,11 +347,7 @@ struct PlistFree
 };
 using PlistHandle = std::unique_ptr<void, PlistFree>;
 
-void setError(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-}
+using ErrorOut::setError;
 
 // The nesting depth of an XML property list, counted on the raw text before the library parses it (its
 // parser recurses without bound). Comments, CDATA and processing instructions are skipped as the parser
@@ -477,6 +506,29 @@ struct FromLibplist
     }
 };
 
+// The values the XML form writes for `value`, counted up to `cap` (a container shared by several parents is
+// written for each parent, but counted once).
+qint64 expandedCount(const PlistValue& value, qint64 cap, QHash<const void*, qint64>& counted)
+{
+    if (!value.isArray() && !value.isDictionary())
+        return 1;
+    if (const auto found = counted.constFind(value.containerIdentity()); found != counted.cend())
+        return *found;
+    qint64 count = 1;
+    if (value.isArray()) {
+        for (const PlistValue& item : value.items())
+            if ((count += expandedCount(item, cap, counted)) > cap)
+                break;
+    } else {
+        for (const PlistValue::Entry& e : value.entries())
+            if ((count += expandedCount(e.second, cap, counted)) > cap)
+                break;
+    }
+    count = std::min(count, cap + 1);
+    counted.insert(value.containerIdentity(), count);
+    return count;
+}
+
 plist_t toLibplist(const PlistValue& value, QString* error)
 {
     switch (value.type()) {
@@ -583,17 +635,17 @@ std::optional<PlistValue> PropertyList::read(const QByteArray& data, QString* er
 std::optional<PlistValue> PropertyList::readFile(const QString& path, QString* error,
                                                  const PlistLimits& limits)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QByteArray data;
+    switch (FileReading::readAtMost(path, limits.maxBytes, &data, error)) {
+    case FileReading::Outcome::Unreadable:
         return std::nullopt;
-    }
-    if (file.size() > limits.maxBytes) {
+    case FileReading::Outcome::TooLarge:
         setError(error,
                  QStringLiteral("%1: the file is larger than %2 bytes.").arg(path).arg(limits.maxBytes));
         return std::nullopt;
+    case FileReading::Outcome::Read:
+        break;
     }
-    const QByteArray data = file.readAll();
     QString message;
     std::optional<PlistValue> value = read(data, &message, limits);
     if (!value)
@@ -601,10 +653,19 @@ std::optional<PlistValue> PropertyList::readFile(const QString& path, QString* e
     return value;
 }
 
+// The XML form has no references: a container shared by several parents is written for each parent, up to
+// PlistLimits().maxObjects values in all.
 QByteArray PropertyList::write(const PlistValue& value, Format format, QString* error)
 {
     if (format == Format::Binary)
         return ArchiveBinaryPlist::write(value, error);
+    const qint64 maxValues = PlistLimits().maxObjects;
+    QHash<const void*, qint64> counted;
+    if (expandedCount(value, maxValues, counted) > maxValues) {
+        setError(error, QStringLiteral("The property list expands to more than %1 values in the XML form.")
+                            .arg(maxValues));
+        return QByteArray();
+    }
     plist_t root = toLibplist(value, error);
     if (!root)
         return QByteArray();
@@ -624,7 +685,7 @@ bool PropertyList::writeFile(const QString& path, const PlistValue& value, Forma
     const QByteArray bytes = write(value, format, error);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
         file.cancelWriting();

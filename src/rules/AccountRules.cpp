@@ -1,5 +1,6 @@
 #include "rules/AccountRules.h"
 
+#include "foundation/StringExtensions.h"
 #include "rules/CheckSum.h"
 #include "rules/RulesText.h"
 #include "rules/ZVNISOCodes.h"
@@ -31,19 +32,6 @@ inline bool foldMod97(QChar c, int& remainder)
         return true;
     }
     return false;
-}
-
-QString ibanDisplayGroups(const QString& text)
-{
-    QString kept = ibanSavy(text);
-    kept.remove(QStringLiteral("IBAN"));
-    QString result;
-    for (qsizetype i = 0; i < kept.size(); i += 4) {
-        if (i > 0)
-            result.append(u' ');
-        result.append(QStringView(kept).mid(i, 4));
-    }
-    return result;
 }
 
 } // namespace
@@ -343,7 +331,9 @@ QString formattedIBAN(const QString& text)
 {
     if (!isValidIBAN(text))
         return text;
-    const QString grouped = ibanDisplayGroups(asciiUpperCased(text));
+    // One display form for IBANs everywhere: a leading "IBAN" label goes, the letters "IBAN" inside the
+    // number stay.
+    const QString grouped = ibanFormattedString(asciiUpperCased(text));
     return grouped.isNull() ? text : grouped;
 }
 

@@ -41,7 +41,7 @@ enum Field {
 };
 
 // Institution ids are kept as digits without leading zeros ("00762" and "762" are one bank).
-QString withoutLeadingZeros(const QString& digits)
+QString withoutLeadingZerosKeepingOne(const QString& digits)
 {
     qsizetype first = 0;
     while (first < digits.size() - 1 && digits.at(first) == QLatin1Char('0'))
@@ -92,7 +92,7 @@ std::optional<QList<Institution>> institutionsFromJson(const QByteArray& json, Q
         for (const QJsonValue& code : codes) {
             const QString text = code.toString().trimmed();
             if (digits.match(text).hasMatch())
-                institution.clearings.append(withoutLeadingZeros(text));
+                institution.clearings.append(withoutLeadingZerosKeepingOne(text));
         }
         if (institution.clearings.isEmpty() || institution.name.isEmpty())
             continue;
@@ -156,13 +156,13 @@ bool ClearingsConverter::readMasterText(const QString& text)
             continue;
         }
         Record record;
-        const QString newClearing = withoutLeadingZeros(fields.at(newClearingField));
+        const QString newClearing = withoutLeadingZerosKeepingOne(fields.at(newClearingField));
         record.renumbered = !newClearing.isEmpty();
         ClearingEntry& entry = record.entry;
         entry.insert(ClearingKeys::bankGroup, fields.at(bankGroupField));
         entry.insert(ClearingKeys::clearing,
-                     record.renumbered ? newClearing : withoutLeadingZeros(fields.at(clearingField)));
-        entry.insert(ClearingKeys::clearingHead, withoutLeadingZeros(fields.at(headField)));
+                     record.renumbered ? newClearing : withoutLeadingZerosKeepingOne(fields.at(clearingField)));
+        entry.insert(ClearingKeys::clearingHead, withoutLeadingZerosKeepingOne(fields.at(headField)));
         entry.insert(ClearingKeys::bankShort, fields.at(shortNameField));
         entry.insert(ClearingKeys::bank, fields.at(nameField));
         entry.insert(ClearingKeys::address, fields.at(addressField));

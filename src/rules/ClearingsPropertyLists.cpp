@@ -14,8 +14,12 @@ PlistLimits directoryLimits()
     return limits;
 }
 
-std::optional<QVariant> toVariant(const PlistValue& value)
+// A list shared by several parents is read once but copied out for each: `budget` counts the values copied,
+// so a small file of lists shared many times over cannot expand without bound.
+std::optional<QVariant> toVariant(const PlistValue& value, qint64& budget)
 {
+    if (--budget < 0)
+        return std::nullopt;
     switch (value.type()) {
     case PlistValue::Type::String:
         return QVariant(value.toString());
@@ -23,7 +27,7 @@ std::optional<QVariant> toVariant(const PlistValue& value)
         QVariantList list;
         list.reserve(value.size());
         for (const PlistValue& item : value.items()) {
-            std::optional<QVariant> converted = toVariant(item);
+            std::optional<QVariant> converted = toVariant(item, budget);
             if (!converted)
                 return std::nullopt;
             list.append(*converted);
@@ -33,7 +37,7 @@ std::optional<QVariant> toVariant(const PlistValue& value)
     case PlistValue::Type::Dictionary: {
         QVariantMap map;
         for (const PlistValue::Entry& entry : value.entries()) {
-            std::optional<QVariant> converted = toVariant(entry.second);
+            std::optional<QVariant> converted = toVariant(entry.second, budget);
             if (!converted)
                 return std::nullopt;
             map.insert(entry.first, *converted);
@@ -73,9 +77,13 @@ std::optional<QVariant> fromPlist(std::optional<PlistValue> plist, QString* erro
 {
     if (!plist)
         return std::nullopt;
-    std::optional<QVariant> value = toVariant(*plist);
+    const qint64 maxValues = directoryLimits().maxObjects;
+    qint64 budget = maxValues;
+    std::optional<QVariant> value = toVariant(*plist, budget);
     if (!value && error)
-        *error = QStringLiteral("property list holds values other than texts, lists and dictionaries");
+        *error = budget < 0
+                     ? QStringLiteral("property list expands to more than %1 values").arg(maxValues)
+                     : QStringLiteral("property list holds values other than texts, lists and dictionaries");
     return value;
 }
 

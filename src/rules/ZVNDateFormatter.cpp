@@ -7,7 +7,7 @@
 
 namespace {
 
-bool isDigitsOnly(const QString& text)
+bool isAsciiDigitsOnly(const QString& text)
 {
     for (QChar c : text)
         if (c < u'0' || c > u'9')
@@ -44,7 +44,7 @@ QDateTime ZVNDateFormatter::dateWithString(const QString& text) const
     const QDateTime date =
         now_.isValid() ? dateFromPartialDateString(text, now_) : dateFromPartialDateString(text);
     const QString trimmed = text.trimmed();
-    if (date.isValid() && isDigitsOnly(trimmed) && !beginsWithDayAndMonthOf(trimmed, date.date()))
+    if (date.isValid() && isAsciiDigitsOnly(trimmed) && !beginsWithDayAndMonthOf(trimmed, date.date()))
         return QDateTime();
     return date;
 }

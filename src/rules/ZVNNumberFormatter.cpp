@@ -44,7 +44,8 @@ QString integerDigits(QStringView part)
             ++groupLength;
             continue;
         }
-        // A mark must close a group: of 1 to 3 digits for the first, of exactly 3 for the others.
+        // A mark (a thousands mark, or a comma beside a decimal stop) must close a group: of 1 to 3 digits
+        // for the first, of exactly 3 for the others.
         if (groupLength == 0 || groupLength > 3 || (grouped && groupLength != 3))
             return QString();
         grouped = true;
@@ -64,13 +65,14 @@ std::optional<Decimal> ZVNNumberFormatter::amountFromTypedString(const QString& 
     const QString trimmed = text.trimmed();
     bool hasDigit = false;
     qsizetype dots = 0;
+    qsizetype commas = 0;
     for (QChar c : trimmed) {
-        if (c == u',')
-            return refuse(refusalKey, "amountWithCommaMessage");
         if (isSign(c))
             return refuse(refusalKey, "amountWithSignMessage");
         if (c == u'.')
             ++dots;
+        else if (c == u',')
+            ++commas;
         else if (isAsciiDigit(c))
             hasDigit = true;
         else if (!isThousandsMark(c))
@@ -81,9 +83,14 @@ std::optional<Decimal> ZVNNumberFormatter::amountFromTypedString(const QString& 
     if (dots > 1)
         return refuse(refusalKey, "amountGroupingMessage");
 
-    const qsizetype dot = trimmed.indexOf(u'.');
-    const QStringView integerPart = dot < 0 ? QStringView(trimmed) : QStringView(trimmed).left(dot);
-    const QStringView fractionPart = dot < 0 ? QStringView() : QStringView(trimmed).mid(dot + 1);
+    // The marks are read as the typed-amount normalisation reads them: a lone comma without a full stop is
+    // the decimal mark ("1 234,5"); beside a full stop, or when there are several, commas stand between
+    // thousands ("1,234.50"). Every mark between thousands must close a group of three, so that a comma
+    // or stop in the decimals ("1.000,50") is refused rather than read as another amount.
+    const QChar decimalMark = (commas == 1 && dots == 0) ? QChar(u',') : QChar(u'.');
+    const qsizetype mark = trimmed.indexOf(decimalMark);
+    const QStringView integerPart = mark < 0 ? QStringView(trimmed) : QStringView(trimmed).left(mark);
+    const QStringView fractionPart = mark < 0 ? QStringView() : QStringView(trimmed).mid(mark + 1);
     const QString digits = integerDigits(integerPart);
     if (digits.isNull())
         return refuse(refusalKey, "amountGroupingMessage");

@@ -1,7 +1,8 @@
-// Formatter of an amount field. What the user types is read strictly as a positive amount in the form
-// the slips print ("1'250.50": "'" or a space between groups of three digits, a full stop before at most
-// two decimals) and stored as that printed text; an amount that cannot be read exactly is refused with a
-// message that says why, never read as another amount (a decimal comma, a sign, letters, a third decimal
+// Formatter of an amount field. What the user types is read as a positive amount: "'" or a space between
+// groups of three digits, a full stop or a lone comma before at most two decimals ("1'250.50", "1 234,5";
+// commas between thousands beside a full stop, "1,234.50", as the typed-amount normalisation reads them),
+// and stored as its printed text ("1'250.50"). An amount that cannot be read exactly is refused with a
+// message that says why, never read as another amount (a sign, letters, a misplaced mark, a third decimal
 // that would be rounded away).
 #pragma once
 

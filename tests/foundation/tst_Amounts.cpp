@@ -71,8 +71,18 @@ private slots:
             QCOMPARE(formattedAmountString(amount), formatted);
             QCOMPARE(formattedNumberString(amount), formatted);
             QCOMPARE(patternFormattedAmountString(amount), formatted);
+            QCOMPARE(patternAmountFormatter().stringFromNumber(amount), formatted);
             QCOMPARE(plainAmountString(amount), plain);
         }
+    }
+
+    void patternFormatterIsSharedAndFixed()
+    {
+        const PatternAmountFormatter& formatter = patternAmountFormatter();
+        QCOMPARE(&formatter, &patternAmountFormatter());
+        QCOMPARE(formatter.formatPattern(), QStringLiteral("#,##0.00"));
+        QCOMPARE(formatter.groupingSeparator(), QStringLiteral("'"));
+        QCOMPARE(formatter.decimalSeparator(), QStringLiteral("."));
     }
 
     void typedAmounts_data()

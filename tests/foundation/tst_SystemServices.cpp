@@ -17,7 +17,7 @@
 namespace {
 
 // True when the error log received a report matching the pattern since the last look.
-bool reported(const QString& pattern)
+bool errorLogReported(const QString& pattern)
 {
     const QString reports = ZVNErrorsReporting::sharedErrorsReporting().lastReportForHelpDesk();
     return QRegularExpression(pattern).match(reports).hasMatch();
@@ -30,7 +30,7 @@ public:
     QString customDatabaseLocation() const override { return root; }
 };
 
-QByteArray readAll(const QString& path)
+QByteArray readFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(QFile::exists(desktopPathForFileName(QStringLiteral("report.pdf"))));
         touch(report);
         QVERIFY(!moveFileToDesktop(report));
-        QVERIFY(reported("Could not move the file report.pdf to the desktop"));
+        QVERIFY(errorLogReported("Could not move the file report.pdf to the desktop"));
         QVERIFY(QFile::exists(report));
 
         QVERIFY(removeFileIfExists(report));
@@ -194,7 +194,7 @@ private slots:
                                   "<Amt Ccy=\"CHF\">1234.50</Amt></Ntry>";
         const QString first = dumpObjectToDesktopFile(answer, QStringLiteral("Zolvan+(err 1).data"));
         QCOMPARE(first, preferences.root + QStringLiteral("/Diagnostics/Zolvan+(err 1).data"));
-        const QByteArray written = readAll(first);
+        const QByteArray written = readFileBytes(first);
         for (const char* secret : {"CH93", "762011623852957", "Muster", "1234", "CHF"})
             QVERIFY2(!written.contains(secret), secret);
         QVERIFY(written.contains("<Ntry><IBAN>xx9999999999999999999</IBAN><Nm>xxxxxx xx</Nm>"));
@@ -204,7 +204,7 @@ private slots:
 
         const QVariantMap row{{"iban", "CH9300762011623852957"}, {"amount", 12.5}, {"express", true}};
         const QString table = dumpObjectToDesktopFile(row, QStringLiteral("row"));
-        const QByteArray json = readAll(table);
+        const QByteArray json = readFileBytes(table);
         QVERIFY(json.contains("\"iban\": \"xx9999999999999999999\""));
         QVERIFY(json.contains("\"amount\": \"99.9\""));
         QVERIFY(json.contains("\"express\": true"));
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(dumpObjectToDesktopFile(QStringLiteral("g"), QStringLiteral("../../escape")),
                  folder + "__|..|escape");
         QVERIFY(dumpObjectToDesktopFile(QVariant(QSize(1, 1)), QStringLiteral("size")).isNull());
-        QVERIFY(reported("could not be written"));
+        QVERIFY(errorLogReported("could not be written"));
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "GoldenImage.h"
 #include "foundation/ZVNColors.h"
-#include "interface/BankLogos.h"
+#include "rules/BankLogos.h"
 #include "rules/ZVNClearingsManager.h"
 
 #include <QtTest>

@@ -89,6 +89,15 @@ public:
     }
     void updateButtonBars() const override { ++buttonBarUpdates; }
     void exportAccountingData(const QList<std::shared_ptr<Payment>>&) const override { ++accountingExports; }
+    // A stand-in document naming what the print controller was given.
+    mutable QStringList pdfTitles;
+    QByteArray paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,
+                                     const QString& documentsName, const QString& title,
+                                     QString*) const override
+    {
+        pdfTitles.append(title);
+        return QStringLiteral("%PDF-1.4 %1 %2 %3").arg(documentsName, title).arg(payments.size()).toUtf8();
+    }
 };
 
 struct ScopedExportServices

@@ -2,7 +2,10 @@
 // setter, requested fields, a default currency, a rule), nothing more.
 #pragma once
 
+#include "model/BinderData.h"
+#include "model/ExportServices.h"
 #include "model/ModelServices.h"
+#include "model/MyAccount.h"
 #include "model/Payment.h"
 
 // A kind with a reference field of its own, requested fields and a currency of its own.
@@ -61,18 +64,11 @@ inline const AttributeTable& PaymentTestDeprecated::classAttributeTable()
     return table;
 }
 
-// Services of a binder with a few own accounts, installed by the tests that need them.
+// Services of a binder, installed by the tests that need them.
 class FakeModelServices : public ModelServices
 {
 public:
-    QHash<QString, QVariantMap> accounts;
     QHash<QString, int> adviceTypes;
-    std::optional<QVariantMap> myAccountValuesWithName(const QString& name) const override
-    {
-        if (!accounts.contains(name))
-            return std::nullopt;
-        return accounts.value(name);
-    }
     int pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(const QString& account) const override
     {
         return adviceTypes.value(account, 0);
@@ -87,4 +83,34 @@ struct ScopedModelServices
 {
     explicit ScopedModelServices(const ModelServices* services) { ModelServices::install(services); }
     ~ScopedModelServices() { ModelServices::install(nullptr); }
+};
+
+// A current binder with a few own accounts, installed as the application's current binder by the tests that
+// debit payments by account name.
+class FakeCurrentBinder : public BinderData, public ExportServices
+{
+public:
+    QHash<QString, std::shared_ptr<MyAccount>> accounts;
+    std::shared_ptr<MyAccount> myAccountWithName(const QString& name) const override
+    {
+        return accounts.value(name);
+    }
+    BinderData* currentBinderData() const override { return const_cast<FakeCurrentBinder*>(this); }
+
+    // Files a new account under its name: a postal account unless a bank clearing is given.
+    std::shared_ptr<MyAccount> add(const QString& name, const QString& clearing, const QString& account)
+    {
+        auto own = MyAccount::create();
+        own->setMyAccountName(name);
+        own->setMyClearing(clearing);
+        own->setMyAccount(account);
+        accounts.insert(name, own);
+        return own;
+    }
+};
+
+struct ScopedCurrentBinder
+{
+    explicit ScopedCurrentBinder(const FakeCurrentBinder* binder) { ExportServices::install(binder); }
+    ~ScopedCurrentBinder() { ExportServices::install(nullptr); }
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray fixture(const QString& name)
+QByteArray masterFixture(const QString& name)
 {
     QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -28,7 +28,7 @@ private slots:
     void initTestCase()
     {
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         const QString folder = zvtest::isolatedRoot() + QStringLiteral("/bank-tables-directory");
         QVERIFY(converter.writeToFolder(folder));
         m_directory = std::make_unique<ZVNClearingsManager>(folder);

@@ -42,19 +42,16 @@ class TestKindChange : public QObject
 {
     Q_OBJECT
 
-    FakeModelServices services;
+    FakeCurrentBinder binder;
 
 private slots:
     void initTestCase()
     {
-        services.accounts.insert(QStringLiteral("Main"), {{"myAccountName", "Main"},
-                                                          {"myClearing", "9000"},
-                                                          {"myAccount", "80-2-2"},
-                                                          {"myName", "Me"},
-                                                          {"myCurrency", "CHF"}});
-        ModelServices::install(&services);
+        binder.add(QStringLiteral("Main"), QStringLiteral("9000"), QStringLiteral("80-2-2"))
+            ->setMyName(QStringLiteral("Me"));
+        ExportServices::install(&binder);
     }
-    void cleanupTestCase() { ModelServices::install(nullptr); }
+    void cleanupTestCase() { ExportServices::install(nullptr); }
 
     void targetByAccountPrefix_data()
     {

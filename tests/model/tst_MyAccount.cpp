@@ -4,6 +4,8 @@
 #include "platform/KeyedArchiver.h"
 #include "rules/AccountRules.h"
 
+#include <QImage>
+
 #include <QTest>
 
 namespace {
@@ -325,6 +327,175 @@ private slots:
         QCOMPARE(payment->beneficiary(), QStringLiteral("Muster AG (Main)"));
         QCOMPARE(payment->benClearing(), QStringLiteral("762"));
         QCOMPARE(payment->benCity(), QStringLiteral("Zürich"));
+    }
+
+    void menuItem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("named") << QStringLiteral("Salaries") << QStringLiteral("Salaries");
+        QTest::newRow("without name") << QString() << QStringLiteral("???");
+    }
+    void menuItem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        auto account = MyAccount::create();
+        account->setMyAccountName(name);
+        const MenuItemModel item = account->menuItemForMyAccount();
+        QCOMPARE(item.title, title);
+        QCOMPARE(item.action, QStringLiteral("debitSelectedPayments"));
+        QCOMPARE(item.keyEquivalent, QStringLiteral(""));
+        QVERIFY(!item.keyEquivalent.isNull());
+        QVERIFY(!item.isSeparator);
+    }
+
+    void bankLogo()
+    {
+        auto account = accountOfKind(QStringLiteral("bank"), {});
+        const QImage logo = account->myBankLogo();
+        QVERIFY(!logo.isNull());
+        QCOMPARE(logo.size(), QSize(210, 33));
+        auto other = accountOfKind(QStringLiteral("bank"), {});
+        QCOMPARE(other->myBankLogo(), logo);                 // one picture per bank
+        QVERIFY(MyAccount::create()->myBankLogo().isNull()); // no clearing, no bank
+    }
+
+    // An older domestic kind becomes a domestic payment with the bank the converter found.
+    void paymentCHFromOlderKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("bank red slip") << "PaymentVB" << true << true;
+        QTest::newRow("bank account") << "PaymentCC" << true << true;
+        QTest::newRow("euro bank slip") << "PaymentEUROVB" << true << true;
+        QTest::newRow("account not found") << "PaymentVB" << false << false;
+        QTest::newRow("already domestic") << "PaymentCH" << true << false;
+        QTest::newRow("postal slip") << "PaymentVP" << true << false;
+    }
+    void paymentCHFromOlderKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, found);
+        QFETCH(bool, converted);
+        if (!AllPayments::isKindAvailable(kind) || !AllPayments::isKindAvailable(QStringLiteral("PaymentCH")))
+            QSKIP("The payment kinds are not built in this tree.");
+        auto source = AllPayments::newPaymentOfClass(kind);
+        source->setBeneficiary(QStringLiteral("Muster AG"));
+        source->setBenName(QStringLiteral("Muster AG"));
+        source->setBenAccount(QStringLiteral("12345678"));
+        source->setBenClearing(QStringLiteral("762"));
+        source->setBenZip(QStringLiteral("8001"));
+        source->setBenCity(QStringLiteral("Zürich"));
+        source->setMemo(QStringLiteral("rent"));
+        source->setAmount(Decimal::fromString(QStringLiteral("120.50")));
+        source->setValueForKey(QStringLiteral("accText"), QStringLiteral("office"));
+        ZVNIBANConverter::Answer answer;
+        answer.outcome = found ? ZVNIBANConverter::Outcome::Found : ZVNIBANConverter::Outcome::Refused;
+        answer.iban = QStringLiteral("CH93 0076 2011 6238 5295 7");
+        answer.bic = QStringLiteral("BSPLCH22");
+        answer.bankName = QStringLiteral("Beispielbank");
+        answer.bankZip = QStringLiteral("8001");
+        answer.bankCity = QStringLiteral("Zürich");
+        answer.bankCountryISO = QStringLiteral("CH");
+        answer.bankStreet = QStringLiteral("Bahnhofstrasse");
+        const auto payment = MyAccount::paymentCHWithPaymentVB_CC_EUROVBAnswer(*source, answer);
+        QCOMPARE(bool(payment), converted);
+        if (!payment)
+            return;
+        QCOMPARE(payment->className(), QStringLiteral("PaymentCH"));
+        QCOMPARE(payment->beneficiary(), QStringLiteral("Muster AG"));
+        QCOMPARE(payment->benAccount(), QStringLiteral("12345678")); // the converter's IBAN is not used here
+        QCOMPARE(payment->benClearing(), QStringLiteral("762"));
+        QCOMPARE(payment->benCity(), QStringLiteral("Zürich"));
+        QCOMPARE(payment->memo(), QStringLiteral("rent"));
+        QCOMPARE(payment->amount(), source->amount());
+        QCOMPARE(payment->currency(), source->currency());
+        QCOMPARE(payment->valueForKey(QStringLiteral("accText")).toString(), QStringLiteral("office"));
+        QCOMPARE(payment->benBIC(), QStringLiteral("BSPLCH22"));
+        QCOMPARE(payment->bankName(), QStringLiteral("Beispielbank"));
+        QCOMPARE(payment->bankZip(), QStringLiteral("8001"));
+    }
+
+    void accountFromDomesticPayment_data()
+    {
+        QTest::addColumn<QString>("benAccount");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("myCurrency");
+        QTest::newRow("Swiss IBAN as account") << "CH9300762011623852957"
+                                               << "CHF"
+                                               << "CH9300762011623852957"
+                                               << "CHF";
+        QTest::newRow("account with the converter's IBAN") << "12345678"
+                                                           << "EUR"
+                                                           << "CH9300762011623852957"
+                                                           << "EUR";
+        QTest::newRow("other currency") << "12345678"
+                                        << "USD"
+                                        << "CH9300762011623852957"
+                                        << "CHF";
+    }
+    void accountFromDomesticPayment()
+    {
+        QFETCH(QString, benAccount);
+        QFETCH(QString, currency);
+        QFETCH(QString, iban);
+        QFETCH(QString, myCurrency);
+        if (!AllPayments::isKindAvailable(QStringLiteral("PaymentCH")))
+            QSKIP("The domestic payment kind is not built in this tree.");
+        auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentCH"));
+        payment->setBeneficiary(QStringLiteral("Muster AG"));
+        payment->setBenAccount(benAccount);
+        payment->setBenClearing(QStringLiteral("762"));
+        payment->setBenZip(QStringLiteral("8001"));
+        payment->setBenCity(QStringLiteral("Zürich"));
+        payment->setCurrency(currency);
+        const auto account =
+            MyAccount::myAccountFromPaymentCHIban(*payment, QStringLiteral("CH9300762011623852957"));
+        QVERIFY(account);
+        QCOMPARE(account->myAccountName(), QStringLiteral("Muster AG"));
+        QCOMPARE(account->storedMyAccount(), benAccount);
+        QCOMPARE(account->myClearing(), QStringLiteral("762"));
+        QCOMPARE(account->myZip(), QStringLiteral("8001"));
+        QCOMPARE(account->myCity(), QStringLiteral("Zürich"));
+        QCOMPARE(account->myIBAN(), iban);
+        QCOMPARE(account->myCurrency(), myCurrency);
+        QCOMPARE(account->myBankNameShortUserDefined(), account->myBankShortComputed());
+        QVERIFY(!account->myBankNameShortUserDefined().isEmpty());
+
+        auto postal = AllPayments::newPaymentOfClass(QStringLiteral("PaymentVP"));
+        if (postal)
+            QVERIFY(!MyAccount::myAccountFromPaymentCHIban(*postal, iban));
+    }
+
+    // The converter is asked without blocking; even an answer given without asking comes later.
+    void accountFromPaymentAnswersLater()
+    {
+        if (!AllPayments::isKindAvailable(QStringLiteral("PaymentCH")) ||
+            !AllPayments::isKindAvailable(QStringLiteral("PaymentVP")))
+            QSKIP("The payment kinds are not built in this tree.");
+        auto domestic = AllPayments::newPaymentOfClass(QStringLiteral("PaymentCH"));
+        domestic->setBeneficiary(QStringLiteral("Muster AG"));
+        domestic->setBenAccount(QStringLiteral("CH9300762011623852957"));
+        domestic->setBenClearing(QStringLiteral("762"));
+        int answers = 0;
+        std::shared_ptr<MyAccount> made;
+        MyAccount::myAccountFromPayment(domestic, [&](std::shared_ptr<MyAccount> account) {
+            ++answers;
+            made = std::move(account);
+        });
+        QCOMPARE(answers, 0);
+        QTRY_COMPARE(answers, 1);
+        QVERIFY(made);
+        QCOMPARE(made->myIBAN(), QStringLiteral("CH9300762011623852957"));
+
+        bool refused = false;
+        MyAccount::myAccountFromPayment(AllPayments::newPaymentOfClass(QStringLiteral("PaymentVP")),
+                                        [&](std::shared_ptr<MyAccount> account) { refused = !account; });
+        QVERIFY(!refused);
+        QTRY_VERIFY(refused);
     }
 
     void bankAccountChecks_data()

@@ -97,6 +97,28 @@ public:
     bool initWithCoder(KeyedUnarchiver&) override { return false; }
 };
 
+// A record whose pain.002 reasons are a list of 15 times one list of 15 times ... 30 levels deep: a small
+// archive whose values would be copied out 15^29 times.
+class SharedListsRecord : public ArchiveObject
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("PaymentTestKind"); }
+    QStringList archiveClassChain() const override
+    {
+        return {QStringLiteral("PaymentTestKind"), QStringLiteral("Payment"), QStringLiteral("Entry"),
+                QStringLiteral("NSObject")};
+    }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        ArchiveValue level(ArchiveArray::make({ArchiveValue("AC01")}));
+        for (int i = 1; i < 30; ++i)
+            level = ArchiveValue(ArchiveArray::make(std::vector<ArchiveValue>(15, level)));
+        coder.encodeStringForKey(QStringLiteral("Muster AG"), QStringLiteral("benName"));
+        coder.encodeObjectForKey(level, QStringLiteral("isoReasons"));
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return false; }
+};
+
 const ArchiveClassSet& testClasses()
 {
     static const ArchiveClassSet classes = [] {
@@ -334,6 +356,53 @@ private slots:
         QCOMPARE(decoded->storedPain001AdviceType(), 0);
     }
 
+    // Each record hands the archiver lists and maps built for the occasion (reasons, matched beneficiaries);
+    // many records of one shape in one archive keep their own.
+    void archiveOfManyPaymentsKeepsEachOnesValues()
+    {
+        auto root = ArchiveArray::make({}, true);
+        const int count = 60;
+        for (int i = 0; i < count; ++i) {
+            auto payment = filledPayment();
+            payment->setIsoReasons(
+                QVariantList{QVariantMap{{QStringLiteral("reasonCode"), QStringLiteral("R%1").arg(i)}}});
+            auto matched = filledPayment();
+            matched->setBenName(QStringLiteral("Matched %1").arg(i));
+            payment->setMatchedBeneficiaries({matched});
+            root->items.emplace_back(payment);
+        }
+        QString error;
+        const QByteArray data = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(root), &error);
+        QVERIFY2(!data.isEmpty(), qPrintable(error));
+        const ArchiveValue back = KeyedUnarchiver::unarchivedObjectOfClasses(testClasses(), data, &error);
+        QVERIFY2(!back.isNil(), qPrintable(error));
+        QCOMPARE(int(back.elements().size()), count);
+        for (int i = 0; i < count; ++i) {
+            const auto payment = back.elements()[size_t(i)].toObjectOfClass<PaymentTestKind>();
+            QVERIFY(payment);
+            QVERIFY(payment->isoReasons());
+            QCOMPARE(payment->isoReasons()->size(), 1);
+            QCOMPARE(payment->isoReasons()->at(0).toMap().value(QStringLiteral("reasonCode")).toString(),
+                     QStringLiteral("R%1").arg(i));
+            QCOMPARE(payment->matchedBeneficiaries().size(), 1);
+            QCOMPARE(payment->matchedBeneficiaries()[0]->benName(), QStringLiteral("Matched %1").arg(i));
+        }
+    }
+
+    // Lists shared many times over are read once; copied out for the record they are dropped, not expanded.
+    void sharedListsDoNotExpandWhenRead()
+    {
+        QString error;
+        const QByteArray data = KeyedArchiver::archivedDataWithRootObject(
+            ArchiveValue(std::make_shared<SharedListsRecord>()), &error);
+        QVERIFY2(!data.isEmpty() && data.size() < 4000, qPrintable(error));
+        const auto payment = std::dynamic_pointer_cast<PaymentTestKind>(
+            Entry::entryWithArchivedData(data, testClasses(), &error));
+        QVERIFY2(payment, qPrintable(error));
+        QCOMPARE(payment->benName(), QStringLiteral("Muster AG"));
+        QVERIFY(!payment->isoReasons() || payment->isoReasons()->isEmpty());
+    }
+
     void archiveOfAnUnknownKindIsRefused()
     {
         const QByteArray data = filledPayment()->archivedData();
@@ -416,22 +485,20 @@ private slots:
 
     void debitFromOwnAccounts()
     {
-        FakeModelServices services;
-        services.accounts.insert(QStringLiteral("Main"),
-                                 {{QStringLiteral("myAccountName"), QStringLiteral("Main")},
-                                  {QStringLiteral("myClearing"), QStringLiteral("9000")},
-                                  {QStringLiteral("myAccount"), QStringLiteral("80-2-2")},
-                                  {QStringLiteral("myIBAN"), QStringLiteral("ch5604835012345678009")},
-                                  {QStringLiteral("myName"), QStringLiteral("Me")},
-                                  {QStringLiteral("myAdress"), QStringLiteral("Weg 2")},
-                                  {QStringLiteral("myZip"), QStringLiteral("3000")},
-                                  {QStringLiteral("myCity"), QStringLiteral("Bern")},
-                                  {QStringLiteral("myCurrency"), QStringLiteral("CHF")}});
-        ScopedModelServices scope(&services);
+        FakeCurrentBinder binder;
+        const auto main =
+            binder.add(QStringLiteral("Main"), QStringLiteral("9000"), QStringLiteral("80-2-2"));
+        main->setMyIBAN(QStringLiteral("ch5604835012345678009"));
+        main->setMyName(QStringLiteral("Me"));
+        main->setMyAdress(QStringLiteral("Weg 2"));
+        main->setMyZip(QStringLiteral("3000"));
+        main->setMyCity(QStringLiteral("Bern"));
+        ScopedCurrentBinder scope(&binder);
         auto payment = Entry::create<Payment>();
         payment->debitPaymentWithMyAccountNamed(QStringLiteral("Main"));
         QCOMPARE(payment->myAccount(), QStringLiteral("80-2-2"));
         QCOMPARE(payment->myIBAN(), QStringLiteral("CH5604835012345678009"));
+        QCOMPARE(payment->myType(), main->myType()); // the account's answer, not its stored value
         QVERIFY(payment->isPostPayment());
         QVERIFY(payment->areMyAccountFieldsCompleted());
         payment->debitPaymentWithMyAccountNamed(QStringLiteral("Unknown"));
@@ -440,6 +507,33 @@ private slots:
         QCOMPARE(payment->myCurrency(), QStringLiteral("CHF"));
         QCOMPARE(payment->myIBAN(), QStringLiteral("CH5604835012345678009"));
         QVERIFY(!payment->areMyAccountFieldsCompleted());
+        payment->debitPaymentWithMyAccountNamed(QString());
+        QVERIFY(payment->myAccountName().isNull());
+    }
+
+    // The binder debits a payment that has no account name with the account itself: the same fields but
+    // the IBAN, the account number in its display form.
+    void debitWithTheAccountItself()
+    {
+        auto account = MyAccount::create();
+        account->setMyAccountName(QStringLiteral("Firm"));
+        account->setMyClearing(QStringLiteral("700"));
+        account->setMyAccount(QStringLiteral("ch9300762011623852957"));
+        account->setMyCurrency(QStringLiteral("EUR"));
+        account->setMyBankNameShortUserDefined(QStringLiteral("zkb"));
+        auto payment = Entry::create<Payment>();
+        payment->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        payment->debitPaymentWithMyAccount(account.get());
+        QCOMPARE(payment->myAccountName(), QStringLiteral("Firm"));
+        QCOMPARE(payment->myClearing(), QStringLiteral("700"));
+        QCOMPARE(payment->myAccount(), QStringLiteral("CH93 0076 2011 6238 5295 7"));
+        QCOMPARE(payment->myCurrency(), QStringLiteral("EUR"));
+        QCOMPARE(payment->myBankNameShortUserDefined(), QStringLiteral("zkb"));
+        QCOMPARE(payment->myIBAN(), QStringLiteral("CH5604835012345678009")); // not copied by this form
+        payment->debitPaymentWithMyAccount(nullptr);
+        QVERIFY(payment->myAccountName().isNull());
+        QVERIFY(payment->myClearing().isNull());
+        QCOMPARE(payment->myCurrency(), QStringLiteral("EUR"));
     }
 
     void amountsInCentsAgreeWithTotals_data()

@@ -9,7 +9,7 @@ namespace {
 
 const QString germanIBAN = QStringLiteral("DE89370400440532013000");
 
-std::shared_ptr<PaymentISO> basePayment()
+std::shared_ptr<PaymentISO> baseIsoPayment()
 {
     auto p =
         std::static_pointer_cast<PaymentISO>(AllPayments::newPaymentOfClass(QStringLiteral("PaymentISO")));
@@ -25,15 +25,15 @@ std::shared_ptr<PaymentISO> basePayment()
     return p;
 }
 
-struct Case
+struct IsoCase
 {
     std::shared_ptr<PaymentISO> payment;
     pain001test::Options options;
 };
 
-Case makeCase(const QString& name)
+IsoCase makeIsoCase(const QString& name)
 {
-    Case c{basePayment(), {}};
+    IsoCase c{baseIsoPayment(), {}};
     PaymentISO& p = *c.payment;
     p.setBankName(QStringLiteral("Commerzbank"));
     p.setBankZip(QStringLiteral("50667"));
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, agentPath);
         QFETCH(QString, agentValue);
         const QString name = QString::fromLatin1(QTest::currentDataTag());
-        Case c = makeCase(name);
+        IsoCase c = makeIsoCase(name);
         const XmlElement tx = c.payment->cdtTrfTxInfNeedsLocalInstrumentOnCLevel(true);
         QCOMPARE(tx.find(QStringLiteral("ChrgBr"))->text(), charges);
         const XmlElement* agent = tx.find(QStringLiteral("CdtrAgt/") + agentPath);
@@ -127,7 +127,7 @@ private slots:
 
     void countryFromIBANAndNoAgentWithoutBankName()
     {
-        Case c = makeCase(QStringLiteral("iban_bank_address_debt"));
+        IsoCase c = makeIsoCase(QStringLiteral("iban_bank_address_debt"));
         c.payment->cdtrAgt();
         QCOMPARE(c.payment->benCountryISO(), QStringLiteral("DE"));
         c.payment->setBankName(QStringLiteral(""));
@@ -155,7 +155,7 @@ private slots:
 
     void remittanceAndAddress()
     {
-        auto p = basePayment();
+        auto p = baseIsoPayment();
         p->setBenCommunications(QString(200, QLatin1Char('x')));
         QCOMPARE(p->rmtInf()->find(QStringLiteral("Ustrd"))->text().size(), 140);
         p->setBenCommunications(QStringLiteral(""));
@@ -166,7 +166,7 @@ private slots:
 
     void archiveRoundTripAndLegacyFlags()
     {
-        Case c = makeCase(QStringLiteral("account_bank_address_cred"));
+        IsoCase c = makeIsoCase(QStringLiteral("account_bank_address_cred"));
         c.payment->setConversionRate(QStringLiteral("0.93"));
         auto decoded = std::dynamic_pointer_cast<PaymentISO>(pain001test::throughArchive(*c.payment));
         QVERIFY(decoded);
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(decoded->bankInstructions(), QStringLiteral("CRED"));
 
         // Archives of earlier versions have no flags: account and bank by name and address.
-        QVariantMap legacy = basePayment()->archiveValues();
+        QVariantMap legacy = baseIsoPayment()->archiveValues();
         legacy.remove(QStringLiteral("isIban"));
         legacy.remove(QStringLiteral("isBic"));
         auto old = std::static_pointer_cast<PaymentISO>(
@@ -189,7 +189,7 @@ private slots:
 
     void printingLines()
     {
-        auto p = basePayment();
+        auto p = baseIsoPayment();
         p->setBenBIC(QStringLiteral("COBADEFF370"));
         QCOMPARE(p->oneLineForPrinting().at(0).at(2), QStringLiteral("COBADEFF370"));
         QCOMPARE(p->oneLineForPrinting().at(0).at(3), QStringLiteral("USD"));
@@ -203,7 +203,7 @@ private slots:
 
     void pastingDropsInvalidValues()
     {
-        auto p = basePayment();
+        auto p = baseIsoPayment();
         p->setBenBIC(QStringLiteral("COBADEF")); // 7 characters
         p->setIsBic(false);
         p->checkPastedPaymentsIntegrity();

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::shared_ptr<PaymentSEPA> basePayment()
+std::shared_ptr<PaymentSEPA> baseSepaPayment()
 {
     auto p =
         std::static_pointer_cast<PaymentSEPA>(AllPayments::newPaymentOfClass(QStringLiteral("PaymentSEPA")));
@@ -42,7 +42,7 @@ private slots:
     {
         QFETCH(bool, expressAsked);
         QFETCH(bool, salary);
-        auto p = basePayment();
+        auto p = baseSepaPayment();
         p->setWantsPain001ExpressHandling(expressAsked);
         p->setIsSalary(salary);
         QVERIFY(!p->wantsPain001ExpressHandling());
@@ -70,7 +70,7 @@ private slots:
 
     void kindRules()
     {
-        auto p = basePayment();
+        auto p = baseSepaPayment();
         QCOMPARE(p->ezagPaymentType(), QStringLiteral("37"));
         QCOMPARE(p->dtaPaymentType(), QStringLiteral("836"));
         p->setCurrency(QStringLiteral("CHF"));
@@ -90,7 +90,7 @@ private slots:
 
     void remittance()
     {
-        auto p = basePayment();
+        auto p = baseSepaPayment();
         p->setReference(QString(200, QLatin1Char('r')));
         QCOMPARE(p->rmtInf()->find(QStringLiteral("Ustrd"))->text().size(), 140);
         p->setReference(QStringLiteral(""));
@@ -99,7 +99,7 @@ private slots:
 
     void archiveRoundTrip()
     {
-        auto p = basePayment();
+        auto p = baseSepaPayment();
         p->setConversionRate(QStringLiteral("1.07"));
         auto decoded = std::dynamic_pointer_cast<PaymentSEPA>(pain001test::throughArchive(*p));
         QVERIFY(decoded);

@@ -160,6 +160,46 @@ private slots:
                  QStringLiteral("42 | 13.12.2026 Main"));
     }
 
+    void pdfDocumentForThePreview()
+    {
+        PaymentsOrder order;
+        order.setUpWithMyAccountZvnDataCurrentDocumentsNameOrderNumberOverridesWantsUpload(
+            accountNamed(QStringLiteral("Main"), QStringLiteral("700")), nullptr, QStringLiteral("Binder"), 7,
+            false);
+        order.addPayment(paymentOf(QStringLiteral("10.00")));
+        order.addPayment(paymentOf(QStringLiteral("20.00")));
+        QString error;
+        QVERIFY(order.orderAsPdfDocument(&error).isEmpty()); // no print controller installed
+        QVERIFY(!error.isEmpty());
+
+        exporttest::RecordingServices services;
+        exporttest::ScopedExportServices scope(&services);
+        const QByteArray document = order.orderAsPdfDocument();
+        QCOMPARE(services.pdfTitles, QStringList{order.pdfOrderTitle()});
+        QCOMPARE(document, QStringLiteral("%PDF-1.4 Binder %1 2").arg(order.pdfOrderTitle()).toUtf8());
+    }
+
+    // The print titles are the localized formats filled with name, number and date, never the bare keys.
+    void printTitles()
+    {
+        const QDateTime day(QDate(2026, 12, 13), QTime(9, 30));
+        const QString numbered =
+            PaymentsOrder::printTitleWithMyAccountNameOrderNumberOrderDate(QStringLiteral("Main"), 42, day);
+        QVERIFY2(numbered.contains(QLatin1String("Main")) && numbered.contains(QLatin1String("42")) &&
+                     numbered.contains(QLatin1String("13.12.2026")) && !numbered.contains(u'%'),
+                 qPrintable(numbered));
+        const QString plain =
+            PaymentsOrder::printTitleWithMyAccountNameOrderDate(QStringLiteral("Main"), day);
+        QVERIFY2(plain.contains(QLatin1String("Main")) && plain.contains(QLatin1String("13.12.2026")) &&
+                     !plain.contains(u'%'),
+                 qPrintable(plain));
+        PaymentsOrder unvalidated;
+        const QString title =
+            unvalidated.paymentsSummaryForPrinting().value(QStringLiteral("myAccountName")).toString();
+        QVERIFY(!title.isEmpty());
+        QVERIFY(title != QLatin1String("notValidatedPaymentsTitelForPrint"));
+    }
+
     void finalizeExportStampsEveryPayment()
     {
         exporttest::RecordingBinderData binder;

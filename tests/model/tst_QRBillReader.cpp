@@ -1,7 +1,8 @@
 #include "QRBillTestSupport.h"
 #include "TestMain.h"
-#include "model/kinds/PaymentQR.h"
+#include "foundation/Localization.h"
 #include "model/QRBillPayload.h"
+#include "model/kinds/PaymentQR.h"
 
 #include <QTest>
 
@@ -18,7 +19,7 @@ std::shared_ptr<PaymentQR> read(const QString& text, bool* accepted = nullptr)
     return payment;
 }
 
-QDateTime day(int year, int month, int dayOfMonth)
+QDateTime midnightOf(int year, int month, int dayOfMonth)
 {
     return QDateTime(QDate(year, month, dayOfMonth), QTime(0, 0));
 }
@@ -100,6 +101,9 @@ private slots:
         QTest::newRow("spaces and tabs around values") << joined(padded);
         QTest::newRow("version 2.1") << joined(
             QStringList(lines).replaceInStrings(QStringLiteral("0200"), QStringLiteral("0201")));
+        QStringList longest = lines; // trailing spaces count, each CR LF counts one
+        longest[29] += QString(997 - joined(lines).size(), QLatin1Char(' '));
+        QTest::newRow("997 characters in CRLF lines") << joined(longest, QStringLiteral("\r\n"));
     }
     void acceptsLineEndsAndTrimsValues()
     {
@@ -148,16 +152,6 @@ private slots:
         QTest::newRow("reference type empty") << changed(27, QString()) << int(WrongReferenceType);
         QTest::newRow("address type empty") << changed(4, QString()) << int(WrongCreditorAddressType);
         QTest::newRow("address type X") << changed(4, QStringLiteral("X")) << int(WrongCreditorAddressType);
-        QTest::newRow("amount with letters") << changed(18, QStringLiteral("12.5O")) << int(WrongAmount);
-        QTest::newRow("amount without decimal mark")
-            << changed(18, QStringLiteral("100")) << int(WrongAmount);
-        QTest::newRow("amount with both marks")
-            << changed(18, QStringLiteral("1.234,50")) << int(WrongAmount);
-        QTest::newRow("amount with three decimals")
-            << changed(18, QStringLiteral("12.505")) << int(WrongAmount);
-        QTest::newRow("amount of 13 characters")
-            << changed(18, QStringLiteral("1000000000.00")) << int(WrongAmount);
-        QTest::newRow("amount negative") << changed(18, QStringLiteral("-5.00")) << int(AmountOutOfRange);
         QTest::newRow("QR-IBAN with SCOR")
             << changed(27, QStringLiteral("SCOR"),
                        QStringList(lines).replaceInStrings(QStringLiteral("210000000003139471430009017"),
@@ -205,6 +199,11 @@ private slots:
             << joined(QStringList(lines)
                       << QString() << QString() << QString() << QString(998, QLatin1Char('x')))
             << int(TextTooLong);
+        // Refused by their length before they are split into millions of lines.
+        QTest::newRow("line breaks past the longest text")
+            << fixture(QStringLiteral("many-line-breaks.txt")) << int(TextTooLong);
+        QTest::newRow("four million line breaks")
+            << QStringLiteral("\r\n").repeated(4'000'000) << int(TextTooLong);
     }
     void refusesMalformedTexts()
     {
@@ -218,6 +217,54 @@ private slots:
         // Every code has its text in every language.
         QVERIFY(!QRBillPayload::errorDescription(code).startsWith(QLatin1String("QRParsingError")));
         QCOMPARE(QRBillPayload::error(code).code(), qint64(code));
+    }
+
+    // An amount the reader cannot take does not cost the bill: the payment is read without amount, for the
+    // user to type it, and the receipt flags the missing amount.
+    void refusedAmountLeavesTheBillWithoutAmount_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("letters") << QStringLiteral("12.5O") << true;
+        QTest::newRow("no decimal mark") << QStringLiteral("100") << true;
+        QTest::newRow("both marks") << QStringLiteral("1.234,50") << true;
+        QTest::newRow("three decimals") << QStringLiteral("12.505") << true;
+        QTest::newRow("13 characters") << QStringLiteral("1000000000.00") << true;
+        QTest::newRow("too large") << QStringLiteral("1000000000.0") << true;
+        QTest::newRow("negative") << QStringLiteral("-5.00") << true;
+        QTest::newRow("no amount on the bill") << QString() << false;
+    }
+    void refusedAmountLeavesTheBillWithoutAmount()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, flagged);
+        QStringList lines = qrrLines();
+        lines[18] = amount;
+        bool accepted = false;
+        const auto payment = read(joined(lines), &accepted);
+        QVERIFY(accepted);
+        QCOMPARE(payment->parseErrorCode(), 0);
+        QVERIFY(!payment->amount());
+        QCOMPARE(payment->benName(), QStringLiteral("Robert Schneider AG"));
+        QCOMPARE(payment->benReference(), QStringLiteral("210000000003139471430009017"));
+        QCOMPARE(payment->debtorCity(), QStringLiteral("Rorschach"));
+        QCOMPARE(payment->currency(), QStringLiteral("CHF"));
+        QCOMPARE(payment->billAmountWasRefused(), flagged);
+
+        const QRBillText receipt = payment->attributedBeneficiaryIbanRefAndFinalBeneficiary();
+        const QString amountLabel = localizedMiscString(QStringLiteral("qrLabelAmount"));
+        QCOMPARE(receipt.string().contains(amountLabel), flagged);
+        QCOMPARE(receipt.hasHighlightedText(), flagged);
+        QVERIFY(payment->requestedFields().contains(QStringLiteral("amount"))); // the user must type it
+    }
+
+    void readAmountIsNotFlagged()
+    {
+        const auto payment = read(joined(qrrLines()));
+        QCOMPARE(payment->amount(), Decimal::fromString(QStringLiteral("1949.75")));
+        QVERIFY(!payment->billAmountWasRefused());
+        const QString amountLabel = localizedMiscString(QStringLiteral("qrLabelAmount"));
+        QVERIFY(!payment->attributedBeneficiaryIbanRefAndFinalBeneficiary().string().contains(amountLabel));
     }
 
     // What a refused text leaves set tells the caller nothing more; it must not be taken for a bill.
@@ -302,15 +349,15 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("VAT period") << QStringLiteral("//S1/31/240101240331") << QStringLiteral("swico31a")
-                                    << QVariant(day(2024, 1, 1));
+                                    << QVariant(midnightOf(2024, 1, 1));
         QTest::newRow("VAT period end") << QStringLiteral("//S1/31/240101240331")
-                                        << QStringLiteral("swico31b") << QVariant(day(2024, 3, 31));
+                                        << QStringLiteral("swico31b") << QVariant(midnightOf(2024, 3, 31));
         QTest::newRow("VAT date of four digits")
             << QStringLiteral("//S1/31/2401") << QStringLiteral("swico31") << QVariant();
         QTest::newRow("bill number empty before the date")
             << QStringLiteral("//S1/10//11/240315") << QStringLiteral("swico10") << QVariant();
         QTest::newRow("date still read") << QStringLiteral("//S1/10//11/240315") << QStringLiteral("swico11")
-                                         << QVariant(day(2024, 3, 15));
+                                         << QVariant(midnightOf(2024, 3, 15));
         QTest::newRow("tags out of order") << QStringLiteral("//S1/20/ABC/10/123")
                                            << QStringLiteral("swico10") << QVariant(QStringLiteral("123"));
         QTest::newRow("out of order, earlier tag")
@@ -321,6 +368,36 @@ private slots:
             << QStringLiteral("//") << QStringLiteral("swicoVersion") << QVariant();
         QTest::newRow("bill date of 8 digits")
             << QStringLiteral("//S1/11/20240315") << QStringLiteral("swico11") << QVariant();
+        // A date that names no real day stays unset rather than running on into another month.
+        QTest::newRow("bill date on day 70")
+            << QStringLiteral("//S1/11/240370") << QStringLiteral("swico11") << QVariant();
+        QTest::newRow("bill date in month 13")
+            << QStringLiteral("//S1/11/241301") << QStringLiteral("swico11") << QVariant();
+        QTest::newRow("bill date with a letter")
+            << QStringLiteral("//S1/11/24031a") << QStringLiteral("swico11") << QVariant();
+        QTest::newRow("VAT date on 30 February")
+            << QStringLiteral("//S1/31/240230") << QStringLiteral("swico31") << QVariant();
+        QTest::newRow("leap day") << QStringLiteral("//S1/31/240229") << QStringLiteral("swico31")
+                                  << QVariant(day(2024, 2, 29));
+        QTest::newRow("VAT period ending on day 70")
+            << QStringLiteral("//S1/31/240101240370") << QStringLiteral("swico31a") << QVariant();
+        QTest::newRow("VAT period starting in month 0")
+            << QStringLiteral("//S1/31/240001240331") << QStringLiteral("swico31b") << QVariant();
+        // "\/" and "\\" stand for "/" and "\" inside a value; an escaped tag is part of the value.
+        QTest::newRow("escaped slash and backslash")
+            << QStringLiteral("//S1/10/AB\\/12\\\\3/20/X") << QStringLiteral("swico10")
+            << QVariant(QStringLiteral("AB/12\\3"));
+        QTest::newRow("escaped tag is text")
+            << QStringLiteral("//S1/10/A\\/20/B") << QStringLiteral("swico10")
+            << QVariant(QStringLiteral("A/20/B"));
+        QTest::newRow("escaped tag is no tag")
+            << QStringLiteral("//S1/10/A\\/20/B") << QStringLiteral("swico20") << QVariant();
+        QTest::newRow("escaped backslash before a tag")
+            << QStringLiteral("//S1/10/A\\\\/20/B") << QStringLiteral("swico20")
+            << QVariant(QStringLiteral("B"));
+        QTest::newRow("escaped customer reference")
+            << QStringLiteral("//S1/20/1400\\/53") << QStringLiteral("swico20")
+            << QVariant(QStringLiteral("1400/53"));
     }
     void swicoValues()
     {
@@ -357,6 +434,44 @@ private slots:
         lines = qrrLines();
         lines << QStringLiteral("//S1/40/0:30");
         QVERIFY(!read(joined(lines))->dateDue().isValid()); // no bill date
+    }
+
+    // A single pair of rate and amount keeps its amount, as each pair of a list does.
+    void swicoSinglePairsKeepTheirAmount_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<float>("amount"); // negative: none
+        QTest::newRow("VAT pair") << QStringLiteral("//S1/32/8.1:1000") << "32" << 8.1f << 1000.0f;
+        QTest::newRow("VAT rate alone") << QStringLiteral("//S1/32/8.1") << "32" << 8.1f << -1.0f;
+        QTest::newRow("VAT pair, list closed by ;")
+            << QStringLiteral("//S1/32/7.7:80.5;") << "32" << 7.7f << 80.5f;
+        QTest::newRow("import VAT pair") << QStringLiteral("//S1/33/7.7:48.2") << "33" << 7.7f << 48.2f;
+    }
+    void swicoSinglePairsKeepTheirAmount()
+    {
+        QFETCH(QString, info);
+        QFETCH(QString, tag);
+        QFETCH(float, rate);
+        QFETCH(float, amount);
+        QStringList lines = qrrLines();
+        lines << info;
+        const auto payment = read(joined(lines));
+        QCOMPARE(payment->parseErrorCode(), 0);
+        const std::optional<PaymentQR::SwicoRates> rates =
+            tag == QLatin1String("32") ? payment->swico32() : payment->swico33();
+        QVERIFY(rates.has_value());
+        QCOMPARE(rates->size(), 1);
+        QCOMPARE(rates->first().rate, rate);
+        if (amount < 0) {
+            QVERIFY(!rates->first().amount);
+        } else {
+            QCOMPARE(rates->first().amount, std::optional<float>(amount));
+            // Shown with its amount, not as a rate on the whole bill.
+            const QString shown = payment->parsedSwico()->string();
+            QVERIFY2(shown.contains(QString::number(double(amount), 'f', 2)), qPrintable(shown));
+        }
     }
 
     void fixturesFromDisk_data()

@@ -12,7 +12,7 @@ using namespace qrbilltest;
 
 namespace {
 
-std::shared_ptr<PaymentQR> parsed(const QStringList& lines)
+std::shared_ptr<PaymentQR> parsedBill(const QStringList& lines)
 {
     auto payment = PaymentQR::initWithQrImage(QImage(), joined(lines));
     payment->parse();
@@ -43,7 +43,7 @@ class QRBillTextsTest : public QObject
 private slots:
     void receiptOfACompleteBill()
     {
-        auto payment = parsed(qrrLines());
+        auto payment = parsedBill(qrrLines());
         const QRBillText receipt = payment->attributedBeneficiaryIbanRefAndFinalBeneficiary();
         QVERIFY(!receipt.hasHighlightedText());
         const QString text = receipt.string();
@@ -71,7 +71,7 @@ private slots:
         QFETCH(bool, faulty);
         QStringList lines = qrrLines();
         lines[line] = value;
-        auto payment = parsed(lines);
+        auto payment = parsedBill(lines);
         QCOMPARE(payment->parseErrorCode(), 0);
         const QRBillText receipt = payment->attributedBeneficiaryIbanRefAndFinalBeneficiary();
         QVERIFY(highlighted(receipt).contains(misc("qrError")));
@@ -95,7 +95,7 @@ private slots:
 
     void receiptIsCachedUntilPasted()
     {
-        auto payment = parsed(qrrLines());
+        auto payment = parsedBill(qrrLines());
         const QRBillText first = payment->attributedBeneficiaryIbanRefAndFinalBeneficiary();
         payment->setBenName(QStringLiteral("Other"));
         QCOMPARE(payment->attributedBeneficiaryIbanRefAndFinalBeneficiary(), first);
@@ -109,7 +109,7 @@ private slots:
     {
         QStringList lines = qrrLines();
         lines << QStringLiteral("//S1/10/4711/11/240315/30/106017086/32/8.1/40/2:10;0:30");
-        auto payment = parsed(lines);
+        auto payment = parsedBill(lines);
         const QString text = payment->attributedDebtorAndInfos().string();
         QVERIFY(text.startsWith(
             misc("qrLabelDeptor") +
@@ -154,7 +154,7 @@ private slots:
 
     void noDueDate()
     {
-        auto payment = parsed(qrrLines());
+        auto payment = parsedBill(qrrLines());
         QVERIFY(payment->attributedDateDue().isEmpty());
         QCOMPARE(payment->dateDueString(), QStringLiteral(""));
         QVERIFY(!payment->parsedSwico());

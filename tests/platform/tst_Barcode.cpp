@@ -49,7 +49,7 @@ bool rectIsNear(QRect actual, QRectF expected, double tolerance)
            isNear(actual.bottomRight() + QPoint(1, 1), expected.bottomRight(), tolerance);
 }
 
-QString describe(const QList<Barcode>& codes)
+QString describeCodes(const QList<Barcode>& codes)
 {
     QStringList parts;
     for (const Barcode& code : codes) {
@@ -95,11 +95,11 @@ private slots:
         const QImage image = Barcode::makeQrImage(text, 4, 4, &error);
         QVERIFY2(!image.isNull(), qPrintable(error));
         const QList<Barcode> codes = Barcode::findQrCodes(image);
-        QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+        QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
         QCOMPARE(codes[0].text(), text);
         QCOMPARE(codes[0].errorCorrectionLevel(), QStringLiteral("M"));
         QVERIFY(codes[0].hasEci());
-        QVERIFY2(rectIsNear(codes[0].boundingRect(), codeArea(text, 4, 4), 4), qPrintable(describe(codes)));
+        QVERIFY2(rectIsNear(codes[0].boundingRect(), codeArea(text, 4, 4), 4), qPrintable(describeCodes(codes)));
     }
 
     void drawsModulesAndQuietZone()
@@ -170,7 +170,7 @@ private slots:
                     painter.fillRect((x + 4) * 4, (y + 4) * 4, 4, 4, Qt::black);
         painter.end();
         const QList<Barcode> codes = Barcode::findQrCodes(image);
-        QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+        QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
         QVERIFY(!codes[0].hasEci());
         QCOMPARE(codes[0].text(), text);
     }
@@ -203,7 +203,7 @@ private slots:
         const QImage changed =
             original.transformed(transform, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
         const QList<Barcode> codes = Barcode::findQrCodes(changed);
-        QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+        QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
         QCOMPARE(codes[0].text(), text);
         if (!checkCorners)
             return;
@@ -211,10 +211,10 @@ private slots:
         const QRectF area = codeArea(text, moduleSize, 6);
         const double tolerance = 1.5 * moduleSize * qMax(1.0, transform.m22());
         const QPolygon corners = codes[0].corners();
-        QVERIFY2(isNear(corners[0], map.map(area.topLeft()), tolerance), qPrintable(describe(codes)));
-        QVERIFY2(isNear(corners[1], map.map(area.topRight()), tolerance), qPrintable(describe(codes)));
-        QVERIFY2(isNear(corners[2], map.map(area.bottomRight()), tolerance), qPrintable(describe(codes)));
-        QVERIFY2(isNear(corners[3], map.map(area.bottomLeft()), tolerance), qPrintable(describe(codes)));
+        QVERIFY2(isNear(corners[0], map.map(area.topLeft()), tolerance), qPrintable(describeCodes(codes)));
+        QVERIFY2(isNear(corners[1], map.map(area.topRight()), tolerance), qPrintable(describeCodes(codes)));
+        QVERIFY2(isNear(corners[2], map.map(area.bottomRight()), tolerance), qPrintable(describeCodes(codes)));
+        QVERIFY2(isNear(corners[3], map.map(area.bottomLeft()), tolerance), qPrintable(describeCodes(codes)));
     }
 
     // What a flatbed scan of a printed bill looks like at 150 dpi: a little askew, soft edges, grey paper
@@ -242,7 +242,7 @@ private slots:
             }
         }
         const QList<Barcode> codes = Barcode::findQrCodes(scan);
-        QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+        QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
         QCOMPARE(codes[0].text(), text);
     }
 
@@ -252,7 +252,7 @@ private slots:
         QImage image = Barcode::makeQrImage(text, 5);
         image.invertPixels();
         const QList<Barcode> codes = Barcode::findQrCodes(image);
-        QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+        QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
         QCOMPARE(codes[0].text(), text);
         Barcode::ReadOptions plain;
         plain.tryInverted = false;
@@ -272,14 +272,14 @@ private slots:
         painter.end();
 
         const QList<Barcode> codes = Barcode::findQrCodes(page);
-        QVERIFY2(codes.size() == 2, qPrintable(describe(codes)));
+        QVERIFY2(codes.size() == 2, qPrintable(describeCodes(codes)));
         const int firstIndex = codes[0].text() == first ? 0 : 1;
         QCOMPARE(codes[firstIndex].text(), first);
         QCOMPARE(codes[1 - firstIndex].text(), second);
         QVERIFY2(rectIsNear(codes[firstIndex].boundingRect(), codeArea(first, 4, 4, firstAt), 6),
-                 qPrintable(describe(codes)));
+                 qPrintable(describeCodes(codes)));
         QVERIFY2(rectIsNear(codes[1 - firstIndex].boundingRect(), codeArea(second, 6, 4, secondAt), 9),
-                 qPrintable(describe(codes)));
+                 qPrintable(describeCodes(codes)));
 
         Barcode::ReadOptions one;
         one.maxCodes = 1;
@@ -321,7 +321,7 @@ private slots:
                 row[x] = qGray(row[x]) > 128 ? qRgba(0, 0, 0, 0) : qRgba(0, 0, 0, 255);
         }
         const QList<Barcode> codes = Barcode::findQrCodes(image);
-        QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+        QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
         QCOMPARE(codes[0].text(), text);
     }
 
@@ -359,10 +359,10 @@ private slots:
         painter.end();
         const QList<Barcode> codes = Barcode::findQrCodes(image);
         if (readable) {
-            QVERIFY2(codes.size() == 1, qPrintable(describe(codes)));
+            QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
             QCOMPARE(codes[0].text(), text);
         } else {
-            QVERIFY2(codes.isEmpty(), qPrintable(describe(codes)));
+            QVERIFY2(codes.isEmpty(), qPrintable(describeCodes(codes)));
         }
     }
 
@@ -393,7 +393,7 @@ private slots:
             const QImage image(folder + u'/' + name);
             QVERIFY2(!image.isNull(), qPrintable(name));
             const QList<Barcode> codes = Barcode::findQrCodes(image);
-            QVERIFY2(codes.size() == 1, qPrintable(name + QStringLiteral(": ") + describe(codes)));
+            QVERIFY2(codes.size() == 1, qPrintable(name + QStringLiteral(": ") + describeCodes(codes)));
             QVERIFY2(codes[0].text() == expected, qPrintable(name));
             ++checked;
         }

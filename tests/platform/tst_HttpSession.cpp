@@ -341,6 +341,65 @@ private slots:
         QCOMPARE(next.header("authorization"), sameHost ? QByteArray("Bearer t0ken") : QByteArray());
     }
 
+    void credentialsStayWithTheirOrigin_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("same origin") << QStringLiteral("same") << true;
+        QTest::newRow("same host, another port") << QStringLiteral("port") << false;
+        QTest::newRow("another host, same port") << QStringLiteral("host") << false;
+    }
+
+    // Authorization and Cookie headers set by the caller are given for one origin: a redirect to another
+    // port of the same host reaches another service and must not receive them.
+    void credentialsStayWithTheirOrigin()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, kept);
+        const QUrl next = target == QLatin1String("port")
+                              ? otherPeer_.url(QStringLiteral("/next"))
+                              : peer_.url(QStringLiteral("/next"), target == QLatin1String("host")
+                                                                       ? QStringLiteral("localhost")
+                                                                       : QStringLiteral("127.0.0.1"));
+        QVERIFY(peer_.setRoutes(QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/start")},
+                                                       {QStringLiteral("status"), 307},
+                                                       {QStringLiteral("redirect"), next.toString()}},
+                                           QJsonObject{{QStringLiteral("path"), QStringLiteral("/next")},
+                                                       {QStringLiteral("body"), QStringLiteral("next")}}}));
+        QVERIFY(otherPeer_.setRoutes(
+            routes("[{'path': '/next', 'body': 'next'}, {'path': '/hello', 'body': 'hi'}]")));
+        QVERIFY(otherPeer_.clearRequests());
+        auto session = trustingSession();
+        session->addCertificateAuthority(otherPeer_.certificateAuthority());
+        session->setAllowedRedirectHosts({QStringLiteral("localhost")});
+        HttpRequest request = HttpRequest::get(peer_.url(QStringLiteral("/start")));
+        request.setHeader("Authorization", "Bearer t0ken");
+        request.setHeader("Cookie", "sid=abc");
+        const HttpResponse response = exchange(*session, request);
+        QVERIFY2(response.ok(), qPrintable(describe(response)));
+        QCOMPARE(response.body, QByteArray("next"));
+
+        QList<zvtest::RecordedRequest> arrived;
+        for (const auto& recorded : (target == QLatin1String("port") ? otherPeer_ : peer_).requests()) {
+            if (recorded.path == "/next")
+                arrived << recorded;
+        }
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived.first().header("authorization"), kept ? QByteArray("Bearer t0ken") : QByteArray());
+        QCOMPARE(arrived.first().cookies().value("sid"), kept ? QByteArray("abc") : QByteArray());
+    }
+
+    // The defaults the header promises are the ones a session starts with and returns to.
+    void timeoutDefaults()
+    {
+        HttpSession session;
+        QCOMPARE(session.idleTimeoutMs(), HttpSession::defaultIdleTimeoutMs);
+        QCOMPARE(session.overallTimeoutMs(), HttpSession::defaultOverallTimeoutMs);
+        session.setOverallTimeoutMs(5000);
+        session.setOverallTimeoutMs(0);
+        QCOMPARE(session.overallTimeoutMs(), HttpSession::defaultOverallTimeoutMs);
+    }
+
     void redirectHandedBackWhenNotFollowed()
     {
         QVERIFY(peer_.setRoutes(routes("[{'path': '/start', 'redirect': 'https://elsewhere.invalid/x'}]")));

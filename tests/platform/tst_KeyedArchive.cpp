@@ -68,6 +68,60 @@ public:
     std::shared_ptr<ArchiveObject> legacy;
 };
 
+// Hands the archiver a value built for the occasion under each key, as records do with their lists and
+// maps: each is freed once written, so the next one may be made at the same address.
+class Occasional : public ArchiveObject
+{
+public:
+    enum class Built { Array, Set, Dictionary, Object };
+    static QString staticArchiveClassName() { return QStringLiteral("Occasional"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+
+    static ArchiveValue build(Built kind, int i)
+    {
+        const ArchiveValue number{int64_t(i)};
+        const ArchiveValue text(QStringLiteral("item %1").arg(i));
+        switch (kind) {
+        case Built::Array:
+            return ArchiveValue(ArchiveArray::make({number, text}, true));
+        case Built::Set:
+            return ArchiveValue(ArchiveSet::make({number, text}));
+        case Built::Dictionary: {
+            auto dictionary = ArchiveDictionary::make(true);
+            dictionary->insert(ArchiveValue("number"), number);
+            dictionary->insert(ArchiveValue("text"), text);
+            return ArchiveValue(dictionary);
+        }
+        case Built::Object: {
+            auto node = std::make_shared<TestNode>();
+            node->name = text.toString();
+            node->count = i;
+            return ArchiveValue(node);
+        }
+        }
+        return ArchiveValue();
+    }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        coder.encodeIntForKey(int(kind), "kind");
+        coder.encodeIntForKey(count, "count");
+        for (int i = 0; i < count; ++i)
+            coder.encodeObjectForKey(build(kind, i), QStringLiteral("v%1").arg(i));
+    }
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        kind = Built(coder.decodeIntForKey("kind"));
+        count = coder.decodeIntForKey("count");
+        for (int i = 0; i < count; ++i)
+            values.push_back(coder.decodeObjectForKey(QStringLiteral("v%1").arg(i)));
+        return true;
+    }
+
+    Built kind = Built::Array;
+    int count = 0;
+    std::vector<ArchiveValue> values;
+};
+
 const ArchiveClassSet& foundationClasses()
 {
     static const ArchiveClassSet set =
@@ -78,8 +132,11 @@ const ArchiveClassSet& foundationClasses()
 
 const ArchiveClassSet& nodeClasses()
 {
-    static const ArchiveClassSet set =
-        ArchiveClassSet().unite(foundationClasses()).add<TestNode>().tolerate({"ZVNLegacyThing"});
+    static const ArchiveClassSet set = ArchiveClassSet()
+                                           .unite(foundationClasses())
+                                           .add<TestNode>()
+                                           .add<Occasional>()
+                                           .tolerate({"ZVNLegacyThing"});
     return set;
 }
 
@@ -94,7 +151,7 @@ QString archivePath(const char* name)
     return QStringLiteral(ZV_TEST_DATA_DIR "/archives/") + QLatin1String(name);
 }
 
-Decimal dec(const char* text)
+Decimal decimalOf(const char* text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
 }
@@ -191,7 +248,7 @@ private slots:
         QCOMPARE(d->value("data").toData(), QByteArray("\x00\x01\xfe\xff", 4));
         QVERIFY(d->value("mutableData").isMutable());
         QVERIFY(d->value("null").isNull());
-        QVERIFY(*d->value("decimalCents").toDecimal() == dec("123.45"));
+        QVERIFY(*d->value("decimalCents").toDecimal() == decimalOf("123.45"));
         QVERIFY(d->value("decimalZero").toDecimal()->isZero());
         QCOMPARE(d->value("decimalBig").toDecimal()->toString(),
                  QStringLiteral("12345678901234567890123456789012345678"));
@@ -214,7 +271,7 @@ private slots:
         QCOMPARE(back.elements()[2].toObject(), back.elements()[0].toObject());
         QCOMPARE(child->parent.lock(), parent);
         QCOMPARE(parent->tags, child->tags);
-        QVERIFY(*parent->amount == dec("1234.5"));
+        QVERIFY(*parent->amount == decimalOf("1234.5"));
         QCOMPARE(parent->note, QStringLiteral("mutable note"));
         QCOMPARE(parent->byNumber->value(ArchiveValue::null()).toString(), QStringLiteral("none"));
 
@@ -232,6 +289,53 @@ private slots:
               "NSDate", "NSNull", "TestNode", "ZVNLegacyThing"})
             QVERIFY2(names.contains(QLatin1String(expected)), expected);
         QCOMPARE(names.count("TestNode"), 1); // each class described once
+    }
+
+    // Values built while encoding are written by value, however many of one shape come and go: none is taken
+    // for an earlier one that was freed (a fault only seen where freed memory is handed out again at once).
+    void valuesBuiltWhileEncodingKeepTheirContents_data()
+    {
+        QTest::addColumn<Occasional::Built>("kind");
+        QTest::newRow("arrays") << Occasional::Built::Array;
+        QTest::newRow("sets") << Occasional::Built::Set;
+        QTest::newRow("dictionaries") << Occasional::Built::Dictionary;
+        QTest::newRow("stored objects") << Occasional::Built::Object;
+    }
+    void valuesBuiltWhileEncodingKeepTheirContents()
+    {
+        QFETCH(Occasional::Built, kind);
+        auto root = ArchiveArray::make();
+        const int perObject = 200;
+        for (int o = 0; o < 5; ++o) {
+            auto occasional = std::make_shared<Occasional>();
+            occasional->kind = kind;
+            occasional->count = perObject;
+            root->items.push_back(ArchiveValue(occasional));
+        }
+        QString error;
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(root), &error);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+        QCOMPARE(TestNode::alive, 0); // what was kept alive for the writing is gone with it
+        const ArchiveValue back = KeyedUnarchiver::unarchivedObjectOfClasses(nodeClasses(), bytes, &error);
+        QVERIFY2(!back.isNil(), qPrintable(error));
+        QCOMPARE(back.elements().size(), root->items.size());
+        for (const ArchiveValue& item : back.elements()) {
+            const auto occasional = item.toObjectOfClass<Occasional>();
+            QVERIFY(occasional);
+            QCOMPARE(int(occasional->values.size()), perObject);
+            for (int i = 0; i < perObject; ++i) {
+                const ArchiveValue& value = occasional->values[size_t(i)];
+                if (kind == Occasional::Built::Object) {
+                    const auto node = value.toObjectOfClass<TestNode>();
+                    QVERIFY(node);
+                    QCOMPARE(node->name, QStringLiteral("item %1").arg(i));
+                    QCOMPARE(node->count, i);
+                } else {
+                    QVERIFY2(ArchiveValue::deepEquals(value, Occasional::build(kind, i)),
+                             qPrintable(QStringLiteral("value %1").arg(i)));
+                }
+            }
+        }
     }
 
     void immutableCollectionsStayImmutable()
@@ -255,7 +359,7 @@ private slots:
             QSKIP("python3 is not installed");
         auto dict = ArchiveDictionary::make(true);
         dict->insert(ArchiveValue("text"), ArchiveValue("Zürich ✓"));
-        dict->insert(ArchiveValue(7), ArchiveValue(dec("-123.45")));
+        dict->insert(ArchiveValue(7), ArchiveValue(decimalOf("-123.45")));
         dict->insert(ArchiveValue::null(),
                      ArchiveValue::fromDateTime(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3), Qt::UTC)));
         auto list = ArchiveArray::make({ArchiveValue("shared"), ArchiveValue(int64_t(1) << 40)}, true);

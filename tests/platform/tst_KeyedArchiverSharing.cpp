@@ -50,7 +50,7 @@ public:
     std::vector<Field> fields;
 };
 
-Decimal dec(const char* text)
+Decimal sharedDecimal(const char* text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
 }
@@ -115,7 +115,7 @@ struct Written
     uint64_t uid(const QString& key) const { return object.value(key).toUid()->value; }
 };
 
-Written archive(std::vector<Fields::Field> fields)
+Written archivedFields(std::vector<Fields::Field> fields)
 {
     auto object = std::make_shared<Fields>();
     object->fields = std::move(fields);
@@ -147,20 +147,20 @@ private slots:
         QTest::addColumn<ArchiveValue>("a");
         QTest::addColumn<ArchiveValue>("b");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("equal decimals") << ArchiveValue(dec("12.5")) << ArchiveValue(dec("12.5")) << true;
+        QTest::newRow("equal decimals") << ArchiveValue(sharedDecimal("12.5")) << ArchiveValue(sharedDecimal("12.5")) << true;
         QTest::newRow("trailing zeros are written compacted")
-            << ArchiveValue(dec("12.50")) << ArchiveValue(dec("12.5")) << true;
+            << ArchiveValue(sharedDecimal("12.50")) << ArchiveValue(sharedDecimal("12.5")) << true;
         QTest::newRow("negative zero is zero")
-            << ArchiveValue(dec("-0.00")) << ArchiveValue(dec("0")) << true;
+            << ArchiveValue(sharedDecimal("-0.00")) << ArchiveValue(sharedDecimal("0")) << true;
         QTest::newRow("not-a-number")
             << ArchiveValue(Decimal::notANumber()) << ArchiveValue(Decimal::notANumber()) << true;
-        QTest::newRow("sign differs") << ArchiveValue(dec("-7")) << ArchiveValue(dec("7")) << false;
-        QTest::newRow("exponent differs") << ArchiveValue(dec("0.7")) << ArchiveValue(dec("7")) << false;
-        QTest::newRow("wide mantissas, equal") << ArchiveValue(dec("123456789012345678901234567890"))
-                                               << ArchiveValue(dec("123456789012345678901234567890")) << true;
+        QTest::newRow("sign differs") << ArchiveValue(sharedDecimal("-7")) << ArchiveValue(sharedDecimal("7")) << false;
+        QTest::newRow("exponent differs") << ArchiveValue(sharedDecimal("0.7")) << ArchiveValue(sharedDecimal("7")) << false;
+        QTest::newRow("wide mantissas, equal") << ArchiveValue(sharedDecimal("123456789012345678901234567890"))
+                                               << ArchiveValue(sharedDecimal("123456789012345678901234567890")) << true;
         QTest::newRow("wide mantissas, last digit differs")
-            << ArchiveValue(dec("123456789012345678901234567891"))
-            << ArchiveValue(dec("123456789012345678901234567890")) << false;
+            << ArchiveValue(sharedDecimal("123456789012345678901234567891"))
+            << ArchiveValue(sharedDecimal("123456789012345678901234567890")) << false;
         QTest::newRow("mantissas differing above 64 bits")
             << ArchiveValue(*Decimal::fromParts(Decimal::Mantissa(1) << 70 | 5, 0, false))
             << ArchiveValue(*Decimal::fromParts(Decimal::Mantissa(1) << 71 | 5, 0, false)) << false;
@@ -183,7 +183,7 @@ private slots:
         QFETCH(ArchiveValue, a);
         QFETCH(ArchiveValue, b);
         QFETCH(bool, shared);
-        const Written w = archive({{"a", Form::Utf16, a}, {"b", Form::Utf16, b}});
+        const Written w = archivedFields({{"a", Form::Utf16, a}, {"b", Form::Utf16, b}});
         QCOMPARE(w.uid("a") == w.uid("b"), shared);
     }
 
@@ -210,7 +210,7 @@ private slots:
         for (int i = 0; i < keysBetween; ++i)
             fields.push_back({QStringLiteral("k%1").arg(i), Form::Utf8, ArchiveValue(int64_t(i))});
         fields.push_back({key, second, ArchiveValue(QString("second"))});
-        const Written w = archive(fields);
+        const Written w = archivedFields(fields);
         QCOMPARE(w.keys().count(key), 1);
         QCOMPARE(w.entriesInFile, keysBetween + 2);
         QCOMPARE(w.keys().size(), keysBetween + 2); // with "$class"

@@ -1,10 +1,18 @@
 #include "TestMain.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -75,11 +83,22 @@ QByteArray dataWithLength(quint32 claimed)
     return out;
 }
 
+// `levels` arrays, each holding `fan` times the next one, the last holding `leaf`: a few hundred bytes in the
+// binary form that expand to fan^(levels - 1) leaves.
+PlistValue fannedArrays(int levels, int fan, const PlistValue& leaf = PlistValue("leaf"))
+{
+    PlistValue level = PlistValue::array({leaf});
+    for (int i = 1; i < levels; ++i)
+        level = PlistValue::array(PlistValue::Array(size_t(fan), level));
+    return level;
+}
+
 } // namespace
 
 class TestPropertyList : public QObject
 {
     Q_OBJECT
+    static constexpr int kFileLimit = 4096;
 private slots:
     void roundTripsBothForms_data()
     {
@@ -154,6 +173,145 @@ private slots:
         QVERIFY(bytes.size() < 400);
         const std::optional<PlistValue> back = PropertyList::read(bytes);
         QVERIFY(back && *back == root);
+        // The XML form writes them out for each parent, so lists shared many times over are refused there.
+        QString error;
+        QVERIFY(PropertyList::write(fannedArrays(40, 15), PropertyList::Format::Xml, &error).isEmpty());
+        QVERIFY2(error.contains("expands to more than"), qPrintable(error));
+    }
+
+    // Containers shared many times over are compared once per pair: 40 levels of 15 would otherwise take
+    // 15^39 steps. Read from two files, the values share nothing with each other.
+    void sharedContainersCompareOnce_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("equal");
+        const auto binary = [](const PlistValue& v) {
+            return PropertyList::write(v, PropertyList::Format::Binary);
+        };
+        const QByteArray fanned = binary(fannedArrays(40, 15));
+        QTest::newRow("equal") << fanned << fanned << true;
+        QTest::newRow("deepest leaf differs")
+            << fanned << binary(fannedArrays(40, 15, PlistValue("other"))) << false;
+        PlistValue last = fannedArrays(40, 15);
+        last.mutableItems().back() = fannedArrays(39, 15, PlistValue("other"));
+        QTest::newRow("last branch differs deep down") << fanned << binary(last) << false;
+        const PlistValue shared = fannedArrays(30, 15);
+        PlistValue keyed = PlistValue::dictionary({{"a", shared}, {"b", shared}});
+        QTest::newRow("dictionaries of shared arrays") << binary(keyed) << binary(keyed) << true;
+    }
+    void sharedContainersCompareOnce()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, equal);
+        QVERIFY(a.size() < 2000);
+        const std::optional<PlistValue> x = PropertyList::read(a);
+        const std::optional<PlistValue> y = PropertyList::read(b);
+        QVERIFY(x && y);
+        QCOMPARE(*x == *y, equal);
+        QCOMPARE(*y == *x, equal);
+    }
+
+    // The size a file states bounds nothing: devices and pipes state 0. Both readers of files read at most
+    // one byte past their limit.
+    void readsFilesOnlyUpToTheLimit_data()
+    {
+        QTest::addColumn<QString>("source"); // a device, or "pipe" or "file" holding `content`
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<bool>("fits");
+        const QByteArray list = PropertyList::write(fannedArrays(3, 3), PropertyList::Format::Binary);
+        const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(ArchiveValue("piped"));
+        const QByteArray tooLarge(kFileLimit + 1, 'x');
+        QTest::newRow("endless device, property list") << "/dev/zero" << QByteArray() << false << false;
+        QTest::newRow("endless device, archive") << "/dev/zero" << QByteArray() << true << false;
+        QTest::newRow("pipe holding a property list") << "pipe" << list << false << true;
+        QTest::newRow("pipe holding an archive") << "pipe" << archive << true << true;
+        QTest::newRow("pipe holding too much, property list") << "pipe" << tooLarge << false << false;
+        QTest::newRow("pipe holding too much, archive") << "pipe" << tooLarge << true << false;
+        QTest::newRow("file one byte too large") << "file" << tooLarge << false << false;
+        QByteArray atLimit;
+        for (int i = 0, n = kFileLimit - 64; i < 2; ++i, n += kFileLimit - int(atLimit.size()))
+            atLimit = PropertyList::write(PlistValue(QByteArray(n, 'a')), PropertyList::Format::Binary);
+        QTest::newRow("file at the limit") << "file" << atLimit << false << true;
+    }
+    void readsFilesOnlyUpToTheLimit()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, archive);
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        QString path = source;
+        std::thread writer;
+        if (source == QLatin1String("pipe")) {
+            path = dir.filePath("pipe");
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            // Less than a pipe's buffer: written whole even when the reader stops early.
+            writer = std::thread([&] {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+                if (fd >= 0) {
+                    [[maybe_unused]] const ssize_t written =
+                        ::write(fd, content.constData(), size_t(content.size()));
+                    ::close(fd);
+                }
+            });
+        } else if (source == QLatin1String("file")) {
+            QVERIFY(content.size() >= kFileLimit);
+            path = dir.filePath("file");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        } else if (!QFileInfo::exists(path)) {
+            QSKIP("This system has no such device.");
+        }
+        QString error;
+        bool read = false;
+        if (archive) {
+            ArchiveLimits limits;
+            limits.maxBytes = kFileLimit;
+            read = !KeyedUnarchiver::unarchivedObjectFromFile(ArchiveClassSet().addFoundation({"NSString"}),
+                                                              path, &error, limits)
+                        .isNil();
+        } else {
+            PlistLimits limits;
+            limits.maxBytes = kFileLimit;
+            read = PropertyList::readFile(path, &error, limits).has_value();
+        }
+        if (writer.joinable())
+            writer.join();
+        QVERIFY2(read == fits, qPrintable(error));
+        if (!fits)
+            QVERIFY2(error.contains(QStringLiteral("larger than %1 bytes").arg(kFileLimit)),
+                     qPrintable(error));
+    }
+
+    // What the fuzzer once tripped on reads or is refused with a reason; what reads writes in the binary form
+    // and reads back equal, as the fuzzer checks.
+    void regressionInputsRoundTrip()
+    {
+        const QDir dir(QStringLiteral(ZV_TEST_DATA_DIR "/archives/regressions"));
+        const QStringList files = dir.entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            if (name.endsWith(QLatin1String(".md")))
+                continue;
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            PlistLimits limits;
+            limits.maxBytes = 1 << 20;
+            limits.maxObjects = 100000;
+            QString error;
+            const std::optional<PlistValue> value = PropertyList::read(file.readAll(), &error, limits);
+            if (!value) {
+                QVERIFY2(!error.isEmpty(), qPrintable(name));
+                continue;
+            }
+            const QByteArray binary = PropertyList::write(*value, PropertyList::Format::Binary, &error);
+            QVERIFY2(!binary.isEmpty(), qPrintable(name + QStringLiteral(": ") + error));
+            const std::optional<PlistValue> back = PropertyList::read(binary, &error);
+            QVERIFY2(back && *back == *value, qPrintable(name));
+        }
     }
 
     void refusesBadInput_data()

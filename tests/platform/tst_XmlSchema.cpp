@@ -12,7 +12,7 @@ const char* const kPain001 = "data/samples/xsd/pain.001.001.03.ch.02.xsd";
 const QString kPain001Namespace =
     QStringLiteral("http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd");
 
-QByteArray fixture(const QString& name)
+QByteArray schemaFixture(const QString& name)
 {
     QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/xml/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -68,7 +68,7 @@ private slots:
         QVERIFY2(schema.isAvailable(), qPrintable(error));
         QCOMPARE(schema.targetNamespace(),
                  QStringLiteral("http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd"));
-        const XmlValidation result = schema.validate(fixture(QStringLiteral("pain001-valid.xml")));
+        const XmlValidation result = schema.validate(schemaFixture(QStringLiteral("pain001-valid.xml")));
         QVERIFY2(result.isValid(), qPrintable(result.errorText()));
         QCOMPARE(result.errorText(), QStringLiteral(""));
         const XmlValidation built = schema.validate(minimalCreditTransfer(QStringLiteral("CHF")));
@@ -79,7 +79,7 @@ private slots:
     {
         ZV_REQUIRE_SHARED(path, kPain001);
         const XmlSchema schema = XmlSchema::fromFile(path);
-        const XmlValidation result = schema.validate(fixture(QStringLiteral("pain001-invalid.xml")));
+        const XmlValidation result = schema.validate(schemaFixture(QStringLiteral("pain001-invalid.xml")));
         QCOMPARE(result.status, XmlValidation::Status::Invalid);
         QCOMPARE(linesOf(result), (QList<int>{34, 43}));
         QVERIFY(result.errorText().startsWith(QStringLiteral("line 34: ")));
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(built.errorText().contains(QStringLiteral("chf")));
 
         // Text that is not well-formed is never mended before validation.
-        QByteArray broken = fixture(QStringLiteral("pain001-valid.xml"));
+        QByteArray broken = schemaFixture(QStringLiteral("pain001-valid.xml"));
         broken.replace("</Dbtr>", "</Debtor>");
         const XmlValidation notWellFormed = schema.validate(broken);
         QCOMPARE(notWellFormed.status, XmlValidation::Status::Invalid);
@@ -103,8 +103,8 @@ private slots:
     {
         ZV_REQUIRE_SHARED(path, kPain001);
         const XmlSchema schema = XmlSchema::fromFile(path);
-        const QByteArray valid = fixture(QStringLiteral("pain001-valid.xml"));
-        const QByteArray invalid = fixture(QStringLiteral("pain001-invalid.xml"));
+        const QByteArray valid = schemaFixture(QStringLiteral("pain001-valid.xml"));
+        const QByteArray invalid = schemaFixture(QStringLiteral("pain001-invalid.xml"));
         QList<int> rounds;
         for (int k = 0; k < 32; ++k)
             rounds << k;
@@ -124,14 +124,14 @@ private slots:
         if (!present)
             QSKIP("shared reference data not found: the build has no pain.001 schema");
         QCOMPARE(XmlSchema::pain001().targetNamespace(), kPain001Namespace);
-        QVERIFY(XmlSchema::pain001().validate(fixture(QStringLiteral("pain001-valid.xml"))).isValid());
+        QVERIFY(XmlSchema::pain001().validate(schemaFixture(QStringLiteral("pain001-valid.xml"))).isValid());
     }
 
     void neverReportsSuccessWithoutSchema()
     {
         const XmlSchema none;
         QVERIFY(!none.isAvailable());
-        const XmlValidation result = none.validate(fixture(QStringLiteral("pain001-valid.xml")));
+        const XmlValidation result = none.validate(schemaFixture(QStringLiteral("pain001-valid.xml")));
         QCOMPARE(result.status, XmlValidation::Status::SchemaUnavailable);
         QVERIFY(!result.isValid());
         QCOMPARE(result.errorText(), QStringLiteral("schema not available"));

@@ -1,3 +1,4 @@
+#include "FormatterCases.h"
 #include "TestMain.h"
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
@@ -6,7 +7,7 @@
 #include <QSet>
 #include <QTest>
 
-static const QString kNil;
+using formattercases::kNil;
 static const QString kUbs = QStringLiteral("CH9300762011623852957");
 static const QString kUbsGrouped = QStringLiteral("CH93 0076 2011 6238 5295 7");
 static const QString kPostFinance = QStringLiteral("CH9009000000250098767");
@@ -339,6 +340,10 @@ private slots:
         QTest::addColumn<QString>("iban");
         QTest::addColumn<QString>("reference");
         QTest::newRow("IBAN") << "ch9300762011623852957" << kUbsGrouped << "c h9300 76201 16238 52957";
+        // The letters "IBAN" inside a number are part of it; only a label in front is dropped.
+        QTest::newRow("IBAN letters inside the number") << "gb13iban60161331926819"
+                                                        << "GB13 IBAN 6016 1331 9268 19"
+                                                        << "gb 13iba n6016 13319 26819";
         QTest::newRow("not an IBAN") << "CH9300762011623852958"
                                      << "CH9300762011623852958"
                                      << "C H9300 76201 16238 52958";

@@ -1,10 +1,11 @@
+#include "FormatterCases.h"
 #include "TestMain.h"
 #include "rules/CheckSum.h"
 
 #include <QTest>
 
 // A null text in a data row: QTest columns keep nulls apart from "".
-static const QString kNil;
+using formattercases::kNil;
 
 class TestCheckSum : public QObject
 {

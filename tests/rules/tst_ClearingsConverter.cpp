@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "platform/PropertyList.h"
 #include "rules/ClearingsConverter.h"
 #include "rules/ClearingsPropertyLists.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-QByteArray fixture(const QString& name)
+QByteArray masterFixture(const QString& name)
 {
     QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -76,7 +77,7 @@ private slots:
 
     void refusesBytesWindows1252DoesNotDefine()
     {
-        QByteArray data = fixture(QStringLiteral("master_fixture.txt"));
+        QByteArray data = masterFixture(QStringLiteral("master_fixture.txt"));
         data[60] = '\x81';
         ClearingsConverter converter;
         QString error;
@@ -94,7 +95,7 @@ private slots:
     void readsTheFixtureAndReportsLinesOfWrongLength()
     {
         QFETCH(QByteArray, lineEnd);
-        QByteArray data = fixture(QStringLiteral("master_fixture.txt"));
+        QByteArray data = masterFixture(QStringLiteral("master_fixture.txt"));
         QVERIFY(!data.isEmpty());
         data.replace("\n", lineEnd);
         ClearingsConverter converter;
@@ -124,7 +125,7 @@ private slots:
     void renumberedLineIsNoHeadOffice()
     {
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         const ClearingEntries under781 = entriesWithClearing(converter.entries(), QStringLiteral("781"));
         QCOMPARE(under781.size(), 3);
         QCOMPARE(under781.last().value(ClearingKeys::bank), QStringLiteral("Bank Thorbecke AG"));
@@ -150,7 +151,7 @@ private slots:
     void headOfficeLineWithABicWins()
     {
         // a head office whose main line lacks the BIC takes it from a later line of its own
-        const QStringList lines = QString::fromLatin1(fixture(QStringLiteral("master_fixture.txt")))
+        const QStringList lines = QString::fromLatin1(masterFixture(QStringLiteral("master_fixture.txt")))
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QString withoutBic = lines.at(0);
         withoutBic.replace(284, 14, QString(14, QLatin1Char(' ')));
@@ -165,7 +166,7 @@ private slots:
 
     void cutOffTextIsNoticed()
     {
-        const QByteArray data = fixture(QStringLiteral("master_fixture.txt"));
+        const QByteArray data = masterFixture(QStringLiteral("master_fixture.txt"));
         ClearingsConverter converter;
         QVERIFY(converter.readMasterFile(data.left(data.size() - 100)));
         QVERIFY(converter.endsInsideLine());
@@ -182,9 +183,9 @@ private slots:
     void currentDirectoryBringsEntriesUpToDate()
     {
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         QString error;
-        QVERIFY2(converter.applyCurrentDirectory(fixture(QStringLiteral("current_fixture.json")), &error),
+        QVERIFY2(converter.applyCurrentDirectory(masterFixture(QStringLiteral("current_fixture.json")), &error),
                  qPrintable(error));
         const ClearingEntries entries = converter.entries();
         QCOMPARE(entries.size(), 14);
@@ -239,7 +240,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, entryCount);
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         QString error;
         QCOMPARE(converter.applyCurrentDirectory(json, &error), accepted);
         QCOMPARE(error.isEmpty(), accepted);
@@ -249,7 +250,7 @@ private slots:
     void writesThreeListsThatReadBack()
     {
         ClearingsConverter converter;
-        QVERIFY(converter.readMasterFile(fixture(QStringLiteral("master_fixture.txt"))));
+        QVERIFY(converter.readMasterFile(masterFixture(QStringLiteral("master_fixture.txt"))));
         const QString folder = zvtest::isolatedRoot() + QStringLiteral("/written");
         QString error;
         QVERIFY2(converter.writeToFolder(folder, &error), qPrintable(error));
@@ -268,16 +269,26 @@ private slots:
     void refusesWhatIsNotAPropertyList_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("text") << QByteArray("07700  0000");
-        QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11);
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("text") << QByteArray("07700  0000") << QString();
+        QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11) << QString();
+        // A list of 200 times a list of 200 times ...: read once, it would be copied out 8 million times.
+        PlistValue shared = PlistValue::array({PlistValue("07700")});
+        for (int level = 1; level < 4; ++level)
+            shared = PlistValue::array(PlistValue::Array(200, shared));
+        const QByteArray fanned = PropertyList::write(shared, PropertyList::Format::Binary);
+        QVERIFY(fanned.size() < 2000);
+        QTest::newRow("lists shared many times over") << fanned << "expands to more than";
     }
     void refusesWhatIsNotAPropertyList()
     {
         QFETCH(QByteArray, data);
+        QFETCH(QString, message);
         QString error;
         QVERIFY(!ClearingsPropertyLists::parse(data, &error));
         QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(message), qPrintable(error));
     }
 };
 

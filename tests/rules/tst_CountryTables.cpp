@@ -1,3 +1,4 @@
+#include "FormatterCases.h"
 #include "TestMain.h"
 #include "rules/IbanRegistry.h"
 #include "rules/ZVNISOCodes.h"
@@ -9,11 +10,11 @@
 #include <QJsonObject>
 #include <QTest>
 
-static const QString kNil;
+using formattercases::kNil;
 
 namespace {
 
-QString fixture(const char* name)
+QString tableFixture(const char* name)
 {
     return QStringLiteral(ZV_TEST_DATA_DIR "/rules/") + QLatin1String(name);
 }
@@ -111,7 +112,7 @@ private slots:
         QFETCH(bool, exists);
         QFETCH(QString, code2);
         QFETCH(QString, country);
-        const ZVNISOCodes codes(fixture("ISOCodes.json"), fixture("ISO.json"));
+        const ZVNISOCodes codes(tableFixture("ISOCodes.json"), tableFixture("ISO.json"));
         QCOMPARE(codes.codeExists(code), exists);
         QCOMPARE(codes.isoCode2ForIsoCode3(code), code2);
         QCOMPARE(codes.isoCode2ForIsoCode3(code).isNull(), code2.isNull());
@@ -120,7 +121,7 @@ private slots:
 
     void translatesNames()
     {
-        const ZVNISOCodes codes(fixture("ISOCodes.json"), fixture("ISO.json"));
+        const ZVNISOCodes codes(tableFixture("ISOCodes.json"), tableFixture("ISO.json"));
         QCOMPARE(codes.isoCode2ForCountry(QStringLiteral("Germany")), QStringLiteral("DE"));
         QCOMPARE(codes.countryForIsoCode2(QStringLiteral("DE")), QStringLiteral("Germany"));
         // names are kept as written
@@ -134,10 +135,10 @@ private slots:
 
     void missingFilesLeaveEmptyTables()
     {
-        const ZVNISOCodes codes(fixture("absent.json"), fixture("absent.json"));
+        const ZVNISOCodes codes(tableFixture("absent.json"), tableFixture("absent.json"));
         QVERIFY(!codes.codeExists(QStringLiteral("CH")));
         QVERIFY(codes.countryForIsoCode2(QStringLiteral("CH")).isNull());
-        const ZVNISOCountries countries(fixture("absent.json"));
+        const ZVNISOCountries countries(tableFixture("absent.json"));
         QVERIFY(countries.allCountries().isEmpty());
         RecordingPopup popup;
         popup.items = {QStringLiteral("old")};
@@ -148,7 +149,7 @@ private slots:
     void listsCapitalisedCountries()
     {
         LanguageScope english("en");
-        const ZVNISOCountries countries(fixture("ISOCountriesAndCurrencies.json"));
+        const ZVNISOCountries countries(tableFixture("ISOCountriesAndCurrencies.json"));
         QCOMPARE(countries.allCountries(),
                  (QStringList{QStringLiteral("Bosnia And Herzegovina"), QStringLiteral("Germany"),
                               QStringLiteral("\u00d6sterreich"), QStringLiteral("Switzerland")}));

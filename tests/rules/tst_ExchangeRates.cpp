@@ -16,7 +16,7 @@
 
 namespace {
 
-QByteArray fixture(const QString& name)
+QByteArray feedFixture(const QString& name)
 {
     QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/ecb/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -35,7 +35,7 @@ Decimal decimal(const char* text)
 ZVNRatesTable smallTable()
 {
     std::optional<ZVNRatesTable> table =
-        ZVNExchangeRates::ratesFromFeed(fixture(QStringLiteral("rates-small.xml")));
+        ZVNExchangeRates::ratesFromFeed(feedFixture(QStringLiteral("rates-small.xml")));
     if (!table)
         qFatal("the small feed did not parse");
     return *table;
@@ -175,7 +175,7 @@ private slots:
     void oddEntriesAreLeftOut()
     {
         const std::optional<ZVNRatesTable> table =
-            ZVNExchangeRates::ratesFromFeed(fixture(QStringLiteral("rates-odd-entries.xml")));
+            ZVNExchangeRates::ratesFromFeed(feedFixture(QStringLiteral("rates-odd-entries.xml")));
         QVERIFY(table);
         // Not written as yyyy-MM-dd: no date of the rates, but the rates still count.
         QVERIFY(!table->dateOfRate.isValid());
@@ -188,7 +188,7 @@ private slots:
     void documentsWithoutRatesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("error page") << fixture(QStringLiteral("not-a-feed.html"));
+        QTest::newRow("error page") << feedFixture(QStringLiteral("not-a-feed.html"));
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not markup") << QByteArray("{\"rates\": []}");
         QTest::newRow("feed without rates")
@@ -372,7 +372,7 @@ private slots:
 
     void downloadStoresTheFeed()
     {
-        QVERIFY(serveFeed(fixture(QStringLiteral("rates-small.xml"))));
+        QVERIFY(serveFeed(feedFixture(QStringLiteral("rates-small.xml"))));
         auto session = trustingSession();
         auto rates = makeRates(*session);
         CountingDelegate delegate;
@@ -410,7 +410,7 @@ private slots:
 
     void checkWithoutNetworkDownloadsNothing()
     {
-        QVERIFY(serveFeed(fixture(QStringLiteral("rates-small.xml"))));
+        QVERIFY(serveFeed(feedFixture(QStringLiteral("rates-small.xml"))));
         auto session = trustingSession();
         auto rates = makeRates(*session);
         rates->setReachability([] { return false; });
@@ -453,7 +453,7 @@ private slots:
         QVERIFY(asked >= 1);
 
         // Neither the check nor the refresh button asks again in this run, even with a good feed now.
-        QVERIFY(serveFeed(fixture(QStringLiteral("rates-small.xml"))));
+        QVERIFY(serveFeed(feedFixture(QStringLiteral("rates-small.xml"))));
         rates->updateRates(nullptr);
         rates->updateBaseRates();
         QVERIFY(!rates->isDownloading());
@@ -464,7 +464,7 @@ private slots:
 
     void documentThatIsNoFeedKeepsTheRates()
     {
-        QVERIFY(serveFeed(fixture(QStringLiteral("not-a-feed.html"))));
+        QVERIFY(serveFeed(feedFixture(QStringLiteral("not-a-feed.html"))));
         auto session = trustingSession();
         auto rates = makeRates(*session);
         CountingDelegate delegate;
@@ -482,7 +482,7 @@ private slots:
         QVERIFY(newErrorReports().contains(QStringLiteral("the document holds no exchange rates")));
         // Not a failure of the network: a later check tries again.
         QVERIFY(!ZVNExchangeRates::downloadHasFailed());
-        QVERIFY(serveFeed(fixture(QStringLiteral("rates-small.xml"))));
+        QVERIFY(serveFeed(feedFixture(QStringLiteral("rates-small.xml"))));
         rates->updateBaseRatesIfNeeded();
         QTRY_COMPARE_WITH_TIMEOUT(delegate.calls, 2, 15000);
         QCOMPARE(rates->lastUpdate(), now_);
@@ -491,7 +491,7 @@ private slots:
 
     void storedDictionaryRoundTrip()
     {
-        QVERIFY(serveFeed(fixture(QStringLiteral("rates-small.xml"))));
+        QVERIFY(serveFeed(feedFixture(QStringLiteral("rates-small.xml"))));
         ZVNExchangeRates original;
         ZVNRatesTable table = smallTable();
         table.lastUpdate = now_.addSecs(-60);

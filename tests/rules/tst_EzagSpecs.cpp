@@ -1,3 +1,4 @@
+#include "FormatterCases.h"
 #include "TestMain.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "rules/EzagSpecsForForeignPayments.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QString kNil;
+using formattercases::kNil;
 
 // A small product table written for a test, over the built-in country table.
 class TableFixture

@@ -67,8 +67,19 @@ private slots:
         accepts("trailing zero decimals", "1.2500", "1.25");
         accepts("millions", "1'234'567.89", "1'234'567.89");
         accepts("sixteen digits", "9999999999999999.99", "9'999'999'999'999'999.99");
-        refuses("decimal comma", "1250,50", amountMessage("amountWithCommaMessage"));
-        refuses("comma between thousands", "1,250.50", amountMessage("amountWithCommaMessage"));
+        // Commas as the typed-amount normalisation reads them: a lone one is the decimal mark, beside a full
+        // stop or when there are several they stand between thousands.
+        accepts("decimal comma", "1250,50", "1'250.50");
+        accepts("decimal comma after a spaced thousand", "1 234,5", "1'234.50");
+        accepts("comma between thousands", "1,250.50", "1'250.50");
+        accepts("commas between thousands", "1,234,567", "1'234'567.00");
+        accepts("only decimals after a comma", ",5", "0.50");
+        refuses("comma in the decimals", "1.000,50", amountMessage("amountGroupingMessage"));
+        refuses("misplaced comma between thousands", "12,50.00", amountMessage("amountGroupingMessage"));
+        refuses("three decimals after a comma", "1,255", amountMessage("amountTooManyDecimalsMessage"));
+        refuses("minus with a decimal comma", "-1,5", amountMessage("amountWithSignMessage"));
+        refuses("letters with a decimal comma", "12,50 CHF",
+                amountMessage("amountWithOtherCharactersMessage"));
         refuses("minus sign", "-12.50", amountMessage("amountWithSignMessage"));
         refuses("trailing minus", "12.50-", amountMessage("amountWithSignMessage"));
         refuses("plus sign", "+12", amountMessage("amountWithSignMessage"));

@@ -6,6 +6,7 @@
 #include "model/AttributeTable.h"
 #include "model/CreditTransferElement.h"
 #include "model/Payment.h"
+#include "model/ValueDefaults.h"
 #include "rules/AccountRules.h"
 
 namespace KindArchive {
@@ -101,10 +102,7 @@ std::optional<XmlElement> bySwissClearing(const QString& clearing)
 namespace KindPrinting {
 
 namespace {
-QString orEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
+using ValueDefaults::orEmpty;
 } // namespace
 
 Line row(const QString& date, const QString& beneficiary, const QString& institution, const QString& fourth,

@@ -52,6 +52,12 @@ public:
     // "1'234.50", "1 234,50" and "12.5" are amounts; a text with both "." and ",", neither, or anything
     // else gives none. Exact: never through binary floating point.
     static std::optional<Decimal> amountWithString(const QString& text);
+    // The amount of a bill's amount line: what amountWithString reads, within what the standard allows (at
+    // most 12 characters and two decimals, 0 to 999'999'999.99); none otherwise.
+    static std::optional<Decimal> billAmountWithString(const QString& text);
+    // The code holds an amount that could not be read: the payment was left without amount for the user
+    // to type, and the receipt flags it.
+    bool billAmountWasRefused() const;
     void parseSwico();
     void parseSwicoDateDue();
     static bool hasSemicolonSeparator(const QString& text) { return text.contains(QLatin1Char(';')); }

@@ -1,4 +1,4 @@
-#include "interface/BankLogos.h"
+#include "rules/BankLogos.h"
 
 #include "foundation/ZVNColors.h"
 #include "foundation/ZVNFonts.h"
