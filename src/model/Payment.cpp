@@ -10,11 +10,8 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/BankDays.h"
 #include "model/ModelServices.h"
-<<<<<<< HEAD
 #include "model/MyAccount.h"
-=======
 #include "model/ValueDefaults.h"
->>>>>>> test-configs
 #include "model/kinds/PaymentKindSupport.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"

@@ -1,10 +1,7 @@
 #include "platform/Archive.h"
 
-<<<<<<< HEAD
 #include "platform/AtomicFile.h"
-=======
 #include "platform/ErrorOut.h"
->>>>>>> test-configs
 
 #include <QBuffer>
 #include <QDateTime>
