@@ -240,6 +240,80 @@ public:
     // Prepares the templates for the code-line readers: no order date, order number 0.
     void indexAllBeneficiariesForOpticalReader();
 
+    // --- Beneficiary templates and their groups ------------------------------------------------------------
+    // Defined in ZVNDataBeneficiaries.cpp. A template is a payment filed under its own beneficiary name
+    // (names compared exactly); a group holds templates by name; templates held by no group form the
+    // unfiled group, which is only a view and never stored.
+    std::shared_ptr<Payment> beneficiaryWithName(const QString& name) const;
+    PaymentList beneficiariesWithNames(const QStringList& names) const;
+    PaymentList allBeneficiariesArray() const;
+    QStringList allBeneficiariesNames() const;
+    // Stores a template made from the payment (a scanned QR payment becomes a manual QR template) and
+    // puts it in place of the former one of that name in the code-line index and the groups. A payment
+    // without a beneficiary name is reported to the error log and not stored.
+    void addToBeneficiaries(const std::shared_ptr<Payment>& payment);
+    void addToBeneficiariesToBenGroup(const std::shared_ptr<Payment>& payment, const QString& groupName);
+    // A template of another binder, filed unchanged (no code-line or group work).
+    void addImportedBeneficiary(const std::shared_ptr<Payment>& beneficiary);
+    void renameBeneficiaryNewName(const std::shared_ptr<Payment>& beneficiary, const QString& newName);
+    void deleteBeneficiary(const std::shared_ptr<Payment>& beneficiary);
+    // After several payments got a new beneficiary name at once: each new name is stored and filed into
+    // the groups of its former name.
+    struct RenamedBeneficiary
+    {
+        QString oldName;
+        std::shared_ptr<Payment> payment;
+    };
+    void renameBeneficiaries(const QList<RenamedBeneficiary>& changes);
+
+    std::shared_ptr<BenGroup> groupNamed(const QString& name) const;
+    bool doesGroupNameExist(const QString& name) const;
+    bool addBenGroup(const std::shared_ptr<BenGroup>& group);
+    bool renameBenGroupWithName(const std::shared_ptr<BenGroup>& group, const QString& newName);
+    void removeBenGroup(const std::shared_ptr<BenGroup>& group);
+    void moveBeneficiaryIntoBenGroup(const std::shared_ptr<Payment>& beneficiary, const QString& groupName);
+    void removeBeneficiaryFromGroup(const std::shared_ptr<Payment>& beneficiary,
+                                    const std::shared_ptr<BenGroup>& group);
+    void inGroupsRenameBeneficiaryPreviouslyNamed(const std::shared_ptr<Payment>& beneficiary,
+                                                  const QString& oldName);
+    void updateBeneficiaryInBenGroups(const std::shared_ptr<Payment>& beneficiary);
+    QStringList groupNamesForBeneficiary(const QString& name) const;
+    static bool isGroupNameUnfiledGroupName(const QString& name);
+
+    std::shared_ptr<BenGroup> unfiledBenGroup() const;
+    QList<std::shared_ptr<BenGroup>> allFiledBenGroupsArray() const;
+    QList<std::shared_ptr<BenGroup>> allBenGroupsArray() const;
+    QStringList allBenGroupsNames() const;
+    PaymentList allUnfiledBeneficiaries() const; // no order
+    PaymentList allUnfiledBeneficiariesArray() const;
+    bool doUnfiledBeneficiariesExist() const;
+    // Null when no group has the name.
+    std::optional<PaymentList> beneficiariesInGroup(const QString& name) const;
+    // Maps of "groupName" and "benNames", then the unfiled names: the beneficiaries pane.
+    QVariantList allFiledBenGroupsNames() const;
+    QStringList allUnfiledBeneficiariesNames() const;
+    QVariantList allBenGroupsAndUnfiledBeneficiaries() const;
+    QStringList allFiledBeneficiariesNames() const;
+    QStringList storedBeneficiariesNamesFromNames(const QStringList& names) const;
+
+    // Payments by the beneficiary names of templates.
+    PaymentList allPaymentsInGroup(const QString& groupName) const;
+    PaymentList allUnfiledPaymentsSetInArchive() const;
+    PaymentList allPaymentsWithBeneficiaries(const PaymentList& beneficiaries) const;
+
+    // The code-line index: templates by the account keys a scanned slip or bill shows.
+    static QStringList opticalKeysForBeneficiary(const Payment& beneficiary);
+    void indexBeneficiaryForOpticalReader(const std::shared_ptr<Payment>& beneficiary);
+    void removeBeneficiaryFromOpticalReaderIndex(const std::shared_ptr<Payment>& beneficiary);
+    PaymentList beneficiariesWithOpticalPostAccount(const QString& postAccount) const;
+    PaymentList beneficiariesWithOpticalBankAccount(const QString& bankAccount) const;
+    PaymentList beneficiariesWithOpticalBankPostAccount(const QString& postAccount) const;
+    PaymentList beneficiariesWithOpticalClearing(const QString& clearing) const;
+    PaymentList qrBeneficiariesWithIban(const QString& iban) const;
+    PaymentList allBeneficiariesWithIban(const QString& iban) const;
+    PaymentList allBeneficiariesWithClearing(const QString& clearing) const;
+    PaymentList beneficiariesWithSameIbanForPostAccount(const QString& postAccount) const;
+
 private:
     void registerObservers();
 
