@@ -314,6 +314,62 @@ public:
     PaymentList allBeneficiariesWithClearing(const QString& clearing) const;
     PaymentList beneficiariesWithSameIbanForPostAccount(const QString& postAccount) const;
 
+    // --- Own accounts ------------------------------------------------------------------------------------
+    // Defined in ZVNDataMyAccounts.cpp. Searches walk allMyAccounts from first to last: its order breaks
+    // ties. An own account is found from any form the system writes it in: its name, account number,
+    // bank-connection identifier, statement folder, IBAN (any letter case and grouping), the number as a
+    // bare account at the account's own clearing, or a piece of its IBAN that only one account holds.
+    std::shared_ptr<MyAccount> myAccountWithAnyAccountRepresentation(const QString& representation) const;
+    QList<std::shared_ptr<MyAccount>> myAccountsWithAnyAccountRepresentation(const QString& representation) const;
+    QString myIBANForAccountWithAnyRepresentation(const QString& representation) const;
+    QString myAccountNameWithAnyAccountRepresentation(const QString& representation) const;
+    QString myAccountNumberWithAnyAccountRepresentation(const QString& representation) const;
+    QString myAccountForBankConnectionForAccountWithAnyRepresentation(const QString& representation) const;
+    QString myAccountAsDirectoryForAccountWithAnyRepresentation(const QString& representation) const;
+    bool couldFindBankConnectionAccount(const QString& representation) const;
+    bool doesMyAccountWithAnyRepresentationWantISO20022(const QString& representation) const;
+    bool areExtractsForAccountLocked(const QString& representation) const;
+    bool accountBelongsToContract(const QString& account, const QString& contract) const;
+
+    QString myAccountForMyAccountNamed(const QString& name) const;
+    bool isMyAccountNamedActive(const QString& name) const;
+    bool doesThisMyAccountNameAllreadyExist(const QString& name) const;
+    QString contractForAccountName(const QString& name) const; // "" without one
+    void storeBankConnectionAccountForMyAccount(const QString& identifier,
+                                                const std::shared_ptr<MyAccount>& account);
+
+    using MyAccountList = QList<std::shared_ptr<MyAccount>>;
+    QStringList allMyIBANs() const;
+    QStringList allMyIBANsForBank(const QString& bank) const;
+    QStringList allMyIBANsForContract(const QString& contract) const;
+    QVariantList allMyAccountsRepresentations() const;
+    MyAccountList allMyAccountsConnectingToBank() const;
+    QStringList allMyAccountsForBankConnection() const;
+    QStringList myAccountNamesWithoutAccountForBankConnection() const;
+    MyAccountList allMyAccountsWithBankInterfaceNotMatched() const;
+    MyAccountList myAccountsForBank(const QString& bank) const;
+    MyAccountList myAccountsForBankContract(const QString& bank, const QString& contract) const;
+    QStringList myAccountsAsdirectoriesForBankContract(const QString& bank, const QString& contract) const;
+    MyAccountList myAccountsForMyAccountForBankConnection(const QString& identifier) const;
+    MyAccountList myAccountsWithIBAN(const QString& iban) const;
+    MyAccountList myAccountsWithInterfaceIdentifier(qint64 identifier) const;
+    std::shared_ptr<MyAccount> myAccountWithDirectoryName(const QString& name) const;
+    MyAccountList allMyAccountsAcceptingEDocumentsImport() const;
+    QStringList allMyIBANsAcceptingEDocumentsImport() const;
+    QVariantList allMyAccountsInfosAcceptingDraggedEDocumentsAsDatasource() const;
+    // Gives bank accounts whose number is a Swiss IBAN that IBAN; answers the names still without one.
+    QStringList myAccountsWithoutIBANs();
+
+    // The user's order of the accounts: the titles of the menu's account items.
+    QStringList allOrderedMyAccountNames() const;
+    QStringList orderedAccountNames(const QStringList& names) const;
+    QList<MenuItem> allActiveMyAccountsMenuItems() const;
+    void addAMyAccount(const std::shared_ptr<MyAccount>& account);
+    void removeAMyAccount(const std::shared_ptr<MyAccount>& account);
+    void removeFromMenuItemsMyAccountNamed(const QString& name);
+    void indexModifiedMyAccountOldName(const std::shared_ptr<MyAccount>& account, const QString& oldName);
+    void removeUnusedMyAccounts();
+
 private:
     void registerObservers();
 
