@@ -370,6 +370,60 @@ public:
     void indexModifiedMyAccountOldName(const std::shared_ptr<MyAccount>& account, const QString& oldName);
     void removeUnusedMyAccounts();
 
+    // --- Payments and orders -----------------------------------------------------------------------------
+    // Defined in ZVNDataPayments.cpp. Every change keeps the attribute indexes in step.
+    // An orange-slip payment whose account is no postal account with reference loses the account first.
+    void addPayment(const std::shared_ptr<Payment>& payment);
+    void copyAndAddAPayment(const std::shared_ptr<Payment>& payment) { addPayment(payment); }
+    // Refused and reported unless 0 <= position < number of payments.
+    bool addPaymentAtIndex(const std::shared_ptr<Payment>& payment, qsizetype position);
+    void newOpticalPayment(const std::shared_ptr<Payment>& payment);
+    void newOCRFailedPayment(const std::shared_ptr<Payment>& payment) { newOpticalPayment(payment); }
+    std::shared_ptr<Payment> paymentInData(const QString& className);
+    void replacePaymentWithPayment(const std::shared_ptr<Payment>& old, const std::shared_ptr<Payment>& replacement);
+    void deletePayment(const std::shared_ptr<Payment>& payment);
+    // With a null name the payments are no longer debited from any account.
+    void debitPaymentsWithAccount(const PaymentList& payments, const QString& myAccountName);
+    void debitAPaymentWithAccount(const std::shared_ptr<Payment>& payment, const QString& myAccountName);
+    void doNotDebitPayments(const PaymentList& payments);
+    void doNotDebitAPayment(const std::shared_ptr<Payment>& payment);
+
+    void repareOrderNumbers();
+    // Null without any payment, 0 with only current payments.
+    std::optional<qint64> highestOrderNumber();
+    std::optional<qint64> lastOrderNumber() { return highestOrderNumber(); }
+    std::optional<qint64> lastOrderNumberForAccount(const QString& representation) const;
+    // -1: every done payment; null when no order has the number.
+    std::optional<PaymentList> paymentsInOrder(qint64 orderNumber) const;
+    std::optional<QVariantMap> orderInfoForOrderNumber(qint64 orderNumber) const;
+    struct OrderSummary
+    {
+        QString account = QStringLiteral("all");
+        QString year = QStringLiteral("all");
+        QString quarter = QStringLiteral("all");
+    };
+    bool forOrderNumber(qint64 orderNumber, OrderSummary* summary) const;
+    PaymentList paymentsForOrdersYear(const QString& year) const;
+    void removeFromIndexOrderWithNumber(qint64 orderNumber);
+    // Turns the order's payments back into current payments, re-filed under every attribute that changed.
+    void deleteOrderWithNumber(qint64 orderNumber);
+    void deleteLastOrder();
+    PaymentList paymentsWithStatusExportable() const;
+    QStringList allPaymentsYearsInArchives() const;
+    QString previousYear() const;
+
+    MyAccountList uncompletedMyAccounts() const;
+    QStringList allMyAccountsNames() const;
+    QStringList allActiveMyAccountsNames() const;
+    QStringList activeMyAccountNamesWantingDownload() const;
+    QStringList myAccountNamesWantingDownload() const;
+    QStringList myIBANsWantingDownload() const;
+    QStringList myAccountNamesWantingDownloadForBank(const QString& bank) const;
+    bool doesOneAccountWantDownloadsForBank(const QString& bank) const;
+    bool doesOneAccountWantDownloads() const;
+    bool isDocumentProtected() const;
+    bool isUserAdmin() const;
+
 private:
     void registerObservers();
 
