@@ -424,6 +424,54 @@ public:
     bool isDocumentProtected() const;
     bool isUserAdmin() const;
 
+    // --- Period and currency queries ----------------------------------------------------------------------
+    // Defined in ZVNDataPeriods.cpp. A null, empty or "all" year, quarter or currency restricts nothing; a
+    // month must be given. The basic selections include current payments; the combined ones answer done
+    // payments only.
+    PaymentList allPaymentsForYear(const QString& year) const;
+    PaymentList allPaymentsForQuarter(const QString& quarter) const;
+    PaymentList allPaymentsForCurrency(const QString& currency) const;
+    PaymentList allPaymentsForMonth(const QString& month) const;
+    // "group" selects the payments of a group of beneficiaries.
+    PaymentList allPaymentsForAttributeWithValue(const QString& attribute, const QVariant& value) const;
+    PaymentList paymentsInYearQuarterWithCurrency(const QString& year, const QString& quarter,
+                                                  const QString& currency) const;
+    PaymentList paymentsForYearQuarterCurrencyAttributeNameValue(const QString& year, const QString& quarter,
+                                                                 const QString& currency, const QString& attribute,
+                                                                 const QVariant& value) const;
+    PaymentList paymentsForYearCurrencyAttributeNameValue(const QString& year, const QString& currency,
+                                                          const QString& attribute, const QVariant& value) const;
+    PaymentList paymentsForYearCurrencyMonthAttributeNameValue(const QString& year, const QString& currency,
+                                                               const QString& month, const QString& attribute,
+                                                               const QVariant& value) const;
+    PaymentList paymentsInYearWithCurrencyForAll(const QString& year, const QString& currency,
+                                                 const QString& month) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForOrderNumber(const QString& year, const QString& quarter,
+                                                                const QString& currency, qint64 orderNumber) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForBeneficiary(const QString& year, const QString& quarter,
+                                                                const QString& currency,
+                                                                const QString& beneficiary) const;
+    PaymentList paymentsInYearMonthWithCurrencyForBeneficiary(const QString& year, const QString& month,
+                                                              const QString& currency,
+                                                              const QString& beneficiary) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForMyAccount(const QString& year, const QString& quarter,
+                                                              const QString& currency, const QString& account) const;
+    PaymentList paymentsInYearMonthWithCurrencyForMyAccount(const QString& year, const QString& month,
+                                                            const QString& currency, const QString& account) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForGroup(const QString& year, const QString& quarter,
+                                                          const QString& currency, const QString& group) const;
+    PaymentList paymentsInYearMonthWithCurrencyForGroup(const QString& year, const QString& month,
+                                                        const QString& currency, const QString& group) const;
+    PaymentList unfiledPaymentsForYearCurrency(const QString& year, const QString& currency) const;
+    PaymentList unfiledPaymentsForYearMonthCurrency(const QString& year, const QString& month,
+                                                    const QString& currency) const;
+    QStringList allYearsForGraphs() const;
+    QStringList allCurrenciesForGraphs() const;
+    // The years and currencies of the counted (exported, not refused) payments: the archive's buttons.
+    QStringList allYearsForButtons() const;
+    QStringList allCurrenciesForButtons() const;
+    QMap<qint64, PaymentList> orderNumbersForPayments(const PaymentList& payments) const;
+
 private:
     void registerObservers();
 

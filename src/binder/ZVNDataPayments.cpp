@@ -310,10 +310,7 @@ QStringList ZVNData::allPaymentsYearsInArchives() const
 
 QString ZVNData::previousYear() const
 {
-    QStringList years = itemsForGraphs_.paymentsYear.keys();
-    years.removeAll(QString());
-    years.removeAll(QStringLiteral(""));
-    std::sort(years.begin(), years.end());
+    const QStringList years = allYearsForGraphs();
     const QString current = currentYear();
     if (current.isEmpty() || current == QLatin1String("all") || years.size() < 2
         || current.toInt() == years.first().toInt())

@@ -212,9 +212,14 @@ void BinderPayments::previousYear()
     QFETCH(QStringList, years);
     QFETCH(QString, current);
     QFETCH(QString, previous);
+    PaymentList payments;
+    for (const QString& year : years) {
+        auto p = qrPayment(0);
+        p->setDate(QDateTime(QDate(year.toInt(), 6, 1), QTime(10, 0), Qt::UTC));
+        payments.append(p);
+    }
     ZVNData data;
-    for (const QString& year : years)
-        data.itemsForGraphs().paymentsYear.insert(year, 1);
+    data.setAllPayments(payments);
     data.setCurrentYear(current);
     QCOMPARE(data.previousYear(), previous);
 }
