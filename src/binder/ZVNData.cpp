@@ -493,5 +493,6 @@ void ZVNData::indexAllBeneficiariesForOpticalReader()
     for (const auto& beneficiary : std::as_const(allBeneficiaries_)) {
         beneficiary->setOrderDate(QDateTime());
         beneficiary->setOrderNumber(0);
+        indexBeneficiaryForOpticalReader(beneficiary);
     }
 }
