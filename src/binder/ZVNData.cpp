@@ -225,6 +225,7 @@ void ZVNData::setupPaymentsDictionary()
 
 void ZVNData::indexZvnData()
 {
+    index_.reserve(index_.memberCount() + allPayments_.size());
     for (const auto& payment : allPayments_)
         indexPaymentForAllAttributes(payment);
 }
