@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DatabaseServicesProvider
 {
@@ -25,6 +26,13 @@ public:
         Q_UNUSED(account);
         Q_UNUSED(bankCode);
         return QString();
+    }
+    // The distinct bank-connection account names of the own accounts that the text names (any
+    // representation); empty when none. Callable from any thread.
+    virtual QStringList myAccountsForBankConnectionForAnyRepresentation(const QString& account) const
+    {
+        Q_UNUSED(account);
+        return QStringList();
     }
     // The current binder's file name without its extension; a null text when none is open.
     virtual QString currentDocumentNameDefinedInMainWindowWithoutExtension() const { return QString(); }

@@ -1,0 +1,155 @@
+// links: zv_statements
+// MT940 reading at scale: the public sample statements (those whose balances add up) repeated to about
+// 100,000 entries in one file, read by the generic reader (file, encodings, pre-parser, entries, balance
+// checks); and a ZKB file of as many entries read message by message. Counters give entries per second
+// and the process's peak memory. With ZV_MT940_BENCH_FILE set, the generic file is also written there so
+// that other parsers can be measured on the very same bytes (benches/mt940_compare.sh).
+#include "statements/mt940/MT940SwiftFileParser.h"
+#include "statements/mt940/MT940SwiftFileParserZKB.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int targetEntries = 100000;
+
+const char* const consistentSamples[] = {
+    "betterplace__sepa_mt9401.sta",
+    "cmxl__mt940.sta",
+    "jejik__generic.sta",
+    "sberbank__171011_01234945.sta",
+    "mBank__mt940.sta",
+    "jejik__rabobank-iban.sta",
+    "jejik__sns.sta",
+};
+
+// A statement of its own when the shared samples are not there.
+QByteArray syntheticStatement(int index)
+{
+    QByteArray text = ":20:STARTUMS\r\n:25:CH9300762011623852957\r\n:28C:" + QByteArray::number(index) +
+                      "/1\r\n:60F:C210104CHF1000,00\r\n";
+    for (int i = 0; i < 20; ++i)
+        text += ":61:2101050105D" + QByteArray::number(i + 1) + ",25NTRFNONREF\r\n:86:Zahlung an Muster AG " +
+                QByteArray::number(i) + "\r\n";
+    return text + ":62F:C210105CHF785,00\r\n"; // 1000.00 less 1.25 + 2.25 + ... + 20.25
+}
+
+QByteArray scaledFile(int* entries)
+{
+    QByteArrayList pieces;
+    QList<int> counts;
+    const QString folder = QStringLiteral(ZV_SHARED_DIR "/data/samples/mt940/wolph");
+    for (const char* name : consistentSamples) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        MT940SwiftFileParser reader{QString(), QString()};
+        reader.setReportsToErrorLog(false);
+        reader.parseText(QString::fromLatin1(bytes));
+        if (reader.bankEntries().isEmpty())
+            continue;
+        pieces << bytes + (bytes.endsWith('\n') ? "" : "\r\n");
+        counts << int(reader.bankEntries().size());
+    }
+    if (pieces.isEmpty()) {
+        pieces << syntheticStatement(1);
+        counts << 20;
+    }
+    QByteArray text;
+    *entries = 0;
+    for (int round = 0; *entries < targetEntries; ++round) {
+        const int i = round % int(pieces.size());
+        text += pieces[i];
+        *entries += counts[i];
+    }
+    return text;
+}
+
+QByteArray zkbFile(int entries)
+{
+    QByteArray text;
+    for (int message = 0; message * 20 < entries; ++message) {
+        text += "{1:F01ZKBKCHZZ80AXXX0000000000}{2:I940ZKBKCHZZ80AXXXN}{4:\r\n:20:ZKB" +
+                QByteArray::number(message) +
+                "\r\n:25:CH9300762011623852957\r\n:28C:" + QByteArray::number(message) +
+                "/1\r\n:60F:C210104CHF1000,00\r\n";
+        for (int i = 0; i < 20; ++i)
+            text += ":61:2101050105D1,00NTRFNONREF\r\n:86:?ZKB:2205 Firma AG " + QByteArray::number(i) +
+                    "\r\n?ZI:?0:EUR 100.00?1:1.0850\r\n";
+        text += ":62F:C210105CHF980,00\r\n-}\r\n";
+    }
+    return text;
+}
+
+void notePeakMemory(benchmark::State& state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+void readsGenericFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    int entries = 0;
+    const QByteArray bytes = scaledFile(&entries);
+    const QString path = writeFile(dir, QStringLiteral("scaled.sta"), bytes);
+    const QString copy = qEnvironmentVariable("ZV_MT940_BENCH_FILE");
+    if (!copy.isEmpty()) {
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+    }
+    qsizetype read = 0;
+    for (auto _ : state) {
+        MT940SwiftFileParser reader(path, QString());
+        reader.setReportsToErrorLog(false);
+        reader.parse();
+        read = reader.bankEntries().size();
+        benchmark::DoNotOptimize(reader.bankEntries().data());
+    }
+    state.counters["entries"] = double(read);
+    state.counters["entries_per_s"] =
+        benchmark::Counter(double(read), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    notePeakMemory(state);
+}
+BENCHMARK(readsGenericFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void readsZKBFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = zkbFile(targetEntries);
+    const QString path = writeFile(dir, QStringLiteral("2021013120210101.STA"), bytes);
+    qsizetype read = 0;
+    for (auto _ : state) {
+        MT940SwiftFileParserZKB reader(path, QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        reader.parse();
+        read = reader.bankEntries().size();
+        benchmark::DoNotOptimize(reader.bankEntries().data());
+    }
+    state.counters["entries"] = double(read);
+    state.counters["entries_per_s"] =
+        benchmark::Counter(double(read), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    notePeakMemory(state);
+}
+BENCHMARK(readsZKBFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

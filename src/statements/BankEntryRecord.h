@@ -1,0 +1,70 @@
+// The values of one statement entry as a statement reader finds them: dates, amount, running balance,
+// texts, account and the file it came from. The readers fill these records; the statement entry class of
+// the shared store takes a record over whole (it holds one, it does not copy field by field), so this is
+// the one place where the fields of an entry are declared. The record also answers the entry's two hashes
+// and its equality, because the readers mark repeated entries of a file by them.
+//
+// The detailed text is kept as the reader gives it; whether it is wrapped into short lines is the entry
+// class's business, told by `preserveLineBreaks`.
+#pragma once
+
+#include "platform/Decimal.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct BankEntryRecord
+{
+    // The date the entry was made with (the value date for the MT940 readers): the entry class builds
+    // its unique identifier from it.
+    QDateTime creationDate;
+    QDateTime date;      // booking date
+    QDateTime dateValue; // value date
+    QDateTime dateOfExtract;
+    QDateTime dateOfUpdate;
+    std::optional<Decimal> amount;  // negative for a debit
+    std::optional<Decimal> balance; // running balance after the entry
+    QString currency;
+    QString text;
+    QString detailedText;
+    QString account; // as the statement names it, or the own account's IBAN
+    QString iban;
+    QString fileName;
+    QString bank;
+    QString attachementName;
+    QString ntryRef;
+    QString pmtInfId;
+    QString msgId;
+    QString endToEndId;
+    QString acctSvcrRef;
+    std::optional<qint64> duplicated; // unset for the first of equal entries of one file, then 1, 2, ...
+    bool preserveLineBreaks = false;
+
+    // "yyyyMMdd" of the booking and value dates; null when absent.
+    QString dateString() const;
+    QString dateValueString() const;
+
+    // Exclusive-or of the hashes of the fields that make two entries the same booking; absent values
+    // count as 0. An entry with an account-servicer reference (camt.053) is hashed by its references
+    // and detailed text, any other by its running balance, texts and duplicate counter.
+    quint64 hash() const;
+    quint64 simpleHash() const;
+    // The hash the entry has while its duplicate counter is unset.
+    quint64 hashWithoutCounter() const;
+    bool isEqual(const BankEntryRecord& other) const
+    {
+        return hash() == other.hash() && simpleHash() == other.simpleHash();
+    }
+};
+
+using BankEntryRecords = QList<BankEntryRecord>;
+
+// Marks repeated entries of one file: walking the list in order, the first entry of each group keeps its
+// counter, every later entry of the group gets the counter of the last one before it plus one. Entries are
+// grouped by the hash they have without counter, so a list that was marked before (a reader marks after
+// each statement) keeps its counters and a new repetition continues the count instead of taking a
+// counter that an earlier repetition already holds. The list is rebuilt group after group, members in
+// their order.
+void markDuplicatedBankEntries(BankEntryRecords& entries);

@@ -1,0 +1,70 @@
+// Cuts the text of a SWIFT MT940 file into plain statements: a header (account, opening balance, currency),
+// its entries (amount, booking and value dates, text, detailed text) and a footer (closing balance). It
+// knows the MT940 fields but nothing of statement entries or binders; the generic reader makes entries of
+// its result. Positions are kept as line numbers, so that a refused entry can be named.
+#pragma once
+
+#include "platform/Decimal.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class LineCounter;
+
+class MT940PreParser
+{
+public:
+    struct Entry
+    {
+        Decimal amount; // negative for a debit
+        QDateTime date; // booking date
+        QDateTime dateValue;
+        QString text;
+        QString detailedText;
+        qsizetype line = 0;
+    };
+    struct Statement
+    {
+        QString account;
+        Decimal openingBalance;
+        QString currency;
+        QList<Entry> entries; // by booking date, then value date
+        Decimal closingBalance;
+        qsizetype line = 0;
+    };
+    // Receives each refusal with its context; by default refusals are only counted in `reports`.
+    using Reporter = std::function<void(const QString& description, const char* context)>;
+
+    explicit MT940PreParser(Reporter reporter = {});
+
+    // Appends every complete statement of the text to `files`.
+    void parseString(const QString& text);
+    const QList<Statement>& files() const { return files_; }
+
+    // The account of the first ":25:" (the part after a "/" when there is one); null without the tag.
+    static QString accountIn25String(QStringView text);
+    static QString filteredAccount(QStringView account);
+    // The signed balance of ":60F:"/":60M:" (tag 60) or ":62F:"/":62M:" (tag 62); the F form wins.
+    // Nullopt without the tag or with a malformed amount (the reason in `problem`).
+    static std::optional<Decimal> amountInStringForTag(QStringView text, int tag, QString* problem = nullptr);
+    // The currency: characters 12 to 14 after ":60F:" (":60M:" without one).
+    static QString currencyIn60FString(QStringView text);
+    // One entry from the text after ":61:"; nullopt with the reason for a malformed amount or date.
+    static std::optional<Entry> entryIn61Text(QStringView text, QString* problem);
+    // The lines of the numbered subfields 01 to 17 of an ":NS:" field.
+    static QStringList linesInNsAllTags(QStringView text);
+    // The ":86:" text re-flowed into lines shorter than 53 characters.
+    static QString reflowed86Text(QStringView text);
+    static QString textInDetailedText(const QString& detailedText);
+
+private:
+    void report(const QString& description, const char* context);
+    void addStatement(QStringView statement, QStringView whole, LineCounter& lines);
+
+    Reporter reporter_;
+    QList<Statement> files_;
+};

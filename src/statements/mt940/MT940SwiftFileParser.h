@@ -1,0 +1,46 @@
+// The generic MT940 reader: one statement file into statement entries with a running balance per
+// statement. It is the reader of every bank whose MT940 needs no treatment of its own; the factory makes it
+// under the reader name of each such bank ("MT940SwiftFileParserBCGE", ...), which is all that tells those
+// readers apart. The text comes from MT940Utilities (encodings, compressed files, the RAIF correction), the
+// pre-parser cuts it into statements.
+#pragma once
+
+#include "statements/StatementReader.h"
+#include "statements/mt940/MT940PreParser.h"
+
+#include <QDateTime>
+#include <QString>
+
+class MT940SwiftFileParser : public StatementReader
+{
+public:
+    MT940SwiftFileParser(const QString& path, const QString& language,
+                         const QString& className = QStringLiteral("MT940SwiftFileParser"));
+
+    // --- Class operations
+    // YES when the file reads as UTF-8 and holds ":61:".
+    static bool containsEntriesAtPath(const QString& path);
+    static QString stringToParseAtPath(const QString& path);
+    static QString accountInMT940(const QString& text);
+    // The date of the first opening balance (":60F:", else ":60M:") of the file, or of a text.
+    static QDateTime fileDateInMT940(const QString& path);
+    static QDateTime fileDateInText(const QString& text);
+
+    bool parse() override;
+    QString readerClassName() const override { return className_; }
+    QString fileName() const override;
+
+    // Reads a text as the file's (no file access; for in-memory files and fuzzing).
+    virtual bool parseText(const QString& text);
+    // Makes the entries of the pre-parser's statements.
+    bool parseRawTransactions(const QList<MT940PreParser::Statement>& statements);
+
+    const QString& toParsePath() const { return toParsePath_; }
+    const QString& language() const { return language_; }
+
+protected:
+    QString toParsePath_;
+    QString language_;
+    QString className_;
+    QDateTime dateOfExtract_;
+};

@@ -1,0 +1,690 @@
+#include "statements/mt940/MT940Utilities.h"
+
+#include "foundation/DataTreePaths.h"
+#include "foundation/DatabaseServicesProvider.h"
+#include "foundation/DateHelpers.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "platform/Archive.h"
+#include "platform/XmlDocument.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Statement files are small; anything larger is no statement and is not read whole into memory.
+constexpr qint64 maxStatementFileSize = qint64(256) << 20;
+
+void reportError(const QString& description, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description, context);
+}
+
+bool isGzip(const QByteArray& head)
+{
+    return head.size() >= 2 && uchar(head[0]) == 0x1f && uchar(head[1]) == 0x8b;
+}
+
+bool isZip(const QByteArray& head)
+{
+    return head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06");
+}
+
+QByteArray readHead(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+}
+
+std::optional<QByteArray> readPlainFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    if (file.size() > maxStatementFileSize) {
+        *error = QStringLiteral("the file is larger than a statement can be");
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+// The only regular file below the folder; a null text when there is none or more than one.
+QString singleFileBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files.size() == 1 ? files.first() : QString();
+}
+
+// The bytes of a statement file; a gzip or a zip holding one file is read decompressed into a private
+// folder that is removed afterwards, so the stored file stays as it is.
+std::optional<QByteArray> readStatementBytes(const QString& path, QString* error)
+{
+    const QByteArray head = readHead(path);
+    if (!isGzip(head) && !isZip(head))
+        return readPlainFile(path, error);
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        *error = QStringLiteral("no private folder for the decompression");
+        return std::nullopt;
+    }
+    QString inner;
+    if (isGzip(head)) {
+        inner = work.filePath(QStringLiteral("statement"));
+        if (!Archive::gunzipFile(path, inner, error, maxStatementFileSize))
+            return std::nullopt;
+    } else {
+        Archive::Limits limits;
+        limits.maxMemberSize = maxStatementFileSize;
+        limits.maxTotalSize = maxStatementFileSize;
+        limits.maxMembers = 16;
+        const auto folder = Archive::extractToNewFolder(path, work.path(), error, limits);
+        if (!folder)
+            return std::nullopt;
+        inner = singleFileBelow(*folder);
+        if (inner.isNull()) {
+            *error = QStringLiteral("the archive does not hold exactly one file");
+            return std::nullopt;
+        }
+    }
+    return readPlainFile(inner, error);
+}
+
+std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding encoding, QString* problem)
+{
+    auto text = TextEncoding::decode(bytes, encoding, problem);
+    if (text && text->startsWith(QChar(0xFEFF)))
+        text->remove(0, 1);
+    return text;
+}
+
+bool allDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString sixDigitDate(const QDateTime& date)
+{
+    const QDate day = date.date();
+    return QString::asprintf("%02d%02d%02d", day.year() % 100, day.month(), day.day());
+}
+
+// The text from the mark of a balance field: mark at `markAt`, integer part from `amountAt` to the
+// text's first ",", cents the two characters after it.
+std::optional<Decimal> balanceAt(QStringView text, qsizetype markAt, qsizetype amountAt)
+{
+    if (text.size() <= amountAt)
+        return std::nullopt;
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma < amountAt)
+        return std::nullopt;
+    auto amount = MT940Utilities::mt940Amount(
+        text.mid(amountAt, std::min<qsizetype>(comma + 3, text.size()) - amountAt));
+    if (!amount)
+        return std::nullopt;
+    return text[markAt] == QLatin1Char('D') ? amount->negated() : *amount;
+}
+
+} // namespace
+
+// --- Texts
+// ---------------------------------------------------------------------------------------------------
+
+const QList<TextEncoding::Encoding>& MT940Utilities::encodings()
+{
+    using E = TextEncoding::Encoding;
+    static const QList<E> list{E::UTF8,      E::MacRoman,  E::Windows1250, E::Windows1252,
+                               E::ISOLatin1, E::ISOLatin2, E::ASCII};
+    return list;
+}
+
+int MT940Utilities::encodingNumber(TextEncoding::Encoding encoding)
+{
+    using E = TextEncoding::Encoding;
+    switch (encoding) {
+    case E::UTF8:
+        return 4;
+    case E::MacRoman:
+        return 30;
+    case E::Windows1250:
+        return 15;
+    case E::Windows1252:
+        return 12;
+    case E::ISOLatin1:
+        return 5;
+    case E::ISOLatin2:
+        return 9;
+    case E::ASCII:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString MT940Utilities::stringFromBytes(const QByteArray& bytes)
+{
+    for (TextEncoding::Encoding encoding : encodings())
+        if (auto text = decoded(bytes, encoding, nullptr))
+            return *text;
+    return QString();
+}
+
+QString MT940Utilities::stringToParseAtPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString error;
+    const auto bytes = readStatementBytes(stringByExpandingTildeInPath(path), &error);
+    return bytes ? stringFromBytes(*bytes) : QString();
+}
+
+QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
+{
+    static const char* const context = "-[MT940Utilities fixedStringToParseAtPath:]";
+    if (path.isEmpty())
+        return QString();
+    const QString file = stringByExpandingTildeInPath(path);
+    QString error;
+    const auto bytes = readStatementBytes(file, &error);
+    if (!bytes) {
+        reportError(
+            QStringLiteral("Zolvan error: failed to read the MT940 string with stringEncoding: %1 The "
+                           "error is: %2")
+                .arg(4)
+                .arg(error + QStringLiteral(" (") + file + QLatin1Char(')')),
+            context);
+        return QString();
+    }
+    QString text;
+    for (TextEncoding::Encoding encoding : encodings()) {
+        QString problem;
+        if (auto read = decoded(*bytes, encoding, &problem)) {
+            text = *read;
+            break;
+        }
+        reportError(
+            QStringLiteral("Zolvan error: failed to read the MT940 string with stringEncoding: %1 The "
+                           "error is: %2\n")
+                .arg(encodingNumber(encoding))
+                .arg(problem),
+            context);
+    }
+    if (text.isNull())
+        return QString();
+    if (bankFolderNameOfDownloadedFile(file) != QLatin1String("RAIF"))
+        return text;
+    const QStringList list = accountFileList(file);
+    if (list.size() >= 2 && QFileInfo(list.first()).fileName() != QFileInfo(file).fileName())
+        return fixedMT940StringAtPath(text, file);
+    return text;
+}
+
+QStringList MT940Utilities::accountFileList(const QString& path) const
+{
+    if (!keptPaths_.isEmpty())
+        return keptPaths_;
+    // The folder's statement files in the order of their names, which begin with their to-date: so the
+    // item before a file is the account's previous statement.
+    const QDir folder = QFileInfo(path).absoluteDir();
+    QStringList paths;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (isVisibleFileName(name))
+            paths << folder.filePath(name);
+    return paths;
+}
+
+QString MT940Utilities::fixedMT940StringAtPath(const QString& text, const QString& path)
+{
+    const QStringList list = accountFileList(path);
+    if (list.size() < 2)
+        return text;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < list.size() && index < 0; ++i)
+        if (QFileInfo(list[i]).absoluteFilePath() == absolute)
+            index = i;
+    if (index == 0)
+        return text;
+    const QString previous = index < 0 ? list.last() : list[index - 1];
+    const QDateTime previousDate = lastEntryDateInFile(previous);
+    if (!previousDate.isValid())
+        return text;
+
+    const qsizetype firstEntry = text.indexOf(QLatin1String(":61:"));
+    if (firstEntry <= 0)
+        return text;
+    qsizetype footerAt = text.indexOf(QLatin1String(":62F:"), firstEntry);
+    if (footerAt < 0)
+        footerAt = text.indexOf(QLatin1String(":62M:"), firstEntry);
+    if (footerAt < 0)
+        footerAt = text.size();
+    const QString header = text.left(firstEntry);
+    const QStringView entryPart = QStringView(text).mid(firstEntry, footerAt - firstEntry);
+    const QStringView footer = QStringView(text).mid(footerAt);
+
+    auto balance = openingBalanceInHeader(header);
+    if (!balance)
+        return text;
+    std::optional<Decimal> newOpening;
+    QDateTime newDate;
+    QString retained;
+    for (QStringView piece : entryPart.split(QStringView(u":61:"))) {
+        if (piece.size() <= 10)
+            continue;
+        const auto amount = amountInStatement(piece);
+        if (!amount)
+            return text; // an entry we cannot read: leave the file as the bank sent it
+        if (!newOpening) {
+            const QDateTime date = dateInStatement(piece);
+            // An unreadable date keeps the entry: dropping it could lose a booking.
+            if (!date.isValid() || double(previousDate.secsTo(date)) / 86400.0 > -1.0) {
+                newOpening = *balance;
+                newDate = date.isValid() ? date : previousDate;
+            }
+        }
+        if (newOpening) {
+            retained += QLatin1String(":61:");
+            retained += piece;
+        }
+        *balance = *balance + *amount;
+    }
+    if (!newOpening) {
+        // Every entry was in the previous file: the statement keeps its date and opens at its end.
+        const qsizetype tag = header.indexOf(QLatin1String(":60"));
+        newOpening = *balance;
+        newDate = tag >= 0 ? dateInStatement(QStringView(header).mid(tag + 6)) : previousDate;
+    }
+    QString result = updatedHeaderWithOldHeader(header, *newOpening, newDate);
+    result += QLatin1Char('\n');
+    result += retained;
+    result += footer;
+    return result;
+}
+
+// --- File lists
+// ------------------------------------------------------------------------------------------------
+
+bool MT940Utilities::unzipFilesInDirectoryAtPath(const QString& folder, bool* unzippedOne,
+                                                 QStringList* failed)
+{
+    if (unzippedOne)
+        *unzippedOne = false;
+    bool allGood = true;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        const QByteArray head = readHead(path);
+        QString reason;
+        bool done = true;
+        if (isGzip(head)) {
+            // The content replaces the archive under the name without ".gz" (the same name without one).
+            const QString target = name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)
+                                       ? dir.filePath(name.chopped(3))
+                                       : path;
+            done = !target.isEmpty() && Archive::gunzipFile(path, target, &reason);
+            if (done && target != path)
+                done = QFile::remove(path);
+        } else if (isZip(head)) {
+            Archive::Limits limits;
+            limits.maxMemberSize = maxStatementFileSize;
+            limits.maxTotalSize = maxStatementFileSize;
+            limits.maxMembers = 1000;
+            QTemporaryDir work(dir.filePath(QStringLiteral(".unzip-XXXXXX")));
+            const auto extracted = work.isValid()
+                                       ? Archive::extractToNewFolder(path, work.path(), &reason, limits)
+                                       : std::nullopt;
+            done = extracted &&
+                   Archive::moveContents(*extracted, folder, Archive::ExistingItems::Replace, &reason) &&
+                   QFile::remove(path);
+        } else {
+            continue;
+        }
+        if (done) {
+            if (unzippedOne)
+                *unzippedOne = true;
+            continue;
+        }
+        allGood = false;
+        if (failed)
+            *failed << path;
+        reportError(QStringLiteral("Could not expand %1: %2").arg(path, reason),
+                    "+[MT940Utilities unzipFilesInDirectoryAtPath:getUnzippedOne:]");
+    }
+    return allGood;
+}
+
+QStringList MT940Utilities::filteredFilesOfFiles(const QStringList& paths)
+{
+    QStringList kept;
+    for (const QString& path : paths)
+        if (!path.contains(QLatin1String("(null)")))
+            kept << path;
+    return kept;
+}
+
+namespace {
+
+QStringList listedFiles(const QString& bank, const QString& folder, const char* context)
+{
+    QStringList failed;
+    if (bank != QLatin1String("PF")) {
+        bool unzipped = false;
+        if (!MT940Utilities::unzipFilesInDirectoryAtPath(folder, &unzipped, &failed))
+            reportError(QStringLiteral("Some files at path %1 could not be unzipped").arg(folder), context);
+    }
+    const QDir dir(folder);
+    QStringList paths;
+    if (bank == QLatin1String("PF")) {
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            for (const QString& relative : xmlFilesInFolder(dir.filePath(sub)))
+                paths << dir.filePath(sub) + QLatin1Char('/') + relative;
+        for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot))
+            if (name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+                paths << dir.filePath(name);
+        return paths;
+    }
+    // An archive that could not be expanded is left where it is but is no statement: it stays out of the
+    // list, the other files stay in it.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot))
+        if (isVisibleFileName(name) && !failed.contains(dir.filePath(name)))
+            paths << dir.filePath(name);
+    return paths;
+}
+
+} // namespace
+
+QStringList MT940Utilities::unfixedMT940PathsForBankAccount(const QString& bank, const QString& account)
+{
+    static const char* const context = "-[MT940Utilities unfixedMT940PathsForBank:account:]";
+    const QStringList accounts =
+        DatabaseServicesProvider::current().myAccountsForBankConnectionForAnyRepresentation(account);
+    if (accounts.isEmpty()) {
+        reportError(
+            QStringLiteral("myAccountsForBankConnectionForAnyRepresentation found no account for accounts %1")
+                .arg(account),
+            context);
+        return {};
+    }
+    if (accounts.size() > 1) {
+        reportError(QStringLiteral("myAccountsForBankConnectionForAnyRepresentation found %1 accounts %2 for "
+                                   "account %3")
+                        .arg(accounts.size())
+                        .arg(accounts.join(QStringLiteral(", ")), account),
+                    context);
+        return {};
+    }
+    // The folder name is made safe by accountDownloadsFolderPath: an account can hold "/".
+    const QString folder = accountDownloadsFolderPath(bank, accounts.first());
+    if (folder.isNull()) {
+        reportError(QStringLiteral("Path is nil"), context);
+        return {};
+    }
+    return listedFiles(bank, folder, context);
+}
+
+QStringList MT940Utilities::fixedMT940PathsForBankAccount(const QString& bank, const QString& account)
+{
+    const QStringList accounts =
+        DatabaseServicesProvider::current().myAccountsForBankConnectionForAnyRepresentation(account);
+    QStringList paths = unfixedMT940PathsForBankAccount(bank, account);
+    if (!paths.isEmpty())
+        paths = postFinanceRenamedPaths(paths, accountDownloadsFolderPath(bank, accounts.first()));
+    paths.sort();
+    return paths;
+}
+
+QStringList MT940Utilities::abstractFilesPathsForBankAccount(const QString& bank, const QString& account)
+{
+    static const char* const context = "-[MT940Utilities abstractFilesPathsForBank:account:]";
+    const QString iban =
+        DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(account, QString());
+    if (iban.isEmpty()) {
+        reportError(QStringLiteral("myIBANForAccountWithAnyRepresentation found no account for accounts %1")
+                        .arg(account),
+                    context);
+        return {};
+    }
+    const QString folder = accountDownloadsFolderPath(bank, iban);
+    if (folder.isNull()) {
+        reportError(QStringLiteral("Path is nil"), context);
+        return {};
+    }
+    QStringList paths = listedFiles(bank, folder, context);
+    if (bank == QLatin1String("PF"))
+        paths = postFinanceRenamedPaths(paths, folder);
+    paths.sort();
+    return paths;
+}
+
+QStringList MT940Utilities::postFinanceRenamedPaths(const QStringList& paths, const QString& accountFolder)
+{
+    const QString base = QDir(accountFolder).absolutePath() + QLatin1Char('/');
+    QStringList result;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.absoluteFilePath().startsWith(base)) {
+            result << path;
+            continue;
+        }
+        const QString name = info.fileName();
+        if (name.size() < 8)
+            continue;
+        bool number = false;
+        const int stamp = name.left(8).toInt(&number);
+        if (number && allDigits(QStringView(name).left(8)) && stamp >= 20000001 && stamp <= 29999999) {
+            result << path;
+            continue;
+        }
+        const auto document = XmlDocument::parseFile(path);
+        if (!document)
+            continue;
+        const QString created = document->firstText(QStringLiteral("//GrpHdr/CreDtTm"));
+        QDateTime date = QDateTime::fromString(created.trimmed(), Qt::ISODateWithMs);
+        if (!date.isValid())
+            date = QDateTime::fromString(created.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid()) {
+            result << path;
+            continue;
+        }
+        const QDate day = date.date();
+        const QString renamed = info.dir().filePath(
+            QString::asprintf("%04d%02d%02d-", day.year(), day.month(), day.day()) + name);
+        result << (!QFileInfo::exists(renamed) && QFile::rename(path, renamed) ? renamed : path);
+    }
+    return result;
+}
+
+// --- Dates
+// --------------------------------------------------------------------------------------------------------
+
+QDateTime MT940Utilities::toDateInFileName(const QString& fileName)
+{
+    if (fileName.size() < 16 || !allDigits(QStringView(fileName).left(8)))
+        return QDateTime();
+    if (!QDate::fromString(fileName.left(8), QStringLiteral("yyyyMMdd")).isValid())
+        return QDateTime();
+    return dateFromYYYYMMDDString(fileName.left(8));
+}
+
+QDateTime MT940Utilities::fromDateInFileName(const QString& fileName)
+{
+    if (fileName.size() < 20 || !allDigits(QStringView(fileName).mid(8, 8)))
+        return QDateTime();
+    if (!QDate::fromString(fileName.mid(8, 8), QStringLiteral("yyyyMMdd")).isValid())
+        return QDateTime();
+    return dateFromYYYYMMDDString(fileName.mid(8, 8));
+}
+
+QDateTime MT940Utilities::dateIn61DateString(QStringView text)
+{
+    if (text.size() < 6 || !allDigits(text.left(6)))
+        return QDateTime();
+    const int year = currentCentury() + text.left(2).toInt();
+    if (!QDate(year, text.mid(2, 2).toInt(), text.mid(4, 2).toInt()).isValid())
+        return QDateTime();
+    return dateFromYYMMDDString(text.left(6).toString());
+}
+
+namespace {
+
+QDateTime dateAfterTag(const QString& text, qsizetype tag, qsizetype offset)
+{
+    if (tag < 0 || text.size() < tag + offset + 6)
+        return QDateTime();
+    return MT940Utilities::dateIn61DateString(QStringView(text).mid(tag + offset, 6));
+}
+
+} // namespace
+
+QDateTime MT940Utilities::firstEntryDateInFile(const QString& path)
+{
+    const QString text = stringToParseAtPath(path);
+    return dateAfterTag(text, text.indexOf(QLatin1String(":61:")), 4);
+}
+
+QDateTime MT940Utilities::lastEntryDateInFile(const QString& path)
+{
+    const QString text = stringToParseAtPath(path);
+    return dateAfterTag(text, text.lastIndexOf(QLatin1String(":61:")), 4);
+}
+
+QDateTime MT940Utilities::balanceDateInFile(const QString& path, bool isOpening)
+{
+    const QString text = stringToParseAtPath(path);
+    return dateAfterTag(text, text.indexOf(isOpening ? QLatin1String(":60") : QLatin1String(":62")), 6);
+}
+
+int MT940Utilities::currentCentury()
+{
+    static const int century = [] {
+        const int year = QDate::currentDate().year();
+        return year - year % 100;
+    }();
+    return century;
+}
+
+// --- Balances and amounts
+// ----------------------------------------------------------------------------------------
+
+std::optional<Decimal> MT940Utilities::mt940Amount(QStringView text)
+{
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma <= 0 || comma > 24 || text.size() - comma - 1 > 2)
+        return std::nullopt;
+    const QStringView whole = text.left(comma);
+    const QStringView cents = text.mid(comma + 1);
+    if (!allDigits(whole) || (!cents.isEmpty() && !allDigits(cents)))
+        return std::nullopt;
+    Decimal::Mantissa mantissa = 0;
+    for (QChar c : whole)
+        mantissa = mantissa * 10 + Decimal::Mantissa(c.unicode() - '0');
+    for (qsizetype i = 0; i < 2; ++i)
+        mantissa = mantissa * 10 + Decimal::Mantissa(i < cents.size() ? cents[i].unicode() - '0' : 0);
+    return Decimal::fromParts(mantissa, -2, false);
+}
+
+std::optional<Decimal> MT940Utilities::openingBalanceInHeader(QStringView text)
+{
+    const qsizetype tag = text.indexOf(QLatin1String(":60"));
+    if (tag < 0)
+        return std::nullopt;
+    return balanceAt(text, tag + 5, tag + 15);
+}
+
+std::optional<Decimal> MT940Utilities::closingBalanceInFooter(QStringView text)
+{
+    return balanceAt(text, 5, 15);
+}
+
+std::optional<Decimal> MT940Utilities::openingBalanceInFile(const QString& path)
+{
+    return openingBalanceInHeader(stringToParseAtPath(path));
+}
+
+std::optional<Decimal> MT940Utilities::closingBalanceInFile(const QString& path)
+{
+    return closingBalanceInFooter(stringToParseAtPath(path));
+}
+
+std::optional<Decimal> MT940Utilities::amountInStatement(QStringView text)
+{
+    // The mark follows the booking date (MMDD) when there is one, else the value date directly.
+    const QStringView bookingDate = text.mid(6, 4);
+    const bool blankBookingDate = bookingDate.size() == 4 && bookingDate.trimmed().isEmpty();
+    const qsizetype markAt = text.size() > 10 && (allDigits(bookingDate) || blankBookingDate) ? 10 : 6;
+    if (text.size() <= markAt + 1)
+        return std::nullopt;
+    bool debit = false;
+    qsizetype amountAt = markAt + 1;
+    if (text.mid(markAt, 2) == QLatin1String("RC") || text.mid(markAt, 2) == QLatin1String("RD")) {
+        debit = text[markAt + 1] == QLatin1Char('C');
+        amountAt = markAt + 2;
+    } else {
+        debit = text[markAt] == QLatin1Char('D');
+    }
+    const qsizetype comma = text.indexOf(QLatin1Char(','), amountAt);
+    if (comma < 0)
+        return std::nullopt;
+    // A third letter (the currency's code letter) may stand before the amount.
+    if (amountAt < comma && text[amountAt].isLetter())
+        ++amountAt;
+    qsizetype end = comma + 1;
+    while (end < text.size() && end < comma + 3 && text[end].isDigit())
+        ++end;
+    auto amount = mt940Amount(text.mid(amountAt, end - amountAt));
+    if (!amount)
+        return std::nullopt;
+    return debit ? amount->negated() : *amount;
+}
+
+QString MT940Utilities::currencyInHeader(QStringView text)
+{
+    const qsizetype tag = text.indexOf(QLatin1String(":60"));
+    if (tag < 0 || text.size() < tag + 15)
+        return QString();
+    return text.mid(tag + 12, 3).toString();
+}
+
+QString MT940Utilities::mt940AmountWithAmountDateCurrency(const Decimal& amount, const QDateTime& date,
+                                                          const QString& currency)
+{
+    const Decimal rounded = amount.rounded(2, Decimal::RoundingMode::Plain).value_or(amount);
+    const bool negative = rounded.isNegative();
+    const QString digits = (negative ? rounded.negated() : rounded).toString(2, Decimal::RoundingMode::Plain);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QString whole = digits.left(point).rightJustified(12, QLatin1Char('0'));
+    return (negative ? QStringLiteral("D") : QStringLiteral("C")) + sixDigitDate(date) + currency + whole +
+           QLatin1Char(',') + digits.mid(point + 1) + QLatin1Char(' ');
+}
+
+QString MT940Utilities::updatedHeaderWithOldHeader(const QString& header, const Decimal& balance,
+                                                   const QDateTime& date)
+{
+    qsizetype tag = header.indexOf(QLatin1String(":60F:"));
+    if (tag < 0)
+        tag = header.indexOf(QLatin1String(":60M:"));
+    if (tag < 0)
+        return header;
+    return header.left(tag + 5) + mt940AmountWithAmountDateCurrency(balance, date, currencyInHeader(header));
+}
+
+QString MT940Utilities::updatedFooterWithOldFooter(const QString& footer, const Decimal& balance)
+{
+    if (footer.size() < 15)
+        return footer;
+    const QString rest = mt940AmountWithAmountDateCurrency(balance, QDateTime(), footer.mid(12, 3));
+    // Mark, the footer's own date and currency, then the amount.
+    return footer.left(5) + rest.left(1) + footer.mid(6, 6) + footer.mid(12, 3) + rest.mid(10);
+}

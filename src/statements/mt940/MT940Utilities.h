@@ -1,0 +1,95 @@
+// What the statement readers and their neighbours need of stored statement files: the text of a file
+// whatever its encoding (compressed files opened by their content), the correction of overlapping RAIF
+// downloads, the statement files of one bank and account below Downloads (with the renaming of PostFinance
+// files by their creation date), the dates written in stored file names, and the reading and rewriting of
+// balances in MT940 headers and footers.
+//
+// The readers make a fresh object for each use; the shared statement store keeps one for its file lists.
+// The only state is `keptPaths`, an explicit list of an account's files used instead of a folder listing.
+#pragma once
+
+#include "platform/Decimal.h"
+#include "platform/TextEncoding.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class MT940Utilities
+{
+public:
+    // --- Texts ---------------------------------------------------------------------------------------------
+    // The encodings tried in turn: UTF-8, Mac OS Roman, Windows-1250, Windows-1252, Latin-1, Latin-2, ASCII.
+    static const QList<TextEncoding::Encoding>& encodings();
+    // The platform's numbers of those encodings (4, 30, 15, 12, 5, 9, 1), for reports.
+    static int encodingNumber(TextEncoding::Encoding encoding);
+    // The text of the file: UTF-8, else the first encoding of the list that reads; null when unreadable.
+    // No reports. A gzip or zip file (told by its first bytes, whatever its name) is read decompressed;
+    // the stored file is not changed.
+    static QString stringToParseAtPath(const QString& path);
+    // The text of bytes by the same rules.
+    static QString stringFromBytes(const QByteArray& bytes);
+    // As stringToParseAtPath, reporting each failure, and with the RAIF overlap correction for files of
+    // the bank folder "RAIF".
+    QString fixedStringToParseAtPath(const QString& path);
+    // The text without the entries that the account's previous file already held (RAIF downloads overlap).
+    QString fixedMT940StringAtPath(const QString& text, const QString& path);
+
+    void addPaths(const QStringList& paths) { keptPaths_ = paths; }
+    void removePath(const QString& path) { keptPaths_.removeAll(path); }
+    void resetPaths() { keptPaths_.clear(); }
+    const QStringList& keptPaths() const { return keptPaths_; }
+
+    // --- File lists
+    // ------------------------------------------------------------------------------------------ Every stored
+    // statement file of the account (any representation), sorted by path.
+    QStringList abstractFilesPathsForBankAccount(const QString& bank, const QString& account);
+    // The account's files as listed (archives expanded first, except for "PF").
+    QStringList unfixedMT940PathsForBankAccount(const QString& bank, const QString& account);
+    // The same with PostFinance files renamed by their creation date, sorted by path.
+    QStringList fixedMT940PathsForBankAccount(const QString& bank, const QString& account);
+    // Expands every gzip or zip file of the folder in place (told by content). False when one failed; the
+    // others are expanded all the same, and the failed ones are named in `failed`.
+    static bool unzipFilesInDirectoryAtPath(const QString& folder, bool* unzippedOne,
+                                            QStringList* failed = nullptr);
+    static QStringList filteredFilesOfFiles(const QStringList& paths);
+    // The PostFinance renaming of one list (see fixedMT940PathsForBankAccount).
+    static QStringList postFinanceRenamedPaths(const QStringList& paths, const QString& accountFolder);
+
+    // --- Dates
+    // ------------------------------------------------------------------------------------------------
+    static QDateTime toDateInFileName(const QString& fileName);
+    static QDateTime fromDateInFileName(const QString& fileName);
+    static QDateTime fromDateFromFileName(const QString& fileName) { return toDateInFileName(fileName); }
+    // yyMMdd at the start of the text; invalid unless six digits that name a real day.
+    static QDateTime dateIn61DateString(QStringView text);
+    static QDateTime dateInStatement(QStringView text) { return dateIn61DateString(text); }
+    static QDateTime firstEntryDateInFile(const QString& path);
+    static QDateTime lastEntryDateInFile(const QString& path);
+    static QDateTime balanceDateInFile(const QString& path, bool isOpening);
+    static int currentCentury();
+
+    // --- Balances and amounts
+    // -------------------------------------------------------------------------------
+    static std::optional<Decimal> openingBalanceInHeader(QStringView text);
+    static std::optional<Decimal> closingBalanceInFooter(QStringView text);
+    static std::optional<Decimal> openingBalanceInFile(const QString& path);
+    static std::optional<Decimal> closingBalanceInFile(const QString& path);
+    static std::optional<Decimal> amountInStatement(QStringView text);
+    static QString currencyInHeader(QStringView text);
+    static QString mt940AmountWithAmountDateCurrency(const Decimal& amount, const QDateTime& date,
+                                                     const QString& currency);
+    static QString updatedHeaderWithOldHeader(const QString& header, const Decimal& balance,
+                                              const QDateTime& date);
+    static QString updatedFooterWithOldFooter(const QString& footer, const Decimal& balance);
+
+    // "12345,6" (digits, a comma, up to two digits; nothing else) as a decimal; nullopt otherwise.
+    static std::optional<Decimal> mt940Amount(QStringView text);
+
+private:
+    QStringList accountFileList(const QString& path) const;
+
+    QStringList keptPaths_;
+};

@@ -1,0 +1,224 @@
+#include "TestMain.h"
+#include "statements/mt940/MT940PreParser.h"
+
+#include <QTest>
+
+namespace {
+
+QDate day(const QDateTime& date)
+{
+    return date.date();
+}
+
+QString statement(const QString& tag, const QString& number, const QString& entries)
+{
+    return tag + number + QStringLiteral("\n:25:CH9300762011623852957\n:28C:1/1\n:60F:C210104CHF100,00\n") +
+           entries + QStringLiteral(":62F:C210106CHF150,00\n");
+}
+
+} // namespace
+
+class MT940PreParserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statementsAreCutByTheirTag_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("statements");
+        const QString entry = QStringLiteral(":61:2101050105C50,00NTRF\n:86:Gutschrift\n");
+        QTest::newRow("STARTUMS") << statement(QStringLiteral(":20:STARTUMS"), QString(), entry) +
+                                         statement(QStringLiteral(":20:STARTUMS"), QString(), entry)
+                                  << 2;
+        QTest::newRow("plain :20:") << statement(QStringLiteral(":20:"), QStringLiteral("A1"), entry) +
+                                           statement(QStringLiteral(":20:"), QStringLiteral("A2"), entry)
+                                    << 2;
+        QTest::newRow("no entry") << statement(QStringLiteral(":20:"), QStringLiteral("A1"), QString()) << 0;
+        QTest::newRow("no closing balance")
+            << QStringLiteral(":20:X\n:25:CH93\n:60F:C210104CHF100,00\n:61:2101050105C50,00NTRF\n") << 0;
+        QTest::newRow("text before the first tag is dropped")
+            << QStringLiteral("garbage\n") + statement(QStringLiteral(":20:"), QStringLiteral("A1"), entry)
+            << 1;
+        QTest::newRow("empty") << QString() << 0;
+        QString intermediate = statement(QStringLiteral(":20:"), QStringLiteral("A1"), entry);
+        intermediate.replace(QStringLiteral(":62F:"), QStringLiteral(":62M:"));
+        QTest::newRow("an intermediate closing ends its statement")
+            << intermediate + statement(QStringLiteral(":20:"), QStringLiteral("A2"), entry) << 2;
+    }
+    void statementsAreCutByTheirTag()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, statements);
+        MT940PreParser parser;
+        parser.parseString(text);
+        QCOMPARE(parser.files().size(), statements);
+        for (const auto& s : parser.files()) {
+            QCOMPARE(s.account, QStringLiteral("CH9300762011623852957"));
+            QCOMPARE(s.currency, QStringLiteral("CHF"));
+        }
+    }
+
+    void balances_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("expected"); // empty: no balance
+        QTest::newRow("one decimal") << ":60F:C210105CHF1234,5" << 60 << "1234.50";
+        QTest::newRow("no decimals, debit") << ":60M:D210105CHF1234," << 60 << "-1234.00";
+        QTest::newRow("F wins over M") << ":60M:C210105CHF1,00\n:60F:C210105CHF2,00" << 60 << "2.00";
+        QTest::newRow("closing") << ":62F:D210105EUR0,29\n" << 62 << "-0.29";
+        QTest::newRow("no comma") << ":60F:C210105CHF1234" << 60 << "";
+        QTest::newRow("letter in the amount") << ":60F:C210105CHF12O4,00" << 60 << "";
+        QTest::newRow("comma before the amount") << ":60F:C2101,5CHF12,00" << 60 << "";
+        QTest::newRow("no mark") << ":60F:X210105CHF12,00" << 60 << "";
+        QTest::newRow("no tag") << ":61:C210105CHF12,00" << 60 << "";
+    }
+    void balances()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, tag);
+        QFETCH(QString, expected);
+        QString problem;
+        const auto balance = MT940PreParser::amountInStringForTag(text, tag, &problem);
+        if (expected.isEmpty()) {
+            QVERIFY(!balance);
+            return;
+        }
+        QVERIFY2(balance, qPrintable(problem));
+        QCOMPARE(balance->toString(), expected);
+    }
+
+    void entryLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("amount"); // empty: refused
+        QTest::addColumn<QDate>("valueDate");
+        QTest::addColumn<QDate>("bookingDate");
+        const QDate jan5(2021, 1, 5);
+        QTest::newRow("debit") << "2101050105D1000,00NTRF"
+                               << "-1000.00" << jan5 << jan5;
+        QTest::newRow("booking date in the next year") << "2012310101C50,00NTRF"
+                                                       << "50.00" << QDate(2020, 12, 31) << QDate(2021, 1, 1);
+        QTest::newRow("RC is a debit") << "2101050105RC12,5NTRF"
+                                       << "-12.50" << jan5 << jan5;
+        QTest::newRow("RD is a credit") << "2101050105RD12,50NTRF"
+                                        << "12.50" << jan5 << jan5;
+        QTest::newRow("funds code") << "2101050105CF7,NTRF"
+                                    << "7.00" << jan5 << jan5;
+        QTest::newRow("no booking date") << "210105C7,NTRF"
+                                         << "7.00" << jan5 << jan5;
+        QTest::newRow("month 13") << "2113050105D1,00NTRF"
+                                  << "" << QDate() << QDate();
+        QTest::newRow("30 February") << "2102300230D1,00NTRF"
+                                     << "" << QDate() << QDate();
+        QTest::newRow("booking month 13") << "2101051305D1,00NTRF"
+                                          << "" << QDate() << QDate();
+        QTest::newRow("letter in the amount") << "2101050105D1O,00NTRF"
+                                              << "" << QDate() << QDate();
+        QTest::newRow("no comma") << "2101050105D100NTRF"
+                                  << "" << QDate() << QDate();
+        QTest::newRow("no mark") << "2101050105X100,00NTRF"
+                                 << "" << QDate() << QDate();
+    }
+    void entryLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, amount);
+        QFETCH(QDate, valueDate);
+        QFETCH(QDate, bookingDate);
+        QString problem;
+        const auto entry = MT940PreParser::entryIn61Text(line + QStringLiteral("\n:86:Text"), &problem);
+        if (amount.isEmpty()) {
+            QVERIFY(!entry);
+            QVERIFY(!problem.isEmpty());
+            return;
+        }
+        QVERIFY2(entry, qPrintable(problem));
+        QCOMPARE(entry->amount.toString(), amount);
+        QCOMPARE(day(entry->dateValue), valueDate);
+        QCOMPARE(day(entry->date), bookingDate);
+        QCOMPARE(entry->text, QStringLiteral("Text"));
+    }
+
+    void refusedEntriesAreNamedByTheirLine()
+    {
+        QStringList reports;
+        MT940PreParser parser(
+            [&reports](const QString& description, const char*) { reports << description; });
+        parser.parseString(statement(QStringLiteral(":20:"), QStringLiteral("A1"),
+                                     QStringLiteral(":61:2101050105C50,00NTRF\n:86:ok\n"
+                                                    ":61:2101050105C5x,00NTRF\n:86:bad\n")));
+        QCOMPARE(parser.files().size(), 1);
+        QCOMPARE(parser.files().first().entries.size(), 1);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("line 7")), qPrintable(reports.first()));
+    }
+
+    void entriesAreSortedByBookingThenValueDate()
+    {
+        MT940PreParser parser;
+        parser.parseString(statement(QStringLiteral(":20:"), QStringLiteral("A1"),
+                                     QStringLiteral(":61:2101070107C1,00NTRF\n:86:c\n"
+                                                    ":61:2101060105C1,00NTRF\n:86:b\n"
+                                                    ":61:2101050105C1,00NTRF\n:86:a\n")));
+        QStringList texts;
+        for (const auto& entry : parser.files().first().entries)
+            texts << entry.text;
+        QCOMPARE(texts, (QStringList{"a", "b", "c"}));
+    }
+
+    void detailedTexts_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detailedText");
+        QTest::newRow("NS subfields") << ":NS:01Zahlung02Muster AG"
+                                      << "Zahlung\nMuster AG"
+                                      << "Zahlung\nMuster AG";
+        QTest::newRow("NS with three lines") << ":NS:01a b02c03d"
+                                             << "a b c \nd"
+                                             << "a b\nc\nd";
+        QTest::newRow("86 reflowed") << ":86:" + QString(QStringLiteral("word ")).repeated(16).trimmed()
+                                     << QString(QStringLiteral("word ")).repeated(16).trimmed()
+                                     << QString(QStringLiteral("word ")).repeated(10).trimmed() + "\n" +
+                                            QString(QStringLiteral("word ")).repeated(6).trimmed();
+        QTest::newRow("no text at all keeps the booking") << ""
+                                                          << "NTRFNONREF"
+                                                          << "NTRFNONREF";
+    }
+    void detailedTexts()
+    {
+        QFETCH(QString, tail);
+        QFETCH(QString, text);
+        QFETCH(QString, detailedText);
+        QString problem;
+        const auto entry =
+            MT940PreParser::entryIn61Text(QStringLiteral("2101050105C1,00NTRFNONREF\n") + tail, &problem);
+        QVERIFY2(entry, qPrintable(problem));
+        QCOMPARE(entry->text, text);
+        QCOMPARE(entry->detailedText, detailedText);
+        for (const QString& line : entry->detailedText.split('\n'))
+            QVERIFY(line.size() <= 53);
+    }
+
+    void accounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("BIC and IBAN") << ":25:CRESCHZZ80A/CH9300762011623852957\n:28C:1"
+                                      << "CH9300762011623852957";
+        QTest::newRow("plain") << ":25: 123456789 \n:28C:1"
+                               << "123456789";
+        QTest::newRow("none") << ":20:X" << QString();
+    }
+    void accounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, account);
+        QCOMPARE(MT940PreParser::accountIn25String(text), account);
+    }
+};
+
+ZV_TEST_CLASS(MT940PreParserTest)
+#include "tst_MT940PreParser.moc"

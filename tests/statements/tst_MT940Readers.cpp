@@ -1,0 +1,456 @@
+#include "TestMain.h"
+#include "foundation/DatabaseServicesProvider.h"
+#include "statements/ZVNBankFilesToBankEntriesConverter.h"
+#include "statements/mt940/MT940SwiftFileParser.h"
+#include "statements/mt940/MT940SwiftFileParserCS.h"
+#include "statements/mt940/MT940SwiftFileParserZKB.h"
+#include "statements/mt940/MT940Tags.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(ZV_TEST_DATA_DIR "/mt940/") + name;
+}
+
+QStringList amounts(const BankEntryRecords& entries, bool balances = false)
+{
+    QStringList list;
+    for (const auto& entry : entries)
+        list << (balances ? entry.balance : entry.amount).value_or(Decimal::notANumber()).toString();
+    return list;
+}
+
+BankEntryRecord record(const char* amount, const char* text)
+{
+    BankEntryRecord entry;
+    entry.amount = Decimal::fromString(QString::fromLatin1(amount));
+    entry.date = QDateTime(QDate(2021, 1, 5), QTime(12, 0));
+    entry.dateValue = entry.date;
+    entry.text = QString::fromLatin1(text);
+    entry.account = QStringLiteral("CH9300762011623852957");
+    return entry;
+}
+
+// The own accounts a binder knows, for the readers' IBAN look-up.
+class OwnAccounts : public DatabaseServicesProvider
+{
+public:
+    QString myIBANForAccountWithAnyRepresentation(const QString& account, const QString&) const override
+    {
+        return account == QLatin1String("0835-123456-71") ? QStringLiteral("CH5604835012345678009")
+                                                          : QString();
+    }
+};
+
+class Receiver : public BankEntriesReceiver
+{
+public:
+    void addBankEntry(BankEntryRecord entry) override { added.append(std::move(entry)); }
+    bool couldFindBankConnectionAccount(const QString& account) const override
+    {
+        asked << account;
+        return account == QLatin1String("KNOWN");
+    }
+    BankEntryRecords added;
+    mutable QStringList asked;
+};
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class MT940ReadersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --- Duplicates
+    // ---------------------------------------------------------------------------------------------
+    void repeatedEntriesAreCounted()
+    {
+        BankEntryRecords entries{record("-20", "Miete"), record("5", "other"), record("-20", "Miete"),
+                                 record("-20", "Miete")};
+        markDuplicatedBankEntries(entries);
+        QStringList counters;
+        for (const auto& entry : entries)
+            counters << (entry.duplicated ? QString::number(*entry.duplicated) : QStringLiteral("-"));
+        QCOMPARE(counters, (QStringList{"-", "1", "2", "-"}));
+        QVERIFY(!entries[0].isEqual(entries[1]));
+        // Marking again (a reader marks after each statement) keeps the counters and goes on counting.
+        entries.append(record("-20", "Miete"));
+        markDuplicatedBankEntries(entries);
+        QList<qint64> miete;
+        for (const auto& entry : entries)
+            if (entry.text == QLatin1String("Miete"))
+                miete << entry.duplicated.value_or(0);
+        QCOMPARE(miete, (QList<qint64>{0, 1, 2, 3}));
+    }
+
+    void entriesThatDifferInTheirTextAreNotMarked()
+    {
+        BankEntryRecords entries{record("-20", "Miete"), record("-20", "Miete Februar")};
+        markDuplicatedBankEntries(entries);
+        QVERIFY(!entries[0].duplicated && !entries[1].duplicated);
+    }
+
+    // --- Factory
+    // ------------------------------------------------------------------------------------------------
+    void factoryPicksTheReaderByBankCode_data()
+    {
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("ZKB") << "ZKB"
+                             << "MT940SwiftFileParserZKB";
+        QTest::newRow("CS") << "CS"
+                            << "MT940SwiftFileParserCS";
+        QTest::newRow("RAIF") << "RAIF"
+                              << "MT940SwiftFileParserRAIF";
+        QTest::newRow("BCGE") << "BCGE"
+                              << "MT940SwiftFileParserBCGE";
+        QTest::newRow("CLIENTIS bank") << "SSB"
+                                       << "MT940SwiftFileParserCLIENTIS";
+        QTest::newRow("letter case matters") << "raif"
+                                             << "";
+        QTest::newRow("unknown") << "XYZ"
+                                 << "";
+        QTest::newRow("none") << ""
+                              << "";
+    }
+    void factoryPicksTheReaderByBankCode()
+    {
+        QFETCH(QString, bank);
+        QFETCH(QString, reader);
+        const auto made = ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(
+            QStringLiteral("/x/f.sta"), bank, QStringLiteral("german"));
+        QCOMPARE(made ? made->readerClassName() : QString(), reader);
+        QCOMPARE(ZVNBankFilesToBankEntriesConverter::readerClassNameForBank(bank), reader);
+    }
+
+    void converterAddsEveryEntryAndTestsEachAccountOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Downloads/BCGE/ACC/statement.sta"));
+        write(path, ":20:A\n:25:ACC\n:28C:1\n:60F:C210104CHF0,00\n"
+                    ":61:2101050105C1,00NTRF\n:86:a\n:61:2101050105C2,00NTRF\n:86:b\n:62F:C210105CHF3,00\n"
+                    ":20:B\n:25:\n:28C:2\n:60F:C210105CHF3,00\n:61:2101060106C1,00NTRF\n:86:c\n"
+                    ":62F:C210106CHF4,00\n");
+        Receiver receiver;
+        ZVNBankFilesToBankEntriesConverter converter(&receiver, QStringLiteral("BCGE"));
+        converter.convertFileAtPath(path);
+        QCOMPARE(receiver.added.size(), 3);
+        QCOMPARE(receiver.asked, QStringList{"ACC"});
+        QCOMPARE(converter.notMatchedAccounts(), QStringList{"ACC"});
+        QCOMPARE(receiver.added.first().bank, QStringLiteral("BCGE"));
+        converter.convertFileAtPath(dir.filePath(QStringLiteral("missing.sta")));
+        converter.convertFileAtPath(QString());
+        QCOMPARE(receiver.added.size(), 3);
+    }
+
+    // --- Generic reader
+    // -----------------------------------------------------------------------------------------
+    void genericReaderRunsTheBalancePerStatement()
+    {
+        MT940SwiftFileParser reader(fixture(QStringLiteral("generic.sta")), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        const auto& entries = reader.bankEntries();
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(amounts(entries, true), (QStringList{"150.00", "120.00", "100.00", "80.00"}));
+        QCOMPARE(reader.wrongBalanceCount(), 0);
+        for (const auto& entry : entries) {
+            QCOMPARE(entry.dateOfExtract.date(), QDate(2021, 1, 4));
+            QCOMPARE(entry.currency, QStringLiteral("CHF"));
+            QCOMPARE(entry.fileName, QStringLiteral("generic.sta"));
+            QVERIFY(entry.preserveLineBreaks);
+        }
+        QCOMPARE(entries[1].detailedText, QStringLiteral("Lastschrift\nEnergie AG\nZaehler 12"));
+        // The two equal rents differ in their balance, so none is marked.
+        QVERIFY(!entries[3].duplicated);
+    }
+
+    void equalEntriesOfDifferentStatementsAreMarked()
+    {
+        MT940SwiftFileParser reader{QString(), QString()};
+        reader.setReportsToErrorLog(false);
+        const QString statement =
+            QStringLiteral(":20:A\n:25:ACC\n:28C:1\n:60F:C210104CHF100,00\n"
+                           ":61:2101050105D20,00NTRF\n:86:Miete\n:62F:C210105CHF80,00\n");
+        QVERIFY(reader.parseText(statement + statement + statement));
+        QList<qint64> counters;
+        for (const auto& entry : reader.bankEntries())
+            counters << entry.duplicated.value_or(0);
+        QCOMPARE(counters, (QList<qint64>{0, 1, 2}));
+    }
+
+    void unbalancedStatementsAndRefusedEntriesAreReported()
+    {
+        MT940SwiftFileParser reader(fixture(QStringLiteral("wrong_balance.sta")), QString());
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QCOMPARE(amounts(reader.bankEntries()), QStringList{"50.00"});
+        QCOMPARE(reader.wrongBalanceCount(), 1);
+        const QString reports = reader.reports().join('\n');
+        QVERIFY2(reports.contains(QStringLiteral("line 7")) && reports.contains(QStringLiteral("line 9")),
+                 qPrintable(reports));
+        QVERIFY2(reports.contains(QStringLiteral("Closing balance is wrong")), qPrintable(reports));
+    }
+
+    void ownAccountsGiveTheirIBAN()
+    {
+        OwnAccounts accounts;
+        DatabaseServicesProvider::install(&accounts);
+        MT940SwiftFileParser reader{QString(), QString()};
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parseText(":20:A\n:25:BIC/0835-123456-71\n:28C:1\n:60F:C210104CHF0,00\n"
+                                 ":61:2101050105C1,00NTRF\n:86:a\n:62F:C210105CHF1,00\n"));
+        DatabaseServicesProvider::install(nullptr);
+        QCOMPARE(reader.bankEntries().first().account, QStringLiteral("CH5604835012345678009"));
+    }
+
+    void textWithoutStatementIsRefused()
+    {
+        MT940SwiftFileParser reader{QString(), QString()};
+        reader.setReportsToErrorLog(false);
+        QVERIFY(!reader.parseText(QStringLiteral(":25:ACC\n:61:2101050105C1,00NTRF\n")));
+        QVERIFY(reader.bankEntries().isEmpty());
+        QVERIFY(!reader.parse()); // no file
+    }
+
+    // --- Credit Suisse
+    // -------------------------------------------------------------------------------------------
+    void creditSuisseStatementsAreReadOnceAndChecked()
+    {
+        MT940SwiftFileParserCS reader(fixture(QStringLiteral("cs.txt")), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        const auto& entries = reader.bankEntries();
+        QCOMPARE(amounts(entries), (QStringList{"-200.00", "50.00", "-100.00"}));
+        QCOMPARE(amounts(entries, true), (QStringList{"800.00", "850.00", "750.00"}));
+        // The second statement closes at 900.00 instead of 750.00: reported, entries kept.
+        QCOMPARE(reader.wrongBalanceCount(), 1);
+        QVERIFY(reader.reports().join('\n').contains(QStringLiteral("00002/1")) ||
+                reader.reports().join('\n').contains(QStringLiteral("2/1")));
+        QCOMPARE(entries[0].account, QStringLiteral("0835-123456-71"));
+        QCOMPARE(entries[0].bank, QStringLiteral("CS"));
+        QVERIFY(!entries[0].preserveLineBreaks);
+        // Code 1017: a blank second line; the advice reference ?05 stays out of the lines.
+        QCOMPARE(entries[0].detailedText, QStringLiteral("\n \nMuster AG"));
+        QCOMPARE(entries[1].detailedText, QStringLiteral("\nCUSTREF\nEinzahlung\nHans Meier"));
+        QCOMPARE(entries[1].text, QStringLiteral("\nCUSTREF"));
+        QVERIFY(!entries[0].detailedText.contains(QStringLiteral("PDF12345")));
+        QCOMPARE(MT940SwiftFileParserCS::accountInMT940(
+                     QStringLiteral(":25:CRESCHZZ80A/0835-123456-71\r\n:28C:1")),
+                 QStringLiteral("0835-123456-71"));
+    }
+
+    void creditSuisseCodesNameTheLines()
+    {
+        MT940SwiftFileParserCS reader(QString(), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        reader.setCs86Codes({{"2000", "Gutschrift"}, {"20", "Auftraggeber"}});
+        const auto lines = reader.textLinesInRawTextBloc(
+            QStringLiteral("2101060106C50,00NTRFCUSTREF//B\r\n:86:2000?20Einzahlung?05PDF1?9"));
+        QCOMPARE(lines.lines, (QStringList{"Gutschrift", "CUSTREF", "Einzahlung", "9"}));
+        QCOMPARE(lines.pdfRef, QStringLiteral("PDF1"));
+        QCOMPARE(reader.csParsed86(QStringLiteral("2000?20Muster\r\n AG?99x")),
+                 QStringLiteral("Gutschrift\nAuftraggeber: Muster AG\n: x"));
+    }
+
+    void creditSuisseAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("one decimal") << "C1234,5"
+                                     << "1234.50";
+        QTest::newRow("no decimals") << "D1234,"
+                                     << "-1234.00";
+        QTest::newRow("RD is a credit") << "RD12,00"
+                                        << "12.00";
+        QTest::newRow("RC is a debit") << "RC12,00"
+                                       << "-12.00";
+        QTest::newRow("other mark") << "X12,00"
+                                    << "";
+        QTest::newRow("no digits") << "C,50"
+                                   << "";
+    }
+    void creditSuisseAmounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, amount);
+        const auto read = MT940SwiftFileParserCS::amountInRawStringAtIndex(text, 0, 1);
+        QCOMPARE(read ? read->toString() : QString(), amount);
+    }
+
+    // --- Message-wise reading and ZKB
+    // ---------------------------------------------------------------------------
+    void openingBalanceComesFromTheIntermediateOneFirst()
+    {
+        MT940ToBankEntries reader(QStringLiteral(":20:A\n:25:ACC\n:28C:1\n:60M:C210104CHF10,00\n"
+                                                 ":60F:C210101CHF99,00\n:61:2101050105C1,00NTRF\n:86:x\n"
+                                                 ":62F:C210105CHF11,00\n"),
+                                  QStringLiteral("f.sta"), 0);
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QCOMPARE(amounts(reader.bankEntries(), true), QStringList{"11.00"});
+        QCOMPARE(reader.wrongBalanceCount(), 0);
+    }
+
+    void entryLinesByTheirMark_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QDate>("booking");
+        QTest::newRow("RC debit") << "2101050105RC12,5NTRF"
+                                  << "-12.50" << QDate(2021, 1, 5);
+        QTest::newRow("no booking date") << "210105C7,NTRF"
+                                         << "7.00" << QDate(2021, 1, 5);
+        QTest::newRow("booking across the year") << "2012310101D1,00NTRF"
+                                                 << "-1.00" << QDate(2021, 1, 1);
+        QTest::newRow("malformed amount") << "2101050105D1x,00NTRF"
+                                          << "" << QDate();
+        QTest::newRow("malformed date") << "2199050105D1,00NTRF"
+                                        << "" << QDate();
+    }
+    void entryLinesByTheirMark()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, amount);
+        QFETCH(QDate, booking);
+        QString problem;
+        const auto read = MT940ToBankEntries::inTag61(line, &problem);
+        QCOMPARE(read ? read->amount.toString() : QString(), amount);
+        if (read) {
+            QCOMPARE(read->date.date(), booking);
+            QCOMPARE(read->dateValue.date(),
+                     QDate(line.left(2).toInt() + 2000, line.mid(2, 2).toInt(), line.mid(4, 2).toInt()));
+        }
+    }
+
+    void entryTexts_data()
+    {
+        QTest::addColumn<QString>("tag61");
+        QTest::addColumn<QString>("tag86");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("NONREF without text") << "2101050105D1,00NTRFNONREF"
+                                             << ""
+                                             << "???";
+        QTest::newRow("transaction type S103") << "2101050105D1,00S103REF//B"
+                                               << "?ZKB:2205 X"
+                                               << "S103REF//B";
+        QTest::newRow("decoded 86") << "2101050105D1,00NTRFNONREF"
+                                    << "?ZKB:2205 Firma AG"
+                                    << "Lastschrift: Firma AG";
+        QTest::newRow("second line of 61") << "2101050105D1,00NTRF\nMore text"
+                                           << ""
+                                           << "More text";
+    }
+    void entryTexts()
+    {
+        QFETCH(QString, tag61);
+        QFETCH(QString, tag86);
+        QFETCH(QString, text);
+        MT940SwiftFileParserZKB reader(QString(), QString(), 0);
+        QCOMPARE(reader.textInTag61Tag86(tag61, tag86), text);
+    }
+
+    void zkbTexts_data()
+    {
+        QTest::addColumn<QString>("tag86");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("code and name") << "?ZKB:2205 Firma AG"
+                                       << "Lastschrift: Firma AG";
+        QTest::newRow("code alone") << "?ZKB:2205"
+                                    << "Lastschrift: ";
+        QTest::newRow("unknown code") << "?ZKB:9999 Text"
+                                      << ": Text";
+        QTest::newRow("unknown code alone") << "?ZKB:9999"
+                                            << "";
+        QTest::newRow("no code") << "Freier Text\nZweite Zeile"
+                                 << "Freier Text\nZweite Zeile";
+        QTest::newRow("ZI details") << "?ZKB:2200 Kunde\n?ZI:?0:EUR 100.00?1:1.0850"
+                                    << QString::fromUtf8(
+                                           "Vergütungen: KundeWÄHRUNG/ORIGINALBETRAG: EUR 100.00"
+                                           "KURS AUFTRAGGEBERBANK: 1.0850");
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void zkbTexts()
+    {
+        QFETCH(QString, tag86);
+        QFETCH(QString, decoded);
+        MT940SwiftFileParserZKB reader(QString(), QString(), 0);
+        QCOMPARE(reader.textInTag86(tag86), decoded);
+    }
+
+    void zkbFileIsReadMessageByMessage()
+    {
+        MT940SwiftFileParserZKB reader(fixture(QStringLiteral("20210131202101010001.STA")),
+                                       QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QCOMPARE(amounts(reader.bankEntries(), true), (QStringList{"900.00", "920.50", "920.00", "1000.00"}));
+        QCOMPARE(reader.wrongBalanceCount(), 0);
+        QCOMPARE(reader.bankEntries().first().text, QStringLiteral("Lastschrift: Firma AG"));
+        QCOMPARE(reader.bankEntries().first().account, QStringLiteral("CH9300762011623852957"));
+        QCOMPARE(MT940SwiftFileParserZKB::filesInMT940(QStringLiteral("no envelope")),
+                 QStringList{"{1:no envelope"});
+    }
+
+    void filesAreSplitIntoOneFilePerMessage()
+    {
+        const auto files =
+            MT940ToBankEntries::mt940FilesInFileAtPath(fixture(QStringLiteral("20210131202101010001.STA")));
+        QStringList names;
+        for (const auto& file : files)
+            names << QFileInfo(file.path).fileName();
+        QCOMPARE(names,
+                 (QStringList{"2021010620210101.STA", "2021011320210105.STA", "2021013120210112.STA"}));
+        QVERIFY(files[1].mt940.contains(QStringLiteral(":20:ZKB2")));
+    }
+
+    void messagesOfAFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("one :28C: is one message") << "{1:a}{4:\n:28C:1\n-}{1:b}" << 1;
+        QTest::newRow("blocks") << "x{1:a\n:28C:1\n{1:b\n:28C:2\n" << 2;
+        QTest::newRow("neither") << ":28C:1\n:28C:2" << 0;
+    }
+    void messagesOfAFile()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, messages);
+        QCOMPARE(MT940ToBankEntries::mt940MessagesInMT940String(text).size(), messages);
+    }
+
+    void tagsCutAMessage()
+    {
+        MT940Tags tags(
+            QStringLiteral(":20:REF\n:25:ACC\n:28C:5/1\n:60F:C210101CHF1,00\n:61:2101010101C1,00NTRF\n"
+                           ":86:one\n:61:2101010101C2,00NTRF\n:62F:C210101CHF4,00\n:64:C210101CHF4,00\n"
+                           ":86:statement text\n"));
+        QVERIFY(tags.parse());
+        QCOMPARE(tags.tag20, QStringLiteral("REF"));
+        QCOMPARE(tags.tag28C, QStringLiteral("5/1"));
+        QCOMPARE(tags.tags6186().size(), 2);
+        QCOMPARE(tags.tags6186()[0].tag86, QStringLiteral("one\n"));
+        QVERIFY(tags.tags6186()[1].tag86.isNull());
+        QVERIFY(tags.tag86.isNull()); // dropped after an available balance
+        QVERIFY(!MT940Tags(QStringLiteral(":20:X\n:25:A\n:60F:C\n:62F:C\n")).parse());
+    }
+};
+
+ZV_TEST_CLASS(MT940ReadersTest)
+#include "tst_MT940Readers.moc"
