@@ -229,7 +229,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         const QStringView monthDay = text.mid(6, 4);
         if (!QDate(2000, monthDay.left(2).toInt(), monthDay.mid(2).toInt()).isValid())
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
-        const QDateTime booking = entryDateNearValueDate(monthDay.toString(), text.left(6).toString());
+        const QDateTime booking = MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
         if (booking.isValid())
             entry.date = booking;
     }

@@ -222,7 +222,7 @@ std::optional<MT940ToBankEntries::Line61> MT940ToBankEntries::inTag61(QStringVie
         bool digits = std::all_of(monthDay.begin(), monthDay.end(), isDigit);
         if (!digits || !QDate(2000, monthDay.left(2).toInt(), monthDay.mid(2).toInt()).isValid())
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
-        const QDateTime booking = entryDateNearValueDate(monthDay.toString(), text.left(6).toString());
+        const QDateTime booking = MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
         if (booking.isValid())
             result.date = booking;
     }

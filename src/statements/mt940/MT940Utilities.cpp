@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -527,6 +528,25 @@ QDateTime MT940Utilities::fromDateInFileName(const QString& fileName)
     return dateFromYYYYMMDDString(fileName.mid(8, 8));
 }
 
+namespace {
+
+// Statement dates repeat from entry to entry, and making a local date asks the time-zone database each
+// time: a small memo per thread keeps large files fast. It holds results of the same inputs only.
+QDateTime memoizedDate(qint64 key, const std::function<QDateTime()>& make)
+{
+    thread_local QHash<qint64, QDateTime> memo;
+    const auto found = memo.constFind(key);
+    if (found != memo.constEnd())
+        return *found;
+    if (memo.size() > 4096)
+        memo.clear();
+    const QDateTime date = make();
+    memo.insert(key, date);
+    return date;
+}
+
+} // namespace
+
 QDateTime MT940Utilities::dateIn61DateString(QStringView text)
 {
     if (text.size() < 6 || !allDigits(text.left(6)))
@@ -534,7 +554,16 @@ QDateTime MT940Utilities::dateIn61DateString(QStringView text)
     const int year = currentCentury() + text.left(2).toInt();
     if (!QDate(year, text.mid(2, 2).toInt(), text.mid(4, 2).toInt()).isValid())
         return QDateTime();
-    return dateFromYYMMDDString(text.left(6).toString());
+    const QString six = text.left(6).toString();
+    return memoizedDate(six.toLongLong(), [&six] { return dateFromYYMMDDString(six); });
+}
+
+QDateTime MT940Utilities::bookingDateNearValueDate(QStringView monthDay, QStringView valueDate)
+{
+    const QString booking = monthDay.toString();
+    const QString value = valueDate.left(6).toString();
+    const qint64 key = -(value.toLongLong() * 10000 + booking.toLongLong()) - 1;
+    return memoizedDate(key, [&] { return entryDateNearValueDate(booking, value); });
 }
 
 namespace {

@@ -66,6 +66,8 @@ public:
     // yyMMdd at the start of the text; invalid unless six digits that name a real day.
     static QDateTime dateIn61DateString(QStringView text);
     static QDateTime dateInStatement(QStringView text) { return dateIn61DateString(text); }
+    // The booking date MMDD in the year nearest to the value date yyMMdd (both already checked).
+    static QDateTime bookingDateNearValueDate(QStringView monthDay, QStringView valueDate);
     static QDateTime firstEntryDateInFile(const QString& path);
     static QDateTime lastEntryDateInFile(const QString& path);
     static QDateTime balanceDateInFile(const QString& path, bool isOpening);
