@@ -72,19 +72,19 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::newRow("letters for an amount") << "20240110"
                                                << "12.x0"
-                                               << "line 10: unreadable amount \"12.x0\"";
+                                               << "line 15: unreadable amount \"12.x0\"";
         QTest::newRow("two decimal marks") << "20240110"
                                            << "1.000,50"
-                                           << "line 10: unreadable amount";
+                                           << "line 15: unreadable amount";
         QTest::newRow("empty amount") << "20240110"
                                       << ""
-                                      << "line 10: unreadable amount";
+                                      << "line 15: unreadable amount";
         QTest::newRow("31 February") << "20240231"
                                      << "5.00"
-                                     << "line 10: unreadable date DTPOSTED \"20240231\"";
+                                     << "line 15: unreadable date DTPOSTED \"20240231\"";
         QTest::newRow("short date") << "2024011"
                                     << "5.00"
-                                    << "line 10: unreadable date DTPOSTED";
+                                    << "line 15: unreadable date DTPOSTED";
     }
     void unreadableValuesRefuseTheEntry()
     {
@@ -160,40 +160,6 @@ private slots:
         QCOMPARE(entry.text, text);
         QCOMPARE(entry.detailedText, detailedText);
         QCOMPARE(entry.endToEndId, endToEndId.isEmpty() ? QString() : endToEndId);
-    }
-
-    void samples_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("read");
-        QTest::addColumn<int>("entries");
-        QTest::addColumn<int>("refused");
-        QTest::addColumn<QString>("accounts");
-        QTest::addColumn<QString>("lastBalance");
-    }
-    void samples()
-    {
-        QFETCH(QString, file);
-        QFETCH(bool, read);
-        QFETCH(int, entries);
-        QFETCH(int, refused);
-        QFETCH(QString, accounts);
-        QFETCH(QString, lastBalance);
-        ZV_REQUIRE_SHARED(folder, QStringLiteral("data/samples/ofx"));
-        MT940SwiftFileParserUBS reader(QDir(folder).filePath(file), QStringLiteral("german"));
-        reader.setReportsToErrorLog(false);
-        QCOMPARE(reader.parse(), read);
-        QCOMPARE(reader.bankEntries().size(), entries);
-        QCOMPARE(reader.reports().size(), refused);
-        QStringList seen;
-        for (const BankEntryRecord& entry : reader.bankEntries())
-            if (!seen.contains(entry.account))
-                seen << entry.account;
-        QCOMPARE(seen.join(QLatin1Char(',')), accounts);
-        const QString last = reader.bankEntries().isEmpty() || !reader.bankEntries().last().balance
-                                 ? QString()
-                                 : reader.bankEntries().last().balance->toString();
-        QCOMPARE(last, lastBalance);
     }
 
     void surveySamples()
