@@ -112,6 +112,8 @@ private slots:
                             << "MT940SwiftFileParserCS";
         QTest::newRow("RAIF") << "RAIF"
                               << "MT940SwiftFileParserRAIF";
+        QTest::newRow("UBS") << "UBS"
+                             << "MT940SwiftFileParserUBS";
         QTest::newRow("BCGE") << "BCGE"
                               << "MT940SwiftFileParserBCGE";
         QTest::newRow("CLIENTIS bank") << "SSB"
