@@ -260,8 +260,8 @@ void PaymentAttributeIndex::remove(const void* payment, int attribute)
     auto it = records_.find(payment);
     if (it == records_.end() || attribute < 0 || attribute >= attributeCount)
         return;
-    takeOut(*it, attribute);
-    if (it->filed.none())
+    takeOut(it->second, attribute);
+    if (it->second.filed.none())
         records_.erase(it);
 }
 
@@ -271,14 +271,14 @@ void PaymentAttributeIndex::removeAll(const void* payment)
     if (it == records_.end())
         return;
     for (int i = 0; i < attributeCount; ++i)
-        takeOut(*it, i);
+        takeOut(it->second, i);
     records_.erase(it);
 }
 
 std::shared_ptr<Payment> PaymentAttributeIndex::member(const void* payment) const
 {
-    const auto it = records_.constFind(payment);
-    return it == records_.cend() ? nullptr : it->payment;
+    const auto it = records_.find(payment);
+    return it == records_.end() ? nullptr : it->second.payment;
 }
 
 const PaymentList& PaymentAttributeIndex::payments(int attribute, const QVariant& value) const
@@ -304,8 +304,9 @@ QVariantList PaymentAttributeIndex::values(int attribute) const
 std::optional<PaymentAttributeIndex::Key> PaymentAttributeIndex::filedKey(const void* payment,
                                                                           int attribute) const
 {
-    const auto it = records_.constFind(payment);
-    if (it == records_.cend() || attribute < 0 || attribute >= attributeCount || !it->filed.test(attribute))
+    const auto it = records_.find(payment);
+    if (it == records_.end() || attribute < 0 || attribute >= attributeCount ||
+        !it->second.filed.test(attribute))
         return std::nullopt;
-    return it->keys[attribute];
+    return it->second.keys[attribute];
 }

@@ -20,6 +20,7 @@
 #include <bitset>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class AttributeTable;
 struct AttributeSpec;
@@ -81,7 +82,9 @@ public:
     // The payment filed at that address (as a notification names its sender), or null.
     std::shared_ptr<Payment> member(const void* payment) const;
     bool contains(const void* payment) const { return records_.contains(payment); }
-    qsizetype memberCount() const { return records_.size(); }
+    qsizetype memberCount() const { return qsizetype(records_.size()); }
+    // Room for that many members, so filing a whole binder never regrows the member table.
+    void reserve(qsizetype count) { records_.reserve(size_t(count)); }
 
     // The list under the value, as held (empty when none): read it, never keep it across changes.
     const PaymentList& payments(int attribute, const QVariant& value) const;
@@ -112,7 +115,8 @@ private:
     void takeOut(Record& record, int attribute);
 
     std::array<QHash<Key, Bucket>, attributeCount> maps_;
-    QHash<const void*, Record> records_;
+    // Node-based: a record (one key per attribute) is never moved when the table grows.
+    std::unordered_map<const void*, Record> records_;
     mutable QHash<const AttributeTable*, Specs> specs_;
 };
 

@@ -225,6 +225,7 @@ void ZVNData::setupPaymentsDictionary()
 
 void ZVNData::indexZvnData()
 {
+    index_.reserve(index_.memberCount() + allPayments_.size());
     for (const auto& payment : allPayments_)
         indexPaymentForAllAttributes(payment);
 }
@@ -493,5 +494,6 @@ void ZVNData::indexAllBeneficiariesForOpticalReader()
     for (const auto& beneficiary : std::as_const(allBeneficiaries_)) {
         beneficiary->setOrderDate(QDateTime());
         beneficiary->setOrderNumber(0);
+        indexBeneficiaryForOpticalReader(beneficiary);
     }
 }

@@ -241,6 +241,238 @@ public:
     // Prepares the templates for the code-line readers: no order date, order number 0.
     void indexAllBeneficiariesForOpticalReader();
 
+    // --- Beneficiary templates and their groups ------------------------------------------------------------
+    // Defined in ZVNDataBeneficiaries.cpp. A template is a payment filed under its own beneficiary name
+    // (names compared exactly); a group holds templates by name; templates held by no group form the
+    // unfiled group, which is only a view and never stored.
+    std::shared_ptr<Payment> beneficiaryWithName(const QString& name) const;
+    PaymentList beneficiariesWithNames(const QStringList& names) const;
+    PaymentList allBeneficiariesArray() const;
+    QStringList allBeneficiariesNames() const;
+    // Stores a template made from the payment (a scanned QR payment becomes a manual QR template) and
+    // puts it in place of the former one of that name in the code-line index and the groups. A payment
+    // without a beneficiary name is reported to the error log and not stored.
+    void addToBeneficiaries(const std::shared_ptr<Payment>& payment);
+    void addToBeneficiariesToBenGroup(const std::shared_ptr<Payment>& payment, const QString& groupName);
+    // A template of another binder, filed unchanged (no code-line or group work).
+    void addImportedBeneficiary(const std::shared_ptr<Payment>& beneficiary);
+    void renameBeneficiaryNewName(const std::shared_ptr<Payment>& beneficiary, const QString& newName);
+    void deleteBeneficiary(const std::shared_ptr<Payment>& beneficiary);
+    // After several payments got a new beneficiary name at once: each new name is stored and filed into
+    // the groups of its former name.
+    struct RenamedBeneficiary
+    {
+        QString oldName;
+        std::shared_ptr<Payment> payment;
+    };
+    void renameBeneficiaries(const QList<RenamedBeneficiary>& changes);
+
+    std::shared_ptr<BenGroup> groupNamed(const QString& name) const;
+    bool doesGroupNameExist(const QString& name) const;
+    bool addBenGroup(const std::shared_ptr<BenGroup>& group);
+    bool renameBenGroupWithName(const std::shared_ptr<BenGroup>& group, const QString& newName);
+    void removeBenGroup(const std::shared_ptr<BenGroup>& group);
+    void moveBeneficiaryIntoBenGroup(const std::shared_ptr<Payment>& beneficiary, const QString& groupName);
+    void removeBeneficiaryFromGroup(const std::shared_ptr<Payment>& beneficiary,
+                                    const std::shared_ptr<BenGroup>& group);
+    void inGroupsRenameBeneficiaryPreviouslyNamed(const std::shared_ptr<Payment>& beneficiary,
+                                                  const QString& oldName);
+    void updateBeneficiaryInBenGroups(const std::shared_ptr<Payment>& beneficiary);
+    QStringList groupNamesForBeneficiary(const QString& name) const;
+    static bool isGroupNameUnfiledGroupName(const QString& name);
+
+    std::shared_ptr<BenGroup> unfiledBenGroup() const;
+    QList<std::shared_ptr<BenGroup>> allFiledBenGroupsArray() const;
+    QList<std::shared_ptr<BenGroup>> allBenGroupsArray() const;
+    QStringList allBenGroupsNames() const;
+    PaymentList allUnfiledBeneficiaries() const; // no order
+    PaymentList allUnfiledBeneficiariesArray() const;
+    bool doUnfiledBeneficiariesExist() const;
+    // Null when no group has the name.
+    std::optional<PaymentList> beneficiariesInGroup(const QString& name) const;
+    // Maps of "groupName" and "benNames", then the unfiled names: the beneficiaries pane.
+    QVariantList allFiledBenGroupsNames() const;
+    QStringList allUnfiledBeneficiariesNames() const;
+    QVariantList allBenGroupsAndUnfiledBeneficiaries() const;
+    QStringList allFiledBeneficiariesNames() const;
+    QStringList storedBeneficiariesNamesFromNames(const QStringList& names) const;
+
+    // Payments by the beneficiary names of templates.
+    PaymentList allPaymentsInGroup(const QString& groupName) const;
+    PaymentList allUnfiledPaymentsSetInArchive() const;
+    PaymentList allPaymentsWithBeneficiaries(const PaymentList& beneficiaries) const;
+
+    // The code-line index: templates by the account keys a scanned slip or bill shows.
+    static QStringList opticalKeysForBeneficiary(const Payment& beneficiary);
+    void indexBeneficiaryForOpticalReader(const std::shared_ptr<Payment>& beneficiary);
+    void removeBeneficiaryFromOpticalReaderIndex(const std::shared_ptr<Payment>& beneficiary);
+    PaymentList beneficiariesWithOpticalPostAccount(const QString& postAccount) const;
+    PaymentList beneficiariesWithOpticalBankAccount(const QString& bankAccount) const;
+    PaymentList beneficiariesWithOpticalBankPostAccount(const QString& postAccount) const;
+    PaymentList beneficiariesWithOpticalClearing(const QString& clearing) const;
+    PaymentList qrBeneficiariesWithIban(const QString& iban) const;
+    PaymentList allBeneficiariesWithIban(const QString& iban) const;
+    PaymentList allBeneficiariesWithClearing(const QString& clearing) const;
+    PaymentList beneficiariesWithSameIbanForPostAccount(const QString& postAccount) const;
+
+    // --- Own accounts ------------------------------------------------------------------------------------
+    // Defined in ZVNDataMyAccounts.cpp. Searches walk allMyAccounts from first to last: its order breaks
+    // ties. An own account is found from any form the system writes it in: its name, account number,
+    // bank-connection identifier, statement folder, IBAN (any letter case and grouping), the number as a
+    // bare account at the account's own clearing, or a piece of its IBAN that only one account holds.
+    std::shared_ptr<MyAccount> myAccountWithAnyAccountRepresentation(const QString& representation) const;
+    QList<std::shared_ptr<MyAccount>> myAccountsWithAnyAccountRepresentation(const QString& representation) const;
+    QString myIBANForAccountWithAnyRepresentation(const QString& representation) const;
+    QString myAccountNameWithAnyAccountRepresentation(const QString& representation) const;
+    QString myAccountNumberWithAnyAccountRepresentation(const QString& representation) const;
+    QString myAccountForBankConnectionForAccountWithAnyRepresentation(const QString& representation) const;
+    QString myAccountAsDirectoryForAccountWithAnyRepresentation(const QString& representation) const;
+    bool couldFindBankConnectionAccount(const QString& representation) const;
+    bool doesMyAccountWithAnyRepresentationWantISO20022(const QString& representation) const;
+    bool areExtractsForAccountLocked(const QString& representation) const;
+    bool accountBelongsToContract(const QString& account, const QString& contract) const;
+
+    QString myAccountForMyAccountNamed(const QString& name) const;
+    bool isMyAccountNamedActive(const QString& name) const;
+    bool doesThisMyAccountNameAllreadyExist(const QString& name) const;
+    QString contractForAccountName(const QString& name) const; // "" without one
+    void storeBankConnectionAccountForMyAccount(const QString& identifier,
+                                                const std::shared_ptr<MyAccount>& account);
+
+    using MyAccountList = QList<std::shared_ptr<MyAccount>>;
+    QStringList allMyIBANs() const;
+    QStringList allMyIBANsForBank(const QString& bank) const;
+    QStringList allMyIBANsForContract(const QString& contract) const;
+    QVariantList allMyAccountsRepresentations() const;
+    MyAccountList allMyAccountsConnectingToBank() const;
+    QStringList allMyAccountsForBankConnection() const;
+    QStringList myAccountNamesWithoutAccountForBankConnection() const;
+    MyAccountList allMyAccountsWithBankInterfaceNotMatched() const;
+    MyAccountList myAccountsForBank(const QString& bank) const;
+    MyAccountList myAccountsForBankContract(const QString& bank, const QString& contract) const;
+    QStringList myAccountsAsdirectoriesForBankContract(const QString& bank, const QString& contract) const;
+    MyAccountList myAccountsForMyAccountForBankConnection(const QString& identifier) const;
+    MyAccountList myAccountsWithIBAN(const QString& iban) const;
+    MyAccountList myAccountsWithInterfaceIdentifier(qint64 identifier) const;
+    std::shared_ptr<MyAccount> myAccountWithDirectoryName(const QString& name) const;
+    MyAccountList allMyAccountsAcceptingEDocumentsImport() const;
+    QStringList allMyIBANsAcceptingEDocumentsImport() const;
+    QVariantList allMyAccountsInfosAcceptingDraggedEDocumentsAsDatasource() const;
+    // Gives bank accounts whose number is a Swiss IBAN that IBAN; answers the names still without one.
+    QStringList myAccountsWithoutIBANs();
+
+    // The user's order of the accounts: the titles of the menu's account items.
+    QStringList allOrderedMyAccountNames() const;
+    QStringList orderedAccountNames(const QStringList& names) const;
+    QList<MenuItem> allActiveMyAccountsMenuItems() const;
+    void addAMyAccount(const std::shared_ptr<MyAccount>& account);
+    void removeAMyAccount(const std::shared_ptr<MyAccount>& account);
+    void removeFromMenuItemsMyAccountNamed(const QString& name);
+    void indexModifiedMyAccountOldName(const std::shared_ptr<MyAccount>& account, const QString& oldName);
+    void removeUnusedMyAccounts();
+
+    // --- Payments and orders -----------------------------------------------------------------------------
+    // Defined in ZVNDataPayments.cpp. Every change keeps the attribute indexes in step.
+    // An orange-slip payment whose account is no postal account with reference loses the account first.
+    void addPayment(const std::shared_ptr<Payment>& payment);
+    void copyAndAddAPayment(const std::shared_ptr<Payment>& payment) { addPayment(payment); }
+    // Refused and reported unless 0 <= position < number of payments.
+    bool addPaymentAtIndex(const std::shared_ptr<Payment>& payment, qsizetype position);
+    void newOpticalPayment(const std::shared_ptr<Payment>& payment);
+    void newOCRFailedPayment(const std::shared_ptr<Payment>& payment) { newOpticalPayment(payment); }
+    std::shared_ptr<Payment> paymentInData(const QString& className);
+    void replacePaymentWithPayment(const std::shared_ptr<Payment>& old, const std::shared_ptr<Payment>& replacement);
+    void deletePayment(const std::shared_ptr<Payment>& payment);
+    // With a null name the payments are no longer debited from any account.
+    void debitPaymentsWithAccount(const PaymentList& payments, const QString& myAccountName);
+    void debitAPaymentWithAccount(const std::shared_ptr<Payment>& payment, const QString& myAccountName);
+    void doNotDebitPayments(const PaymentList& payments);
+    void doNotDebitAPayment(const std::shared_ptr<Payment>& payment);
+
+    void repareOrderNumbers();
+    // Null without any payment, 0 with only current payments.
+    std::optional<qint64> highestOrderNumber();
+    std::optional<qint64> lastOrderNumber() { return highestOrderNumber(); }
+    std::optional<qint64> lastOrderNumberForAccount(const QString& representation) const;
+    // -1: every done payment; null when no order has the number.
+    std::optional<PaymentList> paymentsInOrder(qint64 orderNumber) const;
+    std::optional<QVariantMap> orderInfoForOrderNumber(qint64 orderNumber) const;
+    struct OrderSummary
+    {
+        QString account = QStringLiteral("all");
+        QString year = QStringLiteral("all");
+        QString quarter = QStringLiteral("all");
+    };
+    bool forOrderNumber(qint64 orderNumber, OrderSummary* summary) const;
+    PaymentList paymentsForOrdersYear(const QString& year) const;
+    void removeFromIndexOrderWithNumber(qint64 orderNumber);
+    // Turns the order's payments back into current payments, re-filed under every attribute that changed.
+    void deleteOrderWithNumber(qint64 orderNumber);
+    void deleteLastOrder();
+    PaymentList paymentsWithStatusExportable() const;
+    QStringList allPaymentsYearsInArchives() const;
+    QString previousYear() const;
+
+    MyAccountList uncompletedMyAccounts() const;
+    QStringList allMyAccountsNames() const;
+    QStringList allActiveMyAccountsNames() const;
+    QStringList activeMyAccountNamesWantingDownload() const;
+    QStringList myAccountNamesWantingDownload() const;
+    QStringList myIBANsWantingDownload() const;
+    QStringList myAccountNamesWantingDownloadForBank(const QString& bank) const;
+    bool doesOneAccountWantDownloadsForBank(const QString& bank) const;
+    bool doesOneAccountWantDownloads() const;
+    bool isDocumentProtected() const;
+    bool isUserAdmin() const;
+
+    // --- Period and currency queries ----------------------------------------------------------------------
+    // Defined in ZVNDataPeriods.cpp. A null, empty or "all" year, quarter or currency restricts nothing; a
+    // month must be given. The basic selections include current payments; the combined ones answer done
+    // payments only.
+    PaymentList allPaymentsForYear(const QString& year) const;
+    PaymentList allPaymentsForQuarter(const QString& quarter) const;
+    PaymentList allPaymentsForCurrency(const QString& currency) const;
+    PaymentList allPaymentsForMonth(const QString& month) const;
+    // "group" selects the payments of a group of beneficiaries.
+    PaymentList allPaymentsForAttributeWithValue(const QString& attribute, const QVariant& value) const;
+    PaymentList paymentsInYearQuarterWithCurrency(const QString& year, const QString& quarter,
+                                                  const QString& currency) const;
+    PaymentList paymentsForYearQuarterCurrencyAttributeNameValue(const QString& year, const QString& quarter,
+                                                                 const QString& currency, const QString& attribute,
+                                                                 const QVariant& value) const;
+    PaymentList paymentsForYearCurrencyAttributeNameValue(const QString& year, const QString& currency,
+                                                          const QString& attribute, const QVariant& value) const;
+    PaymentList paymentsForYearCurrencyMonthAttributeNameValue(const QString& year, const QString& currency,
+                                                               const QString& month, const QString& attribute,
+                                                               const QVariant& value) const;
+    PaymentList paymentsInYearWithCurrencyForAll(const QString& year, const QString& currency,
+                                                 const QString& month) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForOrderNumber(const QString& year, const QString& quarter,
+                                                                const QString& currency, qint64 orderNumber) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForBeneficiary(const QString& year, const QString& quarter,
+                                                                const QString& currency,
+                                                                const QString& beneficiary) const;
+    PaymentList paymentsInYearMonthWithCurrencyForBeneficiary(const QString& year, const QString& month,
+                                                              const QString& currency,
+                                                              const QString& beneficiary) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForMyAccount(const QString& year, const QString& quarter,
+                                                              const QString& currency, const QString& account) const;
+    PaymentList paymentsInYearMonthWithCurrencyForMyAccount(const QString& year, const QString& month,
+                                                            const QString& currency, const QString& account) const;
+    PaymentList paymentsInYearQuarterWithCurrencyForGroup(const QString& year, const QString& quarter,
+                                                          const QString& currency, const QString& group) const;
+    PaymentList paymentsInYearMonthWithCurrencyForGroup(const QString& year, const QString& month,
+                                                        const QString& currency, const QString& group) const;
+    PaymentList unfiledPaymentsForYearCurrency(const QString& year, const QString& currency) const;
+    PaymentList unfiledPaymentsForYearMonthCurrency(const QString& year, const QString& month,
+                                                    const QString& currency) const;
+    QStringList allYearsForGraphs() const;
+    QStringList allCurrenciesForGraphs() const;
+    // The years and currencies of the counted (exported, not refused) payments: the archive's buttons.
+    QStringList allYearsForButtons() const;
+    QStringList allCurrenciesForButtons() const;
+    QMap<qint64, PaymentList> orderNumbersForPayments(const PaymentList& payments) const;
+
 private:
     void registerObservers();
 

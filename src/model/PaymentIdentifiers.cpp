@@ -56,6 +56,16 @@ QString PaymentIdentifiers::newEndToEndId()
     return QStringLiteral("EndToEndID") + stampForMSecs(nextStamp(lastEndToEnd_));
 }
 
+QString PaymentIdentifiers::newMsgId()
+{
+    return QStringLiteral("MsgID") + stampForMSecs(nextStamp(lastMsg_));
+}
+
+QString PaymentIdentifiers::newPmtInfId()
+{
+    return QStringLiteral("PmtInfID") + stampForMSecs(nextStamp(lastPmtInf_));
+}
+
 QString PaymentIdentifiers::stampForMSecs(qint64 msecs)
 {
     // UTC: local time repeats an hour every autumn, and the stamp must never repeat.
@@ -87,6 +97,8 @@ void PaymentIdentifiers::loadLease()
     lease_ = readLease(statePath_);
     lastInstruction_ = std::max(lastInstruction_, lease_);
     lastEndToEnd_ = std::max(lastEndToEnd_, lease_);
+    lastMsg_ = std::max(lastMsg_, lease_);
+    lastPmtInf_ = std::max(lastPmtInf_, lease_);
 }
 
 void PaymentIdentifiers::extendLease(qint64 stamp)
@@ -105,6 +117,8 @@ void PaymentIdentifiers::extendLease(qint64 stamp)
     if (recorded > lease_) {
         lastInstruction_ = std::max(lastInstruction_, recorded);
         lastEndToEnd_ = std::max(lastEndToEnd_, recorded);
+        lastMsg_ = std::max(lastMsg_, recorded);
+        lastPmtInf_ = std::max(lastPmtInf_, recorded);
         stamp = std::max(stamp, recorded + 1);
     }
     lease_ = stamp + leaseMSecs;

@@ -29,6 +29,9 @@ public:
     // "InstructionID" + stamp (30 characters) and "EndToEndID" + stamp (27 characters).
     QString newInstructionId();
     QString newEndToEndId();
+    // "MsgID" + stamp (22 characters) and "PmtInfID" + stamp (25 characters), for the file's headers.
+    QString newMsgId();
+    QString newPmtInfId();
 
     // The stamp of a moment in milliseconds since the epoch.
     static QString stampForMSecs(qint64 msecs);
@@ -47,4 +50,6 @@ private:
     qint64 lease_ = 0;
     qint64 lastInstruction_ = 0;
     qint64 lastEndToEnd_ = 0;
+    qint64 lastMsg_ = 0;
+    qint64 lastPmtInf_ = 0;
 };

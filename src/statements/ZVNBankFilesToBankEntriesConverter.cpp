@@ -4,6 +4,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserCS.h"
+#include "statements/mt940/MT940SwiftFileParserUBS.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
 
 #include <QFile>
@@ -29,6 +30,11 @@ std::unique_ptr<StatementReader> makeGeneric(const QString& path, const QString&
 std::unique_ptr<StatementReader> makeCS(const QString& path, const QString& language)
 {
     return std::make_unique<MT940SwiftFileParserCS>(path, language);
+}
+
+std::unique_ptr<StatementReader> makeUBS(const QString& path, const QString& language)
+{
+    return std::make_unique<MT940SwiftFileParserUBS>(path, language);
 }
 
 std::unique_ptr<StatementReader> makeZKB(const QString& path, const QString& language)
@@ -58,7 +64,7 @@ const BankReader bankReaders[] = {
     {"CS", "MT940SwiftFileParserCS", makeCS},
     {"RAIF", kRAIF, makeGeneric<kRAIF>},
     {"BCF", kBCF, makeGeneric<kBCF>},
-    {"UBS", "MT940SwiftFileParserUBS", nullptr},
+    {"UBS", "MT940SwiftFileParserUBS", makeUBS},
     {"ZKB", "MT940SwiftFileParserZKB", makeZKB},
     {"BCVS", kBCVS, makeGeneric<kBCVS>},
     {"BCN", kBCN, makeGeneric<kBCN>},

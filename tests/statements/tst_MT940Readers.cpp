@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "StatementFixtures.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 namespace {
+
+using StatementFixtures::write;
 
 QString fixture(const QString& name)
 {
@@ -61,14 +64,6 @@ public:
     mutable QStringList asked;
 };
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 class MT940ReadersTest : public QObject
@@ -117,6 +112,8 @@ private slots:
                             << "MT940SwiftFileParserCS";
         QTest::newRow("RAIF") << "RAIF"
                               << "MT940SwiftFileParserRAIF";
+        QTest::newRow("UBS") << "UBS"
+                             << "MT940SwiftFileParserUBS";
         QTest::newRow("BCGE") << "BCGE"
                               << "MT940SwiftFileParserBCGE";
         QTest::newRow("CLIENTIS bank") << "SSB"

@@ -1,0 +1,373 @@
+#include "paymentfiles/ZVNPain001.h"
+
+#include "foundation/AmountHelpers.h"
+#include "foundation/ApplicationIdentity.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/StringExtensions.h"
+#include "model/Payment.h"
+#include "model/PaymentIdentifiers.h"
+#include "platform/XmlElement.h"
+#include "platform/XmlSchema.h"
+#include "rules/AccountRules.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+
+struct ZVNPain001::Group
+{
+    bool isSalary = false;
+    QString myIBAN;
+    QString myName;
+    QString myClearing;
+    QString myBIC;
+    QString currency;
+    QString date;
+    QString pmtInfId;
+    QString chargesAccount; // empty: none written
+    QString serviceLevelCode;
+    QString localInstrument;
+    QString pmtMtd;
+    bool batchBooking = false;
+    bool express = false;
+    QString adviceCode;
+    QList<std::shared_ptr<Payment>> payments;
+    std::vector<XmlElement> transactions;
+};
+
+namespace {
+
+// The identifiers draw from the process's lease, which is not made for several threads at once.
+QMutex& zvnPain001IdentifierMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+bool zvnPain001IsNull(const QString& text)
+{
+    return text.isEmpty() || text == QLatin1String("NULL");
+}
+
+class ZVNPain001Service final : public Pain001WriterInterface
+{
+public:
+    QString xmlStringNamed(const QList<std::shared_ptr<Payment>>& payments, bool isValidating,
+                           const QString& name, QString* rejectedXMLString, QString* error) const override
+    {
+        ZVNPain001 writer(payments, isValidating);
+        return writer.xmlStringNamed(name, rejectedXMLString, error);
+    }
+};
+
+} // namespace
+
+ZVNPain001::ZVNPain001(QList<std::shared_ptr<Payment>> payments, bool isValidating)
+    : payments_(std::move(payments)), isValidating_(isValidating), schema_(&XmlSchema::pain001())
+{
+}
+
+ZVNPain001::~ZVNPain001() = default;
+
+void ZVNPain001::installAsPain001Writer()
+{
+    static const ZVNPain001Service service;
+    Pain001WriterInterface::install(&service);
+}
+
+QString ZVNPain001::softwareName()
+{
+    return QStringLiteral("Zolvan+/Zolvan Sàrl");
+}
+
+QString ZVNPain001::softwareVersion()
+{
+    return applicationVersion();
+}
+
+QString ZVNPain001::adviceTypeForZVNAdviceType(int type)
+{
+    switch (type) {
+    case 3: return QStringLiteral("NOA");
+    case 4: return QStringLiteral("SIA");
+    case 5: return QStringLiteral("CND");
+    case 6: return QStringLiteral("CWD");
+    default: return QStringLiteral("NULL");
+    }
+}
+
+QString ZVNPain001::bLevelDateWithDate(const QDate& date, const QDate& today)
+{
+    int year = date.year();
+    if (year >= 0 && year < 1000) {
+        const int current = today.year();
+        if (year < 10)
+            year += current / 10 * 10;
+        else if (year < 100)
+            year += current / 100 * 100;
+        else
+            year += current / 1000 * 1000;
+    }
+    return QString::asprintf("%d-%02d-%02d", year, date.month(), date.day());
+}
+
+QString ZVNPain001::totalForPayments(const QList<std::shared_ptr<Payment>>& payments)
+{
+    Decimal cents;
+    for (const auto& payment : payments)
+        cents = cents + payment->amountAsDecimal();
+    static const Decimal hundredth = *Decimal::fromString(QStringLiteral("0.01"));
+    return plainAmountString(cents * hundredth);
+}
+
+XmlElement ZVNPain001::groupHeader()
+{
+    {
+        QMutexLocker lock(&zvnPain001IdentifierMutex());
+        msgId_ = PaymentIdentifiers::sharedPaymentIdentifiers().newMsgId();
+    }
+    const QString initiator =
+        payments_.isEmpty() ? QString() : swiftFilteredString(swiftFilteredString(payments_.last()->myName()));
+    XmlElement header(QStringLiteral("GrpHdr"));
+    header.add(QStringLiteral("MsgId"), msgId_)
+        .add(QStringLiteral("CreDtTm"),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")))
+        .add(QStringLiteral("NbOfTxs"), QString::number(payments_.size()))
+        .add(QStringLiteral("CtrlSum"), totalForPayments(payments_));
+    XmlElement& party = header.addElement(QStringLiteral("InitgPty"));
+    // An empty name is left out: the bank refuses an empty element but takes a header without a name.
+    if (!initiator.trimmed().isEmpty())
+        party.add(QStringLiteral("Nm"), initiator.left(70));
+    party.addElement(QStringLiteral("CtctDtls"))
+        .add(QStringLiteral("Nm"), swiftFilteredString(softwareName()))
+        .add(QStringLiteral("Othr"), swiftFilteredString(softwareVersion()).left(35));
+    return header;
+}
+
+void ZVNPain001::createOrders()
+{
+    QHash<QString, Group*> byKey;
+    const QDate today = QDate::currentDate();
+    for (const auto& payment : payments_) {
+        const QString myIBAN = swiftFilteredString(payment->myIBAN());
+        const QString currency =
+            payment->currency().isEmpty() ? QStringLiteral("CHF") : swiftFilteredString(payment->currency());
+        const QDate day = payment->date().isValid() ? payment->date().date() : today;
+        const QString date = bLevelDateWithDate(day, today);
+        const bool express = payment->wantsPain001ExpressHandling();
+        const QString advice = adviceTypeForZVNAdviceType(payment->pain001AdviceType());
+        const bool batch = payment->wantsPain001BatchBooking();
+        const QString service = payment->serviceLevelCode();
+        const QString instrument = payment->localInstrument();
+        const QString method = payment->pmtMtd();
+
+        // A charges account is written only when the bank takes one and it is a Swiss account of the
+        // debit bank itself: anything else would make the bank refuse the whole file.
+        QString charges;
+        QString taxes = swiftFilteredString(payment->myTaxesDebitAccount());
+        if (!zvnPain001IsNull(taxes) && payment->supportsChrgsAcct()) {
+            const QString debitBank = bankShortForIBANFolder(swiftFilteredStringNoSpaceNoCRNoDot(myIBAN));
+            if (debitBank == QLatin1String("PF") && !isSwissIBAN(taxes))
+                taxes = ibanForPostalAccount(taxes);
+            const QString compact = swiftFilteredStringNoSpaceNoCRNoDot(taxes).toUpper();
+            if (isSwissIBAN(compact) && !debitBank.isEmpty() && bankShortForIBANFolder(compact) == debitBank)
+                charges = compact;
+        }
+
+        const bool hasService = !zvnPain001IsNull(service);
+        const QString key = myIBAN + QLatin1Char('|') + (charges.isEmpty() ? QStringLiteral("NULL") : charges) +
+                            QLatin1Char('|') + currency + QLatin1Char('|') + date + QLatin1Char('|') + method +
+                            QLatin1Char('|') + (batch ? QStringLiteral("YES") : QStringLiteral("NO")) +
+                            QLatin1Char('|') +
+                            (hasService ? QStringLiteral("NULL")
+                                        : (express ? QStringLiteral("HIGH") : QStringLiteral("NORM"))) +
+                            QLatin1Char('|') + (hasService ? service : QStringLiteral("NULL")) + QLatin1Char('|') +
+                            (express && !zvnPain001IsNull(instrument) ? instrument : QStringLiteral("NULL")) +
+                            QLatin1Char('|') + (payment->isSalary() ? QStringLiteral("SALA") : advice);
+        Group* group = byKey.value(key);
+        if (!group) {
+            auto created = std::make_unique<Group>();
+            group = created.get();
+            group->isSalary = payment->isSalary();
+            group->myIBAN = myIBAN;
+            group->myName = swiftFilteredString(payment->myName());
+            group->myClearing = swiftFilteredString(payment->myClearing());
+            group->myBIC = swiftFilteredStringNoSpaceNoCRNoDot(payment->myBICFromClearing()).toUpper();
+            group->currency = currency;
+            group->date = date;
+            {
+                QMutexLocker lock(&zvnPain001IdentifierMutex());
+                group->pmtInfId = PaymentIdentifiers::sharedPaymentIdentifiers().newPmtInfId();
+            }
+            group->chargesAccount = charges;
+            group->serviceLevelCode = hasService ? service : QStringLiteral("NULL");
+            group->localInstrument = express && !zvnPain001IsNull(instrument) ? instrument : QStringLiteral("NULL");
+            group->pmtMtd = method;
+            group->batchBooking = batch;
+            group->express = express;
+            group->adviceCode = advice;
+            byKey.insert(key, group);
+            orders_.push_back(std::move(created));
+        }
+        payment->setPmtInfId(group->pmtInfId);
+        payment->setMsgId(msgId_);
+        group->payments.append(payment);
+    }
+}
+
+namespace {
+
+bool zvnPain001HasTypeInformation(bool express, bool salary, const QString& service, const QString& instrument)
+{
+    return express || salary || service == QLatin1String("SEPA") ||
+           (!zvnPain001IsNull(service) && !zvnPain001IsNull(instrument));
+}
+
+} // namespace
+
+XmlElement ZVNPain001::paymentInformation(Group& group)
+{
+    const bool hasType =
+        zvnPain001HasTypeInformation(group.express, group.isSalary, group.serviceLevelCode, group.localInstrument);
+    XmlElement information(QStringLiteral("PmtInf"));
+    information.add(QStringLiteral("PmtInfId"), group.pmtInfId)
+        .add(QStringLiteral("PmtMtd"), group.pmtMtd)
+        .add(QStringLiteral("BtchBookg"),
+             group.batchBooking || group.isSalary ? QStringLiteral("true") : QStringLiteral("false"))
+        .add(QStringLiteral("NbOfTxs"), QString::number(group.payments.size()))
+        .add(QStringLiteral("CtrlSum"), totalForPayments(group.payments));
+    if (hasType) {
+        XmlElement& type = information.addElement(QStringLiteral("PmtTpInf"));
+        if (group.express)
+            type.add(QStringLiteral("InstrPrty"), QStringLiteral("HIGH"));
+        if (!zvnPain001IsNull(group.serviceLevelCode))
+            type.add(QStringLiteral("SvcLvl/Cd"), group.serviceLevelCode);
+        if (!zvnPain001IsNull(group.localInstrument))
+            type.add(QStringLiteral("LclInstrm/Prtry"), group.localInstrument);
+        if (group.isSalary)
+            type.add(QStringLiteral("CtgyPurp/Cd"), QStringLiteral("SALA"));
+    }
+    information.add(QStringLiteral("ReqdExctnDt"), group.date)
+        .add(QStringLiteral("Dbtr/Nm"), group.myName.left(70));
+    XmlElement& account = information.addElement(QStringLiteral("DbtrAcct"));
+    account.add(QStringLiteral("Id/IBAN"), swiftFilteredStringNoSpaceNoCRNoDot(group.myIBAN).toUpper());
+    if (!zvnPain001IsNull(group.adviceCode))
+        account.add(QStringLiteral("Tp/Prtry"), group.adviceCode);
+    XmlElement& agent = information.addElement(QStringLiteral("DbtrAgt/FinInstnId"));
+    if (!group.myBIC.isEmpty()) {
+        agent.add(QStringLiteral("BIC"), group.myBIC);
+    } else {
+        XmlElement& member = agent.addElement(QStringLiteral("ClrSysMmbId"));
+        member.add(QStringLiteral("ClrSysId/Cd"), QStringLiteral("CHBCC"))
+            .add(QStringLiteral("MmbId"), swiftFilteredStringNoSpaceNoCRNoDot(group.myClearing));
+    }
+    if (!group.chargesAccount.isEmpty())
+        information.add(QStringLiteral("ChrgsAcct/Id/IBAN"), group.chargesAccount);
+    if (group.transactions.empty()) {
+        for (const auto& payment : group.payments)
+            group.transactions.push_back(payment->cdtTrfTxInfNeedsLocalInstrumentOnCLevel(!hasType));
+    }
+    for (const XmlElement& transaction : group.transactions)
+        information.append(transaction);
+    return information;
+}
+
+QString ZVNPain001::xmlStringNamed(const QString& name, QString* rejectedXMLString, QString* error)
+{
+    fileName_ = name;
+    if (rejectedXMLString)
+        *rejectedXMLString = QString();
+    if (error)
+        *error = QString();
+
+    // The schema takes a zero amount, a bank does not.
+    QStringList unpaid;
+    for (const auto& payment : payments_) {
+        const Decimal cents = payment->amountAsDecimal();
+        if (cents.isNaN() || cents.isZero() || cents.isNegative())
+            unpaid.append(payment->beneficiary() + QStringLiteral(": the payment has no amount."));
+    }
+    if (!unpaid.isEmpty()) {
+        const QString refused = unpaid.join(QLatin1Char('\n'));
+        if (rejectedXMLString)
+            *rejectedXMLString = refused;
+        if (error)
+            *error = QStringLiteral("The bank would refuse this payment file:\n") + refused;
+        return QString();
+    }
+
+    XmlElement document(QStringLiteral("Document"));
+    document.declareNamespace(QString(), XmlSchema::pain001Namespace());
+    document.declareNamespace(QStringLiteral("xsi"), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
+    // The plain location in both cases: the schema travels inside the application and is applied in
+    // process, and a path on this machine has no business in a file sent to the bank.
+    document.setAttribute(QStringLiteral("xsi:schemaLocation"),
+                          XmlSchema::pain001Namespace() + QStringLiteral(" pain.001.001.03.ch.02.xsd"));
+    XmlElement& initiation = document.addElement(QStringLiteral("CstmrCdtTrfInitn"));
+    initiation.append(groupHeader());
+    createOrders();
+    for (auto& group : orders_)
+        initiation.append(paymentInformation(*group));
+
+    QString writeError;
+    const QByteArray xml = document.toXml(XmlElement::Output::Document, &writeError);
+    if (xml.isEmpty()) {
+        if (error)
+            *error = writeError.isEmpty() ? QStringLiteral("The payment file could not be written.") : writeError;
+        return QString();
+    }
+    const XmlSchema* schema = schema_;
+    if (schema && schema->isAvailable()) {
+        const XmlValidation result = schema->validate(xml);
+        if (!result.isValid()) {
+            const QString refused = refusals(*schema, result.errorText());
+            if (rejectedXMLString)
+                *rejectedXMLString = refused;
+            if (error)
+                *error = QStringLiteral("The bank would refuse this payment file:\n") + refused;
+            return QString();
+        }
+    } else if (isValidating_) {
+        if (error)
+            *error = XmlSchema::unavailableMessage();
+        return QString();
+    }
+    return QString::fromUtf8(xml);
+}
+
+QString ZVNPain001::refusals(const XmlSchema& schema, const QString& documentError)
+{
+    // Each payment alone in a document with its own payment-information block: what the schema refuses
+    // there is that payment's fault.
+    QStringList lines;
+    for (auto& group : orders_) {
+        const std::vector<XmlElement> all = std::move(group->transactions);
+        const QList<std::shared_ptr<Payment>> payments = group->payments;
+        for (qsizetype i = 0; i < payments.size() && i < qsizetype(all.size()); ++i) {
+            group->payments = {payments[i]};
+            group->transactions = {all[size_t(i)]};
+            XmlElement document(QStringLiteral("Document"));
+            document.declareNamespace(QString(), XmlSchema::pain001Namespace());
+            XmlElement& initiation = document.addElement(QStringLiteral("CstmrCdtTrfInitn"));
+            initiation.addElement(QStringLiteral("GrpHdr"))
+                .add(QStringLiteral("MsgId"), msgId_)
+                .add(QStringLiteral("CreDtTm"), QStringLiteral("2000-01-01T00:00:00"))
+                .add(QStringLiteral("NbOfTxs"), QStringLiteral("1"))
+                .add(QStringLiteral("InitgPty/Nm"), QStringLiteral("x"));
+            initiation.append(paymentInformation(*group));
+            const XmlValidation result = schema.validate(document);
+            if (!result.isValid()) {
+                const Payment& payment = *payments[i];
+                lines.append(QStringLiteral("%1 (%2 %3): %4")
+                                 .arg(payment.beneficiary(), plainAmountString(payment.amountAsDecimalISO()),
+                                      group->currency,
+                                      result.errorText().simplified()));
+            }
+        }
+        group->payments = payments;
+        group->transactions = all;
+    }
+    if (lines.isEmpty())
+        lines.append(documentError.trimmed());
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,446 @@
+#include "statements/mt940/MT940SwiftFileParserUBS.h"
+
+#include "foundation/DatabaseServicesProvider.h"
+#include "foundation/DateHelpers.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/StringExtensions.h"
+#include "platform/TextEncoding.h"
+#include "platform/XmlDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+constexpr char ofxReaderContext[] = "-[MT940SwiftFileParserUBS parse]";
+
+// An OFX file is small beside what XmlDocument accepts, but a statement of years may pass 100 MB.
+constexpr qsizetype ofxMaxFileBytes = qsizetype(256) * 1024 * 1024;
+
+bool ofxIsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+           c == QLatin1Char(':');
+}
+
+// A "&" that starts no entity or character reference is a plain character of SGML text.
+bool ofxStartsReference(QStringView text, qsizetype at)
+{
+    qsizetype i = at + 1;
+    if (i < text.size() && text[i] == QLatin1Char('#'))
+        ++i;
+    const qsizetype start = i;
+    while (i < text.size() && i - start < 32 && text[i].isLetterOrNumber())
+        ++i;
+    return i > start && i < text.size() && text[i] == QLatin1Char(';');
+}
+
+void ofxAppendText(QString& out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('&') && !ofxStartsReference(text, i))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+}
+
+void ofxAppendNewlines(QString& out, QStringView skipped)
+{
+    out += QString(skipped.count(QLatin1Char('\n')), QLatin1Char('\n'));
+}
+
+struct OFXTag
+{
+    qsizetype begin = 0; // position of "<"
+    qsizetype end = 0;   // position after ">"
+    QString name;
+    bool closing = false;
+    bool selfClosing = false;
+};
+
+// The next tag from `from`; false when there is none. Comments, processing instructions and declarations
+// are skipped (`skipped` receives them, for their line breaks).
+bool ofxNextTag(QStringView text, qsizetype from, OFXTag& tag)
+{
+    qsizetype at = from;
+    while (true) {
+        at = text.indexOf(QLatin1Char('<'), at);
+        if (at < 0)
+            return false;
+        if (text.mid(at, 4) == QLatin1String("<!--")) {
+            const qsizetype close = text.indexOf(QLatin1String("-->"), at + 4);
+            if (close < 0)
+                return false;
+            at = close + 3;
+            continue;
+        }
+        if (at + 1 < text.size() && (text[at + 1] == QLatin1Char('?') || text[at + 1] == QLatin1Char('!'))) {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), at);
+            if (close < 0)
+                return false;
+            at = close + 1;
+            continue;
+        }
+        const qsizetype close = text.indexOf(QLatin1Char('>'), at);
+        if (close < 0)
+            return false;
+        tag.begin = at;
+        tag.end = close + 1;
+        qsizetype i = at + 1;
+        tag.closing = i < close && text[i] == QLatin1Char('/');
+        if (tag.closing)
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < close && ofxIsNameChar(text[i]))
+            ++i;
+        tag.name = text.mid(nameStart, i - nameStart).toString();
+        tag.selfClosing = !tag.closing && close > at + 1 && text[close - 1] == QLatin1Char('/');
+        if (tag.name.isEmpty()) { // a stray "<" in text: not a tag
+            at = at + 1;
+            continue;
+        }
+        return true;
+    }
+}
+
+QString ofxNormalisedAmountText(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    // Some banks write the decimal comma of their country.
+    if (!text.contains(QLatin1Char('.')) && text.count(QLatin1Char(',')) == 1)
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+std::optional<Decimal> ofxAmount(const QString& text)
+{
+    const QString normalised = ofxNormalisedAmountText(text);
+    if (normalised.isEmpty() || normalised.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return std::nullopt;
+    return Decimal::fromString(normalised);
+}
+
+// The text of a value element of `parent`, null when it is missing.
+QString ofxValue(const XmlNode& parent, const char* name)
+{
+    const XmlNode node = parent.firstChild(QString::fromLatin1(name));
+    return node.isNull() ? QString() : node.text().trimmed();
+}
+
+// Lines of the entry's texts from the bank's own detail elements.
+void ofxAppendDetailLines(const XmlNode& transaction, const QString& currency, QStringList& lines,
+                          BankEntryRecord& entry)
+{
+    static const QString endToEndMarker = QStringLiteral("/ROC/ENDTOENDID");
+    for (const XmlNode& detail : transaction.children(QStringLiteral("UBS.STMTTRNDETAIL"))) {
+        const QString type = ofxValue(detail, "UBS.TYPE");
+        const QString description = ofxValue(detail, "UBS.DESC");
+        if (type == QLatin1String("DETAIL")) {
+            if (description.isEmpty())
+                continue;
+            if (description.startsWith(endToEndMarker)) {
+                // The bank writes the identifier in capitals; the orders of this program carry it as
+                // "EndToEndID" followed by a time stamp, and matching needs that form back.
+                entry.endToEndId = description.mid(5).replace(QStringLiteral("ENDTOENDID"),
+                                                              QStringLiteral("EndToEndID"));
+                continue;
+            }
+            lines << description;
+        } else if (type == QLatin1String("INSTRUCTION") || type == QLatin1String("INFORMATION")) {
+            if (!description.isEmpty())
+                lines << description;
+            const QString detailCurrency = ofxValue(detail, "UBS.CURDEF");
+            const QString amount = ofxValue(detail, "UBS.AMT");
+            lines << QStringLiteral("%1 %2").arg(detailCurrency.isEmpty() ? currency : detailCurrency,
+                                                 amount.isNull() ? QString(QLatin1String("")) : amount);
+        } else {
+            for (const XmlNode& child : detail.children()) {
+                const QString value = child.text().trimmed();
+                if (!value.isEmpty())
+                    lines << value;
+            }
+        }
+    }
+}
+
+} // namespace
+
+MT940SwiftFileParserUBS::MT940SwiftFileParserUBS(const QString& path, const QString& language)
+    : toParsePath_(path), language_(language)
+{}
+
+QString MT940SwiftFileParserUBS::fileName() const
+{
+    return QFileInfo(toParsePath_).fileName();
+}
+
+QString MT940SwiftFileParserUBS::decodeOFX(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(1024).toUpper();
+    const bool saysUtf8 = head.contains("ENCODING:UTF-8") || head.contains("CHARSET:UTF-8") ||
+                          head.contains("ENCODING=\"UTF-8\"") || head.contains("ENCODING='UTF-8'");
+    const bool saysOther = head.contains("CHARSET:") && !head.contains("CHARSET:NONE") && !saysUtf8;
+    if (!saysOther) {
+        if (auto text = TextEncoding::decode(bytes, TextEncoding::Encoding::UTF8))
+            return *text;
+    }
+    // Windows-1252 reads every byte, and ISO-8859-1 text reads the same but for control characters.
+    return TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252).value_or(QString::fromLatin1(bytes));
+}
+
+QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input)
+{
+    const QStringView text(input);
+    OFXTag tag;
+    qsizetype at = 0;
+    // Headers (SGML "KEY:VALUE" lines, the XML declaration, the OFX processing instruction) go before
+    // the root element; they are kept as line breaks only.
+    while (true) {
+        if (!ofxNextTag(text, at, tag))
+            return QString();
+        if (!tag.closing && tag.name.compare(QLatin1String("OFX"), Qt::CaseInsensitive) == 0)
+            break;
+        at = tag.end;
+    }
+    // Elements that are closed somewhere in the file are aggregates or closed values; an element that is
+    // never closed and holds no text is an empty value element of the SGML form.
+    QSet<QString> closedNames;
+    for (qsizetype from = tag.begin; ofxNextTag(text, from, tag); from = tag.end)
+        if (tag.closing)
+            closedNames.insert(tag.name);
+
+    QString out;
+    out.reserve(input.size() + input.size() / 4);
+    ofxAppendNewlines(out, text.left(at));
+    QStringList open;
+    qsizetype from = at;
+    qsizetype written = at; // input up to here is in `out`
+    while (ofxNextTag(text, from, tag)) {
+        // Whatever lies between tags that is not text of a value (line breaks of skipped comments and
+        // instructions, white space between aggregates) is kept for its lines only.
+        ofxAppendNewlines(out, text.mid(written, tag.begin - written));
+        from = written = tag.end;
+        if (tag.closing) {
+            const qsizetype index = open.lastIndexOf(tag.name);
+            if (index < 0)
+                continue; // a close of nothing open: dropped
+            while (open.size() > index)
+                out += QStringLiteral("</%1>").arg(open.takeLast());
+            continue;
+        }
+        out += QLatin1Char('<') + tag.name + QLatin1Char('>');
+        if (tag.selfClosing) {
+            out += QStringLiteral("</%1>").arg(tag.name);
+            continue;
+        }
+        OFXTag next;
+        const bool hasNext = ofxNextTag(text, tag.end, next);
+        const qsizetype valueEnd = hasNext ? next.begin : text.size();
+        const QStringView value = text.mid(tag.end, valueEnd - tag.end);
+        if (!value.trimmed().isEmpty()) {
+            // A value element: its text up to the next tag, closed there whether or not the file closes it.
+            ofxAppendText(out, value);
+            out += QStringLiteral("</%1>").arg(tag.name);
+            from = written = valueEnd;
+            if (hasNext && next.closing && next.name == tag.name)
+                from = written = next.end;
+            continue;
+        }
+        if (!closedNames.contains(tag.name)) {
+            out += QStringLiteral("</%1>").arg(tag.name);
+            continue;
+        }
+        open << tag.name;
+    }
+    ofxAppendNewlines(out, text.mid(written));
+    while (!open.isEmpty())
+        out += QStringLiteral("</%1>").arg(open.takeLast());
+    return out;
+}
+
+QString MT940SwiftFileParserUBS::stringToParseAtPath(const QString& path)
+{
+    QFile file(stringByExpandingTildeInPath(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > ofxMaxFileBytes)
+        return QString();
+    return xmlTextOfOFX(decodeOFX(file.readAll()));
+}
+
+namespace {
+std::optional<XmlDocument> ofxDocument(const QString& text)
+{
+    if (text.isNull())
+        return std::nullopt;
+    const QString xml = MT940SwiftFileParserUBS::xmlTextOfOFX(text);
+    if (xml.isNull())
+        return std::nullopt;
+    return XmlDocument::parseText(xml);
+}
+} // namespace
+
+QString MT940SwiftFileParserUBS::accountInMT940(const QString& text)
+{
+    const auto document = ofxDocument(text);
+    if (!document)
+        return QString();
+    const QString account = document->lastText(QStringLiteral("//ACCTID"));
+    return account.isNull() ? QString() : account.trimmed();
+}
+
+QDateTime MT940SwiftFileParserUBS::fileDateInMT940(const QString& text)
+{
+    const auto document = ofxDocument(text);
+    return document ? dateInString(document->lastText(QStringLiteral("//DTSERVER")).trimmed()) : QDateTime();
+}
+
+QDateTime MT940SwiftFileParserUBS::dateInString(const QString& text)
+{
+    if (text.size() < 8)
+        return QDateTime();
+    for (int i = 0; i < 8; ++i)
+        if (!text[i].isDigit() || text[i].unicode() > 127)
+            return QDateTime();
+    const int year = text.left(4).toInt();
+    const int month = text.mid(4, 2).toInt();
+    const int day = text.mid(6, 2).toInt();
+    if (!QDate::isValid(year, month, day))
+        return QDateTime();
+    return dateWithYearMonthDay(year, month, day);
+}
+
+bool MT940SwiftFileParserUBS::parse()
+{
+    QFile file(stringByExpandingTildeInPath(toParsePath_));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > ofxMaxFileBytes) {
+        report(QStringLiteral("The OFX file %1 is too large to read").arg(fileName()), ofxReaderContext);
+        return false;
+    }
+    return parseText(decodeOFX(file.readAll()));
+}
+
+bool MT940SwiftFileParserUBS::parseText(const QString& text)
+{
+    bankEntries_.clear();
+    reports_.clear();
+    const auto document = ofxDocument(text);
+    if (!document)
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime dateOfExtract = dateInString(document->lastText(QStringLiteral("//DTSERVER")).trimmed());
+    const QString name = fileName();
+    QString error;
+    const QList<XmlNode> statements =
+        document->nodes(QStringLiteral("//STMTRS | //CCSTMTRS | //INVSTMTRS"), &error);
+    if (!error.isNull())
+        return false;
+    bool repeated = false;
+    for (const XmlNode& statement : statements) {
+        const QString currency = ofxValue(statement, "CURDEF");
+        const QString balanceText = statement.firstText(QStringLiteral("./LEDGERBAL/BALAMT"));
+        std::optional<Decimal> closing;
+        if (!balanceText.isNull() && !balanceText.trimmed().isEmpty()) {
+            closing = ofxAmount(balanceText);
+            if (!closing)
+                report(QStringLiteral("Unreadable closing balance \"%1\" in %2, line %3: no running balances "
+                                      "for this statement")
+                           .arg(balanceText.trimmed(), name)
+                           .arg(statement.firstNode(QStringLiteral("./LEDGERBAL/BALAMT")).line()),
+                       ofxReaderContext);
+        }
+        const QString accountId = statement.firstText(QStringLiteral(".//ACCTID")).trimmed();
+        const QString iban =
+            DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(accountId, QString());
+        const QString account = iban.isEmpty() ? accountId : iban;
+
+        BankEntryRecords entries;
+        for (const XmlNode& transaction : statement.nodes(QStringLiteral(".//STMTTRN"))) {
+            BankEntryRecord entry;
+            entry.creationDate = now;
+            const int line = transaction.line();
+            // A value that is there but cannot be read refuses the entry: a zero amount or a missing date
+            // would put a wrong booking into the books without a word.
+            const QString amountText = ofxValue(transaction, "TRNAMT");
+            if (!amountText.isNull()) {
+                entry.amount = ofxAmount(amountText);
+                if (!entry.amount) {
+                    report(QStringLiteral("Entry refused in %1, line %2: unreadable amount \"%3\"")
+                               .arg(name)
+                               .arg(line)
+                               .arg(amountText),
+                           ofxReaderContext);
+                    continue;
+                }
+            }
+            bool datesRead = true;
+            for (const auto& [element, field] : {std::pair{"DTPOSTED", &entry.date},
+                                                  std::pair{"DTAVAIL", &entry.dateValue}}) {
+                const QString dateText = ofxValue(transaction, element);
+                if (dateText.isEmpty())
+                    continue;
+                *field = dateInString(dateText);
+                if (!field->isValid()) {
+                    report(QStringLiteral("Entry refused in %1, line %2: unreadable date %3 \"%4\"")
+                               .arg(name)
+                               .arg(line)
+                               .arg(QLatin1String(element), dateText),
+                           ofxReaderContext);
+                    datesRead = false;
+                    break;
+                }
+            }
+            if (!datesRead)
+                continue;
+            QStringList lines;
+            const QString memo = ofxValue(transaction, "MEMO");
+            if (!memo.isEmpty())
+                lines << memo;
+            ofxAppendDetailLines(transaction, currency, lines, entry);
+            entry.currency = currency;
+            entry.dateOfUpdate = now;
+            entry.dateOfExtract = dateOfExtract;
+            entry.text = lines.mid(0, 2).join(QLatin1Char('\n'));
+            entry.detailedText = lines.join(QLatin1Char('\n'));
+            entry.bank = QStringLiteral("UBS");
+            entry.account = account;
+            entry.fileName = name;
+            entry.preserveLineBreaks = true;
+            for (const BankEntryRecord& other : std::as_const(entries))
+                if (other.isEqual(entry)) {
+                    repeated = true;
+                    break;
+                }
+            entries.append(std::move(entry));
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const BankEntryRecord& a, const BankEntryRecord& b) {
+            if (a.date != b.date)
+                return a.date < b.date;
+            if (a.dateValue != b.dateValue)
+                return a.dateValue < b.dateValue;
+            return a.dateOfExtract < b.dateOfExtract;
+        });
+        // Each entry carries the balance after its own booking; the last one the closing balance. An
+        // entry without amount ends what can be counted back.
+        std::optional<Decimal> running = closing;
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            entries[i].balance = running;
+            if (running && entries[i].amount)
+                running = *running - *entries[i].amount;
+            else
+                running.reset();
+        }
+        bankEntries_.append(std::move(entries));
+    }
+    if (repeated)
+        fixDuplicatedBankEntriesInFile();
+    return true;
+}
