@@ -4,6 +4,7 @@
 // every index) and saving it, each under 0.3 s; the memory the opening takes at its peak under ten times
 // the file's size (counters "file_MB", "peak_MB", "peak_per_file"); a look-up by serial, by message
 // identifier and of the current payments, which must not grow with the binder.
+#include "BenchMemory.h"
 #include "binder/ZVNData.h"
 #include "model/AllPayments.h"
 #include "model/BenGroup.h"
@@ -72,22 +73,8 @@ std::shared_ptr<ZVNData> makeBinder(int payments)
     return data;
 }
 
-qint64 procStatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(strlen(field)));
-    return 0;
-}
-
-void resetPeakRss()
-{
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using BenchMemory::procStatusKb;
+using BenchMemory::resetPeakRss;
 
 void BM_SaveBinder(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // Archives and unarchives a graph of 20,000 records of 20 fields (texts, decimal amounts, dates, numbers),
 // the size of a big binder. Target: under 150 ms each way; the memory the read takes at its peak under
 // ten times the file's size (counters "file_MB", "peak_MB", "peak_per_file").
+#include "BenchMemory.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
@@ -100,22 +101,8 @@ ArchiveValue makeGraph()
     return ArchiveValue(list);
 }
 
-qint64 procStatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(strlen(field)));
-    return 0;
-}
-
-void resetPeakRss()
-{
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using BenchMemory::procStatusKb;
+using BenchMemory::resetPeakRss;
 
 long minorPageFaults()
 {

@@ -102,6 +102,25 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+// Reads the file once per iteration with a fresh reader and reports entries per second.
+template <typename Reader>
+void readRepeatedly(benchmark::State& state, const QString& path, const QString& language, qsizetype bytes)
+{
+    qsizetype read = 0;
+    for (auto _ : state) {
+        Reader reader(path, language);
+        reader.setReportsToErrorLog(false);
+        reader.parse();
+        read = reader.bankEntries().size();
+        benchmark::DoNotOptimize(reader.bankEntries().data());
+    }
+    state.counters["entries"] = double(read);
+    state.counters["entries_per_s"] =
+        benchmark::Counter(double(read), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    notePeakMemory(state);
+}
+
 void readsGenericFile(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -113,19 +132,7 @@ void readsGenericFile(benchmark::State& state)
         QFile::remove(copy);
         QFile::copy(path, copy);
     }
-    qsizetype read = 0;
-    for (auto _ : state) {
-        MT940SwiftFileParser reader(path, QString());
-        reader.setReportsToErrorLog(false);
-        reader.parse();
-        read = reader.bankEntries().size();
-        benchmark::DoNotOptimize(reader.bankEntries().data());
-    }
-    state.counters["entries"] = double(read);
-    state.counters["entries_per_s"] =
-        benchmark::Counter(double(read), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    notePeakMemory(state);
+    readRepeatedly<MT940SwiftFileParser>(state, path, QString(), bytes.size());
 }
 BENCHMARK(readsGenericFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -134,19 +141,7 @@ void readsZKBFile(benchmark::State& state)
     QTemporaryDir dir;
     const QByteArray bytes = zkbFile(targetEntries);
     const QString path = writeFile(dir, QStringLiteral("2021013120210101.STA"), bytes);
-    qsizetype read = 0;
-    for (auto _ : state) {
-        MT940SwiftFileParserZKB reader(path, QStringLiteral("german"));
-        reader.setReportsToErrorLog(false);
-        reader.parse();
-        read = reader.bankEntries().size();
-        benchmark::DoNotOptimize(reader.bankEntries().data());
-    }
-    state.counters["entries"] = double(read);
-    state.counters["entries_per_s"] =
-        benchmark::Counter(double(read), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    notePeakMemory(state);
+    readRepeatedly<MT940SwiftFileParserZKB>(state, path, QStringLiteral("german"), bytes.size());
 }
 BENCHMARK(readsZKBFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
