@@ -70,14 +70,24 @@ void splitVersionString(const QString& version, QString* major, QString* minor, 
         *beta = betaPart;
 }
 
-QString hostAndUserName()
+QString loginUserName()
 {
     QString user;
     if (const passwd* entry = getpwuid(geteuid()))
         user = QString::fromLocal8Bit(entry->pw_name);
     if (user.isEmpty())
         user = QString::fromLocal8Bit(qgetenv("USER"));
-    return QStringLiteral("%1-%2").arg(QSysInfo::machineHostName(), user);
+    return user;
+}
+
+QString hostName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString hostAndUserName()
+{
+    return QStringLiteral("%1-%2").arg(hostName(), loginUserName());
 }
 
 void debugLogObject(const QVariant& object)

@@ -20,6 +20,9 @@ QString languageCode();
 // Splits "4.2.1b3" into "4", "2", "1" and "b3"; every missing part is "0". Any pointer may be null.
 void splitVersionString(const QString& version, QString* major, QString* minor, QString* patch,
                         QString* beta);
+// The login name of the user running the program, and the machine's host name.
+QString loginUserName();
+QString hostName();
 // "<host name>-<login name>": the per-user key of the current binder in the database's list of binders.
 QString hostAndUserName();
 // A hook for diagnostics that keeps nothing: no object handed to it reaches a file or a log.

@@ -1,0 +1,433 @@
+#include "database/ZVNLock.h"
+
+#include "foundation/ApplicationIdentity.h"
+#include "foundation/Localization.h"
+#include "foundation/ModifierKeys.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "platform/FileReading.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QCoreApplication>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr auto lockGuardTimeout = std::chrono::seconds(10);
+
+ZVNLock::Identity& lockIdentityOverride()
+{
+    static ZVNLock::Identity identity;
+    return identity;
+}
+
+void lockLog(const QString& text, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+}
+
+// The advisory lock on "Locks.guard" around one read-modify-write of the lock file. Open-file-description
+// locks exclude threads of one process too; the guard waits a bounded time, so a copy of the program that
+// hangs on a shared disk makes the others answer "cannot tell" rather than wait for ever.
+class LockFileGuard
+{
+public:
+    LockFileGuard()
+    {
+        const QString path = currentDatabasePath() + QStringLiteral("/Locks.guard");
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + lockGuardTimeout;
+        struct flock region = {};
+        region.l_type = F_WRLCK;
+        region.l_whence = SEEK_SET;
+        for (;;) {
+            if (::fcntl(fd_, F_OFD_SETLK, &region) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+                return;
+            if (std::chrono::steady_clock::now() > deadline)
+                return;
+            QThread::usleep(1000);
+        }
+    }
+    ~LockFileGuard()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // closing the description releases its lock
+    }
+    LockFileGuard(const LockFileGuard&) = delete;
+    LockFileGuard& operator=(const LockFileGuard&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+} // namespace
+
+// --- Archive -------------------------------------------------------------------------------------------
+
+void ZVNLock::encodeWithCoder(KeyedArchiver& coder) const
+{
+    auto dictionary = ArchiveDictionary::make(true);
+    for (auto it = locks_.cbegin(); it != locks_.cend(); ++it) {
+        auto record = ArchiveDictionary::make(true);
+        const Record& r = it.value();
+        if (r.date.isValid())
+            record->insert(ArchiveValue("date"), ArchiveValue::fromDateTime(r.date));
+        record->insert(ArchiveValue("securitySessionID"), ArchiveValue(r.securitySessionID));
+        record->insert(ArchiveValue("name"), ArchiveValue(r.name));
+        record->insert(ArchiveValue("host"), ArchiveValue(r.host));
+        record->insert(ArchiveValue("document"), ArchiveValue(r.document));
+        dictionary->insert(ArchiveValue(it.key()), ArchiveValue(record));
+    }
+    coder.encodeObjectForKey(ArchiveValue(dictionary), "locks");
+}
+
+bool ZVNLock::initWithCoder(KeyedUnarchiver& coder)
+{
+    locks_.clear();
+    const ArchiveValue value = coder.decodeObjectForKey("locks");
+    if (value.isNilOrNull())
+        return true;
+    const auto dictionary = value.toDictionary();
+    if (!dictionary)
+        return false;
+    for (const auto& [key, entry] : dictionary->entries) {
+        const auto record = entry.toDictionary();
+        if (key.toString().isNull() || !record)
+            return false;
+        Record r;
+        r.date = record->value(ArchiveValue("date")).toDateTime();
+        r.securitySessionID = record->value(ArchiveValue("securitySessionID")).toString();
+        r.name = record->value(ArchiveValue("name")).toString();
+        r.host = record->value(ArchiveValue("host")).toString();
+        r.document = record->value(ArchiveValue("document")).toString();
+        locks_.insert(key.toString(), r);
+    }
+    return true;
+}
+
+const ArchiveClassSet& ZVNLock::secureCodingClasses()
+{
+    static const ArchiveClassSet classes = ArchiveClassSet().add<ZVNLock>().addFoundation(
+        {QStringLiteral("NSNull"), QStringLiteral("NSString"), QStringLiteral("NSMutableDictionary"),
+         QStringLiteral("NSDate")});
+    return classes;
+}
+
+// --- Files ---------------------------------------------------------------------------------------------
+
+QString ZVNLock::lockFilePath()
+{
+    return currentDatabasePath() + QStringLiteral("/Locks");
+}
+
+QString ZVNLock::unreadableLockFilePath()
+{
+    return lockFilePath() + QStringLiteral(".unreadable");
+}
+
+bool ZVNLock::reload()
+{
+    locks_.clear();
+    if (QFileInfo::exists(unreadableLockFilePath()))
+        return false; // a damaged file waits for the user to clear the locks
+    const QString path = lockFilePath();
+    if (!QFileInfo::exists(path))
+        return true;
+    ArchiveLimits limits;
+    limits.maxBytes = 16 * 1024 * 1024;
+    limits.maxDepth = 8;
+    QByteArray data;
+    QString error;
+    const auto outcome = FileReading::readAtMost(path, limits.maxBytes, &data, &error);
+    if (outcome == FileReading::Outcome::Unreadable) {
+        lockLog(QStringLiteral("The lock file cannot be read: %1").arg(error), "+[ZVNLock locks]");
+        return false;
+    }
+    if (outcome == FileReading::Outcome::TooLarge)
+        data.clear(); // set aside below like any other damaged file
+    auto read = KeyedUnarchiver::unarchivedObjectOfClass<ZVNLock>(secureCodingClasses(), data, &error, limits);
+    if (!read) {
+        QFile::remove(unreadableLockFilePath());
+        QFile::rename(path, unreadableLockFilePath());
+        lockLog(QStringLiteral("The lock file could not be read (%1); it was set aside and the database counts "
+                               "as used until all locks are cleared")
+                    .arg(error),
+                "+[ZVNLock locks]");
+        return false;
+    }
+    locks_ = read->locks_;
+    return true;
+}
+
+bool ZVNLock::writeFile()
+{
+    const std::shared_ptr<const ZVNLock> handle(this, [](const ZVNLock*) {});
+    QString error;
+    if (KeyedArchiver::archiveRootObjectToFile(ArchiveValue(std::const_pointer_cast<ZVNLock>(handle)),
+                                               lockFilePath(), &error))
+        return true;
+    lockLog(error, "-[ZVNLock save]");
+    return false;
+}
+
+std::shared_ptr<ZVNLock> ZVNLock::locks()
+{
+    auto object = std::make_shared<ZVNLock>();
+    LockFileGuard guard;
+    if (!guard.held() || !object->reload()) {
+        object->locks_.clear();
+        object->cannotTell_ = true;
+        return object;
+    }
+    const QStringList present = documentNamesInBundleWithoutFileExtension();
+    bool changed = !QFileInfo::exists(lockFilePath());
+    for (auto it = object->locks_.begin(); it != object->locks_.end();) {
+        if (!present.contains(it.key())) {
+            it = object->locks_.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changed && !object->writeFile()) {
+        object->locks_.clear();
+        object->cannotTell_ = true;
+    }
+    return object;
+}
+
+void ZVNLock::resetLocks()
+{
+    LockFileGuard guard;
+    QFile::remove(lockFilePath());
+    QFile::remove(unreadableLockFilePath());
+}
+
+bool ZVNLock::checkShoulResetLocks(const std::function<bool()>& confirm)
+{
+    if (!(isOptionKeyDown() && isCommandKeyDown() && isControlKeyDown()))
+        return false;
+    if (!confirm || !confirm())
+        return false;
+    resetLocks();
+    return true;
+}
+
+QStringList ZVNLock::documentNamesInBundleWithoutFileExtension()
+{
+    QStringList names;
+    const QFileInfoList items = QDir(currentDatabasePath()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& item : items) {
+        if (item.suffix() == QLatin1String("ZVda"))
+            names << item.completeBaseName();
+    }
+    return names;
+}
+
+// --- Identity ------------------------------------------------------------------------------------------
+
+ZVNLock::Identity ZVNLock::processIdentity()
+{
+    Identity identity = lockIdentityOverride();
+    if (identity.userName.isEmpty())
+        identity.userName = loginUserName();
+    if (identity.host.isEmpty())
+        identity.host = hostName();
+    if (identity.securitySessionID.isEmpty())
+        identity.securitySessionID = QString::number(QCoreApplication::applicationPid());
+    return identity;
+}
+
+void ZVNLock::setProcessIdentity(const Identity& identity)
+{
+    lockIdentityOverride() = identity;
+}
+
+QString ZVNLock::userName() const
+{
+    return processIdentity().userName;
+}
+
+QString ZVNLock::host() const
+{
+    return processIdentity().host;
+}
+
+QString ZVNLock::securitySessionID() const
+{
+    return processIdentity().securitySessionID;
+}
+
+// --- Questions and changes -----------------------------------------------------------------------------
+
+QString ZVNLock::documentsNameWithoutExtension(const QString& name)
+{
+    return name.endsWith(QLatin1String(".ZVda")) ? name.chopped(5) : name;
+}
+
+bool ZVNLock::isMine(const Record& record) const
+{
+    // The process is not compared: every copy the same user runs on the same host is the same holder, and
+    // a copy that crashed does not lock its own user out.
+    const Identity me = processIdentity();
+    return record.name == me.userName && record.host == me.host;
+}
+
+bool ZVNLock::isMeUsingDocument(const QString& name) const
+{
+    if (cannotTell_)
+        return false;
+    const auto it = locks_.constFind(documentsNameWithoutExtension(name));
+    if (it == locks_.cend() || it->name.isNull())
+        return true;
+    return isMine(*it);
+}
+
+bool ZVNLock::lockDocument(const QString& rawName)
+{
+    static const char* context = "-[ZVNLock lockDocument:]";
+    const QString name = documentsNameWithoutExtension(rawName);
+    const Identity me = processIdentity();
+    if (name.isEmpty() || me.userName.isEmpty() || me.host.isEmpty() || me.securitySessionID.isEmpty()) {
+        lockLog(QStringLiteral("Error locking document in <- (void)lockDocument:(NSString *)docsName>"), context);
+        return false;
+    }
+    LockFileGuard guard;
+    if (!guard.held() || !reload()) {
+        locks_.clear();
+        cannotTell_ = true;
+        return false;
+    }
+    cannotTell_ = false;
+    if (!isMeUsingDocument(name))
+        return false;
+    locks_.insert(name, Record{QDateTime::currentDateTimeUtc(), me.securitySessionID, me.userName, me.host, name});
+    return writeFile();
+}
+
+bool ZVNLock::unlockDocument(const QString& rawName)
+{
+    const QString name = documentsNameWithoutExtension(rawName);
+    LockFileGuard guard;
+    if (!guard.held() || !reload()) {
+        locks_.clear();
+        cannotTell_ = true;
+        return false;
+    }
+    cannotTell_ = false;
+    const auto it = locks_.constFind(name);
+    if (it != locks_.cend()) {
+        const Identity me = processIdentity();
+        const bool foreign = (!it->name.isNull() && it->name != me.userName) ||
+                             (!it->host.isNull() && it->host != me.host);
+        if (!foreign)
+            locks_.remove(name);
+    }
+    return writeFile();
+}
+
+void ZVNLock::clearLock(const QString& name)
+{
+    locks_.remove(documentsNameWithoutExtension(name));
+}
+
+bool ZVNLock::save()
+{
+    if (cannotTell_)
+        return false;
+    LockFileGuard guard;
+    return guard.held() && writeFile();
+}
+
+QStringList ZVNLock::documentNamesWithoutExtensionInLocks() const
+{
+    return locks_.keys();
+}
+
+QStringList ZVNLock::documentNamesWithoutExtensionInLocksNotSetByMe() const
+{
+    QStringList names;
+    for (const Record& record : locks_) {
+        if (!isMine(record))
+            names << record.document;
+    }
+    return names;
+}
+
+bool ZVNLock::isDatabaseUsedBySomebodyElseGetIsBinderUsedForBinder(bool* isBinderUsed, const QString& binder) const
+{
+    if (cannotTell_) {
+        if (isBinderUsed)
+            *isBinderUsed = true;
+        return true;
+    }
+    const QStringList others = documentNamesWithoutExtensionInLocksNotSetByMe();
+    if (isBinderUsed)
+        *isBinderUsed = others.contains(documentsNameWithoutExtension(binder));
+    return !others.isEmpty();
+}
+
+bool ZVNLock::isDatabaseUsedBySomebodyElse() const
+{
+    return isDatabaseUsedBySomebodyElseGetIsBinderUsedForBinder(nullptr, QString());
+}
+
+bool ZVNLock::isBinderUsedBySomebodyElse(const QString& name) const
+{
+    bool used = false;
+    isDatabaseUsedBySomebodyElseGetIsBinderUsedForBinder(&used, name);
+    return used;
+}
+
+QString ZVNLock::currentlyLockedDocumentNameWithExtension() const
+{
+    const Identity me = processIdentity();
+    for (const Record& record : locks_) {
+        if (record.name == me.userName && record.securitySessionID == me.securitySessionID &&
+            record.host == me.host)
+            return record.document + QStringLiteral(".ZVda");
+    }
+    return QString();
+}
+
+QString ZVNLock::userOfDocumentInLocks(const QString& name) const
+{
+    return locks_.value(documentsNameWithoutExtension(name)).name;
+}
+
+QString ZVNLock::hostOfDocumentInLocks(const QString& name) const
+{
+    return locks_.value(documentsNameWithoutExtension(name)).host;
+}
+
+QDateTime ZVNLock::dateOfLockForDocument(const QString& name) const
+{
+    return locks_.value(documentsNameWithoutExtension(name)).date;
+}
+
+QString ZVNLock::messageForUsedDocument(const QString& rawName) const
+{
+    const QString name = documentsNameWithoutExtension(rawName);
+    if (cannotTell_)
+        return localizedMiscString(QStringLiteral("lockMessageUnreadable"));
+    return localizedMiscString(QStringLiteral("lockMessage"))
+        .arg(name, userOfDocumentInLocks(name),
+             dateOfLockForDocument(name).toLocalTime().toString(QStringLiteral("dd'-'MM'-'yyyy' 'hh':'mm")),
+             hostOfDocumentInLocks(name));
+}
