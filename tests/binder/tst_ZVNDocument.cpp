@@ -19,14 +19,18 @@
 #include "model/kinds/PaymentVP.h"
 #include "platform/NotificationCenter.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QUndoStack>
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -422,6 +426,41 @@ private slots:
         QCOMPARE(document.allPayments().size(), 1);
     }
 
+    void oversizedDraggedFileIsRefused()
+    {
+        // Sparse: it takes no room on the disk, and is refused before anything of it is decoded.
+        const QString path = dir_.filePath(QStringLiteral("huge.ZVDrag"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(DraggedPayments::draggedPaymentsLimits().maxBytes + 1));
+        file.close();
+        ZVNDocument document;
+        QString error;
+        QVERIFY(!document.importDraggedPaymentsAtPath(path, &error));
+        QVERIFY2(!error.isEmpty(), qPrintable(error));
+        QVERIFY(document.allPayments().isEmpty());
+    }
+
+    void clipboardCarriesPaymentsAndOwnAccounts()
+    {
+        ZVNDocument document;
+        auto account = bankAccount(QStringLiteral("Main"));
+        document.zvnData().allMyAccounts().append(account);
+        document.zvnData().indexMyAccounts(document.zvnData().allMyAccounts());
+        document.copyMyAccountToClipboard(QStringLiteral("CH93 0076 2011 6238 5295 7"));
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime);
+        QCOMPARE(mime->text(), account->exportDescription());
+        QVERIFY(!mime->data(QStringLiteral("ZVNPastboardTypeMyAccount")).isEmpty());
+
+        auto* payments = new QMimeData;
+        payments->setData(DraggedPayments::clipboardType(), readAll(referenceDragged()));
+        QGuiApplication::clipboard()->setMimeData(payments);
+        const auto pasted = document.importPaymentsFromClipboard();
+        QVERIFY(pasted);
+        QCOMPARE(pasted->size(), 2);
+    }
+
     void undoAndRedoOfAddAndDelete()
     {
         ZVNDocument document;
@@ -601,6 +640,8 @@ private slots:
         {
             bool skip = false;
             int remembered = 0;
+            std::atomic<int> storesSaved = 0;
+            void saveSharedStores() override { ++storesSaved; }
             bool shouldSkipSaving() const override { return skip; }
             void rememberSettingsForDocument(const ZVNDocument&) override { ++remembered; }
         } host;
@@ -622,7 +663,39 @@ private slots:
         }
         QVERIFY(document.close());
         QCOMPARE(host.remembered, 1);
+        // Only a binder whose file is being moved still has the shared stores saved.
+        QCOMPARE(host.storesSaved.load(), shouldNotSave ? 1 : 0);
         QCOMPARE(readAll(path), before);
+    }
+
+    void closingSavesTheBinderAndTheSharedStores_data()
+    {
+        QTest::addColumn<bool>("inThread");
+        QTest::newRow("close") << false;
+        QTest::newRow("switching binders") << true;
+    }
+    void closingSavesTheBinderAndTheSharedStores()
+    {
+        QFETCH(bool, inThread);
+        struct StoresHost : RecordingHost
+        {
+            std::atomic<int> storesSaved = 0;
+            void saveSharedStores() override { ++storesSaved; }
+        } host;
+        ZVNDocumentHost::install(&host);
+        const QString path = dir_.filePath(QStringLiteral("Stores.ZVda"));
+        ZVNDocument document;
+        document.setFileURL(path);
+        document.makeWindowControllers();
+        document.addPayment(redSlip(9, QStringLiteral("Y")));
+        QVERIFY(inThread ? document.closeInThread() : document.close());
+        QVERIFY(document.isClosed());
+        QVERIFY(!document.didCancelNewDocument());
+        QTRY_COMPARE(host.storesSaved.load(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        ZVNDocument reopened;
+        QVERIFY(reopened.readFromURL(path));
+        QCOMPARE(serialsOf(reopened.allPayments()), QList<qint64>{9});
     }
 
     void typesAndUnreadableBinders()
