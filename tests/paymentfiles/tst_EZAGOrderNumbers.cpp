@@ -80,7 +80,7 @@ private slots:
                                       << "20261231";
         QTest::newRow("six digits get the century") << "261231"
                                                     << "20261231";
-        QTest::newRow("anything else is today") << "31.12."
+        QTest::newRow("anything else is today") << "31.12.2026"
                                                 << "20261214";
         QTest::newRow("empty is today") << ""
                                         << "20261214";

@@ -53,6 +53,10 @@ std::shared_ptr<Payment> parserTestPayment(const QString& accountName, const QSt
     p->setBenZip(QStringLiteral("8001"));
     p->setBenCity(QStringLiteral("Zürich"));
     p->setBenAccount(QStringLiteral("CH5300700001234567890"));
+    p->setBenClearing(QStringLiteral("700"));
+    p->setBankName(QStringLiteral("Zürcher Kantonalbank"));
+    p->setBankZip(QStringLiteral("8010"));
+    p->setBankCity(QStringLiteral("Zürich"));
     p->setAmount(Decimal::fromString(amount));
     p->setMyAccountName(accountName);
     p->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
@@ -227,8 +231,8 @@ private slots:
         QCOMPARE(files[0]->orders().size(), 2);
     }
 
-    // Each order draws a stamp; counting runs through the six last digits, not the clock, and a new set-up
-    // goes on from the last stamp.
+    // Each order draws a stamp; the six last digits are counted as a number (235959 is followed by 235960),
+    // never as a time, and a new set-up goes on from the last stamp.
     void dateStampsCountOnPerOrder()
     {
         auto data =
@@ -239,17 +243,17 @@ private slots:
         ZVNPaymentsParser parser;
         parser.setDateStamp(QStringLiteral("241231235958"));
         parser.setupWithZvnDataOverridesWantsUpload(data.get(), false);
-        QCOMPARE(parser.dateStamp(), QStringLiteral("241231236001"));
+        QCOMPARE(parser.dateStamp(), QStringLiteral("241231235961"));
         const auto files = parser.PaymentsFiles();
         QCOMPARE(files.size(), 2);
         // The first order of each file fixed its name.
         QVERIFY2(files[0]->fileName().startsWith(QStringLiteral("A-241231235959-")),
                  qPrintable(files[0]->fileName()));
-        QVERIFY2(files[1]->fileName().startsWith(QStringLiteral("A-241231236000-")),
+        QVERIFY2(files[1]->fileName().startsWith(QStringLiteral("A-241231235960-")),
                  qPrintable(files[1]->fileName()));
         QCOMPARE(files[0]->orders()[1]->fileName(), files[0]->fileName());
         parser.setupWithZvnDataOverridesWantsUpload(data.get(), false);
-        QCOMPARE(parser.dateStamp(), QStringLiteral("241231236004"));
+        QCOMPARE(parser.dateStamp(), QStringLiteral("241231235964"));
 
         ZVNPaymentsParser fresh;
         const QString first = fresh.incrementedDateStamp();
