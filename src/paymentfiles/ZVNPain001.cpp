@@ -333,28 +333,32 @@ QString ZVNPain001::xmlStringNamed(const QString& name, QString* rejectedXMLStri
     for (auto& group : orders_)
         initiation.append(paymentInformation(*group));
 
+    const XmlSchema* schema = schema_ && schema_->isAvailable() ? schema_ : nullptr;
+    if (!schema && isValidating_) {
+        if (error)
+            *error = XmlSchema::unavailableMessage();
+        return QString();
+    }
+    // The tree is checked as built and written only when the schema takes it: no second reading.
     QString writeError;
-    const QByteArray xml = document.toXml(XmlElement::Output::Document, &writeError);
+    XmlValidation validation;
+    const QByteArray xml = schema ? document.toValidatedXml(*schema, &validation, &writeError)
+                                  : document.toXml(XmlElement::Output::Document, &writeError);
+    if (xml.isEmpty() && schema && !validation.isValid() && writeError.isEmpty()) {
+        // The text's lines make the whole document's verdict readable when no single payment is at fault.
+        const XmlValidation lined = schema->validate(document);
+        const QString refused =
+            refusals(*schema, lined.isValid() ? validation.errorText() : lined.errorText());
+        if (rejectedXMLString)
+            *rejectedXMLString = refused;
+        if (error)
+            *error = QStringLiteral("The bank would refuse this payment file:\n") + refused;
+        return QString();
+    }
     if (xml.isEmpty()) {
         if (error)
             *error =
                 writeError.isEmpty() ? QStringLiteral("The payment file could not be written.") : writeError;
-        return QString();
-    }
-    const XmlSchema* schema = schema_;
-    if (schema && schema->isAvailable()) {
-        const XmlValidation result = schema->validate(xml);
-        if (!result.isValid()) {
-            const QString refused = refusals(*schema, result.errorText());
-            if (rejectedXMLString)
-                *rejectedXMLString = refused;
-            if (error)
-                *error = QStringLiteral("The bank would refuse this payment file:\n") + refused;
-            return QString();
-        }
-    } else if (isValidating_) {
-        if (error)
-            *error = XmlSchema::unavailableMessage();
         return QString();
     }
     QString text = QString::fromUtf8(xml);

@@ -1,6 +1,7 @@
 #include "platform/XmlElement.h"
 
 #include "platform/XmlLibrary.h"
+#include "platform/XmlSchema.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -198,13 +199,38 @@ struct Builder
 
 QByteArray XmlElement::toXml(Output output, QString* error) const
 {
+    return write(output, error, nullptr, nullptr);
+}
+
+QByteArray XmlElement::toValidatedXml(const XmlSchema& schema, XmlValidation* validation,
+                                      QString* error) const
+{
+    XmlValidation verdict;
+    const QByteArray xml = write(Output::Document, error, &schema, &verdict);
+    if (validation)
+        *validation = verdict;
+    return verdict.isValid() ? xml : QByteArray();
+}
+
+QByteArray XmlElement::write(Output output, QString* error, const XmlSchema* schema,
+                             XmlValidation* validation) const
+{
     if (error)
         *error = QString();
     IssueCapture capture;
     Builder builder{xmlNewDoc(BAD_CAST "1.0"), QString()};
     QByteArray result;
-    if (builder.build(*this, nullptr)) {
+    bool built = builder.build(*this, nullptr);
+    if (built && schema) {
+        *validation = schema->validateDocument(builder.doc);
+        built = validation->isValid();
+    }
+    if (built) {
         xmlBufferPtr buffer = xmlBufferCreate();
+        // The default grows the buffer to the exact size at every write: a large file would be copied over
+        // and over.
+        if (buffer)
+            xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
         int options = XML_SAVE_FORMAT | XML_SAVE_NO_EMPTY;
         if (output == Output::Fragment)
             options |= XML_SAVE_NO_DECL;
