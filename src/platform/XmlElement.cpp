@@ -197,6 +197,16 @@ struct Builder
 
 } // namespace
 
+namespace {
+
+int xmlElementAppendChunk(void* context, const char* bytes, int length)
+{
+    static_cast<QByteArray*>(context)->append(bytes, length);
+    return length;
+}
+
+} // namespace
+
 QByteArray XmlElement::toXml(Output output, QString* error) const
 {
     return write(output, error, nullptr, nullptr);
@@ -226,27 +236,23 @@ QByteArray XmlElement::write(Output output, QString* error, const XmlSchema* sch
         built = validation->isValid();
     }
     if (built) {
-        xmlBufferPtr buffer = xmlBufferCreate();
-        // The default grows the buffer to the exact size at every write: a large file would be copied over
-        // and over.
-        if (buffer)
-            xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
         int options = XML_SAVE_FORMAT | XML_SAVE_NO_EMPTY;
         if (output == Output::Fragment)
             options |= XML_SAVE_NO_DECL;
-        xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", options);
+        // Written in chunks straight into the result: the library's own memory buffer would be copied
+        // over as it grows, which dominates the writing of a large file.
+        QByteArray written;
+        xmlSaveCtxtPtr save = xmlSaveToIO(&xmlElementAppendChunk, nullptr, &written, "UTF-8", options);
         if (save) {
-            if (output == Output::Fragment)
-                xmlSaveTree(save, xmlDocGetRootElement(builder.doc));
-            else
-                xmlSaveDoc(save, builder.doc);
-            xmlSaveClose(save);
-            result =
-                QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-            if (output == Output::Fragment && !result.endsWith('\n'))
-                result.append('\n');
+            const long outcome = output == Output::Fragment
+                                     ? xmlSaveTree(save, xmlDocGetRootElement(builder.doc))
+                                     : xmlSaveDoc(save, builder.doc);
+            if (xmlSaveClose(save) >= 0 && outcome >= 0) {
+                result = std::move(written);
+                if (output == Output::Fragment && !result.endsWith('\n'))
+                    result.append('\n');
+            }
         }
-        xmlBufferFree(buffer);
         if (result.isEmpty())
             builder.fail(QStringLiteral("the XML library could not write the tree"));
     }
