@@ -1,7 +1,8 @@
 // links: zv_paymentfiles zv_binder zv_model zv_rules zv_foundation zv_platform
 // The credit-transfer file of 10,000 payments: the writer with its in-process schema check against
-// `xmllint --noout --schema` on the same file, timed side by side in one loop (counters "xmllint_ms" and
-// "ratio"); then the schema check alone and the writer's building alone.
+// `xmllint --noout --schema` on the same file, timed side by side in one loop: wall-clock counters
+// "writer_ms", "xmllint_ms", "ratio" and processor-time counters "writer_cpu_ms", "xmllint_cpu_ms",
+// "cpu_ratio"; then the schema check alone and the writer's building alone.
 #include "model/kinds/PaymentCH.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -63,14 +66,33 @@ QString pain001BenchWrite(const QList<std::shared_ptr<Payment>>& payments, const
     return writer.xmlStringNamed(QStringLiteral("bench.xml"), nullptr, &error);
 }
 
-double pain001BenchXmllintMs(const QString& xmllint, const QString& file)
+// The processor time of this thread, and of the children waited for, in milliseconds: on a busy machine
+// they compare the work done where the clock on the wall mostly measures the wait for a processor.
+double pain001BenchThreadCpuMs()
 {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double pain001BenchChildrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double pain001BenchXmllintMs(const QString& xmllint, const QString& file, double* cpuMs)
+{
+    const double cpuBefore = pain001BenchChildrenCpuMs();
     QElapsedTimer timer;
     timer.start();
     QProcess lint;
     lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"), pain001BenchXsd(), file});
     lint.waitForFinished(120000);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    *cpuMs = pain001BenchChildrenCpuMs() - cpuBefore;
     return lint.exitCode() == 0 ? ms : -1;
 }
 
@@ -84,13 +106,15 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
     const auto payments = pain001BenchPayments(int(state.range(0)));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pain001.xml"));
-    double writerMs = 0, lintMs = 0;
+    double writerMs = 0, lintMs = 0, writerCpuMs = 0, lintCpuMs = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
+        const double cpuBefore = pain001BenchThreadCpuMs();
         QElapsedTimer timer;
         timer.start();
         const QString text = pain001BenchWrite(payments, &pain001BenchSchema());
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        writerCpuMs += pain001BenchThreadCpuMs() - cpuBefore;
         if (text.isNull()) {
             state.SkipWithError("the writer refused the file");
             return;
@@ -100,7 +124,9 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
             return;
         bytes = out.write(text.toUtf8());
         out.close();
-        const double lint = pain001BenchXmllintMs(xmllint, file);
+        double lintCpu = 0;
+        const double lint = pain001BenchXmllintMs(xmllint, file, &lintCpu);
+        lintCpuMs += lintCpu;
         if (lint < 0) {
             state.SkipWithError("xmllint refused the file");
             return;
@@ -113,6 +139,9 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
     state.counters["writer_ms"] = writerMs / n;
     state.counters["xmllint_ms"] = lintMs / n;
     state.counters["ratio"] = writerMs / lintMs;
+    state.counters["writer_cpu_ms"] = writerCpuMs / n;
+    state.counters["xmllint_cpu_ms"] = lintCpuMs / n;
+    state.counters["cpu_ratio"] = writerCpuMs / lintCpuMs;
     state.counters["file_MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(writerAndValidationVersusXmllint)
