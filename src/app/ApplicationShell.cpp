@@ -2,6 +2,7 @@
 
 #include "app/ZVNAppsPreferences.h"
 #include "foundation/ApplicationInfo.h"
+#include "paymentfiles/ZVNPain001.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,6 +106,8 @@ void configure(QApplication& app)
     app.setOrganizationName(ApplicationInfo::displayName());
     // Loads the preferences and serves them to the helpers below the application from now on.
     ZVNAppsPreferences::sharedAppsPreferences();
+    // Payment files ask for their text through the model; the writer lives above it.
+    ZVNPain001::installAsPain001Writer();
 }
 
 std::unique_ptr<QMainWindow> createMainWindow()

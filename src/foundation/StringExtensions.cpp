@@ -7,7 +7,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QMutex>
+
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -223,39 +225,46 @@ QString stringWithPostAccountAllowedCharacters(const QString& text)
     return kept(text, [](QChar c) { return isAsciiDigit(c) || c == QLatin1Char('-'); });
 }
 
-std::optional<SwiftConversionTable> swiftConversionTable()
+namespace {
+
+// The conversion table with the first characters of its keys: a text holding none of them needs no
+// replacement, which spares the search for every key in the many short texts of a payment file.
+struct SwiftConversion
 {
-    // Kept once read; a missing resource is tried again at the next use.
+    SwiftConversionTable table;
+    std::vector<bool> startsKey = std::vector<bool>(0x10000, false);
+};
+
+// Null while the table cannot be read; once read it never changes, so it is used without the lock.
+const SwiftConversion* swiftConversion()
+{
     static QMutex mutex;
-    static std::optional<SwiftConversionTable> table;
+    static std::optional<SwiftConversion> conversion;
+    static std::atomic<const SwiftConversion*> loaded{nullptr};
+    if (const SwiftConversion* ready = loaded.load(std::memory_order_acquire))
+        return ready;
+    // A missing resource is tried again at the next use.
     QMutexLocker lock(&mutex);
-    if (!table) {
+    if (!conversion) {
         const auto entries = readConversionTable(QStringLiteral(":/SWIFTConversionTable.plist"));
-        if (entries) {
-            SwiftConversionTable sorted(entries->cbegin(), entries->cend());
-            std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-                return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
-            });
-            table = sorted;
+        if (!entries)
+            return nullptr;
+        SwiftConversion made;
+        made.table = SwiftConversionTable(entries->cbegin(), entries->cend());
+        std::sort(made.table.begin(), made.table.end(), [](const auto& a, const auto& b) {
+            return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
+        });
+        for (const auto& entry : std::as_const(made.table)) {
+            if (!entry.first.isEmpty())
+                made.startsKey[entry.first.at(0).unicode()] = true;
         }
+        conversion = std::move(made);
+        loaded.store(&*conversion, std::memory_order_release);
     }
-    return table;
+    return &*conversion;
 }
 
-const CharacterSet& swiftCharacterSet()
-{
-    static const CharacterSet set(
-        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:'+-/() ?");
-    return set;
-}
-
-const CharacterSet& swiftForbiddenCharacterSet()
-{
-    static const CharacterSet set = swiftCharacterSet().invertedSet();
-    return set;
-}
-
-QString swiftFilteredString(const QString& text, const std::optional<SwiftConversionTable>& table)
+QString swiftFilteredStringWithTable(const QString& text, const SwiftConversionTable* table)
 {
     if (text.isNull())
         return QString();
@@ -274,11 +283,45 @@ QString swiftFilteredString(const QString& text, const std::optional<SwiftConver
     return result;
 }
 
+} // namespace
+
+std::optional<SwiftConversionTable> swiftConversionTable()
+{
+    const SwiftConversion* conversion = swiftConversion();
+    return conversion ? std::optional<SwiftConversionTable>(conversion->table) : std::nullopt;
+}
+
+const CharacterSet& swiftCharacterSet()
+{
+    static const CharacterSet set(
+        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:'+-/() ?");
+    return set;
+}
+
+const CharacterSet& swiftForbiddenCharacterSet()
+{
+    static const CharacterSet set = swiftCharacterSet().invertedSet();
+    return set;
+}
+
+QString swiftFilteredString(const QString& text, const std::optional<SwiftConversionTable>& table)
+{
+    return swiftFilteredStringWithTable(text, table ? &*table : nullptr);
+}
+
 QString swiftFilteredString(const QString& text)
 {
     if (text.isNull())
         return QString();
-    return swiftFilteredString(text, swiftConversionTable());
+    const SwiftConversion* conversion = swiftConversion();
+    bool mayMatch = false;
+    for (const QChar c : text) {
+        if (conversion && conversion->startsKey[c.unicode()]) {
+            mayMatch = true;
+            break;
+        }
+    }
+    return swiftFilteredStringWithTable(text, mayMatch ? &conversion->table : nullptr);
 }
 
 QString swiftFilteredStringNoSpaceNoCRNoDot(const QString& text)

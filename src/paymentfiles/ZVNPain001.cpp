@@ -44,6 +44,18 @@ QMutex& zvnPain001IdentifierMutex()
     return mutex;
 }
 
+const QString& zvnPain001PmtInfIdAttribute()
+{
+    static const QString name = QStringLiteral("pmtInfId");
+    return name;
+}
+
+const QString& zvnPain001MsgIdAttribute()
+{
+    static const QString name = QStringLiteral("msgId");
+    return name;
+}
+
 bool zvnPain001IsNull(const QString& text)
 {
     return text.isEmpty() || text == QLatin1String("NULL");
@@ -64,8 +76,7 @@ public:
 
 ZVNPain001::ZVNPain001(QList<std::shared_ptr<Payment>> payments, bool isValidating)
     : payments_(std::move(payments)), isValidating_(isValidating), schema_(&XmlSchema::pain001())
-{
-}
+{}
 
 ZVNPain001::~ZVNPain001() = default;
 
@@ -88,11 +99,16 @@ QString ZVNPain001::softwareVersion()
 QString ZVNPain001::adviceTypeForZVNAdviceType(int type)
 {
     switch (type) {
-    case 3: return QStringLiteral("NOA");
-    case 4: return QStringLiteral("SIA");
-    case 5: return QStringLiteral("CND");
-    case 6: return QStringLiteral("CWD");
-    default: return QStringLiteral("NULL");
+    case 3:
+        return QStringLiteral("NOA");
+    case 4:
+        return QStringLiteral("SIA");
+    case 5:
+        return QStringLiteral("CND");
+    case 6:
+        return QStringLiteral("CWD");
+    default:
+        return QStringLiteral("NULL");
     }
 }
 
@@ -126,8 +142,9 @@ XmlElement ZVNPain001::groupHeader()
         QMutexLocker lock(&zvnPain001IdentifierMutex());
         msgId_ = PaymentIdentifiers::sharedPaymentIdentifiers().newMsgId();
     }
-    const QString initiator =
-        payments_.isEmpty() ? QString() : swiftFilteredString(swiftFilteredString(payments_.last()->myName()));
+    const QString initiator = payments_.isEmpty()
+                                  ? QString()
+                                  : swiftFilteredString(swiftFilteredString(payments_.last()->myName()));
     XmlElement header(QStringLiteral("GrpHdr"));
     header.add(QStringLiteral("MsgId"), msgId_)
         .add(QStringLiteral("CreDtTm"),
@@ -175,15 +192,15 @@ void ZVNPain001::createOrders()
         }
 
         const bool hasService = !zvnPain001IsNull(service);
-        const QString key = myIBAN + QLatin1Char('|') + (charges.isEmpty() ? QStringLiteral("NULL") : charges) +
-                            QLatin1Char('|') + currency + QLatin1Char('|') + date + QLatin1Char('|') + method +
-                            QLatin1Char('|') + (batch ? QStringLiteral("YES") : QStringLiteral("NO")) +
-                            QLatin1Char('|') +
-                            (hasService ? QStringLiteral("NULL")
-                                        : (express ? QStringLiteral("HIGH") : QStringLiteral("NORM"))) +
-                            QLatin1Char('|') + (hasService ? service : QStringLiteral("NULL")) + QLatin1Char('|') +
-                            (express && !zvnPain001IsNull(instrument) ? instrument : QStringLiteral("NULL")) +
-                            QLatin1Char('|') + (payment->isSalary() ? QStringLiteral("SALA") : advice);
+        const QString key =
+            myIBAN + QLatin1Char('|') + (charges.isEmpty() ? QStringLiteral("NULL") : charges) +
+            QLatin1Char('|') + currency + QLatin1Char('|') + date + QLatin1Char('|') + method +
+            QLatin1Char('|') + (batch ? QStringLiteral("YES") : QStringLiteral("NO")) + QLatin1Char('|') +
+            (hasService ? QStringLiteral("NULL")
+                        : (express ? QStringLiteral("HIGH") : QStringLiteral("NORM"))) +
+            QLatin1Char('|') + (hasService ? service : QStringLiteral("NULL")) + QLatin1Char('|') +
+            (express && !zvnPain001IsNull(instrument) ? instrument : QStringLiteral("NULL")) +
+            QLatin1Char('|') + (payment->isSalary() ? QStringLiteral("SALA") : advice);
         Group* group = byKey.value(key);
         if (!group) {
             auto created = std::make_unique<Group>();
@@ -201,7 +218,8 @@ void ZVNPain001::createOrders()
             }
             group->chargesAccount = charges;
             group->serviceLevelCode = hasService ? service : QStringLiteral("NULL");
-            group->localInstrument = express && !zvnPain001IsNull(instrument) ? instrument : QStringLiteral("NULL");
+            group->localInstrument =
+                express && !zvnPain001IsNull(instrument) ? instrument : QStringLiteral("NULL");
             group->pmtMtd = method;
             group->batchBooking = batch;
             group->express = express;
@@ -211,13 +229,18 @@ void ZVNPain001::createOrders()
         }
         payment->setPmtInfId(group->pmtInfId);
         payment->setMsgId(msgId_);
+        // The binder holding the payment files it under its new identifiers (on the main thread, whatever
+        // thread writes the file), so that a bank's status report finds it.
+        payment->indexWithOldValue(QVariant(), group->pmtInfId, zvnPain001PmtInfIdAttribute());
+        payment->indexWithOldValue(QVariant(), msgId_, zvnPain001MsgIdAttribute());
         group->payments.append(payment);
     }
 }
 
 namespace {
 
-bool zvnPain001HasTypeInformation(bool express, bool salary, const QString& service, const QString& instrument)
+bool zvnPain001HasTypeInformation(bool express, bool salary, const QString& service,
+                                  const QString& instrument)
 {
     return express || salary || service == QLatin1String("SEPA") ||
            (!zvnPain001IsNull(service) && !zvnPain001IsNull(instrument));
@@ -227,8 +250,8 @@ bool zvnPain001HasTypeInformation(bool express, bool salary, const QString& serv
 
 XmlElement ZVNPain001::paymentInformation(Group& group)
 {
-    const bool hasType =
-        zvnPain001HasTypeInformation(group.express, group.isSalary, group.serviceLevelCode, group.localInstrument);
+    const bool hasType = zvnPain001HasTypeInformation(group.express, group.isSalary, group.serviceLevelCode,
+                                                      group.localInstrument);
     XmlElement information(QStringLiteral("PmtInf"));
     information.add(QStringLiteral("PmtInfId"), group.pmtInfId)
         .add(QStringLiteral("PmtMtd"), group.pmtMtd)
@@ -298,7 +321,8 @@ QString ZVNPain001::xmlStringNamed(const QString& name, QString* rejectedXMLStri
 
     XmlElement document(QStringLiteral("Document"));
     document.declareNamespace(QString(), XmlSchema::pain001Namespace());
-    document.declareNamespace(QStringLiteral("xsi"), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
+    document.declareNamespace(QStringLiteral("xsi"),
+                              QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
     // The plain location in both cases: the schema travels inside the application and is applied in
     // process, and a path on this machine has no business in a file sent to the bank.
     document.setAttribute(QStringLiteral("xsi:schemaLocation"),
@@ -309,30 +333,38 @@ QString ZVNPain001::xmlStringNamed(const QString& name, QString* rejectedXMLStri
     for (auto& group : orders_)
         initiation.append(paymentInformation(*group));
 
-    QString writeError;
-    const QByteArray xml = document.toXml(XmlElement::Output::Document, &writeError);
-    if (xml.isEmpty()) {
-        if (error)
-            *error = writeError.isEmpty() ? QStringLiteral("The payment file could not be written.") : writeError;
-        return QString();
-    }
-    const XmlSchema* schema = schema_;
-    if (schema && schema->isAvailable()) {
-        const XmlValidation result = schema->validate(xml);
-        if (!result.isValid()) {
-            const QString refused = refusals(*schema, result.errorText());
-            if (rejectedXMLString)
-                *rejectedXMLString = refused;
-            if (error)
-                *error = QStringLiteral("The bank would refuse this payment file:\n") + refused;
-            return QString();
-        }
-    } else if (isValidating_) {
+    const XmlSchema* schema = schema_ && schema_->isAvailable() ? schema_ : nullptr;
+    if (!schema && isValidating_) {
         if (error)
             *error = XmlSchema::unavailableMessage();
         return QString();
     }
-    return QString::fromUtf8(xml);
+    // The tree is checked as built and written only when the schema takes it: no second reading.
+    QString writeError;
+    XmlValidation validation;
+    const QByteArray xml = schema ? document.toValidatedXml(*schema, &validation, &writeError)
+                                  : document.toXml(XmlElement::Output::Document, &writeError);
+    if (xml.isEmpty() && schema && !validation.isValid() && writeError.isEmpty()) {
+        // The text's lines make the whole document's verdict readable when no single payment is at fault.
+        const XmlValidation lined = schema->validate(document);
+        const QString refused =
+            refusals(*schema, lined.isValid() ? validation.errorText() : lined.errorText());
+        if (rejectedXMLString)
+            *rejectedXMLString = refused;
+        if (error)
+            *error = QStringLiteral("The bank would refuse this payment file:\n") + refused;
+        return QString();
+    }
+    if (xml.isEmpty()) {
+        if (error)
+            *error =
+                writeError.isEmpty() ? QStringLiteral("The payment file could not be written.") : writeError;
+        return QString();
+    }
+    QString text = QString::fromUtf8(xml);
+    if (!isValidating_)
+        storeFiveLastPain001Files(text);
+    return text;
 }
 
 QString ZVNPain001::refusals(const XmlSchema& schema, const QString& documentError)
@@ -360,8 +392,7 @@ QString ZVNPain001::refusals(const XmlSchema& schema, const QString& documentErr
                 const Payment& payment = *payments[i];
                 lines.append(QStringLiteral("%1 (%2 %3): %4")
                                  .arg(payment.beneficiary(), plainAmountString(payment.amountAsDecimalISO()),
-                                      group->currency,
-                                      result.errorText().simplified()));
+                                      group->currency, result.errorText().simplified()));
             }
         }
         group->payments = payments;

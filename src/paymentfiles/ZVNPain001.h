@@ -45,6 +45,24 @@ public:
     // Installs a writer service as the payment files' Pain001WriterInterface.
     static void installAsPain001Writer();
 
+    // --- The last five files (defined in ZVNPain001LastFiveFiles.cpp) ---
+    // Every file made without the validating mode leaves a copy of its text ("XML/<name>.xml") and of its
+    // payments ("Payments/<name>.ZVDrag", a keyed archive) in "Last_Five_Payments_Uploads" of the database,
+    // for support; each folder keeps the newest five. Failures go to the error log and never stop an export.
+    void storeFiveLastPain001Files(const QString& text) const;
+    // The names from oldest to newest: by name, UBS names ("A" and a one-digit year) read as if they had
+    // the common form with a two-digit year not later than `currentYear`.
+    static QStringList lastFivePain001FilesSorted(const QStringList& names, int currentYear);
+    static QStringList lastFivePain001FilesSorted(const QStringList& names);
+    // Removes stray entries beside "XML" and "Payments" once the root holds three entries or more.
+    static void clearObsoleteLastFiveFiles();
+    static QString lastFivePainsPath();
+    static QString lastFivePaymentsPath();
+    // A copy of the text as "<msgId>.xml" in "Payments_Uploaded_Not_Validated" of the database.
+    bool storePain001FileForValidation(const QString& text) const;
+    // The name the copies are kept under: the file name without extension, else the message id.
+    QString lastFilesBaseName() const;
+
 private:
     struct Group;
 

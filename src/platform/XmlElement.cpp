@@ -1,6 +1,7 @@
 #include "platform/XmlElement.h"
 
 #include "platform/XmlLibrary.h"
+#include "platform/XmlSchema.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -196,31 +197,62 @@ struct Builder
 
 } // namespace
 
+namespace {
+
+int xmlElementAppendChunk(void* context, const char* bytes, int length)
+{
+    static_cast<QByteArray*>(context)->append(bytes, length);
+    return length;
+}
+
+} // namespace
+
 QByteArray XmlElement::toXml(Output output, QString* error) const
+{
+    return write(output, error, nullptr, nullptr);
+}
+
+QByteArray XmlElement::toValidatedXml(const XmlSchema& schema, XmlValidation* validation,
+                                      QString* error) const
+{
+    XmlValidation verdict;
+    const QByteArray xml = write(Output::Document, error, &schema, &verdict);
+    if (validation)
+        *validation = verdict;
+    return verdict.isValid() ? xml : QByteArray();
+}
+
+QByteArray XmlElement::write(Output output, QString* error, const XmlSchema* schema,
+                             XmlValidation* validation) const
 {
     if (error)
         *error = QString();
     IssueCapture capture;
     Builder builder{xmlNewDoc(BAD_CAST "1.0"), QString()};
     QByteArray result;
-    if (builder.build(*this, nullptr)) {
-        xmlBufferPtr buffer = xmlBufferCreate();
+    bool built = builder.build(*this, nullptr);
+    if (built && schema) {
+        *validation = schema->validateDocument(builder.doc);
+        built = validation->isValid();
+    }
+    if (built) {
         int options = XML_SAVE_FORMAT | XML_SAVE_NO_EMPTY;
         if (output == Output::Fragment)
             options |= XML_SAVE_NO_DECL;
-        xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", options);
+        // Written in chunks straight into the result: the library's own memory buffer would be copied
+        // over as it grows, which dominates the writing of a large file.
+        QByteArray written;
+        xmlSaveCtxtPtr save = xmlSaveToIO(&xmlElementAppendChunk, nullptr, &written, "UTF-8", options);
         if (save) {
-            if (output == Output::Fragment)
-                xmlSaveTree(save, xmlDocGetRootElement(builder.doc));
-            else
-                xmlSaveDoc(save, builder.doc);
-            xmlSaveClose(save);
-            result =
-                QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-            if (output == Output::Fragment && !result.endsWith('\n'))
-                result.append('\n');
+            const long outcome = output == Output::Fragment
+                                     ? xmlSaveTree(save, xmlDocGetRootElement(builder.doc))
+                                     : xmlSaveDoc(save, builder.doc);
+            if (xmlSaveClose(save) >= 0 && outcome >= 0) {
+                result = std::move(written);
+                if (output == Output::Fragment && !result.endsWith('\n'))
+                    result.append('\n');
+            }
         }
-        xmlBufferFree(buffer);
         if (result.isEmpty())
             builder.fail(QStringLiteral("the XML library could not write the tree"));
     }

@@ -171,6 +171,31 @@ XmlValidation XmlSchema::validate(const QByteArray& xml) const
     return result;
 }
 
+XmlValidation XmlSchema::validateDocument(xmlDocPtr doc) const
+{
+    XmlValidation result;
+    if (!d)
+        return result;
+    result.status = XmlValidation::Status::Invalid;
+    xmlSchemaValidCtxtPtr validator = doc ? xmlSchemaNewValidCtxt(d->schema) : nullptr;
+    if (!validator) {
+        result.issues.append(XmlIssue{0, QStringLiteral("no document to validate"), false});
+        return result;
+    }
+    IssueCapture capture;
+    xmlSchemaSetValidStructuredErrors(validator, &IssueCapture::collect, &capture);
+    const int outcome = xmlSchemaValidateDoc(validator, doc);
+    xmlSchemaFreeValidCtxt(validator);
+    if (outcome == 0) {
+        result.status = XmlValidation::Status::Valid;
+        return result;
+    }
+    result.issues = capture.issues;
+    if (result.issues.isEmpty())
+        result.issues.append(XmlIssue{0, QStringLiteral("the document is not valid"), false});
+    return result;
+}
+
 XmlValidation XmlSchema::validate(const XmlElement& root) const
 {
     if (!d)

@@ -64,6 +64,9 @@ public:
     XmlValidation validate(const QByteArray& xml) const;
     // Validates a tree as XmlElement::toXml writes it; the lines are those of that text.
     XmlValidation validate(const XmlElement& root) const;
+    // Validates a document the XML library holds in memory (XmlElement::toValidatedXml); its issues carry
+    // no lines, as there is no text yet.
+    XmlValidation validateDocument(struct _xmlDoc* doc) const;
 
     static QString unavailableMessage() { return QStringLiteral("schema not available"); }
 

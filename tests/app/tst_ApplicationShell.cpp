@@ -1,7 +1,9 @@
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "foundation/ApplicationInfo.h"
+#include "model/Pain001WriterInterface.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Zolvan+"));
         QCOMPARE(window->windowTitle(), ApplicationInfo::displayName());
+    }
+
+    // Without the writer installed, every payment file would refuse to make its text.
+    void startUpInstallsThePaymentFileWriter()
+    {
+        Pain001WriterInterface::install(nullptr);
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        ApplicationShell::configure(*app);
+        QVERIFY(Pain001WriterInterface::current());
+        QString error;
+        const QString text = Pain001WriterInterface::current()->xmlStringNamed(
+            {}, true, QStringLiteral("a.xml"), nullptr, &error);
+        QVERIFY2(text.isNull() && !error.isEmpty(), "an empty file is refused with its reason");
+        Pain001WriterInterface::install(nullptr);
     }
 
     // The real executable starts, shows its window and quits by itself.

@@ -3,6 +3,7 @@
 // payment-information blocks, hostile texts, refusals by payment, and identifiers that never repeat.
 #include "../model/Pain001TestDocument.h"
 #include "TestMain.h"
+#include "binder/ZVNData.h"
 #include "foundation/AmountHelpers.h"
 #include "model/AllPayments.h"
 #include "model/Payment.h"
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 namespace {
 
@@ -53,8 +55,9 @@ template <class Kind> std::shared_ptr<Kind> writerTestKind(const QString& amount
 std::shared_ptr<Payment> writerTestPayment(const QString& token, int index)
 {
     const QString amount = QStringLiteral("%1.%2").arg(10 + index).arg(index % 100, 2, 10, QLatin1Char('0'));
-    if (token == QLatin1String("CH") || token == QLatin1String("salary") || token == QLatin1String("express") ||
-        token == QLatin1String("noBIC") || token == QLatin1String("EUR") || token == QLatin1String("other")) {
+    if (token == QLatin1String("CH") || token == QLatin1String("salary") ||
+        token == QLatin1String("express") || token == QLatin1String("noBIC") ||
+        token == QLatin1String("EUR") || token == QLatin1String("other")) {
         auto p = writerTestKind<PaymentCH>(amount);
         p->setBenAccount(QStringLiteral("CH5300700001234567890"));
         if (token == QLatin1String("salary"))
@@ -163,7 +166,7 @@ private slots:
         QTest::newRow("several currencies") << "CH EUR CH*2" << 2;
         QTest::newRow("several own accounts") << "CH other CH" << 2;
         QTest::newRow("every kind") << "CH orange red QRR SCOR SEPA salary express noBIC EUR other" << 6;
-        QTest::newRow("2000 payments") << "CH*2000" << 1;
+        QTest::newRow("10000 payments") << "CH*10000" << 1;
     }
 
     void filesValidateAndAddUp()
@@ -191,7 +194,8 @@ private slots:
                  QString::number(list.size()));
         for (const XmlNode& information : document->nodes(QStringLiteral("//PmtInf")))
             QCOMPARE(information.firstText(QStringLiteral("CtrlSum")),
-                     plainAmountString(writerTestSum(information.texts(QStringLiteral("CdtTrfTxInf/Amt/InstdAmt")))));
+                     plainAmountString(
+                         writerTestSum(information.texts(QStringLiteral("CdtTrfTxInf/Amt/InstdAmt")))));
 
         // Every payment comes back with its amount, end-to-end id and identifiers of this file.
         const QStringList endToEnd = document->texts(QStringLiteral("//CdtTrfTxInf/PmtId/EndToEndId"));
@@ -211,7 +215,8 @@ private slots:
 
         // The same check by the command-line tool, where installed.
         const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-        const QString xsd = zvtest::sharedDataPath(QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
+        const QString xsd =
+            zvtest::sharedDataPath(QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
         if (!xmllint.isEmpty() && !xsd.isEmpty()) {
             QTemporaryDir dir;
             const QString path = dir.filePath(QStringLiteral("file.xml"));
@@ -230,16 +235,33 @@ private slots:
         QTest::addColumn<QString>("payments");
         QTest::addColumn<QString>("xpath");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two alike form one block") << "CH*2" << "//PmtInf/NbOfTxs" << "2";
-        QTest::newRow("express asks HIGH") << "express" << "//PmtInf/PmtTpInf/InstrPrty" << "HIGH";
-        QTest::newRow("SEPA at the block") << "SEPA" << "//PmtInf/PmtTpInf/SvcLvl/Cd" << "SEPA";
-        QTest::newRow("orange instrument in the transaction")
-            << "orange" << "//CdtTrfTxInf/PmtTpInf/LclInstrm/Prtry" << "CH01";
-        QTest::newRow("orange without block type") << "orange" << "count(//PmtInf/PmtTpInf)" << "";
-        QTest::newRow("salary books in batch") << "salary" << "//PmtInf/BtchBookg" << "true";
-        QTest::newRow("salary purpose") << "salary" << "//PmtInf/PmtTpInf/CtgyPurp/Cd" << "SALA";
-        QTest::newRow("no BIC: clearing system") << "noBIC" << "//DbtrAgt/FinInstnId/ClrSysMmbId/MmbId" << "99999";
-        QTest::newRow("BIC from the clearing") << "CH" << "//DbtrAgt/FinInstnId/BIC" << "CRESCHZZ80A";
+        QTest::newRow("two alike form one block") << "CH*2"
+                                                  << "//PmtInf/NbOfTxs"
+                                                  << "2";
+        QTest::newRow("express asks HIGH") << "express"
+                                           << "//PmtInf/PmtTpInf/InstrPrty"
+                                           << "HIGH";
+        QTest::newRow("SEPA at the block") << "SEPA"
+                                           << "//PmtInf/PmtTpInf/SvcLvl/Cd"
+                                           << "SEPA";
+        QTest::newRow("orange instrument in the transaction") << "orange"
+                                                              << "//CdtTrfTxInf/PmtTpInf/LclInstrm/Prtry"
+                                                              << "CH01";
+        QTest::newRow("orange without block type") << "orange"
+                                                   << "count(//PmtInf/PmtTpInf)"
+                                                   << "";
+        QTest::newRow("salary books in batch") << "salary"
+                                               << "//PmtInf/BtchBookg"
+                                               << "true";
+        QTest::newRow("salary purpose") << "salary"
+                                        << "//PmtInf/PmtTpInf/CtgyPurp/Cd"
+                                        << "SALA";
+        QTest::newRow("no BIC: clearing system") << "noBIC"
+                                                 << "//DbtrAgt/FinInstnId/ClrSysMmbId/MmbId"
+                                                 << "99999";
+        QTest::newRow("BIC from the clearing") << "CH"
+                                               << "//DbtrAgt/FinInstnId/BIC"
+                                               << "CRESCHZZ80A";
     }
 
     void groupsIntoPaymentInformation()
@@ -285,26 +307,41 @@ private slots:
         QTest::newRow("over-long") << QString(500, QLatin1Char('W'));
         QTest::newRow("non-Latin scripts") << QStringLiteral("Алексей 東京 مرحبا 😀");
         QTest::newRow("empty") << "";
+        QTest::newRow("only blanks") << "   \t  ";
+        QTest::newRow("entities and declarations")
+            << "&amp; &#0; &#x1; <!DOCTYPE x [<!ENTITY y 'z'>]> &y; <?xml version='1.0'?>";
+        QTest::newRow("NUL and lone surrogates")
+            << (QStringLiteral("Mu") + QChar(0) + QChar(0xD800) + QStringLiteral("ster") + QChar(0xDFFF));
+        QTest::newRow("non-characters and direction marks")
+            << (QStringLiteral("A") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0x202E) + QStringLiteral("G") +
+                QChar(0xFEFF));
+        QTest::newRow("over-long non-Latin") << QString(300, QChar(0x6771));
     }
 
     void hostileTextsGiveValidFileOrRefusal()
     {
         ZV_REQUIRE_PAIN001_SCHEMA();
         QFETCH(QString, text);
-        for (const QString& token : {QStringLiteral("CH"), QStringLiteral("SEPA"), QStringLiteral("red"),
-                                     QStringLiteral("QRR")}) {
+        for (const QString& token :
+             {QStringLiteral("CH"), QStringLiteral("SEPA"), QStringLiteral("red"), QStringLiteral("QRR"),
+              QStringLiteral("SCOR"), QStringLiteral("orange"), QStringLiteral("express")}) {
             auto p = writerTestPayment(token, 1);
             p->setBenName(text);
             p->setBenCity(text);
+            p->setBenZip(text);
+            p->setBenStreet(text);
             p->setBenCommunications(text);
             p->setMyName(text);
+            p->setMyClearing(text.left(5));
             QString rejected, error;
             const QString file = writerTestWrite({p}, &rejected, &error);
             if (file.isNull()) {
-                QVERIFY2(rejected.contains(QStringLiteral("Muster")), qPrintable(token + QStringLiteral(": ") + rejected));
+                QVERIFY2(rejected.contains(QStringLiteral("Muster")),
+                         qPrintable(token + QStringLiteral(": ") + rejected));
             } else {
                 const XmlValidation validation = pain001test::schema().validate(file.toUtf8());
-                QVERIFY2(validation.isValid(), qPrintable(token + QStringLiteral(": ") + validation.errorText()));
+                QVERIFY2(validation.isValid(),
+                         qPrintable(token + QStringLiteral(": ") + validation.errorText()));
             }
         }
     }
@@ -366,6 +403,33 @@ private slots:
         }
         PaymentIdentifiers later(state, [afternoon] { return afternoon; });
         QVERIFY(later.newMsgId() > before);
+    }
+
+    // The open binder finds exported payments by the identifiers of their latest file, whichever thread
+    // wrote it, and no longer by those of an earlier file.
+    void exportedIdentifiersAreIndexedInTheBinder()
+    {
+        ZVNData data;
+        const PaymentList list = writerTestPayments(QStringLiteral("CH*3 EUR"));
+        for (const auto& payment : list)
+            data.addPayment(payment);
+        ZVNPain001 first(list, false);
+        first.setSchema(nullptr);
+        QVERIFY(!first.xmlStringNamed(QString(), nullptr, nullptr).isNull());
+        QCOMPARE(data.paymentsWithMsgId(first.msgId()), list);
+        QCOMPARE(data.paymentsWithPmtInfId(list[0]->pmtInfId()), list.mid(0, 3));
+        QCOMPARE(data.paymentsWithPmtInfId(list[3]->pmtInfId()), list.mid(3));
+        QCOMPARE(data.paymentWithEndToEndId(list[1]->endToEndId()), list[1]);
+
+        const QString firstBlock = list[0]->pmtInfId();
+        ZVNPain001 second(list, false);
+        second.setSchema(nullptr);
+        std::thread worker([&second] { second.xmlStringNamed(QString(), nullptr, nullptr); });
+        worker.join();
+        QTRY_COMPARE(data.paymentsWithMsgId(second.msgId()), list);
+        QVERIFY(data.paymentsWithMsgId(first.msgId()).isEmpty());
+        QVERIFY(data.paymentsWithPmtInfId(firstBlock).isEmpty());
+        QCOMPARE(data.paymentsWithPmtInfId(list[0]->pmtInfId()).size(), 3);
     }
 
     void installsAsTheFilesWriter()

@@ -99,6 +99,39 @@ private slots:
     }
 
     // Documents are validated on the writers' threads at the same time against the one compiled schema.
+    // Checking the tree as it is written agrees with checking the written text, and the text is the same.
+    void validatedWritingAgreesWithTheText_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid") << "CHF" << true;
+        QTest::newRow("invalid") << "chf" << false;
+    }
+
+    void validatedWritingAgreesWithTheText()
+    {
+        ZV_REQUIRE_SHARED(path, kPain001);
+        QFETCH(QString, currency);
+        QFETCH(bool, valid);
+        const XmlSchema schema = XmlSchema::fromFile(path);
+        const XmlElement document = minimalCreditTransfer(currency);
+        XmlValidation validation;
+        QString error;
+        const QByteArray xml = document.toValidatedXml(schema, &validation, &error);
+        QCOMPARE(validation.isValid(), valid);
+        QCOMPARE(schema.validate(document).isValid(), valid);
+        QVERIFY(error.isEmpty());
+        if (valid) {
+            QCOMPARE(xml, document.toXml());
+        } else {
+            QVERIFY(xml.isEmpty());
+            QVERIFY(validation.errorText().contains(QStringLiteral("chf")));
+        }
+        XmlValidation none;
+        QVERIFY(document.toValidatedXml(XmlSchema(), &none).isEmpty());
+        QCOMPARE(none.status, XmlValidation::Status::SchemaUnavailable);
+    }
+
     void validatesOnManyThreads()
     {
         ZV_REQUIRE_SHARED(path, kPain001);
