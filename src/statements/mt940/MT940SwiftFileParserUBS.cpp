@@ -37,12 +37,27 @@ bool ofxStartsReference(QStringView text, qsizetype at)
     return i > start && i < text.size() && text[i] == QLatin1Char(';');
 }
 
+constexpr QLatin1StringView ofxCdataStart("<![CDATA[");
+constexpr QLatin1StringView ofxCdataEnd("]]>");
+
+// Text of a value as XML text: a CDATA section goes through as it stands (some banks wrap names and memos
+// in one), every other markup character is escaped.
 void ofxAppendText(QString& out, QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c == QLatin1Char('<') && text.mid(i).startsWith(ofxCdataStart)) {
+            const qsizetype close = text.indexOf(ofxCdataEnd, i + ofxCdataStart.size());
+            if (close >= 0) {
+                out += text.mid(i, close + ofxCdataEnd.size() - i);
+                i = close + ofxCdataEnd.size() - 1;
+                continue;
+            }
+        }
         if (c == QLatin1Char('&') && !ofxStartsReference(text, i))
             out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
         else if (c == QLatin1Char('>'))
             out += QLatin1String("&gt;");
         else
@@ -80,6 +95,14 @@ bool ofxNextTag(QStringView text, qsizetype from, OFXTag& tag)
             at = close + 3;
             continue;
         }
+        if (text.mid(at).startsWith(ofxCdataStart)) {
+            // A CDATA section is text of its value, whatever it holds ("]]>" ends it, not the first ">").
+            const qsizetype close = text.indexOf(ofxCdataEnd, at + ofxCdataStart.size());
+            if (close < 0)
+                return false;
+            at = close + ofxCdataEnd.size();
+            continue;
+        }
         if (at + 1 < text.size() && (text[at + 1] == QLatin1Char('?') || text[at + 1] == QLatin1Char('!'))) {
             const qsizetype close = text.indexOf(QLatin1Char('>'), at);
             if (close < 0)
@@ -109,24 +132,6 @@ bool ofxNextTag(QStringView text, qsizetype from, OFXTag& tag)
     }
 }
 
-QString ofxNormalisedAmountText(QString text)
-{
-    text = text.trimmed();
-    if (text.startsWith(QLatin1Char('+')))
-        text.remove(0, 1);
-    // Some banks write the decimal comma of their country.
-    if (!text.contains(QLatin1Char('.')) && text.count(QLatin1Char(',')) == 1)
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return text;
-}
-
-std::optional<Decimal> ofxAmount(const QString& text)
-{
-    const QString normalised = ofxNormalisedAmountText(text);
-    if (normalised.isEmpty() || normalised.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-        return std::nullopt;
-    return Decimal::fromString(normalised);
-}
 
 // The text of a value element of `parent`, null when it is missing.
 QString ofxValue(const XmlNode& parent, const char* name)
@@ -169,6 +174,15 @@ void ofxAppendDetailLines(const XmlNode& transaction, const QString& currency, Q
             }
         }
     }
+}
+
+bool ofxEntryComesFirst(const BankEntryRecord& a, const BankEntryRecord& b)
+{
+    if (a.date != b.date)
+        return a.date < b.date;
+    if (a.dateValue != b.dateValue)
+        return a.dateValue < b.dateValue;
+    return a.dateOfExtract < b.dateOfExtract;
 }
 
 } // namespace
@@ -303,17 +317,7 @@ QDateTime MT940SwiftFileParserUBS::fileDateInMT940(const QString& text)
 
 QDateTime MT940SwiftFileParserUBS::dateInString(const QString& text)
 {
-    if (text.size() < 8)
-        return QDateTime();
-    for (int i = 0; i < 8; ++i)
-        if (!text[i].isDigit() || text[i].unicode() > 127)
-            return QDateTime();
-    const int year = text.left(4).toInt();
-    const int month = text.mid(4, 2).toInt();
-    const int day = text.mid(6, 2).toInt();
-    if (!QDate::isValid(year, month, day))
-        return QDateTime();
-    return dateWithYearMonthDay(year, month, day);
+    return statementDateFromLeadingDigits(text);
 }
 
 bool MT940SwiftFileParserUBS::parse()
@@ -331,6 +335,7 @@ bool MT940SwiftFileParserUBS::parse()
 bool MT940SwiftFileParserUBS::parseText(const QString& text)
 {
     bankEntries_.clear();
+    statements_.clear();
     reports_.clear();
     const auto document = ofxDocument(text);
     if (!document)
@@ -349,7 +354,7 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
         const QString balanceText = statement.firstText(QStringLiteral("./LEDGERBAL/BALAMT"));
         std::optional<Decimal> closing;
         if (!balanceText.isNull() && !balanceText.trimmed().isEmpty()) {
-            closing = ofxAmount(balanceText);
+            closing = statementAmountFromText(balanceText);
             if (!closing)
                 report(QStringLiteral("Unreadable closing balance \"%1\" in %2, line %3: no running balances "
                                       "for this statement")
@@ -371,7 +376,7 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             // would put a wrong booking into the books without a word.
             const QString amountText = ofxValue(transaction, "TRNAMT");
             if (!amountText.isNull()) {
-                entry.amount = ofxAmount(amountText);
+                entry.amount = statementAmountFromText(amountText);
                 if (!entry.amount) {
                     report(QStringLiteral("Entry refused in %1, line %2: unreadable amount \"%3\"")
                                .arg(name)
@@ -414,6 +419,11 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             entry.account = account;
             entry.fileName = name;
             entry.preserveLineBreaks = true;
+            // The bank's own identifier of the transaction, which stays the same when a period is fetched
+            // again; kept as the entry's reference and left out of the entry's equality.
+            const QString transactionId = ofxValue(transaction, "FITID");
+            if (!transactionId.isEmpty())
+                entry.ntryRef = transactionId;
             for (const BankEntryRecord& other : std::as_const(entries))
                 if (other.isEqual(entry)) {
                     repeated = true;
@@ -421,13 +431,7 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
                 }
             entries.append(std::move(entry));
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const BankEntryRecord& a, const BankEntryRecord& b) {
-            if (a.date != b.date)
-                return a.date < b.date;
-            if (a.dateValue != b.dateValue)
-                return a.dateValue < b.dateValue;
-            return a.dateOfExtract < b.dateOfExtract;
-        });
+        std::stable_sort(entries.begin(), entries.end(), ofxEntryComesFirst);
         // Each entry carries the balance after its own booking; the last one the closing balance. An
         // entry without amount ends what can be counted back.
         std::optional<Decimal> running = closing;
@@ -438,9 +442,11 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             else
                 running.reset();
         }
+        statements_.append({account, currency, std::nullopt, closing, entries.size()});
         bankEntries_.append(std::move(entries));
     }
+    // Numbered where they stand: gathering equal entries would take them out of booking order.
     if (repeated)
-        fixDuplicatedBankEntriesInFile();
+        numberDuplicatedBankEntries(bankEntries_);
     return true;
 }
