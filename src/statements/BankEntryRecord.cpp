@@ -15,7 +15,7 @@ QString compactDate(const QDateTime& date)
     if (year < 0 || year > 9999)
         return QString::asprintf("%04d%02d%02d", year, day.month(), day.day());
     // Written digit by digit: entries are hashed by this text, and formatting was a good part of reading.
-    const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
+    const int digits[] = {year / 1000,      year / 100 % 10,  year / 10 % 10, year % 10,
                           day.month() / 10, day.month() % 10, day.day() / 10, day.day() % 10};
     QString text(8, Qt::Uninitialized);
     for (int i = 0; i < 8; ++i)

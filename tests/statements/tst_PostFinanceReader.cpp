@@ -16,12 +16,15 @@ class PostFinanceReaderTest : public QObject
 {
     Q_OBJECT
 
-    static QString pfFixture(const char* name) { return QStringLiteral(ZV_TEST_DATA_DIR "/postfinance/") + name; }
+    static QString pfFixture(const char* name)
+    {
+        return QStringLiteral(ZV_TEST_DATA_DIR "/postfinance/") + name;
+    }
 
     // A statement document of one booking line; `line` is the content of its SG4.
-    static QByteArray pfDocument(const QString& lines, const QString& fii = QStringLiteral(
-                                                           "<D_3192>CH1209000000123456789</D_3192>"
-                                                           "<D_6345 Value=\"CHF\"/>"))
+    static QByteArray pfDocument(const QString& lines,
+                                 const QString& fii = QStringLiteral("<D_3192>CH1209000000123456789</D_3192>"
+                                                                     "<D_6345 Value=\"CHF\"/>"))
     {
         return QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<IC><KONAUS>\n"
                               "<DTM><C507><D_2005 Value=\"202\"/><D_2380>20240131</D_2380></C507></DTM>\n"
@@ -34,13 +37,14 @@ class PostFinanceReaderTest : public QObject
                             const QString& bookingDate = QStringLiteral("20240105"),
                             const QString& valueDate = QStringLiteral("20240105"))
     {
-        return QStringLiteral("<SG4><LIN><PF:D_0805 Value=\"LNE\"/></LIN>\n"
-                              "<SG5><MOA><C516><D_5025 Value=\"15\"/><D_5004>100.00</D_5004></C516>%4</MOA>"
-                              "<DTM><C507><D_2005 Value=\"202\"/><D_2380>%5</D_2380></C507></DTM></SG5>\n"
-                              "<SG6><DTM><C507><D_2005 Value=\"209\"/><D_2380>%6</D_2380></C507></DTM>"
-                              "<MOA><C516><D_5025 Value=\"%1\"/><D_5004>%3</D_5004></C516>"
-                              "<PF:D_5003>%2</PF:D_5003></MOA>"
-                              "<FTX><D_4451 Value=\"AAI\"/><C108><D_4440>a</D_4440></C108></FTX></SG6></SG4>\n")
+        return QStringLiteral(
+                   "<SG4><LIN><PF:D_0805 Value=\"LNE\"/></LIN>\n"
+                   "<SG5><MOA><C516><D_5025 Value=\"15\"/><D_5004>100.00</D_5004></C516>%4</MOA>"
+                   "<DTM><C507><D_2005 Value=\"202\"/><D_2380>%5</D_2380></C507></DTM></SG5>\n"
+                   "<SG6><DTM><C507><D_2005 Value=\"209\"/><D_2380>%6</D_2380></C507></DTM>"
+                   "<MOA><C516><D_5025 Value=\"%1\"/><D_5004>%3</D_5004></C516>"
+                   "<PF:D_5003>%2</PF:D_5003></MOA>"
+                   "<FTX><D_4451 Value=\"AAI\"/><C108><D_4440>a</D_4440></C108></FTX></SG6></SG4>\n")
             .arg(code, sign, amount, balanceSign, bookingDate, valueDate);
     }
 
@@ -120,8 +124,8 @@ private slots:
         QTest::newRow("credit with three lines and attachment")
             << 0 << "250.00"
             << "1250.00" << jan5 << jan5 << QString::fromUtf8("Gutschrift Müller & Söhne\nRechnung 2024-001")
-            << QString::fromUtf8("Gutschrift Müller & Söhne\nRechnung 2024-001\nZürich") << "20240105000123456.pdf"
-            << -1;
+            << QString::fromUtf8("Gutschrift Müller & Söhne\nRechnung 2024-001\nZürich")
+            << "20240105000123456.pdf" << -1;
         QTest::newRow("debit, value date before booking")
             << 1 << "-80.50"
             << "1169.50" << QDate(2024, 1, 10) << QDate(2024, 1, 9) << "Lastschrift Stromwerk"
@@ -131,29 +135,29 @@ private slots:
             << 2 << "-30.00"
             << "1109.50" << jan15 << jan15 << "Sammelauftrag\nLohnzahlungen"
             << "Sammelauftrag\nLohnzahlungen\nJanuar\nClara Frei\nLohn\n3 Zahlungen" << QString() << -1;
-        QTest::newRow("collective: middle") << 3 << "-20.00"
-                                            << "1139.50" << jan15 << jan15 << "Sammelauftrag\nLohnzahlungen"
-                                            << "Sammelauftrag\nLohnzahlungen\nJanuar\nBeat Huber\nLohn\n3 Zahlungen"
-                                            << QString() << -1;
+        QTest::newRow("collective: middle")
+            << 3 << "-20.00"
+            << "1139.50" << jan15 << jan15 << "Sammelauftrag\nLohnzahlungen"
+            << "Sammelauftrag\nLohnzahlungen\nJanuar\nBeat Huber\nLohn\n3 Zahlungen" << QString() << -1;
         QTest::newRow("collective: first")
             << 4 << "-10.00"
             << "1159.50" << jan15 << jan15 << "Sammelauftrag\nLohnzahlungen"
             << "Sammelauftrag\nLohnzahlungen\nJanuar\nAnna Keller\nLohn\n3 Zahlungen" << QString() << -1;
-        QTest::newRow("balance below zero") << 5 << "-1200.00"
-                                            << "-90.50" << QDate(2024, 1, 20) << QDate(2024, 1, 20)
-                                            << "Miete Februar"
-                                            << "Miete Februar" << QString() << -1;
+        QTest::newRow("balance below zero")
+            << 5 << "-1200.00"
+            << "-90.50" << QDate(2024, 1, 20) << QDate(2024, 1, 20) << "Miete Februar"
+            << "Miete Februar" << QString() << -1;
         QTest::newRow("zero debit is not negative")
             << 6 << "0"
-            << "-90.50" << jan31 << jan31 << QString::fromUtf8("Kontoführung") << QString::fromUtf8("Kontoführung")
-            << QString() << -1;
+            << "-90.50" << jan31 << jan31 << QString::fromUtf8("Kontoführung")
+            << QString::fromUtf8("Kontoführung") << QString() << -1;
         QTest::newRow("repeated booking") << 7 << "0"
                                           << "-90.50" << jan31 << jan31 << QString::fromUtf8("Kontoführung")
                                           << QString::fromUtf8("Kontoführung") << QString() << 1;
-        QTest::newRow("second statement") << 8 << "1000.00"
-                                          << "1500.00" << QDate(2024, 1, 12) << QDate(2024, 1, 13)
-                                          << "Gutschrift Kunde"
-                                          << "Gutschrift Kunde" << QString() << -1;
+        QTest::newRow("second statement")
+            << 8 << "1000.00"
+            << "1500.00" << QDate(2024, 1, 12) << QDate(2024, 1, 13) << "Gutschrift Kunde"
+            << "Gutschrift Kunde" << QString() << -1;
     }
     void entriesOfTheStatementFixture()
     {
@@ -193,8 +197,9 @@ private slots:
             QSKIP("xmllint not installed (scripts/test installs libxml2-utils): the fixture is not checked "
                   "against the bank's DTD");
         QProcess process;
-        process.start(xmllint, {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--dtdvalid"),
-                                folder + QStringLiteral("/acc_200.dtd"), pfFixture("statement.xml")});
+        process.start(xmllint,
+                      {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--dtdvalid"),
+                       folder + QStringLiteral("/acc_200.dtd"), pfFixture("statement.xml")});
         QVERIFY(process.waitForFinished(30000));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     }
@@ -303,8 +308,8 @@ private slots:
         const QString plus = QStringLiteral("<PF:D_5003>+</PF:D_5003>");
         MT940SwiftFileParserPF reader(QStringLiteral("/x/pf/s.xml"));
         reader.setReportsToErrorLog(false);
-        QVERIFY(reader.parseData(
-            pfDocument(pfSingle("210", "+", "5.00") + pfSingle("210", "+", amount, plus, bookingDate, valueDate))));
+        QVERIFY(reader.parseData(pfDocument(pfSingle("210", "+", "5.00") +
+                                            pfSingle("210", "+", amount, plus, bookingDate, valueDate))));
         QCOMPARE(reader.bankEntries().size(), 1);
         QCOMPARE(pfAmount(reader.bankEntries()[0].amount), QStringLiteral("5.00"));
         QCOMPARE(reader.reports().size(), 1);
@@ -358,7 +363,8 @@ private slots:
         const QString text = MT940SwiftFileParserPF::stringToParseAtPath(pfFixture("statement.xml"));
         QVERIFY(text.contains(QString::fromUtf8("Müller")));
         QCOMPARE(MT940SwiftFileParserPF::accountInMT940(text), QStringLiteral("12-345678-9"));
-        QCOMPARE(MT940SwiftFileParserPF::dateOfExtractAtPath(pfFixture("statement.xml")), QStringLiteral("20240131"));
+        QCOMPARE(MT940SwiftFileParserPF::dateOfExtractAtPath(pfFixture("statement.xml")),
+                 QStringLiteral("20240131"));
         QVERIFY(MT940SwiftFileParserPF::IBANInMT940(QByteArray("no xml")).isNull());
         QVERIFY(MT940SwiftFileParserPF::accountInMT940(QString()).isNull());
         QVERIFY(MT940SwiftFileParserPF::stringToParseAtPath(QStringLiteral("/nonexistent/a.xml")).isNull());
@@ -390,7 +396,8 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("Downloads/PF/CH1209000000123456789/20240131"));
         QFile source(pfFixture("statement.xml"));
         QVERIFY(source.open(QIODevice::ReadOnly));
-        StatementFixtures::write(folder + QStringLiteral("/digitalSignature.xml"), "<Signature>x</Signature>");
+        StatementFixtures::write(folder + QStringLiteral("/digitalSignature.xml"),
+                                 "<Signature>x</Signature>");
         StatementFixtures::write(folder + QStringLiteral("/statement.xml"), source.readAll());
         const auto reader =
             ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(folder, QStringLiteral("PF"), QString());
@@ -412,26 +419,27 @@ private slots:
         QTest::newRow("no statement") << QByteArray("<IC><ICHDR>x</ICHDR></IC>") << true << 0;
         // An external entity is never read: the text keeps the reference, nothing of the file.
         QTest::newRow("external entity")
-            << pfDocument(pfSingle("210", "+", "1.00").replace(QStringLiteral("<D_4440>a"),
-                                                                QStringLiteral("<D_4440>&x;")))
+            << pfDocument(pfSingle("210", "+", "1.00")
+                              .replace(QStringLiteral("<D_4440>a"), QStringLiteral("<D_4440>&x;")))
                    .replace("<IC>", "<!DOCTYPE IC [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<IC>")
             << true << 1;
         QTest::newRow("entity expansion bomb")
-            << pfDocument(pfSingle("210", "+", "1.00").replace(QStringLiteral("<D_4440>a"),
-                                                                QStringLiteral("<D_4440>&c;")))
-                   .replace("<IC>", "<!DOCTYPE IC [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-                                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                                    "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n<IC>")
+            << pfDocument(pfSingle("210", "+", "1.00")
+                              .replace(QStringLiteral("<D_4440>a"), QStringLiteral("<D_4440>&c;")))
+                   .replace("<IC>",
+                            "<!DOCTYPE IC [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n<IC>")
             << true << 1;
         // A file cut in the middle keeps what was read up to the cut.
-        QTest::newRow("truncated") << pfDocument(pfSingle("210", "+", "1.00") + pfSingle("210", "+", "2.00"))
-                                          .left(700)
-                                   << true << 1;
-        QTest::newRow("deep nesting") << QByteArray("<IC>") + QByteArray("<SG4>").repeated(100000) << true << 0;
+        QTest::newRow("truncated")
+            << pfDocument(pfSingle("210", "+", "1.00") + pfSingle("210", "+", "2.00")).left(700) << true << 1;
+        QTest::newRow("deep nesting")
+            << QByteArray("<IC>") + QByteArray("<SG4>").repeated(100000) << true << 0;
         QTest::newRow("booking outside a statement")
             << QByteArray("<IC><SG4><LIN><PF:D_0805 Value=\"LNE\"/></LIN></SG4></IC>") << true << 0;
-        QTest::newRow("unprefixed line type") << pfDocument(pfSingle("210", "+", "1.00").replace("PF:D_0805", "D_0805"))
-                                              << true << 0;
+        QTest::newRow("unprefixed line type")
+            << pfDocument(pfSingle("210", "+", "1.00").replace("PF:D_0805", "D_0805")) << true << 0;
     }
     void hostileDocumentsAreReadSafely()
     {

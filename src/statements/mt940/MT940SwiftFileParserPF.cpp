@@ -31,7 +31,10 @@ public:
     {
         return node.lastNode(QLatin1String(xpath), error());
     }
-    QList<XmlNode> all(const XmlNode& node, const char* xpath) { return node.nodes(QLatin1String(xpath), error()); }
+    QList<XmlNode> all(const XmlNode& node, const char* xpath)
+    {
+        return node.nodes(QLatin1String(xpath), error());
+    }
     QStringList lines(const XmlNode& node, const char* xpath)
     {
         QStringList result;
@@ -240,8 +243,8 @@ PFBooking pfReadBooking(PFQueries& q, const XmlNode& at, bool single, QString& r
     const char* signPath = single ? "./SG6/MOA/PF:D_5003" : "./MOA/PF:D_5003";
     const char* valueDatePath =
         single ? "./SG6/DTM/C507[D_2005[@Value='209']]/D_2380" : "./DTM/C507/D_2005[@Value='209']/../D_2380";
-    const char* attachmentPath =
-        single ? "./SG6/RFF[C506/D_1153[@Value='ZZZ']]/C506/D_1154" : "./RFF[C506/D_1153[@Value='ZZZ']]/C506/D_1154";
+    const char* attachmentPath = single ? "./SG6/RFF[C506/D_1153[@Value='ZZZ']]/C506/D_1154"
+                                        : "./RFF[C506/D_1153[@Value='ZZZ']]/C506/D_1154";
     const char* linesPath = single ? "./SG6/FTX[1]/C108/D_4440" : "./FTX[1]/C108/D_4440";
 
     const QString amountText = q.last(at, amountPath);

@@ -1,8 +1,8 @@
 #include "statements/mt940/MT940SwiftFileParserUBS.h"
 
+#include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
-#include "foundation/DataTreePaths.h"
 #include "foundation/StringExtensions.h"
 #include "platform/TextEncoding.h"
 #include "platform/XmlDocument.h"
@@ -132,7 +132,6 @@ bool ofxNextTag(QStringView text, qsizetype from, OFXTag& tag)
     }
 }
 
-
 // The text of a value element of `parent`, null when it is missing.
 QString ofxValue(const XmlNode& parent, const char* name)
 {
@@ -154,8 +153,8 @@ void ofxAppendDetailLines(const XmlNode& transaction, const QString& currency, Q
             if (description.startsWith(endToEndMarker)) {
                 // The bank writes the identifier in capitals; the orders of this program carry it as
                 // "EndToEndID" followed by a time stamp, and matching needs that form back.
-                entry.endToEndId = description.mid(5).replace(QStringLiteral("ENDTOENDID"),
-                                                              QStringLiteral("EndToEndID"));
+                entry.endToEndId =
+                    description.mid(5).replace(QStringLiteral("ENDTOENDID"), QStringLiteral("EndToEndID"));
                 continue;
             }
             lines << description;
@@ -207,7 +206,8 @@ QString MT940SwiftFileParserUBS::decodeOFX(const QByteArray& bytes)
             return *text;
     }
     // Windows-1252 reads every byte, and ISO-8859-1 text reads the same but for control characters.
-    return TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252).value_or(QString::fromLatin1(bytes));
+    return TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252)
+        .value_or(QString::fromLatin1(bytes));
 }
 
 QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input)
@@ -387,8 +387,8 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
                 }
             }
             bool datesRead = true;
-            for (const auto& [element, field] : {std::pair{"DTPOSTED", &entry.date},
-                                                  std::pair{"DTAVAIL", &entry.dateValue}}) {
+            for (const auto& [element, field] :
+                 {std::pair{"DTPOSTED", &entry.date}, std::pair{"DTAVAIL", &entry.dateValue}}) {
                 const QString dateText = ofxValue(transaction, element);
                 if (dateText.isEmpty())
                     continue;
