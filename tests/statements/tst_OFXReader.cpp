@@ -261,6 +261,52 @@ private slots:
         QCOMPARE(entry.endToEndId, endToEndId.isEmpty() ? QString() : endToEndId);
     }
 
+    // The two fixtures of tests/data/ofx (also the fuzzing seeds) read whole: the XML form with the bank's
+    // detail elements, and the SGML form with two statements.
+    void fixturesReadWhole_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QStringList>("balances");
+        QTest::addColumn<QStringList>("references");
+        QTest::addColumn<QString>("firstDetailedText");
+        QTest::addColumn<QString>("firstEndToEndId");
+        QTest::newRow("XML with details")
+            << "ubs_details.ofx" << QStringList{"-1250.00", "300.00"} << QStringList{"4750.00", "5050.00"}
+            << QStringList{"A1", "A2"}
+            << QString::fromUtf8("Zahlung an Müller AG\nRechnung 4711\nEUR 1300.00\nOTHER\nKurs 0.9615")
+            << "EndToEndID20240109101500";
+        QTest::newRow("SGML, two statements")
+            << "sgml_two_statements.ofx" << QStringList{"-50.00", "200.00", "0.10"}
+            << QStringList{"800.00", "1000.00", "5.10"} << QStringList{"1", "2", "3"} << "earlier"
+            << "";
+    }
+    void fixturesReadWhole()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, amounts);
+        QFETCH(QStringList, balances);
+        QFETCH(QStringList, references);
+        QFETCH(QString, firstDetailedText);
+        QFETCH(QString, firstEndToEndId);
+        MT940SwiftFileParserUBS reader(QStringLiteral(ZV_TEST_DATA_DIR "/ofx/") + file,
+                                       QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QVERIFY2(reader.reports().isEmpty(), qPrintable(reader.reports().join('\n')));
+        QStringList seenAmounts, seenBalances, seenReferences;
+        for (const BankEntryRecord& entry : reader.bankEntries()) {
+            seenAmounts << ofxReaderBalance(entry.amount);
+            seenBalances << ofxReaderBalance(entry.balance);
+            seenReferences << entry.ntryRef;
+        }
+        QCOMPARE(seenAmounts, amounts);
+        QCOMPARE(seenBalances, balances);
+        QCOMPARE(seenReferences, references);
+        QCOMPARE(reader.bankEntries()[0].detailedText, firstDetailedText);
+        QCOMPARE(reader.bankEntries()[0].endToEndId, firstEndToEndId.isEmpty() ? QString() : firstEndToEndId);
+    }
+
     // Names and memos in CDATA sections, and markup characters in SGML text, stay text of their value and
     // end nothing else of the file.
     void markupInValuesStaysText_data()
