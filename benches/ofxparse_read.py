@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 # Reads one OFX file with Debian's python3-ofxparse and prints its rate beside ours, taken from the JSON
 # output of bench_OFX: ofxparse_read.py <scaled file> <bench_OFX json> <benchmark name> [runs]
+# Both rates are taken on the process's CPU time (Google Benchmark's default), so that other work on a
+# shared machine weighs on neither.
 import json
 import sys
 import time
@@ -12,10 +14,10 @@ runs = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 best = None
 count = 0
 for _ in range(runs):
-    start = time.perf_counter()
+    start = time.process_time()
     with open(path, "rb") as f:
         ofx = ofxparse.OfxParser.parse(f)
-    seconds = time.perf_counter() - start
+    seconds = time.process_time() - start
     count = sum(len(account.statement.transactions) for account in ofx.accounts)
     best = seconds if best is None else min(best, seconds)
 theirs = count / best
@@ -24,7 +26,7 @@ with open(ours_json) as f:
     for row in json.load(f)["benchmarks"]:
         if row["name"] == benchmark:
             ours = row.get("entries_per_s")
-line = f"{path.rsplit('/', 1)[-1]}: python3-ofxparse {count} transactions in {best:.2f} s = {theirs:,.0f} entries/s"
+line = f"{path.rsplit('/', 1)[-1]}: python3-ofxparse {count} transactions in {best:.2f} s CPU = {theirs:,.0f} entries/s"
 if ours:
     line += f"; ours {ours:,.0f} entries/s = {ours / theirs:.1f} times as fast"
 print(line)

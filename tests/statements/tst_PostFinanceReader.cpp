@@ -4,6 +4,7 @@
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/mt940/MT940SwiftFileParserPF.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -455,6 +456,25 @@ private slots:
             QVERIFY(entry.detailedText.size() < 1000);
         }
         QVERIFY(!reader.isAVIS());
+    }
+
+    // Inputs the fuzzer stopped at (tests/data/postfinance/regressions) read quickly and keep only whole
+    // entries.
+    void fuzzFindingsReadSafely()
+    {
+        const QDir folder(QStringLiteral(ZV_TEST_DATA_DIR "/postfinance/regressions"));
+        const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files) {
+            MT940SwiftFileParserPF reader(folder.filePath(file));
+            reader.setReportsToErrorLog(false);
+            QElapsedTimer timer;
+            timer.start();
+            reader.parse();
+            QVERIFY2(timer.elapsed() < 5000, qPrintable(file));
+            for (const BankEntryRecord& entry : reader.bankEntries())
+                QVERIFY2(entry.amount && !entry.amount->isNaN(), qPrintable(file));
+        }
     }
 
     void unreadableFileIsRefused()

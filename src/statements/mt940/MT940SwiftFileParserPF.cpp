@@ -187,7 +187,6 @@ bool MT940SwiftFileParserPF::parseData(const QByteArray& bytes)
     bankEntries_.clear();
     statements_.clear();
     reports_.clear();
-    duplicatesSeen_ = false;
     xmlParserError_.clear();
     document_.reset();
     QString error;
@@ -216,8 +215,8 @@ bool MT940SwiftFileParserPF::makeEntries()
             return false;
         }
     }
-    if (duplicatesSeen_)
-        fixDuplicatedBankEntriesInFile();
+    // Marking leaves a file without repeated entries as it is; with them, equal entries end up together.
+    fixDuplicatedBankEntriesInFile();
     return true;
 }
 
@@ -321,11 +320,6 @@ void MT940SwiftFileParserPF::readStatement(const XmlNode& statement)
         return entry;
     };
     const auto append = [&](BankEntryRecord entry) {
-        for (const BankEntryRecord& other : std::as_const(bankEntries_))
-            if (other.isEqual(entry)) {
-                duplicatesSeen_ = true;
-                break;
-            }
         bankEntries_.append(std::move(entry));
         ++summary.entries;
     };

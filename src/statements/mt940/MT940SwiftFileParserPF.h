@@ -78,5 +78,4 @@ private:
     std::optional<QByteArray> dataToParse_;
     std::unique_ptr<Document> document_;
     mutable QString xmlParserError_;
-    bool duplicatesSeen_ = false;
 };

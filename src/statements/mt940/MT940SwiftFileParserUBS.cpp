@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -348,7 +349,15 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
         document->nodes(QStringLiteral("//STMTRS | //CCSTMTRS | //INVSTMTRS"), &error);
     if (!error.isNull())
         return false;
-    bool repeated = false;
+    // A statement of a year names a few hundred days for thousands of entries: each day is made once.
+    QHash<QString, QDateTime> days;
+    const auto dateOf = [&days](const QString& text) {
+        const QString day = text.left(8);
+        auto found = days.constFind(day);
+        if (found == days.constEnd())
+            found = days.insert(day, dateInString(day));
+        return *found;
+    };
     for (const XmlNode& statement : statements) {
         const QString currency = ofxValue(statement, "CURDEF");
         const QString balanceText = statement.firstText(QStringLiteral("./LEDGERBAL/BALAMT"));
@@ -367,8 +376,10 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(accountId, QString());
         const QString account = iban.isEmpty() ? accountId : iban;
 
+        const QList<XmlNode> transactions = statement.nodes(QStringLiteral(".//STMTTRN"));
         BankEntryRecords entries;
-        for (const XmlNode& transaction : statement.nodes(QStringLiteral(".//STMTTRN"))) {
+        entries.reserve(transactions.size());
+        for (const XmlNode& transaction : transactions) {
             BankEntryRecord entry;
             entry.creationDate = now;
             const int line = transaction.line();
@@ -392,7 +403,7 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
                 const QString dateText = ofxValue(transaction, element);
                 if (dateText.isEmpty())
                     continue;
-                *field = dateInString(dateText);
+                *field = dateOf(dateText);
                 if (!field->isValid()) {
                     report(QStringLiteral("Entry refused in %1, line %2: unreadable date %3 \"%4\"")
                                .arg(name)
@@ -424,11 +435,6 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             const QString transactionId = ofxValue(transaction, "FITID");
             if (!transactionId.isEmpty())
                 entry.ntryRef = transactionId;
-            for (const BankEntryRecord& other : std::as_const(entries))
-                if (other.isEqual(entry)) {
-                    repeated = true;
-                    break;
-                }
             entries.append(std::move(entry));
         }
         std::stable_sort(entries.begin(), entries.end(), ofxEntryComesFirst);
@@ -446,7 +452,6 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
         bankEntries_.append(std::move(entries));
     }
     // Numbered where they stand: gathering equal entries would take them out of booking order.
-    if (repeated)
-        numberDuplicatedBankEntries(bankEntries_);
+    numberDuplicatedBankEntries(bankEntries_);
     return true;
 }
