@@ -6,8 +6,12 @@
 import json
 import sys
 import time
+import warnings
 
 import ofxparse
+
+# ofxparse's HTML parser warns about XML input on every file; the warning says nothing about the rate.
+warnings.filterwarnings("ignore")
 
 path, ours_json, benchmark = sys.argv[1], sys.argv[2], sys.argv[3]
 runs = int(sys.argv[4]) if len(sys.argv) > 4 else 1
@@ -24,7 +28,7 @@ theirs = count / best
 ours = None
 with open(ours_json) as f:
     for row in json.load(f)["benchmarks"]:
-        if row["name"] == benchmark:
+        if row["name"].split("/")[0] == benchmark:
             ours = row.get("entries_per_s")
 line = f"{path.rsplit('/', 1)[-1]}: python3-ofxparse {count} transactions in {best:.2f} s CPU = {theirs:,.0f} entries/s"
 if ours:
