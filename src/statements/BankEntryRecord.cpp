@@ -15,7 +15,7 @@ QString compactDate(const QDateTime& date)
     if (year < 0 || year > 9999)
         return QString::asprintf("%04d%02d%02d", year, day.month(), day.day());
     // Written digit by digit: entries are hashed by this text, and formatting was a good part of reading.
-    const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
+    const int digits[] = {year / 1000,      year / 100 % 10,  year / 10 % 10, year % 10,
                           day.month() / 10, day.month() % 10, day.day() / 10, day.day() % 10};
     QString text(8, Qt::Uninitialized);
     for (int i = 0; i < 8; ++i)
@@ -70,7 +70,10 @@ quint64 BankEntryRecord::simpleHash() const
     return h;
 }
 
-void markDuplicatedBankEntries(BankEntryRecords& entries)
+namespace {
+
+// Numbers the entries in place; the groups of equal entries, each in list order, in order of their first.
+std::vector<std::vector<qsizetype>> bankEntryNumberedGroups(BankEntryRecords& entries)
 {
     std::unordered_map<quint64, size_t> groupOfHash;
     std::vector<std::vector<qsizetype>> groups;
@@ -86,6 +89,19 @@ void markDuplicatedBankEntries(BankEntryRecords& entries)
         entries[i].duplicated = entries[group.back()].duplicated.value_or(0) + 1;
         group.push_back(i);
     }
+    return groups;
+}
+
+} // namespace
+
+void numberDuplicatedBankEntries(BankEntryRecords& entries)
+{
+    bankEntryNumberedGroups(entries);
+}
+
+void markDuplicatedBankEntries(BankEntryRecords& entries)
+{
+    const auto groups = bankEntryNumberedGroups(entries);
     if (groups.size() == size_t(entries.size()))
         return;
     BankEntryRecords rebuilt;

@@ -68,3 +68,5 @@ using BankEntryRecords = QList<BankEntryRecord>;
 // counter that an earlier repetition already holds. The list is rebuilt group after group, members in
 // their order.
 void markDuplicatedBankEntries(BankEntryRecords& entries);
+// The same counters, with every entry left where it stands.
+void numberDuplicatedBankEntries(BankEntryRecords& entries);

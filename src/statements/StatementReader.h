@@ -9,8 +9,27 @@
 
 #include "statements/BankEntryRecord.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+// What a reader found of one statement of its file, also when the statement holds no entry.
+struct StatementSummary
+{
+    QString account;
+    QString currency;
+    std::optional<Decimal> openingBalance; // unset when the file gives none
+    std::optional<Decimal> closingBalance;
+    qsizetype entries = 0; // entries kept (refused ones not counted)
+};
+
+// An amount as bank files write it: optional sign, digits, a decimal point or one decimal comma; blanks
+// around it are dropped. No value for anything else (letters, currency signs, thousands separators,
+// exponents): such an amount refuses its entry instead of being read as zero or as something else.
+std::optional<Decimal> statementAmountFromText(const QString& text);
+// The day its first eight characters name as ASCII digits "yyyyMMdd" (what follows is not looked at);
+// invalid for a shorter text, other characters or a day the calendar does not have.
+QDateTime statementDateFromLeadingDigits(const QString& text);
 
 class StatementReader
 {
@@ -32,6 +51,9 @@ public:
     // Marks repeated entries of the file (markDuplicatedBankEntries).
     void fixDuplicatedBankEntriesInFile() { markDuplicatedBankEntries(bankEntries_); }
 
+    // The statements of the file in order (filled by the readers of the XML families).
+    const QList<StatementSummary>& statements() const { return statements_; }
+
     // The reports of the last parse, in order.
     const QStringList& reports() const { return reports_; }
     // Statements whose closing balance is not their opening balance plus their entries.
@@ -51,6 +73,7 @@ protected:
                           const std::optional<Decimal>& closing, const char* context);
 
     BankEntryRecords bankEntries_;
+    QList<StatementSummary> statements_;
     QStringList reports_;
     int wrongBalanceCount_ = 0;
     int reportCount_ = 0;

@@ -4,6 +4,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserCS.h"
+#include "statements/mt940/MT940SwiftFileParserPF.h"
 #include "statements/mt940/MT940SwiftFileParserUBS.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
 
@@ -32,6 +33,13 @@ std::unique_ptr<StatementReader> makeCS(const QString& path, const QString& lang
     return std::make_unique<MT940SwiftFileParserCS>(path, language);
 }
 
+// The postal bank's reader takes no language: nothing it reads depends on it.
+std::unique_ptr<StatementReader> makePF(const QString& path, const QString& language)
+{
+    Q_UNUSED(language);
+    return std::make_unique<MT940SwiftFileParserPF>(path);
+}
+
 std::unique_ptr<StatementReader> makeUBS(const QString& path, const QString& language)
 {
     return std::make_unique<MT940SwiftFileParserUBS>(path, language);
@@ -57,10 +65,10 @@ constexpr char kBKB[] = "MT940SwiftFileParserBKB";
 constexpr char kCLER[] = "MT940SwiftFileParserCLER";
 constexpr char kCLIENTIS[] = "MT940SwiftFileParserCLIENTIS";
 
-// The readers by bank code, first match wins. "PF" and "UBS" read PostFinance XML and OFX statements;
-// their readers join this table where they are built.
+// The readers by bank code, first match wins. "PF" reads the postal bank's XML statements, "UBS" OFX
+// statements, the others MT940.
 const BankReader bankReaders[] = {
-    {"PF", "MT940SwiftFileParserPF", nullptr},
+    {"PF", "MT940SwiftFileParserPF", makePF},
     {"CS", "MT940SwiftFileParserCS", makeCS},
     {"RAIF", kRAIF, makeGeneric<kRAIF>},
     {"BCF", kBCF, makeGeneric<kBCF>},

@@ -114,6 +114,8 @@ private slots:
                               << "MT940SwiftFileParserRAIF";
         QTest::newRow("UBS") << "UBS"
                              << "MT940SwiftFileParserUBS";
+        QTest::newRow("PF") << "PF"
+                            << "MT940SwiftFileParserPF";
         QTest::newRow("BCGE") << "BCGE"
                               << "MT940SwiftFileParserBCGE";
         QTest::newRow("CLIENTIS bank") << "SSB"

@@ -2,6 +2,9 @@
 #include "statements/mt940/MT940SwiftFileParserUBS.h"
 
 #include <QDir>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 // The OFX reader on small fixtures of both forms (SGML with unclosed value elements, XML) and on the
@@ -30,6 +33,99 @@ class OFXReaderTest : public QObject
     {
         return QStringLiteral("<STMTTRN>\n<DTPOSTED>%1\n<TRNAMT>%2\n<MEMO>%3\n%4</STMTTRN>\n")
             .arg(posted, amount, memo, extra);
+    }
+
+    struct OfxdumpStatement
+    {
+        QString account;
+        QString currency;
+        QString ledgerBalance; // "" when libofx reports none
+    };
+    struct OfxdumpTransaction
+    {
+        QString account;
+        QString fitId;
+        QString amount;
+        QDateTime posted; // UTC
+        bool trade = false;
+    };
+    struct OfxdumpResult
+    {
+        QList<OfxdumpStatement> statements;
+        QList<OfxdumpTransaction> transactions;
+    };
+
+    // "Sun Dec 15 10:59:00 2013 UTC" as libofx prints it (C locale).
+    static QDateTime ofxdumpDate(const QString& text)
+    {
+        static const QStringList months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const QStringList parts = text.simplified().split(QLatin1Char(' '));
+        if (parts.size() < 5)
+            return QDateTime();
+        const QDate day(parts[4].toInt(), int(months.indexOf(parts[1])) + 1, parts[2].toInt());
+        return QDateTime(day, QTime::fromString(parts[3], QStringLiteral("hh:mm:ss")), Qt::UTC);
+    }
+
+    // The blocks of ofxdump's output that name accounts, statements and transactions. Accounts are known
+    // by libofx's composite identifier (bank and account number); "Account #" is the file's ACCTID.
+    static OfxdumpResult ofxdumpRead(const QString& output)
+    {
+        OfxdumpResult result;
+        QHash<QString, QString> accountNumber;
+        QString block;
+        QString composite;
+        const auto valueOf = [](const QString& line) {
+            return line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed();
+        };
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            const QString trimmed = line.trimmed();
+            if (line.startsWith(QLatin1String("ofx_proc_"))) {
+                block = line.section(QLatin1Char('('), 0, 0);
+                if (block == QLatin1String("ofx_proc_statement"))
+                    result.statements.append(OfxdumpStatement());
+                else if (block == QLatin1String("ofx_proc_transaction"))
+                    result.transactions.append(OfxdumpTransaction());
+                continue;
+            }
+            if (block == QLatin1String("ofx_proc_account")) {
+                if (trimmed.startsWith(QLatin1String("Account ID:")))
+                    composite = valueOf(trimmed);
+                else if (trimmed.startsWith(QLatin1String("Account #:")))
+                    accountNumber.insert(composite, valueOf(trimmed));
+            } else if (block == QLatin1String("ofx_proc_statement")) {
+                OfxdumpStatement& statement = result.statements.last();
+                if (trimmed.startsWith(QLatin1String("Account ID:")))
+                    statement.account = accountNumber.value(valueOf(trimmed));
+                else if (trimmed.startsWith(QLatin1String("Default Currency:")))
+                    statement.currency = valueOf(trimmed);
+                else if (trimmed.startsWith(QLatin1String("Ledger balance:")))
+                    statement.ledgerBalance = valueOf(trimmed);
+            } else if (block == QLatin1String("ofx_proc_transaction")) {
+                OfxdumpTransaction& transaction = result.transactions.last();
+                if (trimmed.startsWith(QLatin1String("Account ID :")))
+                    transaction.account = accountNumber.value(valueOf(trimmed));
+                else if (trimmed.startsWith(QLatin1String("Date posted:")))
+                    transaction.posted = ofxdumpDate(valueOf(trimmed));
+                else if (trimmed.startsWith(QLatin1String("Total money amount:")))
+                    transaction.amount = valueOf(trimmed);
+                else if (trimmed.startsWith(
+                             QLatin1String("Financial institution's ID for this transaction:")))
+                    transaction.fitId = valueOf(trimmed);
+                else if (trimmed.startsWith(QLatin1String("Investment transaction type:")) &&
+                         !valueOf(trimmed).startsWith(QLatin1String("INVBANKTRAN")))
+                    transaction.trade = true; // a trade, not a cash entry
+            }
+            if (trimmed.isEmpty())
+                block.clear();
+        }
+        result.transactions.removeIf([](const OfxdumpTransaction& transaction) { return transaction.trade; });
+        return result;
+    }
+
+    static QString ofxReaderBalance(const std::optional<Decimal>& value)
+    {
+        return value ? value->toString() : QStringLiteral("-");
     }
 
 private slots:
@@ -91,11 +187,13 @@ private slots:
         QFETCH(QString, posted);
         QFETCH(QString, amount);
         QFETCH(QString, report);
-        const QString bad = QStringLiteral("<STMTTRN>\n<DTPOSTED>%1\n<TRNAMT>%2</TRNAMT>\n<MEMO>bad\n</STMTTRN>\n")
-                                .arg(posted, amount);
-        const QString text = ofxReaderSgml(ofxReaderStatement(
-            QStringLiteral("111"), QStringLiteral("CHF"), QStringLiteral("10.00"),
-            bad + ofxReaderTransaction(QStringLiteral("20240111"), QStringLiteral("1,50"), QStringLiteral("good"))));
+        const QString bad =
+            QStringLiteral("<STMTTRN>\n<DTPOSTED>%1\n<TRNAMT>%2</TRNAMT>\n<MEMO>bad\n</STMTTRN>\n")
+                .arg(posted, amount);
+        const QString text = ofxReaderSgml(
+            ofxReaderStatement(QStringLiteral("111"), QStringLiteral("CHF"), QStringLiteral("10.00"),
+                               bad + ofxReaderTransaction(QStringLiteral("20240111"), QStringLiteral("1,50"),
+                                                          QStringLiteral("good"))));
         MT940SwiftFileParserUBS reader(QStringLiteral("/x/a.ofx"), QStringLiteral("german"));
         reader.setReportsToErrorLog(false);
         QVERIFY(reader.parseText(text));
@@ -132,12 +230,12 @@ private slots:
             << detail("INSTRUCTION", "<UBS.DESC>Order</UBS.DESC><UBS.CURDEF>EUR</UBS.CURDEF>") << "A\nOrder"
             << "A\nOrder\nEUR "
             << "";
-        QTest::newRow("three lines")
-            << detail("DETAIL", "<UBS.DESC>B</UBS.DESC>") + detail("DETAIL", "<UBS.DESC>C</UBS.DESC>") +
-                   detail("OTHER", "<UBS.DESC>D</UBS.DESC>")
-            << "A\nB"
-            << "A\nB\nC\nOTHER\nD"
-            << "";
+        QTest::newRow("three lines") << detail("DETAIL", "<UBS.DESC>B</UBS.DESC>") +
+                                            detail("DETAIL", "<UBS.DESC>C</UBS.DESC>") +
+                                            detail("OTHER", "<UBS.DESC>D</UBS.DESC>")
+                                     << "A\nB"
+                                     << "A\nB\nC\nOTHER\nD"
+                                     << "";
     }
     void bankDetailsBecomeTextLines()
     {
@@ -146,11 +244,12 @@ private slots:
         QFETCH(QString, detailedText);
         QFETCH(QString, endToEndId);
         const QString xml =
-            QStringLiteral("<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>\n<OFX><BANKMSGSRSV1><STMTTRNRS>"
-                           "<STMTRS><CURDEF>CHF</CURDEF><BANKACCTFROM><ACCTID>9</ACCTID></BANKACCTFROM>"
-                           "<BANKTRANLIST><STMTTRN><DTPOSTED>20240131000000[+1:CET]</DTPOSTED>"
-                           "<TRNAMT>-1.00</TRNAMT><MEMO>A</MEMO>%1</STMTTRN></BANKTRANLIST></STMTRS>"
-                           "</STMTTRNRS></BANKMSGSRSV1></OFX>\n")
+            QStringLiteral(
+                "<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>\n<OFX><BANKMSGSRSV1><STMTTRNRS>"
+                "<STMTRS><CURDEF>CHF</CURDEF><BANKACCTFROM><ACCTID>9</ACCTID></BANKACCTFROM>"
+                "<BANKTRANLIST><STMTTRN><DTPOSTED>20240131000000[+1:CET]</DTPOSTED>"
+                "<TRNAMT>-1.00</TRNAMT><MEMO>A</MEMO>%1</STMTTRN></BANKTRANLIST></STMTRS>"
+                "</STMTTRNRS></BANKMSGSRSV1></OFX>\n")
                 .arg(details);
         MT940SwiftFileParserUBS reader(QStringLiteral("/x/a.ofx"), QStringLiteral("german"));
         reader.setReportsToErrorLog(false);
@@ -162,12 +261,245 @@ private slots:
         QCOMPARE(entry.endToEndId, endToEndId.isEmpty() ? QString() : endToEndId);
     }
 
+    // The two fixtures of tests/data/ofx (also the fuzzing seeds) read whole: the XML form with the bank's
+    // detail elements, and the SGML form with two statements.
+    void fixturesReadWhole_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QStringList>("balances");
+        QTest::addColumn<QStringList>("references");
+        QTest::addColumn<QString>("firstDetailedText");
+        QTest::addColumn<QString>("firstEndToEndId");
+        QTest::newRow("XML with details")
+            << "ubs_details.ofx" << QStringList{"-1250.00", "300.00"} << QStringList{"4750.00", "5050.00"}
+            << QStringList{"A1", "A2"}
+            << QString::fromUtf8("Zahlung an Müller AG\nRechnung 4711\nEUR 1300.00\nOTHER\nKurs 0.9615")
+            << "EndToEndID20240109101500";
+        QTest::newRow("SGML, two statements")
+            << "sgml_two_statements.ofx" << QStringList{"-50.00", "200.00", "0.10"}
+            << QStringList{"800.00", "1000.00", "5.10"} << QStringList{"1", "2", "3"} << "earlier"
+            << "";
+    }
+    void fixturesReadWhole()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, amounts);
+        QFETCH(QStringList, balances);
+        QFETCH(QStringList, references);
+        QFETCH(QString, firstDetailedText);
+        QFETCH(QString, firstEndToEndId);
+        MT940SwiftFileParserUBS reader(QStringLiteral(ZV_TEST_DATA_DIR "/ofx/") + file,
+                                       QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QVERIFY2(reader.reports().isEmpty(), qPrintable(reader.reports().join('\n')));
+        QStringList seenAmounts, seenBalances, seenReferences;
+        for (const BankEntryRecord& entry : reader.bankEntries()) {
+            seenAmounts << ofxReaderBalance(entry.amount);
+            seenBalances << ofxReaderBalance(entry.balance);
+            seenReferences << entry.ntryRef;
+        }
+        QCOMPARE(seenAmounts, amounts);
+        QCOMPARE(seenBalances, balances);
+        QCOMPARE(seenReferences, references);
+        QCOMPARE(reader.bankEntries()[0].detailedText, firstDetailedText);
+        QCOMPARE(reader.bankEntries()[0].endToEndId, firstEndToEndId.isEmpty() ? QString() : firstEndToEndId);
+    }
+
+    // Names and memos in CDATA sections, and markup characters in SGML text, stay text of their value and
+    // end nothing else of the file.
+    void markupInValuesStaysText_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CDATA") << "<![CDATA[ALDI <STORE> & Co]]>"
+                               << "ALDI <STORE> & Co";
+        QTest::newRow("CDATA holding a closing bracket") << "<![CDATA[a > b ]] c]]>"
+                                                         << "a > b ]] c";
+        QTest::newRow("stray less-than") << "a < b"
+                                         << "a < b";
+        QTest::newRow("ampersand") << "Smith & Sons &amp; Co"
+                                   << "Smith & Sons & Co";
+    }
+    void markupInValuesStaysText()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, text);
+        const QString file = ofxReaderSgml(ofxReaderStatement(
+            QStringLiteral("111"), QStringLiteral("CHF"), QStringLiteral("10.00"),
+            ofxReaderTransaction(QStringLiteral("20240110"), QStringLiteral("-1.00"), memo)));
+        MT940SwiftFileParserUBS reader(QStringLiteral("/x/a.ofx"), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parseText(file));
+        QCOMPARE(reader.bankEntries().size(), 1);
+        QCOMPARE(reader.bankEntries()[0].text, text);
+        QCOMPARE(ofxReaderBalance(reader.bankEntries()[0].balance), QStringLiteral("10.00"));
+    }
+
+    // Every public OFX sample: entries kept, entries refused, and each statement as "account currency
+    // closing balance" ("-" for none), the last entry's running balance. The "failnice" samples are damaged
+    // on purpose: an impossible date (31 February) or an amount "$120" refuse their entry with its line;
+    // a missing or empty posting date leaves the entry without date; a blank closing balance gives no
+    // running balances.
+    void samples_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("statements");
+        QTest::addColumn<QString>("lastBalance");
+        const auto row = [](const char* file, int entries, int refused, const char* statements,
+                            const char* lastBalance) {
+            QTest::newRow(file) << QString::fromLatin1(file) << entries << refused
+                                << QString::fromLatin1(statements) << QString::fromLatin1(lastBalance);
+        };
+        row("ofxparse_account_listing_aggregation.ofx", 0, 0, "", ""); // an account list, no statement
+        row("ofxparse_anzcc.ofx", 1, 0, "1234123412341234 AUD -123.45", "-123.45"); // credit card
+        row("ofxparse_bank_medium.ofx", 3, 0, "12300 000012345678 CAD 382.34", "382.34");
+        row("ofxparse_bank_small.ofx", 0, 0, "", "");
+        row("ofxparse_checking.ofx", 3, 0, "1452687~7 USD 100.99", "100.99");
+        row("ofxparse_error_message.ofx", 0, 0, "", "");
+        row("ofxparse_failnice_date_missing.ofx", 2, 1, "192639749 USD 0", "0");
+        row("ofxparse_failnice_decimal_error.ofx", 0, 1, "192639749 CAD 0", "");
+        row("ofxparse_failnice_empty_balance.ofx", 1, 0, "192639749 CAD -", "-");
+        row("ofxparse_investment_medium.ofx", 3, 0, "ABC123 CAD -", "-"); // cash movements of a depot
+        row("ofxparse_multiple_accounts2.ofx", 0, 0, "9100 USD 111;9200 USD 222", "");
+        row("ofxparse_ofx-v102-empty-tags.ofx", 1, 0, "12345678  -", "-");
+        row("ofxparse_signon_fail.ofx", 0, 0, "", "");
+        row("ofxparse_signon_success.ofx", 0, 0, "", "");
+        row("ofxparse_suncorp.ofx", 1, 0, "123456789 AUD 1234.12", "1234.12"); // values in CDATA sections
+        row("ofxparse_vanguard.ofx", 0, 0, "01234567890 USD -", ""); // a depot sale, no cash movement
+    }
+    void samples()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, entries);
+        QFETCH(int, refused);
+        QFETCH(QString, statements);
+        QFETCH(QString, lastBalance);
+        ZV_REQUIRE_SHARED(folder, QStringLiteral("data/samples/ofx"));
+        MT940SwiftFileParserUBS reader(QDir(folder).filePath(file), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QCOMPARE(reader.bankEntries().size(), entries);
+        QCOMPARE(reader.reports().size(), refused);
+        for (const QString& report : reader.reports())
+            QVERIFY2(report.startsWith(QStringLiteral("Entry refused in %1, line ").arg(file)),
+                     qPrintable(report));
+        QStringList seen;
+        for (const StatementSummary& statement : reader.statements())
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(statement.account, statement.currency,
+                             statement.closingBalance ? statement.closingBalance->toString()
+                                                      : QStringLiteral("-"));
+        QCOMPARE(seen.join(QLatin1Char(';')), statements);
+        const BankEntryRecords& list = reader.bankEntries();
+        QCOMPARE(list.isEmpty()        ? QString()
+                 : list.last().balance ? list.last().balance->toString()
+                                       : QStringLiteral("-"),
+                 lastBalance);
+    }
+
+    // Each sample against Debian's libofx (its ofxdump tool, run in UTC): every bank transaction it reports
+    // is one of our entries with the same account, FITID, amount and date, or one we refused with its line;
+    // every statement has the same currency and closing balance. Known differences, checked as such:
+    // - libofx places a posting time with its zone on the UTC clock; we keep the bank's own calendar day,
+    //   so where the bank wrote a time, the days may differ by one;
+    // - libofx reads a missing or empty date as 1 January 1970 and a blank balance as 0.00; we keep no
+    //   date and no balance;
+    // - libofx normalises 31 February to 2 March and reads "$120" as 0.00; we refuse those entries;
+    // - trades of a depot (buying, selling funds) are no cash entries and are not read here.
+    void agreesWithLibofx_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QString folder = zvtest::sharedDataPath(QStringLiteral("data/samples/ofx"));
+        if (folder.isNull()) {
+            QTest::newRow("no samples") << QString();
+            return;
+        }
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("*.ofx")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(file)) << QDir(folder).filePath(file);
+    }
+    void agreesWithLibofx()
+    {
+        QFETCH(QString, file);
+        if (file.isNull())
+            QSKIP("shared reference data not found: ../shared/data/samples/ofx");
+        const QString ofxdump = QStandardPaths::findExecutable(QStringLiteral("ofxdump"));
+        if (ofxdump.isEmpty())
+            QSKIP("ofxdump not installed (Debian package \"ofx\", installed by scripts/test): no comparison "
+                  "with libofx");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(ofxdump, {file});
+        QVERIFY(process.waitForFinished(60000));
+        const OfxdumpResult theirs = ofxdumpRead(QString::fromUtf8(process.readAllStandardOutput()));
+
+        MT940SwiftFileParserUBS reader(file, QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+
+        // Statements: libofx reports each with its currency and ledger balance.
+        QCOMPARE(reader.statements().size(), theirs.statements.size());
+        for (qsizetype i = 0; i < theirs.statements.size(); ++i) {
+            const StatementSummary& ours = reader.statements()[i];
+            const OfxdumpStatement& statement = theirs.statements[i];
+            QCOMPARE(ours.account, statement.account);
+            QCOMPARE(ours.currency, statement.currency);
+            if (ours.closingBalance)
+                QCOMPARE(ours.closingBalance->toString(2, Decimal::RoundingMode::Bankers),
+                         statement.ledgerBalance);
+            else
+                QVERIFY2(statement.ledgerBalance.isEmpty() ||
+                             statement.ledgerBalance == QLatin1String("0.00"),
+                         qPrintable(statement.ledgerBalance));
+        }
+
+        // Transactions, paired by account, FITID and amount in the order libofx reports them.
+        QList<bool> taken(reader.bankEntries().size(), false);
+        int unmatched = 0;
+        for (const OfxdumpTransaction& transaction : theirs.transactions) {
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < reader.bankEntries().size() && found < 0; ++i) {
+                const BankEntryRecord& entry = reader.bankEntries()[i];
+                if (!taken[i] && entry.account == transaction.account &&
+                    entry.ntryRef == (transaction.fitId.isEmpty() ? QString() : transaction.fitId) &&
+                    entry.amount->toString(2, Decimal::RoundingMode::Bankers) == transaction.amount)
+                    found = i;
+            }
+            if (found < 0) {
+                ++unmatched;
+                continue;
+            }
+            taken[found] = true;
+            const QDate ours = reader.bankEntries()[found].date.date();
+            const QDateTime& posted = transaction.posted;
+            if (posted.date() == QDate(1970, 1, 1)) {
+                QVERIFY2(!ours.isValid(), qPrintable(transaction.fitId));
+            } else if (posted.time() == QTime(10, 59)) { // a date without time: libofx keeps the day
+                QCOMPARE(ours, posted.date());
+            } else {
+                QVERIFY2(qAbs(ours.daysTo(posted.date())) <= 1,
+                         qPrintable(QStringLiteral("%1: %2 against %3")
+                                        .arg(transaction.fitId, ours.toString(Qt::ISODate),
+                                             posted.toString(Qt::ISODate))));
+            }
+        }
+        QVERIFY(!taken.contains(false)); // no entry that libofx does not report
+        QCOMPARE(unmatched, int(reader.reports().size()));
+    }
+
     void surveySamples()
     {
         ZV_REQUIRE_SHARED(folder, QStringLiteral("data/samples/ofx"));
         if (qEnvironmentVariableIsEmpty("ZV_OFX_SURVEY"))
             QSKIP("set ZV_OFX_SURVEY to print the reader's results for every sample");
-        for (const QString& file : QDir(folder).entryList({QStringLiteral("*.ofx")}, QDir::Files, QDir::Name)) {
+        for (const QString& file :
+             QDir(folder).entryList({QStringLiteral("*.ofx")}, QDir::Files, QDir::Name)) {
             MT940SwiftFileParserUBS reader(QDir(folder).filePath(file), QStringLiteral("german"));
             reader.setReportsToErrorLog(false);
             const bool ok = reader.parse();

@@ -1,14 +1,15 @@
 #include "statements/mt940/MT940SwiftFileParserUBS.h"
 
+#include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
-#include "foundation/DataTreePaths.h"
 #include "foundation/StringExtensions.h"
 #include "platform/TextEncoding.h"
 #include "platform/XmlDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -37,12 +38,27 @@ bool ofxStartsReference(QStringView text, qsizetype at)
     return i > start && i < text.size() && text[i] == QLatin1Char(';');
 }
 
+constexpr QLatin1StringView ofxCdataStart("<![CDATA[");
+constexpr QLatin1StringView ofxCdataEnd("]]>");
+
+// Text of a value as XML text: a CDATA section goes through as it stands (some banks wrap names and memos
+// in one), every other markup character is escaped.
 void ofxAppendText(QString& out, QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c == QLatin1Char('<') && text.mid(i).startsWith(ofxCdataStart)) {
+            const qsizetype close = text.indexOf(ofxCdataEnd, i + ofxCdataStart.size());
+            if (close >= 0) {
+                out += text.mid(i, close + ofxCdataEnd.size() - i);
+                i = close + ofxCdataEnd.size() - 1;
+                continue;
+            }
+        }
         if (c == QLatin1Char('&') && !ofxStartsReference(text, i))
             out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
         else if (c == QLatin1Char('>'))
             out += QLatin1String("&gt;");
         else
@@ -80,6 +96,14 @@ bool ofxNextTag(QStringView text, qsizetype from, OFXTag& tag)
             at = close + 3;
             continue;
         }
+        if (text.mid(at).startsWith(ofxCdataStart)) {
+            // A CDATA section is text of its value, whatever it holds ("]]>" ends it, not the first ">").
+            const qsizetype close = text.indexOf(ofxCdataEnd, at + ofxCdataStart.size());
+            if (close < 0)
+                return false;
+            at = close + ofxCdataEnd.size();
+            continue;
+        }
         if (at + 1 < text.size() && (text[at + 1] == QLatin1Char('?') || text[at + 1] == QLatin1Char('!'))) {
             const qsizetype close = text.indexOf(QLatin1Char('>'), at);
             if (close < 0)
@@ -109,25 +133,6 @@ bool ofxNextTag(QStringView text, qsizetype from, OFXTag& tag)
     }
 }
 
-QString ofxNormalisedAmountText(QString text)
-{
-    text = text.trimmed();
-    if (text.startsWith(QLatin1Char('+')))
-        text.remove(0, 1);
-    // Some banks write the decimal comma of their country.
-    if (!text.contains(QLatin1Char('.')) && text.count(QLatin1Char(',')) == 1)
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return text;
-}
-
-std::optional<Decimal> ofxAmount(const QString& text)
-{
-    const QString normalised = ofxNormalisedAmountText(text);
-    if (normalised.isEmpty() || normalised.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-        return std::nullopt;
-    return Decimal::fromString(normalised);
-}
-
 // The text of a value element of `parent`, null when it is missing.
 QString ofxValue(const XmlNode& parent, const char* name)
 {
@@ -149,8 +154,8 @@ void ofxAppendDetailLines(const XmlNode& transaction, const QString& currency, Q
             if (description.startsWith(endToEndMarker)) {
                 // The bank writes the identifier in capitals; the orders of this program carry it as
                 // "EndToEndID" followed by a time stamp, and matching needs that form back.
-                entry.endToEndId = description.mid(5).replace(QStringLiteral("ENDTOENDID"),
-                                                              QStringLiteral("EndToEndID"));
+                entry.endToEndId =
+                    description.mid(5).replace(QStringLiteral("ENDTOENDID"), QStringLiteral("EndToEndID"));
                 continue;
             }
             lines << description;
@@ -169,6 +174,15 @@ void ofxAppendDetailLines(const XmlNode& transaction, const QString& currency, Q
             }
         }
     }
+}
+
+bool ofxEntryComesFirst(const BankEntryRecord& a, const BankEntryRecord& b)
+{
+    if (a.date != b.date)
+        return a.date < b.date;
+    if (a.dateValue != b.dateValue)
+        return a.dateValue < b.dateValue;
+    return a.dateOfExtract < b.dateOfExtract;
 }
 
 } // namespace
@@ -193,7 +207,8 @@ QString MT940SwiftFileParserUBS::decodeOFX(const QByteArray& bytes)
             return *text;
     }
     // Windows-1252 reads every byte, and ISO-8859-1 text reads the same but for control characters.
-    return TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252).value_or(QString::fromLatin1(bytes));
+    return TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252)
+        .value_or(QString::fromLatin1(bytes));
 }
 
 QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input)
@@ -303,17 +318,7 @@ QDateTime MT940SwiftFileParserUBS::fileDateInMT940(const QString& text)
 
 QDateTime MT940SwiftFileParserUBS::dateInString(const QString& text)
 {
-    if (text.size() < 8)
-        return QDateTime();
-    for (int i = 0; i < 8; ++i)
-        if (!text[i].isDigit() || text[i].unicode() > 127)
-            return QDateTime();
-    const int year = text.left(4).toInt();
-    const int month = text.mid(4, 2).toInt();
-    const int day = text.mid(6, 2).toInt();
-    if (!QDate::isValid(year, month, day))
-        return QDateTime();
-    return dateWithYearMonthDay(year, month, day);
+    return statementDateFromLeadingDigits(text);
 }
 
 bool MT940SwiftFileParserUBS::parse()
@@ -331,6 +336,7 @@ bool MT940SwiftFileParserUBS::parse()
 bool MT940SwiftFileParserUBS::parseText(const QString& text)
 {
     bankEntries_.clear();
+    statements_.clear();
     reports_.clear();
     const auto document = ofxDocument(text);
     if (!document)
@@ -343,13 +349,21 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
         document->nodes(QStringLiteral("//STMTRS | //CCSTMTRS | //INVSTMTRS"), &error);
     if (!error.isNull())
         return false;
-    bool repeated = false;
+    // A statement of a year names a few hundred days for thousands of entries: each day is made once.
+    QHash<QString, QDateTime> days;
+    const auto dateOf = [&days](const QString& text) {
+        const QString day = text.left(8);
+        auto found = days.constFind(day);
+        if (found == days.constEnd())
+            found = days.insert(day, dateInString(day));
+        return *found;
+    };
     for (const XmlNode& statement : statements) {
         const QString currency = ofxValue(statement, "CURDEF");
         const QString balanceText = statement.firstText(QStringLiteral("./LEDGERBAL/BALAMT"));
         std::optional<Decimal> closing;
         if (!balanceText.isNull() && !balanceText.trimmed().isEmpty()) {
-            closing = ofxAmount(balanceText);
+            closing = statementAmountFromText(balanceText);
             if (!closing)
                 report(QStringLiteral("Unreadable closing balance \"%1\" in %2, line %3: no running balances "
                                       "for this statement")
@@ -362,8 +376,10 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(accountId, QString());
         const QString account = iban.isEmpty() ? accountId : iban;
 
+        const QList<XmlNode> transactions = statement.nodes(QStringLiteral(".//STMTTRN"));
         BankEntryRecords entries;
-        for (const XmlNode& transaction : statement.nodes(QStringLiteral(".//STMTTRN"))) {
+        entries.reserve(transactions.size());
+        for (const XmlNode& transaction : transactions) {
             BankEntryRecord entry;
             entry.creationDate = now;
             const int line = transaction.line();
@@ -371,7 +387,7 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             // would put a wrong booking into the books without a word.
             const QString amountText = ofxValue(transaction, "TRNAMT");
             if (!amountText.isNull()) {
-                entry.amount = ofxAmount(amountText);
+                entry.amount = statementAmountFromText(amountText);
                 if (!entry.amount) {
                     report(QStringLiteral("Entry refused in %1, line %2: unreadable amount \"%3\"")
                                .arg(name)
@@ -382,12 +398,12 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
                 }
             }
             bool datesRead = true;
-            for (const auto& [element, field] : {std::pair{"DTPOSTED", &entry.date},
-                                                  std::pair{"DTAVAIL", &entry.dateValue}}) {
+            for (const auto& [element, field] :
+                 {std::pair{"DTPOSTED", &entry.date}, std::pair{"DTAVAIL", &entry.dateValue}}) {
                 const QString dateText = ofxValue(transaction, element);
                 if (dateText.isEmpty())
                     continue;
-                *field = dateInString(dateText);
+                *field = dateOf(dateText);
                 if (!field->isValid()) {
                     report(QStringLiteral("Entry refused in %1, line %2: unreadable date %3 \"%4\"")
                                .arg(name)
@@ -414,20 +430,14 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             entry.account = account;
             entry.fileName = name;
             entry.preserveLineBreaks = true;
-            for (const BankEntryRecord& other : std::as_const(entries))
-                if (other.isEqual(entry)) {
-                    repeated = true;
-                    break;
-                }
+            // The bank's own identifier of the transaction, which stays the same when a period is fetched
+            // again; kept as the entry's reference and left out of the entry's equality.
+            const QString transactionId = ofxValue(transaction, "FITID");
+            if (!transactionId.isEmpty())
+                entry.ntryRef = transactionId;
             entries.append(std::move(entry));
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const BankEntryRecord& a, const BankEntryRecord& b) {
-            if (a.date != b.date)
-                return a.date < b.date;
-            if (a.dateValue != b.dateValue)
-                return a.dateValue < b.dateValue;
-            return a.dateOfExtract < b.dateOfExtract;
-        });
+        std::stable_sort(entries.begin(), entries.end(), ofxEntryComesFirst);
         // Each entry carries the balance after its own booking; the last one the closing balance. An
         // entry without amount ends what can be counted back.
         std::optional<Decimal> running = closing;
@@ -438,9 +448,10 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             else
                 running.reset();
         }
+        statements_.append({account, currency, std::nullopt, closing, entries.size()});
         bankEntries_.append(std::move(entries));
     }
-    if (repeated)
-        fixDuplicatedBankEntriesInFile();
+    // Numbered where they stand: gathering equal entries would take them out of booking order.
+    numberDuplicatedBankEntries(bankEntries_);
     return true;
 }

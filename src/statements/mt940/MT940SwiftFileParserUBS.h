@@ -5,7 +5,8 @@
 // Every statement aggregate of a file (bank, credit card or investment statement) is read on its own: its
 // entries carry that statement's account and currency, and their running balances count back from that
 // statement's closing balance. An entry whose amount or date is present but unreadable is refused with its
-// line and never read as zero or as no date.
+// line and never read as zero or as no date. The transaction's FITID becomes the entry's reference
+// (`ntryRef`); `statements()` lists every statement with its closing balance, also one without entries.
 #pragma once
 
 #include "statements/StatementReader.h"
