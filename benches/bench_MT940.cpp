@@ -15,7 +15,13 @@
 
 namespace {
 
-constexpr int targetEntries = 100000;
+// About this many entries per file; ZV_MT940_BENCH_ENTRIES makes smaller files for instruction counts
+// under callgrind, which do not depend on the machine's load.
+int targetEntries()
+{
+    const int asked = qEnvironmentVariableIntValue("ZV_MT940_BENCH_ENTRIES");
+    return asked > 0 ? asked : 100000;
+}
 
 const char* const consistentSamples[] = {
     "betterplace__sepa_mt9401.sta",
@@ -62,7 +68,7 @@ QByteArray scaledFile(int* entries)
     }
     QByteArray text;
     *entries = 0;
-    for (int round = 0; *entries < targetEntries; ++round) {
+    for (int round = 0; *entries < targetEntries(); ++round) {
         const int i = round % int(pieces.size());
         text += pieces[i];
         *entries += counts[i];
@@ -139,7 +145,7 @@ BENCHMARK(readsGenericFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void readsZKBFile(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QByteArray bytes = zkbFile(targetEntries);
+    const QByteArray bytes = zkbFile(targetEntries());
     const QString path = writeFile(dir, QStringLiteral("2021013120210101.STA"), bytes);
     readRepeatedly<MT940SwiftFileParserZKB>(state, path, QStringLiteral("german"), bytes.size());
 }

@@ -53,6 +53,14 @@ struct BankEntryRecord
     quint64 simpleHash() const;
     // The hash the entry has while its duplicate counter is unset.
     quint64 hashWithoutCounter() const;
+    // The hash without counter and the simple hash in one pass over the fields, for readers that mark
+    // the repeated entries of large files.
+    struct Hashes
+    {
+        quint64 withoutCounter = 0;
+        quint64 simple = 0;
+    };
+    Hashes hashes() const;
     bool isEqual(const BankEntryRecord& other) const
     {
         return hash() == other.hash() && simpleHash() == other.simpleHash();
@@ -68,3 +76,6 @@ using BankEntryRecords = QList<BankEntryRecord>;
 // counter that an earlier repetition already holds. The list is rebuilt group after group, members in
 // their order.
 void markDuplicatedBankEntries(BankEntryRecords& entries);
+// The same with the entries' hashes without counter already known (`hashesWithoutCounter[i]` of
+// `entries[i]`), so that a reader that hashed its entries while reading does not hash them again.
+void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& hashesWithoutCounter);
