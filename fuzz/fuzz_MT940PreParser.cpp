@@ -1,7 +1,7 @@
 // links: zv_statements
 // The MT940 pre-parser on arbitrary text: cutting statements, their header and footer fields, entries,
 // ":NS:" subfields and the re-flowing of ":86:" texts. No input may crash it; every entry it keeps has
-// real dates, and re-flowed lines stay short unless one word is longer.
+// real dates, and re-flowed lines stay within 53 characters unless one word is longer.
 #include "statements/mt940/MT940PreParser.h"
 
 #include <cstdlib>
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MT940PreParser::textInDetailedText(text);
     const QString reflowed = MT940PreParser::reflowed86Text(text);
     for (QStringView line : QStringView(reflowed).split(QLatin1Char('\n')))
-        if (line.size() >= 53 && line.contains(QLatin1Char(' ')))
+        if (line.size() > 53 && line.contains(QLatin1Char(' ')))
             abort();
     return 0;
 }

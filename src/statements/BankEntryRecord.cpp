@@ -5,50 +5,54 @@
 
 namespace {
 
-// "yyyyMMdd" of a date into `digits`; false for an invalid date. Written digit by digit: entries are
-// hashed by this text, and formatting was a good part of reading.
-bool bankEntryCompactDigits(const QDateTime& date, char16_t (&digits)[8])
+// The day of a date time; invalid for an invalid one.
+QDate bankEntryDay(const QDateTime& date)
 {
-    if (!date.isValid())
+    return date.isValid() ? date.date() : QDate();
+}
+
+// "yyyyMMdd" of a day in eight digits, written digit by digit: entries are hashed by this text, and
+// formatting was a good part of reading. False for an invalid day or a year outside 0 to 9999.
+bool bankEntryEightDigits(QDate day, char16_t (&digits)[8])
+{
+    if (!day.isValid())
         return false;
     int year = 0;
     int month = 0;
-    int day = 0;
-    date.date().getDate(&year, &month, &day);
-    const int values[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
-                          month / 10,  month % 10,      day / 10,       day % 10};
+    int dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (year < 0 || year > 9999)
+        return false;
+    const int values[] = {year / 1000, year / 100 % 10, year / 10 % 10,  year % 10,
+                          month / 10,  month % 10,      dayOfMonth / 10, dayOfMonth % 10};
     for (int i = 0; i < 8; ++i)
         digits[i] = char16_t(u'0' + values[i]);
     return true;
 }
 
-QString bankEntryCompactDate(const QDateTime& date)
+QString bankEntryCompactDate(QDate day)
 {
     char16_t digits[8];
-    if (!bankEntryCompactDigits(date, digits))
+    if (bankEntryEightDigits(day, digits))
+        return QString(reinterpret_cast<const QChar*>(digits), 8);
+    if (!day.isValid())
         return QString();
-    const int year = date.date().year();
-    if (year < 0 || year > 9999)
-        return QString::asprintf("%04d%02d%02d", year, date.date().month(), date.date().day());
-    return QString(reinterpret_cast<const QChar*>(digits), 8);
+    return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
 }
 
-quint64 bankEntryTextHash(const QString& text)
+quint64 bankEntryTextHash(QStringView text)
 {
     return text.isNull() ? 0 : quint64(qHash(text));
 }
 
-// The hash of the date's "yyyyMMdd" text, made without the text where it has eight digits (the hash is
-// the same: qHash of a text depends on its characters only).
-quint64 bankEntryDateHash(const QDateTime& date)
+// The hash of the day's "yyyyMMdd" text (made on the stack where it has eight digits: qHash of a text
+// depends on its characters only); 0 for an invalid day, as for an absent text.
+quint64 bankEntryDateHash(QDate day)
 {
     char16_t digits[8];
-    if (!bankEntryCompactDigits(date, digits))
-        return 0;
-    const int year = date.date().year();
-    if (year < 0 || year > 9999)
-        return bankEntryTextHash(bankEntryCompactDate(date));
-    return quint64(qHash(QStringView(digits, 8)));
+    if (bankEntryEightDigits(day, digits))
+        return quint64(qHash(QStringView(digits, 8)));
+    return bankEntryTextHash(bankEntryCompactDate(day));
 }
 
 quint64 bankEntryDecimalHash(const std::optional<Decimal>& value)
@@ -60,12 +64,12 @@ quint64 bankEntryDecimalHash(const std::optional<Decimal>& value)
 
 QString BankEntryRecord::dateString() const
 {
-    return bankEntryCompactDate(date);
+    return bankEntryCompactDate(bankEntryDay(date));
 }
 
 QString BankEntryRecord::dateValueString() const
 {
-    return bankEntryCompactDate(dateValue);
+    return bankEntryCompactDate(bankEntryDay(dateValue));
 }
 
 quint64 BankEntryRecord::hash() const
@@ -79,9 +83,11 @@ quint64 BankEntryRecord::hash() const
 BankEntryRecord::Hashes BankEntryRecord::hashes() const
 {
     const quint64 amountHash = bankEntryDecimalHash(amount);
-    const quint64 dateHash = bankEntryDateHash(date);
+    const QDate day = bankEntryDay(date);
+    const QDate valueDay = bankEntryDay(dateValue);
+    const quint64 dateHash = bankEntryDateHash(day);
     // Booking and value date are mostly the same day.
-    const quint64 valueDateHash = dateValue == date ? dateHash : bankEntryDateHash(dateValue);
+    const quint64 valueDateHash = valueDay == day ? dateHash : bankEntryDateHash(valueDay);
     const quint64 accountHash = bankEntryTextHash(account);
     Hashes result;
     result.simple = amountHash ^ dateHash ^ accountHash;

@@ -466,15 +466,39 @@ QString MT940PreParser::reflowed86Text(QStringView text)
     // place further on, leaving room for the space or line break before it, which is chosen when the
     // word ends. The result is at most one character longer than the text (a first word too long for a
     // line starts with a line break).
-    QString result(text.size() + 1, Qt::Uninitialized);
+    // Runs of characters are copied eight at a time while eight are left to read, so no copy reaches
+    // past the result's room; eight more are kept all the same, as a margin against mistakes.
+    QString result(text.size() + 9, Qt::Uninitialized);
     char16_t* const out = reinterpret_cast<char16_t*>(result.data());
     qsizetype written = 0;   // up to the end of the last word placed
     qsizetype lineStart = 0; // where the current line begins
     qsizetype wordSize = 0;  // of the word being written at written + 1
-    const char16_t* const in = text.utf16();
-    for (qsizetype i = 0;; ++i) {
-        const bool atEnd = i == text.size();
-        const char16_t c = atEnd ? u' ' : in[i];
+    const char16_t* in = text.utf16();
+    const char16_t* const end = in + text.size();
+    while (true) {
+#ifdef __SSE2__
+        // The characters up to the next space or line break join the word eight at a time.
+        const __m128i space = _mm_set1_epi16(' ');
+        const __m128i lineFeed = _mm_set1_epi16('\n');
+        while (end - in >= 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 1 + wordSize), chunk);
+            const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, lineFeed)));
+            if (mask != 0) {
+                const int ordinary = __builtin_ctz(unsigned(mask)) / 2;
+                wordSize += ordinary;
+                in += ordinary;
+                break;
+            }
+            wordSize += 8;
+            in += 8;
+        }
+#endif
+        const bool atEnd = in == end;
+        const char16_t c = atEnd ? u' ' : *in;
+        if (!atEnd)
+            ++in;
         if (c == u'\n')
             continue;
         if (c != u' ') {

@@ -104,7 +104,7 @@ std::optional<QByteArray> readStatementBytes(const QString& path, QString* error
 
 // The 256 characters of a single-byte encoding, each byte read once through ICU, so that reading by the
 // table gives ICU's text; `defined` is false where the encoding has no character for the byte.
-struct SingleByteTable
+struct UtilitiesSingleByteTable
 {
     char16_t characters[256] = {};
     bool defined[256] = {};
@@ -123,13 +123,13 @@ uchar utilitiesAccentedLetter(char16_t c)
     return lowercase.contains(QChar(c)) ? 1 : uppercase.contains(QChar(c)) ? 2 : 0;
 }
 
-const SingleByteTable* singleByteTable(TextEncoding::Encoding encoding)
+const UtilitiesSingleByteTable* utilitiesSingleByteTable(TextEncoding::Encoding encoding)
 {
     using E = TextEncoding::Encoding;
     static const E encodings[] = {E::Windows1250, E::Windows1252, E::ISOLatin1,
                                   E::ISOLatin2,   E::MacRoman,    E::ASCII};
     static const auto tables = [] {
-        std::array<SingleByteTable, std::size(encodings)> result;
+        std::array<UtilitiesSingleByteTable, std::size(encodings)> result;
         for (size_t e = 0; e < std::size(encodings); ++e) {
             for (int byte = 0; byte < 256; ++byte) {
                 const auto text = TextEncoding::decode(QByteArray(1, char(byte)), encodings[e]);
@@ -170,7 +170,8 @@ const char* utilitiesNextHighByte(const char* at, const char* end)
 // of reading, so the common cases take exact short cuts: ASCII, UTF-8 that Qt's decoder finds valid (the
 // two agree on what valid UTF-8 is; whatever Qt refuses, ICU judges), and the single-byte encodings by
 // their tables.
-std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding encoding, QString* problem)
+std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::Encoding encoding,
+                                        QString* problem)
 {
     auto withoutByteOrderMark = [](QString text) {
         if (text.startsWith(QChar(0xFEFF)))
@@ -188,7 +189,7 @@ std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding e
         QString text = decoder.decode(bytes);
         if (!decoder.hasError())
             return withoutByteOrderMark(std::move(text));
-    } else if (const SingleByteTable* table = singleByteTable(encoding)) {
+    } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
         QString text(bytes.size(), Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         bool defined = true;
@@ -209,20 +210,21 @@ std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding e
 // Whether the bytes are valid Windows-1252, and how many bytes above ASCII read as accented letters of
 // the country's languages in Windows-1252 and in Mac OS Roman; an uppercase one counts only where an
 // uppercase letter may stand, not right after a lowercase letter.
-struct AccentedLetterCounts
+struct UtilitiesAccentedLetterCounts
 {
     bool windowsDefined = true;
     int windows = 0;
     int macRoman = 0;
 };
 
-AccentedLetterCounts utilitiesAccentedLetterCounts(const QByteArray& bytes, const SingleByteTable& windows,
-                                                   const SingleByteTable& macRoman)
+UtilitiesAccentedLetterCounts utilitiesAccentedLetterCounts(const QByteArray& bytes,
+                                                            const UtilitiesSingleByteTable& windows,
+                                                            const UtilitiesSingleByteTable& macRoman)
 {
-    AccentedLetterCounts counts;
+    UtilitiesAccentedLetterCounts counts;
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
-    const auto counted = [](const SingleByteTable& table, uchar byte, uchar previous, bool first) {
+    const auto counted = [](const UtilitiesSingleByteTable& table, uchar byte, uchar previous, bool first) {
         const uchar letter = table.accented[byte];
         return letter == 1 || (letter == 2 && (first || !table.lowercase[previous]));
     };
@@ -318,13 +320,13 @@ QList<TextEncoding::Encoding> MT940Utilities::encodingsForBytes(const QByteArray
 {
     using E = TextEncoding::Encoding;
     QList<E> list = encodings();
-    const SingleByteTable* macRoman = singleByteTable(E::MacRoman);
-    const SingleByteTable* windows = singleByteTable(E::Windows1252);
+    const UtilitiesSingleByteTable* macRoman = utilitiesSingleByteTable(E::MacRoman);
+    const UtilitiesSingleByteTable* windows = utilitiesSingleByteTable(E::Windows1252);
     if (!macRoman || !windows)
         return list;
     // Mac OS Roman reads every byte, so it answers for every file that is not UTF-8; Windows-1252 goes
     // first when more of the bytes read as the accented letters of the country's languages in it.
-    const AccentedLetterCounts counts = utilitiesAccentedLetterCounts(bytes, *windows, *macRoman);
+    const UtilitiesAccentedLetterCounts counts = utilitiesAccentedLetterCounts(bytes, *windows, *macRoman);
     if (counts.windowsDefined && counts.windows > counts.macRoman) {
         list.removeAll(E::Windows1252);
         list.insert(list.indexOf(E::MacRoman), E::Windows1252);
@@ -336,13 +338,13 @@ std::optional<QString> MT940Utilities::stringFromBytesInEncoding(const QByteArra
                                                                  TextEncoding::Encoding encoding,
                                                                  QString* problem)
 {
-    return decoded(bytes, encoding, problem);
+    return utilitiesDecoded(bytes, encoding, problem);
 }
 
 QString MT940Utilities::stringFromBytes(const QByteArray& bytes)
 {
     for (TextEncoding::Encoding encoding : encodingsForBytes(bytes))
-        if (auto text = decoded(bytes, encoding, nullptr))
+        if (auto text = utilitiesDecoded(bytes, encoding, nullptr))
             return *text;
     return QString();
 }
@@ -376,7 +378,7 @@ QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
     QString text;
     for (TextEncoding::Encoding encoding : encodingsForBytes(*bytes)) {
         QString problem;
-        if (auto read = decoded(*bytes, encoding, &problem)) {
+        if (auto read = utilitiesDecoded(*bytes, encoding, &problem)) {
             text = *read;
             break;
         }
