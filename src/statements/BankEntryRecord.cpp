@@ -103,6 +103,11 @@ BankEntryRecord::Hashes BankEntryRecord::hashes() const
     return result;
 }
 
+quint64 bankEntryDuplicateKey(const BankEntryRecord::Hashes& hashes)
+{
+    return hashes.withoutCounter * 1099511628211ull ^ hashes.simple;
+}
+
 quint64 BankEntryRecord::hashWithoutCounter() const
 {
     return hashes().withoutCounter;
@@ -115,16 +120,16 @@ quint64 BankEntryRecord::simpleHash() const
 
 void markDuplicatedBankEntries(BankEntryRecords& entries)
 {
-    QList<quint64> hashes;
-    hashes.reserve(entries.size());
+    QList<quint64> keys;
+    keys.reserve(entries.size());
     for (const BankEntryRecord& entry : entries)
-        hashes.append(entry.hashWithoutCounter());
-    markDuplicatedBankEntries(entries, hashes);
+        keys.append(bankEntryDuplicateKey(entry.hashes()));
+    markDuplicatedBankEntries(entries, keys);
 }
 
-void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& hashesWithoutCounter)
+void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& duplicateKeys)
 {
-    Q_ASSERT(hashesWithoutCounter.size() == entries.size());
+    Q_ASSERT(duplicateKeys.size() == entries.size());
     const qsizetype count = entries.size();
     // Each entry's group (numbered in order of first appearance) and each group's latest member so far.
     std::unordered_map<quint64, qsizetype> groupOfHash;
@@ -133,7 +138,7 @@ void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& 
     QList<qsizetype> lastOfGroup;
     QList<qsizetype> groupSize;
     for (qsizetype i = 0; i < count; ++i) {
-        const auto [found, added] = groupOfHash.try_emplace(hashesWithoutCounter[i], lastOfGroup.size());
+        const auto [found, added] = groupOfHash.try_emplace(duplicateKeys[i], lastOfGroup.size());
         const qsizetype group = found->second;
         groupOfEntry[i] = group;
         if (added) {

@@ -295,6 +295,30 @@ private slots:
                  QString::fromLatin1(readAll(folder + "/2021011020210101.sta")));
     }
 
+    // A file of two statements (the first without entries) is left as it is: rewriting the first opening
+    // balance merged both into one statement that did not add up.
+    void raifFilesOfSeveralStatementsStayAsSent()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Downloads/RAIF/CH9300762011623852957"));
+        utilitiesTestWrite(folder + "/2021010520210101.sta",
+                           raifStatement("C210101CHF0,00", {"2101050105C1,00NTRF"}, "C210105CHF1,00"));
+        const QString current = folder + "/2021020520210201.sta";
+        const QByteArray bytes =
+            ":20:STARTUMS\n:25:CH9300762011623852957\n:28C:1/1\n:60F:C210104CHF100,00\n"
+            ":62F:C210106CHF120,00\n" +
+            raifStatement("C210106CHF120,00", {"2101070107D20,00NTRF", "2101070107D20,00NTRF"},
+                          "C210107CHF80,00");
+        utilitiesTestWrite(current, bytes);
+        MT940Utilities utilities;
+        QCOMPARE(utilities.fixedStringToParseAtPath(current), QString::fromLatin1(bytes));
+        MT940SwiftFileParser reader(current, QString());
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QCOMPARE(reader.bankEntries().size(), 2);
+        QCOMPARE(reader.wrongBalanceCount(), 0);
+    }
+
     void fileListsOfAnAccount()
     {
         QTemporaryDir dir;

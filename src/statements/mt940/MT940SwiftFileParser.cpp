@@ -98,11 +98,11 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     for (const MT940PreParser::Statement& statement : statements)
         total += statement.entries.size();
     bankEntries_.reserve(total);
-    // Each entry is hashed once, here; marking repeated entries takes these hashes.
-    QList<quint64> hashes;
-    hashes.reserve(total);
+    // Each entry is hashed once, here; marking repeated entries takes these keys.
+    QList<quint64> keys;
+    keys.reserve(total);
     for (const BankEntryRecord& entry : std::as_const(bankEntries_))
-        hashes.append(entry.hashWithoutCounter());
+        keys.append(bankEntryDuplicateKey(entry.hashes()));
     seen.reserve(size_t(total));
     for (const MT940PreParser::Statement& statement : statements) {
         const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
@@ -126,9 +126,8 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
             entry.account = account;
             entry.fileName = name;
             entry.bank = bank;
-            const BankEntryRecord::Hashes hash = entry.hashes();
-            hashes.append(hash.withoutCounter);
-            if (!seen.insert(hash.withoutCounter * 1099511628211ull ^ hash.simple).second)
+            keys.append(bankEntryDuplicateKey(entry.hashes()));
+            if (!seen.insert(keys.last()).second)
                 repeated = true;
         }
         if (!(balance == statement.closingBalance))
@@ -138,6 +137,6 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     // Marking is the same whether done after each statement or once: the groups do not depend on the
     // passes. Once keeps a file of many repeated statements linear.
     if (repeated)
-        markDuplicatedBankEntries(bankEntries_, hashes);
+        markDuplicatedBankEntries(bankEntries_, keys);
     return true;
 }

@@ -430,6 +430,11 @@ QString MT940Utilities::fixedMT940StringAtPath(const QString& text, const QStrin
     if (!previousDate.isValid())
         return text;
 
+    // The correction knows one statement per file, as the bank sends them: with several, the header
+    // before the first entry holds another statement's opening balance, and rewriting it merged the
+    // statements into one that no longer adds up. Such a file is left as the bank sent it.
+    if (text.count(QLatin1String(":60F:")) + text.count(QLatin1String(":60M:")) != 1)
+        return text;
     const qsizetype firstEntry = text.indexOf(QLatin1String(":61:"));
     if (firstEntry <= 0)
         return text;
