@@ -136,6 +136,11 @@ private slots:
                                                          "abc");
         QTest::newRow("noncharacter") << QByteArray("\xef\xbf\xbe");
         QTest::newRow("NUL") << QByteArray("a\0b", 3);
+        // Large texts are decoded in pieces of 64 KiB: characters across a piece's end, bad bytes later.
+        QTest::newRow("two bytes across a piece end") << QByteArray(65535, 'a') + "\xc3\xbc" + "b";
+        QTest::newRow("four bytes across a piece end") << QByteArray(65534, 'a') + "\xf0\x9f\x98\x80";
+        QTest::newRow("truncated at a piece end") << QByteArray(65535, 'a') + "\xe2\x82" + "a";
+        QTest::newRow("bad byte in the second piece") << QByteArray(70000, 'a') + "\xfc" + "b";
         QByteArray all;
         for (int byte = 0; byte < 256; ++byte)
             all += char(byte);

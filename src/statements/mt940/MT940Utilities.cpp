@@ -184,11 +184,26 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
     if (encoding == TextEncoding::Encoding::UTF8) {
         if (ascii)
             return QString::fromLatin1(bytes);
+        // Piece by piece, each cut before a character's first byte, so that a file that is not UTF-8
+        // stops at its first bad bytes instead of being written out whole (fresh memory is slow to get).
+        // UTF-8 never needs more UTF-16 units than bytes.
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(bytes);
-        if (!decoder.hasError())
+        QString text(bytes.size(), Qt::Uninitialized);
+        QChar* out = text.data();
+        constexpr qsizetype pieceSize = qsizetype(1) << 16;
+        for (qsizetype at = 0; at < bytes.size() && !decoder.hasError();) {
+            qsizetype end = std::min(at + pieceSize, bytes.size());
+            for (int back = 0;
+                 back < 3 && end < bytes.size() && end > at + 1 && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
+                --end;
+            out = decoder.appendToBuffer(out, QByteArrayView(bytes).sliced(at, end - at));
+            at = end;
+        }
+        if (!decoder.hasError()) {
+            text.truncate(out - text.constData());
             return withoutByteOrderMark(std::move(text));
+        }
     } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
         QString text(bytes.size(), Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
