@@ -5,7 +5,7 @@
 // and the process's peak memory. With ZV_MT940_BENCH_FILE set, the generic file is also written there so
 // that other parsers can be measured on the very same bytes (benches/mt940_compare.sh). On a loaded
 // machine, compare versions by instruction counts instead, on a smaller file:
-//   ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no \
+//   ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no
 //     --toggle-collect='MT940SwiftFileParser::parse()' bench_MT940 --benchmark_filter=readsGenericFile
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
