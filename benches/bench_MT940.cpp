@@ -3,7 +3,10 @@
 // 100,000 entries in one file, read by the generic reader (file, encodings, pre-parser, entries, balance
 // checks); and a ZKB file of as many entries read message by message. Counters give entries per second
 // and the process's peak memory. With ZV_MT940_BENCH_FILE set, the generic file is also written there so
-// that other parsers can be measured on the very same bytes (benches/mt940_compare.sh).
+// that other parsers can be measured on the very same bytes (benches/mt940_compare.sh). On a loaded
+// machine, compare versions by instruction counts instead, on a smaller file:
+//   ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no
+//     --toggle-collect='MT940SwiftFileParser::parse()' bench_MT940 --benchmark_filter=readsGenericFile
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
 
@@ -15,7 +18,13 @@
 
 namespace {
 
-constexpr int targetEntries = 100000;
+// About this many entries per file; ZV_MT940_BENCH_ENTRIES makes smaller files for instruction counts
+// under callgrind, which do not depend on the machine's load.
+int targetEntries()
+{
+    const int asked = qEnvironmentVariableIntValue("ZV_MT940_BENCH_ENTRIES");
+    return asked > 0 ? asked : 100000;
+}
 
 const char* const consistentSamples[] = {
     "betterplace__sepa_mt9401.sta",
@@ -62,7 +71,7 @@ QByteArray scaledFile(int* entries)
     }
     QByteArray text;
     *entries = 0;
-    for (int round = 0; *entries < targetEntries; ++round) {
+    for (int round = 0; *entries < targetEntries(); ++round) {
         const int i = round % int(pieces.size());
         text += pieces[i];
         *entries += counts[i];
@@ -139,7 +148,7 @@ BENCHMARK(readsGenericFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void readsZKBFile(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QByteArray bytes = zkbFile(targetEntries);
+    const QByteArray bytes = zkbFile(targetEntries());
     const QString path = writeFile(dir, QStringLiteral("2021013120210101.STA"), bytes);
     readRepeatedly<MT940SwiftFileParserZKB>(state, path, QStringLiteral("german"), bytes.size());
 }

@@ -2,33 +2,60 @@
 
 #include <QHash>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
-QString compactDate(const QDateTime& date)
+// The day of a date time; invalid for an invalid one.
+QDate bankEntryDay(const QDateTime& date)
 {
-    if (!date.isValid())
-        return QString();
-    const QDate day = date.date();
-    const int year = day.year();
-    if (year < 0 || year > 9999)
-        return QString::asprintf("%04d%02d%02d", year, day.month(), day.day());
-    // Written digit by digit: entries are hashed by this text, and formatting was a good part of reading.
-    const int digits[] = {year / 1000,      year / 100 % 10,  year / 10 % 10, year % 10,
-                          day.month() / 10, day.month() % 10, day.day() / 10, day.day() % 10};
-    QString text(8, Qt::Uninitialized);
-    for (int i = 0; i < 8; ++i)
-        text[i] = QLatin1Char(char('0' + digits[i]));
-    return text;
+    return date.isValid() ? date.date() : QDate();
 }
 
-quint64 textHash(const QString& text)
+// "yyyyMMdd" of a day in eight digits, written digit by digit: entries are hashed by this text, and
+// formatting was a good part of reading. False for an invalid day or a year outside 0 to 9999.
+bool bankEntryEightDigits(QDate day, char16_t (&digits)[8])
+{
+    if (!day.isValid())
+        return false;
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (year < 0 || year > 9999)
+        return false;
+    const int values[] = {year / 1000, year / 100 % 10, year / 10 % 10,  year % 10,
+                          month / 10,  month % 10,      dayOfMonth / 10, dayOfMonth % 10};
+    for (int i = 0; i < 8; ++i)
+        digits[i] = char16_t(u'0' + values[i]);
+    return true;
+}
+
+QString bankEntryCompactDate(QDate day)
+{
+    char16_t digits[8];
+    if (bankEntryEightDigits(day, digits))
+        return QString(reinterpret_cast<const QChar*>(digits), 8);
+    if (!day.isValid())
+        return QString();
+    return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
+}
+
+quint64 bankEntryTextHash(QStringView text)
 {
     return text.isNull() ? 0 : quint64(qHash(text));
 }
 
-quint64 decimalHash(const std::optional<Decimal>& value)
+// The hash of the day's "yyyyMMdd" text (made on the stack where it has eight digits: qHash of a text
+// depends on its characters only); 0 for an invalid day, as for an absent text.
+quint64 bankEntryDateHash(QDate day)
+{
+    char16_t digits[8];
+    if (bankEntryEightDigits(day, digits))
+        return quint64(qHash(QStringView(digits, 8)));
+    return bankEntryTextHash(bankEntryCompactDate(day));
+}
+
+quint64 bankEntryDecimalHash(const std::optional<Decimal>& value)
 {
     return value ? quint64(value->hash()) : 0;
 }
@@ -37,12 +64,12 @@ quint64 decimalHash(const std::optional<Decimal>& value)
 
 QString BankEntryRecord::dateString() const
 {
-    return compactDate(date);
+    return bankEntryCompactDate(bankEntryDay(date));
 }
 
 QString BankEntryRecord::dateValueString() const
 {
-    return compactDate(dateValue);
+    return bankEntryCompactDate(bankEntryDay(dateValue));
 }
 
 quint64 BankEntryRecord::hash() const
@@ -53,61 +80,101 @@ quint64 BankEntryRecord::hash() const
     return h;
 }
 
+BankEntryRecord::Hashes BankEntryRecord::hashes() const
+{
+    const quint64 amountHash = bankEntryDecimalHash(amount);
+    const QDate day = bankEntryDay(date);
+    const QDate valueDay = bankEntryDay(dateValue);
+    const quint64 dateHash = bankEntryDateHash(day);
+    // Booking and value date are mostly the same day.
+    const quint64 valueDateHash = valueDay == day ? dateHash : bankEntryDateHash(valueDay);
+    const quint64 accountHash = bankEntryTextHash(account);
+    Hashes result;
+    result.simple = amountHash ^ dateHash ^ accountHash;
+    result.withoutCounter = amountHash ^ dateHash ^ valueDateHash ^ accountHash;
+    if (!acctSvcrRef.isNull()) {
+        const quint64 referenceHash = bankEntryTextHash(acctSvcrRef);
+        result.simple ^= referenceHash;
+        result.withoutCounter ^= bankEntryTextHash(detailedText) ^ referenceHash;
+        return result;
+    }
+    result.withoutCounter ^= bankEntryTextHash(text) ^ bankEntryDecimalHash(balance) ^
+                             bankEntryTextHash(bank) ^ bankEntryTextHash(currency);
+    return result;
+}
+
+quint64 bankEntryDuplicateKey(const BankEntryRecord::Hashes& hashes)
+{
+    return hashes.withoutCounter * 1099511628211ull ^ hashes.simple;
+}
+
 quint64 BankEntryRecord::hashWithoutCounter() const
 {
-    quint64 h = decimalHash(amount) ^ textHash(dateString()) ^ textHash(dateValueString());
-    if (!acctSvcrRef.isNull())
-        return h ^ textHash(detailedText) ^ textHash(account) ^ textHash(acctSvcrRef);
-    return h ^ textHash(text) ^ textHash(account) ^ decimalHash(balance) ^ textHash(bank) ^
-           textHash(currency);
+    return hashes().withoutCounter;
 }
 
 quint64 BankEntryRecord::simpleHash() const
 {
-    quint64 h = decimalHash(amount) ^ textHash(dateString()) ^ textHash(account);
-    if (!acctSvcrRef.isNull())
-        h ^= textHash(acctSvcrRef);
-    return h;
-}
-
-namespace {
-
-// Numbers the entries in place; the groups of equal entries, each in list order, in order of their first.
-std::vector<std::vector<qsizetype>> bankEntryNumberedGroups(BankEntryRecords& entries)
-{
-    std::unordered_map<quint64, size_t> groupOfHash;
-    std::vector<std::vector<qsizetype>> groups;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const quint64 key = entries[i].hashWithoutCounter();
-        const auto found = groupOfHash.find(key);
-        if (found == groupOfHash.end()) {
-            groupOfHash.emplace(key, groups.size());
-            groups.push_back({i});
-            continue;
-        }
-        std::vector<qsizetype>& group = groups[found->second];
-        entries[i].duplicated = entries[group.back()].duplicated.value_or(0) + 1;
-        group.push_back(i);
-    }
-    return groups;
-}
-
-} // namespace
-
-void numberDuplicatedBankEntries(BankEntryRecords& entries)
-{
-    bankEntryNumberedGroups(entries);
+    return hashes().simple;
 }
 
 void markDuplicatedBankEntries(BankEntryRecords& entries)
 {
-    const auto groups = bankEntryNumberedGroups(entries);
-    if (groups.size() == size_t(entries.size()))
+    QList<quint64> keys;
+    keys.reserve(entries.size());
+    for (const BankEntryRecord& entry : entries)
+        keys.append(bankEntryDuplicateKey(entry.hashes()));
+    markDuplicatedBankEntries(entries, keys);
+}
+
+void numberDuplicatedBankEntries(BankEntryRecords& entries)
+{
+    std::unordered_map<quint64, qsizetype> lastOfKey;
+    lastOfKey.reserve(size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto [found, added] = lastOfKey.try_emplace(bankEntryDuplicateKey(entries[i].hashes()), i);
+        if (added)
+            continue;
+        entries[i].duplicated = entries[found->second].duplicated.value_or(0) + 1;
+        found->second = i;
+    }
+}
+
+void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& duplicateKeys)
+{
+    Q_ASSERT(duplicateKeys.size() == entries.size());
+    const qsizetype count = entries.size();
+    // Each entry's group (numbered in order of first appearance) and each group's latest member so far.
+    std::unordered_map<quint64, qsizetype> groupOfHash;
+    groupOfHash.reserve(size_t(count));
+    QList<qsizetype> groupOfEntry(count);
+    QList<qsizetype> lastOfGroup;
+    QList<qsizetype> groupSize;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto [found, added] = groupOfHash.try_emplace(duplicateKeys[i], lastOfGroup.size());
+        const qsizetype group = found->second;
+        groupOfEntry[i] = group;
+        if (added) {
+            lastOfGroup.append(i);
+            groupSize.append(1);
+            continue;
+        }
+        entries[i].duplicated = entries[lastOfGroup[group]].duplicated.value_or(0) + 1;
+        lastOfGroup[group] = i;
+        ++groupSize[group];
+    }
+    if (lastOfGroup.size() == count)
         return;
-    BankEntryRecords rebuilt;
-    rebuilt.reserve(entries.size());
-    for (const auto& group : groups)
-        for (qsizetype index : group)
-            rebuilt.append(std::move(entries[index]));
+    // Group after group, members in their order: each entry's place is its group's start plus the
+    // members of its group before it.
+    QList<qsizetype> nextPlace(lastOfGroup.size());
+    qsizetype start = 0;
+    for (qsizetype group = 0; group < lastOfGroup.size(); ++group) {
+        nextPlace[group] = start;
+        start += groupSize[group];
+    }
+    BankEntryRecords rebuilt(count);
+    for (qsizetype i = 0; i < count; ++i)
+        rebuilt[nextPlace[groupOfEntry[i]]++] = std::move(entries[i]);
     entries = std::move(rebuilt);
 }

@@ -53,6 +53,14 @@ struct BankEntryRecord
     quint64 simpleHash() const;
     // The hash the entry has while its duplicate counter is unset.
     quint64 hashWithoutCounter() const;
+    // The hash without counter and the simple hash in one pass over the fields, for readers that mark
+    // the repeated entries of large files.
+    struct Hashes
+    {
+        quint64 withoutCounter = 0;
+        quint64 simple = 0;
+    };
+    Hashes hashes() const;
     bool isEqual(const BankEntryRecord& other) const
     {
         return hash() == other.hash() && simpleHash() == other.simpleHash();
@@ -63,10 +71,17 @@ using BankEntryRecords = QList<BankEntryRecord>;
 
 // Marks repeated entries of one file: walking the list in order, the first entry of each group keeps its
 // counter, every later entry of the group gets the counter of the last one before it plus one. Entries are
-// grouped by the hash they have without counter, so a list that was marked before (a reader marks after
-// each statement) keeps its counters and a new repetition continues the count instead of taking a
-// counter that an earlier repetition already holds. The list is rebuilt group after group, members in
-// their order.
+// grouped by what makes them equal without their counter (both hashes, the counter left out of the
+// first), so a list that was marked before (a reader marks after each statement) keeps its counters and
+// a new repetition continues the count instead of taking a counter that an earlier repetition already
+// holds. The list is rebuilt group after group, members in their order.
 void markDuplicatedBankEntries(BankEntryRecords& entries);
 // The same counters, with every entry left where it stands.
 void numberDuplicatedBankEntries(BankEntryRecords& entries);
+// The same with the entries' keys already known (`duplicateKeys[i]` is bankEntryDuplicateKey of
+// `entries[i]`), so that a reader that hashed its entries while reading does not hash them again.
+void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& duplicateKeys);
+// The key of equal entries: both hashes, the first without counter. The hash alone is not enough: its
+// booking and value dates cancel out when they are the same day, so entries of different days would
+// share it.
+quint64 bankEntryDuplicateKey(const BankEntryRecord::Hashes& hashes);

@@ -3,6 +3,11 @@
 #include "foundation/DateHelpers.h"
 #include "foundation/ZVNErrorsReporting.h"
 
+#include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 void StatementReader::report(const QString& description, const char* context)
 {
     ++reportCount_;
@@ -70,7 +75,25 @@ qsizetype LineCounter::lineAt(qsizetype position)
         offset_ = 0;
         line_ = 1;
     }
-    line_ += text_.mid(offset_, position - offset_).count(QLatin1Char('\n'));
+    // Every character of a file passes here once: eight at a time where the processor allows.
+    const char16_t* at = text_.utf16() + offset_;
+    const char16_t* const end = text_.utf16() + position;
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi16('\n');
+    while (end - at >= 8) {
+        // Eight counters of at most 4,096 each, added up after each block.
+        __m128i counts = _mm_setzero_si128();
+        for (int block = 0; block < 4096 && end - at >= 8; ++block, at += 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(chunk, lineFeed)); // a match is -1
+        }
+        alignas(16) quint16 lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+        for (quint16 lane : lanes)
+            line_ += lane;
+    }
+#endif
+    line_ += std::count(at, end, u'\n');
     offset_ = position;
     return line_;
 }

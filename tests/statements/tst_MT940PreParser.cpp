@@ -16,6 +16,27 @@ QString statement(const QString& tag, const QString& number, const QString& entr
            entries + QStringLiteral(":62F:C210106CHF150,00\n");
 }
 
+// ":86:" texts laid into lines the plain way: line breaks taken out, words cut at each space, a word
+// joining its line after a space while the line stays under 53 characters.
+QString plainReflow(const QString& text)
+{
+    QString result;
+    qsizetype lineStart = 0;
+    for (const QString& word : QString(text).remove(QLatin1Char('\n')).split(QLatin1Char(' '))) {
+        const qsizetype lineLength = result.size() - lineStart;
+        if (word.size() + lineLength < 53) {
+            if (lineLength > 0)
+                result += QLatin1Char(' ');
+            result += word;
+        } else {
+            result += QLatin1Char('\n');
+            lineStart = result.size();
+            result += word;
+        }
+    }
+    return result.isEmpty() ? QString() : result;
+}
+
 } // namespace
 
 class MT940PreParserTest : public QObject
@@ -200,6 +221,54 @@ private slots:
         QCOMPARE(entry->detailedText, detailedText);
         for (const QString& line : entry->detailedText.split('\n'))
             QVERIFY(line.size() <= 53);
+    }
+
+    void reflowedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("only line breaks") << "\n\n";
+        QTest::newRow("only spaces") << "   ";
+        QTest::newRow("leading and doubled spaces") << "  a  b   c ";
+        QTest::newRow("line break inside a word") << "Muster\nmann AG\nZahlung";
+        QTest::newRow("first word too long") << QString(60, QLatin1Char('x')) + " y";
+        QTest::newRow("exactly 52") << QString(52, QLatin1Char('x')) + " y";
+        QTest::newRow("52 over two words")
+            << QString(25, QLatin1Char('x')) + " " + QString(26, QLatin1Char('y')) + " z";
+        QTest::newRow("53 over two words")
+            << QString(26, QLatin1Char('x')) + " " + QString(26, QLatin1Char('y')) + " z";
+        QTest::newRow("subfields")
+            << "?20Lastschrift Kraftstoff ?21Tankstelle Muenchen Nord ?22\nRef 123456789 "
+               "?23Kartenzahlung vom 05.01.2021 um 17:45 Uhr ?32Mustermann";
+    }
+    void reflowedTexts()
+    {
+        QFETCH(QString, text);
+        const QString reflowed = MT940PreParser::reflowed86Text(text);
+        QCOMPARE(reflowed, plainReflow(text));
+        QCOMPARE(reflowed.isNull(), plainReflow(text).isNull());
+    }
+
+    void tagsAreFoundInAnyCase()
+    {
+        // A closing balance tag in lowercase ends its statement, so the next one is read on its own (the
+        // first, whose footer is not the exact tag, is left out and reported).
+        QStringList reports;
+        MT940PreParser parser([&reports](const QString& report, const char*) { reports << report; });
+        parser.parseString(QStringLiteral(":20:A\n:25:CH93\n:28C:1\n:60F:C210104CHF1,00\n"
+                                          ":61:2101050105C1,00NTRF\n:86:a\n:62f:C210105CHF2,00\n"
+                                          ":20:B\n:25:CH93\n:28C:2\n:60F:C210105CHF2,00\n"
+                                          ":61:2101060106C1,00NTRF\n:86:b\n:62F:C210106CHF3,00\n"));
+        QCOMPARE(parser.files().size(), 1);
+        QCOMPARE(parser.files().first().entries.size(), 1);
+        QCOMPARE(parser.files().first().entries.first().text, QStringLiteral("b"));
+        QCOMPARE(reports.size(), 1);
+        // A tag that only looks like one in the text of an entry is no tag.
+        QString problem;
+        const auto entry = MT940PreParser::entryIn61Text(
+            QStringLiteral("2101050105C1,00NTRF\n:86:Ref :8 6: :NS :86 end"), &problem);
+        QVERIFY2(entry, qPrintable(problem));
+        QCOMPARE(entry->text, QStringLiteral("Ref :8 6: :NS :86 end"));
     }
 
     void accounts_data()

@@ -1,5 +1,5 @@
-#include "TestMain.h"
 #include "StatementFixtures.h"
+#include "TestMain.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
@@ -98,6 +98,22 @@ private slots:
         BankEntryRecords entries{record("-20", "Miete"), record("-20", "Miete Februar")};
         markDuplicatedBankEntries(entries);
         QVERIFY(!entries[0].duplicated && !entries[1].duplicated);
+    }
+
+    // Entries whose booking and value dates are one day share their hash without counter across days
+    // (the two dates cancel out in it); they are different bookings, and a real repetition in the same
+    // list must not make them repeats of each other.
+    void entriesOfDifferentDaysAreNotMarked()
+    {
+        BankEntryRecord later = record("-20", "Miete");
+        later.date = later.dateValue = QDateTime(QDate(2021, 2, 5), QTime(12, 0));
+        BankEntryRecords entries{record("-20", "Miete"), later, record("5", "other"), record("5", "other")};
+        QCOMPARE(entries[0].hashWithoutCounter(), entries[1].hashWithoutCounter());
+        markDuplicatedBankEntries(entries);
+        QStringList marks;
+        for (const auto& entry : entries)
+            marks << entry.text + (entry.duplicated ? QString::number(*entry.duplicated) : QString());
+        QCOMPARE(marks, (QStringList{"Miete", "Miete", "other", "other1"}));
     }
 
     // --- Factory

@@ -2,6 +2,7 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "platform/Archive.h"
+#include "platform/TextEncoding.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940Utilities.h"
 
@@ -64,8 +65,14 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("M\xc3\xbcller") << QString::fromUtf8("Müller");
         QTest::newRow("UTF-8 with byte-order mark")
             << QByteArray("\xef\xbb\xbfM\xc3\xbcller") << QString::fromUtf8("Müller");
-        // Not UTF-8: Mac OS Roman comes first and reads every byte (0xFC is a cedilla there).
-        QTest::newRow("Windows-1252") << QByteArray("M\xfcller") << QString::fromUtf8("M¸ller");
+        // Not UTF-8: Windows-1252 when its accented letters outnumber Mac OS Roman's (0xFC is ü there, a
+        // cedilla in Mac OS Roman).
+        QTest::newRow("Windows-1252") << QByteArray("M\xfc"
+                                                    "ller")
+                                      << QString::fromUtf8("Müller");
+        QTest::newRow("Mac OS Roman") << QByteArray("M\x9f"
+                                                    "ller")
+                                      << QString::fromUtf8("Müller");
     }
     void textsAreReadInTheirEncoding()
     {
@@ -77,6 +84,95 @@ private slots:
         QCOMPARE(MT940Utilities::stringToParseAtPath(path), text);
         MT940Utilities utilities;
         QCOMPARE(utilities.fixedStringToParseAtPath(path), text);
+    }
+
+    // Real statement texts written in Windows-1252 and in Mac OS Roman read back as written: the bytes
+    // that are the common accented letters in one encoding are symbols or unlikely letters in the other.
+    void encodingIsToldByItsAccentedLetters_data()
+    {
+        QTest::addColumn<QString>("text");
+        const char* const texts[] = {
+            "Zahlung an Müller AG, Zürich",
+            "Überweisung Gebühren Bäckerei Hürlimann",
+            "Änderung der Straße, Größe",
+            "Règlement facture Genève, café crème",
+            "École été dépôt",
+            "Società perché più così",
+            "Versämentscha da l'àvs, Scuol",
+            "Öffnungszeiten Ärztehaus Übertrag",
+            ":86:?20Lastschrift Kraftstoff ?21Tankstelle München ?32Straßenbau",
+        };
+        for (const char* text : texts)
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void encodingIsToldByItsAccentedLetters()
+    {
+        QFETCH(QString, text);
+        for (const auto encoding : {TextEncoding::Encoding::Windows1252, TextEncoding::Encoding::MacRoman}) {
+            const auto bytes = TextEncoding::encode(text, encoding);
+            QVERIFY(bytes);
+            QCOMPARE(MT940Utilities::stringFromBytes(*bytes), text);
+        }
+    }
+
+    // The readers' own short cuts past ICU (UTF-8 through Qt's decoder, single-byte encodings by a table)
+    // give ICU's text and refuse what ICU refuses.
+    void decodingAgreesWithICU_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("ASCII") << QByteArray(":20:STARTUMS\r\n:25:1\n");
+        QTest::newRow("UTF-8 letters") << QByteArray("Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x98\x80");
+        QTest::newRow("UTF-8 byte-order mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                                                                   "a");
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                      "b");
+        QTest::newRow("overlong three bytes") << QByteArray("\xe0\x80\xaf");
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+        QTest::newRow("five bytes") << QByteArray("\xf8\x88\x80\x80\x80");
+        QTest::newRow("truncated at the end") << QByteArray("abc\xe2\x82");
+        QTest::newRow("lone continuation") << QByteArray("\x80"
+                                                         "abc");
+        QTest::newRow("noncharacter") << QByteArray("\xef\xbf\xbe");
+        QTest::newRow("NUL") << QByteArray("a\0b", 3);
+        // Large texts are decoded in pieces of 64 KiB: characters across a piece's end, bad bytes later.
+        QTest::newRow("two bytes across a piece end") << QByteArray(65535, 'a') + "\xc3\xbc" + "b";
+        QTest::newRow("four bytes across a piece end") << QByteArray(65534, 'a') + "\xf0\x9f\x98\x80";
+        QTest::newRow("truncated at a piece end") << QByteArray(65535, 'a') + "\xe2\x82" + "a";
+        QTest::newRow("bad byte in the second piece") << QByteArray(70000, 'a') + "\xfc" + "b";
+        QByteArray all;
+        for (int byte = 0; byte < 256; ++byte)
+            all += char(byte);
+        QTest::newRow("every byte") << all;
+        QTest::newRow("every byte but the Windows holes") << QByteArray(all)
+                                                                 .replace('\x81', ' ')
+                                                                 .replace('\x8d', ' ')
+                                                                 .replace('\x8f', ' ')
+                                                                 .replace('\x90', ' ')
+                                                                 .replace('\x9d', ' ');
+    }
+    void decodingAgreesWithICU()
+    {
+        QFETCH(QByteArray, bytes);
+        // What ICU reads with the encodings tried in their order, as the readers did before the short cuts.
+        QString expected;
+        for (const auto encoding : MT940Utilities::encodingsForBytes(bytes)) {
+            if (auto text = TextEncoding::decode(bytes, encoding)) {
+                expected = text->startsWith(QChar(0xFEFF)) ? text->mid(1) : *text;
+                break;
+            }
+        }
+        QCOMPARE(MT940Utilities::stringFromBytes(bytes), expected);
+        // Each encoding on its own: the same text, or a refusal where ICU refuses.
+        using E = TextEncoding::Encoding;
+        for (const E encoding :
+             {E::UTF8, E::MacRoman, E::Windows1250, E::Windows1252, E::ISOLatin1, E::ISOLatin2, E::ASCII}) {
+            auto icu = TextEncoding::decode(bytes, encoding);
+            if (icu && icu->startsWith(QChar(0xFEFF)))
+                icu->remove(0, 1);
+            QCOMPARE(MT940Utilities::stringFromBytesInEncoding(bytes, encoding), icu);
+        }
     }
 
     void compressedFilesAreToldByTheirContent()
@@ -180,12 +276,12 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Downloads/RAIF/CH9300762011623852957"));
         utilitiesTestWrite(folder + "/2021011020210101.sta",
-              raifStatement("C210101CHF100,00", {"2101080108C10,00NTRF"}, "C210108CHF110,00"));
+                           raifStatement("C210101CHF100,00", {"2101080108C10,00NTRF"}, "C210108CHF110,00"));
         const QString current = folder + "/2021012020210108.sta";
         utilitiesTestWrite(current, raifStatement("C210101CHF100,00",
-                                     {"2101050105D1,00NTRF", "2101060106D2,00NTRF", "2101080108C10,00NTRF",
-                                      "2101120112C5,00NTRF"},
-                                     "C210112CHF112,00"));
+                                                  {"2101050105D1,00NTRF", "2101060106D2,00NTRF",
+                                                   "2101080108C10,00NTRF", "2101120112C5,00NTRF"},
+                                                  "C210112CHF112,00"));
         MT940Utilities utilities;
         const QString fixed = utilities.fixedStringToParseAtPath(current);
         // The entries of the 5th and 6th lie two days and more before the previous file's last entry (the
@@ -202,6 +298,30 @@ private slots:
         // The first file of the account is never corrected.
         QCOMPARE(utilities.fixedStringToParseAtPath(folder + "/2021011020210101.sta"),
                  QString::fromLatin1(readAll(folder + "/2021011020210101.sta")));
+    }
+
+    // A file of two statements (the first without entries) is left as it is: rewriting the first opening
+    // balance merged both into one statement that did not add up.
+    void raifFilesOfSeveralStatementsStayAsSent()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Downloads/RAIF/CH9300762011623852957"));
+        utilitiesTestWrite(folder + "/2021010520210101.sta",
+                           raifStatement("C210101CHF0,00", {"2101050105C1,00NTRF"}, "C210105CHF1,00"));
+        const QString current = folder + "/2021020520210201.sta";
+        const QByteArray bytes =
+            ":20:STARTUMS\n:25:CH9300762011623852957\n:28C:1/1\n:60F:C210104CHF100,00\n"
+            ":62F:C210106CHF120,00\n" +
+            raifStatement("C210106CHF120,00", {"2101070107D20,00NTRF", "2101070107D20,00NTRF"},
+                          "C210107CHF80,00");
+        utilitiesTestWrite(current, bytes);
+        MT940Utilities utilities;
+        QCOMPARE(utilities.fixedStringToParseAtPath(current), QString::fromLatin1(bytes));
+        MT940SwiftFileParser reader(current, QString());
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QCOMPARE(reader.bankEntries().size(), 2);
+        QCOMPARE(reader.wrongBalanceCount(), 0);
     }
 
     void fileListsOfAnAccount()
@@ -242,8 +362,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("CH93"));
-        utilitiesTestWrite(folder + "/statement.xml", "<Document><BkToCstmrStmt><GrpHdr><CreDtTm>2021-01-05T10:00:00</"
-                                         "CreDtTm></GrpHdr></BkToCstmrStmt></Document>");
+        utilitiesTestWrite(folder + "/statement.xml",
+                           "<Document><BkToCstmrStmt><GrpHdr><CreDtTm>2021-01-05T10:00:00</"
+                           "CreDtTm></GrpHdr></BkToCstmrStmt></Document>");
         utilitiesTestWrite(folder + "/20210101-dated.xml", "<x/>");
         utilitiesTestWrite(folder + "/short", "<x/>");
         utilitiesTestWrite(folder + "/notxml.xml", "not xml at all");

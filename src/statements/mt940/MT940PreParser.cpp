@@ -4,7 +4,11 @@
 #include "statements/StatementReader.h"
 #include "statements/mt940/MT940Utilities.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -39,6 +43,78 @@ qsizetype markPositionIn61(QStringView text)
     return preParserAllDigits(bookingDate) || preParserIsBlank(bookingDate) ? 10 : 6;
 }
 
+// The first ":" from `at` on, or `end`. Tags are found by their colons, eight characters at a time
+// where the processor allows: every character of a file passes here several times.
+const char16_t* preParserNextColon(const char16_t* at, const char16_t* end)
+{
+#ifdef __SSE2__
+    const __m128i colon = _mm_set1_epi16(':');
+    for (; end - at >= 8; at += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, colon));
+        if (mask != 0)
+            return at + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    while (at != end && *at != u':')
+        ++at;
+    return at;
+}
+
+// Whether the text at `at` continues with the tag after its first character. Without case, letters
+// compare by their case folding, as QString::indexOf compares them (some letters beyond ASCII fold to
+// ASCII ones).
+bool preParserTagFollows(const char16_t* at, QLatin1String tag, Qt::CaseSensitivity sensitivity)
+{
+    for (qsizetype i = 1; i < tag.size(); ++i) {
+        const char16_t c = at[i];
+        const char16_t t = char16_t(uchar(tag[i].toLatin1()));
+        if (c == t)
+            continue;
+        if (sensitivity == Qt::CaseSensitive)
+            return false;
+        const auto lower = [](char32_t u) { return u >= U'A' && u <= U'Z' ? u + 32 : u; };
+        if (lower(c < 0x80 ? c : QChar::toCaseFolded(char32_t(c))) != lower(t))
+            return false;
+    }
+    return true;
+}
+
+// The first place at or after `from` of an ASCII tag that starts with ":", or -1 (QStringView::indexOf
+// with a tag: its general search was a third of reading a large file).
+qsizetype preParserFind(QStringView text, QLatin1String tag, qsizetype from = 0,
+                        Qt::CaseSensitivity sensitivity = Qt::CaseSensitive)
+{
+    Q_ASSERT(tag.size() > 1 && tag[0] == QLatin1Char(':'));
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    if (from < 0 || text.size() - from < tag.size())
+        return -1;
+    // A tag can only start where all of it still fits.
+    const char16_t* const last = end - tag.size() + 1;
+    for (const char16_t* at = begin + from;; ++at) {
+        at = preParserNextColon(at, last);
+        if (at == last)
+            return -1;
+        if (preParserTagFollows(at, tag, sensitivity))
+            return at - begin;
+    }
+}
+
+// A local date and time as one number that orders as the dates do.
+qint64 preParserLocalMSecs(const QDateTime& date)
+{
+    return date.date().toJulianDay() * 86400000 + date.time().msecsSinceStartOfDay();
+}
+
+// Two digits at the start of a text as a number, or -1.
+int preParserTwoDigits(QStringView text)
+{
+    if (text.size() < 2 || !preParserIsDigit(text[0]) || !preParserIsDigit(text[1]))
+        return -1;
+    return (text[0].unicode() - u'0') * 10 + (text[1].unicode() - u'0');
+}
+
 } // namespace
 
 MT940PreParser::MT940PreParser(Reporter reporter) : reporter_(std::move(reporter)) {}
@@ -60,19 +136,21 @@ void MT940PreParser::parseString(const QString& text)
         report(QStringLiteral("No MT940 file found in string"), context);
         return;
     }
-    const QLatin1String statementTag =
-        whole.contains(QLatin1String(":20:STARTUMS")) ? QLatin1String(":20:STARTUMS") : QLatin1String(":20:");
+    const QLatin1String statementTag = preParserFind(whole, QLatin1String(":20:STARTUMS")) >= 0
+                                           ? QLatin1String(":20:STARTUMS")
+                                           : QLatin1String(":20:");
     // A statement closes with its final or its intermediate balance, whichever comes first: a file may
     // hold statements of both kinds, and a statement must not run into the next one.
     // The next place of each closing tag is kept and looked for again only once passed: searching the
     // rest of the file for a tag it lacks at every statement made large files quadratic.
-    struct NextTag {
+    struct NextTag
+    {
         QLatin1String tag;
         qsizetype at = -2; // not yet looked for
         qsizetype from(QStringView text, qsizetype start)
         {
             if (at == -2 || (at >= 0 && at < start))
-                at = text.indexOf(tag, start, Qt::CaseInsensitive);
+                at = preParserFind(text, tag, start, Qt::CaseInsensitive);
             return at;
         }
     };
@@ -83,7 +161,7 @@ void MT940PreParser::parseString(const QString& text)
         const qsizetype intermediate = intermediateTag.from(whole, from);
         return final < 0 ? intermediate : intermediate < 0 ? final : std::min(final, intermediate);
     };
-    qsizetype current = whole.indexOf(statementTag, 0, Qt::CaseInsensitive);
+    qsizetype current = preParserFind(whole, statementTag, 0, Qt::CaseInsensitive);
     qsizetype closing = closingFrom(0);
     if (current < 0 || closing < 0) {
         report(QStringLiteral("No MT940 file found in string"), context);
@@ -91,14 +169,16 @@ void MT940PreParser::parseString(const QString& text)
     }
     const qsizetype tagLength = statementTag.size();
     LineCounter lines(whole);
-    qsizetype next = whole.indexOf(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+    qsizetype next =
+        preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     while (next >= 0) {
         addStatement(trimmed(whole.mid(current + tagLength, next - current - tagLength)), whole, lines);
         current = next;
         closing = closingFrom(current);
         if (closing < 0)
             break;
-        next = whole.indexOf(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+        next =
+            preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     }
     addStatement(trimmed(whole.mid(current + tagLength)), whole, lines);
 }
@@ -107,22 +187,30 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
 {
     static const char* const context = "-[MT940PreParser dictionaryForFile:]";
     const qsizetype line = lines.lineAt(statement.data() - whole.data());
-    const QList<QStringView> parts = statement.split(QStringView(u":61:"));
+    // The statement cut at each ":61:", as QStringView::split cuts it.
+    QVarLengthArray<QStringView, 64> parts;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = preParserFind(statement, QLatin1String(":61:"), from);
+        parts.append(statement.mid(from, at < 0 ? -1 : at - from));
+        if (at < 0)
+            break;
+        from = at + 4;
+    }
     if (parts.size() < 2)
         return; // a statement without entries gives nothing
-    const QStringView last = parts.last();
-    qsizetype footerAt = last.indexOf(QLatin1String(":62F:"));
+    const QStringView last = parts.back();
+    qsizetype footerAt = preParserFind(last, QLatin1String(":62F:"));
     if (footerAt < 0)
-        footerAt = last.indexOf(QLatin1String(":62M:"));
+        footerAt = preParserFind(last, QLatin1String(":62M:"));
     const QStringView footer = footerAt < 0 ? QStringView() : last.mid(footerAt);
     const QStringView lastEntry = footerAt < 0 ? QStringView() : last.left(footerAt);
 
     Statement result;
     result.line = line;
     QString problem;
-    result.account = accountIn25String(parts.first());
-    const auto opening = amountInStringForTag(parts.first(), 60, &problem);
-    result.currency = currencyIn60FString(parts.first());
+    result.account = accountIn25String(parts.front());
+    const auto opening = amountInStringForTag(parts.front(), 60, &problem);
+    result.currency = currencyIn60FString(parts.front());
     const auto closing = footer.isEmpty() ? std::nullopt : amountInStringForTag(footer, 62, &problem);
     if (result.account.isNull() || !opening || result.currency.isNull() || !closing) {
         report(QStringLiteral("The statement at line %1 has no complete header or footer and is left out%2")
@@ -133,6 +221,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
     }
     result.openingBalance = *opening;
     result.closingBalance = *closing;
+    result.entries.reserve(parts.size() - 1);
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QStringView text = i + 1 == parts.size() ? lastEntry : parts[i];
         if (text.trimmed().isEmpty())
@@ -149,12 +238,42 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
         entry->line = entryLine;
         result.entries.append(std::move(*entry));
     }
-    std::stable_sort(result.entries.begin(), result.entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.date != b.date)
-            return a.date < b.date;
-        return a.dateValue < b.dateValue;
-    });
+    sortEntriesByDate(result.entries);
     files_.append(std::move(result));
+}
+
+void MT940PreParser::sortEntriesByDate(QList<Entry>& entries)
+{
+    // Each date is turned into a number once (its local day and time, as local dates compare: asking
+    // the time-zone rules for each would cost more than the sort), and the entries are moved once, to their
+    // place: comparing dates and moving entries at every step of the sort cost more than reading them.
+    struct Key
+    {
+        qint64 date;
+        qint64 dateValue;
+        qsizetype index;
+    };
+    QList<Key> keys;
+    keys.reserve(entries.size());
+    bool sorted = true;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        keys.append({preParserLocalMSecs(entries[i].date), preParserLocalMSecs(entries[i].dateValue), i});
+        if (i > 0) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            sorted = sorted && (a.date < b.date || (a.date == b.date && a.dateValue <= b.dateValue));
+        }
+    }
+    if (sorted)
+        return;
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.date != b.date ? a.date < b.date : a.dateValue < b.dateValue;
+    });
+    QList<Entry> ordered;
+    ordered.reserve(entries.size());
+    for (const Key& key : std::as_const(keys))
+        ordered.append(std::move(entries[key.index]));
+    entries = std::move(ordered);
 }
 
 // --- Header and footer
@@ -241,7 +360,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     entry.date = entry.dateValue;
     if (markAt == 10 && !preParserIsBlank(text.mid(6, 4))) {
         const QStringView monthDay = text.mid(6, 4);
-        if (!QDate(2000, monthDay.left(2).toInt(), monthDay.mid(2).toInt()).isValid())
+        if (!QDate::isValid(2000, preParserTwoDigits(monthDay), preParserTwoDigits(monthDay.mid(2))))
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
         const QDateTime booking = MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
         if (booking.isValid())
@@ -274,8 +393,22 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     entry.amount = debit ? amount->negated() : *amount;
 
     // Texts.
-    const qsizetype tag86 = text.indexOf(QLatin1String(":86:"));
-    const qsizetype tagNS = text.indexOf(QLatin1String(":NS:"));
+    // The first ":86:" and the first ":NS:", found in one pass over the entry.
+    qsizetype tag86 = -1;
+    qsizetype tagNS = -1;
+    if (text.size() >= 4) {
+        const char16_t* const begin = text.utf16();
+        const char16_t* const last = begin + text.size() - 3;
+        for (const char16_t* at = begin; tag86 < 0 || tagNS < 0; ++at) {
+            at = preParserNextColon(at, last);
+            if (at == last)
+                break;
+            if (tag86 < 0 && at[1] == u'8' && at[2] == u'6' && at[3] == u':')
+                tag86 = at - begin;
+            else if (tagNS < 0 && at[1] == u'N' && at[2] == u'S' && at[3] == u':')
+                tagNS = at - begin;
+        }
+    }
     if (tag86 >= 0)
         entry.text = text.mid(tag86 + 4).trimmed().toString();
     if (tagNS >= 0)
@@ -308,8 +441,8 @@ QStringList MT940PreParser::linesInNsAllTags(QStringView text)
     };
     qsizetype lastSeparator = -1;
     for (int number = 2; number <= 17 && position < text.size(); ++number) {
-        const QString separator = QString::asprintf("%02d", number);
-        const qsizetype found = text.indexOf(separator, position);
+        const char16_t separator[] = {char16_t(u'0' + number / 10), char16_t(u'0' + number % 10)};
+        const qsizetype found = text.indexOf(QStringView(separator, 2), position);
         if (found < 0) {
             addSubfield(text.mid(position));
             position = text.size();
@@ -327,34 +460,73 @@ QStringList MT940PreParser::linesInNsAllTags(QStringView text)
 
 QString MT940PreParser::reflowed86Text(QStringView text)
 {
-    // Words are laid into lines of fewer than 53 characters, written straight into the result: this runs
-    // once per entry, and lists of words and lines cost more than the text itself.
-    QString joined = text.toString();
-    joined.remove(QLatin1Char('\n'));
-    QString result;
-    result.reserve(joined.size() + joined.size() / 40 + 2);
-    qsizetype lineStart = 0;
-    const QStringView all(joined);
-    qsizetype from = 0;
+    // The text without line breaks, cut at each space into words, laid into lines of fewer than 53
+    // characters: a word goes on the line after a space while it fits, else it starts a new line. This
+    // runs once per entry, so it is one pass writing straight into the result: each word is written one
+    // place further on, leaving room for the space or line break before it, which is chosen when the
+    // word ends. The result is at most one character longer than the text (a first word too long for a
+    // line starts with a line break).
+    // Runs of characters are copied eight at a time while eight are left to read, so no copy reaches
+    // past the result's room; eight more are kept all the same, as a margin against mistakes.
+    QString result(text.size() + 9, Qt::Uninitialized);
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    qsizetype written = 0;   // up to the end of the last word placed
+    qsizetype lineStart = 0; // where the current line begins
+    qsizetype wordSize = 0;  // of the word being written at written + 1
+    const char16_t* in = text.utf16();
+    const char16_t* const end = in + text.size();
     while (true) {
-        const qsizetype space = all.indexOf(QLatin1Char(' '), from);
-        const QStringView word = all.mid(from, space < 0 ? -1 : space - from);
-        const qsizetype lineLength = result.size() - lineStart;
-        if (word.size() + lineLength < 53) {
-            if (lineLength > 0)
-                result += QLatin1Char(' ');
-            result += word;
-        } else {
-            result += QLatin1Char('\n');
-            lineStart = result.size();
-            result += word;
+#ifdef __SSE2__
+        // The characters up to the next space or line break join the word eight at a time.
+        const __m128i space = _mm_set1_epi16(' ');
+        const __m128i lineFeed = _mm_set1_epi16('\n');
+        while (end - in >= 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 1 + wordSize), chunk);
+            const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, lineFeed)));
+            if (mask != 0) {
+                const int ordinary = __builtin_ctz(unsigned(mask)) / 2;
+                wordSize += ordinary;
+                in += ordinary;
+                break;
+            }
+            wordSize += 8;
+            in += 8;
         }
-        if (space < 0)
+#endif
+        const bool atEnd = in == end;
+        const char16_t c = atEnd ? u' ' : *in;
+        if (!atEnd)
+            ++in;
+        if (c == u'\n')
+            continue;
+        if (c != u' ') {
+            out[written + 1 + wordSize++] = c;
+            continue;
+        }
+        // A word ends: its separator, or none when it is first on its line.
+        const qsizetype lineLength = written - lineStart;
+        if (wordSize + lineLength >= 53) {
+            out[written] = u'\n';
+            lineStart = written + 1;
+            written += 1 + wordSize;
+        } else if (lineLength > 0) {
+            out[written] = u' ';
+            written += 1 + wordSize;
+        } else {
+            std::copy(out + written + 1, out + written + 1 + wordSize, out + written);
+            written += wordSize;
+        }
+        wordSize = 0;
+        if (atEnd)
             break;
-        from = space + 1;
     }
     // Null when there is nothing, as joining one empty line gives: callers then fall back to the text.
-    return result.isEmpty() ? QString() : result;
+    if (written == 0)
+        return QString();
+    result.truncate(written);
+    return result;
 }
 
 QString MT940PreParser::textInDetailedText(const QString& detailedText)

@@ -60,6 +60,8 @@ public:
     // The ":86:" text re-flowed into lines shorter than 53 characters.
     static QString reflowed86Text(QStringView text);
     static QString textInDetailedText(const QString& detailedText);
+    // Orders entries by booking date, then value date, keeping the order of entries on equal dates.
+    static void sortEntriesByDate(QList<Entry>& entries);
 
 private:
     void report(const QString& description, const char* context);

@@ -98,6 +98,12 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     for (const MT940PreParser::Statement& statement : statements)
         total += statement.entries.size();
     bankEntries_.reserve(total);
+    // Each entry is hashed once, here; marking repeated entries takes these keys.
+    QList<quint64> keys;
+    keys.reserve(total);
+    for (const BankEntryRecord& entry : std::as_const(bankEntries_))
+        keys.append(bankEntryDuplicateKey(entry.hashes()));
+    seen.reserve(size_t(total));
     for (const MT940PreParser::Statement& statement : statements) {
         const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
             statement.account, QString());
@@ -105,7 +111,8 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
         Decimal balance = statement.openingBalance;
         for (const MT940PreParser::Entry& item : statement.entries) {
             balance = balance + item.amount;
-            BankEntryRecord entry;
+            // Filled where it stays: a record is large, and moving it in cost as much as filling it.
+            BankEntryRecord& entry = bankEntries_.emplace_back();
             entry.creationDate = item.dateValue;
             entry.preserveLineBreaks = true;
             entry.amount = item.amount;
@@ -119,10 +126,9 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
             entry.account = account;
             entry.fileName = name;
             entry.bank = bank;
-            const quint64 key = entry.hash() * 1099511628211ull ^ entry.simpleHash();
-            if (!seen.insert(key).second)
+            keys.append(bankEntryDuplicateKey(entry.hashes()));
+            if (!seen.insert(keys.last()).second)
                 repeated = true;
-            bankEntries_.append(std::move(entry));
         }
         if (!(balance == statement.closingBalance))
             noteWrongBalance(statement.account, QStringLiteral("at line %1").arg(statement.line), balance,
@@ -131,6 +137,6 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     // Marking is the same whether done after each statement or once: the groups do not depend on the
     // passes. Once keeps a file of many repeated statements linear.
     if (repeated)
-        fixDuplicatedBankEntriesInFile();
+        markDuplicatedBankEntries(bankEntries_, keys);
     return true;
 }

@@ -11,8 +11,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -99,16 +102,156 @@ std::optional<QByteArray> readStatementBytes(const QString& path, QString* error
     return readPlainFile(inner, error);
 }
 
-std::optional<QString> decoded(const QByteArray& bytes, TextEncoding::Encoding encoding, QString* problem)
+// The 256 characters of a single-byte encoding, each byte read once through ICU, so that reading by the
+// table gives ICU's text; `defined` is false where the encoding has no character for the byte.
+struct UtilitiesSingleByteTable
 {
-    // Most statement files are plain ASCII, which reads the same in UTF-8 and needs no converter.
-    if (encoding == TextEncoding::Encoding::UTF8 && !bytes.isEmpty() &&
-        std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
-        return QString::fromLatin1(bytes);
+    char16_t characters[256] = {};
+    bool defined[256] = {};
+    // Whether the byte reads as a lowercase letter, or as one of the accented letters of the country's
+    // languages (1 lowercase, 2 uppercase), for telling encodings apart.
+    bool lowercase[256] = {};
+    uchar accented[256] = {};
+};
+
+// The accented letters of the country's languages (German, French, Italian, Romansh) that statement
+// texts hold: 1 for a lowercase one, 2 for an uppercase one, 0 for any other character.
+uchar utilitiesAccentedLetter(char16_t c)
+{
+    static const QString lowercase = QStringLiteral(u"àáâäçèéêëìíîïñòóôöùúûüß");
+    static const QString uppercase = QStringLiteral(u"ÀÂÄÇÈÉÊÖÜ");
+    return lowercase.contains(QChar(c)) ? 1 : uppercase.contains(QChar(c)) ? 2 : 0;
+}
+
+const UtilitiesSingleByteTable* utilitiesSingleByteTable(TextEncoding::Encoding encoding)
+{
+    using E = TextEncoding::Encoding;
+    static const E encodings[] = {E::Windows1250, E::Windows1252, E::ISOLatin1,
+                                  E::ISOLatin2,   E::MacRoman,    E::ASCII};
+    static const auto tables = [] {
+        std::array<UtilitiesSingleByteTable, std::size(encodings)> result;
+        for (size_t e = 0; e < std::size(encodings); ++e) {
+            for (int byte = 0; byte < 256; ++byte) {
+                const auto text = TextEncoding::decode(QByteArray(1, char(byte)), encodings[e]);
+                if (text && text->size() == 1) {
+                    const char16_t c = text->at(0).unicode();
+                    result[e].characters[byte] = c;
+                    result[e].defined[byte] = true;
+                    result[e].lowercase[byte] = QChar::isLower(c);
+                    result[e].accented[byte] = utilitiesAccentedLetter(c);
+                }
+            }
+        }
+        return result;
+    }();
+    for (size_t e = 0; e < std::size(encodings); ++e)
+        if (encodings[e] == encoding)
+            return &tables[e];
+    return nullptr;
+}
+
+// The first byte above ASCII from `at` on, or `end`; eight bytes at a time, as most bytes of a
+// statement are ASCII.
+const char* utilitiesNextHighByte(const char* at, const char* end)
+{
+    for (; end - at >= 8; at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (at != end && uchar(*at) < 0x80)
+        ++at;
+    return at;
+}
+
+// The text of bytes in one encoding, as ICU reads it, without a leading byte-order mark; nullopt with the
+// reason when a byte sequence is not defined in the encoding. Large files made ICU's converters a good part
+// of reading, so the common cases take exact short cuts: ASCII, UTF-8 that Qt's decoder finds valid (the
+// two agree on what valid UTF-8 is; whatever Qt refuses, ICU judges), and the single-byte encodings by
+// their tables.
+std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::Encoding encoding,
+                                        QString* problem)
+{
+    auto withoutByteOrderMark = [](QString text) {
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    };
+    if (bytes.isEmpty())
+        return QString(QLatin1String("")); // empty, not null, in every encoding
+    const bool ascii = utilitiesNextHighByte(bytes.constBegin(), bytes.constEnd()) == bytes.constEnd();
+    if (encoding == TextEncoding::Encoding::UTF8) {
+        if (ascii)
+            return QString::fromLatin1(bytes);
+        // Piece by piece, each cut before a character's first byte, so that a file that is not UTF-8
+        // stops at its first bad bytes instead of being written out whole (fresh memory is slow to get).
+        // UTF-8 never needs more UTF-16 units than bytes.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text(bytes.size(), Qt::Uninitialized);
+        QChar* out = text.data();
+        constexpr qsizetype pieceSize = qsizetype(1) << 16;
+        for (qsizetype at = 0; at < bytes.size() && !decoder.hasError();) {
+            qsizetype end = std::min(at + pieceSize, bytes.size());
+            for (int back = 0;
+                 back < 3 && end < bytes.size() && end > at + 1 && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
+                --end;
+            out = decoder.appendToBuffer(out, QByteArrayView(bytes).sliced(at, end - at));
+            at = end;
+        }
+        if (!decoder.hasError()) {
+            text.truncate(out - text.constData());
+            return withoutByteOrderMark(std::move(text));
+        }
+    } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        bool defined = true;
+        for (char c : bytes) {
+            defined = defined && table->defined[uchar(c)];
+            *out++ = table->characters[uchar(c)];
+        }
+        if (defined)
+            return withoutByteOrderMark(std::move(text));
+    }
+    // ICU decides, and names the bytes it refuses.
     auto text = TextEncoding::decode(bytes, encoding, problem);
-    if (text && text->startsWith(QChar(0xFEFF)))
-        text->remove(0, 1);
+    if (text)
+        return withoutByteOrderMark(std::move(*text));
     return text;
+}
+
+// Whether the bytes are valid Windows-1252, and how many bytes above ASCII read as accented letters of
+// the country's languages in Windows-1252 and in Mac OS Roman; an uppercase one counts only where an
+// uppercase letter may stand, not right after a lowercase letter.
+struct UtilitiesAccentedLetterCounts
+{
+    bool windowsDefined = true;
+    int windows = 0;
+    int macRoman = 0;
+};
+
+UtilitiesAccentedLetterCounts utilitiesAccentedLetterCounts(const QByteArray& bytes,
+                                                            const UtilitiesSingleByteTable& windows,
+                                                            const UtilitiesSingleByteTable& macRoman)
+{
+    UtilitiesAccentedLetterCounts counts;
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const auto counted = [](const UtilitiesSingleByteTable& table, uchar byte, uchar previous, bool first) {
+        const uchar letter = table.accented[byte];
+        return letter == 1 || (letter == 2 && (first || !table.lowercase[previous]));
+    };
+    for (const char* at = utilitiesNextHighByte(begin, end); at != end;
+         at = utilitiesNextHighByte(at + 1, end)) {
+        const uchar byte = uchar(*at);
+        const uchar previous = at == begin ? 0 : uchar(at[-1]);
+        counts.windowsDefined = counts.windowsDefined && windows.defined[byte];
+        counts.windows += counted(windows, byte, previous, at == begin);
+        counts.macRoman += counted(macRoman, byte, previous, at == begin);
+    }
+    return counts;
 }
 
 bool utilitiesAllDigits(QStringView text)
@@ -119,6 +262,15 @@ bool utilitiesAllDigits(QStringView text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
+}
+
+// The number written by a text of digits (at most nine).
+int utilitiesNumber(QStringView digits)
+{
+    int number = 0;
+    for (QChar c : digits)
+        number = number * 10 + (c.unicode() - u'0');
+    return number;
 }
 
 QString sixDigitDate(const QDateTime& date)
@@ -179,10 +331,35 @@ int MT940Utilities::encodingNumber(TextEncoding::Encoding encoding)
     }
 }
 
+QList<TextEncoding::Encoding> MT940Utilities::encodingsForBytes(const QByteArray& bytes)
+{
+    using E = TextEncoding::Encoding;
+    QList<E> list = encodings();
+    const UtilitiesSingleByteTable* macRoman = utilitiesSingleByteTable(E::MacRoman);
+    const UtilitiesSingleByteTable* windows = utilitiesSingleByteTable(E::Windows1252);
+    if (!macRoman || !windows)
+        return list;
+    // Mac OS Roman reads every byte, so it answers for every file that is not UTF-8; Windows-1252 goes
+    // first when more of the bytes read as the accented letters of the country's languages in it.
+    const UtilitiesAccentedLetterCounts counts = utilitiesAccentedLetterCounts(bytes, *windows, *macRoman);
+    if (counts.windowsDefined && counts.windows > counts.macRoman) {
+        list.removeAll(E::Windows1252);
+        list.insert(list.indexOf(E::MacRoman), E::Windows1252);
+    }
+    return list;
+}
+
+std::optional<QString> MT940Utilities::stringFromBytesInEncoding(const QByteArray& bytes,
+                                                                 TextEncoding::Encoding encoding,
+                                                                 QString* problem)
+{
+    return utilitiesDecoded(bytes, encoding, problem);
+}
+
 QString MT940Utilities::stringFromBytes(const QByteArray& bytes)
 {
-    for (TextEncoding::Encoding encoding : encodings())
-        if (auto text = decoded(bytes, encoding, nullptr))
+    for (TextEncoding::Encoding encoding : encodingsForBytes(bytes))
+        if (auto text = utilitiesDecoded(bytes, encoding, nullptr))
             return *text;
     return QString();
 }
@@ -214,9 +391,9 @@ QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
         return QString();
     }
     QString text;
-    for (TextEncoding::Encoding encoding : encodings()) {
+    for (TextEncoding::Encoding encoding : encodingsForBytes(*bytes)) {
         QString problem;
-        if (auto read = decoded(*bytes, encoding, &problem)) {
+        if (auto read = utilitiesDecoded(*bytes, encoding, &problem)) {
             text = *read;
             break;
         }
@@ -268,6 +445,11 @@ QString MT940Utilities::fixedMT940StringAtPath(const QString& text, const QStrin
     if (!previousDate.isValid())
         return text;
 
+    // The correction knows one statement per file, as the bank sends them: with several, the header
+    // before the first entry holds another statement's opening balance, and rewriting it merged the
+    // statements into one that no longer adds up. Such a file is left as the bank sent it.
+    if (text.count(QLatin1String(":60F:")) + text.count(QLatin1String(":60M:")) != 1)
+        return text;
     const qsizetype firstEntry = text.indexOf(QLatin1String(":61:"));
     if (firstEntry <= 0)
         return text;
@@ -489,7 +671,8 @@ QStringList MT940Utilities::postFinanceRenamedPaths(const QStringList& paths, co
             continue;
         bool number = false;
         const int stamp = name.left(8).toInt(&number);
-        if (number && utilitiesAllDigits(QStringView(name).left(8)) && stamp >= 20000001 && stamp <= 29999999) {
+        if (number && utilitiesAllDigits(QStringView(name).left(8)) && stamp >= 20000001 &&
+            stamp <= 29999999) {
             result << path;
             continue;
         }
@@ -556,19 +739,21 @@ QDateTime MT940Utilities::dateIn61DateString(QStringView text)
 {
     if (text.size() < 6 || !utilitiesAllDigits(text.left(6)))
         return QDateTime();
-    const int year = currentCentury() + text.left(2).toInt();
-    if (!QDate(year, text.mid(2, 2).toInt(), text.mid(4, 2).toInt()).isValid())
+    const int digits = utilitiesNumber(text.left(6));
+    if (!QDate::isValid(currentCentury() + digits / 10000, digits / 100 % 100, digits % 100))
         return QDateTime();
-    const QString six = text.left(6).toString();
-    return memoizedDate(six.toLongLong(), [&six] { return dateFromYYMMDDString(six); });
+    return memoizedDate(digits, [text] { return dateFromYYMMDDString(text.left(6).toString()); });
 }
 
 QDateTime MT940Utilities::bookingDateNearValueDate(QStringView monthDay, QStringView valueDate)
 {
-    const QString booking = monthDay.toString();
-    const QString value = valueDate.left(6).toString();
-    const qint64 key = -(value.toLongLong() * 10000 + booking.toLongLong()) - 1;
-    return memoizedDate(key, [&] { return entryDateNearValueDate(booking, value); });
+    // Only digits make a key: other texts would share the key of their digits.
+    if (monthDay.size() != 4 || valueDate.size() < 6 || !utilitiesAllDigits(monthDay) ||
+        !utilitiesAllDigits(valueDate.left(6)))
+        return entryDateNearValueDate(monthDay.toString(), valueDate.left(6).toString());
+    const qint64 key = -(qint64(utilitiesNumber(valueDate.left(6))) * 10000 + utilitiesNumber(monthDay)) - 1;
+    return memoizedDate(
+        key, [&] { return entryDateNearValueDate(monthDay.toString(), valueDate.left(6).toString()); });
 }
 
 namespace {
@@ -657,7 +842,8 @@ std::optional<Decimal> MT940Utilities::amountInStatement(QStringView text)
     // The mark follows the booking date (MMDD) when there is one, else the value date directly.
     const QStringView bookingDate = text.mid(6, 4);
     const bool blankBookingDate = bookingDate.size() == 4 && bookingDate.trimmed().isEmpty();
-    const qsizetype markAt = text.size() > 10 && (utilitiesAllDigits(bookingDate) || blankBookingDate) ? 10 : 6;
+    const qsizetype markAt =
+        text.size() > 10 && (utilitiesAllDigits(bookingDate) || blankBookingDate) ? 10 : 6;
     if (text.size() <= markAt + 1)
         return std::nullopt;
     bool debit = false;

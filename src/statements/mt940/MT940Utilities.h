@@ -23,14 +23,25 @@ public:
     // --- Texts ---------------------------------------------------------------------------------------------
     // The encodings tried in turn: UTF-8, Mac OS Roman, Windows-1250, Windows-1252, Latin-1, Latin-2, ASCII.
     static const QList<TextEncoding::Encoding>& encodings();
+    // The encodings to try for these bytes: `encodings`, with Windows-1252 before Mac OS Roman when the
+    // bytes are valid Windows-1252 and more of them read as accented letters of the country's languages
+    // there than in Mac OS Roman (ä ö ü written in Windows-1252 read as ‰ ˆ ¸ in Mac OS Roman). A tie
+    // keeps Mac OS Roman first.
+    static QList<TextEncoding::Encoding> encodingsForBytes(const QByteArray& bytes);
     // The platform's numbers of those encodings (4, 30, 15, 12, 5, 9, 1), for reports.
     static int encodingNumber(TextEncoding::Encoding encoding);
-    // The text of the file: UTF-8, else the first encoding of the list that reads; null when unreadable.
+    // The text of the file: UTF-8, else the first encoding of `encodingsForBytes` that reads; null when
+    // unreadable.
     // No reports. A gzip or zip file (told by its first bytes, whatever its name) is read decompressed;
     // the stored file is not changed.
     static QString stringToParseAtPath(const QString& path);
     // The text of bytes by the same rules.
     static QString stringFromBytes(const QByteArray& bytes);
+    // The text of bytes in one encoding, without a leading byte-order mark; nullopt (with the reason)
+    // when the bytes are not valid in it. The same text and verdict as TextEncoding::decode, faster.
+    static std::optional<QString> stringFromBytesInEncoding(const QByteArray& bytes,
+                                                            TextEncoding::Encoding encoding,
+                                                            QString* problem = nullptr);
     // As stringToParseAtPath, reporting each failure, and with the RAIF overlap correction for files of
     // the bank folder "RAIF".
     QString fixedStringToParseAtPath(const QString& path);
