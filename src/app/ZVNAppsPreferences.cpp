@@ -117,6 +117,7 @@ public:
     {
         return store_.wantsBatchBookingForIban(iban);
     }
+    bool doesAutomaticallyDebitPayment() const override { return store_.doesAutomaticallyDebitPayment(); }
 
 private:
     ZVNAppsPreferences& store_;

@@ -31,6 +31,10 @@ public:
     }
     // --- End of what the payment records read ---------------------------------------------------------
 
+    // Whether a new payment (also one made by a recurring order) is debited from the binder's last debited
+    // own account.
+    virtual bool doesAutomaticallyDebitPayment() const { return true; }
+
     // The accounting program chosen for the export (what a binder without its own choice takes); a null
     // or empty text when none is chosen.
     virtual QString accountingApp() const { return QString(); }
