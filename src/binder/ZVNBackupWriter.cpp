@@ -88,7 +88,8 @@ quint64 ZVNBackupWriter::enqueue(const QString& path, const QByteArray& content,
         std::lock_guard lock(state_->mutex);
         sequence = ++state_->lastSequence;
         // A request still waiting for the same file is superseded: only the newest decides its content.
-        std::erase_if(state_->queue, [&](const BackupWriterRequest& waiting) { return waiting.path == path; });
+        std::erase_if(state_->queue,
+                      [&](const BackupWriterRequest& waiting) { return waiting.path == path; });
         state_->queue.push_back(BackupWriterRequest{path, content, sequence, removal});
     }
     state_->wake.notify_one();

@@ -34,7 +34,8 @@ ArchiveValue fastSaveArchivedForm(const ZVNFastSaveManager::BackupDictionary& ba
             for (const auto& payment : *it->payments)
                 if (payment)
                     payments.emplace_back(payment);
-            entry->insert(ArchiveValue(fastSaveKeyPayments), ArchiveValue(ArchiveArray::make(std::move(payments))));
+            entry->insert(ArchiveValue(fastSaveKeyPayments),
+                          ArchiveValue(ArchiveArray::make(std::move(payments))));
         }
         if (it->pdfBillsIndexes.toDictionary())
             entry->insert(ArchiveValue(fastSaveKeyPdfBillsIndexes), it->pdfBillsIndexes);
@@ -141,9 +142,10 @@ quint64 ZVNFastSaveManager::saveDocumentFast()
 {
     const QString path = fastSavedFilePath();
     if (path.isNull()) {
-        fastSaveReport(QStringLiteral("Could not write the temporary backup file: %1")
-                           .arg(QStringLiteral("currentPaymentsBackupForCrash = ok, fastSavedFilePath = nil")),
-                       "-[ZVNFastSaveManager saveDocumentFast]");
+        fastSaveReport(
+            QStringLiteral("Could not write the temporary backup file: %1")
+                .arg(QStringLiteral("currentPaymentsBackupForCrash = ok, fastSavedFilePath = nil")),
+            "-[ZVNFastSaveManager saveDocumentFast]");
         return 0;
     }
     // The snapshot is taken here, on the main thread, while nothing changes the payments; the writer only
@@ -151,8 +153,9 @@ quint64 ZVNFastSaveManager::saveDocumentFast()
     QString error;
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(fastSaveArchivedForm(backup_), &error);
     if (data.isEmpty()) {
-        fastSaveReport(QStringLiteral("Could not archive the temporary backup file, the error is:\n%1").arg(error),
-                       "-[ZVNFastSaveManager saveDocumentFast]_block_invoke");
+        fastSaveReport(
+            QStringLiteral("Could not archive the temporary backup file, the error is:\n%1").arg(error),
+            "-[ZVNFastSaveManager saveDocumentFast]_block_invoke");
         return 0;
     }
     return writer_->write(path, data);
@@ -195,9 +198,9 @@ void ZVNFastSaveManager::setWriteObserver(std::function<void(quint64, bool)> obs
                                .arg(outcome.error),
                            "-[ZVNFastSaveManager deleteTemporaryBackup]");
         else if (!outcome.succeeded)
-            fastSaveReport(
-                QStringLiteral("Could not write the temporary backup file, the error is:\n%1").arg(outcome.error),
-                "-[ZVNFastSaveManager saveDocumentFast]_block_invoke");
+            fastSaveReport(QStringLiteral("Could not write the temporary backup file, the error is:\n%1")
+                               .arg(outcome.error),
+                           "-[ZVNFastSaveManager saveDocumentFast]_block_invoke");
         if (observer)
             observer(outcome.sequence, outcome.succeeded);
     });
@@ -215,8 +218,8 @@ std::optional<ZVNFastSaveManager::BackupDictionary> ZVNFastSaveManager::fastSave
     if (!QFile::exists(path))
         return std::nullopt;
     QString error;
-    const ArchiveValue root =
-        KeyedUnarchiver::unarchivedObjectFromFile(documentSecureCodingClasses(), path, &error, ZVNData::archiveLimits());
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(documentSecureCodingClasses(), path,
+                                                                        &error, ZVNData::archiveLimits());
     auto backup = fastSaveBackupFromArchive(root);
     if (backup)
         return backup;

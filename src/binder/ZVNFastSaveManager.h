@@ -44,10 +44,9 @@ public:
     ZVNFastSaveManager& operator=(const ZVNFastSaveManager&) = delete;
 
     // --- Set-up and the backup's content -----------------------------------------------------------------
-    void setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(const QString& packagePath,
-                                                                       const QString& binderName,
-                                                                       const std::optional<PaymentList>& payments,
-                                                                       const ArchiveValue& pdfBillsIndexes);
+    void setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+        const QString& packagePath, const QString& binderName, const std::optional<PaymentList>& payments,
+        const ArchiveValue& pdfBillsIndexes);
     // Stores the payments in the current binder's entry; no payments (nullopt) or no binder name is
     // reported and changes nothing.
     void setPaymentsToSave(const std::optional<PaymentList>& payments);

@@ -107,7 +107,7 @@ QDateTime ZVNRecurrenceManager::today() const
 // --- Conversion -------------------------------------------------------------------------------------------
 
 bool ZVNRecurrenceManager::convertedZv5TypeGetZv6TypeGetDaysGetTrigger(int zv5Type, int* type, qint64* days,
-                                                                      qint64* trigger)
+                                                                       qint64* trigger)
 {
     static constexpr qint64 earlierIntervals[] = {7, 14, 30};
     const bool earlier = !isRecurrenceTypeUpToDate(zv5Type);
@@ -164,7 +164,7 @@ int ZVNRecurrenceManager::recurrenceTypeForPaymentGetDaysGetTrigger(const Paymen
 // --- Setting ----------------------------------------------------------------------------------------------
 
 bool ZVNRecurrenceManager::setRecurrenceDaysTriggerForPayment(int type, qint64 days, qint64 trigger,
-                                                             Payment& payment)
+                                                              Payment& payment)
 {
     const QString name = payment.beneficiary();
     if (name.isEmpty() || !recurrenceTypeIsKnown(type))
@@ -337,8 +337,9 @@ QList<std::shared_ptr<Payment>> ZVNRecurrenceManager::checkRecurrencies()
             const auto account = last.isEmpty() || !zvnData_->doesThisMyAccountNameAllreadyExist(last)
                                      ? nullptr
                                      : zvnData_->myAccountWithName(last);
-            const bool debitable = account && (account->isBankAccount() ? stored->canBeDebitedByBankAccount()
-                                                                        : stored->canBeDebitedByPostAccount());
+            const bool debitable =
+                account && (account->isBankAccount() ? stored->canBeDebitedByBankAccount()
+                                                     : stored->canBeDebitedByPostAccount());
             if (debitable) {
                 stored->debitPaymentWithMyAccount(account.get());
                 stored->setMyIBAN(account->myIBAN());

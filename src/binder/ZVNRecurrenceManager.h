@@ -67,7 +67,8 @@ public:
     int recurrenceTypeForPayment(const Payment& payment) const;
     // The same with the interval and the trigger (the default trigger when the record has none); days and
     // trigger 0 without a record. Reads only.
-    int recurrenceTypeForPaymentGetDaysGetTrigger(const Payment& payment, qint64* days, qint64* trigger) const;
+    int recurrenceTypeForPaymentGetDaysGetTrigger(const Payment& payment, qint64* days,
+                                                  qint64* trigger) const;
     // The setting of the beneficiaries manager. Type 0 removes the record; any other type dates the payment
     // and the record today. Refused (false, nothing changed) without a beneficiary, for an unknown type and
     // for an interval below one day. Runs the check and announces the change.
@@ -91,7 +92,7 @@ public:
     // Types 1-3 of an earlier edition become type 5 with 7, 14 or 30 days and the default trigger (true);
     // any other type stays, with the default days and trigger (false).
     static bool convertedZv5TypeGetZv6TypeGetDaysGetTrigger(int zv5Type, int* type, qint64* days,
-                                                           qint64* trigger);
+                                                            qint64* trigger);
     static bool isRecurrenceTypeUpToDate(int type) { return type < 1 || type > 3; }
 
     // --- The check ----------------------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 
 #include <QTimer>
 
-ZVNRecurrenceTimer::ZVNRecurrenceTimer(std::chrono::milliseconds interval) : timer_(std::make_unique<QTimer>())
+ZVNRecurrenceTimer::ZVNRecurrenceTimer(std::chrono::milliseconds interval)
+    : timer_(std::make_unique<QTimer>())
 {
     timer_->setInterval(interval);
     timer_->setSingleShot(false);
