@@ -287,6 +287,23 @@ def binder(out, version):
     a.write(os.path.join(out, "binder-v%d.archive" % version), root)
 
 
+def dragged_payments(out):
+    """A dragged-payments file as the payment list writes it when payments are dragged out: a keyed archive
+    whose root is a mutable array of payments. One exported orange-slip payment (order, status, identifiers,
+    debit account) and one current red-slip payment in euros, sharing one date object."""
+    a = Archive()
+    when = datetime(2024, 6, 28, 10, 15, 0, tzinfo=timezone.utc)
+    exported = payment(a, "PaymentBP", serial=3001, beneficiary="Gas", benName="Gaswerk Bern", amount="84.35",
+                       currency="CHF", benAccount="01-162-8", benReference="210000000003139471430009017",
+                       myAccountName="Main", myIBAN="CH9300762011623852957", orderNumber=12, orderDate=when,
+                       status=4, msgId="MSG-12", endToEndId="E2E-3001", date=when, memo="June")
+    current = payment(a, "PaymentVP", serial=3002, beneficiary="Rent", benName="Immo AG", amount="1250.00",
+                      currency="EUR", benAccount="CH9300762011623852957", orderNumber=0, date=when,
+                      memo="Rent July")
+    root = a.array([exported, current], mutable=True)
+    a.write(os.path.join(out, "dragged-payments.ZVDrag"), root)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "data", "archives")
     os.makedirs(out, exist_ok=True)
@@ -295,6 +312,7 @@ def main():
     errors_log(out)
     for version in range(5):
         binder(out, version)
+    dragged_payments(out)
 
 
 if __name__ == "__main__":

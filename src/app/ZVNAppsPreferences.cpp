@@ -117,6 +117,10 @@ public:
     {
         return store_.wantsBatchBookingForIban(iban);
     }
+    bool hasAutomaticDate() const override { return store_.hasAutomaticDate(); }
+    qint64 automaticDateChoice() const override { return store_.automaticDateChoice(); }
+    qint64 dayInMonth() const override { return store_.dayInMonth(); }
+    qint64 numberOfDaysAddedToDate() const override { return store_.numberOfDaysAddedToDate(); }
     bool doesAutomaticallyDebitPayment() const override { return store_.doesAutomaticallyDebitPayment(); }
 
 private:

@@ -386,6 +386,8 @@ public:
     // With a null name the payments are no longer debited from any account.
     void debitPaymentsWithAccount(const PaymentList& payments, const QString& myAccountName);
     void debitAPaymentWithAccount(const std::shared_ptr<Payment>& payment, const QString& myAccountName);
+    // Copies the debit fields of this binder's own account of that name into the payment (not filed).
+    void fillDebitFieldsOfPayment(Payment& payment, const QString& myAccountName) const;
     void doNotDebitPayments(const PaymentList& payments);
     void doNotDebitAPayment(const std::shared_ptr<Payment>& payment);
 

@@ -117,9 +117,23 @@ void ZVNData::debitAPaymentWithAccount(const std::shared_ptr<Payment>& payment, 
     if (!payment)
         return;
     indexPaymentForAttributeValue(payment, zvnDataPaymentsMyAccountName, myAccountName);
-    payment->debitPaymentWithMyAccountNamed(myAccountName);
+    fillDebitFieldsOfPayment(*payment, myAccountName);
     // The debit fields came from the account: the payment is found under its IBAN at once.
     indexPaymentForAttributeValue(payment, QStringLiteral("myIBAN"), payment->myIBAN());
+}
+
+void ZVNData::fillDebitFieldsOfPayment(Payment& payment, const QString& myAccountName) const
+{
+    // This binder's own account, not the one of that name in whichever binder is current: a binder that
+    // is being read, merged or prepared in the background debits from its own accounts.
+    const auto account = myAccountWithName(myAccountName);
+    if (!account) {
+        payment.debitPaymentWithMyAccountNamed(myAccountName);
+        return;
+    }
+    payment.debitPaymentWithMyAccount(account.get());
+    payment.setMyIBAN(account->myIBAN());
+    payment.updateStatus();
 }
 
 void ZVNData::doNotDebitPayments(const PaymentList& payments)

@@ -31,9 +31,15 @@ public:
     }
     // --- End of what the payment records read ---------------------------------------------------------
 
-    // Whether a new payment (also one made by a recurring order) is debited from the binder's last debited
-    // own account.
-    virtual bool doesAutomaticallyDebitPayment() const { return true; }
+    // --- What a new payment's automatic items read ---------------------------------------------------------
+    // Whether new payments get a date of their own: 0 the month's last day, 1 the day dayInMonth of the
+    // month, 2 today plus numberOfDaysAddedToDate days, 3 the last date typed.
+    virtual bool hasAutomaticDate() const { return false; }
+    virtual qint64 automaticDateChoice() const { return 0; }
+    virtual qint64 dayInMonth() const { return 0; }
+    virtual qint64 numberOfDaysAddedToDate() const { return 0; }
+    // Whether new payments are debited from the binder's last debited account.
+    virtual bool doesAutomaticallyDebitPayment() const { return false; }
 
     // The accounting program chosen for the export (what a binder without its own choice takes); a null
     // or empty text when none is chosen.
