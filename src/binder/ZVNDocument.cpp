@@ -252,7 +252,7 @@ bool ZVNDocument::saveDocument(QString* error)
         // removed before the save: until the new file is in place the backup is the only copy of the
         // changes since the last save.
         if (ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this))
-            backup->saveDocumentFastRemovingPreviousBackup();
+            backup->binderWasSaved();
     } else {
         // The binder stays to be saved on closing and its window stays open: what is in memory (and in the
         // crash backup) is the only copy of the changes since the last save.

@@ -87,6 +87,7 @@ void ZVNFastSaveManager::setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIn
     const QString& packagePath, const QString& binderName, const std::optional<PaymentList>& payments,
     const ArchiveValue& pdfBillsIndexes)
 {
+    restoredNotSaved_ = false;
     setPackagePath(packagePath);
     setCurrentBinderName(binderName);
     setPaymentsToSave(payments);
@@ -164,7 +165,8 @@ quint64 ZVNFastSaveManager::saveDocumentFast()
 void ZVNFastSaveManager::deleteTemporaryBackup()
 {
     const QString path = fastSavedFilePath();
-    if (shouldNotDeleteBackup_ || path.isNull())
+    // Payments restored after a crash live only in memory and in this backup until the binder is saved.
+    if (shouldNotDeleteBackup_ || restoredNotSaved_ || path.isNull())
         return;
     if (!QFile::exists(path) && !writer_->hasPendingWork(path))
         return;
@@ -178,6 +180,12 @@ void ZVNFastSaveManager::saveDocumentFastRemovingPreviousBackup()
 {
     deleteTemporaryBackup();
     saveDocumentFast();
+}
+
+void ZVNFastSaveManager::binderWasSaved()
+{
+    restoredNotSaved_ = false;
+    saveDocumentFastRemovingPreviousBackup();
 }
 
 void ZVNFastSaveManager::waitUntilWritten() const
@@ -271,6 +279,12 @@ bool ZVNFastSaveManager::synchronizeCurrentPaymentsAfterCrashForZvnData(ZVNData&
         }
         restored = true;
     }
-    backup_.remove(currentBinderName_);
+    if (restored) {
+        // Kept as restored, so a second crash before the next save loses nothing either.
+        backup_[currentBinderName_] = Backup{data.currentPaymentsArray(), entry.pdfBillsIndexes};
+        restoredNotSaved_ = true;
+    } else {
+        backup_.remove(currentBinderName_);
+    }
     return restored;
 }

@@ -61,6 +61,9 @@ public:
     // shouldNotDeleteBackup, or when no file is there nor on its way.
     void deleteTemporaryBackup();
     void saveDocumentFastRemovingPreviousBackup();
+    // After a full save of the binder: from now on its file holds what a restore put into it, so the
+    // backup may go (saveDocumentFastRemovingPreviousBackup follows).
+    void binderWasSaved();
     // Blocks until every snapshot and removal asked for so far is on disk.
     void waitUntilWritten() const;
     quint64 lastSnapshotSequence() const;
@@ -71,7 +74,8 @@ public:
     // Reads the file and restores the binder's current payments and bills index from it; false when
     // nothing was restored (no file, no entry for the binder, an unreadable file).
     bool checkCrashedForZvnData(ZVNData& data);
-    // Restores from the backup dictionary held in memory and forgets the binder's entry.
+    // Restores from the backup dictionary held in memory. The restored payments are in no file yet: the
+    // entry stays, and deleteTemporaryBackup keeps it until binderWasSaved or another binder is set up.
     bool synchronizeCurrentPaymentsAfterCrashForZvnData(ZVNData& data);
     // The backup dictionary in the file; nullopt without a file, and for a file that cannot be read (which
     // is reported and moved aside as "<name>.unreadable").
@@ -97,6 +101,7 @@ private:
     QString packagePath_;
     QString currentBinderName_;
     bool shouldNotDeleteBackup_ = false;
+    bool restoredNotSaved_ = false;
     BackupDictionary backup_;
     std::unique_ptr<ZVNBackupWriter> writer_;
 };

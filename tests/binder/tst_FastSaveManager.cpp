@@ -140,7 +140,26 @@ private slots:
         const auto bills = reopened->pdfOcrManager()->value("indexedPDFs").toDictionary();
         QVERIFY(bills &&
                 bills->value(ArchiveValue("withPDF")).toDictionary()->contains(ArchiveValue("water.pdf")));
-        QVERIFY(!next.currentPaymentsBackupForCrash().contains("Private"));
+
+        // The window's reset after opening removes the previous backup; the restored payments are in no
+        // file yet, so they stay in the backup and a second crash still brings them back.
+        next.saveDocumentFastRemovingPreviousBackup();
+        auto again = fastSaveBinder({"Rent", "Gas"});
+        ZVNFastSaveManager third;
+        third.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+            package.path(), "Private", again->currentPaymentsArray(), ArchiveValue());
+        QVERIFY(third.checkCrashedForZvnData(*again));
+        QCOMPARE(fastSaveSummary(again->currentPaymentsArray()), (QStringList{"Rent=77", "Water=30"}));
+
+        // Once the binder is saved the backup goes.
+        next.binderWasSaved();
+        next.waitUntilWritten();
+        auto saved = fastSaveBinder({"Rent"});
+        ZVNFastSaveManager fourth;
+        fourth.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+            package.path(), "Private", saved->currentPaymentsArray(), ArchiveValue());
+        QVERIFY(!fourth.checkCrashedForZvnData(*saved));
+        QCOMPARE(fastSaveSummary(saved->currentPaymentsArray()), QStringList{"Rent=10"});
     }
 
     // A full save followed by the backup's removal leaves nothing to restore; with no entry left the file
