@@ -243,6 +243,11 @@ bool ZVNDocument::saveDocument(QString* error)
         return true;
     ZVNDocumentHost& host = ZVNDocumentHost::current();
     host.incrementDocumentsAreSavingCount();
+    // The backup on disk must be at least as new as the binder about to be written: else a crash right
+    // after the save would restore an older state over it.
+    ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this);
+    if (backup)
+        backup->waitUntilWritten();
     QString reason;
     const bool ok = writeToURL(fileURL_, &reason);
     host.decrementDocumentsAreSavingCount();
@@ -251,7 +256,7 @@ bool ZVNDocument::saveDocument(QString* error)
         // The binder on disk now holds every change: the backup is written again without its entry. Not
         // removed before the save: until the new file is in place the backup is the only copy of the
         // changes since the last save.
-        if (ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this))
+        if (backup)
             backup->binderWasSaved();
     } else {
         // The binder stays to be saved on closing and its window stays open: what is in memory (and in the
