@@ -188,6 +188,8 @@ private slots:
             QCOMPARE(killTestDigest(data->donePaymentsArray()), archivedDigest);
             restoredChanges += restored != onDisk ? 1 : 0;
             restoredState = restored;
+            if ((round + 1) % 50 == 0)
+                qInfo("%d kills checked", round + 1);
         }
         qInfo("%d kills in %lld s: %d while opening and restoring, %d during a full save, %d after at least "
               "one "
