@@ -144,6 +144,7 @@ private slots:
         // The window's reset after opening removes the previous backup; the restored payments are in no
         // file yet, so they stay in the backup and a second crash still brings them back.
         next.saveDocumentFastRemovingPreviousBackup();
+        next.waitUntilWritten();
         auto again = fastSaveBinder({"Rent", "Gas"});
         ZVNFastSaveManager third;
         third.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
@@ -197,6 +198,7 @@ private slots:
 
         // After a full save the file is written again without the binder's entry: nothing to restore.
         manager.saveDocumentFastRemovingPreviousBackup();
+        manager.waitUntilWritten();
         auto binder = fastSaveBinder({"Saved"});
         ZVNFastSaveManager next;
         next.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
