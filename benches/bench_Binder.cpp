@@ -1,17 +1,23 @@
-// links: zv_binder
+// links: zv_binder_ui zv_binder
 // A binder of 20,000 payments of mixed kinds (one in twenty current, the others in orders of up to fifty),
 // about thirty groups of beneficiaries and five own accounts: opening it (reading the file and building
 // every index) and saving it, each under 0.3 s; the memory the opening takes at its peak under ten times
 // the file's size (counters "file_MB", "peak_MB", "peak_per_file"); a look-up by serial, by message
-// identifier and of the current payments, which must not grow with the binder.
+// identifier and of the current payments, which must not grow with the binder. Saving through the document
+// takes the path a user's save takes: the wait panel (off-screen), the atomic write of the file, the panel
+// closed.
 #include "BenchMemory.h"
 #include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ui/ZVNBinderWindowHost.h"
 #include "model/AllPayments.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <fstream>
@@ -88,6 +94,28 @@ void BM_SaveBinder(benchmark::State& state)
     state.counters["payments"] = kPayments;
 }
 BENCHMARK(BM_SaveBinder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveBinderThroughDocument(benchmark::State& state)
+{
+    static int argc = 3;
+    static char arg0[] = "bench_Binder", arg1[] = "-platform", arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    static QApplication application(argc, argv);
+    ZVNBinderWindowHost host;
+    ZVNDocumentHost::install(&host);
+    QTemporaryDir folder;
+    ZVNDocument document;
+    document.setZvnData(makeBinder(kPayments));
+    document.setFileURL(folder.filePath(QStringLiteral("Bench.ZVda")));
+    for (auto _ : state) {
+        if (!document.saveWithWaitPanel())
+            state.SkipWithError("the save failed");
+    }
+    ZVNDocumentHost::install(nullptr);
+    state.counters["file_MB"] = double(QFile(document.fileURL()).size()) / 1048576.0;
+    state.counters["payments"] = kPayments;
+}
+BENCHMARK(BM_SaveBinderThroughDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenBinder(benchmark::State& state)
 {

@@ -118,6 +118,11 @@ void ZVNDocument::setupZvnData()
     setZvnData(std::make_shared<ZVNData>());
 }
 
+const ArchiveClassSet& ZVNDocument::secureCodingClasses()
+{
+    return ZVNData::secureCodingClasses();
+}
+
 QString ZVNDocument::currentBinderName() const
 {
     return fileURL_.isEmpty() ? QString() : QFileInfo(fileURL_).completeBaseName();

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class ArchiveClassSet;
 class MyAccount;
 class Payment;
 class QMimeData;
@@ -61,6 +62,8 @@ public:
     // The file name without folder and extension: the binder's name.
     QString currentBinderName() const;
     QString documentNameWithoutExtension() const { return currentBinderName(); }
+    // The classes a binder's archives may hold (the binder file, the crash backup of its payments).
+    static const ArchiveClassSet& secureCodingClasses();
     // The binder's archive; empty (and the reason) for another type name or when it cannot be archived.
     QByteArray dataOfType(const QString& typeName, QString* error = nullptr) const;
     // Decodes a binder from the data and makes it this document's data root; false for another type name
@@ -173,6 +176,7 @@ public:
     // refused.
     std::optional<PaymentList> importPaymentsFromMimeData(const QMimeData& mimeData,
                                                           QString* error = nullptr);
+    std::optional<PaymentList> importPaymentsFromClipboard(QString* error = nullptr);
 
     // Beneficiaries from the records of a payments list: each record's "ZolvanPaymentType" must name one of
     // the payment kinds; the other keys set that kind's attributes. Records of any other class are passed
@@ -201,6 +205,8 @@ public:
     // Own accounts.
     bool isMyAccountABankAccount(const QString& name) const;
     void copyAMyAccountToClipboard(const std::shared_ptr<MyAccount>& account);
+    // The own account a menu item's title names, in any of its forms.
+    void copyMyAccountToClipboard(const QString& menuItemTitle);
     void flagMyAccountAsExported(const Notification& notification);
     QString myPostAccountNameForEBills() const;
     void resetMyAccountsBalances();

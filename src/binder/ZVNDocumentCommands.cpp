@@ -3,6 +3,7 @@
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
+#include "model/ExportServices.h"
 #include "model/Payment.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
@@ -191,6 +192,7 @@ void ZVNUndoExportCommand::apply()
             if (file.remove())
                 removedFiles_.append(std::move(removed));
         }
+        ExportServices::current().noteFileSystemChanged(folder.key());
         for (const ZVNDocument::ExportedPayment& pair : folder->paymentsAndStatuses) {
             const auto& payment = pair.payment;
             if (!payment)

@@ -367,6 +367,14 @@ std::optional<PaymentList> ZVNDocument::importPaymentsFromMimeData(const QMimeDa
     return addDecodedPayments(*decoded, localizedMiscString(QStringLiteral("undoAddPayments")));
 }
 
+std::optional<PaymentList> ZVNDocument::importPaymentsFromClipboard(QString* error)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime ? importPaymentsFromMimeData(*mime, error) : std::nullopt;
+}
+
 int ZVNDocument::addImportedPaymentsDictionaries(const QList<QVariantMap>& records)
 {
     static const QString typeKey = QStringLiteral("ZolvanPaymentType");
@@ -429,6 +437,11 @@ void ZVNDocument::copyAMyAccountToClipboard(const std::shared_ptr<MyAccount>& ac
     else
         mime->setData(QStringLiteral("ZVNPastboardTypeMyAccount"), archive);
     QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void ZVNDocument::copyMyAccountToClipboard(const QString& menuItemTitle)
+{
+    copyAMyAccountToClipboard(zvnData_->myAccountWithAnyAccountRepresentation(menuItemTitle));
 }
 
 // The bank connection names the account in any of its forms under "account" of the user info.

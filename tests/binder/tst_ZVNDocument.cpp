@@ -19,14 +19,18 @@
 #include "model/kinds/PaymentVP.h"
 #include "platform/NotificationCenter.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QUndoStack>
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -84,7 +88,7 @@ private:
     void (*previousHandler_)(int) = nullptr;
 };
 
-std::shared_ptr<MyAccount> bankAccount(const QString& name)
+std::shared_ptr<MyAccount> docTestBankAccount(const QString& name)
 {
     auto account = MyAccount::create();
     account->setMyAccountName(name);
@@ -94,7 +98,7 @@ std::shared_ptr<MyAccount> bankAccount(const QString& name)
     return account;
 }
 
-std::shared_ptr<Payment> redSlip(qint64 serial, const QString& beneficiary)
+std::shared_ptr<Payment> docTestRedSlip(qint64 serial, const QString& beneficiary)
 {
     auto payment = Entry::create<PaymentVP>();
     payment->setSerial(serial);
@@ -104,19 +108,19 @@ std::shared_ptr<Payment> redSlip(qint64 serial, const QString& beneficiary)
     return payment;
 }
 
-QByteArray readAll(const QString& path)
+QByteArray docTestRead(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeAll(const QString& path, const QByteArray& bytes)
+bool docTestWrite(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QList<qint64> serialsOf(const PaymentList& payments)
+QList<qint64> docTestSerials(const PaymentList& payments)
 {
     QList<qint64> serials;
     for (const auto& payment : payments)
@@ -124,7 +128,8 @@ QList<qint64> serialsOf(const PaymentList& payments)
     return serials;
 }
 
-int countPosts(const QString& name, const std::function<void()>& work, QList<const void*>* objects = nullptr)
+int docTestCountPosts(const QString& name, const std::function<void()>& work,
+                      QList<const void*>* objects = nullptr)
 {
     QObject context;
     int count = 0;
@@ -137,7 +142,7 @@ int countPosts(const QString& name, const std::function<void()>& work, QList<con
     return count;
 }
 
-QString referenceDragged()
+QString docTestReferenceDragged()
 {
     return QStringLiteral(ZV_TEST_DATA_DIR "/archives/dragged-payments.ZVDrag");
 }
@@ -170,7 +175,7 @@ private slots:
     void qrPaymentKeepsItsFieldsThroughSaveCloseAndReopen()
     {
         ZV_REQUIRE_SHARED(samples, "data/samples/qrbill/sprain_qrcodes");
-        const QString text = QString::fromUtf8(readAll(samples + QStringLiteral("/qr-full-set.txt")));
+        const QString text = QString::fromUtf8(docTestRead(samples + QStringLiteral("/qr-full-set.txt")));
         QVERIFY(!text.isEmpty());
         prefs_.automaticDate = true;
         prefs_.choice = 2;
@@ -179,7 +184,7 @@ private slots:
 
         const QString path = dir_.filePath(QStringLiteral("Household.ZVda"));
         auto document = std::make_unique<ZVNDocument>();
-        document->zvnData().addAMyAccount(bankAccount(QStringLiteral("Main")));
+        document->zvnData().addAMyAccount(docTestBankAccount(QStringLiteral("Main")));
         document->setLastDebitedMyAccount(QStringLiteral("Main"));
         document->setFileURL(path);
         document->makeWindowControllers();
@@ -261,7 +266,7 @@ private slots:
         prefs_.automaticDebit = true;
         ZVNDocument document;
         document.setLastDebitedMyAccount(QStringLiteral("Gone"));
-        auto bill = redSlip(1, QStringLiteral("Power"));
+        auto bill = docTestRedSlip(1, QStringLiteral("Power"));
         bill->setEBillTransactionID(QStringLiteral("EB-1"));
         const QDateTime due(QDate(2024, 1, 15), QTime(0, 0));
         bill->setDate(due);
@@ -279,8 +284,9 @@ private slots:
         postal->setMyAccount(QStringLiteral("80-2-2"));
         postal->setMyClearing(QStringLiteral("9000"));
         document.zvnData().addAMyAccount(postal);
-        const PaymentList payments = {redSlip(1, QStringLiteral("A")), redSlip(2, QStringLiteral("B")),
-                                      redSlip(3, QStringLiteral("C"))};
+        const PaymentList payments = {docTestRedSlip(1, QStringLiteral("A")),
+                                      docTestRedSlip(2, QStringLiteral("B")),
+                                      docTestRedSlip(3, QStringLiteral("C"))};
         for (const auto& p : payments)
             document.addPayment(p);
         QVERIFY(!document.isMyAccountABankAccount(QStringLiteral("Post")));
@@ -288,7 +294,7 @@ private slots:
         QList<bool> can;
         for (const auto& p : payments)
             can.append(p->canBeDebitedByPostAccount());
-        const int posted = countPosts(QStringLiteral("ZVNPaymentIsNotDebitedNotification"), [&] {
+        const int posted = docTestCountPosts(QStringLiteral("ZVNPaymentIsNotDebitedNotification"), [&] {
             document.debitPaymentsWithAccount(payments, QStringLiteral("Post"));
         });
         for (qsizetype i = 0; i < payments.size(); ++i)
@@ -312,12 +318,12 @@ private slots:
     void draggedPaymentsFileImports()
     {
         ZVNDocument document;
-        document.addPayment(redSlip(1, QStringLiteral("Existing")));
+        document.addPayment(docTestRedSlip(1, QStringLiteral("Existing")));
         QList<const void*> objects;
         std::optional<PaymentList> added;
-        const int posted = countPosts(
+        const int posted = docTestCountPosts(
             QStringLiteral("ZVNPaymentAddedNotification"),
-            [&] { added = document.importDraggedPaymentsAtPath(referenceDragged()); }, &objects);
+            [&] { added = document.importDraggedPaymentsAtPath(docTestReferenceDragged()); }, &objects);
         QVERIFY(added);
         QCOMPARE(added->size(), 2);
         QCOMPARE(posted, 1);
@@ -346,7 +352,7 @@ private slots:
 
         // The same payments from the clipboard.
         QMimeData mime;
-        mime.setData(DraggedPayments::clipboardType(), readAll(referenceDragged()));
+        mime.setData(DraggedPayments::clipboardType(), docTestRead(docTestReferenceDragged()));
         const auto pasted = document.importPaymentsFromMimeData(mime);
         QVERIFY(pasted);
         QCOMPARE(pasted->size(), 2);
@@ -358,9 +364,9 @@ private slots:
         ZVNDocument document;
         const QString pdf = dir_.filePath(QStringLiteral("bill.PDF"));
         const QString mixed = dir_.filePath(QStringLiteral("copy.zvdrag"));
-        QFile::copy(referenceDragged(), mixed);
+        QFile::copy(docTestReferenceDragged(), mixed);
         document.addDraggedPaymentsAtPaths(
-            {referenceDragged(), pdf, dir_.filePath(QStringLiteral("notes.txt")), mixed});
+            {docTestReferenceDragged(), pdf, dir_.filePath(QStringLiteral("notes.txt")), mixed});
         QCOMPARE(document.allPayments().size(), 2);
         QCOMPARE(document.pdfQueueToConvert(), QStringList{pdf});
         QCOMPARE(document.importDraggedPaymentsAtPath(mixed), std::optional<PaymentList>(PaymentList()));
@@ -372,25 +378,26 @@ private slots:
         const auto archive = [](const ArchiveValue& root) {
             return KeyedArchiver::archivedDataWithRootObject(root);
         };
-        const QByteArray reference = readAll(referenceDragged());
+        const QByteArray reference = docTestRead(docTestReferenceDragged());
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("not an archive") << QByteArray("SPC\n0200\n1\nCH44 3199 9123 0008 8901 2\n");
         QTest::newRow("truncated") << reference.left(reference.size() / 2);
         QTest::newRow("root is a text") << archive(ArchiveValue(QStringLiteral("payments")));
         auto dictionary = ArchiveDictionary::make();
-        dictionary->insert(ArchiveValue(QStringLiteral("a")), ArchiveValue(redSlip(1, QStringLiteral("A"))));
+        dictionary->insert(ArchiveValue(QStringLiteral("a")),
+                           ArchiveValue(docTestRedSlip(1, QStringLiteral("A"))));
         QTest::newRow("root is a dictionary") << archive(ArchiveValue(dictionary));
         QTest::newRow("a text among the payments") << archive(ArchiveValue(ArchiveArray::make(
-            {ArchiveValue(redSlip(1, QStringLiteral("A"))), ArchiveValue(QStringLiteral("junk"))})));
-        QTest::newRow("an own account among the payments")
-            << archive(ArchiveValue(ArchiveArray::make({ArchiveValue(bankAccount(QStringLiteral("M")))})));
+            {ArchiveValue(docTestRedSlip(1, QStringLiteral("A"))), ArchiveValue(QStringLiteral("junk"))})));
+        QTest::newRow("an own account among the payments") << archive(
+            ArchiveValue(ArchiveArray::make({ArchiveValue(docTestBankAccount(QStringLiteral("M")))})));
         QTest::newRow("a whole binder")
             << archive(ArchiveValue(ArchiveArray::make({ArchiveValue(std::make_shared<ZVNData>())})));
         QTest::newRow("class outside every list")
             << bindertest::archiveOf(QStringLiteral("NSURL"), [](KeyedArchiver& coder) {
                    coder.encodeStringForKey(QStringLiteral("file:///etc/passwd"), "NS.relative");
                });
-        ArchiveValue deep(ArchiveArray::make({ArchiveValue(redSlip(1, QStringLiteral("A")))}));
+        ArchiveValue deep(ArchiveArray::make({ArchiveValue(docTestRedSlip(1, QStringLiteral("A")))}));
         for (int level = 0; level < 40; ++level)
             deep = ArchiveValue(ArchiveArray::make({deep}));
         QTest::newRow("nested forty deep") << archive(deep);
@@ -399,22 +406,22 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = dir_.filePath(QStringLiteral("hostile.ZVDrag"));
-        QVERIFY(writeAll(path, bytes));
+        QVERIFY(docTestWrite(path, bytes));
         ZVNDocument document;
-        document.addPayment(redSlip(1, QStringLiteral("Existing")));
+        document.addPayment(docTestRedSlip(1, QStringLiteral("Existing")));
         const int steps = document.undoStack().count();
         QString error;
         int posted = 0;
         std::optional<PaymentList> result;
-        posted = countPosts(QStringLiteral("ZVNPaymentAddedNotification"),
-                            [&] { result = document.importDraggedPaymentsAtPath(path, &error); });
+        posted = docTestCountPosts(QStringLiteral("ZVNPaymentAddedNotification"),
+                                   [&] { result = document.importDraggedPaymentsAtPath(path, &error); });
         QVERIFY(!result);
         QVERIFY(!error.isEmpty());
         QCOMPARE(posted, 0);
         QCOMPARE(host_.alerts.size(), 1);
         QCOMPARE(document.allPayments().size(), 1);
         QCOMPARE(document.undoStack().count(), steps);
-        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(docTestRead(path), bytes);
 
         QMimeData mime;
         mime.setData(DraggedPayments::clipboardType(), bytes);
@@ -422,43 +429,78 @@ private slots:
         QCOMPARE(document.allPayments().size(), 1);
     }
 
+    void oversizedDraggedFileIsRefused()
+    {
+        // Sparse: it takes no room on the disk, and is refused before anything of it is decoded.
+        const QString path = dir_.filePath(QStringLiteral("huge.ZVDrag"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(DraggedPayments::draggedPaymentsLimits().maxBytes + 1));
+        file.close();
+        ZVNDocument document;
+        QString error;
+        QVERIFY(!document.importDraggedPaymentsAtPath(path, &error));
+        QVERIFY2(!error.isEmpty(), qPrintable(error));
+        QVERIFY(document.allPayments().isEmpty());
+    }
+
+    void clipboardCarriesPaymentsAndOwnAccounts()
+    {
+        ZVNDocument document;
+        auto account = docTestBankAccount(QStringLiteral("Main"));
+        document.zvnData().allMyAccounts().append(account);
+        document.zvnData().indexMyAccounts(document.zvnData().allMyAccounts());
+        document.copyMyAccountToClipboard(QStringLiteral("CH93 0076 2011 6238 5295 7"));
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime);
+        QCOMPARE(mime->text(), account->exportDescription());
+        QVERIFY(!mime->data(QStringLiteral("ZVNPastboardTypeMyAccount")).isEmpty());
+
+        auto* payments = new QMimeData;
+        payments->setData(DraggedPayments::clipboardType(), docTestRead(docTestReferenceDragged()));
+        QGuiApplication::clipboard()->setMimeData(payments);
+        const auto pasted = document.importPaymentsFromClipboard();
+        QVERIFY(pasted);
+        QCOMPARE(pasted->size(), 2);
+    }
+
     void undoAndRedoOfAddAndDelete()
     {
         ZVNDocument document;
-        const auto a = redSlip(1, QStringLiteral("A"));
-        const auto b = redSlip(2, QStringLiteral("B"));
-        const auto c = redSlip(3, QStringLiteral("C"));
+        const auto a = docTestRedSlip(1, QStringLiteral("A"));
+        const auto b = docTestRedSlip(2, QStringLiteral("B"));
+        const auto c = docTestRedSlip(3, QStringLiteral("C"));
         document.addPayment(a);
         document.addPayment(b);
         document.addPayment(c);
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 2, 3}));
         document.undoStack().undo();
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 2}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 2}));
         QVERIFY(!document.zvnData().paymentWithSerial(3));
         document.undoStack().redo();
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 2, 3}));
         QCOMPARE(document.zvnData().paymentWithSerial(3), c);
 
         int changes = 0;
         connect(&document, &ZVNDocument::changed, this, [&changes] { ++changes; });
         document.deletePayment(b);
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 3}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 3}));
         QVERIFY(!document.zvnData().paymentWithSerial(2));
         document.undoStack().undo();
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 2, 3}));
         QCOMPARE(document.zvnData().paymentWithSerial(2), b);
         QCOMPARE(document.currentPaymentsArray().size(), 3);
         document.undoStack().redo();
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 3}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 3}));
         QCOMPARE(changes, 3);
 
-        const auto d = redSlip(4, QStringLiteral("D"));
-        const int posted = countPosts(QStringLiteral("ZVNPaymentAddedNotification"),
-                                      [&] { document.replacePaymentWithPayment(c, d); });
+        const auto d = docTestRedSlip(4, QStringLiteral("D"));
+        const int posted = docTestCountPosts(QStringLiteral("ZVNPaymentAddedNotification"),
+                                             [&] { document.replacePaymentWithPayment(c, d); });
         QCOMPARE(posted, 1);
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 4}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 4}));
         document.undoStack().undo();
-        QCOMPARE(serialsOf(document.allPayments()), (QList<qint64>{1, 3}));
+        QCOMPARE(docTestSerials(document.allPayments()), (QList<qint64>{1, 3}));
     }
 
     void undoAndRedoOfAnExportUndone()
@@ -467,21 +509,21 @@ private slots:
         const QDateTime ordered(QDate(2024, 6, 1), QTime(9, 0));
         PaymentList exported;
         for (qint64 serial : {11, 12}) {
-            auto payment = redSlip(serial, QStringLiteral("Order"));
+            auto payment = docTestRedSlip(serial, QStringLiteral("Order"));
             payment->setOrderNumber(7);
             payment->setOrderDate(ordered);
             payment->setStatus(4);
             exported.append(payment);
             document.addPayment(payment);
         }
-        const auto other = redSlip(13, QStringLiteral("Other"));
+        const auto other = docTestRedSlip(13, QStringLiteral("Other"));
         other->setOrderNumber(8);
         other->setStatus(4);
         document.addPayment(other);
         QDir folder(dir_.filePath(QStringLiteral("export")));
         QVERIFY(folder.mkpath(QStringLiteral(".")));
-        QVERIFY(writeAll(folder.filePath(QStringLiteral("order7.xml")), "<Document/>"));
-        QVERIFY(writeAll(dir_.filePath(QStringLiteral("outside.xml")), "keep"));
+        QVERIFY(docTestWrite(folder.filePath(QStringLiteral("order7.xml")), "<Document/>"));
+        QVERIFY(docTestWrite(dir_.filePath(QStringLiteral("outside.xml")), "keep"));
         QCOMPARE(document.zvnData().paymentsInOrder(7)->size(), 2);
         // The statuses as the payments work them out from their order.
         const QList<std::optional<int>> statusesBefore = {exported.at(0)->status(), exported.at(1)->status()};
@@ -490,8 +532,8 @@ private slots:
         records[folder.path()] = {{QStringLiteral("order7.xml"), QStringLiteral("../outside.xml")},
                                   {{exported.at(0), 1}, {exported.at(1), 2}}};
         int undone = 0;
-        undone = countPosts(QStringLiteral("ZVNDtaEzagOrderWasUndoneNotification"),
-                            [&] { document.undoPaymentsExports(records); });
+        undone = docTestCountPosts(QStringLiteral("ZVNDtaEzagOrderWasUndoneNotification"),
+                                   [&] { document.undoPaymentsExports(records); });
         QCOMPARE(undone, 1);
         const auto checkUndone = [&] {
             QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("order7.xml"))));
@@ -509,7 +551,7 @@ private slots:
         checkUndone();
 
         document.undoStack().undo();
-        QCOMPARE(readAll(folder.filePath(QStringLiteral("order7.xml"))), QByteArray("<Document/>"));
+        QCOMPARE(docTestRead(folder.filePath(QStringLiteral("order7.xml"))), QByteArray("<Document/>"));
         for (qsizetype i = 0; i < exported.size(); ++i)
             QCOMPARE(exported.at(i)->status(), statusesBefore.at(i));
         for (const auto& p : exported) {
@@ -542,10 +584,10 @@ private slots:
         auto document = std::make_unique<ZVNDocument>();
         document->setFileURL(path);
         document->makeWindowControllers();
-        document->addPayment(redSlip(1, QStringLiteral("Saved")));
+        document->addPayment(docTestRedSlip(1, QStringLiteral("Saved")));
         QVERIFY(document->saveDocument());
-        const QByteArray saved = readAll(path);
-        document->addPayment(redSlip(2, QStringLiteral("Unsaved")));
+        const QByteArray saved = docTestRead(path);
+        document->addPayment(docTestRedSlip(2, QStringLiteral("Unsaved")));
 
         std::unique_ptr<DocumentFileSizeLimit> limit;
         if (how == QLatin1String("read-only")) {
@@ -571,7 +613,7 @@ private slots:
         QVERIFY(document->didCancelNewDocument());
         QCOMPARE(document->allPayments().size(), 2);
         if (how != QLatin1String("gone"))
-            QCOMPARE(readAll(path), saved);
+            QCOMPARE(docTestRead(path), saved);
         // Closing tries again, fails again and keeps the document open.
         QVERIFY(!document->close());
         QVERIFY(!document->isClosed());
@@ -583,7 +625,7 @@ private slots:
         QVERIFY(document->close());
         ZVNDocument reopened;
         QVERIFY(reopened.readFromURL(path));
-        QCOMPARE(serialsOf(reopened.allPayments()), (QList<qint64>{1, 2}));
+        QCOMPARE(docTestSerials(reopened.allPayments()), (QList<qint64>{1, 2}));
     }
 
     void closingWithoutSavingLeavesTheFile_data()
@@ -601,6 +643,8 @@ private slots:
         {
             bool skip = false;
             int remembered = 0;
+            std::atomic<int> storesSaved = 0;
+            void saveSharedStores() override { ++storesSaved; }
             bool shouldSkipSaving() const override { return skip; }
             void rememberSettingsForDocument(const ZVNDocument&) override { ++remembered; }
         } host;
@@ -611,18 +655,50 @@ private slots:
         document.setFileURL(path);
         document.makeWindowControllers();
         QVERIFY(document.saveDocument());
-        const QByteArray before = readAll(path);
-        document.addPayment(redSlip(5, QStringLiteral("X")));
+        const QByteArray before = docTestRead(path);
+        document.addPayment(docTestRedSlip(5, QStringLiteral("X")));
         document.setShouldNotSaveDocument(shouldNotSave);
         if (shouldNotSave) {
             // The wait panel still comes and goes; the file is left alone.
             QVERIFY(document.saveWithWaitPanel());
             QCOMPARE(host.panels, 1);
-            QCOMPARE(readAll(path), before);
+            QCOMPARE(docTestRead(path), before);
         }
         QVERIFY(document.close());
         QCOMPARE(host.remembered, 1);
-        QCOMPARE(readAll(path), before);
+        // Only a binder whose file is being moved still has the shared stores saved.
+        QCOMPARE(host.storesSaved.load(), shouldNotSave ? 1 : 0);
+        QCOMPARE(docTestRead(path), before);
+    }
+
+    void closingSavesTheBinderAndTheSharedStores_data()
+    {
+        QTest::addColumn<bool>("inThread");
+        QTest::newRow("close") << false;
+        QTest::newRow("switching binders") << true;
+    }
+    void closingSavesTheBinderAndTheSharedStores()
+    {
+        QFETCH(bool, inThread);
+        struct StoresHost : RecordingHost
+        {
+            std::atomic<int> storesSaved = 0;
+            void saveSharedStores() override { ++storesSaved; }
+        } host;
+        ZVNDocumentHost::install(&host);
+        const QString path = dir_.filePath(QStringLiteral("Stores.ZVda"));
+        ZVNDocument document;
+        document.setFileURL(path);
+        document.makeWindowControllers();
+        document.addPayment(docTestRedSlip(9, QStringLiteral("Y")));
+        QVERIFY(inThread ? document.closeInThread() : document.close());
+        QVERIFY(document.isClosed());
+        QVERIFY(!document.didCancelNewDocument());
+        QTRY_COMPARE(host.storesSaved.load(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        ZVNDocument reopened;
+        QVERIFY(reopened.readFromURL(path));
+        QCOMPARE(docTestSerials(reopened.allPayments()), QList<qint64>{9});
     }
 
     void typesAndUnreadableBinders()
@@ -632,8 +708,9 @@ private slots:
         const QByteArray data = document.dataOfType(ZVNDocument::documentTypeName());
         QVERIFY(!data.isEmpty());
         QVERIFY(!document.readFromDataOfType(data, QStringLiteral("Other")));
-        document.addPayment(redSlip(1, QStringLiteral("A")));
-        QVERIFY(!document.readFromDataOfType(readAll(referenceDragged()), ZVNDocument::documentTypeName()));
+        document.addPayment(docTestRedSlip(1, QStringLiteral("A")));
+        QVERIFY(!document.readFromDataOfType(docTestRead(docTestReferenceDragged()),
+                                             ZVNDocument::documentTypeName()));
         QCOMPARE(document.allPayments().size(), 1);
         QVERIFY(document.readFromDataOfType(data, ZVNDocument::documentTypeName()));
         QCOMPARE(document.allPayments().size(), 0);
@@ -643,18 +720,18 @@ private slots:
     {
         ZVNDocument document;
         document.setFileURL(dir_.filePath(QStringLiteral("Original.ZVda")));
-        auto done = redSlip(1, QStringLiteral("Done"));
+        auto done = docTestRedSlip(1, QStringLiteral("Done"));
         done->setOrderNumber(3);
         done->setStatus(4);
         document.addPayment(done);
-        document.addPayment(redSlip(2, QStringLiteral("Current")));
+        document.addPayment(docTestRedSlip(2, QStringLiteral("Current")));
         QVERIFY(!document.saveAsClone(QString()));
         QCOMPARE(document.allPayments().size(), 2);
         QVERIFY(!document.shouldCloneDocument());
         const QString clonePath = dir_.filePath(QStringLiteral("Clone.ZVda"));
         QVERIFY(document.saveAsClone(clonePath));
         QCOMPARE(document.fileURL(), clonePath);
-        QCOMPARE(serialsOf(document.allPayments()), QList<qint64>{2});
+        QCOMPARE(docTestSerials(document.allPayments()), QList<qint64>{2});
         QVERIFY(!document.zvnData().paymentsInOrder(3));
     }
 
