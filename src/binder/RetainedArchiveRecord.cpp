@@ -94,13 +94,6 @@ std::shared_ptr<ZVNPdfOcrManager> ZVNPdfOcrManager::makeNew()
     return manager;
 }
 
-std::shared_ptr<ZVNRecurrenceManager> ZVNRecurrenceManager::makeNew()
-{
-    auto manager = std::make_shared<ZVNRecurrenceManager>();
-    manager->setValue(QStringLiteral("recurringPayments"), ArchiveValue(ArchiveDictionary::make()));
-    return manager;
-}
-
 std::shared_ptr<ZVNBankLogins> ZVNBankLogins::makeNew()
 {
     auto logins = std::make_shared<ZVNBankLogins>();

@@ -1,7 +1,7 @@
 // A stored object whose class this program keeps without working with it yet: every key of the object is
 // read (objects through the reader's allow-list) and written back unchanged, in its order and form (a value
 // stored in the object itself stays there, a referenced object stays referenced). So a binder keeps the
-// parts that later subsystems own (bills index, recurring orders, bank logins, an earlier edition's
+// parts that later subsystems own (bills index, bank logins, an earlier edition's
 // e-documents) through any number of saves, and those subsystems take the values over by key.
 //
 // The kept classes below derive from it; each names its class as the earlier editions wrote it and gives a
@@ -50,8 +50,6 @@ private:
 
 // The binder's bills index: "indexedPDFs" {"withPDF", "withoutPDF"} and "version".
 ZVN_RETAINED_CLASS(ZVNPdfOcrManager)
-// The recurring orders: "recurringPayments" (beneficiary name -> record).
-ZVN_RETAINED_CLASS(ZVNRecurrenceManager)
 // Remembered login names: "logins" (bank -> account -> login number -> login).
 ZVN_RETAINED_CLASS(ZVNBankLogins)
 // An earlier edition's e-documents store, found in old binders and never written again.

@@ -2,6 +2,7 @@
 
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNDocPrefs.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
@@ -30,12 +31,15 @@ ZVNData::ZVNData()
     : docPrefs_(std::make_shared<ZVNDocPrefs>()), users_(QVariantMap()), log_(QStringLiteral("")),
       accountsInfos_(emptyAccountsInfos()), recurrenceManager_(ZVNRecurrenceManager::makeNew())
 {
+    recurrenceManager_->setZvnData(this);
     setupIndexDictionaries();
     registerObservers();
 }
 
 ZVNData::~ZVNData()
 {
+    if (recurrenceManager_ && recurrenceManager_->zvnData() == this)
+        recurrenceManager_->setZvnData(nullptr);
     for (const quint64 token : observerTokens_)
         NotificationCenter::defaultCenter().removeObserver(token);
 }
@@ -113,7 +117,11 @@ const std::shared_ptr<ZVNPdfOcrManager>& ZVNData::pdfOcrManager()
 
 void ZVNData::setRecurrenceManager(const std::shared_ptr<ZVNRecurrenceManager>& manager)
 {
+    if (recurrenceManager_ && recurrenceManager_->zvnData() == this)
+        recurrenceManager_->setZvnData(nullptr);
     recurrenceManager_ = manager;
+    if (recurrenceManager_)
+        recurrenceManager_->setZvnData(this);
 }
 
 const std::shared_ptr<ZVNBankLogins>& ZVNData::bankLogins()

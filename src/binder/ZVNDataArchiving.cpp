@@ -3,6 +3,7 @@
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/AllPayments.h"
 #include "model/ArchiveVariants.h"
@@ -171,7 +172,7 @@ bool ZVNData::initWithCoder(KeyedUnarchiver& coder)
     // Groups by name; the groups of each beneficiary are rebuilt from them below.
     const auto groupsMap = groups.toDictionary();
     if (recurrence)
-        recurrenceManager_ = recurrence;
+        setRecurrenceManager(recurrence);
     allPayments_ = filteredPayments;
     if (version <= 2)
         renumberEntriesSerials();

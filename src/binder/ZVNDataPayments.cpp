@@ -4,6 +4,7 @@
 
 #include "binder/ZVNDocPrefs.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/AllPayments.h"
 #include "model/MyAccount.h"
@@ -23,14 +24,6 @@ const QString zvnDataPaymentsMyAccountName = QStringLiteral("myAccountName");
 int zvnDataPaymentsAttribute(const QString& name)
 {
     return PaymentAttributeIndex::attributeNumber(name);
-}
-
-// An identifier read from a bank's status report names a file only when it cannot leave the folder.
-bool zvnDataPaymentsIsPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0));
 }
 
 } // namespace
@@ -273,7 +266,8 @@ void ZVNData::deleteOrderWithNumber(qint64 orderNumber)
     const PaymentList payments = order.value_or(PaymentList());
     if (!payments.isEmpty()) {
         const QString msgId = payments.last()->msgId();
-        if (zvnDataPaymentsIsPlainFileName(msgId)) {
+        // An identifier read from a bank's status report names a file only when it cannot leave the folder.
+        if (isPlainFileName(msgId)) {
             const QString path = QDir(temporaryPaymentsUploadsFolderPath()).filePath(msgId);
             if (QFileInfo(path).isFile())
                 QFile::remove(path);

@@ -6,6 +6,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNDocumentHost.h"
+#include "binder/ZVNFastSaveManager.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
@@ -20,6 +21,16 @@
 #include <QUndoStack>
 
 namespace {
+
+// The crash backup when it is this binder's; null while the shared manager keeps another binder's.
+ZVNFastSaveManager* zvnDocumentCrashBackup(const ZVNDocument& document)
+{
+    ZVNFastSaveManager& manager = ZVNFastSaveManager::sharedFastSaveManager();
+    if (document.fileURL().isEmpty() || manager.currentBinderName() != document.currentBinderName() ||
+        QFileInfo(manager.packagePath()).absoluteFilePath() != QFileInfo(document.fileURL()).absolutePath())
+        return nullptr;
+    return &manager;
+}
 
 // A map or list of plain values as a property list; None when something inside has no plist form.
 PlistValue zvnDocumentPlistOf(const QVariant& value)
@@ -237,11 +248,21 @@ bool ZVNDocument::saveDocument(QString* error)
         return true;
     ZVNDocumentHost& host = ZVNDocumentHost::current();
     host.incrementDocumentsAreSavingCount();
+    // The backup on disk must be at least as new as the binder about to be written: else a crash right
+    // after the save would restore an older state over it.
+    ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this);
+    if (backup)
+        backup->waitUntilWritten();
     QString reason;
     const bool ok = writeToURL(fileURL_, &reason);
     host.decrementDocumentsAreSavingCount();
     if (ok) {
         didCancelNewDocument_ = true;
+        // The binder on disk now holds every change: the backup is written again without its entry. Not
+        // removed before the save: until the new file is in place the backup is the only copy of the
+        // changes since the last save.
+        if (backup)
+            backup->binderWasSaved();
     } else {
         // The binder stays to be saved on closing and its window stays open: what is in memory (and in the
         // crash backup) is the only copy of the changes since the last save.
@@ -281,8 +302,7 @@ bool ZVNDocument::saveWithWaitPanelResettingGraphs(bool resetGraphs, QString* er
     host.startWaitPanelWithMessage(message);
     const bool ok = saveDocument(error);
     host.closeWaitPanel();
-    // Crash backup: after a successful save, the old backup goes and a fresh one is written here
-    // (deleteTemporaryBackup, then saveDocumentFastRemovingPreviousBackup); after a failure it stays.
+    // The crash backup follows the save in saveDocument; after a failure it stays.
     return ok;
 }
 
@@ -363,7 +383,9 @@ bool ZVNDocument::closeSaving(bool sharedStoresOnWorker, bool honourSkipSaving)
         if (sharedStoresOnWorker)
             QThreadPool::globalInstance()->start([&host] { host.saveSharedStores(); });
     }
-    // Crash backup: deleted here, once the binder is saved or deliberately not saved.
+    // Once the binder is saved or deliberately not saved, its crash backup goes.
+    if (ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this))
+        backup->deleteTemporaryBackup();
     recurrentPaymentsTimer_ = nullptr;
     closeSuper();
     return true;

@@ -151,3 +151,9 @@ QString liveUpdateFileName()
 {
     return QStringLiteral("ZolvanLiveUpdateP");
 }
+
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}

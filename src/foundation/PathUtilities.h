@@ -36,6 +36,10 @@ QString databasePackageName();
 QString edition4DatabasePath();
 QString edition4DatabaseInfoFileName();
 
+// True for a name that stays one item of the folder it is joined to: not empty, not "." or "..", without a
+// path separator (either slash) or NUL. Names from files, banks or users pass here before they name a file.
+bool isPlainFileName(const QString& name);
+
 // Constant names.
 QString databasePackageExtension();
 QString binderFileExtension();

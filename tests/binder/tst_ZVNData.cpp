@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNDocPrefs.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"

@@ -1,0 +1,107 @@
+// The crash backup of the open binder's current payments and bills index. A binder file is written only
+// when the user saves; after every change in between, the callers hand the current payments and the bills
+// index over and ask for a backup, which goes to "<binder name>-tempForBackup.zvnTemp" in the database
+// package. After a crash the binder's current payments are replaced by the backup's when it is opened.
+//
+// The backup is a snapshot: it is archived on the main thread when it is asked for, and one background
+// writer puts the snapshots in place atomically, in order, so an older one never replaces a newer one and
+// nothing on the writer's thread touches a payment. A removal of the file goes through the same writer, so
+// it cannot be overtaken by a write asked for earlier. A backup that cannot be read restores nothing, is
+// reported and moved aside. A binder name that would lead out of the package gives no backup file.
+//
+// One shared instance for the application (tests make their own); main thread only.
+#pragma once
+
+#include "model/Payment.h"
+#include "platform/ArchiveValue.h"
+
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ArchiveClassSet;
+class ZVNBackupWriter;
+class ZVNData;
+
+class ZVNFastSaveManager
+{
+public:
+    // One binder's entry: its current payments and its bills index ("payments", "pdfBillsIndexes").
+    struct Backup
+    {
+        std::optional<PaymentList> payments;
+        ArchiveValue pdfBillsIndexes; // a dictionary, or nil
+    };
+    using BackupDictionary = QMap<QString, Backup>;
+
+    static ZVNFastSaveManager& sharedFastSaveManager();
+    ZVNFastSaveManager();
+    // Writes what was asked for before it goes.
+    ~ZVNFastSaveManager();
+    ZVNFastSaveManager(const ZVNFastSaveManager&) = delete;
+    ZVNFastSaveManager& operator=(const ZVNFastSaveManager&) = delete;
+
+    // --- Set-up and the backup's content -----------------------------------------------------------------
+    void setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+        const QString& packagePath, const QString& binderName, const std::optional<PaymentList>& payments,
+        const ArchiveValue& pdfBillsIndexes);
+    // Stores the payments in the current binder's entry; no payments (nullopt) or no binder name is
+    // reported and changes nothing.
+    void setPaymentsToSave(const std::optional<PaymentList>& payments);
+    // Stores the bills index in the current binder's entry; nothing for nil or without a binder name.
+    void setPdfBillsIndexes(const ArchiveValue& pdfBillsIndexes);
+
+    // --- Writing and removing -----------------------------------------------------------------------------
+    // Takes a snapshot of the whole backup dictionary now and has it written in the background. Returns
+    // the snapshot's sequence number, 0 when nothing could be written (reported).
+    quint64 saveDocumentFast();
+    // Forgets the current binder's entry and removes the file when no entry is left; nothing while
+    // shouldNotDeleteBackup, or when no file is there nor on its way.
+    void deleteTemporaryBackup();
+    void saveDocumentFastRemovingPreviousBackup();
+    // After a full save of the binder: from now on its file holds what a restore put into it, so the
+    // backup may go (saveDocumentFastRemovingPreviousBackup follows).
+    void binderWasSaved();
+    // Blocks until every snapshot and removal asked for so far is on disk.
+    void waitUntilWritten() const;
+    quint64 lastSnapshotSequence() const;
+    // Told on the writer's thread about each snapshot written or removal carried out (sequence, success).
+    void setWriteObserver(std::function<void(quint64, bool)> observer);
+
+    // --- Restoring ----------------------------------------------------------------------------------------
+    // Reads the file and restores the binder's current payments and bills index from it; false when
+    // nothing was restored (no file, no entry for the binder, an unreadable file).
+    bool checkCrashedForZvnData(ZVNData& data);
+    // Restores from the backup dictionary held in memory. The restored payments are in no file yet: the
+    // entry stays, and deleteTemporaryBackup keeps it until binderWasSaved or another binder is set up.
+    bool synchronizeCurrentPaymentsAfterCrashForZvnData(ZVNData& data);
+    // The backup dictionary in the file; nullopt without a file, and for a file that cannot be read (which
+    // is reported and moved aside as "<name>.unreadable").
+    std::optional<BackupDictionary> fastSavedPaymentsOnDisk();
+
+    // --- Names ---------------------------------------------------------------------------------------------
+    // Null without a usable binder name (or package path).
+    QString fastSavedFileName() const;
+    QString fastSavedFilePath() const;
+    static const ArchiveClassSet& documentSecureCodingClasses();
+
+    // --- Accessors -----------------------------------------------------------------------------------------
+    QString packagePath() const { return packagePath_; }
+    void setPackagePath(const QString& path) { packagePath_ = path; }
+    QString currentBinderName() const { return currentBinderName_; }
+    void setCurrentBinderName(const QString& name) { currentBinderName_ = name; }
+    bool shouldNotDeleteBackup() const { return shouldNotDeleteBackup_; }
+    void setShouldNotDeleteBackup(bool value) { shouldNotDeleteBackup_ = value; }
+    const BackupDictionary& currentPaymentsBackupForCrash() const { return backup_; }
+    void setCurrentPaymentsBackupForCrash(const BackupDictionary& backup) { backup_ = backup; }
+
+private:
+    QString packagePath_;
+    QString currentBinderName_;
+    bool shouldNotDeleteBackup_ = false;
+    bool restoredNotSaved_ = false;
+    BackupDictionary backup_;
+    std::unique_ptr<ZVNBackupWriter> writer_;
+};
