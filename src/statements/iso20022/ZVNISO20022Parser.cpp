@@ -4,6 +4,7 @@
 #include "statements/mt940/MT940Utilities.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -103,6 +104,50 @@ QString ZVNISO20022Parser::stringToParseAtPath(const QString& path)
     if (expanded.startsWith(QLatin1Char('~')))
         expanded = QDir::homePath() + expanded.mid(1);
     return MT940Utilities::stringToParseAtPath(expanded);
+}
+
+int ZVNISO20022Parser::isoTypeInDocumentAtPath(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // A root element's start tag fits in this easily, whatever comments or declarations come before it.
+    return isoTypeInDocumentData(file.read(64 * 1024));
+}
+
+int ZVNISO20022Parser::isoTypeInDocumentData(const QByteArray& head)
+{
+    qsizetype at = 0;
+    while (true) {
+        at = head.indexOf('<', at);
+        if (at < 0 || at + 1 >= head.size())
+            return -1;
+        const char next = head.at(at + 1);
+        if (next == '?') {
+            at = head.indexOf("?>", at);
+        } else if (head.mid(at, 4) == "<!--") {
+            at = head.indexOf("-->", at);
+        } else if (next == '!') {
+            at = head.indexOf('>', at);
+        } else {
+            break;
+        }
+        if (at < 0)
+            return -1;
+    }
+    const qsizetype end = head.indexOf('>', at);
+    if (end < 0)
+        return -1;
+    const QByteArray tag = head.mid(at, end - at);
+    static const char* const messages[] = {"pain.001", "pain.002", "camt.053", "camt.054"};
+    for (int type = 0; type < 4; ++type) {
+        // "urn:iso:std:iso:20022:tech:xsd:camt.053.001.04",
+        // "http://www.six-interbank-clearing.com/de/pain.002.001.03.ch.02.xsd"
+        const QByteArray name = QByteArray(messages[type]) + '.';
+        if (tag.contains(':' + name) || tag.contains('/' + name))
+            return type;
+    }
+    return -1;
 }
 
 QDateTime ZVNISO20022Parser::dateWithISOString(const QString& text)

@@ -68,6 +68,12 @@ public:
     static std::optional<XmlDocument> documentFromData(const QByteArray& data, QString* error = nullptr);
     static std::optional<XmlDocument> documentFromFile(const QString& path, QString* error = nullptr);
 
+    // The ISO 20022 message of a file, told by the namespaces of its root element: 0 pain.001, 1 pain.002,
+    // 2 camt.053, 3 camt.054; -1 when the file is unreadable, no XML or none of these. Reads only the
+    // beginning of the file.
+    static int isoTypeInDocumentAtPath(const QString& path);
+    static int isoTypeInDocumentData(const QByteArray& head);
+
     // An account look-up of a reader class over a document, for ibanInAbstactsFile.
     using DocumentAccount = QString (*)(const XmlDocument& document);
     // The IBAN of the document's account: the class's debited IBAN, else the own-accounts registry's IBAN
