@@ -19,7 +19,8 @@ French or Italian texts would fill those languages here.
 
 Text of a transaction code: the Swiss market usage when the Swiss list has the code (without its
 "(valid from ...)" note), else the ISO sub-family name; a sub-family that says nothing on its own
-("Charges", "Other", "Not Available", ...) is preceded by its family's name.
+("Charges", "Other", "Not Available", ...) is preceded by its family's name. The generic sub-families
+("... (Generic)") are given to every family of their domain.
 Text of a status reason: the code set's definition, else its name.
 
 Rerun: python3 tools/make_iso_tables.py [--shared PATH-TO-SHARED]
@@ -54,6 +55,21 @@ def btc_texts(reference):
         if sub in VAGUE_SUBFAMILIES and clean(row["family_name"]):
             name = "%s: %s" % (clean(row["family_name"]), name)
         texts["%s-%s-%s" % (domain, family, sub)] = name
+    # Generic sub-families ("Charges (Generic)", ...) go with every family of their domain, as the code
+    # set allows; banks use combinations the list of permitted combinations does not spell out
+    # (ACMT-ADOP-CHRG in the Swiss example statements).
+    families = {}
+    generic = {}
+    for row in read_tsv(os.path.join(reference, "btc", "btc_iso20022_v7.0_combinations.tsv")):
+        domain, family, sub = row["domain"].strip(), row["family"].strip(), row["subfamily"].strip()
+        if domain and family:
+            families.setdefault(domain, {})[family] = clean(row["family_name"])
+        if sub and "(Generic)" in row["subfamily_name"]:
+            generic[sub] = clean(row["subfamily_name"])
+    for domain, domain_families in families.items():
+        for family, family_name in domain_families.items():
+            for sub, name in generic.items():
+                texts.setdefault("%s-%s-%s" % (domain, family, sub), "%s: %s" % (family_name, name))
     swiss = 0
     for row in read_tsv(os.path.join(reference, "btc", "btc_sps_ch.tsv")):
         domain, family, sub = row["domain"].strip(), row["family"].strip(), row["subfamily"].strip()

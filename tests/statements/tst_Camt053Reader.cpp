@@ -130,8 +130,11 @@ private slots:
         QTest::newRow("no sequence number, no entries")
             << camtStatement("", "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << true << 0;
         QByteArray noOpening = camtStatement(entry);
-        noOpening.replace("<Cd>OPBD</Cd>", "<Cd>PRCD</Cd>");
+        QByteArray previousClosing = noOpening;
+        noOpening.replace("<Cd>OPBD</Cd>", "<Cd>OPAV</Cd>");
         QTest::newRow("no opening balance") << noOpening << false << 0;
+        previousClosing.replace("<Cd>OPBD</Cd>", "<Cd>PRCD</Cd>");
+        QTest::newRow("previous closing balance opens") << previousClosing << true << 1;
         QByteArray noMessageId = camtStatement(entry);
         noMessageId.replace("<MsgId>M1</MsgId>", "");
         QTest::newRow("no message identification") << noMessageId << false << 0;

@@ -365,7 +365,12 @@ std::optional<Decimal> ZVNCamt053Parser::balanceOfType(const QString& type, QDat
 std::optional<Decimal> ZVNCamt053Parser::stmtBalOPBDGetDateGetCurrency(QDateTime* date, QString* currency,
                                                                        QString* error) const
 {
-    return balanceOfType(QStringLiteral("OPBD"), date, currency, error);
+    std::optional<Decimal> opening = balanceOfType(QStringLiteral("OPBD"), date, currency, error);
+    // Some banks open a statement with the previous statement's closing balance ("PRCD") instead: it is
+    // the same amount, and refusing their statements for it would drop every entry.
+    if (!opening && (!error || error->isNull()))
+        opening = balanceOfType(QStringLiteral("PRCD"), date, currency, error);
+    return opening;
 }
 
 std::optional<Decimal> ZVNCamt053Parser::stmtBalCLBDGetDateGetCurrency(QDateTime* date, QString* currency,

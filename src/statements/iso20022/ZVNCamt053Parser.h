@@ -68,8 +68,9 @@ public:
     // The account's IBAN (flag true) or its Othr identification (flag false, with the registry's IBAN for it
     // in `iban` when there is one); null when neither.
     QString stmtAcctGetIsIBANGetIBAN(bool* isIBAN, QString* iban, QString* error = nullptr) const;
-    // The opening ("OPBD") and closing ("CLBD") balances, signed by their credit/debit indicator, with
-    // their date and currency; nothing when amount, currency, indicator or date is missing.
+    // The opening ("OPBD", else the previous closing "PRCD") and closing ("CLBD") balances, signed by their
+    // credit/debit indicator, with their date and currency; nothing when amount, currency, indicator or date
+    // is missing.
     std::optional<Decimal> stmtBalOPBDGetDateGetCurrency(QDateTime* date, QString* currency,
                                                          QString* error = nullptr) const;
     std::optional<Decimal> stmtBalCLBDGetDateGetCurrency(QDateTime* date, QString* currency,
