@@ -106,6 +106,22 @@ private slots:
         auto reader = camtRead(xml);
         QVERIFY(reader->parse());
         QCOMPARE(reader->bankEntries().size(), 1);
+
+        // Entries only in the second statement: the file has entries, the reading gives none.
+        QByteArray second = camtStatement("");
+        second.replace("</Stmt></BkToCstmrStmt>", "</Stmt><Stmt><Id>S2</Id>" +
+                                                      camtEntry("2.00", "CRDT", "2024-03-02") +
+                                                      "</Stmt></BkToCstmrStmt>");
+        QTemporaryDir folder;
+        const QString path = folder.filePath("two.xml");
+        StatementFixtures::write(path, second);
+        QVERIFY(ZVNCamt053Parser::containsEntriesAtPath(path));
+        QVERIFY(ZVNCamt053Parser::camt053HasEntriesAtPath(path));
+        ZVNCamt053Parser fromFile(ZVNISO20022Parser::Source::xmlFilePath(path, "ZKB"));
+        QVERIFY(fromFile.parse());
+        QVERIFY(fromFile.bankEntries().isEmpty());
+        QCOMPARE(ZVNCamt053Parser::ibanInCamt053AtPath(path), QStringLiteral("CH9300762011623852957"));
+        QVERIFY(!ZVNCamt053Parser::containsEntriesAtPath(folder.filePath("absent.xml")));
     }
 
     void repeatedEntriesAreMarked()

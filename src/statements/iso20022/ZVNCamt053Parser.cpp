@@ -45,6 +45,12 @@ bool ZVNCamt053Parser::xmlDocumentContainsEntries(const XmlDocument& document)
     });
 }
 
+bool ZVNCamt053Parser::containsEntriesAtPath(const QString& path)
+{
+    const std::optional<XmlDocument> document = documentFromFile(path);
+    return document && xmlDocumentContainsEntries(*document);
+}
+
 bool ZVNCamt053Parser::camt053HasEntriesAtPath(const QString& path)
 {
     const std::optional<XmlDocument> document = documentFromFile(path);
@@ -255,6 +261,13 @@ qint64 ZVNCamt053Parser::ntryCountGetError(QString* error) const
         entriesFound_ = true;
     }
     return entries_.size();
+}
+
+qint64 ZVNCamt053Parser::entriesCountGetError() const
+{
+    QString error;
+    const qint64 count = ntryCountGetError(&error);
+    return error.isNull() ? count : 0;
 }
 
 XmlNode ZVNCamt053Parser::entryAt(qint64 index) const

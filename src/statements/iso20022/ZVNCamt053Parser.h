@@ -25,6 +25,8 @@ public:
     // --- Class operations
     // Whether some statement of the document has an entry.
     static bool xmlDocumentContainsEntries(const XmlDocument& document);
+    // Whether some statement of the file has an entry; false when unreadable.
+    static bool containsEntriesAtPath(const QString& path);
     // Whether the file holds an Ntry element anywhere; false when unreadable.
     static bool camt053HasEntriesAtPath(const QString& path);
     // The message creation date; null when absent or no XML.
@@ -87,6 +89,20 @@ public:
     QDateTime ntryValDtAtIndex(qint64 index, QString* error = nullptr) const;
     QString ntryAddtlNtryInfAtIndex(qint64 index, QString* error = nullptr) const;
     QString ntryChrgsTtlChrgsAndTaxAmtAtIndex(qint64 index, QString* error = nullptr) const;
+
+    // The same look-ups for callers that need no error: an error gives 0 or nothing.
+    qint64 entriesCountGetError() const;
+    std::optional<Decimal> entryAmountAtIndexGetCurrency(qint64 index, QString* currency) const
+    {
+        return ntryAmtAtIndexGetCurrency(index, currency);
+    }
+    QString entryStatusAtIndex(qint64 index) const { return ntryStsAtIndex(index); }
+    QDateTime entryBookingDateAtIndex(qint64 index) const { return ntryBookgDtAtIndex(index); }
+    QDateTime entryValueDateAtIndex(qint64 index) const { return ntryValDtAtIndex(index); }
+    QString entryAdditionalEntryInformationAtIndex(qint64 index) const
+    {
+        return ntryAddtlNtryInfAtIndex(index);
+    }
 
     // --- Entry texts, transaction codes and attachments
     // The short text of the entry (transaction code text, creditor names, a foreign instructed amount, else
