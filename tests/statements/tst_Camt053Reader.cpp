@@ -276,8 +276,11 @@ private slots:
         QVERIFY(image.save(folder.filePath(reference + "-1.png")));
         StatementFixtures::write(folder.filePath("PRTRY000000000000000000X.pdf"), "%PDF-1.4\n%%EOF\n");
         StatementFixtures::write(folder.filePath("SHORTREF00000000000000.pdf"), "%PDF-1.4\n%%EOF\n");
-        const QStringList names{reference + "-1.png", "PRTRY000000000000000000X.pdf",
-                                "SHORTREF00000000000000.pdf", "../" + reference + "Z.pdf"};
+        QVERIFY(image.save(folder.filePath("IMGASPDF000000000000000.pdf"), "PNG"));
+        StatementFixtures::write(folder.filePath("NOIMAGE0000000000000000.pdf"), "not an image");
+        const QStringList names{reference + "-1.png",          "PRTRY000000000000000000X.pdf",
+                                "SHORTREF00000000000000.pdf",  "../" + reference + "Z.pdf",
+                                "IMGASPDF000000000000000.pdf", "NOIMAGE0000000000000000.pdf"};
         const QByteArray prtry =
             "<NtryDtls><TxDtls><Refs><Prtry><Tp>99</Tp><Ref>NOPE</Ref></Prtry><Prtry><Tp>00</Tp>"
             "<Ref>PRTRY000000000000000000</Ref></Prtry></Refs></TxDtls></NtryDtls>";
@@ -286,11 +289,14 @@ private slots:
                       "<AcctSvcrRef>" + reference.toLatin1() + "</AcctSvcrRef>") +
             camtEntry("2.00", "CRDT", "2024-03-03",
                       "<AcctSvcrRef>SHORTREF00000000000000</AcctSvcrRef>" + prtry) +
-            camtEntry("3.00", "CRDT", "2024-03-04", "<AcctSvcrRef>SHORTREF00000000000000</AcctSvcrRef>"));
+            camtEntry("3.00", "CRDT", "2024-03-04", "<AcctSvcrRef>SHORTREF00000000000000</AcctSvcrRef>") +
+            camtEntry("4.00", "CRDT", "2024-03-05", "<AcctSvcrRef>IMGASPDF000000000000000</AcctSvcrRef>") +
+            camtEntry("5.00", "CRDT", "2024-03-06", "<AcctSvcrRef>NOIMAGE0000000000000000</AcctSvcrRef>"));
         ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlData(xml, "s.xml"), names);
         reader.setImagesFolder(folder.path());
         QVERIFY(reader.parse());
         const BankEntryRecords& entries = reader.bankEntries();
+        QCOMPARE(entries.size(), 5);
         // The image became a PDF of the same name; a 22-character reference gives none, the proprietary
         // reference of type 00 is tried instead.
         QCOMPARE(entries[0].attachementName, reference + "-1.pdf");
@@ -298,6 +304,12 @@ private slots:
         QVERIFY(!QFile::exists(folder.filePath(reference + "-1.png")));
         QCOMPARE(entries[1].attachementName, QStringLiteral("PRTRY000000000000000000X.pdf"));
         QVERIFY(entries[2].attachementName.isEmpty());
+        // An image under a PDF name is made the PDF its name says; a file that is neither gives none.
+        QCOMPARE(entries[3].attachementName, QStringLiteral("IMGASPDF000000000000000.pdf"));
+        QFile converted(folder.filePath("IMGASPDF000000000000000.pdf"));
+        QVERIFY(converted.open(QIODevice::ReadOnly));
+        QCOMPARE(converted.read(5), QByteArray("%PDF-"));
+        QVERIFY(entries[4].attachementName.isEmpty());
     }
 
     void camt054Header()

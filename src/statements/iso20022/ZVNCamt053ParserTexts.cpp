@@ -389,7 +389,8 @@ QString ZVNCamt053Parser::finalImageNameForReference(const QString& reference) c
         return QString();
     const QString pdfName = info.completeBaseName() + QLatin1String(".pdf");
     if (found->endsWith(QLatin1String(".pdf"))) {
-        if (camtIsPdf(path) || !QImageReader(path).format().isEmpty())
+        // An image delivered under a PDF name becomes the PDF its name promises.
+        if (camtIsPdf(path) || camtImageToPdf(path, path))
             return *found;
         return QString();
     }
