@@ -46,6 +46,7 @@ class Camt053ReaderTest : public QObject
     {
         auto reader = std::make_unique<ZVNCamt053Parser>(ZVNISO20022Parser::Source::xmlData(xml, "s.xml"));
         reader->setBank(bank);
+        reader->setReportsToErrorLog(false);
         return reader;
     }
 
@@ -140,31 +141,37 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<bool>("parses");
         QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("reported");
         const QByteArray entry = camtEntry("1.00", "CRDT", "2024-03-02");
         QTest::newRow("no sequence number, entries")
-            << camtStatement(entry, "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << false << 0;
+            << camtStatement(entry, "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << false << 0
+            << "electronic sequence number is missing";
         QTest::newRow("no sequence number, no entries")
-            << camtStatement("", "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << true << 0;
+            << camtStatement("", "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << true << 0 << "";
         QByteArray noOpening = camtStatement(entry);
         QByteArray previousClosing = noOpening;
         noOpening.replace("<Cd>OPBD</Cd>", "<Cd>OPAV</Cd>");
-        QTest::newRow("no opening balance") << noOpening << false << 0;
+        QTest::newRow("no opening balance") << noOpening << false << 0 << "opening balance is missing";
         previousClosing.replace("<Cd>OPBD</Cd>", "<Cd>PRCD</Cd>");
-        QTest::newRow("previous closing balance opens") << previousClosing << true << 1;
+        QTest::newRow("previous closing balance opens") << previousClosing << true << 1 << "";
         QByteArray noMessageId = camtStatement(entry);
         noMessageId.replace("<MsgId>M1</MsgId>", "");
-        QTest::newRow("no message identification") << noMessageId << false << 0;
-        QTest::newRow("no account") << camtStatement(entry, "1.00", "CRDT", "") << false << 0;
-        QTest::newRow("no XML") << QByteArray("not a statement") << false << 0;
+        QTest::newRow("no message identification") << noMessageId << false << 0 << "message identification";
+        QTest::newRow("no account") << camtStatement(entry, "1.00", "CRDT", "") << false << 0
+                                    << "account is missing";
+        QTest::newRow("no XML") << QByteArray("not a statement") << false << 0 << "";
     }
     void missingHeaderElements()
     {
         QFETCH(QByteArray, xml);
         QFETCH(bool, parses);
         QFETCH(int, entries);
+        QFETCH(QString, reported);
         auto reader = camtRead(xml);
         QCOMPARE(reader->parse(), parses);
         QCOMPARE(reader->bankEntries().size(), entries);
+        QCOMPARE(reader->reports().join('\n').contains(reported), true);
+        QCOMPARE(reader->reports().isEmpty(), reported.isEmpty());
     }
 
     void otherAccountKnownOnlyThroughOwnAccounts()
@@ -310,6 +317,70 @@ private slots:
         QVERIFY(converted.open(QIODevice::ReadOnly));
         QCOMPARE(converted.read(5), QByteArray("%PDF-"));
         QVERIFY(entries[4].attachementName.isEmpty());
+    }
+
+    void entryRangesFollowOnlyPlainMarkup_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("entries"); // -1: not followed (the file is read whole)
+        const QByteArray entry = camtEntry("1.00", "CRDT", "2024-03-02");
+        QTest::newRow("plain") << camtStatement(entry + entry) << 2;
+        QTest::newRow("prefixed, comment and CDATA with markup")
+            << QByteArray("<?xml version=\"1.0\"?><!-- <Ntry> --><ns2:Document "
+                          "xmlns:ns2=\"urn:x\"><ns2:BkToCstmrStmt>"
+                          "<ns2:Stmt "
+                          "a=\"x>y\"><ns2:Ntry><ns2:AddtlNtryInf><![CDATA[</ns2:Ntry>]]></ns2:AddtlNtryInf>"
+                          "</ns2:Ntry><ns2:Ntry/></ns2:Stmt><ns2:Stmt><ns2:Ntry/></ns2:Stmt></"
+                          "ns2:BkToCstmrStmt></ns2:Document>")
+            << 2;
+        QTest::newRow("entries of a later statement only")
+            << QByteArray("<Document><BkToCstmrStmt><Stmt/><Stmt><Ntry/></Stmt></BkToCstmrStmt></Document>")
+            << -1;
+        QTest::newRow("declared entities")
+            << QByteArray(
+                   "<!DOCTYPE Document [<!ENTITY e \"x\">]><Document><BkToCstmrStmt><Stmt><Ntry>&e;</Ntry>"
+                   "</Stmt></BkToCstmrStmt></Document>")
+            << -1;
+        QTest::newRow("unbalanced")
+            << QByteArray("<Document><BkToCstmrStmt><Stmt><Ntry></Stmt></BkToCstmrStmt></Document>") << -1;
+        QTest::newRow("truncated") << camtStatement(entry).left(300) << -1;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0D\0") << -1;
+    }
+    void entryRangesFollowOnlyPlainMarkup()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, entries);
+        QList<std::pair<qsizetype, qsizetype>> ranges;
+        const bool followed = ZVNCamt053Parser::entryRangesInData(xml, &ranges);
+        QCOMPARE(followed ? int(ranges.size()) : -1, entries);
+        for (const auto& [start, end] : ranges) {
+            QVERIFY(xml.mid(start).startsWith("<ns2:Ntry") || xml.mid(start).startsWith("<Ntry"));
+            QVERIFY(xml.mid(start, end - start).endsWith(">"));
+        }
+    }
+
+    void largeFileReadPieceByPiece()
+    {
+        // Entries of a file read one by one: the document holds the header only, look-ups still answer.
+        QByteArray entries;
+        for (int i = 0; i < 50; ++i)
+            entries += camtEntry(QByteArray::number(i) + ".00", i % 2 ? "DBIT" : "CRDT", "2024-03-02",
+                                 "<AcctSvcrRef>R" + QByteArray::number(i) + "</AcctSvcrRef>");
+        QTemporaryDir folder;
+        const QString path = folder.filePath("large.xml");
+        StatementFixtures::write(path, camtStatement(entries));
+        ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlFilePath(path, "ZKB"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.xmlDocument());
+        QVERIFY(reader.xmlDocument()->nodes("//Ntry").isEmpty());
+        QCOMPARE(reader.ntryCountGetError(), 50);
+        QCOMPARE(reader.acctSvcrRefAtIndex(7), QStringLiteral("R7"));
+        QCOMPARE(reader.acctSvcrRefAtIndex(3), QStringLiteral("R3"));
+        QVERIFY(reader.parse());
+        QCOMPARE(reader.bankEntries().size(), 50);
+        QCOMPARE(reader.bankEntries().constLast().balance->toString(), QStringLiteral("975.00"));
+        QCOMPARE(reader.bankEntries()[0].bank, QStringLiteral("ZKB"));
+        QCOMPARE(reader.toParsePath(), path);
     }
 
     void camt054Header()

@@ -3,6 +3,7 @@
 #include "statements/iso20022/ZVNCamt054Parser.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,7 +88,9 @@ private slots:
             // The JSON holds only a later statement of the file (multi.statement): we read the first.
             QVERIFY(name.contains("multi"));
             QCOMPARE(reader.bankEntries().size(),
-                     qsizetype(reader.xmlDocument()->nodes("/Document/BkToCstmrStmt/Stmt[1]/Ntry").size()));
+                     qsizetype(XmlDocument::parseFile(base + ".xml")
+                                   ->nodes("/Document/BkToCstmrStmt/Stmt[1]/Ntry")
+                                   .size()));
             return;
         }
 
@@ -192,6 +195,47 @@ private slots:
                 QString detailed;
                 QVERIFY2(reader.textAtIndexGetDetailedText(i, &detailed).startsWith(text), qPrintable(code));
             }
+        }
+    }
+
+    // A file is read entry by entry; a document given whole (the intake's) is read as a tree. Both must
+    // give the same entries, field for field.
+    void pieceByPieceReadingEqualsWholeDocument_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString dir = samplesDir() + "/camt053/";
+        if (!QDir(dir).exists())
+            QSKIP("../shared/data/samples is not present");
+        for (const QString& sub : {QStringLiteral("genkgo"), QStringLiteral("sepa_file_parser")})
+            for (const QString& file : QDir(dir + sub).entryList({"*.xml"}, QDir::Files, QDir::Name))
+                QTest::newRow(qPrintable(sub + "/" + file)) << dir + sub + "/" + file;
+    }
+    void pieceByPieceReadingEqualsWholeDocument()
+    {
+        QFETCH(QString, path);
+        ZVNCamt053Parser piecewise(ZVNISO20022Parser::Source::xmlFilePath(path, "CS"));
+        const std::optional<XmlDocument> document = XmlDocument::parseFile(path);
+        QVERIFY(document);
+        ZVNCamt053Parser whole(ZVNISO20022Parser::Source::xmlDocument(*document, QFileInfo(path).fileName()));
+        whole.setBank("CS");
+        piecewise.setReportsToErrorLog(false);
+        whole.setReportsToErrorLog(false);
+        QCOMPARE(piecewise.parse(), whole.parse());
+        QCOMPARE(piecewise.bankEntries().size(), whole.bankEntries().size());
+        for (qsizetype i = 0; i < whole.bankEntries().size(); ++i) {
+            const BankEntryRecord& a = piecewise.bankEntries()[i];
+            const BankEntryRecord& b = whole.bankEntries()[i];
+            QCOMPARE(a.amount, b.amount);
+            QCOMPARE(a.balance, b.balance);
+            QCOMPARE(a.date, b.date);
+            QCOMPARE(a.dateValue, b.dateValue);
+            QCOMPARE(a.text, b.text);
+            QCOMPARE(a.detailedText, b.detailedText);
+            QCOMPARE(a.currency, b.currency);
+            QCOMPARE(a.account, b.account);
+            QCOMPARE(a.ntryRef, b.ntryRef);
+            QCOMPARE(a.acctSvcrRef, b.acctSvcrRef);
+            QCOMPARE(a.duplicated, b.duplicated);
         }
     }
 

@@ -4,19 +4,196 @@
 #include "foundation/Localization.h"
 #include "rules/AccountRules.h"
 
+#include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 const QString camtStatement = QStringLiteral("/Document[1]/BkToCstmrStmt[1]/Stmt[1]");
 const QString camtHeader = QStringLiteral("/Document[1]/BkToCstmrStmt[1]/GrpHdr[1]");
 
+// The source with its file left unparsed: the reader reads it itself.
+ZVNISO20022Parser::Source camtDeferredSource(ZVNISO20022Parser::Source source)
+{
+    source.parseFileNow = false;
+    return source;
+}
+
 } // namespace
 
+ZVNCamt053Parser::ZVNCamt053Parser(Source source) : ZVNCamt053Parser(std::move(source), QStringList()) {}
+
 ZVNCamt053Parser::ZVNCamt053Parser(Source source, const QStringList& imagesNames)
-    : ZVNISO20022Parser(std::move(source)), imagesNames_(imagesNames)
-{}
+    : ZVNISO20022Parser(camtDeferredSource(source)), imagesNames_(imagesNames)
+{
+    if (source.parseFileNow)
+        readFilePiecewise(source.path);
+}
+
+void ZVNCamt053Parser::readFilePiecewise(const QString& path)
+{
+    setToParsePath(path);
+    QFile file(expandedPath(path));
+    const XmlParseLimits limits;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxBytes)
+        return;
+    QByteArray bytes = file.read(limits.maxBytes + 1);
+    if (bytes.size() > limits.maxBytes)
+        return;
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    if (!entryRangesInData(bytes, &ranges)) {
+        setXmlDocument(documentFromData(bytes));
+        return;
+    }
+    // The header: everything but the entries.
+    QByteArray header;
+    qsizetype from = 0;
+    for (const auto& [start, end] : ranges) {
+        header += QByteArrayView(bytes).sliced(from, start - from);
+        from = end;
+    }
+    header += QByteArrayView(bytes).sliced(from);
+    setXmlDocument(documentFromData(header));
+    if (!xmlDocument())
+        return;
+    // Each entry is parsed with the file's declaration, so that it is read in the file's encoding.
+    const QByteArrayView view(bytes);
+    const qsizetype text = view.indexOf("<?xml");
+    if (text >= 0 && text <= 3) { // after a byte-order mark at most
+        const qsizetype end = view.indexOf("?>", text);
+        if (end > 0)
+            declaration_ = bytes.sliced(text, end + 2 - text);
+    }
+    fileBytes_ = std::move(bytes);
+    entryRanges_ = std::move(ranges);
+}
+
+namespace {
+
+struct CamtOpenElement
+{
+    QByteArrayView name;
+    int children = 0; // elements of the name being tracked met below it so far
+};
+
+bool camtIsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+QByteArrayView camtLocalName(QByteArrayView name)
+{
+    const qsizetype colon = name.lastIndexOf(':');
+    return colon < 0 ? name : name.sliced(colon + 1);
+}
+
+} // namespace
+
+bool ZVNCamt053Parser::entryRangesInData(const QByteArray& data,
+                                         QList<std::pair<qsizetype, qsizetype>>* ranges)
+{
+    ranges->clear();
+    const QByteArrayView bytes(data);
+    // Text in other encodings than the ASCII-compatible ones is left to the whole-document reading.
+    if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
+        bytes.first(std::min<qsizetype>(4, bytes.size())).contains('\0'))
+        return false;
+    QList<QByteArrayView> open;
+    int roots = 0, statementsMessages = 0, statements = 0;
+    qsizetype entryStart = -1;
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype lt = bytes.indexOf('<', i);
+        if (lt < 0)
+            break;
+        const QByteArrayView rest = bytes.sliced(lt);
+        auto skipTo = [&](const char* end, qsizetype after) {
+            const qsizetype found = bytes.indexOf(end, lt + after);
+            return found < 0 ? qsizetype(-1) : found + qsizetype(strlen(end));
+        };
+        qsizetype next = 0;
+        if (rest.startsWith("<?"))
+            next = skipTo("?>", 2);
+        else if (rest.startsWith("<!--"))
+            next = skipTo("-->", 4);
+        else if (rest.startsWith("<![CDATA["))
+            next = skipTo("]]>", 9);
+        else if (rest.startsWith("<!")) {
+            // A document type with declarations could define entities: not followed here.
+            const qsizetype gt = bytes.indexOf('>', lt);
+            if (gt < 0 || bytes.sliced(lt, gt - lt).contains('['))
+                return false;
+            next = gt + 1;
+        }
+        if (next < 0)
+            return false;
+        if (next > 0) {
+            i = next;
+            continue;
+        }
+        const bool closing = rest.size() > 1 && rest[1] == '/';
+        qsizetype nameEnd = lt + 1 + (closing ? 1 : 0);
+        const qsizetype nameStart = nameEnd;
+        while (nameEnd < bytes.size() && !camtIsSpace(bytes[nameEnd]) && bytes[nameEnd] != '/' &&
+               bytes[nameEnd] != '>' && bytes[nameEnd] != '<')
+            ++nameEnd;
+        if (nameEnd == nameStart)
+            return false;
+        // The end of the tag, past quoted attribute values.
+        qsizetype gt = nameEnd;
+        char quote = 0;
+        for (; gt < bytes.size(); ++gt) {
+            const char c = bytes[gt];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            } else if (c == '<') {
+                return false;
+            }
+        }
+        if (gt >= bytes.size())
+            return false;
+        const QByteArrayView name = bytes.sliced(nameStart, nameEnd - nameStart);
+        const QByteArrayView local = camtLocalName(name);
+        if (closing) {
+            if (open.isEmpty() || open.constLast() != name)
+                return false;
+            open.removeLast();
+            if (entryStart >= 0 && open.size() == 3) {
+                ranges->append({entryStart, gt + 1});
+                entryStart = -1;
+            }
+        } else {
+            const bool selfClosing = bytes[gt - 1] == '/';
+            if (open.isEmpty()) {
+                if (++roots > 1 || local != "Document")
+                    return false;
+            } else if (open.size() == 1 && local == "BkToCstmrStmt") {
+                ++statementsMessages;
+            } else if (open.size() == 2 && statementsMessages == 1 && local == "Stmt" &&
+                       camtLocalName(open.constLast()) == "BkToCstmrStmt") {
+                ++statements;
+            } else if (open.size() == 3 && statementsMessages == 1 && statements == 1 && local == "Ntry" &&
+                       camtLocalName(open.constLast()) == "Stmt") {
+                if (selfClosing)
+                    ranges->append({lt, gt + 1});
+                else
+                    entryStart = lt;
+            }
+            if (!selfClosing)
+                open.append(name);
+        }
+        i = gt + 1;
+    }
+    return roots == 1 && open.isEmpty() && !ranges->isEmpty();
+}
+
 
 XmlNode ZVNCamt053Parser::childAt(const XmlNode& from, QStringView path)
 {
@@ -120,59 +297,67 @@ bool ZVNCamt053Parser::parse()
         return false;
     QString error;
     const bool read = parseCAMT053GetError(&error);
-    if (!read)
+    if (!read) {
         setXmlParserError(error);
+        report(QStringLiteral("The camt.053 statement %1 was not read: %2 %3")
+                   .arg(fileName(), failedPart_,
+                        error.isNull() ? QStringLiteral("is missing")
+                                       : QStringLiteral("could not be read (%1)").arg(error)),
+               "-[ZVNCamt053Parser parse]");
+    }
     return read;
 }
 
 bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
 {
     QString queryError;
-    auto fail = [&]() {
+    auto fail = [&](const char* missing) {
         if (error)
             *error = queryError;
+        failedPart_ = QString::fromLatin1(missing);
         return false;
     };
     if (error)
         *error = QString();
+    failedPart_.clear();
     bankEntries_.clear();
     const qint64 count = ntryCountGetError(&queryError);
     if (!queryError.isNull())
-        return fail();
+        return fail("the entries");
     if (count == 0)
         return true;
 
     // The header every statement with entries must have.
     if (msgIdGetError(&queryError).isNull() || !creDtTmGetError(&queryError).isValid() ||
         stmtIdGetError(&queryError).isNull())
-        return fail();
+        return fail("the message identification, the message creation date or the statement identification");
     const QDateTime statementDate = stmtCreDtTmGetError(&queryError);
     if (!statementDate.isValid())
-        return fail();
+        return fail("the statement creation date");
     if (elctrncSeqNbGetError(&queryError) == std::numeric_limits<qint64>::max() && queryError.isNull()) {
         if (lookUp(camtStatement + QStringLiteral("/ElctrncSeqNb[1]")).isNull())
-            return fail();
+            return fail("the electronic sequence number");
     }
     if (!queryError.isNull())
-        return fail();
+        return fail("the electronic sequence number");
     QString indicator;
     if (isStatementCopyDuplicateGetIndicator(&indicator, &queryError) < 0)
-        return fail();
+        return fail("the copy indicator");
 
     bool isIBAN = false;
     QString registryIBAN;
     QString account = stmtAcctGetIsIBANGetIBAN(&isIBAN, &registryIBAN, &queryError);
     if (account.isNull())
-        return fail();
+        return fail("the account");
 
     QDateTime balanceDate;
     QString balanceCurrency;
     const std::optional<Decimal> opening =
         stmtBalOPBDGetDateGetCurrency(&balanceDate, &balanceCurrency, &queryError);
     if (!opening)
-        return fail();
+        return fail("the opening balance");
     if (!stmtBalCLBDGetDateGetCurrency(&balanceDate, &balanceCurrency, &queryError))
-        return fail();
+        return fail("the closing balance");
 
     // An account named otherwise than by IBAN is known only through the own accounts (the registry's IBAN
     // for it); an unknown one leaves the entries without account.
@@ -189,25 +374,25 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
         BankEntryRecord entry;
         entry.ntryRef = ntryIbanOrAccountOrBVRidAtIndex(i, &queryError);
         if (!queryError.isNull())
-            return fail();
+            return fail("an entry");
         QString currency;
         entry.amount = ntryAmtAtIndexGetCurrency(i, &currency, &queryError);
         if (!queryError.isNull())
-            return fail();
+            return fail("an entry");
         entry.date = ntryBookgDtAtIndex(i, &queryError);
         if (!queryError.isNull())
-            return fail();
+            return fail("an entry");
         entry.dateValue = ntryValDtAtIndex(i, &queryError);
         if (!queryError.isNull())
-            return fail();
+            return fail("an entry");
         entry.attachementName = finalImageNameAtIndex(i);
         entry.acctSvcrRef = acctSvcrRefAtIndex(i, &queryError);
         if (!queryError.isNull())
-            return fail();
+            return fail("an entry");
         QString detailedText;
         entry.text = textAtIndexGetDetailedText(i, &detailedText, &queryError);
         if (!queryError.isNull())
-            return fail();
+            return fail("an entry");
         entry.creationDate = entry.dateValue;
         entry.preserveLineBreaks = true;
         entry.detailedText = detailedText;
@@ -250,6 +435,8 @@ qint64 ZVNCamt053Parser::ntryCountGetError(QString* error) const
         *error = QString();
     if (!xmlDocument())
         return 0;
+    if (!entryRanges_.isEmpty())
+        return entryRanges_.size();
     if (!entriesFound_) {
         QString queryError;
         entries_ = xmlDocument()->nodes(camtStatement + QStringLiteral("/Ntry"), &queryError);
@@ -272,6 +459,20 @@ qint64 ZVNCamt053Parser::entriesCountGetError() const
 
 XmlNode ZVNCamt053Parser::entryAt(qint64 index) const
 {
+    if (!entryRanges_.isEmpty()) {
+        if (index < 0 || index >= entryRanges_.size())
+            return XmlNode();
+        if (index != entryDocumentIndex_) {
+            const auto& [start, end] = entryRanges_.at(qsizetype(index));
+            QByteArray piece;
+            piece.reserve(declaration_.size() + end - start);
+            piece.append(declaration_);
+            piece.append(QByteArrayView(fileBytes_).sliced(start, end - start));
+            entryDocument_ = documentFromData(piece);
+            entryDocumentIndex_ = index;
+        }
+        return entryDocument_ ? entryDocument_->rootElement() : XmlNode();
+    }
     ntryCountGetError();
     return index >= 0 && index < entries_.size() ? entries_.at(qsizetype(index)) : XmlNode();
 }

@@ -17,10 +17,19 @@
 class ZVNCamt053Parser : public ZVNISO20022Parser
 {
 public:
-    using ZVNISO20022Parser::ZVNISO20022Parser;
+    // A statement read from a file is read piece by piece: the header elements make a small document of
+    // their own, and each entry of the first statement is parsed from its bytes when it is looked up, so
+    // that a large statement never stands in memory as a whole tree (the document then holds no Ntry
+    // elements). A file whose markup this cannot follow (a DTD with declarations, unbalanced tags) is
+    // parsed whole instead.
+    explicit ZVNCamt053Parser(Source source);
     // A reader of a delivery's document, with the names of the delivery's attachment PDFs (in the
     // attachments folder) that its entries may refer to.
     ZVNCamt053Parser(Source source, const QStringList& imagesNames);
+
+    // Where the entries of the first statement lie in a file's bytes (start, end); false when the bytes
+    // are not markup this can follow, or hold no such entry.
+    static bool entryRangesInData(const QByteArray& data, QList<std::pair<qsizetype, qsizetype>>* ranges);
 
     // --- Class operations
     // Whether some statement of the document has an entry.
@@ -44,7 +53,7 @@ public:
     bool parse() override;
     QString readerClassName() const override { return QStringLiteral("ZVNCamt053Parser"); }
     // Reads the first statement into bankEntries; false when a required header element is missing
-    // (error null) or a query failed (its message).
+    // (error null) or a query failed (its message). `parse` reports what was missing.
     bool parseCAMT053GetError(QString* error = nullptr);
 
     // 2009 for camt.053.001.04, 2010 for camt.053.001.08 by the root's "targetNamespace", else 0.
@@ -147,9 +156,18 @@ private:
     std::optional<Decimal> balanceOfType(const QString& type, QDateTime* date, QString* currency,
                                          QString* error) const;
     QString finalImageNameForReference(const QString& reference) const;
+    void readFilePiecewise(const QString& path);
 
     QStringList imagesNames_;
     QString imagesFolder_;
     mutable QList<XmlNode> entries_;
     mutable bool entriesFound_ = false;
+    QString failedPart_; // what the last reading missed, for its report
+    // A file read piece by piece: its bytes, its XML declaration and where its entries lie; the entry
+    // parsed last.
+    QByteArray fileBytes_;
+    QByteArray declaration_;
+    QList<std::pair<qsizetype, qsizetype>> entryRanges_;
+    mutable std::optional<XmlDocument> entryDocument_;
+    mutable qint64 entryDocumentIndex_ = -1;
 };

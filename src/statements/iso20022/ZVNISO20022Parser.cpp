@@ -89,21 +89,20 @@ ZVNISO20022Parser::ZVNISO20022Parser(Source source)
 {
     if (source.parseFileNow) {
         toParsePath_ = source.path;
-        QString path = source.path;
-        if (path.startsWith(QLatin1Char('~')))
-            path = QDir::homePath() + path.mid(1);
-        xmlDocument_ = documentFromFile(path);
+        xmlDocument_ = documentFromFile(expandedPath(source.path));
     }
+}
+
+QString ZVNISO20022Parser::expandedPath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('~')) ? QDir::homePath() + path.mid(1) : path;
 }
 
 // --- Class operations
 
 QString ZVNISO20022Parser::stringToParseAtPath(const QString& path)
 {
-    QString expanded = path;
-    if (expanded.startsWith(QLatin1Char('~')))
-        expanded = QDir::homePath() + expanded.mid(1);
-    return MT940Utilities::stringToParseAtPath(expanded);
+    return MT940Utilities::stringToParseAtPath(expandedPath(path));
 }
 
 int ZVNISO20022Parser::isoTypeInDocumentAtPath(const QString& path)

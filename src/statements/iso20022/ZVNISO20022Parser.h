@@ -130,6 +130,12 @@ public:
     // Repeated entries of a list marked by the one rule of the statement readers; the list given is kept.
     static BankEntryRecords fixedDuplicatedBankEntries(const BankEntryRecords& entries);
 
+protected:
+    // For readers that read their file themselves (piece by piece): the path the reader was made for.
+    void setToParsePath(const QString& path) { toParsePath_ = path; }
+    // The path with a leading "~" expanded.
+    static QString expandedPath(const QString& path);
+
 private:
     QByteArray dataToParse_;
     QString fileName_;
