@@ -5,6 +5,7 @@
 #include "statements/iso20022/ZVNCamt053Parser.h"
 #include "statements/iso20022/ZVNCamt054Parser.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -381,6 +382,22 @@ private slots:
         QCOMPARE(reader.bankEntries().constLast().balance->toString(), QStringLiteral("975.00"));
         QCOMPARE(reader.bankEntries()[0].bank, QStringLiteral("ZKB"));
         QCOMPARE(reader.toParsePath(), path);
+    }
+
+    // Inputs the fuzzer found slow or failing, read as files: each must read (or be refused) at once.
+    void fuzzerFindingsReadQuickly()
+    {
+        const QDir dir(QStringLiteral(ZV_TEST_DATA_DIR "/iso20022"));
+        const QStringList files = dir.entryList({"*.xml"}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files) {
+            QElapsedTimer timer;
+            timer.start();
+            ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlFilePath(dir.filePath(file), "CS"));
+            reader.setReportsToErrorLog(false);
+            reader.parse();
+            QVERIFY2(timer.elapsed() < 5000, qPrintable(file));
+        }
     }
 
     void camt054Header()

@@ -39,7 +39,8 @@ void ZVNCamt053Parser::readFilePiecewise(const QString& path)
     const XmlParseLimits limits;
     if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxBytes)
         return;
-    QByteArray bytes = file.read(limits.maxBytes + 1);
+    // The size was checked: reading at most the limit would make a buffer of the limit's size.
+    QByteArray bytes = file.readAll();
     if (bytes.size() > limits.maxBytes)
         return;
     QList<std::pair<qsizetype, qsizetype>> ranges;
