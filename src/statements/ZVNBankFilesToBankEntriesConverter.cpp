@@ -2,6 +2,9 @@
 
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "statements/iso20022/ZVNCamt053Parser.h"
+#include "statements/iso20022/ZVNCamt054Parser.h"
+#include "statements/iso20022/ZVNPain002Parser.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserCS.h"
 #include "statements/mt940/MT940SwiftFileParserUBS.h"
@@ -90,13 +93,20 @@ const BankReader* bankReaderFor(const QString& bank)
     return ZVNBankFilesToBankEntriesConverter::clientisBankCodes().contains(bank) ? &clientis : nullptr;
 }
 
-// ISO 20022 files (pain.002, camt.053, camt.054) get their reader whatever the bank; those readers join
-// here where they are built. Until then every file goes by its bank code.
+// ISO 20022 files (pain.002, camt.053, camt.054) get their reader whatever the bank, by the message their
+// root element names; pain.001 and other files go by the bank code.
 std::unique_ptr<StatementReader> isoReaderForFile(const QString& path, const QString& bank)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(bank);
-    return nullptr;
+    switch (ZVNISO20022Parser::isoTypeInDocumentAtPath(path)) {
+    case 1:
+        return std::make_unique<ZVNPain002Parser>(ZVNISO20022Parser::Source::xmlFilePath(path, bank));
+    case 2:
+        return std::make_unique<ZVNCamt053Parser>(ZVNISO20022Parser::Source::xmlFilePath(path, bank));
+    case 3:
+        return std::make_unique<ZVNCamt054Parser>(ZVNISO20022Parser::Source::xmlFilePath(path));
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace

@@ -42,6 +42,7 @@ public:
     mutable QStringList bankLog;      // "<type>|<bank>|<message>"
     mutable QStringList notifications; // titles
     mutable int reloadedArchives = 0;
+    mutable BankEntryRecords importedEntries;
 
     PaymentList paymentsWithMsgId(const QString& msgId) const override
     {
@@ -72,6 +73,7 @@ public:
     }
     void deliverUserNotification(const QString& title, const QString&) const override { notifications << title; }
     void reloadArchivesTableView() const override { ++reloadedArchives; }
+    void addImportedBankEntries(BankEntryRecords entries) const override { importedEntries += entries; }
 };
 
 // Installs the services, preferences and rules for one test class and gives it a database folder.

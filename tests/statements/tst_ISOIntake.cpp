@@ -336,6 +336,7 @@ private slots:
         QFETCH(QByteArray, delivery);
         QFETCH(QString, name);
         QVERIFY(!delivery.isEmpty());
+        const QStringList databaseBefore = intakeFilesBelow(env.database());
         ZVNISOManager manager = intake();
         Archive::Limits limits = ZVNISOManager::defaultArchiveLimits();
         limits.maxMemberSize = 2 << 20;
@@ -347,8 +348,7 @@ private slots:
         QVERIFY(!error.isNull());
         QVERIFY(!error.localizedDescription().isEmpty());
         QCOMPARE(intakeFilesBelow(around.path()), QStringList{QStringLiteral("tmp")});
-        const QStringList inDatabase = intakeFilesBelow(env.database());
-        QVERIFY2(inDatabase.isEmpty(), qPrintable(inDatabase.join(QLatin1Char(' '))));
+        QCOMPARE(intakeFilesBelow(env.database()), databaseBefore);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/zvn-intake-x.xml")));
         QVERIFY(manager.isoXmlDocuments().isEmpty());
     }

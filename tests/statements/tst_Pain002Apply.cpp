@@ -80,31 +80,31 @@ private slots:
         QTest::addColumn<QString>("titleKey"); // empty: nothing told
         QTest::addColumn<QString>("copy");     // "removed", "moved" or "kept"
 
-        const QString before = QStringLiteral("0/12 0/12 0/12 0/12 0/1");
-        QTest::newRow("group accepted") << document(group("M1", "ACCP")) << "1/12 1/12 1/12 1/12 0/1" << ""
+        const QString before = QStringLiteral("0/12 0/12 0/12 0/12 0/0");
+        QTest::newRow("group accepted") << document(group("M1", "ACCP")) << "1/12 1/12 1/12 1/12 0/0" << ""
                                         << "removed";
         QTest::newRow("group rejected without blocks")
-            << document(group("M1", "RJCT", reason("FF01"))) << "4/14 4/14 4/14 4/14 0/1"
+            << document(group("M1", "RJCT", reason("FF01"))) << "4/14 4/14 4/14 4/14 0/0"
             << "pain002PaymentsRejectedTitle" << "moved";
         QTest::newRow("partly: accepted, rejected, changed")
             << document(group("M1", "PART"),
                         block("P1", "PART", {},
                               transaction("E1", "ACCP") + transaction("E2", "RJCT") + transaction("E3", "ACWC")))
-            << "1/12 4/14 3/12 0/12 0/1" << "pain002PaymentsRejectedAndModifiedTitle" << "moved";
+            << "1/12 4/14 3/12 0/12 0/0" << "pain002PaymentsRejectedAndModifiedTitle" << "moved";
         QTest::newRow("technically accepted, no transactions")
             << document(group("M1", "ACTC"), block("P1", "ACTC")) << before << "" << "removed";
         QTest::newRow("accepted block under a partial group")
             << document(group("M1", "PART"), block("P1", "ACCP", {}, transaction("E1", "RJCT")))
-            << "1/12 1/12 1/12 0/12 0/1" << "" << "removed";
+            << "1/12 1/12 1/12 0/12 0/0" << "" << "removed";
         QTest::newRow("block rejected as a whole")
-            << document(group("M1", "PART"), block("P2", "RJCT")) << "0/12 0/12 0/12 4/14 0/1"
+            << document(group("M1", "PART"), block("P2", "RJCT")) << "0/12 0/12 0/12 4/14 0/0"
             << "pain002PaymentsRejectedTitle" << "moved";
         QTest::newRow("changed only")
             << document(group("M1", "PART"), block("P1", "PART", {}, transaction("E3", "ACWC")))
-            << "0/12 0/12 3/12 0/12 0/1" << "pain002PaymentsModifiedTitle" << "removed";
+            << "0/12 0/12 3/12 0/12 0/0" << "pain002PaymentsModifiedTitle" << "removed";
         QTest::newRow("other statuses are set as they come")
             << document(group("M1", "PDNG"), block("P1", "PDNG", {}, transaction("E1", "PDNG") + transaction("E2", "")))
-            << "-1/12 -2/12 0/12 0/12 0/1" << "" << "removed";
+            << "-1/12 -2/12 0/12 0/12 0/0" << "" << "removed";
         // Payments never sent carry no identifiers; empty or missing ones in a report find none of them.
         QTest::newRow("empty message identification")
             << document(group("", "ACCP")) << before << "" << "kept";
@@ -206,7 +206,7 @@ private slots:
         const std::optional<XmlDocument> notAReport = XmlDocument::parse("<Document><Other/></Document>");
         QVERIFY(notAReport);
         QVERIFY(manager.parsePAIN002GetError(*notAReport)); // no identification: nothing to apply
-        QCOMPARE(states(), QStringLiteral("0/12 0/12 0/12 0/12 0/1"));
+        QCOMPARE(states(), QStringLiteral("0/12 0/12 0/12 0/12 0/0"));
         QVERIFY(QFile::exists(waitingCopy()));
     }
 };

@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNPain002Manager.h"
+#include "statements/iso20022/ZVNISO20022Parser.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ int ZVNISOManager::isoTypeInXMLDocumentsNamespace(const XmlDocument* document)
 
 int ZVNISOManager::isoTypeInDocumentAtPath(const QString& path)
 {
-    const std::optional<XmlDocument> document = XmlDocument::parseFile(path);
+    const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromFile(path);
     return document ? isoTypeInXMLDocumentsNamespace(&*document) : NotFound;
 }
 
@@ -77,7 +78,7 @@ int ZVNISOManager::isoTypeInDocumentAtURL(const QUrl& url)
 
 int ZVNISOManager::isoTypeInXMLData(const QByteArray& data)
 {
-    const std::optional<XmlDocument> document = XmlDocument::parse(data);
+    const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromData(data);
     return document ? isoTypeInXMLDocumentsNamespace(&*document) : NotFound;
 }
 
@@ -143,7 +144,7 @@ bool ZVNISOManager::addIsoDataNamedGetError(const QByteArray& data, const QStrin
 bool ZVNISOManager::addXmlDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error)
 {
     QString parseError;
-    const std::optional<XmlDocument> document = XmlDocument::parse(data, &parseError);
+    const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromData(data, &parseError);
     if (!document) {
         isoManagerSetError(error, isoManagerXmlError(parseError));
         return false;
@@ -228,7 +229,7 @@ bool ZVNISOManager::takeExtractedFolderGetError(const QString& folder, ZVNError*
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const std::optional<XmlDocument> document = XmlDocument::parse(file.readAll());
+        const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromData(file.readAll());
         if (!document)
             continue;
         const QString name = QFileInfo(path).fileName();
@@ -368,7 +369,7 @@ bool ZVNISOManager::aggregateCAMT053AndCAMT054GetError(ZVNError* error)
 void ZVNISOManager::importPAIN002ManuallyFromPath(const QString& path)
 {
     QString parseError;
-    const std::optional<XmlDocument> document = XmlDocument::parseFile(path, &parseError);
+    const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromFile(path, &parseError);
     ZVNError error;
     if (!document)
         error = isoManagerXmlError(parseError);

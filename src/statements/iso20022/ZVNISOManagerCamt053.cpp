@@ -7,6 +7,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/AtomicFile.h"
 #include "statements/iso20022/ISOIntakeServices.h"
+#include "statements/iso20022/ZVNCamt053Parser.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,16 @@
 
 namespace {
 
-// The IBAN of the statement's account: the IBAN it gives, else the own account its other identification
-// names.
+// The IBAN of the statement's account: the IBAN it gives, else the own account's IBAN for its other
+// identification; null when there is none.
 QString camt053StatementIban(const XmlDocument& document)
 {
-    const XmlNode account = document.firstNode(QStringLiteral("//Stmt[1]/Acct/Id"));
-    const QString iban = account.firstText(QStringLiteral("IBAN")).trimmed();
-    if (!iban.isEmpty())
-        return iban;
-    const QString other = account.firstText(QStringLiteral("Othr/Id")).trimmed();
-    return other.isEmpty() ? QString() : myIBANForAccount(other, QString());
+    const ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlDocument(document, QString()));
+    bool isIBAN = false;
+    QString registryIban;
+    const QString account = reader.stmtAcctGetIsIBANGetIBAN(&isIBAN, &registryIban);
+    const QString iban = isIBAN ? account : registryIban;
+    return iban.isEmpty() ? QString() : iban;
 }
 
 } // namespace
@@ -52,25 +53,37 @@ bool ZVNISOManager::saveCAMT053XmlNamed(const XmlDocument* document, const QStri
 
 bool ZVNISOManager::parseCAMT053GetDebitedAccountsGetError(QStringList* accounts, ZVNError* error)
 {
-    Q_UNUSED(error);
     QStringList found;
+    BankEntryRecords entries;
     for (const DocumentRecord& record : isoXmlDocuments_.value(keyForISOType(Camt053))) {
-        const QString iban = camt053StatementIban(record.xmlDocument);
-        if (!iban.isEmpty() && !found.contains(iban))
-            found << iban;
-        const QString msgId = record.xmlDocument.firstText(QStringLiteral("//GrpHdr/MsgId"));
+        ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlDocument(record.xmlDocument, record.fileName),
+                                record.imageNames);
+        if (!reader.parse()) {
+            if (error)
+                *error = errorWithCodeAndDescription(113, reader.xmlParserError().isEmpty()
+                                                              ? localizedErrorWithCode(113).localizedDescription()
+                                                              : reader.xmlParserError());
+            return false; // nothing is handed on
+        }
+        for (const QString& account : {ZVNCamt053Parser::debitedAccountInDocument(record.xmlDocument),
+                                       ZVNCamt053Parser::debitedIbanInDocument(record.xmlDocument)})
+            if (!account.isEmpty() && !found.contains(account))
+                found << account;
+        entries += reader.takeBankEntries();
+        const QString msgId = reader.messageIDGetError();
         if (!msgId.isEmpty())
             dealAcceptedFileWithMessageID(msgId);
     }
     if (accounts)
         *accounts = found;
+    ISOIntakeServices::current().addImportedBankEntries(std::move(entries));
     return true;
 }
 
 bool ZVNISOManager::addCamt053FileAtPathGetError(const QString& path, ZVNError* error)
 {
     QString parseError;
-    const std::optional<XmlDocument> document = XmlDocument::parseFile(path, &parseError);
+    const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromFile(path, &parseError);
     if (!document) {
         if (error)
             *error = errorWithCodeAndDescription(1, parseError);

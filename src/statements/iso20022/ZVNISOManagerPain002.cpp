@@ -8,14 +8,14 @@
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/Payment.h"
+#include "platform/PropertyList.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
 #include <QVariantMap>
 
 namespace {
@@ -256,12 +256,16 @@ void ZVNISOManager::dealRejectedFile(const QString& msgId) const
 QString ZVNISOManager::statusDescriptionForStatusCode(const QString& code)
 {
     // Language code -> reason code -> text; read once.
-    static const QVariantMap table = [] {
-        QFile file(QStringLiteral(":/ISO20022StatusReasonCodes.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return QVariantMap();
-        return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    static const QHash<QString, QHash<QString, QString>> table = [] {
+        QHash<QString, QHash<QString, QString>> texts;
+        const std::optional<PlistValue> plist =
+            PropertyList::readFile(QStringLiteral(":/ISO20022StatusReasonCodes.plist"));
+        if (plist && plist->isDictionary())
+            for (const auto& [language, codes] : plist->entries())
+                for (const auto& [reason, text] : codes.entries())
+                    texts[language].insert(reason, text.toString());
+        return texts;
     }();
-    const QString text = table.value(interfaceLanguageCode()).toMap().value(code).toString();
+    const QString text = table.value(interfaceLanguageCode()).value(code);
     return text.isNull() ? QStringLiteral("") : text;
 }

@@ -15,9 +15,21 @@ void pain002SetError(QString* error, const QString& text)
 
 } // namespace
 
-ZVNPain002Parser::ZVNPain002Parser(const XmlDocument& document) : document_(document)
+ZVNPain002Parser::ZVNPain002Parser(const XmlDocument& document)
+    : ZVNISO20022Parser(Source::xmlDocument(document, QString()))
+{}
+
+QList<XmlNode> ZVNPain002Parser::blocks(QString* error) const
 {
-    blocks_ = document_.nodes(QStringLiteral("//OrgnlPmtInfAndSts"), &blocksError_);
+    if (!xmlDocument()) {
+        pain002SetError(error, QStringLiteral("no status report was read"));
+        return {};
+    }
+    QString queryError;
+    QList<XmlNode> found = xmlDocument()->nodes(QStringLiteral("//OrgnlPmtInfAndSts"), &queryError);
+    if (!queryError.isNull())
+        pain002SetError(error, queryError);
+    return found;
 }
 
 QString ZVNPain002Parser::debitedAccountInDocument(const XmlDocument& document)
@@ -83,10 +95,14 @@ int ZVNPain002Parser::levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetEr
                                                                                     QVariantList* reasons,
                                                                                     QString* error) const
 {
+    if (!xmlDocument()) {
+        pain002SetError(error, QStringLiteral("no status report was read"));
+        return -1;
+    }
     QString queryError;
     // The first group that names the message answered (a report has one).
     const XmlNode group =
-        document_.firstNode(QStringLiteral("//OrgnlGrpInfAndSts[OrgnlMsgId]"), &queryError);
+        xmlDocument()->firstNode(QStringLiteral("//OrgnlGrpInfAndSts[OrgnlMsgId]"), &queryError);
     if (!queryError.isNull()) {
         pain002SetError(error, queryError);
         return -1;
@@ -96,52 +112,56 @@ int ZVNPain002Parser::levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetEr
 
 qint64 ZVNPain002Parser::levelBCountGetError(QString* error) const
 {
-    if (!blocksError_.isNull()) {
-        pain002SetError(error, blocksError_);
+    QString queryError;
+    const QList<XmlNode> found = blocks(&queryError);
+    if (!queryError.isNull()) {
+        pain002SetError(error, queryError);
         return std::numeric_limits<qint64>::max();
     }
-    return blocks_.size();
+    return found.size();
 }
 
-XmlNode ZVNPain002Parser::blockAt(qint64 b) const
+XmlNode ZVNPain002Parser::blockAt(qint64 b, QString* error) const
 {
-    return b >= 1 && b <= blocks_.size() ? blocks_.at(b - 1) : XmlNode();
-}
-
-XmlNode ZVNPain002Parser::transactionAt(qint64 c, qint64 b) const
-{
-    const QList<XmlNode> transactions = blockAt(b).children(QStringLiteral("TxInfAndSts"));
-    return c >= 1 && c <= transactions.size() ? transactions.at(c - 1) : XmlNode();
+    const QList<XmlNode> found = blocks(error);
+    return b >= 1 && b <= found.size() ? found.at(b - 1) : XmlNode();
 }
 
 int ZVNPain002Parser::levelB_StatusAtIndexGetOrnglLevelB_IDGetReasonCodesAndInfosGetError(
     qint64 b, QString* pmtInfId, QVariantList* reasons, QString* error) const
 {
-    if (!blocksError_.isNull()) {
-        pain002SetError(error, blocksError_);
+    QString queryError;
+    const XmlNode block = blockAt(b, &queryError);
+    if (!queryError.isNull()) {
+        pain002SetError(error, queryError);
         return -1;
     }
-    return levelStatus(blockAt(b), QStringLiteral("OrgnlPmtInfId"), QStringLiteral("PmtInfSts"), pmtInfId,
+    return levelStatus(block, QStringLiteral("OrgnlPmtInfId"), QStringLiteral("PmtInfSts"), pmtInfId,
                        reasons);
 }
 
 qint64 ZVNPain002Parser::levelCCountAtForBLevelIndexGetError(qint64 b, QString* error) const
 {
-    if (!blocksError_.isNull()) {
-        pain002SetError(error, blocksError_);
+    QString queryError;
+    const XmlNode block = blockAt(b, &queryError);
+    if (!queryError.isNull()) {
+        pain002SetError(error, queryError);
         return std::numeric_limits<qint64>::max();
     }
-    return blockAt(b).children(QStringLiteral("TxInfAndSts")).size();
+    return block.children(QStringLiteral("TxInfAndSts")).size();
 }
 
 int ZVNPain002Parser::levelC_StatusAtIndexBLevelIndexGetOrnglLevelC_IDGetReasonCodesAndInfosGetError(
     qint64 c, qint64 b, QString* endToEndId, QVariantList* reasons, QString* error) const
 {
-    if (!blocksError_.isNull()) {
-        pain002SetError(error, blocksError_);
+    QString queryError;
+    const QList<XmlNode> transactions = blockAt(b, &queryError).children(QStringLiteral("TxInfAndSts"));
+    if (!queryError.isNull()) {
+        pain002SetError(error, queryError);
         return -1;
     }
-    return levelStatus(transactionAt(c, b), QStringLiteral("OrgnlEndToEndId"), QStringLiteral("TxSts"),
+    const XmlNode transaction = c >= 1 && c <= transactions.size() ? transactions.at(c - 1) : XmlNode();
+    return levelStatus(transaction, QStringLiteral("OrgnlEndToEndId"), QStringLiteral("TxSts"),
                        endToEndId, reasons);
 }
 
@@ -151,12 +171,13 @@ std::optional<Pain002Report> ZVNPain002Parser::report(QString* error) const
     QString queryError;
     report.status =
         levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetError(&report.msgId, &report.reasons, &queryError);
-    if (!queryError.isNull() || !blocksError_.isNull()) {
-        pain002SetError(error, queryError.isNull() ? blocksError_ : queryError);
+    const QList<XmlNode> nodes = queryError.isNull() ? blocks(&queryError) : QList<XmlNode>();
+    if (!queryError.isNull()) {
+        pain002SetError(error, queryError);
         return std::nullopt;
     }
-    report.blocks.reserve(blocks_.size());
-    for (const XmlNode& node : blocks_) {
+    report.blocks.reserve(nodes.size());
+    for (const XmlNode& node : nodes) {
         Pain002Block block;
         block.status = levelStatus(node, QStringLiteral("OrgnlPmtInfId"), QStringLiteral("PmtInfSts"),
                                    &block.pmtInfId, &block.reasons);

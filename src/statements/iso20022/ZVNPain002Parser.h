@@ -5,20 +5,25 @@
 //
 // Elements are found wherever the message version puts them. The blocks are the OrgnlPmtInfAndSts elements
 // of the report in document order, the transactions of a block its TxInfAndSts children, both counted from 1
-// (a report has its blocks side by side, as the schema gives them).
+// (a report has its blocks side by side, as the schema gives them). Handed to a statement conversion by the
+// reader factory, it parses and gives no entries.
 #pragma once
 
-#include "platform/XmlDocument.h"
 #include "statements/iso20022/Pain002Report.h"
+#include "statements/iso20022/ZVNISO20022Parser.h"
 
 #include <QString>
 #include <QVariantList>
 #include <optional>
 
-class ZVNPain002Parser
+class ZVNPain002Parser : public ZVNISO20022Parser
 {
 public:
+    using ZVNISO20022Parser::ZVNISO20022Parser;
+    // A reader of a document parsed elsewhere (the intake's).
     explicit ZVNPain002Parser(const XmlDocument& document);
+
+    QString readerClassName() const override { return QStringLiteral("ZVNPain002Parser"); }
 
     // The debit IBAN of the payments the current binder sent under the message the report answers; null
     // when it sent none.
@@ -45,17 +50,14 @@ public:
     int levelC_StatusAtIndexBLevelIndexGetOrnglLevelC_IDGetReasonCodesAndInfosGetError(
         qint64 c, qint64 b, QString* endToEndId, QVariantList* reasons, QString* error = nullptr) const;
 
-    // The whole report at once; nothing, with the reason, when the document cannot be queried.
+    // The whole report at once; nothing, with the reason, when the reader holds no document (see parse)
+    // or it cannot be queried.
     std::optional<Pain002Report> report(QString* error = nullptr) const;
 
 private:
-    XmlNode blockAt(qint64 b) const;
-    XmlNode transactionAt(qint64 c, qint64 b) const;
+    QList<XmlNode> blocks(QString* error) const;
+    XmlNode blockAt(qint64 b, QString* error) const;
     static int levelStatus(const XmlNode& level, const QString& identification, const QString& status,
                            QString* id, QVariantList* reasons);
     static QVariantList reasonsOf(const XmlNode& level);
-
-    XmlDocument document_;
-    QList<XmlNode> blocks_;
-    QString blocksError_;
 };
