@@ -41,7 +41,10 @@ class FuzzServices : public ISOIntakeServices
 public:
     ZVNData data;
     PaymentList paymentsWithMsgId(const QString& id) const override { return data.paymentsWithMsgId(id); }
-    PaymentList paymentsWithPmtInfId(const QString& id) const override { return data.paymentsWithPmtInfId(id); }
+    PaymentList paymentsWithPmtInfId(const QString& id) const override
+    {
+        return data.paymentsWithPmtInfId(id);
+    }
     std::shared_ptr<Payment> paymentWithEndToEndId(const QString& id) const override
     {
         return data.paymentWithEndToEndId(id);

@@ -107,7 +107,8 @@ QStringList XmlNode::namespaceDeclarations() const
     if (kind() != Kind::Element)
         return declarations;
     for (const xmlNs* ns = m_node->nsDef; ns; ns = ns->next) {
-        const QString name = ns->prefix ? QStringLiteral("xmlns:") + toQString(ns->prefix) : QStringLiteral("xmlns");
+        const QString name =
+            ns->prefix ? QStringLiteral("xmlns:") + toQString(ns->prefix) : QStringLiteral("xmlns");
         declarations << name + QStringLiteral("=\"") + toQString(ns->href) + QLatin1Char('"');
     }
     return declarations;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "binder/ZVNData.h"
-#include "foundation/AppPreferencesProvider.h"
 #include "foundation/AccountRulesProvider.h"
+#include "foundation/AppPreferencesProvider.h"
 #include "model/PaymentStatus.h"
 #include "model/kinds/PaymentCH.h"
 #include "statements/iso20022/ISOIntakeServices.h"
@@ -30,8 +30,8 @@ public:
     bool isSwissIBAN(const QString& text) const override
     {
         const QString compact = QString(text).remove(QLatin1Char(' ')).toUpper();
-        return compact.size() == 21 && (compact.startsWith(QLatin1String("CH")) ||
-                                        compact.startsWith(QLatin1String("LI")));
+        return compact.size() == 21 &&
+               (compact.startsWith(QLatin1String("CH")) || compact.startsWith(QLatin1String("LI")));
     }
 };
 
@@ -39,7 +39,7 @@ class Services : public ISOIntakeServices
 {
 public:
     ZVNData* data = nullptr;
-    mutable QStringList bankLog;      // "<type>|<bank>|<message>"
+    mutable QStringList bankLog;       // "<type>|<bank>|<message>"
     mutable QStringList notifications; // titles
     mutable int reloadedArchives = 0;
     mutable BankEntryRecords importedEntries;
@@ -71,7 +71,10 @@ public:
     {
         bankLog << QStringLiteral("%1|%2|%3").arg(type).arg(bank, message);
     }
-    void deliverUserNotification(const QString& title, const QString&) const override { notifications << title; }
+    void deliverUserNotification(const QString& title, const QString&) const override
+    {
+        notifications << title;
+    }
     void reloadArchivesTableView() const override { ++reloadedArchives; }
     void addImportedBankEntries(BankEntryRecords entries) const override { importedEntries += entries; }
 };

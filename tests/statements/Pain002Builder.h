@@ -25,8 +25,8 @@ inline QString element(const char* name, const QString& text)
 
 inline QString transaction(const QString& endToEndId, const QString& status, const QString& reasons = {})
 {
-    return QStringLiteral("<TxInfAndSts>") + element("OrgnlEndToEndId", endToEndId) + element("TxSts", status) +
-           reasons + QStringLiteral("</TxInfAndSts>");
+    return QStringLiteral("<TxInfAndSts>") + element("OrgnlEndToEndId", endToEndId) +
+           element("TxSts", status) + reasons + QStringLiteral("</TxInfAndSts>");
 }
 
 inline QString block(const QString& pmtInfId, const QString& status, const QString& reasons = {},
@@ -51,8 +51,8 @@ inline QByteArray document(const QString& groupXml, const QString& blocksXml = {
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<Document xmlns=\"http://www.six-interbank-clearing.com/de/"
                            "pain.002.001.03.ch.02.xsd\"><CstmrPmtStsRpt><GrpHdr>") +
-            element("MsgId", reportId) + element("CreDtTm", created) + QStringLiteral("</GrpHdr>") + groupXml +
-            blocksXml + QStringLiteral("</CstmrPmtStsRpt></Document>"))
+            element("MsgId", reportId) + element("CreDtTm", created) + QStringLiteral("</GrpHdr>") +
+            groupXml + blocksXml + QStringLiteral("</CstmrPmtStsRpt></Document>"))
         .toUtf8();
 }
 

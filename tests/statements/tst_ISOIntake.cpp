@@ -4,6 +4,7 @@
 #include "Pain002Builder.h"
 #include "TestMain.h"
 #include "foundation/ErrorFactory.h"
+#include "foundation/Localization.h"
 #include "statements/iso20022/ZVNISOManager.h"
 #include "statements/iso20022/ZVNPain002Manager.h"
 
@@ -87,6 +88,9 @@ QByteArray intakeCamt053(const QString& iban, const QString& msgId)
                "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-13</Dt></Dt></Bal>"
                "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
                "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-14</Dt></Dt></Bal>"
+               "<Ntry><Amt Ccy=\"CHF\">0.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+               "<BookgDt><Dt>2026-12-14</Dt></BookgDt><ValDt><Dt>2026-12-14</Dt></ValDt>"
+               "<AcctSvcrRef>%2-E1</AcctSvcrRef><AddtlNtryInf>Fee refund</AddtlNtryInf></Ntry>"
                "</Stmt></BkToCstmrStmt></Document>")
         .arg(iban, msgId)
         .toUtf8();
@@ -185,7 +189,8 @@ private slots:
         QTest::newRow("no data") << QByteArray() << "a.xml" << false << 112 << "";
         QTest::newRow("pain.001") << intakeNamespaced("pain.001.001.03") << "a.xml" << false << 111
                                   << "ZVN_ISO_TYPE_NOT_FOUND";
-        QTest::newRow("no ISO message") << QByteArray("<a/>") << "a.xml" << false << 111 << "ZVN_ISO_TYPE_NOT_FOUND";
+        QTest::newRow("no ISO message")
+            << QByteArray("<a/>") << "a.xml" << false << 111 << "ZVN_ISO_TYPE_NOT_FOUND";
         QTest::newRow("camt.054, extension in capitals")
             << intakeNamespaced("camt.054.001.04") << "N.XML" << true << 0 << "ZVN_ISO_TYPE_CAMT054";
         QTest::newRow("not XML") << QByteArray("\x01\x02") << "a.xml" << false << 1 << "";
@@ -219,7 +224,8 @@ private slots:
         data->addPayment(payment);
         const QByteArray report = pain002build::document(
             pain002build::group("M1", "PART"),
-            pain002build::block("P1", "PART", {}, pain002build::transaction("E1", "RJCT", pain002build::reason("AC01"))),
+            pain002build::block("P1", "PART", {},
+                                pain002build::transaction("E1", "RJCT", pain002build::reason("AC01"))),
             QStringLiteral("R-7"), QStringLiteral("2026-12-14T09:00:00"));
         {
             ZVNISOManager manager = intake();
@@ -261,38 +267,77 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("name");
-        QTest::newRow("gzipped tar") << "tgz" << "S.tar.gz";
-        QTest::newRow("gz") << "tgz" << "S.gz";
-        QTest::newRow("tar") << "tar" << "S.tar";
-        QTest::newRow("zip") << "zip" << "S.zip";
+        QTest::newRow("gzipped tar") << "tgz"
+                                     << "S.tar.gz";
+        QTest::newRow("gz") << "tgz"
+                            << "S.gz";
+        QTest::newRow("tar") << "tar"
+                             << "S.tar";
+        QTest::newRow("zip") << "zip"
+                             << "S.zip";
     }
     void statementsAndImages()
     {
         QFETCH(QString, format);
         QFETCH(QString, name);
-        const QByteArray delivery = intakeArchive(
-            format, {{"S/statement-a.xml", intakeCamt053(intakeIbanA, "STMT-A")},
-                     {"S/statement-b.xml", intakeCamt053(intakeIbanB, "STMT-B")},
-                     {"S/images/voucher-1.png", intakeImage("PNG", Qt::red)},
-                     {"S/images/voucher-2.jpg", intakeImage("JPG", Qt::blue)},
-                     {"S/voucher-3.png", intakeImage("PNG", Qt::green)},
-                     {"S/readme.txt", "not an image"},
-                     {".hidden.png", intakeImage("PNG", Qt::black)}});
+        const QByteArray delivery =
+            intakeArchive(format, {{"S/statement-a.xml", intakeCamt053(intakeIbanA, "STMT-A")},
+                                   {"S/statement-b.xml", intakeCamt053(intakeIbanB, "STMT-B")},
+                                   {"S/images/voucher-1.png", intakeImage("PNG", Qt::red)},
+                                   {"S/images/voucher-2.jpg", intakeImage("JPG", Qt::blue)},
+                                   {"S/voucher-3.png", intakeImage("PNG", Qt::green)},
+                                   {"S/readme.txt", "not an image"},
+                                   {".hidden.png", intakeImage("PNG", Qt::black)}});
         ZVNISOManager manager = intake();
         ZVNError error;
-        QVERIFY2(manager.addIsoDataNamedGetError(delivery, name, &error), qPrintable(error.localizedDescription()));
+        QVERIFY2(manager.addIsoDataNamedGetError(delivery, name, &error),
+                 qPrintable(error.localizedDescription()));
         const QStringList pdfs{QStringLiteral("voucher-1.pdf"), QStringLiteral("voucher-2.pdf"),
                                QStringLiteral("voucher-3.pdf")};
         QCOMPARE(intakeFilesBelow(env.database(QStringLiteral("CAMT-PDF"))), pdfs);
         for (const QString& pdf : pdfs)
             QVERIFY(isotest::readFile(env.database(QStringLiteral("CAMT-PDF/") + pdf)).startsWith("%PDF"));
-        QVERIFY(QFile::exists(env.database(QStringLiteral("Downloads/ZKB/%1/statement-a.xml").arg(intakeIbanA))));
-        QVERIFY(QFile::exists(env.database(QStringLiteral("Downloads/ZKB/%1/statement-b.xml").arg(intakeIbanB))));
+        QVERIFY(
+            QFile::exists(env.database(QStringLiteral("Downloads/ZKB/%1/statement-a.xml").arg(intakeIbanA))));
+        QVERIFY(
+            QFile::exists(env.database(QStringLiteral("Downloads/ZKB/%1/statement-b.xml").arg(intakeIbanB))));
         const auto records = manager.isoXmlDocuments().value(QStringLiteral("ZVN_ISO_TYPE_CAMT053"));
         QCOMPARE(records.size(), 2);
         for (const auto& record : records)
             QCOMPARE(record.imageNames, pdfs);
         QCOMPARE(records.at(0).fileName, QStringLiteral("statement-a.xml"));
+
+        // The registered statements hand their entries to the store and name their accounts.
+        env.services.importedEntries.clear();
+        QStringList accounts;
+        QVERIFY(manager.parseCAMT053GetDebitedAccountsGetError(&accounts, &error));
+        accounts.sort();
+        QCOMPARE(accounts, (QStringList{intakeIbanB, intakeIbanA}));
+        QCOMPARE(env.services.importedEntries.size(), 2);
+    }
+
+    // The manual imports: a report applied without the index; statements whose accounts the binder lacks.
+    void manualImports()
+    {
+        auto payment = isotest::sentPayment("M1", "P1", "E1");
+        data->addPayment(payment);
+        const QString report = env.work.filePath(QStringLiteral("manual.xml"));
+        isotest::writeFile(report, pain002build::document(pain002build::group("M1", "RJCT")));
+        ZVNISOManager manager = intake();
+        const int reloads = env.services.reloadedArchives;
+        manager.importPAIN002ManuallyFromPath(report);
+        QCOMPARE(payment->isoStatus(), 4);
+        QCOMPARE(env.services.reloadedArchives, reloads + 1);
+        QVERIFY(manager.isoXmlDocuments().isEmpty());
+        QVERIFY(!ZVNISOManager::pain002Manager().hasFileBeenDownloadedWithMsgIdDatestamp(
+            QStringLiteral("REPORT-1"), QStringLiteral("2026-12-14T10:00:00")));
+
+        const QString statement = env.work.filePath(QStringLiteral("statement.xml"));
+        isotest::writeFile(statement, intakeCamt053(intakeIbanA, "STMT-A"));
+        const QString alert = manager.importCAMT053ManuallyFromPaths({statement});
+        QVERIFY(alert.endsWith(QLatin1Char('\n') + intakeIbanA));
+        const QString unreadable = manager.importCAMT053ManuallyFromPaths({env.work.filePath("missing.xml")});
+        QCOMPARE(unreadable, localizedErrorWithCode(112).localizedDescription());
     }
 
     // Archives that try to write outside their folder, or to fill the disk, are refused as a whole: nothing
@@ -307,14 +352,15 @@ private slots:
             << intakeArchive("tgz", {{"ok.xml", statement}, {"../x.png", image}}) << "d.tar.gz";
         QTest::newRow("climbing member inside, zip")
             << intakeArchive("zip", {{"a/../../x.xml", statement}}) << "d.zip";
-        QTest::newRow("absolute member") << intakeArchive("tgz", {{"/tmp/zvn-intake-x.xml", statement}})
-                                         << "d.tar.gz";
+        QTest::newRow("absolute member")
+            << intakeArchive("tgz", {{"/tmp/zvn-intake-x.xml", statement}}) << "d.tar.gz";
         QTest::newRow("symbolic link")
             << intakeArchive("tgz", {{"link", {}, IntakeMember::Symlink, "/etc"}, {"link/x.xml", statement}})
             << "d.tar.gz";
         QTest::newRow("symbolic link in zip")
             << intakeArchive("zip", {{"link.xml", {}, IntakeMember::Symlink, "/etc/passwd"}}) << "d.zip";
-        QTest::newRow("hard link") << intakeArchive("tar", {{"x.xml", {}, IntakeMember::Hardlink, "/etc/passwd"}})
+        QTest::newRow("hard link") << intakeArchive("tar",
+                                                    {{"x.xml", {}, IntakeMember::Hardlink, "/etc/passwd"}})
                                    << "d.tar";
         QTest::newRow("bomb: a member past the limit")
             << intakeArchive("tgz", {{"zeros.xml", QByteArray(3 << 20, '\0')}}) << "d.tar.gz";
@@ -362,7 +408,8 @@ private slots:
         QCOMPARE(intakeFilesBelow(env.database(QStringLiteral("Downloads"))),
                  (QStringList{QStringLiteral("ZKB"), QStringLiteral("ZKB/") + intakeIbanA,
                               QStringLiteral("ZKB/%1/evil.xml").arg(intakeIbanA)}));
-        QCOMPARE(ZVNISOManager::fileNameFromOutside(QStringLiteral("..\\..\\a.xml")), QStringLiteral("a.xml"));
+        QCOMPARE(ZVNISOManager::fileNameFromOutside(QStringLiteral("..\\..\\a.xml")),
+                 QStringLiteral("a.xml"));
         QCOMPARE(ZVNISOManager::fileNameFromOutside(QStringLiteral("..")), QStringLiteral("__"));
         QVERIFY(ZVNISOManager::fileNameFromOutside(QStringLiteral("a/")).isNull());
     }

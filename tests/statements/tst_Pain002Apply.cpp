@@ -32,7 +32,10 @@ class TestPain002Apply : public QObject
     PaymentList sent; // E1, E2, E3 in block P1 and E4 in block P2 of message M1
     std::shared_ptr<Payment> unsent;
 
-    QString waitingCopy() const { return env.database(QStringLiteral("Payments_Uploaded_Not_Validated/M1.xml")); }
+    QString waitingCopy() const
+    {
+        return env.database(QStringLiteral("Payments_Uploaded_Not_Validated/M1.xml"));
+    }
     QString rejectedCopy() const { return env.database(QStringLiteral("Rejected_Payments_Files/M1.xml")); }
 
     // "<isoStatus>/<status>" of E1 to E4 and the unsent payment.
@@ -81,36 +84,51 @@ private slots:
         QTest::addColumn<QString>("copy");     // "removed", "moved" or "kept"
 
         const QString before = QStringLiteral("0/12 0/12 0/12 0/12 0/0");
-        QTest::newRow("group accepted") << document(group("M1", "ACCP")) << "1/12 1/12 1/12 1/12 0/0" << ""
+        QTest::newRow("group accepted") << document(group("M1", "ACCP")) << "1/12 1/12 1/12 1/12 0/0"
+                                        << ""
                                         << "removed";
         QTest::newRow("group rejected without blocks")
             << document(group("M1", "RJCT", reason("FF01"))) << "4/14 4/14 4/14 4/14 0/0"
-            << "pain002PaymentsRejectedTitle" << "moved";
+            << "pain002PaymentsRejectedTitle"
+            << "moved";
         QTest::newRow("partly: accepted, rejected, changed")
-            << document(group("M1", "PART"),
-                        block("P1", "PART", {},
-                              transaction("E1", "ACCP") + transaction("E2", "RJCT") + transaction("E3", "ACWC")))
-            << "1/12 4/14 3/12 0/12 0/0" << "pain002PaymentsRejectedAndModifiedTitle" << "moved";
+            << document(group("M1", "PART"), block("P1", "PART", {},
+                                                   transaction("E1", "ACCP") + transaction("E2", "RJCT") +
+                                                       transaction("E3", "ACWC")))
+            << "1/12 4/14 3/12 0/12 0/0"
+            << "pain002PaymentsRejectedAndModifiedTitle"
+            << "moved";
         QTest::newRow("technically accepted, no transactions")
-            << document(group("M1", "ACTC"), block("P1", "ACTC")) << before << "" << "removed";
+            << document(group("M1", "ACTC"), block("P1", "ACTC")) << before << ""
+            << "removed";
         QTest::newRow("accepted block under a partial group")
             << document(group("M1", "PART"), block("P1", "ACCP", {}, transaction("E1", "RJCT")))
-            << "1/12 1/12 1/12 0/12 0/0" << "" << "removed";
+            << "1/12 1/12 1/12 0/12 0/0"
+            << ""
+            << "removed";
         QTest::newRow("block rejected as a whole")
             << document(group("M1", "PART"), block("P2", "RJCT")) << "0/12 0/12 0/12 4/14 0/0"
-            << "pain002PaymentsRejectedTitle" << "moved";
+            << "pain002PaymentsRejectedTitle"
+            << "moved";
         QTest::newRow("changed only")
             << document(group("M1", "PART"), block("P1", "PART", {}, transaction("E3", "ACWC")))
-            << "0/12 0/12 3/12 0/12 0/0" << "pain002PaymentsModifiedTitle" << "removed";
+            << "0/12 0/12 3/12 0/12 0/0"
+            << "pain002PaymentsModifiedTitle"
+            << "removed";
         QTest::newRow("other statuses are set as they come")
-            << document(group("M1", "PDNG"), block("P1", "PDNG", {}, transaction("E1", "PDNG") + transaction("E2", "")))
-            << "-1/12 -2/12 0/12 0/12 0/0" << "" << "removed";
+            << document(group("M1", "PDNG"),
+                        block("P1", "PDNG", {}, transaction("E1", "PDNG") + transaction("E2", "")))
+            << "-1/12 -2/12 0/12 0/12 0/0"
+            << ""
+            << "removed";
         // Payments never sent carry no identifiers; empty or missing ones in a report find none of them.
-        QTest::newRow("empty message identification")
-            << document(group("", "ACCP")) << before << "" << "kept";
+        QTest::newRow("empty message identification") << document(group("", "ACCP")) << before << ""
+                                                      << "kept";
         QTest::newRow("no message identification, transaction without identification")
-            << document(group(QString(), "RJCT"), block("", "RJCT") + block("P1", "PART", {}, transaction("", "RJCT")))
-            << before << "pain002PaymentsRejectedTitle" << "kept";
+            << document(group(QString(), "RJCT"),
+                        block("", "RJCT") + block("P1", "PART", {}, transaction("", "RJCT")))
+            << before << "pain002PaymentsRejectedTitle"
+            << "kept";
     }
     void levels()
     {
@@ -177,10 +195,13 @@ private slots:
     {
         QTest::addColumn<QString>("msgId");
         QTest::addColumn<QString>("status");
-        QTest::newRow("climbing, accepted") << "../victim" << "ACCP";
-        QTest::newRow("climbing, rejected") << "../victim" << "RJCT";
+        QTest::newRow("climbing, accepted") << "../victim"
+                                            << "ACCP";
+        QTest::newRow("climbing, rejected") << "../victim"
+                                            << "RJCT";
         QTest::newRow("absolute, rejected") << QString() << "RJCT"; // filled in below
-        QTest::newRow("hidden name, accepted") << ".victim" << "ACCP";
+        QTest::newRow("hidden name, accepted") << ".victim"
+                                               << "ACCP";
     }
     void hostileMessageIdentification()
     {
@@ -188,7 +209,8 @@ private slots:
         QFETCH(QString, status);
         const QString victim = env.database(QStringLiteral("victim.xml"));
         isotest::writeFile(victim, "keep me");
-        isotest::writeFile(env.database(QStringLiteral("Payments_Uploaded_Not_Validated/.victim.xml")), "keep");
+        isotest::writeFile(env.database(QStringLiteral("Payments_Uploaded_Not_Validated/.victim.xml")),
+                           "keep");
         if (msgId.isNull())
             msgId = QFileInfo(victim).absoluteFilePath().chopped(4);
         ZVNISOManager manager;

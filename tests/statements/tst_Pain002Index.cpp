@@ -23,10 +23,14 @@ private slots:
         QTest::addColumn<QString>("msgId");
         QTest::addColumn<QString>("created");
         QTest::addColumn<QString>("key");
-        QTest::newRow("both") << "R1" << "2026-12-14T10:00:00" << "R1 | 2026-12-14T10:00:00";
+        QTest::newRow("both") << "R1"
+                              << "2026-12-14T10:00:00"
+                              << "R1 | 2026-12-14T10:00:00";
         QTest::newRow("no creation time") << "R1" << QString() << "R1 | NULL";
         QTest::newRow("neither") << QString() << QString() << "NULL | NULL";
-        QTest::newRow("empty is not missing") << "" << "" << " | ";
+        QTest::newRow("empty is not missing") << ""
+                                              << ""
+                                              << " | ";
     }
     void keys()
     {
@@ -54,7 +58,8 @@ private slots:
         // Adding merges what the file holds first, so no key of another instance is lost.
         second.addMsgIdDatestamp(QStringLiteral("R3"), QStringLiteral("T3"));
         QCOMPARE(second.msgIdsDateStamped(),
-                 (QSet<QString>{QStringLiteral("R1 | T1"), QStringLiteral("R2 | NULL"), QStringLiteral("R3 | T3")}));
+                 (QSet<QString>{QStringLiteral("R1 | T1"), QStringLiteral("R2 | NULL"),
+                                QStringLiteral("R3 | T3")}));
         const std::optional<PlistValue> file = PropertyList::readFile(indexPath());
         QVERIFY(file && file->isArray());
         QCOMPARE(file->size(), 3);
@@ -75,8 +80,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("no property list") << QByteArray("garbage");
-        QTest::newRow("a dictionary") << PropertyList::write(PlistValue::dictionary(), PropertyList::Format::Xml);
-        QTest::newRow("numbers only") << PropertyList::write(PlistValue::array({PlistValue(1)}), PropertyList::Format::Xml);
+        QTest::newRow("a dictionary")
+            << PropertyList::write(PlistValue::dictionary(), PropertyList::Format::Xml);
+        QTest::newRow("numbers only")
+            << PropertyList::write(PlistValue::array({PlistValue(1)}), PropertyList::Format::Xml);
     }
     void damagedFileIsEmpty()
     {

@@ -2,6 +2,7 @@
 // report gives them, and the statuses of the public samples.
 #include "Pain002Builder.h"
 #include "TestMain.h"
+#include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
 
 #include <QTest>
@@ -77,11 +78,12 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::newRow("group accepted") << document(group("M1", "ACCP")) << "A:1/M1";
         QTest::newRow("group without status, two blocks")
-            << document(group("M1", QString()), block("P1", "ACCP") + block("P2", "RJCT")) << "A:-2/M1 B1:1/P1 B2:4/P2";
+            << document(group("M1", QString()), block("P1", "ACCP") + block("P2", "RJCT"))
+            << "A:-2/M1 B1:1/P1 B2:4/P2";
         QTest::newRow("three levels")
-            << document(group("M1", "PART"),
-                        block("P1", "PART", {},
-                              transaction("E1", "ACCP") + transaction("E2", "RJCT") + transaction("E3", "ACWC")))
+            << document(group("M1", "PART"), block("P1", "PART", {},
+                                                   transaction("E1", "ACCP") + transaction("E2", "RJCT") +
+                                                       transaction("E3", "ACWC")))
             << "A:2/M1 B1:2/P1[1/E1,4/E2,3/E3]";
         QTest::newRow("lower-case status of a transaction")
             << document(group("M1", "PART"), block("P1", "PART", {}, transaction("E1", "rjct")))
@@ -90,8 +92,7 @@ private slots:
             << document(group(QString(), "RJCT"),
                         block(QString(), "RJCT") + block("P2", "PART", {}, transaction(QString(), "RJCT")))
             << "A:-1/ B1:-1/ B2:2/P2[-1/]";
-        QTest::newRow("empty status element")
-            << document(group("M1", "")) << "A:-2/M1";
+        QTest::newRow("empty status element") << document(group("M1", "")) << "A:-2/M1";
     }
     void levels()
     {
@@ -106,22 +107,27 @@ private slots:
     // The level operations answer what the whole-report reading gives, position by position.
     void levelOperations()
     {
-        const QByteArray xml = document(
-            group("M1", "RJCT",
-                  reason("FF01", "Invalid file") + reason("X99", QString(), true) + reason(QString(), QString())),
-            block("P1", "RJCT", reason(QString(), "Block info")) +
-                block("P2", "PART", {}, transaction("E1", "ACCP") + transaction("E2", "RJCT", reason("AC01"))));
+        const QByteArray xml =
+            document(group("M1", "RJCT",
+                           reason("FF01", "Invalid file") + reason("X99", QString(), true) +
+                               reason(QString(), QString())),
+                     block("P1", "RJCT", reason(QString(), "Block info")) +
+                         block("P2", "PART", {},
+                               transaction("E1", "ACCP") + transaction("E2", "RJCT", reason("AC01"))));
         const ZVNPain002Parser parser(pain002ReaderParsed(xml));
         QString id;
         QVariantList reasons;
         QString error;
-        QCOMPARE(parser.levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetError(&id, &reasons, &error), 4);
+        QCOMPARE(parser.levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetError(&id, &reasons, &error),
+                 4);
         QCOMPARE(id, QStringLiteral("M1"));
         // A reason with neither code nor information is dropped; a proprietary code counts as the code.
-        QCOMPARE(reasons, (QVariantList{pain002ReaderReason("FF01", "Invalid file"), pain002ReaderReason("X99")}));
+        QCOMPARE(reasons,
+                 (QVariantList{pain002ReaderReason("FF01", "Invalid file"), pain002ReaderReason("X99")}));
         QVERIFY(error.isNull());
         QCOMPARE(parser.levelBCountGetError(), 2);
-        QCOMPARE(parser.levelB_StatusAtIndexGetOrnglLevelB_IDGetReasonCodesAndInfosGetError(1, &id, &reasons), 4);
+        QCOMPARE(parser.levelB_StatusAtIndexGetOrnglLevelB_IDGetReasonCodesAndInfosGetError(1, &id, &reasons),
+                 4);
         QCOMPARE(id, QStringLiteral("P1"));
         QCOMPARE(reasons, QVariantList{pain002ReaderReason(QString(), "Block info")});
         QCOMPARE(parser.levelCCountAtForBLevelIndexGetError(1), 0);
@@ -137,7 +143,8 @@ private slots:
                      3, 2, &id, &reasons),
                  -1);
         QCOMPARE(id, QStringLiteral("untouched"));
-        QCOMPARE(parser.levelB_StatusAtIndexGetOrnglLevelB_IDGetReasonCodesAndInfosGetError(0, &id, &reasons), -1);
+        QCOMPARE(parser.levelB_StatusAtIndexGetOrnglLevelB_IDGetReasonCodesAndInfosGetError(0, &id, &reasons),
+                 -1);
     }
 
     void rejects_data()
@@ -167,13 +174,13 @@ private slots:
         QTest::addColumn<bool>("rejects");
         QTest::addColumn<QString>("firstReason");
         QTest::newRow("DK variant, transaction rejected")
-            << "valid_example.xml" << "A:-2/Message-ID-12345 B1:-2/Payment-Information-ID-12345[4/Source1234]"
-            << true << "AC01";
-        QTest::newRow("Swiss group status")
-            << "valid_example_001.03.xml" << "A:5/bd381007c00627bb0e5adabd37fbb4" << false << QString();
+            << "valid_example.xml"
+            << "A:-2/Message-ID-12345 B1:-2/Payment-Information-ID-12345[4/Source1234]" << true << "AC01";
+        QTest::newRow("Swiss group status") << "valid_example_001.03.xml"
+                                            << "A:5/bd381007c00627bb0e5adabd37fbb4" << false << QString();
         QTest::newRow("version 10, transaction rejected")
-            << "valid_example_001.10.xml" << "A:-2/Message-ID-4711 B1:-2/Sammlerreferenz-4710[4/OriginatorID1234]"
-            << true << "AC01";
+            << "valid_example_001.10.xml"
+            << "A:-2/Message-ID-4711 B1:-2/Sammlerreferenz-4710[4/OriginatorID1234]" << true << "AC01";
     }
     void samples()
     {
@@ -183,7 +190,8 @@ private slots:
         QFETCH(QString, firstReason);
         ZV_REQUIRE_SHARED(folder, QStringLiteral("data/samples/pain002/sepa_file_parser"));
         QString error;
-        const std::optional<XmlDocument> document = XmlDocument::parseFile(folder + QLatin1Char('/') + file, &error);
+        const std::optional<XmlDocument> document =
+            XmlDocument::parseFile(folder + QLatin1Char('/') + file, &error);
         QVERIFY2(document, qPrintable(error));
         const std::optional<Pain002Report> report = ZVNPain002Parser(*document).report(&error);
         QVERIFY(report);
@@ -192,6 +200,14 @@ private slots:
         if (!firstReason.isNull())
             QCOMPARE(report->blocks.value(0).transactions.value(0).reasons,
                      QVariantList{pain002ReaderReason(firstReason)});
+
+        // Handed to a statement conversion, a report reads and gives no entries, whatever the bank.
+        auto reader = ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(
+            folder + QLatin1Char('/') + file, QStringLiteral("ZKB"));
+        QVERIFY(reader);
+        QCOMPARE(reader->readerClassName(), QStringLiteral("ZVNPain002Parser"));
+        QVERIFY(reader->parse());
+        QVERIFY(reader->bankEntries().isEmpty());
     }
 };
 

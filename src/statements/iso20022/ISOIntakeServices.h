@@ -57,8 +57,9 @@ public:
         Q_UNUSED(attribute);
     }
 
-    // --- The application ------------------------------------------------------------------------------------
-    // Writes a message of a bank-log type for the bank code to the bank log.
+    // --- The application
+    // ------------------------------------------------------------------------------------ Writes a message
+    // of a bank-log type for the bank code to the bank log.
     virtual void logBankMessageOfTypeForBank(const QString& message, int type, const QString& bank) const
     {
         Q_UNUSED(message);
@@ -80,8 +81,9 @@ public:
         return false;
     }
 
-    // --- The shared statement-entries store -----------------------------------------------------------------
-    // Adds each entry unless an equal one is present, then saves and announces the change.
+    // --- The shared statement-entries store
+    // ----------------------------------------------------------------- Adds each entry unless an equal one
+    // is present, then saves and announces the change.
     virtual void addImportedBankEntries(BankEntryRecords entries) const { Q_UNUSED(entries); }
 
     // The installed services, or the default ones that answer as no open binder.

@@ -7,8 +7,8 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/AtomicFile.h"
 #include "statements/iso20022/ISOIntakeServices.h"
-#include "statements/iso20022/ZVNPain002Manager.h"
 #include "statements/iso20022/ZVNISO20022Parser.h"
+#include "statements/iso20022/ZVNPain002Manager.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
 
 #include <QDir>
@@ -28,8 +28,8 @@ constexpr qint64 isoManagerMaxImagePixels = qint64(100) * 1000 * 1000;
 
 ZVNError isoManagerXmlError(const QString& text)
 {
-    return errorWithCodeAndDescription(1, text.isEmpty() ? QStringLiteral("The XML document could not be read.")
-                                                         : text);
+    return errorWithCodeAndDescription(
+        1, text.isEmpty() ? QStringLiteral("The XML document could not be read.") : text);
 }
 
 void isoManagerSetError(ZVNError* error, const ZVNError& value)
@@ -193,9 +193,9 @@ bool ZVNISOManager::addArchiveDataNamedGetError(const QByteArray& data, const QS
     const std::optional<QString> extracted =
         Archive::extractToNewFolder(archivePath, privateFolder.path(), &reason, archiveLimits_);
     if (!extracted) {
-        isoManagerSetError(error, errorWithCodeAndDescription(
-                                      170, QStringLiteral("The archive \"%1\" was not opened: %2")
-                                               .arg(fileName, reason)));
+        isoManagerSetError(
+            error, errorWithCodeAndDescription(
+                       170, QStringLiteral("The archive \"%1\" was not opened: %2").arg(fileName, reason)));
         return false;
     }
     return takeExtractedFolderGetError(*extracted, error);

@@ -54,7 +54,10 @@ public:
     // The type from the namespace declarations of the root element: the first of "pain.001", "pain.002",
     // "camt.053", "camt.054" found in them.
     static int isoTypeInXMLDocumentsNamespace(const XmlDocument* document);
-    static int isoTypeInXMLDocument(const XmlDocument* document) { return isoTypeInXMLDocumentsNamespace(document); }
+    static int isoTypeInXMLDocument(const XmlDocument* document)
+    {
+        return isoTypeInXMLDocumentsNamespace(document);
+    }
     static int isoTypeInDocumentAtPath(const QString& path);
     static int isoTypeInDocumentAtURL(const QUrl& url);
     static int isoTypeInXMLData(const QByteArray& data);
@@ -64,7 +67,8 @@ public:
     // The readable text of an ISO 20022 status reason code in the interface language; "" when unknown.
     static QString statusDescriptionForStatusCode(const QString& code);
 
-    // --- Intake ---------------------------------------------------------------------------------------------
+    // --- Intake
+    // ---------------------------------------------------------------------------------------------
     static QStringList zipExtensions();
     // Takes one delivered file: an XML document (any letter case of "xml") or an archive (extension exactly
     // "zip", "tar" or "gz"). False with an error for no data (112), a document of another type (111), a
@@ -85,8 +89,9 @@ public:
     // The process-wide index of received reports, merged with its file at every call.
     static ZVNPain002Manager& pain002Manager();
 
-    // --- Registered documents -------------------------------------------------------------------------------
-    // Applies every registered report in order; stops at the first that cannot be read.
+    // --- Registered documents
+    // ------------------------------------------------------------------------------- Applies every
+    // registered report in order; stops at the first that cannot be read.
     bool parsePAIN002GetError(ZVNError* error = nullptr);
     // Applies one report; false with the reader's error when it cannot be read (no payment changed).
     bool parsePAIN002GetError(const XmlDocument& document, ZVNError* error = nullptr);
@@ -100,13 +105,15 @@ public:
     bool aggregateCAMT053AndCAMT054GetError(ZVNError* error = nullptr);
     void refreshAbstracts();
 
-    // --- Manual imports (after the user picked the files) ---------------------------------------------------
-    // Applies the report without registering it or using the index; failures go to the error log.
+    // --- Manual imports (after the user picked the files)
+    // --------------------------------------------------- Applies the report without registering it or using
+    // the index; failures go to the error log.
     void importPAIN002ManuallyFromPath(const QString& path);
     // Takes the files and reads the statements; the text of the alert to show, or a null text when none.
     QString importCAMT053ManuallyFromPaths(const QStringList& paths);
 
-    // --- Reports and the waiting copies ---------------------------------------------------------------------
+    // --- Reports and the waiting copies
+    // ---------------------------------------------------------------------
     static QString reasonForLogWithReasons(const QVariantList& reasons);
     void reportChanged(const QString& logText) const;
     void reportFailed(const QString& logText) const;

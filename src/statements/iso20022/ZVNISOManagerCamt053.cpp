@@ -60,9 +60,10 @@ bool ZVNISOManager::parseCAMT053GetDebitedAccountsGetError(QStringList* accounts
                                 record.imageNames);
         if (!reader.parse()) {
             if (error)
-                *error = errorWithCodeAndDescription(113, reader.xmlParserError().isEmpty()
-                                                              ? localizedErrorWithCode(113).localizedDescription()
-                                                              : reader.xmlParserError());
+                *error =
+                    errorWithCodeAndDescription(113, reader.xmlParserError().isEmpty()
+                                                         ? localizedErrorWithCode(113).localizedDescription()
+                                                         : reader.xmlParserError());
             return false; // nothing is handed on
         }
         for (const QString& account : {ZVNCamt053Parser::debitedAccountInDocument(record.xmlDocument),

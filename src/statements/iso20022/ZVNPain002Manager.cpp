@@ -34,7 +34,8 @@ QString ZVNPain002Manager::indexFilePath() const
 QString ZVNPain002Manager::keyForMsgIdDatestamp(const QString& msgId, const QString& datestamp)
 {
     const QString null = QStringLiteral("NULL");
-    return QStringLiteral("%1 | %2").arg(msgId.isNull() ? null : msgId, datestamp.isNull() ? null : datestamp);
+    return QStringLiteral("%1 | %2").arg(msgId.isNull() ? null : msgId,
+                                         datestamp.isNull() ? null : datestamp);
 }
 
 void ZVNPain002Manager::load()
@@ -77,7 +78,7 @@ void ZVNPain002Manager::addMsgIdDatestamp(const QString& msgId, const QString& d
 }
 
 bool ZVNPain002Manager::hasFileBeenDownloadedWithMsgIdDatestamp(const QString& msgId,
-                                                               const QString& datestamp) const
+                                                                const QString& datestamp) const
 {
     return msgIdsDateStamped_.contains(keyForMsgIdDatestamp(msgId, datestamp));
 }

@@ -44,8 +44,8 @@ QString ZVNPain002Parser::debitedAccountInDocument(const XmlDocument& document)
 bool ZVNPain002Parser::hasRejectsInXMLDocument(const XmlDocument& document)
 {
     return !document
-                .firstNode(QStringLiteral(
-                    "//GrpSts[. = 'RJCT'] | //PmtInfSts[. = 'RJCT'] | //TxSts[. = 'RJCT']"))
+                .firstNode(
+                    QStringLiteral("//GrpSts[. = 'RJCT'] | //PmtInfSts[. = 'RJCT'] | //TxSts[. = 'RJCT']"))
                 .isNull();
 }
 
@@ -161,16 +161,16 @@ int ZVNPain002Parser::levelC_StatusAtIndexBLevelIndexGetOrnglLevelC_IDGetReasonC
         return -1;
     }
     const XmlNode transaction = c >= 1 && c <= transactions.size() ? transactions.at(c - 1) : XmlNode();
-    return levelStatus(transaction, QStringLiteral("OrgnlEndToEndId"), QStringLiteral("TxSts"),
-                       endToEndId, reasons);
+    return levelStatus(transaction, QStringLiteral("OrgnlEndToEndId"), QStringLiteral("TxSts"), endToEndId,
+                       reasons);
 }
 
 std::optional<Pain002Report> ZVNPain002Parser::report(QString* error) const
 {
     Pain002Report report;
     QString queryError;
-    report.status =
-        levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetError(&report.msgId, &report.reasons, &queryError);
+    report.status = levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetError(
+        &report.msgId, &report.reasons, &queryError);
     const QList<XmlNode> nodes = queryError.isNull() ? blocks(&queryError) : QList<XmlNode>();
     if (!queryError.isNull()) {
         pain002SetError(error, queryError);

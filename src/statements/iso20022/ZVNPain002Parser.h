@@ -37,7 +37,7 @@ public:
     // Level A: the group status, the OrgnlMsgId and the group's reasons. -1 without OrgnlMsgId (outs left
     // unset); -2 when no status is given.
     int levelA_Status_GetOrnglLevelA_IDGetReasonCodesAndInfosGetError(QString* msgId, QVariantList* reasons,
-                                                                       QString* error = nullptr) const;
+                                                                      QString* error = nullptr) const;
     // The number of blocks.
     qint64 levelBCountGetError(QString* error = nullptr) const;
     // Block b (from 1): its status, OrgnlPmtInfId and reasons; -1 for a block without identification.
