@@ -82,7 +82,7 @@ QByteArray intakeCamt053(const QString& iban, const QString& msgId)
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\"><BkToCstmrStmt>"
                "<GrpHdr><MsgId>%2</MsgId><CreDtTm>2026-12-14T08:00:00</CreDtTm></GrpHdr>"
-               "<Stmt><Id>%2-1</Id><CreDtTm>2026-12-14T08:00:00</CreDtTm><Acct><Id><IBAN>%1</IBAN></Id>"
+               "<Stmt><Id>%2-1</Id><ElctrncSeqNb>1</ElctrncSeqNb><CreDtTm>2026-12-14T08:00:00</CreDtTm><Acct><Id><IBAN>%1</IBAN></Id>"
                "<Ccy>CHF</Ccy></Acct>"
                "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
                "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-13</Dt></Dt></Bal>"

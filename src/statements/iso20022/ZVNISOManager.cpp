@@ -6,6 +6,7 @@
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/AtomicFile.h"
+#include "statements/iso20022/ISOImagePdf.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISO20022Parser.h"
 #include "statements/iso20022/ZVNPain002Manager.h"
@@ -15,16 +16,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <algorithm>
 
 namespace {
-
-// Images of a delivery are scans of vouchers; anything far larger is no attachment of ours.
-constexpr qint64 isoManagerMaxImagePixels = qint64(100) * 1000 * 1000;
 
 ZVNError isoManagerXmlError(const QString& text)
 {
@@ -251,43 +246,11 @@ bool ZVNISOManager::takeExtractedFolderGetError(const QString& folder, ZVNError*
 
 QString ZVNISOManager::pdfFromImageAtPath(const QString& path)
 {
-    QImageReader reader(path);
-    if (!reader.canRead())
-        return QString();
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > isoManagerMaxImagePixels)
-        return QString();
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QString();
     const QString folder = camtPDFFolderPath();
     const QString name = fileNameFromOutside(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
     if (folder.isNull() || name.isNull())
         return QString();
-
-    // One page of the image's size, at the image's own resolution when it gives one.
-    const double dotsPerInchX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 72.0;
-    const double dotsPerInchY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 72.0;
-    const QSizeF points(image.width() * 72.0 / dotsPerInchX, image.height() * 72.0 / dotsPerInchY);
-    AtomicFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    {
-        QPdfWriter pdf(&file);
-        pdf.setPageSize(QPageSize(points, QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setResolution(72);
-        QPainter painter;
-        if (!painter.begin(&pdf)) {
-            file.cancelWriting();
-            return QString();
-        }
-        painter.drawImage(QRectF(QPointF(0, 0), points), image);
-        painter.end();
-    }
-    if (!file.commit())
-        return QString();
-    return name;
+    return ISOImagePdf::writeImageAsOnePagePdf(path, QDir(folder).filePath(name)) ? name : QString();
 }
 
 bool ZVNISOManager::addXmlDocumentNamedWithImagesGetTypeGetError(const XmlDocument& document,
