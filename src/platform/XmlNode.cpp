@@ -101,6 +101,19 @@ QString XmlNode::namespaceUri() const
     return ns ? toQString(ns->href) : QString();
 }
 
+QStringList XmlNode::namespaceDeclarations() const
+{
+    QStringList declarations;
+    if (kind() != Kind::Element)
+        return declarations;
+    for (const xmlNs* ns = m_node->nsDef; ns; ns = ns->next) {
+        const QString name =
+            ns->prefix ? QStringLiteral("xmlns:") + toQString(ns->prefix) : QStringLiteral("xmlns");
+        declarations << name + QStringLiteral("=\"") + toQString(ns->href) + QLatin1Char('"');
+    }
+    return declarations;
+}
+
 QString XmlNode::text() const
 {
     if (!m_node)

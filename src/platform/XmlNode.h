@@ -37,6 +37,9 @@ public:
     QString prefix() const;
     // The namespace the element or attribute was in, as declared in the file; null when none.
     QString namespaceUri() const;
+    // The namespace declarations written on this element, each in its textual form
+    // (xmlns="urn:..." or xmlns:ns2="urn:..."), in the order of the file; empty for other nodes.
+    QStringList namespaceDeclarations() const;
 
     // The string value: all text inside an element (CDATA included), an attribute's value, a text node's
     // text. Null for a null node; "" for an element without text.

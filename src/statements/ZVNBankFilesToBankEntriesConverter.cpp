@@ -4,6 +4,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "statements/iso20022/ZVNCamt053Parser.h"
 #include "statements/iso20022/ZVNCamt054Parser.h"
+#include "statements/iso20022/ZVNPain002Parser.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserCS.h"
 #include "statements/mt940/MT940SwiftFileParserPF.h"
@@ -105,6 +106,8 @@ const BankReader* bankReaderFor(const QString& bank)
 std::unique_ptr<StatementReader> isoReaderForFile(const QString& path, const QString& bank)
 {
     switch (ZVNISO20022Parser::isoTypeInDocumentAtPath(path)) {
+    case 1:
+        return std::make_unique<ZVNPain002Parser>(ZVNISO20022Parser::Source::xmlFilePath(path, bank));
     case 2:
         return std::make_unique<ZVNCamt053Parser>(ZVNISO20022Parser::Source::xmlFilePath(path, bank));
     case 3:

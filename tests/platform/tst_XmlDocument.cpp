@@ -189,6 +189,15 @@ private slots:
         QCOMPARE(root.name(), QStringLiteral("Document"));
         QVERIFY(root.prefix().isNull());
         QCOMPARE(root.namespaceUri(), QStringLiteral("urn:iso:std:iso:20022:tech:xsd:camt.053.001.04"));
+        QCOMPARE(root.namespaceDeclarations(),
+                 (QStringList{QStringLiteral("xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\""),
+                              QStringLiteral("xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"")}));
+        QVERIFY(root.firstChild(QStringLiteral("BkToCstmrStmt")).namespaceDeclarations().isEmpty());
+        const XmlDocument prefixed = parsed(QByteArrayLiteral(
+            "<n:Doc xmlns:n=\"urn:a\" xmlns=\"urn:b\" xmlns:x=\"urn:c\"><n:In/></n:Doc>"));
+        QCOMPARE(prefixed.rootElement().namespaceDeclarations(),
+                 (QStringList{QStringLiteral("xmlns:n=\"urn:a\""), QStringLiteral("xmlns=\"urn:b\""),
+                              QStringLiteral("xmlns:x=\"urn:c\"")}));
         const XmlNode statement = root.firstChild(QStringLiteral("BkToCstmrStmt"));
         QCOMPARE(statement.children(QStringLiteral("Stmt")).size(), 2);
         QCOMPARE(statement.children().size(), 3);
