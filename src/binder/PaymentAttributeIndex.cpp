@@ -91,6 +91,13 @@ int PaymentAttributeIndex::orderNumberAttribute()
 
 PaymentAttributeIndex::Key PaymentAttributeIndex::keyForValue(const QVariant& value)
 {
+    // One date on its own: a day's offset learnt for it would serve nothing else.
+    if (value.metaType().id() == QMetaType::QDateTime && !isAbsent(value)) {
+        Key key;
+        key.type = Key::Date;
+        key.number = value.toDateTime().toMSecsSinceEpoch();
+        return key;
+    }
     LocalTimeOffsets offsets;
     return keyForValue(value, offsets);
 }
