@@ -3,6 +3,8 @@
 #include "model/Payment.h"
 #include "platform/Decimal.h"
 
+#include <QDateTime>
+
 #include <limits>
 
 namespace {
@@ -18,10 +20,20 @@ PaymentAttributeIndex::Key decimalKey(const Decimal& value)
     if (const auto whole = value.toInt64()) {
         key.type = PaymentAttributeIndex::Key::Number;
         key.number = *whole;
-    } else {
-        key.type = PaymentAttributeIndex::Key::Fraction;
-        key.text = value.compacted().toString();
+        return key;
     }
+    key.type = PaymentAttributeIndex::Key::Fraction;
+    // The compacted form is one per value (12.5 and 12.50 alike): its digits as a number when they fit,
+    // else its text.
+    const Decimal compact = value.compacted();
+    if (!compact.isNaN() && compact.mantissa() <= Decimal::Mantissa(std::numeric_limits<qint64>::max())) {
+        key.scale = compact.exponent();
+        key.number = qint64(compact.mantissa());
+        if (compact.isNegative())
+            key.number = -key.number;
+        return key;
+    }
+    key.text = compact.toString();
     return key;
 }
 
@@ -79,6 +91,20 @@ int PaymentAttributeIndex::orderNumberAttribute()
 
 PaymentAttributeIndex::Key PaymentAttributeIndex::keyForValue(const QVariant& value)
 {
+    // One date on its own: a day's offset learnt for it would serve nothing else.
+    if (value.metaType().id() == QMetaType::QDateTime && !isAbsent(value)) {
+        Key key;
+        key.type = Key::Date;
+        key.number = value.toDateTime().toMSecsSinceEpoch();
+        return key;
+    }
+    LocalTimeOffsets offsets;
+    return keyForValue(value, offsets);
+}
+
+PaymentAttributeIndex::Key PaymentAttributeIndex::keyForValue(const QVariant& value,
+                                                              LocalTimeOffsets& offsets)
+{
     Key key;
     if (isAbsent(value))
         return key; // "" like the empty text
@@ -116,7 +142,7 @@ PaymentAttributeIndex::Key PaymentAttributeIndex::keyForValue(const QVariant& va
         return decimalKey(Decimal::fromDouble(value.toDouble()));
     case QMetaType::QDateTime:
         key.type = Key::Date;
-        key.number = value.toDateTime().toMSecsSinceEpoch();
+        key.number = offsets.msecsSinceEpoch(*static_cast<const QDateTime*>(value.constData()));
         return key;
     default:
         key.type = Key::Other;
@@ -127,7 +153,20 @@ PaymentAttributeIndex::Key PaymentAttributeIndex::keyForValue(const QVariant& va
 
 size_t qHash(const PaymentAttributeIndex::Key& key, size_t seed)
 {
-    return qHashMulti(seed, int(key.type), key.number, key.text);
+    return qHashMulti(seed, int(key.type), key.scale, key.number, key.text);
+}
+
+size_t PaymentAttributeIndex::KeyHash::operator()(const Key& key) const
+{
+    return qHash(key, QHashSeed::globalSeed());
+}
+
+bool PaymentAttributeIndex::Record::filedNowhere() const
+{
+    for (const Node* node : filed)
+        if (node)
+            return false;
+    return true;
 }
 
 const void* PaymentAttributeIndex::addressOf(const Payment* payment)
@@ -143,18 +182,19 @@ void PaymentAttributeIndex::clear()
     for (auto& map : maps_)
         map.clear();
     records_.clear();
+    offsets_.clear();
 }
 
 // A payment without order number is a current one, as the payment model counts it: it is filed under 0,
 // so it shows among the current payments instead of among the done ones without being exported.
-PaymentAttributeIndex::Key PaymentAttributeIndex::keyFor(int attribute, const QVariant& value)
+PaymentAttributeIndex::Key PaymentAttributeIndex::keyFor(int attribute, const QVariant& value) const
 {
     if (attribute == orderNumberAttribute() && isAbsent(value)) {
         Key key;
         key.type = Key::Number;
         return key;
     }
-    return keyForValue(value);
+    return keyForValue(value, offsets_);
 }
 
 QVariant PaymentAttributeIndex::storedValue(int attribute, const QVariant& value)
@@ -186,37 +226,33 @@ QVariant PaymentAttributeIndex::valueOf(const Payment& payment, int attribute) c
 
 void PaymentAttributeIndex::takeOut(Record& record, int attribute)
 {
-    if (!record.filed.test(attribute))
+    Node* node = record.filed[attribute];
+    if (!node)
         return;
-    auto& map = maps_[attribute];
-    auto bucket = map.find(record.keys[attribute]);
-    if (bucket != map.end()) {
-        bucket->payments.removeAll(record.payment);
-        if (bucket->payments.isEmpty())
-            map.erase(bucket);
-    }
-    record.filed.reset(attribute);
-    record.keys[attribute] = Key();
+    record.filed[attribute] = nullptr;
+    PaymentList& list = node->second.payments;
+    list.removeAll(record.payment);
+    if (list.isEmpty())
+        maps_[attribute].erase(node->first);
 }
 
 void PaymentAttributeIndex::insert(Record& record, int attribute, const QVariant& value,
                                    std::optional<qsizetype> position)
 {
     takeOut(record, attribute);
-    const Key key = keyFor(attribute, value);
-    auto& map = maps_[attribute];
-    auto bucket = map.find(key);
-    if (bucket == map.end())
-        bucket = map.insert(key, Bucket{storedValue(attribute, value), {}});
-    PaymentList& list = bucket->payments;
+    auto [it, added] = maps_[attribute].try_emplace(keyFor(attribute, value));
+    Node& node = *it;
+    if (added)
+        node.second.value = storedValue(attribute, value);
+    const Key& key = node.first;
+    PaymentList& list = node.second.payments;
     const bool atPosition = position && *position >= 0 && *position < list.size() &&
                             attribute == orderNumberAttribute() && key.type == Key::Number && key.number == 0;
     if (atPosition)
         list.insert(*position, record.payment);
     else
         list.append(record.payment);
-    record.keys[attribute] = key;
-    record.filed.set(attribute);
+    record.filed[attribute] = &node;
 }
 
 void PaymentAttributeIndex::fileAll(const std::shared_ptr<Payment>& payment,
@@ -261,7 +297,7 @@ void PaymentAttributeIndex::remove(const void* payment, int attribute)
     if (it == records_.end() || attribute < 0 || attribute >= attributeCount)
         return;
     takeOut(it->second, attribute);
-    if (it->second.filed.none())
+    if (it->second.filedNowhere())
         records_.erase(it);
 }
 
@@ -286,8 +322,8 @@ const PaymentList& PaymentAttributeIndex::payments(int attribute, const QVariant
     static const PaymentList none;
     if (attribute < 0 || attribute >= attributeCount)
         return none;
-    const auto it = maps_[attribute].constFind(keyFor(attribute, value));
-    return it == maps_[attribute].cend() ? none : it->payments;
+    const auto it = maps_[attribute].find(keyFor(attribute, value));
+    return it == maps_[attribute].cend() ? none : it->second.payments;
 }
 
 QVariantList PaymentAttributeIndex::values(int attribute) const
@@ -295,8 +331,8 @@ QVariantList PaymentAttributeIndex::values(int attribute) const
     QVariantList list;
     if (attribute < 0 || attribute >= attributeCount)
         return list;
-    list.reserve(maps_[attribute].size());
-    for (const Bucket& bucket : maps_[attribute])
+    list.reserve(qsizetype(maps_[attribute].size()));
+    for (const auto& [key, bucket] : maps_[attribute])
         list.append(bucket.value);
     return list;
 }
@@ -305,8 +341,7 @@ std::optional<PaymentAttributeIndex::Key> PaymentAttributeIndex::filedKey(const 
                                                                           int attribute) const
 {
     const auto it = records_.find(payment);
-    if (it == records_.end() || attribute < 0 || attribute >= attributeCount ||
-        !it->second.filed.test(attribute))
+    if (it == records_.end() || attribute < 0 || attribute >= attributeCount || !it->second.filed[attribute])
         return std::nullopt;
-    return it->second.keys[attribute];
+    return it->second.filed[attribute]->first;
 }

@@ -9,7 +9,12 @@
 // whose value changed is found under the new value only, even when the change was announced with a wrong
 // former value. Values compare as values: texts by characters, numbers numerically (12 and 12.00 alike),
 // dates by instant; an absent value is filed under "". Owned by the binder's data root; main thread only.
+//
+// A payment's record holds, per attribute, the address of the list it stands in (the map's nodes never
+// move), not a copy of the value: a binder of tens of thousands of payments keeps 28 pointers each.
 #pragma once
+
+#include "platform/LocalTimeOffsets.h"
 
 #include <QHash>
 #include <QList>
@@ -17,7 +22,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
-#include <bitset>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -42,14 +46,18 @@ public:
     {
         enum Type : quint8 { Text, Number, Fraction, Date, Other };
         Type type = Text;
+        // The power of ten of a fraction held as a whole number of its last digits (text then empty).
+        qint32 scale = 0;
         qint64 number = 0;
         QString text;
         bool operator==(const Key& other) const
         {
-            return type == other.type && number == other.number && text == other.text;
+            return type == other.type && scale == other.scale && number == other.number && text == other.text;
         }
     };
     static Key keyForValue(const QVariant& value);
+    // The same, with the instants of local-time dates taken from `offsets` (the same answer, faster).
+    static Key keyForValue(const QVariant& value, LocalTimeOffsets& offsets);
 
     PaymentAttributeIndex();
     ~PaymentAttributeIndex();
@@ -90,7 +98,7 @@ public:
     const PaymentList& payments(int attribute, const QVariant& value) const;
     // The values in use for the attribute, in no particular order.
     QVariantList values(int attribute) const;
-    qsizetype valueCount(int attribute) const { return maps_[attribute].size(); }
+    qsizetype valueCount(int attribute) const { return qsizetype(maps_[attribute].size()); }
     // Where the payment stands for the attribute: its key, or none when it is not filed.
     std::optional<Key> filedKey(const void* payment, int attribute) const;
 
@@ -100,24 +108,32 @@ private:
         QVariant value;
         PaymentList payments;
     };
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const;
+    };
+    using Map = std::unordered_map<Key, Bucket, KeyHash>;
+    using Node = Map::value_type;
     struct Record
     {
         std::shared_ptr<Payment> payment;
-        std::array<Key, attributeCount> keys;
-        std::bitset<attributeCount> filed;
+        // Where the payment stands per attribute; null when it is not filed under that attribute.
+        std::array<Node*, attributeCount> filed{};
+        bool filedNowhere() const;
     };
     using Specs = std::array<const AttributeSpec*, attributeCount>;
 
     const Specs& specsFor(const AttributeTable& table) const;
-    static Key keyFor(int attribute, const QVariant& value);
+    Key keyFor(int attribute, const QVariant& value) const;
     static QVariant storedValue(int attribute, const QVariant& value);
     void insert(Record& record, int attribute, const QVariant& value, std::optional<qsizetype> position);
     void takeOut(Record& record, int attribute);
 
-    std::array<QHash<Key, Bucket>, attributeCount> maps_;
+    std::array<Map, attributeCount> maps_;
     // Node-based: a record (one key per attribute) is never moved when the table grows.
     std::unordered_map<const void*, Record> records_;
     mutable QHash<const AttributeTable*, Specs> specs_;
+    mutable LocalTimeOffsets offsets_;
 };
 
 size_t qHash(const PaymentAttributeIndex::Key& key, size_t seed = 0);

@@ -59,18 +59,20 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
     // none of them is ever taken for another; the records inside are the binder's own shared objects.
     const ArchiveValue users = users_ ? ArchiveVariants::toArchiveValue(*users_) : ArchiveValue();
     const ArchiveValue payments = arrayOf(allPayments_);
+    // The maps' keys are distinct texts already: appended, not looked for among the entries before.
     auto beneficiaries = ArchiveDictionary::make();
+    beneficiaries->entries.reserve(size_t(allBeneficiaries_.size()));
     for (auto it = allBeneficiaries_.cbegin(); it != allBeneficiaries_.cend(); ++it)
-        beneficiaries->insert(ArchiveValue(it.key()), ArchiveValue(it.value()));
+        beneficiaries->entries.emplace_back(ArchiveValue(it.key()), ArchiveValue(it.value()));
     const ArchiveValue accounts = arrayOf(allMyAccounts_);
     auto accountsByName = ArchiveDictionary::make(true);
     for (auto it = myAccountsByName_.cbegin(); it != myAccountsByName_.cend(); ++it)
-        accountsByName->insert(ArchiveValue(it.key()), ArchiveValue(it.value()));
+        accountsByName->entries.emplace_back(ArchiveValue(it.key()), ArchiveValue(it.value()));
     auto indexedAccounts = ArchiveDictionary::make();
     indexedAccounts->insert(ArchiveValue(kMyAccountName), ArchiveValue(accountsByName));
     auto groupsByName = ArchiveDictionary::make(true);
     for (auto it = benGroups_.byBenGroup.cbegin(); it != benGroups_.byBenGroup.cend(); ++it)
-        groupsByName->insert(ArchiveValue(it.key()), ArchiveValue(it.value()));
+        groupsByName->entries.emplace_back(ArchiveValue(it.key()), ArchiveValue(it.value()));
     auto groupsByBeneficiary = ArchiveDictionary::make(true);
     QStringList names = benGroups_.byBeneficiary.keys();
     names.sort();
@@ -78,8 +80,8 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
         std::vector<ArchiveValue> groups;
         for (const auto& group : benGroups_.byBeneficiary.value(name))
             groups.emplace_back(group);
-        groupsByBeneficiary->insert(ArchiveValue(name),
-                                    ArchiveValue(ArchiveSet::make(std::move(groups), true)));
+        groupsByBeneficiary->entries.emplace_back(ArchiveValue(name),
+                                                  ArchiveValue(ArchiveSet::make(std::move(groups), true)));
     }
     auto groups = ArchiveDictionary::make();
     groups->insert(ArchiveValue(kByBenGroup), ArchiveValue(groupsByName));

@@ -39,12 +39,14 @@ ArchiveValue archiveValueOf(const QVariant& value)
         });
 }
 
-// Decimals stay decimals, an array holding payments is the list of those payments, and data is not a
-// record's value.
-QVariant variantOf(const ArchiveValue& value)
+// Decimals stay decimals, an array holding payments is the list of those payments, data is not a
+// record's value, and dates are local times converted once per instant of the archive.
+QVariant variantOf(const ArchiveValue& value, KeyedUnarchiver& coder)
 {
-    return ArchiveVariants::toVariant(value, [](const ArchiveValue& v) -> std::optional<QVariant> {
+    return ArchiveVariants::toVariant(value, [&coder](const ArchiveValue& v) -> std::optional<QVariant> {
         switch (v.kind()) {
+        case ArchiveValue::Kind::Date:
+            return coder.localDateTime(v);
         case ArchiveValue::Kind::Decimal:
             return QVariant::fromValue(*v.toDecimal());
         case ArchiveValue::Kind::Data:
@@ -88,8 +90,9 @@ bool Entry::initWithCoder(KeyedUnarchiver& coder)
 {
     init();
     QVariantMap values;
+    // Written in key order, so each key usually goes right after the one before.
     for (const QString& key : coder.allKeys()) {
-        values.insert(key, variantOf(coder.decodeObjectForKey(key)));
+        values.insert(values.cend(), key, variantOf(coder.decodeObjectForKey(key), coder));
         if (coder.hasFailed())
             return false;
     }

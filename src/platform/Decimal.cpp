@@ -319,6 +319,17 @@ double Decimal::toDouble() const
 {
     if (nan_)
         return std::nan("");
+    // Digits and a power of ten that are both exact doubles give the correctly rounded quotient or product
+    // in one operation, the same double as reading the text: amounts take this way, not the text.
+    static constexpr double kDecimalPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissa_ != 0 && mantissa_ <= (Mantissa(1) << 53) && exponent_ >= -22 && exponent_ <= 22) {
+        const double digits = double(uint64_t(mantissa_));
+        const double value = exponent_ < 0 ? digits / kDecimalPowersOfTen[-exponent_]
+                                           : digits * kDecimalPowersOfTen[exponent_];
+        return negative_ ? -value : value;
+    }
     return toString().toDouble();
 }
 

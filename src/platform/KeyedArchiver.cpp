@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FlatHashMap.h"
+#include "platform/LocalTimeOffsets.h"
 #include "platform/PagedArray.h"
 
 #include <cstring>
@@ -118,6 +119,7 @@ struct KeyedArchiver::Tables
     PagedArray<uint32_t> plainByRef;
     PagedArray<uint32_t> mutableTextByRef;
     FlatHashMap<uint64_t, uint32_t> dates;
+    LocalTimeOffsets localTimes; // one zone look-up per day of the records' local-time dates
     FlatHashMap<uint64_t, uint32_t> decimals;
     FlatHashMap<DecimalKey, uint32_t, DecimalKeyHash> wideDecimals;
     uint32_t null = 0;
@@ -473,8 +475,13 @@ void KeyedArchiver::encodeDoubleForKey(double value, QAnyStringView key)
 
 void KeyedArchiver::encodeDateForKey(const QDateTime& moment, QAnyStringView key)
 {
+    // As PlistDate::fromDateTime counts: milliseconds since 2001-01-01T00:00Z, in seconds.
+    static constexpr qint64 kKeyedArchiverMSecsOf2001 = 978307200000;
     if (moment.isValid())
-        put(key, writer_->uid(failed_ ? 0 : dateReference(PlistDate::fromDateTime(moment).secondsSince2001)));
+        put(key, writer_->uid(failed_ ? 0
+                                      : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) -
+                                                             kKeyedArchiverMSecsOf2001) /
+                                                      1000.0)));
 }
 
 void KeyedArchiver::encodeDataForKey(const QByteArray& data, QAnyStringView key)

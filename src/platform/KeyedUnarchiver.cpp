@@ -2,6 +2,7 @@
 
 #include "platform/FileReading.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -528,6 +529,19 @@ QStringList KeyedUnarchiver::allKeys()
             keys.append(it->second);
     }
     return keys;
+}
+
+QDateTime KeyedUnarchiver::localDateTime(const ArchiveValue& date)
+{
+    if (date.kind() != ArchiveValue::Kind::Date)
+        return QDateTime();
+    const double seconds = date.toDate().secondsSince2001;
+    if (std::isnan(seconds))
+        return date.toDateTime().toLocalTime();
+    auto it = localDates_.constFind(seconds);
+    if (it == localDates_.cend())
+        it = localDates_.insert(seconds, date.toDateTime().toLocalTime());
+    return *it;
 }
 
 ArchiveValue KeyedUnarchiver::decodeValue(const PlistObject& value)

@@ -1,7 +1,7 @@
 // Reads a keyed archive of the platform's form (binary or XML property list) against the caller's
 // allow-list of classes (ArchiveClassSet) and limits (ArchiveLimits). The binary form is read where it lies
-// (BinaryPlistView), without a value tree of the whole file: only objects reached from the root are looked at,
-// each checked as it is read. An XML archive is brought into the binary form first.
+// (BinaryPlistView), without a value tree of the whole file: only objects reached from the root are looked
+// at, each checked as it is read. An XML archive is brought into the binary form first.
 //
 // Every object is decoded once: a UID reached again gives the same value, so shared objects stay shared and
 // cycles through stored objects resolve (see ArchiveObject for the two-phase creation). A cycle closed by a
@@ -21,6 +21,8 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <unordered_map>
 
@@ -63,6 +65,9 @@ public:
     std::optional<Decimal> decodeDecimalForKey(QAnyStringView key);
     // The keys of the current object, "$class" left out.
     QStringList allKeys();
+    // A date of this archive in local time, converted once per distinct instant (records of one archive
+    // share their order and creation dates, and each conversion asks the C library for the zone).
+    QDateTime localDateTime(const ArchiveValue& date);
     // The current object's dictionary as stored (references unresolved), and the value of a key when it is
     // plain (a text, number, boolean or data, stored in place or referenced); nil otherwise. For
     // ArchivePlaceholder, which must not decode objects of classes nobody allowed.
@@ -135,6 +140,7 @@ private:
     std::vector<uint8_t> state_;                        // 0 not decoded, 1 being decoded, 2 decoded
     std::unordered_map<uint64_t, ClassInfo> classInfo_; // node-based: references stay valid
     std::unordered_map<uint64_t, QString> keyNames_;    // for allKeys()
+    QHash<double, QDateTime> localDates_;               // for localDateTime(), by seconds since 2001
     std::vector<Frame> frames_;
     int depth_ = 0;
     QString error_;

@@ -1,7 +1,9 @@
 #include "TestMain.h"
 #include "platform/Decimal.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <cstring>
 
 namespace {
 Decimal dec(const char* text)
@@ -190,6 +192,29 @@ private slots:
         QCOMPARE(Decimal::fromDouble(-1e-7).toString(), QStringLiteral("-0.0000001"));
         QVERIFY(Decimal::fromDouble(std::numeric_limits<double>::infinity()).isNaN());
         QCOMPARE(dec("1234.5").toDouble(), 1234.5);
+    }
+
+    // The double of a decimal is the one its text reads as, bit for bit (archives store amounts so), on
+    // the short way for amounts and the long way for the rest.
+    void toDoubleEqualsTextReading()
+    {
+        const auto check = [](const Decimal& d) {
+            const double expected = d.toString().toDouble();
+            const double actual = d.toDouble();
+            QVERIFY2(std::memcmp(&expected, &actual, sizeof actual) == 0, qPrintable(d.toString()));
+        };
+        for (const char* text :
+             {"0", "-0.00", "0.1", "0.3", "-123.45", "1e22", "1e23", "9007199254740993", "9007199254740992.5",
+              "123456789012345678901234567890", "1e-22", "7e-23", "4.35", "1.005", "-99999999.99"})
+            check(dec(text));
+        QRandomGenerator random(19);
+        for (int i = 0; i < 20000; ++i) {
+            const Decimal::Mantissa mantissa =
+                i % 2 ? random.bounded(quint64(1) << 53) : random.generate64() >> random.bounded(64);
+            const int exponent = random.bounded(-26, 26);
+            if (const auto d = Decimal::fromParts(mantissa, exponent, random.bounded(2) == 1))
+                check(*d);
+        }
     }
 
     void archiveFormRoundTrips_data()

@@ -9,18 +9,30 @@
 #include "model/ValueDefaults.h"
 #include "rules/AccountRules.h"
 
+#include <QHash>
+
 namespace KindArchive {
+
+const QString& keyText(const char* key)
+{
+    // By the literal's address, checked against its characters in case an address is used again.
+    thread_local QHash<const char*, QString> texts;
+    QString& text = texts[key];
+    if (text.isNull() || text != QLatin1StringView(key))
+        text = QString::fromLatin1(key);
+    return text;
+}
 
 void putText(QVariantMap& values, const char* key, const QString& text)
 {
     if (!text.isNull())
-        values.insert(QString::fromLatin1(key), text);
+        values.insert(keyText(key), text);
 }
 
 void put(QVariantMap& values, const char* key, const QVariant& value)
 {
     if (value.isValid() && !value.isNull())
-        values.insert(QString::fromLatin1(key), value);
+        values.insert(keyText(key), value);
 }
 
 } // namespace KindArchive

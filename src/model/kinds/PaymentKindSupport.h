@@ -16,12 +16,20 @@ class Payment;
 
 namespace KindArchive {
 
+// The key as a text, made once per key and thread: records read and write some sixty keys each, and a
+// binder holds thousands of records.
+const QString& keyText(const char* key);
+
 // The value stored under the key, read as T the way attributes read values (a default T when absent or
 // not readable as T; dates also from the texts older editions stored).
 template <typename T> T read(const QVariantMap& values, const char* key)
 {
     T out{};
-    AttributeValue::to(values.value(QString::fromLatin1(key)), out);
+    const auto it = values.constFind(keyText(key));
+    if (it != values.cend())
+        AttributeValue::to(*it, out);
+    else
+        AttributeValue::to(QVariant(), out);
     return out;
 }
 // The text stored under the key; null when absent or not readable as text.
@@ -36,7 +44,7 @@ void put(QVariantMap& values, const char* key, const QVariant& value);
 // The value stored under the key as it stands; invalid when absent.
 inline QVariant value(const QVariantMap& values, const char* key)
 {
-    return values.value(QString::fromLatin1(key));
+    return values.value(keyText(key));
 }
 
 } // namespace KindArchive
