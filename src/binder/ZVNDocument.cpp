@@ -156,7 +156,11 @@ bool ZVNDocument::readFromDataOfType(const QByteArray& data, const QString& type
         return false;
     }
     QString reason;
-    auto read = ZVNData::zvnDataWithArchivedData(data, &reason);
+    return adoptReadData(ZVNData::zvnDataWithArchivedData(data, &reason), reason, error);
+}
+
+bool ZVNDocument::adoptReadData(std::shared_ptr<ZVNData> read, const QString& reason, QString* error)
+{
     if (!read) {
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
             QStringLiteral("ZVNData could not be decoded, the error is %1").arg(reason),
@@ -172,16 +176,8 @@ bool ZVNDocument::readFromDataOfType(const QByteArray& data, const QString& type
 bool ZVNDocument::readFromURL(const QString& path, QString* error)
 {
     QString reason;
-    auto read = ZVNData::zvnDataWithContentsOfFile(path, &reason);
-    if (!read) {
-        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-            QStringLiteral("ZVNData could not be decoded, the error is %1").arg(reason),
-            "-[ZVNDocument readFromData:ofType:error:]");
-        if (error)
-            *error = reason;
+    if (!adoptReadData(ZVNData::zvnDataWithContentsOfFile(path, &reason), reason, error))
         return false;
-    }
-    setZvnData(std::move(read));
     fileURL_ = path;
     return true;
 }

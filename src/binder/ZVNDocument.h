@@ -220,6 +220,8 @@ signals:
     void documentClosed();
 
 private:
+    // Makes a decoded data root this document's; logs and answers false when there is none.
+    bool adoptReadData(std::shared_ptr<ZVNData> read, const QString& reason, QString* error);
     friend class ZVNDocumentCommand;
     bool saveWithWaitPanelResettingGraphs(bool resetGraphs, QString* error);
     bool closeSaving(bool sharedStoresOnWorker, bool honourSkipSaving);

@@ -175,6 +175,17 @@ bool ZVNLock::reload()
     return true;
 }
 
+bool ZVNLock::reloadOrFailClosed(bool guardHeld)
+{
+    if (guardHeld && reload()) {
+        cannotTell_ = false;
+        return true;
+    }
+    locks_.clear();
+    cannotTell_ = true;
+    return false;
+}
+
 bool ZVNLock::writeFile()
 {
     const std::shared_ptr<const ZVNLock> handle(this, [](const ZVNLock*) {});
@@ -190,11 +201,8 @@ std::shared_ptr<ZVNLock> ZVNLock::locks()
 {
     auto object = std::make_shared<ZVNLock>();
     LockFileGuard guard;
-    if (!guard.held() || !object->reload()) {
-        object->locks_.clear();
-        object->cannotTell_ = true;
+    if (!object->reloadOrFailClosed(guard.held()))
         return object;
-    }
     const QStringList present = documentNamesInBundleWithoutFileExtension();
     bool changed = !QFileInfo::exists(lockFilePath());
     for (auto it = object->locks_.begin(); it != object->locks_.end();) {
@@ -309,12 +317,8 @@ bool ZVNLock::lockDocument(const QString& rawName)
         return false;
     }
     LockFileGuard guard;
-    if (!guard.held() || !reload()) {
-        locks_.clear();
-        cannotTell_ = true;
+    if (!reloadOrFailClosed(guard.held()))
         return false;
-    }
-    cannotTell_ = false;
     if (!isMeUsingDocument(name))
         return false;
     locks_.insert(name, Record{QDateTime::currentDateTimeUtc(), me.securitySessionID, me.userName, me.host, name});
@@ -325,12 +329,8 @@ bool ZVNLock::unlockDocument(const QString& rawName)
 {
     const QString name = documentsNameWithoutExtension(rawName);
     LockFileGuard guard;
-    if (!guard.held() || !reload()) {
-        locks_.clear();
-        cannotTell_ = true;
+    if (!reloadOrFailClosed(guard.held()))
         return false;
-    }
-    cannotTell_ = false;
     const auto it = locks_.constFind(name);
     if (it != locks_.cend()) {
         const Identity me = processIdentity();

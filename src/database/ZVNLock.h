@@ -96,6 +96,8 @@ private:
     bool isMine(const Record& record) const;
     // Reads the file into this object; false when it cannot be read (then set aside when it is damaged).
     bool reload();
+    // With the guard held, reload(); else (or when that fails) the "cannot tell" state. False then.
+    bool reloadOrFailClosed(bool guardHeld);
     bool writeFile();
 
     QMap<QString, Record> locks_;

@@ -6,6 +6,7 @@
 #include "foundation/StringExtensions.h"
 #include "model/Payment.h"
 #include "model/PaymentIdentifiers.h"
+#include "model/PaymentsFile.h"
 #include "platform/XmlElement.h"
 #include "platform/XmlSchema.h"
 #include "rules/AccountRules.h"
@@ -98,18 +99,9 @@ QString ZVNPain001::softwareVersion()
 
 QString ZVNPain001::adviceTypeForZVNAdviceType(int type)
 {
-    switch (type) {
-    case 3:
-        return QStringLiteral("NOA");
-    case 4:
-        return QStringLiteral("SIA");
-    case 5:
-        return QStringLiteral("CND");
-    case 6:
-        return QStringLiteral("CWD");
-    default:
-        return QStringLiteral("NULL");
-    }
+    // The file's codes are the payment list's; only an unknown type is written differently.
+    const QString code = PaymentsFile::adviceTypeForCode(type);
+    return code == QLatin1String("???") ? QStringLiteral("NULL") : code;
 }
 
 QString ZVNPain001::bLevelDateWithDate(const QDate& date, const QDate& today)

@@ -151,23 +151,10 @@ XmlValidation XmlSchema::validate(const QByteArray& xml) const
             xmlFreeDoc(doc);
         return result;
     }
-    xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(d->schema);
-    if (!validator) {
-        xmlFreeDoc(doc);
-        result.issues.append(XmlIssue{0, QStringLiteral("out of memory"), false});
-        return result;
-    }
-    xmlSchemaSetValidStructuredErrors(validator, &IssueCapture::collect, &capture);
-    const int outcome = xmlSchemaValidateDoc(validator, doc);
-    xmlSchemaFreeValidCtxt(validator);
+    result = validateDocument(doc);
     xmlFreeDoc(doc);
-    if (outcome == 0) {
-        result.status = XmlValidation::Status::Valid;
-        return result;
-    }
-    result.issues = capture.issues;
-    if (result.issues.isEmpty())
-        result.issues.append(XmlIssue{0, QStringLiteral("the document is not valid"), false});
+    if (!result.isValid())
+        result.issues = capture.issues + result.issues; // the reading's warnings first, as they came
     return result;
 }
 

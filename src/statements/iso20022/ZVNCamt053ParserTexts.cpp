@@ -1,5 +1,6 @@
 // The entry texts, transaction-code texts and attachments of ZVNCamt053Parser.
 #include "statements/iso20022/ZVNCamt053Parser.h"
+#include "statements/iso20022/ISOImagePdf.h"
 
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
@@ -8,10 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -58,30 +55,6 @@ bool camtIsPdf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
-}
-
-// Writes the image as a one-page PDF at `pdfPath` (atomically); false when it cannot be read or written.
-bool camtImageToPdf(const QString& imagePath, const QString& pdfPath)
-{
-    QImageReader reader(imagePath);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    QSaveFile out(pdfPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    {
-        QPdfWriter writer(&out);
-        writer.setResolution(150);
-        writer.setPageSize(QPageSize(QSizeF(image.width(), image.height()) / 150.0, QPageSize::Inch));
-        writer.setPageMargins(QMarginsF());
-        QPainter painter(&writer);
-        if (!painter.isActive())
-            return false;
-        painter.drawImage(QRect(QPoint(0, 0), image.size()), image);
-    }
-    return out.commit();
 }
 
 } // namespace
@@ -390,7 +363,7 @@ QString ZVNCamt053Parser::finalImageNameForReference(const QString& reference) c
     const QString pdfName = info.completeBaseName() + QLatin1String(".pdf");
     if (found->endsWith(QLatin1String(".pdf"))) {
         // An image delivered under a PDF name becomes the PDF its name promises.
-        if (camtIsPdf(path) || camtImageToPdf(path, path))
+        if (camtIsPdf(path) || ISOImagePdf::writeImageAsOnePagePdf(path, path))
             return *found;
         return QString();
     }
@@ -399,7 +372,7 @@ QString ZVNCamt053Parser::finalImageNameForReference(const QString& reference) c
             return QString();
         return pdfName;
     }
-    if (!camtImageToPdf(path, QDir(folder).filePath(pdfName)))
+    if (!ISOImagePdf::writeImageAsOnePagePdf(path, QDir(folder).filePath(pdfName)))
         return QString();
     QFile::remove(path);
     return pdfName;
