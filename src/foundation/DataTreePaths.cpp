@@ -286,7 +286,9 @@ void removeTemporaryDownloadsFolder()
 
 QString pain002IndexFolderPath()
 {
-    return createdInDatabase(QStringLiteral("PAIN002_Index"));
+    // The index of received status reports is one file of this name, not a folder: making a folder here
+    // would keep the index from ever being saved.
+    return inDatabase(QStringLiteral("PAIN002_Index"));
 }
 
 QString camtPDFFolderPath()

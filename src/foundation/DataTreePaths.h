@@ -56,7 +56,7 @@ QString pain002FilesFolderPath();                   // created
 QString rejectedPaymentsFilesFolderPath();          // created
 QString temporaryDownloadsFolderPath();             // created
 void removeTemporaryDownloadsFolder();
-QString pain002IndexFolderPath();            // created
+QString pain002IndexFolderPath();            // the index file (not created)
 QString camtPDFFolderPath();                 // created
 QString lastFivePaymentsUploadsFolderPath(); // created
 

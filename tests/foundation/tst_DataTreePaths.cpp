@@ -125,7 +125,7 @@ private slots:
             {"pain002FilesFolderPath", "Pain002_Files", true},
             {"rejectedPaymentsFilesFolderPath", "Rejected_Payments_Files", true},
             {"temporaryDownloadsFolderPath", "Temporary_Downloads", true},
-            {"pain002IndexFolderPath", "PAIN002_Index", true},
+            {"pain002IndexFolderPath", "PAIN002_Index", false},
             {"camtPDFFolderPath", "CAMT-PDF", true},
             {"lastFivePaymentsUploadsFolderPath", "Last_Five_Payments_Uploads", true},
         };

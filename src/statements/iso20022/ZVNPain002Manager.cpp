@@ -1,6 +1,6 @@
 #include "statements/iso20022/ZVNPain002Manager.h"
 
-#include "foundation/PathUtilities.h"
+#include "foundation/DataTreePaths.h"
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>
@@ -23,7 +23,7 @@ PlistLimits pain002IndexLimits()
 
 QString ZVNPain002Manager::defaultIndexFilePath()
 {
-    return currentDatabasePath() + QStringLiteral("/PAIN002_Index");
+    return pain002IndexFolderPath();
 }
 
 QString ZVNPain002Manager::indexFilePath() const
