@@ -470,6 +470,9 @@ public:
                                                     const QString& currency) const;
     QStringList allYearsForGraphs() const;
     QStringList allCurrenciesForGraphs() const;
+    // The empty frame the graphs fill: for each year of allYearsForGraphs and "all", for each currency of
+    // allCurrenciesForGraphs and "all", an empty map.
+    QMap<QString, QMap<QString, QVariantMap>> yearsAndCurrenciesForGraph() const;
     // The years and currencies of the counted (exported, not refused) payments: the archive's buttons.
     QStringList allYearsForButtons() const;
     QStringList allCurrenciesForButtons() const;
