@@ -139,7 +139,12 @@ public:
     const std::shared_ptr<ZVNBankLogins>& bankLogins();
     void setBankLogins(const std::shared_ptr<ZVNBankLogins>& logins) { bankLogins_ = logins; }
     const QList<MenuItem>& allMyAccountsMenuItems() const { return menuItems_; }
-    void setAllMyAccountsMenuItems(const QList<MenuItem>& items) { menuItems_ = items; }
+    // The stored titles are made again from the new items at the next save.
+    void setAllMyAccountsMenuItems(const QList<MenuItem>& items)
+    {
+        menuItems_ = items;
+        menuItemsTitles_.clear();
+    }
     const QStringList& allMyAccountsMenuItemsTitles() const { return menuItemsTitles_; }
     void setAllMyAccountsMenuItemsTitles(const QStringList& titles) { menuItemsTitles_ = titles; }
     ItemsForGraphs& itemsForGraphs() { return itemsForGraphs_; }
@@ -370,6 +375,21 @@ public:
     void removeFromMenuItemsMyAccountNamed(const QString& name);
     void indexModifiedMyAccountOldName(const std::shared_ptr<MyAccount>& account, const QString& oldName);
     void removeUnusedMyAccounts();
+    // The own-accounts editor's result: its accounts by name become the binder's own accounts (the list
+    // and the name index agree, so what is saved is what is shown). An account keeps the place of the
+    // listed account it is or copies (same name); new ones follow in menu order, then by name.
+    void setAllIndexedMyAccounts(const QMap<QString, std::shared_ptr<MyAccount>>& accountsByName);
+    // The menu first, so that new accounts take its order.
+    void replaceIndexedMyAccountsMenus(const QMap<QString, std::shared_ptr<MyAccount>>& accountsByName,
+                                       const QList<MenuItem>& items);
+    // What the own-accounts editor and the statements view's menus work on: copies, so nothing reaches
+    // the binder before the editor hands its result back.
+    QList<MenuItem> copiedMyAccountsMenuItems() const { return menuItems_; }
+    QList<MenuItem> copiedActiveMyAccountsMenuItems() const { return allActiveMyAccountsMenuItems(); }
+    // The active accounts of this binder whose statements can be read again (those with a bank interface).
+    QList<MenuItem> copiedMyAccountsMenuItemsForReparse() const;
+    // A copy of every indexed account by name; an account that cannot be copied is reported and left out.
+    QMap<QString, std::shared_ptr<MyAccount>> copiedIndexedMyAccounts() const;
 
     // --- Payments and orders -----------------------------------------------------------------------------
     // Defined in ZVNDataPayments.cpp. Every change keeps the attribute indexes in step.
