@@ -391,6 +391,25 @@ public:
     // A copy of every indexed account by name; an account that cannot be copied is reported and left out.
     QMap<QString, std::shared_ptr<MyAccount>> copiedIndexedMyAccounts() const;
 
+    // Maintenance: the own accounts written to the user's Desktop and taken back from there (into this
+    // or another binder). Logic only: the caller beeps on a failure.
+    static QString myAccountsDesktopFileName() { return QStringLiteral("MyAccounts.zvmyaccounts"); }
+    // Writes every own account, atomically, to the Desktop file; false and why when it cannot.
+    bool saveAllMyAccountsToDesktop(QString* error = nullptr) const;
+    struct DesktopAccountsImport
+    {
+        bool read = false; // false: no file was read, error says why
+        QString error;
+        QString fileName;
+        QStringList added;   // names, in the file's order
+        QStringList skipped; // already here (same name and IBAN), nameless, or a name another account has
+    };
+    // Reads the first Desktop file, in name order, with the export's extension. The file is refused as a
+    // whole unless it is a list of own accounts within the size and depth limits. Accounts the binder
+    // lacks join the list, the name index and the menu; when any did, the own-accounts window is asked
+    // for. An account named like one of the binder's never replaces it.
+    DesktopAccountsImport loadMyAccountsFromDesktop();
+
     // --- Payments and orders -----------------------------------------------------------------------------
     // Defined in ZVNDataPayments.cpp. Every change keeps the attribute indexes in step.
     // An orange-slip payment whose account is no postal account with reference loses the account first.
