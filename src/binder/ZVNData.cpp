@@ -75,6 +75,7 @@ void ZVNData::resetBinder()
     indexMyAccounts(allMyAccounts_);
     itemsForGraphs_ = ItemsForGraphs();
     menuItems_.clear();
+    menuItemsTitles_.clear(); // else the next save would write the old menu back
     benGroups_ = BenGroups();
     setupPaymentsDictionary();
     reindexGroups();

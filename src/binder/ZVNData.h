@@ -139,7 +139,12 @@ public:
     const std::shared_ptr<ZVNBankLogins>& bankLogins();
     void setBankLogins(const std::shared_ptr<ZVNBankLogins>& logins) { bankLogins_ = logins; }
     const QList<MenuItem>& allMyAccountsMenuItems() const { return menuItems_; }
-    void setAllMyAccountsMenuItems(const QList<MenuItem>& items) { menuItems_ = items; }
+    // The stored titles are made again from the new items at the next save.
+    void setAllMyAccountsMenuItems(const QList<MenuItem>& items)
+    {
+        menuItems_ = items;
+        menuItemsTitles_.clear();
+    }
     const QStringList& allMyAccountsMenuItemsTitles() const { return menuItemsTitles_; }
     void setAllMyAccountsMenuItemsTitles(const QStringList& titles) { menuItemsTitles_ = titles; }
     ItemsForGraphs& itemsForGraphs() { return itemsForGraphs_; }
@@ -370,6 +375,40 @@ public:
     void removeFromMenuItemsMyAccountNamed(const QString& name);
     void indexModifiedMyAccountOldName(const std::shared_ptr<MyAccount>& account, const QString& oldName);
     void removeUnusedMyAccounts();
+    // The own-accounts editor's result: its accounts by name become the binder's own accounts (the list
+    // and the name index agree, so what is saved is what is shown). An account keeps the place of the
+    // listed account it is or copies (same name); new ones follow in menu order, then by name.
+    void setAllIndexedMyAccounts(const QMap<QString, std::shared_ptr<MyAccount>>& accountsByName);
+    // The menu first, so that new accounts take its order.
+    void replaceIndexedMyAccountsMenus(const QMap<QString, std::shared_ptr<MyAccount>>& accountsByName,
+                                       const QList<MenuItem>& items);
+    // What the own-accounts editor and the statements view's menus work on: copies, so nothing reaches
+    // the binder before the editor hands its result back.
+    QList<MenuItem> copiedMyAccountsMenuItems() const { return menuItems_; }
+    QList<MenuItem> copiedActiveMyAccountsMenuItems() const { return allActiveMyAccountsMenuItems(); }
+    // The active accounts of this binder whose statements can be read again (those with a bank interface).
+    QList<MenuItem> copiedMyAccountsMenuItemsForReparse() const;
+    // A copy of every indexed account by name; an account that cannot be copied is reported and left out.
+    QMap<QString, std::shared_ptr<MyAccount>> copiedIndexedMyAccounts() const;
+
+    // Maintenance: the own accounts written to the user's Desktop and taken back from there (into this
+    // or another binder). Logic only: the caller beeps on a failure.
+    static QString myAccountsDesktopFileName() { return QStringLiteral("MyAccounts.zvmyaccounts"); }
+    // Writes every own account, atomically, to the Desktop file; false and why when it cannot.
+    bool saveAllMyAccountsToDesktop(QString* error = nullptr) const;
+    struct DesktopAccountsImport
+    {
+        bool read = false; // false: no file was read, error says why
+        QString error;
+        QString fileName;
+        QStringList added;   // names, in the file's order
+        QStringList skipped; // already here (same name and IBAN), nameless, or a name another account has
+    };
+    // Reads the first Desktop file, in name order, with the export's extension. The file is refused as a
+    // whole unless it is a list of own accounts within the size and depth limits. Accounts the binder
+    // lacks join the list, the name index and the menu; when any did, the own-accounts window is asked
+    // for. An account named like one of the binder's never replaces it.
+    DesktopAccountsImport loadMyAccountsFromDesktop();
 
     // --- Payments and orders -----------------------------------------------------------------------------
     // Defined in ZVNDataPayments.cpp. Every change keeps the attribute indexes in step.
@@ -470,6 +509,9 @@ public:
                                                     const QString& currency) const;
     QStringList allYearsForGraphs() const;
     QStringList allCurrenciesForGraphs() const;
+    // The empty frame the graphs fill: for each year of allYearsForGraphs and "all", for each currency of
+    // allCurrenciesForGraphs and "all", an empty map.
+    QMap<QString, QMap<QString, QVariantMap>> yearsAndCurrenciesForGraph() const;
     // The years and currencies of the counted (exported, not refused) payments: the archive's buttons.
     QStringList allYearsForButtons() const;
     QStringList allCurrenciesForButtons() const;

@@ -501,3 +501,70 @@ void ZVNData::removeUnusedMyAccounts()
         }
     }
 }
+
+// --- The own-accounts editor's copies and result ----------------------------------------------------------
+
+void ZVNData::setAllIndexedMyAccounts(const QMap<QString, std::shared_ptr<MyAccount>>& accountsByName)
+{
+    QSet<const MyAccount*> given;
+    for (const auto& account : accountsByName) {
+        if (account)
+            given.insert(account.get());
+    }
+    QList<std::shared_ptr<MyAccount>> accounts;
+    QSet<const MyAccount*> placed;
+    const auto place = [&](const std::shared_ptr<MyAccount>& account) {
+        if (account && given.contains(account.get()) && !placed.contains(account.get())) {
+            placed.insert(account.get());
+            accounts.append(account);
+        }
+    };
+    // The editor hands back copies: an account keeps the place of the listed account it copies (same
+    // object or same name), so the earlier accounts still win the look-ups they won before.
+    for (const auto& account : std::as_const(allMyAccounts_)) {
+        if (account && given.contains(account.get()))
+            place(account);
+        else if (account)
+            place(accountsByName.value(account->myAccountName()));
+    }
+    for (const QString& name : allOrderedMyAccountNames())
+        place(accountsByName.value(name));
+    for (const auto& account : accountsByName)
+        place(account);
+    allMyAccounts_ = accounts;
+    indexMyAccounts(allMyAccounts_);
+}
+
+void ZVNData::replaceIndexedMyAccountsMenus(const QMap<QString, std::shared_ptr<MyAccount>>& accountsByName,
+                                            const QList<MenuItem>& items)
+{
+    setAllMyAccountsMenuItems(items);
+    setAllIndexedMyAccounts(accountsByName);
+}
+
+QList<ZVNData::MenuItem> ZVNData::copiedMyAccountsMenuItemsForReparse() const
+{
+    // This binder's account is asked, not the current binder's: the answer must not depend on which
+    // binder is in front.
+    QList<MenuItem> items;
+    for (const MenuItem& item : allActiveMyAccountsMenuItems()) {
+        if (item.isSeparator)
+            continue;
+        const auto account = myAccountsByName_.value(item.title);
+        if (account && account->hasConnectionInterface())
+            items.append(item);
+    }
+    return items;
+}
+
+QMap<QString, std::shared_ptr<MyAccount>> ZVNData::copiedIndexedMyAccounts() const
+{
+    QMap<QString, std::shared_ptr<MyAccount>> copies;
+    for (auto it = myAccountsByName_.cbegin(); it != myAccountsByName_.cend(); ++it) {
+        if (!it.value())
+            continue;
+        if (auto copy = it.value()->copy())
+            copies.insert(it.key(), std::move(copy));
+    }
+    return copies;
+}

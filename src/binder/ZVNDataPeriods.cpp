@@ -284,6 +284,21 @@ QStringList ZVNData::allCurrenciesForGraphs() const
     return zvnDataPeriodsKeys(index_, QStringLiteral("currency"));
 }
 
+QMap<QString, QMap<QString, QVariantMap>> ZVNData::yearsAndCurrenciesForGraph() const
+{
+    QStringList currencyKeys = allCurrenciesForGraphs();
+    currencyKeys.append(QStringLiteral("all"));
+    QStringList yearKeys = allYearsForGraphs();
+    yearKeys.append(QStringLiteral("all"));
+    QMap<QString, QVariantMap> currencies;
+    for (const QString& currency : std::as_const(currencyKeys))
+        currencies.insert(currency, QVariantMap());
+    QMap<QString, QMap<QString, QVariantMap>> frame;
+    for (const QString& year : std::as_const(yearKeys))
+        frame.insert(year, currencies);
+    return frame;
+}
+
 QStringList ZVNData::allYearsForButtons() const
 {
     return zvnDataPeriodsCountedKeys(itemsForGraphs_.paymentsYear);

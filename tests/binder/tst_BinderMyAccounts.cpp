@@ -55,6 +55,9 @@ private slots:
     void activeMenuItems();
     void menuMaintenance();
     void missingIbansFilledIn();
+    void editorCopiesAndResult();
+    void menuChangesReachTheFile();
+    void reparseMenuItems();
 };
 
 void BinderMyAccounts::anyRepresentation_data()
@@ -188,6 +191,100 @@ void BinderMyAccounts::missingIbansFilledIn()
     data.allMyAccounts() = {withIbanNumber, without, cash};
     QCOMPARE(data.myAccountsWithoutIBANs(), QStringList{"Plain"});
     QCOMPARE(withIbanNumber->myIBAN(), QStringLiteral("CH9300762011623852957"));
+}
+
+namespace {
+
+QStringList myAccountsTestNames(const QList<std::shared_ptr<MyAccount>>& accounts)
+{
+    QStringList names;
+    for (const auto& a : accounts)
+        names << a->myAccountName();
+    return names;
+}
+
+} // namespace
+
+void BinderMyAccounts::editorCopiesAndResult()
+{
+    const auto data = binderWithAccounts();
+    const QStringList menu{"Main", "-", "Savings", "Post", "Liecht", "Loose", "CH5604835012345678009"};
+    data->setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(menu));
+    const auto original = data->myAccountWithName("Main");
+
+    // The editor works on copies: a change to one does not reach the binder before it is handed back.
+    auto copies = data->copiedIndexedMyAccounts();
+    QCOMPARE(copies.keys(), data->allIndexedMyAccounts().keys());
+    QVERIFY(copies.value("Main") != original);
+    copies.value("Main")->setMyIBAN("CH1800762000000000005");
+    QCOMPARE(original->myIBAN(), QStringLiteral("CH9300762011623852957"));
+    auto items = data->copiedMyAccountsMenuItems();
+    QCOMPARE(items, data->allMyAccountsMenuItems());
+
+    // Loose deleted, Extra added at the end of the menu after a separator.
+    copies.remove("Loose");
+    copies.insert("Extra", account("Extra", "4835", "1", "CH7604835000000000001"));
+    items = ZVNData::menuItemsForMenuItemsTitles(
+        {"Main", "-", "Savings", "Post", "Liecht", "CH5604835012345678009", "-", "Extra"});
+    data->replaceIndexedMyAccountsMenus(copies, items);
+
+    // The list follows the index: old places kept (so the earlier account still wins ties), the new
+    // account last, the deleted one gone; the index holds the handed-back objects.
+    QCOMPARE(myAccountsTestNames(data->allMyAccounts()),
+             (QStringList{"Main", "Savings", "CH5604835012345678009", "Post", "Liecht", "Extra"}));
+    QCOMPARE(data->allIndexedMyAccounts().keys(), copies.keys());
+    QCOMPARE(data->myAccountWithName("Main"), copies.value("Main"));
+    QCOMPARE(data->myAccountNameWithAnyAccountRepresentation("CH18 0076 2000 0000 0000 5"), QStringLiteral("Main"));
+    QCOMPARE(data->myAccountNameWithAnyAccountRepresentation("CH5604835012345678009"), QStringLiteral("Savings"));
+    QVERIFY(!data->myAccountWithAnyAccountRepresentation("9999"));
+    QCOMPARE(data->allMyAccountsMenuItems(), items);
+
+    // A binder read back shows the same accounts: the list, not the index, is what the file keeps.
+    QString error;
+    const auto read = ZVNData::zvnDataWithArchivedData(data->archivedData(&error), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(myAccountsTestNames(read->allMyAccounts()), myAccountsTestNames(data->allMyAccounts()));
+    QVERIFY(read->myAccountWithName("Extra"));
+    QVERIFY(!read->doesThisMyAccountNameAllreadyExist("Loose"));
+}
+
+void BinderMyAccounts::menuChangesReachTheFile()
+{
+    // A save makes the stored titles from the menu; a later change of the menu must not be shadowed by
+    // them at the next save.
+    const auto data = binderWithAccounts();
+    data->setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles({"Main", "-", "Savings"}));
+    QString error;
+    QVERIFY(!data->archivedData(&error).isEmpty());
+    const QStringList reordered{"Savings", "Post", "-", "Main"};
+    data->setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(reordered));
+    auto read = ZVNData::zvnDataWithArchivedData(data->archivedData(&error), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->allOrderedMyAccountNames(), (QStringList{"Savings", "Post", "Main"}));
+    QCOMPARE(ZVNData::menuItemsTitlesForMenuItems(read->allMyAccountsMenuItems()), reordered);
+
+    // The same after a reset, which empties the menu.
+    data->resetBinder();
+    read = ZVNData::zvnDataWithArchivedData(data->archivedData(&error), &error);
+    QVERIFY2(read, qPrintable(error));
+    QVERIFY(read->allMyAccountsMenuItems().isEmpty());
+}
+
+void BinderMyAccounts::reparseMenuItems()
+{
+    const auto data = binderWithAccounts();
+    data->setAllMyAccountsMenuItems(
+        ZVNData::menuItemsForMenuItemsTitles({"Main", "-", "Savings", "-", "Post", "Liecht", "Gone"}));
+    data->myAccountWithName("Main")->setConnectionInterfaceIdentifier(3);
+    data->myAccountWithName("Savings")->setConnectionInterfaceIdentifier(4);
+    data->myAccountWithName("Savings")->setIsInactive(true);
+    data->myAccountWithName("Post")->setConnectionInterfaceIdentifier(0);
+    data->myAccountWithName("Liecht")->setConnectionInterfaceIdentifier(5);
+    // Inactive accounts, accounts without interface, names without account and separators are left out.
+    QCOMPARE(ZVNData::menuItemsTitlesForMenuItems(data->copiedMyAccountsMenuItemsForReparse()),
+             (QStringList{"Main", "Liecht"}));
+    QCOMPARE(ZVNData::menuItemsTitlesForMenuItems(data->copiedActiveMyAccountsMenuItems()),
+             (QStringList{"Main", "-", "Post", "Liecht", "Gone"}));
 }
 
 ZV_TEST_CLASS(BinderMyAccounts)

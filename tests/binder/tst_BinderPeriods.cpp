@@ -85,6 +85,8 @@ private slots:
     void selections();
     void basicSelectionsIncludeCurrent();
     void buttonsAndSums();
+    void graphFrame_data();
+    void graphFrame();
 };
 
 void BinderPeriods::selections_data()
@@ -185,6 +187,49 @@ void BinderPeriods::buttonsAndSums()
     data->deleteOrderWithNumber(2);
     data->deleteOrderWithNumber(4);
     QCOMPARE(data->allCurrenciesForButtons(), QStringList{"CHF"});
+}
+
+void BinderPeriods::graphFrame_data()
+{
+    // Each payment as "yyyy-MM-dd CUR order"; the frame's years and currencies, "all" included.
+    QTest::addColumn<QStringList>("payments");
+    QTest::addColumn<QStringList>("years");
+    QTest::addColumn<QStringList>("currencies");
+    QTest::newRow("empty binder") << QStringList{} << QStringList{"all"} << QStringList{"all"};
+    QTest::newRow("a current payment counts")
+        << QStringList{"2025-02-01 EUR 0"} << QStringList{"2025", "all"} << QStringList{"EUR", "all"};
+    QTest::newRow("across a year end, two currencies")
+        << QStringList{"2023-12-31 CHF 1", "2024-01-01 EUR 2", "2024-06-30 CHF 2"}
+        << QStringList{"2023", "2024", "all"} << QStringList{"CHF", "EUR", "all"};
+    QTest::newRow("years in text order")
+        << QStringList{"2031-01-01 USD 3", "1999-05-05 GBP 1", "2000-01-01 GBP 2"}
+        << QStringList{"1999", "2000", "2031", "all"} << QStringList{"GBP", "USD", "all"};
+}
+
+void BinderPeriods::graphFrame()
+{
+    QFETCH(QStringList, payments);
+    QFETCH(QStringList, years);
+    QFETCH(QStringList, currencies);
+    ZVNData data;
+    PaymentList list;
+    for (const QString& row : payments) {
+        const QStringList parts = row.split(QLatin1Char(' '));
+        auto p = Entry::create<PaymentQRMANUAL>();
+        p->setDate(QDateTime(QDate::fromString(parts.at(0), Qt::ISODate), QTime(12, 0), Qt::UTC));
+        p->setCurrency(parts.at(1));
+        p->setOrderNumber(parts.at(2).toLongLong());
+        p->setAmount(Decimal::fromString(QStringLiteral("1.00")).value());
+        list.append(p);
+    }
+    data.setAllPayments(list);
+    const auto frame = data.yearsAndCurrenciesForGraph();
+    QCOMPARE(frame.keys(), years);
+    for (const QString& year : years) {
+        QCOMPARE(frame.value(year).keys(), currencies);
+        for (const QVariantMap& slot : frame.value(year))
+            QVERIFY(slot.isEmpty());
+    }
 }
 
 ZV_TEST_CLASS(BinderPeriods)
