@@ -10,6 +10,7 @@
 #include "database/ZVNLock.h"
 #include "foundation/PathUtilities.h"
 #include "model/kinds/PaymentQR.h"
+#include "platform/KeyedArchiver.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -279,14 +280,31 @@ private slots:
         club.closeSuper();
     }
 
+    void unreadableTransferFileIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("damaged") << QByteArray("bplist00 damaged");
+        // Well-formed archives of another shape or past the depth limit are refused as a whole.
+        auto texts = ArchiveDictionary::make(true);
+        texts->insert(ArchiveValue("Private"), ArchiveValue(ArchiveArray::make({ArchiveValue("Rent")}, true)));
+        QTest::newRow("no payments") << KeyedArchiver::archivedDataWithRootObject(ArchiveValue(texts));
+        ArchiveValue nested(ArchiveArray::make({}, true));
+        for (int depth = 0; depth < 100; ++depth)
+            nested = ArchiveValue(ArchiveArray::make({nested}, true));
+        auto deep = ArchiveDictionary::make(true);
+        deep->insert(ArchiveValue("Private"), nested);
+        QTest::newRow("too deep") << KeyedArchiver::archivedDataWithRootObject(ArchiveValue(deep));
+    }
     void unreadableTransferFileIsKeptAside()
     {
+        QFETCH(QByteArray, content);
+        QVERIFY(!content.isEmpty());
         auto& manager = documentsTestManager();
         QVERIFY(manager.createDocumentNamed(QStringLiteral("Firm")));
         const QString path = ZVNDocumentsManager::transferredPaymentsPath();
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("bplist00 damaged");
+        file.write(content);
         file.close();
         // Opening leaves it alone.
         QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Private.ZVda")));
@@ -299,7 +317,7 @@ private slots:
         QVERIFY(manager.transferPaymentsToBinder({rent}, QStringLiteral("Firm")));
         QFile aside(path + QStringLiteral(".unreadable"));
         QVERIFY(aside.open(QIODevice::ReadOnly));
-        QCOMPARE(aside.readAll(), QByteArray("bplist00 damaged"));
+        QCOMPARE(aside.readAll(), content);
         QVERIFY(manager.currentDocument()->zvnData().currentPaymentsArray().isEmpty());
         QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Firm.ZVda")));
         QCOMPARE(documentsTestBeneficiaries(*manager.currentDocument()), QStringList{QStringLiteral("Rent")});
