@@ -1,0 +1,563 @@
+#include "database/ZVNDocumentsManager.h"
+
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "database/ZVNBinderLists.h"
+#include "database/ZVNBindersManager.h"
+#include "database/ZVNLock.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/StringExtensions.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "model/Payment.h"
+#include "platform/FileSystem.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/PropertyList.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A binder name stays well below the file system's limit of 255 bytes for a component once the
+// extension (and a "-N" of a unique name) is added.
+constexpr qsizetype documentsManagerMaxNameLength = 120;
+
+// Transfer files are small: a few hundred payments at most. The limits keep a damaged or foreign file from
+// exhausting memory or the stack.
+ArchiveLimits documentsManagerTransferLimits()
+{
+    ArchiveLimits limits;
+    limits.maxBytes = 64 * 1024 * 1024;
+    limits.maxObjects = 2 * 1000 * 1000;
+    limits.maxDepth = 32;
+    return limits;
+}
+
+void documentsManagerReport(const QString& text, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+}
+
+QString documentsManagerBinderPath(const QString& name)
+{
+    return QDir(currentDatabasePath()).filePath(name + QLatin1Char('.') + ZVNDocument::fileExtension());
+}
+
+// The transfer file's dictionary: binder name -> array of {"payment", "pdf"}. Nil for anything else, so a
+// file of another shape is never rewritten with parts of it lost.
+std::shared_ptr<ArchiveDictionary> documentsManagerTransferDictionary(const ArchiveValue& root)
+{
+    auto dictionary = root.toDictionary();
+    if (!dictionary)
+        return nullptr;
+    for (const auto& [key, value] : dictionary->entries) {
+        const auto items = value.toArray();
+        if (key.kind() != ArchiveValue::Kind::String || !items)
+            return nullptr;
+        for (const auto& item : items->items) {
+            const auto entry = item.toDictionary();
+            if (!entry || !entry->value(ArchiveValue("payment")).toObjectOfClass<Payment>())
+                return nullptr;
+        }
+    }
+    return dictionary;
+}
+
+enum class DocumentsManagerTransferRead { Missing, Read, Unreadable };
+
+DocumentsManagerTransferRead documentsManagerReadTransfer(std::shared_ptr<ArchiveDictionary>& out,
+                                                          QString* error)
+{
+    const QString path = ZVNDocumentsManager::transferredPaymentsPath();
+    if (!QFileInfo::exists(path))
+        return DocumentsManagerTransferRead::Missing;
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(ZVNData::secureCodingClasses(), path,
+                                                                        error, documentsManagerTransferLimits());
+    out = documentsManagerTransferDictionary(root);
+    if (!out) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("The transferred payments file holds no dictionary of payment lists.");
+        return DocumentsManagerTransferRead::Unreadable;
+    }
+    return DocumentsManagerTransferRead::Read;
+}
+
+// Moves an unreadable file out of the way under a name no earlier one took.
+bool documentsManagerMoveAside(const QString& path, const char* context)
+{
+    QString aside = path + QStringLiteral(".unreadable");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-%1").arg(n);
+    if (QFile::rename(path, aside))
+        return true;
+    documentsManagerReport(QStringLiteral("Could not move the unreadable file %1 aside").arg(path), context);
+    return false;
+}
+
+bool documentsManagerWriteTransfer(const std::shared_ptr<ArchiveDictionary>& dictionary, const char* context)
+{
+    const QString path = ZVNDocumentsManager::transferredPaymentsPath();
+    if (dictionary->entries.empty()) {
+        if (QFile::remove(path) || !QFileInfo::exists(path))
+            return true;
+        documentsManagerReport(QStringLiteral("Could not remove the file, the error is:\n%1").arg(path), context);
+        return false;
+    }
+    QString error;
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(dictionary), &error);
+    if (data.isEmpty()) {
+        documentsManagerReport(
+            QStringLiteral("Could not archive the imported payments file, the error is:\n%1").arg(error), context);
+        return false;
+    }
+    if (!ZVNDocument::writeObjectToFileSaveImmediately(QVariant(data), path)) {
+        documentsManagerReport(QStringLiteral("Could not write the file, the error is:\n%1").arg(path), context);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ZVNDocumentsManager& ZVNDocumentsManager::sharedDocumentsManager()
+{
+    static ZVNDocumentsManager manager;
+    return manager;
+}
+
+ZVNDocumentsManager::ZVNDocumentsManager()
+{
+    ZVNBindersManager::setMainWindowDocumentNameProvider([this] {
+        return current_ ? QFileInfo(current_->fileURL()).fileName() : QString();
+    });
+}
+
+ZVNDocumentsManager::~ZVNDocumentsManager()
+{
+    ZVNBindersManager::setMainWindowDocumentNameProvider({});
+}
+
+QString ZVNDocumentsManager::packagePath()
+{
+    return currentDatabasePath();
+}
+
+QString ZVNDocumentsManager::transferredPaymentsPath()
+{
+    return QDir(packagePath()).filePath(transferredPaymentsFileName());
+}
+
+QString ZVNDocumentsManager::documentsNameWithoutExtension(const QString& fileName)
+{
+    const QString suffix = QLatin1Char('.') + ZVNDocument::fileExtension();
+    return fileName.endsWith(suffix) ? fileName.chopped(suffix.size()) : fileName;
+}
+
+QString ZVNDocumentsManager::safeBinderName(const QString& name)
+{
+    QString safe = pathSavyString(documentsNameWithoutExtension(name.trimmed())).trimmed();
+    for (QChar& c : safe)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    if (safe.size() > documentsManagerMaxNameLength)
+        safe = safe.left(documentsManagerMaxNameLength).trimmed();
+    return isPlainFileName(safe) ? safe : QString();
+}
+
+QStringList ZVNDocumentsManager::binderNames() const
+{
+    return ZVNBinderLists::documentsNamesForMenu();
+}
+
+QStringList ZVNDocumentsManager::takenNames() const
+{
+    QStringList names = ZVNBinderLists::documentsNamesForMenu();
+    for (const QString& hidden : ZVNBinderLists::hiddenDocumentsNames())
+        names << documentsNameWithoutExtension(hidden);
+    return names;
+}
+
+QString ZVNDocumentsManager::uniqueBinderName(const QString& name) const
+{
+    QString safe = safeBinderName(name);
+    if (safe.isEmpty())
+        safe = safeBinderName(localizedMiscString(QStringLiteral("defaultDocumentTitle")));
+    if (safe.isEmpty())
+        return QString();
+    return incrementedStringForStringsInArray(safe, takenNames());
+}
+
+bool ZVNDocumentsManager::databaseUsedBySomebodyElse(const char* context) const
+{
+    if (!ZVNLock::locks()->isDatabaseUsedBySomebodyElse())
+        return false;
+    documentsManagerReport(QStringLiteral("The database is used by somebody else"), context);
+    return true;
+}
+
+// --- Creating ---------------------------------------------------------------------------------------------
+
+bool ZVNDocumentsManager::createEmptyDatabase(const QString& firstBinderName)
+{
+    const char* context = "-[ZVNDocumentsManager createEmptyDatabase]";
+    const QString path = defaultDatabasePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    if (QFileInfo::exists(path)) {
+        const QString stamped = localizedMiscString(QStringLiteral("defaultDatabaseName")).arg(
+                                    QDate::currentDate().toString(QStringLiteral("yyyy'-'MM'-'dd")))
+                                + QLatin1Char('.') + databasePackageExtension();
+        QString target = QDir(QFileInfo(path).absolutePath()).filePath(pathSavyString(stamped));
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = QDir(QFileInfo(path).absolutePath())
+                         .filePath(pathSavyString(QFileInfo(stamped).completeBaseName())
+                                   + QStringLiteral("-%1.").arg(n) + databasePackageExtension());
+        if (!QFile::rename(path, target)) {
+            documentsManagerReport(QStringLiteral("Could not rename database, the error is:\n%1").arg(path),
+                                   context);
+            return false;
+        }
+    }
+    QDir package(path);
+    if (!package.mkpath(QStringLiteral(".")) || !package.mkpath(QStringLiteral("Downloads"))
+        || !package.mkpath(QStringLiteral("EDocuments")))
+        return false;
+    if (!PropertyList::writeFile(package.filePath(edition4DatabaseInfoFileName()), PlistValue::dictionary(),
+                                 PropertyList::Format::Xml))
+        return false;
+    if (currentDatabasePath() != path)
+        return true; // a custom location is in use: the new package waits at the default place
+    return createDocumentNamed(firstBinderName);
+}
+
+bool ZVNDocumentsManager::createDocumentNamed(const QString& name, QString* createdName)
+{
+    const char* context = "-[ZVNDocumentsManager createDocumentNamedZV6:]";
+    if (databaseUsedBySomebodyElse(context))
+        return false;
+    const QString newName = uniqueBinderName(name);
+    if (newName.isEmpty())
+        return false;
+    ZVNDocument document;
+    document.setupZvnData();
+    QString error;
+    if (!document.writeToURL(documentsManagerBinderPath(newName), &error)) {
+        documentsManagerReport(error, context);
+        return false;
+    }
+    if (createdName)
+        *createdName = newName;
+    return defineDocumentNamedAsCurrent(newName + QLatin1Char('.') + ZVNDocument::fileExtension());
+}
+
+bool ZVNDocumentsManager::createNewDocumentNamedWithPartialDataFrom(const QString& name,
+                                                                    const QString& sourceFileName,
+                                                                    QString* createdName)
+{
+    const char* context = "-[ZVNDocumentsManager createNewDocumentNamed:withPartialDataFrom:]";
+    if (databaseUsedBySomebodyElse(context))
+        return false;
+    if (!isPlainFileName(sourceFileName)) {
+        documentsManagerReport(QStringLiteral("Not a binder of the package: %1").arg(sourceFileName), context);
+        return false;
+    }
+    const QString newName = uniqueBinderName(name);
+    if (newName.isEmpty())
+        return false;
+    if (current_ && QFileInfo(current_->fileURL()).fileName() == sourceFileName)
+        current_->saveWithWaitPanel();
+    // Read from the source and written once, so no plain copy of the source stays behind on a failure.
+    ZVNDocument document;
+    QString error;
+    if (!document.readFromURL(QDir(packagePath()).filePath(sourceFileName), &error)) {
+        documentsManagerReport(error, context);
+        return false;
+    }
+    document.zvnData().removeDataExceptBeneficiariesGroupsMyAccounts();
+    if (!document.writeToURL(documentsManagerBinderPath(newName), &error)) {
+        documentsManagerReport(error, context);
+        return false;
+    }
+    document.closeSuper();
+    if (createdName)
+        *createdName = newName;
+    return defineDocumentNamedAsCurrent(newName + QLatin1Char('.') + ZVNDocument::fileExtension());
+}
+
+// --- Opening and closing ------------------------------------------------------------------------------------
+
+bool ZVNDocumentsManager::defineDocumentNamedAsCurrent(const QString& fileName)
+{
+    const char* context = "-[ZVNDocumentsManager defineDocumentNamedAsCurrent:]";
+    if (!isPlainFileName(fileName) || !fileName.endsWith(QLatin1Char('.') + ZVNDocument::fileExtension())) {
+        documentsManagerReport(QStringLiteral("Not a binder file name: %1").arg(fileName), context);
+        return false;
+    }
+    const QString name = documentsNameWithoutExtension(fileName);
+    if (current_ && current_->fileURL() == documentsManagerBinderPath(name))
+        return true;
+    auto lock = ZVNLock::locks();
+    if (lock->isBinderUsedBySomebodyElse(name))
+        return false;
+
+    auto& binders = ZVNBindersManager::sharedBindersManager();
+    const QString previousRecord = binders.currentDocumentNameForCurrentUserDefinedInDatabasePlist();
+    binders.setCurrentDocumentNameDefinedInDatabasePlist(fileName);
+    auto document = std::make_unique<ZVNDocument>();
+    QString error;
+    const bool opened = document->readFromURL(documentsManagerBinderPath(name), &error);
+    if (!opened || !lock->lockDocument(name)) {
+        if (!opened)
+            documentsManagerReport(error, context);
+        // Nobody is to be sent to a binder that cannot be opened at the next start.
+        binders.setCurrentDocumentNameDefinedInDatabasePlist(previousRecord.isNull() ? QString("")
+                                                                                     : previousRecord);
+        return false;
+    }
+    const QString previousName = currentBinderName_;
+    if (current_ && !closeDocument(current_.get())) {
+        lock->unlockDocument(name);
+        binders.setCurrentDocumentNameDefinedInDatabasePlist(previousRecord.isNull() ? QString("")
+                                                                                     : previousRecord);
+        return false;
+    }
+    if (!previousName.isEmpty() && previousName != name)
+        ZVNLock::locks()->unlockDocument(previousName);
+    current_ = std::move(document);
+    current_->setDidCancelNewDocument(true);
+    currentBinderName_ = name;
+    ZVNFastSaveManager::sharedFastSaveManager().setCurrentBinderName(name);
+    binders.cacheCurrentDocumentNameDefinedInMainWindow();
+    importTransferredPayments();
+    return true;
+}
+
+void ZVNDocumentsManager::releaseCurrent(bool save)
+{
+    if (!current_)
+        return;
+    if (save)
+        current_->close();
+    else
+        current_->closeSuper();
+    current_.reset();
+    currentBinderName_.clear();
+    ZVNBindersManager::sharedBindersManager().cacheCurrentDocumentNameDefinedInMainWindow();
+}
+
+bool ZVNDocumentsManager::closeDocument(ZVNDocument* document)
+{
+    if (!document)
+        return false;
+    if (document == current_.get() && !shouldNotDeleteBackup_) {
+        auto& fastSave = ZVNFastSaveManager::sharedFastSaveManager();
+        fastSave.setPaymentsToSave(document->zvnData().currentPaymentsArray());
+        fastSave.saveDocumentFastRemovingPreviousBackup();
+    }
+    return document->close();
+}
+
+bool ZVNDocumentsManager::closeCurrentDocument()
+{
+    if (!current_)
+        return true;
+    if (!closeDocument(current_.get()))
+        return false;
+    current_.reset();
+    currentBinderName_.clear();
+    ZVNBindersManager::sharedBindersManager().cacheCurrentDocumentNameDefinedInMainWindow();
+    return true;
+}
+
+bool ZVNDocumentsManager::closeAllDocuments()
+{
+    return closeCurrentDocument();
+}
+
+bool ZVNDocumentsManager::showFirstDocumentNotUsed()
+{
+    auto lock = ZVNLock::locks();
+    for (const QString& name : ZVNBinderLists::documentsNamesForMenu())
+        if (!lock->isBinderUsedBySomebodyElse(name)
+            && defineDocumentNamedAsCurrent(name + QLatin1Char('.') + ZVNDocument::fileExtension()))
+            return true;
+    return false;
+}
+
+// --- Deleting and renaming ----------------------------------------------------------------------------------
+
+bool ZVNDocumentsManager::deleteCurrentDocument()
+{
+    const char* context = "-[ZVNDocumentsManager deleteCurrentDocument]";
+    if (!current_ || databaseUsedBySomebodyElse(context))
+        return false;
+    const QString name = currentBinderName_;
+    const QString path = documentsManagerBinderPath(name);
+    const qsizetype bindersBefore = ZVNBinderLists::documentsNames().size();
+    ZVNFastSaveManager::sharedFastSaveManager().deleteTemporaryBackup();
+    databaseIsBeingRestored_ = true;
+    // The binder goes as it is on disk: nothing of it is saved any more.
+    releaseCurrent(false);
+    QString error;
+    if (!FileSystem::moveToTrash(path, &error) && !FileSystem::removeItem(path, &error)) {
+        documentsManagerReport(error, context);
+        databaseIsBeingRestored_ = false;
+        defineDocumentNamedAsCurrent(name + QLatin1Char('.') + ZVNDocument::fileExtension());
+        return false;
+    }
+    ZVNLock::locks()->unlockDocument(name);
+    bool shown = false;
+    if (bindersBefore < 2)
+        shown = createDocumentNamed(QString());
+    else
+        shown = showFirstDocumentNotUsed();
+    databaseIsBeingRestored_ = false;
+    return shown || bindersBefore >= 2;
+}
+
+bool ZVNDocumentsManager::renameCurrentDocument(const QString& newName, QString* givenName)
+{
+    const char* context = "-[ZVNDocumentsManager renameDocument6:]";
+    if (!current_ || databaseUsedBySomebodyElse(context))
+        return false;
+    const QString oldName = currentBinderName_;
+    const QString safe = safeBinderName(newName);
+    if (safe.isEmpty())
+        return false;
+    if (safe == oldName) {
+        if (givenName)
+            *givenName = oldName;
+        return true;
+    }
+    if (takenNames().contains(safe)) {
+        documentsManagerReport(QStringLiteral("A binder named %1 exists already").arg(safe), context);
+        return false;
+    }
+    QString error;
+    if (!current_->saveWithWaitPanel(&error)) {
+        documentsManagerReport(error, context);
+        return false;
+    }
+    ZVNFastSaveManager::sharedFastSaveManager().deleteTemporaryBackup();
+    const QString oldPath = documentsManagerBinderPath(oldName);
+    const QString newPath = documentsManagerBinderPath(safe);
+    // QFile::rename never replaces an existing file.
+    if (!QFile::rename(oldPath, newPath)) {
+        documentsManagerReport(QStringLiteral("Could not rename %1 to %2").arg(oldPath, newPath), context);
+        return false;
+    }
+    // The old document would save to the old path: it is let go (it was just saved) and the binder opened
+    // afresh under its new name, taking that name's lock.
+    releaseCurrent(false);
+    auto lock = ZVNLock::locks();
+    lock->unlockDocument(oldName);
+    lock->unlockDocument(safe);
+    const QString newFileName = safe + QLatin1Char('.') + ZVNDocument::fileExtension();
+    if (!defineDocumentNamedAsCurrent(newFileName)) {
+        documentsManagerReport(QStringLiteral("Could not open the renamed binder %1").arg(newFileName), context);
+        return false;
+    }
+    if (givenName)
+        *givenName = safe;
+    return true;
+}
+
+// --- Transferred payments -----------------------------------------------------------------------------------
+
+bool ZVNDocumentsManager::transferPaymentsToBinder(const PaymentList& payments, const QString& binderName)
+{
+    const char* context = "-[ZVNDocumentsManager transferPaymentsToBinder:]";
+    if (!current_ || payments.isEmpty() || binderName == currentBinderName_
+        || !ZVNBinderLists::documentsNamesForMenu().contains(binderName))
+        return false;
+    std::shared_ptr<ArchiveDictionary> dictionary;
+    QString error;
+    switch (documentsManagerReadTransfer(dictionary, &error)) {
+    case DocumentsManagerTransferRead::Missing:
+        dictionary = ArchiveDictionary::make(true);
+        break;
+    case DocumentsManagerTransferRead::Read:
+        break;
+    case DocumentsManagerTransferRead::Unreadable:
+        documentsManagerReport(error, context);
+        // What it may still hold is kept for a look, never overwritten by the new transfer.
+        if (!documentsManagerMoveAside(transferredPaymentsPath(), context))
+            return false;
+        dictionary = ArchiveDictionary::make(true);
+        break;
+    }
+    auto items = dictionary->value(ArchiveValue(binderName)).toArray();
+    if (!items) {
+        items = ArchiveArray::make({}, true);
+        dictionary->insert(ArchiveValue(binderName), ArchiveValue(items));
+    }
+    for (const auto& payment : payments) {
+        auto entry = ArchiveDictionary::make(true);
+        entry->insert(ArchiveValue("payment"), ArchiveValue(payment));
+        items->items.emplace_back(entry);
+    }
+    if (!documentsManagerWriteTransfer(dictionary, context))
+        return false;
+    for (const auto& payment : payments)
+        current_->deletePaymentKeepingPDF(payment);
+    return true;
+}
+
+int ZVNDocumentsManager::importTransferredPayments()
+{
+    const char* context = "-[ZVNDocumentsManager importTransferredPayments]";
+    if (!current_)
+        return 0;
+    std::shared_ptr<ArchiveDictionary> dictionary;
+    QString error;
+    const auto read = documentsManagerReadTransfer(dictionary, &error);
+    if (read == DocumentsManagerTransferRead::Unreadable)
+        documentsManagerReport(error, context); // stays for the next opening (or a transfer moves it aside)
+    if (read != DocumentsManagerTransferRead::Read)
+        return 0;
+    const auto items = dictionary->value(ArchiveValue(currentBinderName_)).toArray();
+    if (!items)
+        return 0;
+    PaymentList added;
+    for (const auto& item : items->items) {
+        const auto payment = item.toDictionary()->value(ArchiveValue("payment")).toObjectOfClass<Payment>();
+        current_->addPaymentWithAutomaticItems(payment);
+        added << payment;
+    }
+    // The payments must be in the binder's file before they leave the transfer file; when either write
+    // fails they are taken out again and wait for the next opening, so they are never taken in twice.
+    if (!current_->saveDocument(&error)) {
+        documentsManagerReport(error, context);
+        for (const auto& payment : added)
+            current_->deletePayment(payment);
+        return 0;
+    }
+    dictionary->remove(ArchiveValue(currentBinderName_));
+    if (!documentsManagerWriteTransfer(dictionary, context)) {
+        for (const auto& payment : added)
+            current_->deletePayment(payment);
+        current_->saveDocument();
+        return 0;
+    }
+    return int(added.size());
+}
+
+void ZVNDocumentsManager::cleanupTemporaryBackups()
+{
+    if (shouldNotDeleteBackup_)
+        return;
+    const QDir package(packagePath());
+    for (const QFileInfo& info : package.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (info.fileName().startsWith(QLatin1Char('.')) || info.suffix() != QStringLiteral("zvnTemp"))
+            continue;
+        if (!QFile::remove(info.filePath()))
+            documentsManagerReport(
+                QStringLiteral("Could not delete temporary backup, error %1").arg(info.fileName()),
+                "-[ZVNDocumentsManager cleanupTemporaryBackups]");
+    }
+}
