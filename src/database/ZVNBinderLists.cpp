@@ -85,8 +85,10 @@ QStringList documentsNamesAtPath(const QString& folder)
             continue;
         if (QFile::rename(temporary, to))
             names << repaired;
-        else
-            QFile::rename(temporary, from);
+        else if (!QFile::rename(temporary, from))
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("The binder \"%1\" could not be renamed back from \"%2\"").arg(name, temporary),
+                "-[ZVNDocumentsManager documentsNamesAtPath:]");
     }
     return names;
 }

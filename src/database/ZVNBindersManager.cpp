@@ -66,7 +66,7 @@ std::optional<PlistValue> ZVNBindersManager::currentBinderForUserDictionary() co
     return value;
 }
 
-PlistValue ZVNBindersManager::readableRecordDictionary()
+std::optional<PlistValue> ZVNBindersManager::readableRecordDictionary()
 {
     const QString path = recordFilePath();
     if (!QFileInfo::exists(path))
@@ -75,12 +75,16 @@ PlistValue ZVNBindersManager::readableRecordDictionary()
     auto value = PropertyList::readFile(path, &error);
     if (value && value->isDictionary())
         return *value;
-    // Keep what could not be read: it may hold other people's records.
+    // Keep what could not be read: it may hold other people's records. When it cannot be set aside, nothing
+    // is written over it.
     const QString aside = path + QStringLiteral(".unreadable");
     QFile::remove(aside);
-    if (!QFile::rename(path, aside))
-        bindersManagerLog(QStringLiteral("Could not set aside the unreadable %1").arg(recordFileName()),
+    if (!QFile::rename(path, aside)) {
+        bindersManagerLog(QStringLiteral("%1 could not be read (%2) nor set aside; it is left as it is")
+                              .arg(recordFileName(), error.isEmpty() ? QStringLiteral("not a dictionary") : error),
                           "-[ZVNBindersManager readableRecordDictionary]");
+        return std::nullopt;
+    }
     bindersManagerLog(QStringLiteral("%1 could not be read (%2); it was set aside")
                           .arg(recordFileName(), error.isEmpty() ? QStringLiteral("not a dictionary") : error),
                       "-[ZVNBindersManager readableRecordDictionary]");
@@ -101,8 +105,8 @@ QString ZVNBindersManager::currentDocumentNameForCurrentUserDefinedInDatabasePli
     if (const auto dictionary = currentBinderForUserDictionary())
         return dictionary->value(hostAndUserName()).toString();
     // Missing, or unreadable and now set aside: start an empty record.
-    writeRecordDictionary(readableRecordDictionary(),
-                          "-[ZVNBindersManager currentDocumentNameForCurrentUserDefinedInDatabasePlist]");
+    if (const auto fresh = readableRecordDictionary())
+        writeRecordDictionary(*fresh, "-[ZVNBindersManager currentDocumentNameForCurrentUserDefinedInDatabasePlist]");
     return QString();
 }
 
@@ -139,9 +143,11 @@ bool ZVNBindersManager::setCurrentDocumentNameDefinedInDatabasePlist(const QStri
         bindersManagerLog(QStringLiteral("Zolvan: document name is nil"), context);
         return false;
     }
-    PlistValue dictionary = readableRecordDictionary();
-    dictionary.insert(hostAndUserName(), PlistValue(name));
-    return writeRecordDictionary(dictionary, context);
+    auto dictionary = readableRecordDictionary();
+    if (!dictionary)
+        return false;
+    dictionary->insert(hostAndUserName(), PlistValue(name));
+    return writeRecordDictionary(*dictionary, context);
 }
 
 QString ZVNBindersManager::currentDocumentNameDefinedInMainWindow()

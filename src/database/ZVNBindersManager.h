@@ -53,8 +53,9 @@ public:
 
 private:
     ZVNBindersManager() = default;
-    // The record file as a dictionary: an empty one when missing; one moved aside first when unreadable.
-    PlistValue readableRecordDictionary();
+    // The record file as a dictionary: an empty one when missing or when the unreadable file was moved
+    // aside; no value when an unreadable file could not be moved aside (then nothing may be written).
+    std::optional<PlistValue> readableRecordDictionary();
     bool writeRecordDictionary(const PlistValue& dictionary, const char* context);
 
     mutable std::mutex cacheMutex_;

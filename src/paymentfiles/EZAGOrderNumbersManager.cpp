@@ -108,10 +108,12 @@ void EZAGOrderNumbersManager::loadNumbersFromDisk()
             // Kept for a look by support instead of being overwritten by the next raise.
             const QString aside = file + QStringLiteral(".unreadable");
             QFile::remove(aside);
-            QFile::rename(file, aside);
+            const bool movedAside = QFile::rename(file, aside);
             errorLogReport(
-                QStringLiteral("The EZAG order numbers could not be read (%1); the file was moved to %2")
-                    .arg(error.isEmpty() ? QStringLiteral("not a dictionary") : error, aside),
+                QStringLiteral("The EZAG order numbers could not be read (%1); %2")
+                    .arg(error.isEmpty() ? QStringLiteral("not a dictionary") : error,
+                         movedAside ? QStringLiteral("the file was moved to %1").arg(aside)
+                                    : QStringLiteral("the file could not be moved aside")),
                 QStringLiteral("-[EZAGOrderNumbersManager loadNumbersFromDisk]"));
         }
     }
