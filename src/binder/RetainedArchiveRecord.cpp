@@ -111,7 +111,7 @@ std::shared_ptr<ZVNEDocument> ZVNEDocument::makeNew()
     return std::make_shared<ZVNEDocument>();
 }
 
-std::shared_ptr<ZVNBankEntry> ZVNBankEntry::makeNew()
+std::shared_ptr<RetainedBankEntry> RetainedBankEntry::makeNew()
 {
-    return std::make_shared<ZVNBankEntry>();
+    return std::make_shared<RetainedBankEntry>();
 }

@@ -38,11 +38,12 @@ private:
     std::vector<Field> fields_;
 };
 
-#define ZVN_RETAINED_CLASS(Name)                                                                             \
+#define ZVN_RETAINED_CLASS(Name) ZVN_RETAINED_CLASS_NAMED(Name, #Name)
+#define ZVN_RETAINED_CLASS_NAMED(Name, ArchiveName)                                                          \
     class Name : public RetainedArchiveRecord                                                                \
     {                                                                                                        \
     public:                                                                                                  \
-        static QString staticArchiveClassName() { return QStringLiteral(#Name); }                            \
+        static QString staticArchiveClassName() { return QStringLiteral(ArchiveName); }                      \
         QString archiveClassName() const override { return staticArchiveClassName(); }                       \
         /* A new object with the keys a fresh one of the class is written with. */                           \
         static std::shared_ptr<Name> makeNew();                                                              \
@@ -54,8 +55,10 @@ ZVN_RETAINED_CLASS(ZVNPdfOcrManager)
 ZVN_RETAINED_CLASS(ZVNBankLogins)
 // An earlier edition's e-documents store, found in old binders and never written again.
 ZVN_RETAINED_CLASS(ZVNEDocumentsManager)
-// The records such a store holds, and the statement entries they refer to.
+// The records such a store holds, and the statement entries they refer to (kept as they are: the
+// working statement entry class, ZVNBankEntry, lives with the shared statement store above the binder).
 ZVN_RETAINED_CLASS(ZVNEDocument)
-ZVN_RETAINED_CLASS(ZVNBankEntry)
+ZVN_RETAINED_CLASS_NAMED(RetainedBankEntry, "ZVNBankEntry")
 
 #undef ZVN_RETAINED_CLASS
+#undef ZVN_RETAINED_CLASS_NAMED

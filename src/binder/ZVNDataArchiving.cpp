@@ -258,7 +258,7 @@ const ArchiveClassSet& ZVNData::secureCodingClasses()
         set.add<ZVNBankLogins>();
         set.add<ZVNEDocumentsManager>();
         set.add<ZVNEDocument>();
-        set.add<ZVNBankEntry>();
+        set.add<RetainedBankEntry>();
         set.addFoundation(
             {QStringLiteral("NSString"), QStringLiteral("NSMutableString"), QStringLiteral("NSNumber"),
              QStringLiteral("NSDecimalNumber"), QStringLiteral("NSDate"), QStringLiteral("NSData"),

@@ -1,0 +1,518 @@
+#include "database/ZVNBankEntry.h"
+
+#include "binder/ZVNData.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "model/MyAccount.h"
+#include "platform/DateFormat.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "rules/AccountRules.h"
+#include "rules/ZVNClearingsManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// The part of every identifier that tells this run from all others: the counter restarts at each launch,
+// so the counter alone would repeat identifiers of earlier runs made with the same date.
+const QString& bankEntryRunToken()
+{
+    static const QString token = [] {
+        const quint64 value = QRandomGenerator::system()->generate64();
+        return QString::number(value & 0xFFFFFFFFFFFFull, 16).rightJustified(12, QLatin1Char('0'));
+    }();
+    return token;
+}
+
+std::atomic<quint64>& bankEntryCounter()
+{
+    static std::atomic<quint64> counter{0};
+    return counter;
+}
+
+int bankEntryCompareDates(const QDateTime& a, const QDateTime& b)
+{
+    const bool hasA = a.isValid();
+    const bool hasB = b.isValid();
+    if (!hasA || !hasB)
+        return int(hasA) - int(hasB);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool bankEntrySameDecimal(const std::optional<Decimal>& a, const std::optional<Decimal>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return *a == *b;
+}
+
+// The account as an IBAN can be compared: the IBAN when the entry has one, else the account, upper-case
+// and without blanks.
+QString bankEntryComparableAccount(const BankEntryRecord& record)
+{
+    const QString& account = record.iban.isEmpty() ? record.account : record.iban;
+    QString compact = account;
+    compact.remove(QLatin1Char(' '));
+    return compact.toUpper();
+}
+
+QString bankEntryTextOrEmpty(const QString& text)
+{
+    return text.isNull() ? QString() : text;
+}
+
+void bankEntryEncodeNumber(KeyedArchiver& coder, const std::optional<Decimal>& value, const char* key)
+{
+    if (value)
+        coder.encodeDecimalForKey(*value, key);
+}
+
+} // namespace
+
+ZVNBankEntry::ZVNBankEntry() = default;
+
+QString ZVNBankEntry::uniqueIdentifierForDate(const QDateTime& date)
+{
+    const quint64 number = ++bankEntryCounter();
+    const QString stamp = DateFormat::format(date.isValid() ? date : QDateTime::currentDateTime(),
+                                             QStringLiteral("yyyyMMddHHmmss"));
+    return stamp + QString::number(number).rightJustified(6, QLatin1Char('0')) + bankEntryRunToken();
+}
+
+std::shared_ptr<ZVNBankEntry> ZVNBankEntry::bankEntryWithDate(const QDateTime& date)
+{
+    auto entry = std::make_shared<ZVNBankEntry>();
+    entry->uID_ = uniqueIdentifierForDate(date);
+    entry->version_ = currentVersion;
+    return entry;
+}
+
+std::shared_ptr<ZVNBankEntry> ZVNBankEntry::bankEntryWithRecord(BankEntryRecord record)
+{
+    auto entry = bankEntryWithDate(record.creationDate);
+    const QString detailedText = std::move(record.detailedText);
+    entry->record_ = std::move(record);
+    entry->setDetailedText(detailedText);
+    entry->record_.bank = currentBankCode(entry->record_.bank);
+    return entry;
+}
+
+void ZVNBankEntry::setDetailedText(const QString& value)
+{
+    record_.detailedText =
+        record_.preserveLineBreaks || value.isNull() ? value : splittedDetailedText(value);
+    numberOfTextLines_ = -1; // a new text is counted again
+}
+
+QString ZVNBankEntry::splittedDetailedText(const QString& text)
+{
+    QString flat = text;
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (flat.size() < 41)
+        return flat;
+    const QStringList words = flat.split(QLatin1Char(' '));
+    QString result;
+    QString line;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        const bool last = i == words.size() - 1;
+        if (word.size() + line.size() <= 39 && !last) {
+            if (!line.isEmpty())
+                line += QLatin1Char(' ');
+            line += word;
+            continue;
+        }
+        if (!result.isEmpty())
+            result += QLatin1Char('\n');
+        result += line;
+        if (!last) {
+            line = word;
+        } else {
+            result += QLatin1Char(' ');
+            result += word;
+        }
+    }
+    return result;
+}
+
+// --- Bank ----------------------------------------------------------------------------------------------
+
+QString ZVNBankEntry::bank() const
+{
+    if (!record_.bank.isNull())
+        return record_.bank;
+    if (derivedBankKnown_)
+        return derivedBank_;
+    derivedBankKnown_ = true;
+    QString iban;
+    if (isSwissIBAN(record_.account))
+        iban = record_.account;
+    else if (!record_.iban.isEmpty())
+        iban = record_.iban;
+    derivedBank_ = iban.isEmpty()
+                       ? QString()
+                       : ZVNClearingsManager::sharedClearingsManager().bankNameShortForIbanAsDirectory(iban);
+    if (derivedBank_.isEmpty())
+        derivedBank_ = QString();
+    return derivedBank_;
+}
+
+void ZVNBankEntry::setBank(const QString& value)
+{
+    record_.bank = value.isNull() ? QString() : currentBankCode(value);
+    derivedBankKnown_ = false;
+    if (!value.isNull())
+        return;
+    const QString folderName = record_.iban.isEmpty() ? record_.account : record_.iban;
+    // Without a database there is no Downloads tree to look in.
+    if (!folderName.isEmpty() && QFileInfo(downloadsFolderPath()).isDir() &&
+        !downloadsFolderContainingFile(folderName).isNull())
+        return;
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+        QStringLiteral("Bank is nil"), "-[ZVNBankEntry setBank:]");
+}
+
+// --- Derived values --------------------------------------------------------------------------------------
+
+qint64 ZVNBankEntry::numberOfTextLines() const
+{
+    if (numberOfTextLines_ < 0)
+        numberOfTextLines_ = record_.detailedText.count(QLatin1Char('\n')) + 1;
+    return numberOfTextLines_;
+}
+
+QString ZVNBankEntry::bankEntryYear() const
+{
+    const QDate day = record_.date.isValid() ? record_.date.date() : QDate::currentDate();
+    return QString::number(day.year());
+}
+
+QString ZVNBankEntry::bankEntryMonth() const
+{
+    const QDate day = record_.date.isValid() ? record_.date.date() : QDate::currentDate();
+    return QString::number(day.month());
+}
+
+QString ZVNBankEntry::bankEntryQuarter() const
+{
+    const QDate day = record_.date.isValid() ? record_.date.date() : QDate::currentDate();
+    return QStringLiteral("Q%1").arg((day.month() - 1) / 3 + 1);
+}
+
+bool ZVNBankEntry::isAmountNegative() const
+{
+    return record_.amount && *record_.amount < Decimal::zero();
+}
+
+bool ZVNBankEntry::isBalanceNegative() const
+{
+    return record_.balance && *record_.balance < Decimal::zero();
+}
+
+QString ZVNBankEntry::filePath() const
+{
+    const QString& name = record_.fileName;
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return QString();
+    // A name read from a file stays inside its account folder.
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return QString();
+    }
+    const QString account = record_.iban.isEmpty() ? record_.account : record_.iban;
+    if (account.isEmpty())
+        return QString();
+    QString bankCode = bank();
+    if (bankCode.isEmpty())
+        bankCode = bankShortForIBANFolder(accountFolderNameForAccount(account));
+    if (bankCode.isEmpty())
+        return QString();
+    const QString folder = accountDownloadsFolderPath(bankCode, account);
+    if (folder.isNull())
+        return QString();
+    return folder + QLatin1Char('/') + name;
+}
+
+bool ZVNBankEntry::hasFileOnDisk() const
+{
+    const QString path = filePath();
+    return !path.isNull() && QFileInfo::exists(path);
+}
+
+QVariantMap ZVNBankEntry::plistRepresentation() const
+{
+    QVariantMap map;
+    const auto put = [&map](const char* key, const QString& value) {
+        if (!value.isNull())
+            map.insert(QString::fromLatin1(key), value);
+    };
+    put("uID", uID_);
+    put("detailedText", record_.detailedText);
+    put("filePath", filePath());
+    put("msgId", record_.msgId);
+    put("endToEndId", record_.endToEndId);
+    put("dateString", dateString());
+    return map;
+}
+
+QString ZVNBankEntry::description() const
+{
+    const auto decimal = [](const std::optional<Decimal>& value) {
+        return value ? value->toString() : QString();
+    };
+    const auto date = [](const QDateTime& value) {
+        return value.isValid() ? value.toString(Qt::ISODate) : QString();
+    };
+    const auto orNull = [](const QString& value) { return value.isNull() ? QStringLiteral("(null)") : value; };
+    return QStringLiteral("\nCurrency:      %1\nAmount:        %2\nBalance:       %3\nDate:          %4\n"
+                          "DateValue:     %5\nText:          %6\nDetailed text: %7\nAccount:       %8\n"
+                          "IBAN:          %9\nBank:          %10\nDuplicated:    %11\nAcctSvcrRef:   %12\n"
+                          "NtryRef:       %13")
+        .arg(record_.currency, decimal(record_.amount), decimal(record_.balance), date(record_.date),
+             date(record_.dateValue), record_.text, record_.detailedText, record_.account,
+             orNull(record_.iban))
+        .arg(bank(), record_.duplicated ? QString::number(*record_.duplicated) : QString(),
+             orNull(record_.acctSvcrRef), orNull(record_.ntryRef));
+}
+
+QVariant ZVNBankEntry::valueForKey(const QString& key) const
+{
+    const auto text = [](const QString& value) { return value.isNull() ? QVariant() : QVariant(value); };
+    const auto decimal = [](const std::optional<Decimal>& value) {
+        return value ? QVariant::fromValue(*value) : QVariant();
+    };
+    const auto date = [](const QDateTime& value) { return value.isValid() ? QVariant(value) : QVariant(); };
+    if (key == QLatin1String("amount"))
+        return decimal(record_.amount);
+    if (key == QLatin1String("balance"))
+        return decimal(record_.balance);
+    if (key == QLatin1String("currency"))
+        return text(record_.currency);
+    if (key == QLatin1String("date"))
+        return date(record_.date);
+    if (key == QLatin1String("dateValue"))
+        return date(record_.dateValue);
+    if (key == QLatin1String("dateOfUpdate"))
+        return date(record_.dateOfUpdate);
+    if (key == QLatin1String("dateOfExtract"))
+        return date(record_.dateOfExtract);
+    if (key == QLatin1String("dateString"))
+        return text(dateString());
+    if (key == QLatin1String("dateValueString"))
+        return text(dateValueString());
+    if (key == QLatin1String("account"))
+        return text(record_.account);
+    if (key == QLatin1String("iban"))
+        return text(record_.iban);
+    if (key == QLatin1String("uID"))
+        return text(uID_);
+    if (key == QLatin1String("bankEntryQuarter"))
+        return bankEntryQuarter();
+    if (key == QLatin1String("bankEntryYear"))
+        return bankEntryYear();
+    if (key == QLatin1String("bankEntryMonth"))
+        return bankEntryMonth();
+    if (key == QLatin1String("fileName"))
+        return text(record_.fileName);
+    if (key == QLatin1String("file"))
+        return text(file_);
+    if (key == QLatin1String("text"))
+        return text(record_.text);
+    if (key == QLatin1String("detailedText"))
+        return text(record_.detailedText);
+    if (key == QLatin1String("bank"))
+        return text(bank());
+    if (key == QLatin1String("eDocumentName"))
+        return text(eDocumentName_);
+    if (key == QLatin1String("msgId"))
+        return text(record_.msgId);
+    if (key == QLatin1String("pmtInfId"))
+        return text(record_.pmtInfId);
+    if (key == QLatin1String("endToEndId"))
+        return text(record_.endToEndId);
+    if (key == QLatin1String("attachementName"))
+        return text(record_.attachementName);
+    if (key == QLatin1String("ntryRef"))
+        return text(record_.ntryRef);
+    if (key == QLatin1String("acctSvcrRef"))
+        return text(record_.acctSvcrRef);
+    if (key == QLatin1String("flag"))
+        return flag_;
+    if (key == QLatin1String("preserveLineBreaks"))
+        return record_.preserveLineBreaks;
+    if (key == QLatin1String("numberOfTextLines"))
+        return numberOfTextLines();
+    if (key == QLatin1String("version"))
+        return version_;
+    if (key == QLatin1String("duplicated"))
+        return record_.duplicated ? QVariant(*record_.duplicated) : QVariant();
+    return QVariant();
+}
+
+// --- Identity and order ----------------------------------------------------------------------------------
+
+bool ZVNBankEntry::isEqual(const ZVNBankEntry& other) const
+{
+    if (this == &other)
+        return true;
+    if (typeid(*this) != typeid(other))
+        return false;
+    const BankEntryRecord& a = record_;
+    const BankEntryRecord& b = other.record_;
+    if (!bankEntrySameDecimal(a.amount, b.amount) || dateString() != other.dateString() ||
+        dateValueString() != other.dateValueString())
+        return false;
+    const bool isoA = !a.acctSvcrRef.isNull();
+    const bool isoB = !b.acctSvcrRef.isNull();
+    if (isoA && isoB)
+        return a.acctSvcrRef == b.acctSvcrRef && a.account == b.account &&
+               bankEntryTextOrEmpty(a.detailedText) == bankEntryTextOrEmpty(b.detailedText) &&
+               a.detailedText.isNull() == b.detailedText.isNull();
+    if (!isoA && !isoB)
+        return a.account == b.account && a.text == b.text && a.text.isNull() == b.text.isNull() &&
+               bankEntrySameDecimal(a.balance, b.balance) && a.currency == b.currency &&
+               a.duplicated == b.duplicated && bank() == other.bank();
+    // The same booking downloaded once as camt.053 and once in another format.
+    if (!a.balance || !b.balance)
+        return false;
+    const QString accountA = bankEntryComparableAccount(a);
+    return !accountA.isEmpty() && accountA == bankEntryComparableAccount(b) && *a.balance == *b.balance &&
+           a.currency == b.currency;
+}
+
+quint64 ZVNBankEntry::storeKey() const
+{
+    const quint64 amountHash = record_.amount ? quint64(record_.amount->hash()) : 0;
+    const QDate day = record_.date.isValid() ? record_.date.date() : QDate();
+    const QDate valueDay = record_.dateValue.isValid() ? record_.dateValue.date() : QDate();
+    return amountHash * 1099511628211ull ^ quint64(day.toJulianDay()) * 0x9E3779B97F4A7C15ull ^
+           quint64(valueDay.toJulianDay()) * 0xC2B2AE3D27D4EB4Full;
+}
+
+int ZVNBankEntry::compareForDate(const ZVNBankEntry& other) const
+{
+    return bankEntryCompareDates(record_.date, other.record_.date);
+}
+
+int ZVNBankEntry::compareForDateValue(const ZVNBankEntry& other) const
+{
+    return bankEntryCompareDates(record_.dateValue, other.record_.dateValue);
+}
+
+int ZVNBankEntry::compareForDateOfExtract(const ZVNBankEntry& other) const
+{
+    return bankEntryCompareDates(record_.dateOfExtract, other.record_.dateOfExtract);
+}
+
+int ZVNBankEntry::compare(const ZVNBankEntry& other) const
+{
+    if (const int order = compareForDate(other))
+        return order;
+    if (const int order = compareForDateValue(other))
+        return order;
+    if (const int order = compareForDateOfExtract(other))
+        return order;
+    return uID_.compare(other.uID_);
+}
+
+void ZVNBankEntry::updateBankEntryWithData(const ZVNData& data)
+{
+    if (version_ > 1)
+        return;
+    const QString account = record_.iban.isEmpty() ? record_.account : record_.iban;
+    const auto myAccount = data.myAccountWithAnyAccountRepresentation(account);
+    const QString bankCode = myAccount ? myAccount->myBank() : QString();
+    const QFileInfo path(file_);
+    QString name = path.fileName();
+    if (bankCode == QLatin1String("PF") && !name.isEmpty())
+        name = QFileInfo(path.path()).fileName() + QLatin1Char('/') + name;
+    setFileName(name.isEmpty() ? QString() : name);
+    setBank(bankCode.isEmpty() ? QString() : bankCode);
+    version_ = currentVersion;
+}
+
+// --- Keyed archive -----------------------------------------------------------------------------------------
+
+void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
+{
+    if (record_.duplicated)
+        coder.encodeObjectForKey(ArchiveValue(int64_t(*record_.duplicated)), "duplicated");
+    bankEntryEncodeNumber(coder, record_.amount, "amount");
+    coder.encodeStringForKey(record_.currency, "currency");
+    bankEntryEncodeNumber(coder, record_.balance, "balance");
+    coder.encodeDateForKey(record_.date, "date");
+    coder.encodeDateForKey(record_.dateValue, "dateValue");
+    coder.encodeDateForKey(record_.dateOfUpdate, "dateOfUpdate");
+    coder.encodeStringForKey(record_.text, "text");
+    coder.encodeStringForKey(record_.detailedText, "detailedText");
+    coder.encodeStringForKey(record_.account, "account");
+    coder.encodeStringForKey(record_.iban, "iban");
+    coder.encodeStringForKey(uID_, "uID");
+    coder.encodeStringForKey(file_, "file");
+    coder.encodeStringForKey(record_.fileName, "fileName");
+    coder.encodeStringForKey(eDocumentName_, "eDocumentName");
+    coder.encodeObjectForKey(ArchiveValue(flag_), "flag");
+    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), "version");
+    coder.encodeStringForKey(record_.bank, "bank");
+    coder.encodeObjectForKey(ArchiveValue(record_.preserveLineBreaks), "preserveLineBreaks");
+    coder.encodeStringForKey(record_.attachementName, "attachementName");
+    coder.encodeStringForKey(record_.msgId, "msgId");
+    coder.encodeStringForKey(record_.pmtInfId, "pmtInfId");
+    coder.encodeStringForKey(record_.endToEndId, "endToEndId");
+    coder.encodeStringForKey(record_.ntryRef, "ntryRef");
+    coder.encodeStringForKey(record_.acctSvcrRef, "acctSvcrRef");
+}
+
+bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
+{
+    const ArchiveValue duplicated = coder.decodeObjectForKey("duplicated");
+    if (duplicated.kind() == ArchiveValue::Kind::Integer)
+        record_.duplicated = duplicated.toInt64();
+    record_.amount = coder.decodeDecimalForKey("amount");
+    record_.currency = coder.decodeStringForKey("currency");
+    record_.balance = coder.decodeDecimalForKey("balance");
+    record_.date = coder.localDateTime(coder.decodeObjectForKey("date"));
+    record_.dateValue = coder.localDateTime(coder.decodeObjectForKey("dateValue"));
+    record_.dateOfUpdate = coder.localDateTime(coder.decodeObjectForKey("dateOfUpdate"));
+    record_.text = coder.decodeStringForKey("text");
+    record_.preserveLineBreaks = coder.decodeObjectForKey("preserveLineBreaks").toBool();
+    setDetailedText(coder.decodeStringForKey("detailedText"));
+    record_.account = coder.decodeStringForKey("account");
+    record_.iban = coder.decodeStringForKey("iban");
+    uID_ = coder.decodeStringForKey("uID");
+    file_ = coder.decodeStringForKey("file");
+    record_.fileName = coder.decodeStringForKey("fileName");
+    eDocumentName_ = coder.decodeStringForKey("eDocumentName");
+    flag_ = coder.decodeObjectForKey("flag").toBool();
+    // A record without bank finds it from its IBAN when asked (bank()); the "Bank is nil" check of
+    // setBank is not run here, since it walks the Downloads tree and writes the log for every such record
+    // of a store that may hold thousands.
+    const QString bankCode = coder.decodeStringForKey("bank");
+    record_.bank = bankCode.isNull() ? QString() : currentBankCode(bankCode);
+    const ArchiveValue version = coder.decodeObjectForKey("version");
+    version_ = version.kind() == ArchiveValue::Kind::Integer ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
+                                                             : 0;
+    record_.attachementName = coder.decodeStringForKey("attachementName");
+    record_.msgId = coder.decodeStringForKey("msgId");
+    record_.pmtInfId = coder.decodeStringForKey("pmtInfId");
+    record_.endToEndId = coder.decodeStringForKey("endToEndId");
+    record_.ntryRef = coder.decodeStringForKey("ntryRef");
+    record_.acctSvcrRef = coder.decodeStringForKey("acctSvcrRef");
+    numberOfTextLines_ = -1;
+    return !coder.hasFailed();
+}
+
+const ArchiveClassSet& ZVNBankEntry::secureCodingClasses()
+{
+    static const ArchiveClassSet classes = ArchiveClassSet().add<ZVNBankEntry>().addFoundation(
+        {QStringLiteral("NSNull"), QStringLiteral("NSNumber"), QStringLiteral("NSDecimalNumber"),
+         QStringLiteral("NSString"), QStringLiteral("NSMutableString"), QStringLiteral("NSDate")});
+    return classes;
+}

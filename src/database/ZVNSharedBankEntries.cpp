@@ -1,0 +1,1150 @@
+#include "database/ZVNSharedBankEntries.h"
+
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNDocumentsManager.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/DatabaseServicesProvider.h"
+#include "foundation/Localization.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "model/MyAccount.h"
+#include "platform/FileReading.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+ZVNSharedBankEntries::DataProvider& sharedBankEntriesDataProvider()
+{
+    static ZVNSharedBankEntries::DataProvider provider;
+    return provider;
+}
+
+// The attributes of the index, each with how its value is read from an entry.
+enum SharedBankEntriesAttribute {
+    SBEAmount,
+    SBECurrency,
+    SBEBalance,
+    SBEDate,
+    SBEDateValue,
+    SBEDateOfUpdate,
+    SBEAccount,
+    SBEIban,
+    SBEUID,
+    SBEQuarter,
+    SBEYear,
+    SBEMonth,
+    SBEFileName,
+    SBEFile,
+    SBEAttributeCount
+};
+
+QString sharedBankEntriesDecimalKey(const std::optional<Decimal>& value)
+{
+    return value ? value->compacted().toString() : QString(u""_qs);
+}
+
+QString sharedBankEntriesDateKey(const QDateTime& value)
+{
+    return value.isValid() ? QString::number(value.toMSecsSinceEpoch()) : QString(u""_qs);
+}
+
+QString sharedBankEntriesTextKey(const QString& value)
+{
+    return value.isNull() ? QString(u""_qs) : value;
+}
+
+// The value an entry is filed under for an attribute; the empty text for an absent value.
+QString sharedBankEntriesKeyOf(const ZVNBankEntry& entry, int attribute)
+{
+    const BankEntryRecord& r = entry.record();
+    switch (attribute) {
+    case SBEAmount: return sharedBankEntriesDecimalKey(r.amount);
+    case SBECurrency: return sharedBankEntriesTextKey(r.currency);
+    case SBEBalance: return sharedBankEntriesDecimalKey(r.balance);
+    case SBEDate: return sharedBankEntriesDateKey(r.date);
+    case SBEDateValue: return sharedBankEntriesDateKey(r.dateValue);
+    case SBEDateOfUpdate: return sharedBankEntriesDateKey(r.dateOfUpdate);
+    case SBEAccount: return sharedBankEntriesTextKey(r.account);
+    case SBEIban: return sharedBankEntriesTextKey(r.iban);
+    case SBEUID: return sharedBankEntriesTextKey(entry.uID());
+    case SBEQuarter: return entry.bankEntryQuarter();
+    case SBEYear: return entry.bankEntryYear();
+    case SBEMonth: return entry.bankEntryMonth();
+    case SBEFileName: return sharedBankEntriesTextKey(r.fileName);
+    case SBEFile: return sharedBankEntriesTextKey(entry.file());
+    default: return QString(u""_qs);
+    }
+}
+
+int sharedBankEntriesAttributeNumber(const QString& attribute)
+{
+    const qsizetype found = ZVNSharedBankEntries::attributes().indexOf(attribute);
+    return found < 0 ? -1 : int(found);
+}
+
+// The typed value an index key stands for, as the archive writes it.
+ArchiveValue sharedBankEntriesArchiveKey(const ZVNBankEntry& entry, int attribute, const QString& key)
+{
+    const BankEntryRecord& r = entry.record();
+    switch (attribute) {
+    case SBEAmount: return r.amount ? ArchiveValue(*r.amount) : ArchiveValue(QString(u""_qs));
+    case SBEBalance: return r.balance ? ArchiveValue(*r.balance) : ArchiveValue(QString(u""_qs));
+    case SBEDate: return r.date.isValid() ? ArchiveValue::fromDateTime(r.date) : ArchiveValue(QString(u""_qs));
+    case SBEDateValue:
+        return r.dateValue.isValid() ? ArchiveValue::fromDateTime(r.dateValue) : ArchiveValue(QString(u""_qs));
+    case SBEDateOfUpdate:
+        return r.dateOfUpdate.isValid() ? ArchiveValue::fromDateTime(r.dateOfUpdate)
+                                        : ArchiveValue(QString(u""_qs));
+    default: return ArchiveValue(key);
+    }
+}
+
+bool sharedBankEntriesOrder(const ZVNBankEntry* a, const ZVNBankEntry* b)
+{
+    return a->compare(*b) < 0;
+}
+
+std::vector<ZVNBankEntry*> sharedBankEntriesUnion(const std::vector<ZVNBankEntry*>& a,
+                                                  const std::vector<ZVNBankEntry*>& b)
+{
+    std::vector<ZVNBankEntry*> result = a;
+    if (b.empty())
+        return result;
+    QSet<const ZVNBankEntry*> seen(a.begin(), a.end());
+    for (ZVNBankEntry* entry : b) {
+        if (!seen.contains(entry)) {
+            seen.insert(entry);
+            result.push_back(entry);
+        }
+    }
+    return result;
+}
+
+const QString& sharedBankEntriesAll()
+{
+    static const QString all = QStringLiteral("all");
+    return all;
+}
+
+} // namespace
+
+ZVNSharedBankEntries::ZVNSharedBankEntries() = default;
+ZVNSharedBankEntries::~ZVNSharedBankEntries() = default;
+
+// --- Creation and files ------------------------------------------------------------------------------------
+
+QString ZVNSharedBankEntries::sharedBankEntriesPath()
+{
+    return sharedBankEntriesURL().toLocalFile();
+}
+
+ZVNSharedBankEntries& ZVNSharedBankEntries::sharedBankEntries()
+{
+    static const std::shared_ptr<ZVNSharedBankEntries> store = loadedOrNewBankEntries(sharedBankEntriesPath());
+    return *store;
+}
+
+const ArchiveClassSet& ZVNSharedBankEntries::secureCodingClasses()
+{
+    static const ArchiveClassSet classes = [] {
+        ArchiveClassSet set;
+        set.add<ZVNSharedBankEntries>();
+        set.add<ZVNBankEntry>();
+        set.addFoundation({QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
+                           QStringLiteral("NSNumber"), QStringLiteral("NSDecimalNumber"),
+                           QStringLiteral("NSDictionary"), QStringLiteral("NSMutableDictionary"),
+                           QStringLiteral("NSSet"), QStringLiteral("NSMutableSet"), QStringLiteral("NSDate"),
+                           QStringLiteral("NSNull")});
+        return set;
+    }();
+    return classes;
+}
+
+const ArchiveLimits& ZVNSharedBankEntries::archiveLimits()
+{
+    // Hundreds of thousands of entries of some twenty values each, plus the index written beside them:
+    // well inside these bounds; objects nest only a few levels (store, index, value, set, entry, value).
+    static const ArchiveLimits limits{512 * 1024 * 1024, 40 * 1000 * 1000, 16};
+    return limits;
+}
+
+std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(const QString& path,
+                                                                             QString* error, bool* missing)
+{
+    if (missing)
+        *missing = false;
+    QByteArray data;
+    QString reason;
+    const auto outcome = FileReading::readAtMost(path, archiveLimits().maxBytes, &data, &reason);
+    if (outcome == FileReading::Outcome::Unreadable && !QFileInfo::exists(path)) {
+        if (missing)
+            *missing = true;
+        if (error)
+            *error = QStringLiteral("Bank entries' data at URL %1 loaded from disk was nil").arg(path);
+        return nullptr;
+    }
+    if (outcome != FileReading::Outcome::Read) {
+        if (error)
+            *error = outcome == FileReading::Outcome::TooLarge
+                         ? QStringLiteral("The file %1 is larger than a statement store can be.").arg(path)
+                         : reason;
+        return nullptr;
+    }
+    auto store = KeyedUnarchiver::unarchivedObjectOfClass<ZVNSharedBankEntries>(secureCodingClasses(), data,
+                                                                                &reason, archiveLimits());
+    if (!store) {
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("The file %1 holds no statement store.").arg(path)
+                                      : reason;
+        return nullptr;
+    }
+    store->path_ = path;
+    // The stored index is not taken over: it is rebuilt from the set, so it can neither miss entries nor
+    // hold entries that are not in the store.
+    for (const ZVNBankEntryPtr& entry : store->entries_)
+        store->indexBankEntry(entry);
+    {
+        std::lock_guard lock(store->indexingMutex_);
+        store->hasIndexedEntries_ = !store->entries_.empty();
+    }
+    store->checkIbans();
+    return store;
+}
+
+std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedOrNewBankEntries(const QString& path,
+                                                                                  QString* movedAsidePath)
+{
+    QString error;
+    bool missing = false;
+    auto store = loadedBankEntries(path, &error, &missing);
+    if (store)
+        return store;
+    report(error, "+[ZVNSharedBankEntries loadedBankEntries]");
+    store = std::make_shared<ZVNSharedBankEntries>();
+    store->path_ = path;
+    if (missing || path.isEmpty())
+        return store;
+    // Other users' entries and the user's flags are in the file: keep it beside under a dated name.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    if (QFile::rename(path, aside)) {
+        if (movedAsidePath)
+            *movedAsidePath = aside;
+        report(QStringLiteral("The unreadable statement store was moved to %1").arg(aside),
+               "+[ZVNSharedBankEntries loadedBankEntries]");
+    } else {
+        store->refusesSaving_ = true;
+        report(QStringLiteral("The unreadable statement store %1 could not be moved aside; it is left as it "
+                              "is and nothing is saved over it")
+                   .arg(path),
+               "+[ZVNSharedBankEntries loadedBankEntries]");
+    }
+    return store;
+}
+
+void ZVNSharedBankEntries::setCurrentDataProvider(DataProvider provider)
+{
+    sharedBankEntriesDataProvider() = std::move(provider);
+}
+
+const ZVNData* ZVNSharedBankEntries::currentData()
+{
+    if (const DataProvider& provider = sharedBankEntriesDataProvider())
+        return provider();
+    const ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
+    return document ? &document->zvnData() : nullptr;
+}
+
+void ZVNSharedBankEntries::report(const QString& text, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+}
+
+QByteArray ZVNSharedBankEntries::archivedData(QString* error) const
+{
+    auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
+    return KeyedArchiver::archivedDataWithRootObject(
+        ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), error);
+}
+
+bool ZVNSharedBankEntries::save(QString* error)
+{
+    if (skipSaving_)
+        return false;
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        report(text, "-[ZVNSharedBankEntries save]");
+        return false;
+    };
+    if (refusesSaving_)
+        return fail(QStringLiteral("The statement store is not saved: its unreadable file %1 could not be "
+                                   "moved aside")
+                        .arg(path_));
+    if (path_.isEmpty())
+        return fail(QStringLiteral("The statement store has no file to be saved to"));
+    QString reason;
+    auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
+    if (!KeyedArchiver::archiveRootObjectToFile(ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)),
+                                                path_, &reason))
+        return fail(QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1")
+                        .arg(reason));
+    return true;
+}
+
+void ZVNSharedBankEntries::checkIbans()
+{
+    if (hasCheckedIbans_)
+        return;
+    bool changed = false;
+    const DatabaseServicesProvider& services = DatabaseServicesProvider::current();
+    for (const ZVNBankEntryPtr& entry : entries_) {
+        if (!entry->iban().isEmpty() || entry->account().isNull())
+            continue;
+        const QString iban = services.myIBANForAccountWithAnyRepresentation(entry->account(), QString());
+        if (iban.isEmpty())
+            continue;
+        entry->setIban(iban);
+        changed = true;
+    }
+    hasCheckedIbans_ = true;
+    if (changed)
+        save();
+}
+
+QString ZVNSharedBankEntries::description() const
+{
+    return QStringLiteral("ZVNSharedBankEntries\nVersion:     %1\nBank entries: %2")
+        .arg(version_)
+        .arg(entries_.size());
+}
+
+// --- Adding ------------------------------------------------------------------------------------------------
+
+bool ZVNSharedBankEntries::containsBankEntry(const ZVNBankEntryPtr& entry) const
+{
+    return entry && entries_.find(entry) != entries_.end();
+}
+
+bool ZVNSharedBankEntries::addBankEntry(const ZVNBankEntryPtr& entry)
+{
+    Q_ASSERT(MainThread::isMainThread() || !QCoreApplication::instance());
+    if (!entry)
+        return false;
+    // A line of another format is matched to a camt.053 line by the account's IBAN: fill it in first.
+    if (entry->iban().isEmpty() && !entry->account().isEmpty()) {
+        const QString iban =
+            DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(entry->account(), QString());
+        if (!iban.isEmpty() && iban != entry->account())
+            entry->setIban(iban);
+    }
+    return entries_.insert(entry).second;
+}
+
+void ZVNSharedBankEntries::addImportedBankEntries(const EntryList& entries)
+{
+    for (const ZVNBankEntryPtr& entry : entries)
+        addBankEntry(entry);
+    reIndexBankEntries();
+    save();
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMT94FilesHaveFinishedReloadingNotification"),
+                                             this);
+}
+
+void ZVNSharedBankEntries::addBankEntriesNoIndex(const EntryList& entries)
+{
+    for (const ZVNBankEntryPtr& entry : entries)
+        addBankEntry(entry);
+    save();
+}
+
+void ZVNSharedBankEntries::handOverBankEntries(EntryList entries, std::function<void(int)> done)
+{
+    MainThread::post([entries = std::move(entries), done = std::move(done)] {
+        ZVNSharedBankEntries& store = sharedBankEntries();
+        int added = 0;
+        for (const ZVNBankEntryPtr& entry : entries) {
+            if (!store.addBankEntry(entry))
+                continue;
+            ++added;
+            store.indexBankEntry(entry);
+        }
+        if (added > 0) {
+            {
+                std::lock_guard lock(store.indexingMutex_);
+                store.hasIndexedEntries_ = true;
+            }
+            store.save();
+            postAccountBalancesUpdateNotification();
+        }
+        if (done)
+            done(added);
+    });
+}
+
+void ZVNSharedBankEntries::setAllBankEntries(const EntryList& entries)
+{
+    entries_.clear();
+    for (const ZVNBankEntryPtr& entry : entries) {
+        if (entry)
+            entries_.insert(entry);
+    }
+}
+
+// --- Indexes -------------------------------------------------------------------------------------------------
+
+const QStringList& ZVNSharedBankEntries::attributes()
+{
+    static const QStringList names = {
+        QStringLiteral("amount"),       QStringLiteral("currency"),         QStringLiteral("balance"),
+        QStringLiteral("date"),         QStringLiteral("dateValue"),        QStringLiteral("dateOfUpdate"),
+        QStringLiteral("account"),      QStringLiteral("iban"),             QStringLiteral("uID"),
+        QStringLiteral("bankEntryQuarter"), QStringLiteral("bankEntryYear"), QStringLiteral("bankEntryMonth"),
+        QStringLiteral("fileName"),     QStringLiteral("file")};
+    return names;
+}
+
+QString ZVNSharedBankEntries::indexKey(const QVariant& value)
+{
+    if (!value.isValid())
+        return QString(u""_qs);
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return sharedBankEntriesDecimalKey(value.value<Decimal>());
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return sharedBankEntriesDateKey(value.toDateTime());
+    if (value.metaType() == QMetaType::fromType<QDate>())
+        return sharedBankEntriesDateKey(value.toDate().startOfDay());
+    return value.toString();
+}
+
+QString ZVNSharedBankEntries::ibanForEntry(const ZVNBankEntry& entry) const
+{
+    if (!entry.iban().isEmpty())
+        return entry.iban();
+    if (entry.account().isEmpty())
+        return QString();
+    return DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(entry.account(), QString());
+}
+
+void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
+{
+    if (!entry || indexedEntries_.contains(entry.get()))
+        return;
+    indexedEntries_.insert(entry.get());
+    const QString iban = ibanForEntry(*entry);
+    if (!iban.isEmpty() && iban != entry->account() && entry->iban().isEmpty())
+        entry->setIban(iban);
+    const QStringList& names = attributes();
+    for (int attribute = 0; attribute < SBEAttributeCount; ++attribute)
+        index_[names[attribute]][sharedBankEntriesKeyOf(*entry, attribute)].push_back(entry.get());
+    // Words of the booking text; short words say nothing.
+    ValueIndex& words = index_[QStringLiteral("text")];
+    const QStringList parts = entry->text().split(QLatin1Char(' '));
+    QSet<QString> seen;
+    for (const QString& word : parts) {
+        if (word.size() > 2 && !seen.contains(word)) {
+            seen.insert(word);
+            words[word].push_back(entry.get());
+        }
+    }
+    indexParsedFile(entry->fileName(), entry->bank(), entry->account(),
+                    "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
+    indexParsedFile(entry->fileName(), entry->bank(), iban, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
+}
+
+void ZVNSharedBankEntries::indexParsedFile(const QString& fileName, const QString& bank, const QString& account,
+                                           const char* context)
+{
+    if (fileName.isNull() || bank.isNull() || account.isNull()) {
+        report(QStringLiteral("Element was nil. File: %1, Bank: %2, %3: %4")
+                   .arg(fileName.isNull() ? QStringLiteral("(null)") : fileName,
+                        bank.isNull() ? QStringLiteral("(null)") : bank,
+                        QString::fromLatin1(qstrcmp(context, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]")
+                                                ? "Account"
+                                                : "IBAN"),
+                        account.isNull() ? QStringLiteral("(null)") : account),
+               context);
+        return;
+    }
+    parsedFiles_[bank][account].insert(fileName);
+}
+
+void ZVNSharedBankEntries::clearIndexedBankEntries()
+{
+    index_.clear();
+    indexedEntries_.clear();
+}
+
+void ZVNSharedBankEntries::reIndexBankEntries()
+{
+    clearIndexedBankEntries();
+    indexBankEntries();
+}
+
+QSet<QString> ZVNSharedBankEntries::indexBankEntriesNoNotificationGetBanksToReparse()
+{
+    QSet<QString> banks;
+    if (shouldSkipIndexing_)
+        return banks;
+    std::vector<ZVNBankEntryPtr> dropped;
+    for (const ZVNBankEntryPtr& entry : entries_) {
+        if (entry->hasFileOnDisk()) {
+            indexBankEntry(entry);
+            continue;
+        }
+        const QString iban = ibanForEntry(*entry);
+        if (!iban.isEmpty()) {
+            if (entry->iban().isEmpty())
+                entry->setIban(iban);
+            if (entry->hasFileOnDisk()) {
+                indexBankEntry(entry);
+                continue;
+            }
+            // The file may lie in another account folder of its bank: that bank needs re-reading.
+            const QString bank = entry->bank();
+            const QString bankFolder = bank.isEmpty() ? QString() : bankDownloadsFolderPath(bank, false);
+            if (!bankFolder.isEmpty() && !entry->fileName().isEmpty()) {
+                const QStringList accounts = QDir(bankFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                for (const QString& folder : accounts) {
+                    if (QFileInfo::exists(bankFolder + QLatin1Char('/') + folder + QLatin1Char('/') +
+                                          entry->fileName())) {
+                        banks.insert(bank);
+                        break;
+                    }
+                }
+            }
+        }
+        dropped.push_back(entry);
+    }
+    for (const ZVNBankEntryPtr& entry : dropped)
+        entries_.erase(entry);
+    {
+        std::lock_guard lock(indexingMutex_);
+        hasIndexedEntries_ = !entries_.empty();
+    }
+    return banks;
+}
+
+void ZVNSharedBankEntries::indexBankEntries()
+{
+    const QSet<QString> banks = indexBankEntriesNoNotificationGetBanksToReparse();
+    if (!banks.isEmpty()) {
+        QStringList names(banks.begin(), banks.end());
+        names.sort();
+        report(QStringLiteral("Banks which need reparsing: \n\n%1").arg(names.join(QStringLiteral(", "))),
+               "-[ZVNSharedBankEntries indexBankEntries]");
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBankEntriesShouldBeRedisplayedNotification"));
+}
+
+void ZVNSharedBankEntries::reIndexBankEntriesNoNotification()
+{
+    clearIndexedBankEntries();
+    const QSet<QString> banks = indexBankEntriesNoNotificationGetBanksToReparse();
+    if (!banks.isEmpty()) {
+        QStringList names(banks.begin(), banks.end());
+        names.sort();
+        report(QStringLiteral("Banks which need reparsing: \n\n%1").arg(names.join(QStringLiteral(", "))),
+               "-[ZVNSharedBankEntries reIndexBankEntriesNoNotification]");
+    }
+}
+
+void ZVNSharedBankEntries::setIndexing(bool value)
+{
+    {
+        std::lock_guard lock(indexingMutex_);
+        isIndexing_ = value;
+        if (!value)
+            hasIndexedEntries_ = !entries_.empty() && !index_.isEmpty();
+    }
+    if (!value)
+        indexingEnded_.notify_all();
+}
+
+bool ZVNSharedBankEntries::isIndexing() const
+{
+    std::lock_guard lock(indexingMutex_);
+    return isIndexing_;
+}
+
+bool ZVNSharedBankEntries::waitWhileIndexing(int timeoutMs) const
+{
+    std::unique_lock lock(indexingMutex_);
+    // The main thread is the one that ends a re-index: it must never wait for it.
+    if (MainThread::isMainThread())
+        return !isIndexing_;
+    if (timeoutMs < 0) {
+        indexingEnded_.wait(lock, [this] { return !isIndexing_; });
+        return true;
+    }
+    return indexingEnded_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !isIndexing_; });
+}
+
+void ZVNSharedBankEntries::indexBankEntriesOnMainThread()
+{
+    setIndexing(true);
+    const std::vector<ZVNBankEntryPtr> snapshot(entries_.begin(), entries_.end());
+    for (const ZVNBankEntryPtr& entry : snapshot)
+        indexBankEntry(entry);
+    setIndexing(false);
+    postAccountBalancesUpdateNotification();
+}
+
+bool ZVNSharedBankEntries::hasBankEntriesIndexed() const
+{
+    if (!waitWhileIndexing())
+        return false;
+    std::lock_guard lock(indexingMutex_);
+    return hasIndexedEntries_;
+}
+
+void ZVNSharedBankEntries::postAccountBalancesUpdateNotification()
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"));
+}
+
+void ZVNSharedBankEntries::postAccountBalancesUpdateAndRefreshNotification(const QStringList& accountNames)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNAccountNamesShouldBeReplaced"));
+    center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    center.post(QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"), nullptr,
+                {{QStringLiteral("accountNames"), accountNames}});
+}
+
+QStringList ZVNSharedBankEntries::indexedValuesForAttribute(const QString& attribute) const
+{
+    const auto found = index_.constFind(attribute);
+    return found == index_.constEnd() ? QStringList() : found->keys();
+}
+
+// --- Queries -------------------------------------------------------------------------------------------------
+
+const std::vector<ZVNBankEntry*>* ZVNSharedBankEntries::indexed(const QString& attribute,
+                                                                const QString& key) const
+{
+    const auto values = index_.constFind(attribute);
+    if (values == index_.constEnd())
+        return nullptr;
+    const auto found = values->constFind(key);
+    return found == values->constEnd() ? nullptr : &*found;
+}
+
+std::vector<ZVNBankEntry*> ZVNSharedBankEntries::entriesFor(const QString& attribute, const QString& value) const
+{
+    if (value != sharedBankEntriesAll()) {
+        const auto* found = indexed(attribute, value);
+        return found ? *found : std::vector<ZVNBankEntry*>();
+    }
+    std::vector<ZVNBankEntry*> all;
+    const auto values = index_.constFind(attribute);
+    if (values == index_.constEnd())
+        return all;
+    for (const auto& list : *values)
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::sortedList(const std::vector<ZVNBankEntry*>& entries) const
+{
+    std::vector<ZVNBankEntry*> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(), sharedBankEntriesOrder);
+    EntryList list;
+    list.reserve(qsizetype(sorted.size()));
+    for (ZVNBankEntry* entry : sorted)
+        list.append(entry->shared_from_this());
+    return list;
+}
+
+QString ZVNSharedBankEntries::allForLocalizedAllValue(const QString& text)
+{
+    return text == localizedMiscString(QStringLiteral("everything")) ? sharedBankEntriesAll() : text;
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForAttributeValue(const QString& attribute,
+                                                                                 const QVariant& value) const
+{
+    if (attribute.isNull() || !value.isValid())
+        return {};
+    QString key = indexKey(value);
+    if (value.metaType() == QMetaType::fromType<QString>())
+        key = allForLocalizedAllValue(key);
+    return sortedList(entriesFor(attribute, key));
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForWord(const QString& word) const
+{
+    const auto* found = indexed(QStringLiteral("text"), word);
+    return found ? sortedList(*found) : EntryList();
+}
+
+ZVNSharedBankEntries::EntryList
+ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentation(const QString& account) const
+{
+    return bankEntriesForAccountWithAnyRepresentationZvnData(account, currentData());
+}
+
+ZVNSharedBankEntries::EntryList
+ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentationZvnData(const QString& account,
+                                                                      const ZVNData* data) const
+{
+    if (account.isEmpty() || !data)
+        return {};
+    const QString iban = data->myIBANForAccountWithAnyRepresentation(account);
+    if (iban.isEmpty())
+        return {};
+    const auto* byAccount = indexed(QStringLiteral("account"), account);
+    const auto* byIban = indexed(QStringLiteral("iban"), iban);
+    const std::vector<ZVNBankEntry*> entries = sharedBankEntriesUnion(
+        byAccount ? *byAccount : std::vector<ZVNBankEntry*>(), byIban ? *byIban : std::vector<ZVNBankEntry*>());
+    EntryList list;
+    list.reserve(qsizetype(entries.size()));
+    for (ZVNBankEntry* entry : entries)
+        list.append(entry->shared_from_this());
+    return list;
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForAccountFromTo(const QString& account,
+                                                                                const QDate& from,
+                                                                                const QDate& to) const
+{
+    const auto* found = indexed(QStringLiteral("account"), account);
+    if (!found || !from.isValid() || !to.isValid())
+        return {};
+    std::vector<ZVNBankEntry*> matching;
+    for (ZVNBankEntry* entry : *found) {
+        const QDateTime valueDate = entry->dateValue();
+        if (valueDate.isValid() && valueDate.date() >= from && valueDate.date() <= to)
+            matching.push_back(entry);
+    }
+    std::stable_sort(matching.begin(), matching.end(), [](const ZVNBankEntry* a, const ZVNBankEntry* b) {
+        return a->compareForDateValue(*b) < 0;
+    });
+    EntryList list;
+    for (ZVNBankEntry* entry : matching)
+        list.append(entry->shared_from_this());
+    return list;
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYear(const QString& year) const
+{
+    return sortedList(entriesFor(QStringLiteral("bankEntryYear"), allForLocalizedAllValue(year)));
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearQuarter(const QString& year,
+                                                                              const QString& quarter) const
+{
+    const QString y = allForLocalizedAllValue(year);
+    const QString q = allForLocalizedAllValue(quarter);
+    std::vector<ZVNBankEntry*> result;
+    for (ZVNBankEntry* entry : entriesFor(QStringLiteral("bankEntryYear"), y)) {
+        if (q == sharedBankEntriesAll() || entry->bankEntryQuarter() == q)
+            result.push_back(entry);
+    }
+    return sortedList(result);
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearQuarterAccount(const QString& year,
+                                                                                     const QString& quarter,
+                                                                                     const QString& account) const
+{
+    const QString y = allForLocalizedAllValue(year);
+    const QString q = allForLocalizedAllValue(quarter);
+    std::vector<ZVNBankEntry*> ofAccount;
+    if (account == sharedBankEntriesAll()) {
+        const ZVNData* data = currentData();
+        if (!data)
+            return {};
+        for (const auto& myAccount : data->allMyAccountsConnectingToBank()) {
+            const auto* found = indexed(QStringLiteral("account"), myAccount->myIBAN());
+            if (found)
+                ofAccount = sharedBankEntriesUnion(ofAccount, *found);
+        }
+    } else {
+        const auto* byAccount = indexed(QStringLiteral("account"), account);
+        const auto* byIban = indexed(QStringLiteral("iban"), account);
+        ofAccount = sharedBankEntriesUnion(byAccount ? *byAccount : std::vector<ZVNBankEntry*>(),
+                                           byIban ? *byIban : std::vector<ZVNBankEntry*>());
+    }
+    std::vector<ZVNBankEntry*> result;
+    for (ZVNBankEntry* entry : ofAccount) {
+        if ((y == sharedBankEntriesAll() || entry->bankEntryYear() == y) &&
+            (q == sharedBankEntriesAll() || entry->bankEntryQuarter() == q))
+            result.push_back(entry);
+    }
+    return sortedList(result);
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearMonthAccount(const QString& year,
+                                                                                   const QString& month,
+                                                                                   const QString& account) const
+{
+    struct Filter
+    {
+        int attribute;
+        QString value;
+    };
+    const Filter filters[] = {{SBEYear, allForLocalizedAllValue(year)},
+                              {SBEMonth, allForLocalizedAllValue(month)},
+                              {SBEAccount, allForLocalizedAllValue(account)}};
+    // Walk the shortest list of the values asked for; check the others on each entry.
+    const std::vector<ZVNBankEntry*>* shortest = nullptr;
+    int walked = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (filters[i].value.isNull())
+            return {};
+        if (filters[i].value == sharedBankEntriesAll())
+            continue;
+        const auto* found = indexed(attributes()[filters[i].attribute], filters[i].value);
+        if (!found)
+            return {};
+        if (!shortest || found->size() < shortest->size()) {
+            shortest = found;
+            walked = i;
+        }
+    }
+    const std::vector<ZVNBankEntry*> all = shortest ? std::vector<ZVNBankEntry*>() : entriesFor(
+                                                                                        attributes()[SBEYear],
+                                                                                        sharedBankEntriesAll());
+    std::vector<ZVNBankEntry*> result;
+    for (ZVNBankEntry* entry : shortest ? *shortest : all) {
+        bool matches = true;
+        for (int i = 0; i < 3 && matches; ++i) {
+            if (i != walked && filters[i].value != sharedBankEntriesAll())
+                matches = sharedBankEntriesKeyOf(*entry, filters[i].attribute) == filters[i].value;
+        }
+        if (matches)
+            result.push_back(entry);
+    }
+    return sortedList(result);
+}
+
+QStringList ZVNSharedBankEntries::allYearsInAbstracts() const
+{
+    QStringList years;
+    const auto values = index_.constFind(QStringLiteral("bankEntryYear"));
+    if (values != index_.constEnd()) {
+        for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
+            if (!it->empty())
+                years.append(it.key());
+        }
+    }
+    years.sort();
+    return years;
+}
+
+QString ZVNSharedBankEntries::latestYearInBankEntries() const
+{
+    const QStringList years = allYearsInAbstracts();
+    return years.isEmpty() ? sharedBankEntriesAll() : years.last();
+}
+
+QString ZVNSharedBankEntries::highestUID() const
+{
+    const ZVNBankEntry* highest = nullptr;
+    for (const ZVNBankEntryPtr& entry : entries_) {
+        if (!highest || highest->compare(*entry) < 0)
+            highest = entry.get();
+    }
+    return highest ? highest->uID() : QString();
+}
+
+bool ZVNSharedBankEntries::isBankAccountMatched(const QString& account)
+{
+    if (account.isNull())
+        return false;
+    if (const auto* found = indexed(QStringLiteral("account"), account); found && !found->empty())
+        return true;
+    const ZVNData* data = currentData();
+    if (!data)
+        return false;
+    const QString connection = data->myAccountForBankConnectionForAccountWithAnyRepresentation(account);
+    if (connection.isEmpty())
+        return false;
+    ValueIndex& accounts = index_[QStringLiteral("account")];
+    if (!accounts.contains(account))
+        accounts[connection]; // an empty slot remembers the account the binder knows
+    return true;
+}
+
+ZVNBankEntryPtr ZVNSharedBankEntries::searchedBankEntry(const ZVNBankEntryPtr& entry, const QString& attribute,
+                                                        const QVariant& value, bool strictMatch)
+{
+    if (!entry || attribute.isEmpty())
+        return nullptr;
+    if (attribute == QLatin1String("flag") || attribute == QLatin1String("preserveLineBreaks")) {
+        const bool own = attribute == QLatin1String("flag") ? entry->flag() : entry->preserveLineBreaks();
+        return own == value.toBool() ? entry : nullptr;
+    }
+    if (attribute == QLatin1String("numberOfTextLines"))
+        return entry->numberOfTextLines() == value.toLongLong() ? entry : nullptr;
+    const QVariant own = entry->valueForKey(attribute);
+    if (!own.isValid())
+        return nullptr;
+    if (own.metaType() == QMetaType::fromType<QString>()) {
+        const QString text = own.toString();
+        const QString wanted = value.toString();
+        return (strictMatch ? text == wanted : text.contains(wanted, Qt::CaseSensitive)) ? entry : nullptr;
+    }
+    if (own.metaType() == QMetaType::fromType<Decimal>()) {
+        std::optional<Decimal> wanted;
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            wanted = value.value<Decimal>();
+        else if (value.canConvert<QString>())
+            wanted = Decimal::fromString(value.toString());
+        if (!wanted)
+            return nullptr;
+        const Decimal number = own.value<Decimal>();
+        return number == *wanted || number.negated() == *wanted ? entry : nullptr;
+    }
+    if (own.metaType() == QMetaType::fromType<QDateTime>()) {
+        const QDateTime wanted = value.toDateTime();
+        return wanted.isValid() && wanted.toLocalTime().date() == own.toDateTime().toLocalTime().date() ? entry
+                                                                                                          : nullptr;
+    }
+    return nullptr;
+}
+
+// --- The statements view's selection ---------------------------------------------------------------------------
+
+void ZVNSharedBankEntries::setCurrentMyAccountForBankEntriesYearQuarter(const QString& account,
+                                                                       const QString& year,
+                                                                       const QString& quarter)
+{
+    QString name = account;
+    if (name.isNull()) {
+        const ZVNData* data = currentData();
+        QStringList names = data ? data->myAccountNamesWantingDownload() : QStringList();
+        names.sort();
+        if (names.isEmpty())
+            return;
+        name = names.first();
+    }
+    QString y = year.isNull() ? QString() : allForLocalizedAllValue(year);
+    if (y.isNull()) {
+        const QStringList years = allYearsInAbstracts();
+        y = years.isEmpty() ? sharedBankEntriesAll() : allForLocalizedAllValue(years.first());
+    }
+    const QString q = quarter.isNull() ? sharedBankEntriesAll() : allForLocalizedAllValue(quarter);
+    currentMyAccount_ = name;
+    displayed_.insert(name, Displayed{y, q});
+}
+
+QString ZVNSharedBankEntries::currentMyAccountForBankEntries()
+{
+    if (!currentMyAccount_.isNull())
+        return currentMyAccount_;
+    const ZVNData* data = currentData();
+    QStringList names = data ? data->myAccountNamesWantingDownload() : QStringList();
+    names.sort();
+    if (names.isEmpty())
+        return QString();
+    currentMyAccount_ = names.first();
+    return currentMyAccount_;
+}
+
+QString ZVNSharedBankEntries::currentYearInBankEntriesForMyAccount(const QString& name) const
+{
+    const auto found = displayed_.constFind(name);
+    return found == displayed_.constEnd() || found->year.isNull() ? sharedBankEntriesAll() : found->year;
+}
+
+QString ZVNSharedBankEntries::currentQuarterInBankEntriesForMyAccount(const QString& name) const
+{
+    const auto found = displayed_.constFind(name);
+    return found == displayed_.constEnd() || found->quarter.isNull() ? sharedBankEntriesAll() : found->quarter;
+}
+
+QString ZVNSharedBankEntries::currentYearInBankEntries()
+{
+    const QString name = currentMyAccountForBankEntries();
+    return name.isNull() ? sharedBankEntriesAll() : currentYearInBankEntriesForMyAccount(name);
+}
+
+QString ZVNSharedBankEntries::currentQuarterInBankEntries()
+{
+    const QString name = currentMyAccountForBankEntries();
+    return name.isNull() ? sharedBankEntriesAll() : currentQuarterInBankEntriesForMyAccount(name);
+}
+
+void ZVNSharedBankEntries::initializeDisplayedBankEntries()
+{
+    const QString latest = latestYearInBankEntries();
+    for (Displayed& displayed : displayed_)
+        displayed = Displayed{latest, sharedBankEntriesAll()};
+}
+
+// --- Balances --------------------------------------------------------------------------------------------------
+
+Decimal ZVNSharedBankEntries::currentBalanceForAccount(const QString& account) const
+{
+    Decimal balance;
+    if (!getCurrentBalanceDateDateUpdatedForAccount(&balance, nullptr, nullptr, account))
+        return Decimal::zero();
+    return balance;
+}
+
+bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccount(Decimal* balance, QDateTime* date,
+                                                                      QDateTime* dateUpdated,
+                                                                      const QString& account) const
+{
+    return getCurrentBalanceDateDateUpdatedForAccountZvnData(balance, date, dateUpdated, account, currentData());
+}
+
+bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Decimal* balance, QDateTime* date,
+                                                                             QDateTime* dateUpdated,
+                                                                             const QString& account,
+                                                                             const ZVNData* data) const
+{
+    if (balance)
+        *balance = Decimal::zero();
+    if (date)
+        *date = QDateTime();
+    if (dateUpdated)
+        *dateUpdated = QDateTime();
+    const EntryList entries = bankEntriesForAccountWithAnyRepresentationZvnData(account, data);
+    if (entries.isEmpty() || data->areExtractsForAccountLocked(account))
+        return false;
+    // The newest entry in natural order: one pass, no sort.
+    const ZVNBankEntryPtr& newest =
+        *std::max_element(entries.begin(), entries.end(), [](const ZVNBankEntryPtr& a, const ZVNBankEntryPtr& b) {
+            return a->compare(*b) < 0;
+        });
+    if (balance)
+        *balance = newest->balance().value_or(Decimal::zero());
+    if (date)
+        *date = newest->date();
+    if (dateUpdated)
+        *dateUpdated = newest->dateOfUpdate();
+    return true;
+}
+
+// --- Keyed archive ---------------------------------------------------------------------------------------------
+
+void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeStringForKey(highestEntryID_, "highestEntryID");
+    std::vector<ArchiveValue> members;
+    members.reserve(entries_.size());
+    for (const ZVNBankEntryPtr& entry : entries_)
+        members.emplace_back(entry);
+    coder.encodeObjectForKey(ArchiveValue(ArchiveSet::make(std::move(members))), "allBankEntries");
+
+    // The index as earlier editions read it: attribute -> value -> set of the same entry objects.
+    auto index = ArchiveDictionary::make(true);
+    for (auto attribute = index_.constBegin(); attribute != index_.constEnd(); ++attribute) {
+        const int number = sharedBankEntriesAttributeNumber(attribute.key());
+        auto values = ArchiveDictionary::make(true);
+        values->entries.reserve(size_t(attribute->size()));
+        for (auto value = attribute->constBegin(); value != attribute->constEnd(); ++value) {
+            std::vector<ArchiveValue> set;
+            set.reserve(value->size());
+            for (ZVNBankEntry* entry : *value)
+                set.emplace_back(entry->shared_from_this());
+            const ArchiveValue key = number >= 0 && !value->empty()
+                                         ? sharedBankEntriesArchiveKey(*value->front(), number, value.key())
+                                         : ArchiveValue(value.key());
+            values->entries.emplace_back(key, ArchiveValue(ArchiveSet::make(std::move(set), true)));
+        }
+        index->entries.emplace_back(ArchiveValue(attribute.key()), ArchiveValue(values));
+    }
+    coder.encodeObjectForKey(ArchiveValue(index), "indexedBankEntries");
+
+    auto displayed = ArchiveDictionary::make(true);
+    if (!currentMyAccount_.isNull())
+        displayed->insert(ArchiveValue("currentMyAccount"), ArchiveValue(currentMyAccount_));
+    for (auto it = displayed_.constBegin(); it != displayed_.constEnd(); ++it) {
+        auto record = ArchiveDictionary::make(false);
+        record->insert(ArchiveValue("year"), ArchiveValue(it->year));
+        record->insert(ArchiveValue("quarter"), ArchiveValue(it->quarter));
+        displayed->insert(ArchiveValue(it.key()), ArchiveValue(record));
+    }
+    coder.encodeObjectForKey(ArchiveValue(displayed), "displayedBankEntries");
+    coder.encodeObjectForKey(ArchiveValue(int64_t(version_)), "version");
+
+    auto parsed = ArchiveDictionary::make(true);
+    for (auto bank = parsedFiles_.constBegin(); bank != parsedFiles_.constEnd(); ++bank) {
+        auto accounts = ArchiveDictionary::make(true);
+        for (auto account = bank->constBegin(); account != bank->constEnd(); ++account) {
+            std::vector<ArchiveValue> files;
+            for (const QString& file : *account)
+                files.emplace_back(file);
+            accounts->entries.emplace_back(ArchiveValue(account.key()),
+                                           ArchiveValue(ArchiveSet::make(std::move(files), true)));
+        }
+        parsed->entries.emplace_back(ArchiveValue(bank.key()), ArchiveValue(accounts));
+    }
+    coder.encodeObjectForKey(ArchiveValue(parsed), "parsedFiles");
+    coder.encodeObjectForKey(isoAndNoIsoIndex_.toDictionary() ? isoAndNoIsoIndex_
+                                                              : ArchiveValue(ArchiveDictionary::make(true)),
+                             "isoAndNoIsoIndex");
+    coder.encodeObjectForKey(ArchiveValue(hasCheckedIbans_), "hasCheckedIbans");
+}
+
+bool ZVNSharedBankEntries::initWithCoder(KeyedUnarchiver& coder)
+{
+    if (coder.containsValueForKey("allBankEntries")) {
+        const ArchiveValue stored = coder.decodeObjectForKey("allBankEntries");
+        if (!stored.toSet() && !stored.toArray() && !stored.isNilOrNull()) {
+            coder.failWithError(QStringLiteral("The statement store's entries are no set."));
+            return false;
+        }
+        entries_.reserve(stored.elements().size());
+        for (const ArchiveValue& member : stored.elements()) {
+            if (auto entry = member.toObjectOfClass<ZVNBankEntry>())
+                entries_.insert(std::move(entry));
+        }
+    }
+    // "indexedBankEntries" is not read: the index is rebuilt from the set.
+    if (const auto displayed = coder.decodeObjectForKey("displayedBankEntries").toDictionary()) {
+        for (const auto& [key, value] : displayed->entries) {
+            const QString name = key.toString();
+            if (name.isNull())
+                continue;
+            if (name == QLatin1String("currentMyAccount")) {
+                currentMyAccount_ = value.toString();
+                continue;
+            }
+            if (const auto record = value.toDictionary())
+                displayed_.insert(name, Displayed{record->value(ArchiveValue("year")).toString(),
+                                                  record->value(ArchiveValue("quarter")).toString()});
+        }
+    }
+    if (const auto parsed = coder.decodeObjectForKey("parsedFiles").toDictionary()) {
+        for (const auto& [bank, accounts] : parsed->entries) {
+            const auto byAccount = accounts.toDictionary();
+            if (bank.toString().isNull() || !byAccount)
+                continue;
+            for (const auto& [account, files] : byAccount->entries) {
+                if (account.toString().isNull())
+                    continue;
+                QSet<QString>& names = parsedFiles_[bank.toString()][account.toString()];
+                for (const ArchiveValue& file : files.elements()) {
+                    if (!file.toString().isNull())
+                        names.insert(file.toString());
+                }
+            }
+        }
+    }
+    const ArchiveValue checked = coder.decodeObjectForKey("hasCheckedIbans");
+    hasCheckedIbans_ = checked.toBool();
+    highestEntryID_ = coder.decodeStringForKey("highestEntryID");
+    const ArchiveValue version = coder.decodeObjectForKey("version");
+    version_ = version.kind() == ArchiveValue::Kind::Integer ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
+                                                             : 0;
+    const ArchiveValue iso = coder.decodeObjectForKey("isoAndNoIsoIndex");
+    isoAndNoIsoIndex_ = iso.toDictionary() ? iso : ArchiveValue(ArchiveDictionary::make(true));
+    return !coder.hasFailed();
+}

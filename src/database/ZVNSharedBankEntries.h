@@ -1,0 +1,217 @@
+// The one store of statement entries of all binders of the database: the entries in one set (a booking
+// read from several files is kept once, see ZVNBankEntry), an index by attribute value, by word of the
+// booking text and by statement file, the statements view's last selection, and the file
+// "SharedBankEntries" in the database package that holds it all.
+//
+// Ownership and threads: the shared instance belongs to the main thread, which alone changes it. Readers
+// that work in the background hand their entries over with handOverBankEntries, which queues the adding on
+// the main thread. Other threads may only wait for a running re-index to end (waitWhileIndexing, on a
+// condition; the main thread never waits) and ask hasBankEntriesIndexed.
+//
+// The file is read against an allow-list of classes and bounds. A file that cannot be read is moved aside
+// under a date-stamped name before anything new is written over it (it holds other users' entries and
+// the user's flags); when it cannot be moved, the store refuses to save.
+#pragma once
+
+#include "database/ZVNBankEntry.h"
+#include "platform/ArchiveObject.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+struct ArchiveLimits;
+
+// The set of entries: equal entries (ZVNBankEntry::isEqual) share their store key.
+struct ZVNBankEntryStoreHash
+{
+    size_t operator()(const ZVNBankEntryPtr& entry) const { return size_t(entry->storeKey()); }
+};
+struct ZVNBankEntryStoreEqual
+{
+    bool operator()(const ZVNBankEntryPtr& a, const ZVNBankEntryPtr& b) const { return a->isEqual(*b); }
+};
+using ZVNBankEntrySet = std::unordered_set<ZVNBankEntryPtr, ZVNBankEntryStoreHash, ZVNBankEntryStoreEqual>;
+
+class ZVNSharedBankEntries : public ArchiveObject
+{
+public:
+    static constexpr int currentVersion = 1;
+    using EntryList = QList<ZVNBankEntryPtr>;
+
+    ZVNSharedBankEntries(); // an empty store
+    ~ZVNSharedBankEntries() override;
+
+    // The shared store, read from the database package's file at the first call (main thread).
+    static ZVNSharedBankEntries& sharedBankEntries();
+    // The store read from a file; null when the file is missing (`missing` set) or cannot be read (the
+    // reason in `error`).
+    static std::shared_ptr<ZVNSharedBankEntries> loadedBankEntries(const QString& path, QString* error = nullptr,
+                                                                   bool* missing = nullptr);
+    // The store of the file, or a new empty one. An unreadable file is first moved aside; its new name is
+    // given in `movedAsidePath`. When it cannot be moved aside the new store does not save.
+    static std::shared_ptr<ZVNSharedBankEntries> loadedOrNewBankEntries(const QString& path,
+                                                                        QString* movedAsidePath = nullptr);
+    static QString sharedBankEntriesPath();
+    static const ArchiveClassSet& secureCodingClasses();
+    static const ArchiveLimits& archiveLimits();
+
+    // The binder whose own accounts the queries without binder argument use; by default the binder the
+    // documents manager shows. Tests install their own.
+    using DataProvider = std::function<const ZVNData*()>;
+    static void setCurrentDataProvider(DataProvider provider);
+    static const ZVNData* currentData();
+
+    // Where save writes; set by the loaders, empty for a store that has no file.
+    QString path() const { return path_; }
+    void setPath(const QString& path) { path_ = path; }
+    // Writes the file atomically; false (reported) when archiving or writing failed or saving is
+    // suspended or refused. The file then keeps its previous contents.
+    bool save(QString* error = nullptr);
+    QByteArray archivedData(QString* error = nullptr) const;
+    void checkIbans();
+    QString description() const;
+
+    // --- Adding (main thread) ------------------------------------------------------------------------------
+    bool containsBankEntry(const ZVNBankEntryPtr& entry) const;
+    // Adds the entry unless an equal one is in the set; true when it was added. No indexing, no saving.
+    bool addBankEntry(const ZVNBankEntryPtr& entry);
+    void addImportedBankEntries(const EntryList& entries);
+    void addBankEntriesNoIndex(const EntryList& entries);
+    // From any thread: the entries are added on the main thread (queued), the index rebuilt and the store
+    // saved; `done` then runs there with the number of entries added.
+    static void handOverBankEntries(EntryList entries, std::function<void(int added)> done = {});
+    const ZVNBankEntrySet& allBankEntries() const
+    {
+        return entries_;
+    }
+    qsizetype count() const { return qsizetype(entries_.size()); }
+    void setAllBankEntries(const EntryList& entries);
+
+    // --- Queries (sorted: by the entries' natural order) ------------------------------------------------------
+    EntryList bankEntriesForAttributeValue(const QString& attribute, const QVariant& value) const;
+    EntryList bankEntriesForAccountWithAnyRepresentation(const QString& account) const;
+    EntryList bankEntriesForAccountWithAnyRepresentationZvnData(const QString& account,
+                                                                const ZVNData* data) const;
+    // By value day, both ends included; sorted by value date.
+    EntryList bankEntriesForAccountFromTo(const QString& account, const QDate& from, const QDate& to) const;
+    EntryList bankEntriesForYear(const QString& year) const;
+    EntryList bankEntriesForYearQuarter(const QString& year, const QString& quarter) const;
+    EntryList bankEntriesForYearQuarterAccount(const QString& year, const QString& quarter,
+                                               const QString& account) const;
+    EntryList bankEntriesForYearMonthAccount(const QString& year, const QString& month,
+                                             const QString& account) const;
+    static QString allForLocalizedAllValue(const QString& text);
+    QStringList allYearsInAbstracts() const;
+    QString latestYearInBankEntries() const;
+    QString highestUID() const;
+    // Waits (off the main thread) while a re-index runs; then whether entries are in the set and index.
+    bool hasBankEntriesIndexed() const;
+    bool isBankAccountMatched(const QString& account);
+    static ZVNBankEntryPtr searchedBankEntry(const ZVNBankEntryPtr& entry, const QString& attribute,
+                                             const QVariant& value, bool strictMatch);
+
+    // --- The statements view's selection ---------------------------------------------------------------------
+    void setCurrentMyAccountForBankEntriesYearQuarter(const QString& account, const QString& year,
+                                                      const QString& quarter);
+    QString currentMyAccountForBankEntries();
+    QString currentYearInBankEntriesForMyAccount(const QString& name) const;
+    QString currentQuarterInBankEntriesForMyAccount(const QString& name) const;
+    QString currentYearInBankEntries();
+    QString currentQuarterInBankEntries();
+    void initializeDisplayedBankEntries();
+
+    // --- Balances ---------------------------------------------------------------------------------------------
+    Decimal currentBalanceForAccount(const QString& account) const;
+    bool getCurrentBalanceDateDateUpdatedForAccount(Decimal* balance, QDateTime* date, QDateTime* dateUpdated,
+                                                    const QString& account) const;
+    bool getCurrentBalanceDateDateUpdatedForAccountZvnData(Decimal* balance, QDateTime* date,
+                                                           QDateTime* dateUpdated, const QString& account,
+                                                           const ZVNData* data) const;
+
+    // --- Indexes ----------------------------------------------------------------------------------------------
+    static const QStringList& attributes();
+    void indexBankEntry(const ZVNBankEntryPtr& entry);
+    void clearIndexedBankEntries();
+    void reIndexBankEntries();
+    void reIndexBankEntriesNoNotification();
+    void indexBankEntries();
+    QSet<QString> indexBankEntriesNoNotificationGetBanksToReparse();
+    void indexBankEntriesOnMainThread();
+    static void postAccountBalancesUpdateNotification();
+    static void postAccountBalancesUpdateAndRefreshNotification(const QStringList& accountNames);
+    // The files read per bank and account (or IBAN).
+    const QHash<QString, QHash<QString, QSet<QString>>>& parsedFiles() const { return parsedFiles_; }
+    // The entries filed under a word of the booking text (words of three characters or more).
+    EntryList bankEntriesForWord(const QString& word) const;
+
+    // The number of values of an attribute in the index; for tests and the views' pop-ups.
+    QStringList indexedValuesForAttribute(const QString& attribute) const;
+
+    // --- Switches -------------------------------------------------------------------------------------------
+    QString highestEntryID() const { return highestEntryID_; }
+    void setHighestEntryID(const QString& value) { highestEntryID_ = value; }
+    int version() const { return version_; }
+    bool shouldSkipIndexingOfBankEntries() const { return shouldSkipIndexing_; }
+    void setShouldSkipIndexingOfBankEntries(bool value) { shouldSkipIndexing_ = value; }
+    bool skipSaving() const { return skipSaving_; }
+    void setSkipSaving(bool value) { skipSaving_ = value; }
+    bool hasCheckedIbans() const { return hasCheckedIbans_; }
+    void setHasCheckedIbans(bool value) { hasCheckedIbans_ = value; }
+    bool isIndexing() const;
+    // Blocks the calling thread (never the main thread: there it answers at once) until no re-index runs
+    // or the time runs out; true when no re-index runs.
+    bool waitWhileIndexing(int timeoutMs = -1) const;
+    // True when an unreadable file could not be moved aside: nothing may be written over it.
+    bool refusesSaving() const { return refusesSaving_; }
+
+    // --- Keyed archive --------------------------------------------------------------------------------------
+    static QString staticArchiveClassName() { return QStringLiteral("ZVNSharedBankEntries"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+
+private:
+    struct Displayed
+    {
+        QString year;
+        QString quarter;
+    };
+    // Entries under one value of an attribute, in the order they were filed.
+    using ValueIndex = QHash<QString, std::vector<ZVNBankEntry*>>;
+
+    static QString indexKey(const QVariant& value);
+    QString ibanForEntry(const ZVNBankEntry& entry) const;
+    void indexParsedFile(const QString& fileName, const QString& bank, const QString& account,
+                         const char* context);
+    const std::vector<ZVNBankEntry*>* indexed(const QString& attribute, const QString& key) const;
+    // The entries of an attribute's value ("all": of every value), for combining.
+    std::vector<ZVNBankEntry*> entriesFor(const QString& attribute, const QString& value) const;
+    EntryList sortedList(const std::vector<ZVNBankEntry*>& entries) const;
+    void setIndexing(bool value);
+    static void report(const QString& text, const char* context);
+
+    ZVNBankEntrySet entries_;
+    QHash<QString, ValueIndex> index_;                    // attribute (and "text") -> value -> entries
+    QSet<const ZVNBankEntry*> indexedEntries_;
+    QHash<QString, QHash<QString, QSet<QString>>> parsedFiles_;
+    QString currentMyAccount_;
+    QHash<QString, Displayed> displayed_;
+    ArchiveValue isoAndNoIsoIndex_; // kept as read
+    QString highestEntryID_;
+    QString path_;
+    int version_ = currentVersion;
+    bool shouldSkipIndexing_ = false;
+    bool skipSaving_ = false;
+    bool hasCheckedIbans_ = false;
+    bool refusesSaving_ = false;
+    mutable std::mutex indexingMutex_;
+    mutable std::condition_variable indexingEnded_;
+    bool isIndexing_ = false;     // guarded by indexingMutex_
+    bool hasIndexedEntries_ = false; // guarded by indexingMutex_
+};
