@@ -705,10 +705,14 @@ ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentationZvnData(const QS
     const QString iban = data->myIBANForAccountWithAnyRepresentation(account);
     if (iban.isEmpty())
         return {};
-    const auto* byAccount = indexed(QStringLiteral("account"), account);
-    const auto* byIban = indexed(QStringLiteral("iban"), iban);
-    const std::vector<ZVNBankEntry*> entries = sharedBankEntriesUnion(
-        byAccount ? *byAccount : std::vector<ZVNBankEntry*>(), byIban ? *byIban : std::vector<ZVNBankEntry*>());
+    // Entries filed under the form asked for, under the IBAN as their IBAN, and under the IBAN as their
+    // account (statements that name the account by its IBAN leave the entry's IBAN field empty).
+    std::vector<ZVNBankEntry*> entries;
+    for (const auto* found : {indexed(QStringLiteral("account"), account), indexed(QStringLiteral("iban"), iban),
+                              iban == account ? nullptr : indexed(QStringLiteral("account"), iban)}) {
+        if (found)
+            entries = entries.empty() ? *found : sharedBankEntriesUnion(entries, *found);
+    }
     EntryList list;
     list.reserve(qsizetype(entries.size()));
     for (ZVNBankEntry* entry : entries)

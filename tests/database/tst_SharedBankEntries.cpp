@@ -1,0 +1,350 @@
+// The shared statement store: the current balance of an own account, the statements of a period, the
+// word index, the store file's round trip, an unreadable file set aside before anything is written over
+// it, and entries handed over from a background reader on the main thread.
+#include "TestMain.h"
+#include "binder/ZVNData.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/PathUtilities.h"
+#include "model/MyAccount.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+#include <unistd.h>
+
+namespace {
+
+const QString sharedEntriesTestIban = QStringLiteral("CH9300762011623852957");
+const QString sharedEntriesTestOtherIban = QStringLiteral("CH5604835012345678009");
+
+std::shared_ptr<ZVNData> sharedEntriesTestBinder()
+{
+    auto data = std::make_shared<ZVNData>();
+    auto main = MyAccount::create();
+    main->setMyAccountName(QStringLiteral("Main"));
+    main->setMyClearing(QStringLiteral("762"));
+    main->setMyAccount(QStringLiteral("0011-6238.529.57"));
+    main->setMyIBAN(sharedEntriesTestIban);
+    auto savings = MyAccount::create();
+    savings->setMyAccountName(QStringLiteral("Savings"));
+    savings->setMyClearing(QStringLiteral("4835"));
+    savings->setMyAccount(QStringLiteral("12345678009"));
+    savings->setMyIBAN(sharedEntriesTestOtherIban);
+    data->allMyAccounts() = {main, savings};
+    data->indexMyAccounts(data->allMyAccounts());
+    return data;
+}
+
+// An entry of the account: booking day, value day, amount, balance after it.
+ZVNBankEntryPtr sharedEntriesTestEntry(const QString& account, QDate booked, QDate valued, const char* amount,
+                                       const char* balance, const QString& text = QStringLiteral("Zahlung"))
+{
+    BankEntryRecord r;
+    r.creationDate = valued.startOfDay();
+    r.date = booked.startOfDay();
+    r.dateValue = valued.startOfDay();
+    r.amount = Decimal::fromString(QString::fromLatin1(amount));
+    r.balance = Decimal::fromString(QString::fromLatin1(balance));
+    r.currency = QStringLiteral("CHF");
+    r.text = text;
+    r.account = account;
+    r.bank = QStringLiteral("UBS");
+    r.fileName = QStringLiteral("s-%1.sta").arg(booked.toString(Qt::ISODate));
+    auto entry = ZVNBankEntry::bankEntryWithRecord(r);
+    entry->setDateOfUpdate(QDateTime(booked, QTime(18, 0)));
+    return entry;
+}
+
+QStringList sharedEntriesTestAmounts(const ZVNSharedBankEntries::EntryList& entries)
+{
+    QStringList amounts;
+    for (const ZVNBankEntryPtr& entry : entries)
+        amounts << entry->amount()->toString();
+    return amounts;
+}
+
+} // namespace
+
+class SharedBankEntriesTest : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<ZVNData> binder_;
+
+private slots:
+    void init()
+    {
+        binder_ = sharedEntriesTestBinder();
+        const ZVNData* data = binder_.get();
+        ZVNSharedBankEntries::setCurrentDataProvider([data] { return data; });
+    }
+    void cleanup() { ZVNSharedBankEntries::setCurrentDataProvider({}); }
+
+    // The balance of the newest entry: latest booking day, then latest value day; zero without entries.
+    void currentBalance_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("by IBAN") << sharedEntriesTestIban << "900.00" << QDate(2024, 3, 10);
+        QTest::newRow("by name") << "Main"
+                                 << "900.00" << QDate(2024, 3, 10);
+        QTest::newRow("by account number") << "0011-6238.529.57"
+                                            << "900.00" << QDate(2024, 3, 10);
+        QTest::newRow("other account") << sharedEntriesTestOtherIban << "70.00" << QDate(2024, 2, 1);
+        QTest::newRow("unknown account") << "CH0200762000000000077"
+                                         << "0" << QDate();
+    }
+    void currentBalance()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, balance);
+        QFETCH(QDate, date);
+        ZVNSharedBankEntries store;
+        const QString a = sharedEntriesTestIban;
+        // Same booking day 10 March: the later value day wins; an older booking with a later value day
+        // does not.
+        for (const auto& entry :
+             {sharedEntriesTestEntry(a, QDate(2024, 3, 1), QDate(2024, 3, 20), "10.00", "111.00"),
+              sharedEntriesTestEntry(a, QDate(2024, 3, 10), QDate(2024, 3, 12), "-100.00", "900.00"),
+              sharedEntriesTestEntry(a, QDate(2024, 3, 10), QDate(2024, 3, 10), "-50.00", "1000.00"),
+              sharedEntriesTestEntry(sharedEntriesTestOtherIban, QDate(2024, 2, 1), QDate(2024, 2, 1), "70.00",
+                                     "70.00")}) {
+            QVERIFY(store.addBankEntry(entry));
+            store.indexBankEntry(entry);
+        }
+        QCOMPARE(store.currentBalanceForAccount(account).toString(), balance);
+        Decimal value;
+        QDateTime day;
+        QDateTime updated;
+        const bool found = store.getCurrentBalanceDateDateUpdatedForAccount(&value, &day, &updated, account);
+        QCOMPARE(found, date.isValid());
+        QCOMPARE(day.isValid() ? day.date() : QDate(), date);
+        if (found)
+            QCOMPARE(updated, QDateTime(date, QTime(18, 0)));
+    }
+
+    // The statements of a period: by year and month, by year and quarter, by value days.
+    void statementsOfAPeriod()
+    {
+        ZVNSharedBankEntries store;
+        const QString a = sharedEntriesTestIban;
+        const QString b = sharedEntriesTestOtherIban;
+        const ZVNBankEntryPtr entries[] = {
+            sharedEntriesTestEntry(a, QDate(2023, 12, 31), QDate(2024, 1, 2), "1.00", "1"),
+            sharedEntriesTestEntry(a, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3"),
+            sharedEntriesTestEntry(a, QDate(2024, 1, 31), QDate(2024, 2, 1), "3.00", "6"),
+            sharedEntriesTestEntry(a, QDate(2024, 2, 1), QDate(2024, 2, 1), "4.00", "10"),
+            sharedEntriesTestEntry(a, QDate(2024, 4, 1), QDate(2024, 4, 1), "5.00", "15"),
+            sharedEntriesTestEntry(b, QDate(2024, 1, 10), QDate(2024, 1, 10), "6.00", "6"),
+        };
+        for (const ZVNBankEntryPtr& entry : entries) {
+            store.addBankEntry(entry);
+            store.indexBankEntry(entry);
+        }
+        QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForYearMonthAccount("2024", "1", a)),
+                 (QStringList{"2.00", "3.00"}));
+        QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForYearMonthAccount("2024", "1", "all")),
+                 (QStringList{"2.00", "6.00", "3.00"}));
+        QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForYearMonthAccount("all", "12", a)),
+                 QStringList{"1.00"});
+        QVERIFY(store.bankEntriesForYearMonthAccount("2025", "1", a).isEmpty());
+        QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForYearQuarterAccount("2024", "Q1", a)),
+                 (QStringList{"2.00", "3.00", "4.00"}));
+        // "all" accounts are the binder's accounts that connect to a bank: none here.
+        QVERIFY(store.bankEntriesForYearQuarterAccount("2024", "all", "all").isEmpty());
+        QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForYearQuarter("2024", "all")),
+                 (QStringList{"2.00", "6.00", "3.00", "4.00", "5.00"}));
+        // Value days from 2 January to 1 February, both ends included, in value-day order.
+        QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForAccountFromTo(a, QDate(2024, 1, 2), QDate(2024, 2, 1))),
+                 (QStringList{"1.00", "2.00", "3.00", "4.00"}));
+        QCOMPARE(store.allYearsInAbstracts(), (QStringList{"2023", "2024"}));
+        QCOMPARE(store.latestYearInBankEntries(), QStringLiteral("2024"));
+        QCOMPARE(store.highestUID(), entries[4]->uID());
+        QCOMPARE(store.bankEntriesForAttributeValue("amount", QVariant::fromValue(*Decimal::fromString("3"))).size(),
+                 1);
+        QCOMPARE(store.bankEntriesForAttributeValue("account", "all").size(), 6);
+    }
+
+    // Words of three characters or more are filed; the same entry added twice is one entry.
+    void wordIndexAndAdding()
+    {
+        ZVNSharedBankEntries store;
+        const auto entry = sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5),
+                                                  "2.00", "3", QStringLiteral("Zahlung an X"));
+        QVERIFY(store.addBankEntry(entry));
+        QVERIFY(!store.addBankEntry(sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5),
+                                                           QDate(2024, 1, 5), "2.00", "3",
+                                                           QStringLiteral("Zahlung an X"))));
+        QVERIFY(!store.addBankEntry(nullptr));
+        store.indexBankEntry(entry);
+        store.indexBankEntry(entry); // indexing twice files it once
+        QCOMPARE(store.bankEntriesForWord("Zahlung").size(), 1);
+        QVERIFY(store.bankEntriesForWord("an").isEmpty());
+        QVERIFY(store.bankEntriesForWord("X").isEmpty());
+        QCOMPARE(store.parsedFiles().value("UBS").value(sharedEntriesTestIban),
+                 QSet<QString>{"s-2024-01-05.sta"});
+        QVERIFY(ZVNSharedBankEntries::searchedBankEntry(entry, "amount", QVariant::fromValue(*Decimal::fromString("-2")),
+                                                        false));
+        QVERIFY(ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", false));
+        QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "HLUNG", false));
+        QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", true));
+    }
+
+    // Everything that is archived comes back; the index is rebuilt from the set.
+    void storeFileRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("SharedBankEntries");
+        auto store = ZVNSharedBankEntries::loadedOrNewBankEntries(path);
+        QCOMPARE(store->count(), 0);
+        const auto flagged = sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5),
+                                                    "2.00", "3");
+        flagged->setFlag(true);
+        store->addBankEntry(flagged);
+        store->addBankEntry(
+            sharedEntriesTestEntry(sharedEntriesTestOtherIban, QDate(2023, 5, 5), QDate(2023, 5, 6), "-7.10", "-1"));
+        for (const ZVNBankEntryPtr& entry : store->allBankEntries())
+            store->indexBankEntry(entry);
+        store->setCurrentMyAccountForBankEntriesYearQuarter("Main", "2024", "Q1");
+        store->setHighestEntryID("42");
+        QString error;
+        QVERIFY2(store->save(&error), qPrintable(error));
+
+        bool missing = true;
+        auto read = ZVNSharedBankEntries::loadedBankEntries(path, &error, &missing);
+        QVERIFY2(read, qPrintable(error));
+        QVERIFY(!missing);
+        QCOMPARE(read->count(), 2);
+        QVERIFY(read->containsBankEntry(flagged));
+        QCOMPARE(read->bankEntriesForWord("Zahlung").size(), 2);
+        const auto again = read->bankEntriesForYearMonthAccount("2024", "1", sharedEntriesTestIban);
+        QCOMPARE(again.size(), 1);
+        QVERIFY(again[0]->flag());
+        QCOMPARE(again[0]->uID(), flagged->uID());
+        QCOMPARE(read->currentMyAccountForBankEntries(), QStringLiteral("Main"));
+        QCOMPARE(read->currentQuarterInBankEntries(), QStringLiteral("Q1"));
+        QCOMPARE(read->highestEntryID(), QStringLiteral("42"));
+        QCOMPARE(read->parsedFiles(), store->parsedFiles());
+        QCOMPARE(read->currentBalanceForAccount("Savings").toString(), QStringLiteral("-1"));
+        // Saved again, the file reads the same.
+        QVERIFY(read->save(&error));
+        QCOMPARE(ZVNSharedBankEntries::loadedBankEntries(path, &error)->count(), 2);
+    }
+
+    // An unreadable file is moved aside under a dated name before a new store writes its file; when it
+    // cannot be moved, nothing is written over it.
+    void unreadableFileIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not an archive") << QByteArray("garbage");
+        QTest::newRow("another root class")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>$archiver</key><string>"
+                          "NSKeyedArchiver</string><key>$version</key><integer>100000</integer><key>$top</key>"
+                          "<dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+                          "<key>$objects</key><array><string>$null</string><string>x</string></array></dict>"
+                          "</plist>");
+    }
+    void unreadableFileIsSetAside()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("SharedBankEntries");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QString aside;
+        auto store = ZVNSharedBankEntries::loadedOrNewBankEntries(path, &aside);
+        QVERIFY(store);
+        QCOMPARE(store->count(), 0);
+        QVERIFY(aside.startsWith(path + QStringLiteral(".unreadable-")));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QVERIFY(!QFileInfo::exists(path));
+        store->addBankEntry(
+            sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3"));
+        QVERIFY(store->save());
+        QCOMPARE(ZVNSharedBankEntries::loadedBankEntries(path)->count(), 1);
+    }
+
+    void unmovableUnreadableFileIsNeverOverwritten()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root may rename in a read-only folder");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("db");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/SharedBankEntries";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("garbage");
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        auto store = ZVNSharedBankEntries::loadedOrNewBankEntries(path);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(store->refusesSaving());
+        store->addBankEntry(
+            sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3"));
+        QString error;
+        QVERIFY(!store->save(&error));
+        QVERIFY(!error.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("garbage"));
+    }
+
+    // A background reader hands its entries over; they are added on the main thread, once.
+    void backgroundReadersHandOverToTheMainThread()
+    {
+        QDir().mkpath(currentDatabasePath());
+        ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
+        const qsizetype before = store.count();
+        QThread* addedOn = nullptr;
+        int added = -1;
+        auto future = QtConcurrent::run([&] {
+            ZVNSharedBankEntries::EntryList entries;
+            for (int day = 1; day <= 3; ++day)
+                entries << sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2020, 6, day), QDate(2020, 6, day),
+                                                  "1.00", "1");
+            entries << entries.first(); // the same booking twice
+            ZVNSharedBankEntries::handOverBankEntries(entries, [&](int count) {
+                addedOn = QThread::currentThread();
+                added = count;
+            });
+        });
+        future.waitForFinished();
+        QCOMPARE(store.count(), before); // nothing yet: the adding waits for the main thread
+        QTRY_COMPARE(added, 3);
+        QCOMPARE(addedOn, QCoreApplication::instance()->thread());
+        QCOMPARE(store.count(), before + 3);
+        QVERIFY(store.hasBankEntriesIndexed());
+    }
+
+    // A waiter off the main thread sleeps on a condition until the re-index ends; the main thread never
+    // waits.
+    void waitingForIndexing()
+    {
+        ZVNSharedBankEntries store;
+        QVERIFY(store.waitWhileIndexing(0));
+        std::atomic<bool> finished{false};
+        auto waiter = QtConcurrent::run([&] { finished = store.waitWhileIndexing(10000); });
+        store.indexBankEntriesOnMainThread();
+        waiter.waitForFinished();
+        QVERIFY(finished);
+        QVERIFY(!store.isIndexing());
+        QVERIFY(!store.hasBankEntriesIndexed()); // nothing in it
+    }
+};
+
+ZV_TEST_CLASS(SharedBankEntriesTest)
+#include "tst_SharedBankEntries.moc"
