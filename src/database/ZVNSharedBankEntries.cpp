@@ -198,24 +198,39 @@ std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(co
                          : reason;
         return nullptr;
     }
+    auto store = bankEntriesWithArchivedData(data, &reason);
+    if (!store) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    store->path_ = path;
+    store->checkIbans();
+    return store;
+}
+
+std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::bankEntriesWithArchivedData(const QByteArray& data,
+                                                                                       QString* error)
+{
+    QString reason;
     auto store = KeyedUnarchiver::unarchivedObjectOfClass<ZVNSharedBankEntries>(secureCodingClasses(), data,
                                                                                 &reason, archiveLimits());
     if (!store) {
         if (error)
-            *error = reason.isEmpty() ? QStringLiteral("The file %1 holds no statement store.").arg(path)
-                                      : reason;
+            *error = reason.isEmpty() ? QStringLiteral("The archive holds no statement store.") : reason;
         return nullptr;
     }
-    store->path_ = path;
     // The stored index is not taken over: it is rebuilt from the set, so it can neither miss entries nor
-    // hold entries that are not in the store.
+    // hold entries that are not in the store. Entries of earlier editions without file name or bank were
+    // reported when they were first indexed.
+    store->quietIndexing_ = true;
     for (const ZVNBankEntryPtr& entry : store->entries_)
         store->indexBankEntry(entry);
+    store->quietIndexing_ = false;
     {
         std::lock_guard lock(store->indexingMutex_);
         store->hasIndexedEntries_ = !store->entries_.empty();
     }
-    store->checkIbans();
     return store;
 }
 
@@ -466,6 +481,8 @@ void ZVNSharedBankEntries::indexParsedFile(const QString& fileName, const QStrin
                                            const char* context)
 {
     if (fileName.isNull() || bank.isNull() || account.isNull()) {
+        if (quietIndexing_)
+            return;
         report(QStringLiteral("Element was nil. File: %1, Bank: %2, %3: %4")
                    .arg(fileName.isNull() ? QStringLiteral("(null)") : fileName,
                         bank.isNull() ? QStringLiteral("(null)") : bank,

@@ -53,6 +53,9 @@ public:
     // reason in `error`).
     static std::shared_ptr<ZVNSharedBankEntries> loadedBankEntries(const QString& path, QString* error = nullptr,
                                                                    bool* missing = nullptr);
+    // The store an archive holds, its index rebuilt; null with the reason in `error`. Saves nothing.
+    static std::shared_ptr<ZVNSharedBankEntries> bankEntriesWithArchivedData(const QByteArray& data,
+                                                                             QString* error = nullptr);
     // The store of the file, or a new empty one. An unreadable file is first moved aside; its new name is
     // given in `movedAsidePath`. When it cannot be moved aside the new store does not save.
     static std::shared_ptr<ZVNSharedBankEntries> loadedOrNewBankEntries(const QString& path,
@@ -210,6 +213,7 @@ private:
     bool skipSaving_ = false;
     bool hasCheckedIbans_ = false;
     bool refusesSaving_ = false;
+    bool quietIndexing_ = false; // rebuilding the index of a store just read reports nothing
     mutable std::mutex indexingMutex_;
     mutable std::condition_variable indexingEnded_;
     bool isIndexing_ = false;     // guarded by indexingMutex_
