@@ -142,6 +142,35 @@ public:
     QList<BinderAccount> allMyAccountsInAllDocumentsWithDocumentsName();
     QList<std::shared_ptr<MyAccount>> allMyAccountsInAllDocuments();
 
+    // --- Download folders and account-matching proposals (ZVNSharedMyAccountsDownloadFolders.cpp) ---
+    // What these need of the statement store; installed with the store. Unset, no statement file is read.
+    struct StatementFilesAccess
+    {
+        // The account that the statement reader chosen for the folder finds in that file, or a null text.
+        std::function<QString(const QString& folderPath, const QString& filePath)> accountInStatementFile;
+        // Files the statement store never reads.
+        std::function<bool(const QString& fileName)> isFileBlackListed;
+        // The account numbers found in the bank's statement files.
+        std::function<QStringList(const QString& bank)> accountsInFilesForBank;
+    };
+    void setStatementFilesAccess(const StatementFilesAccess& access);
+    // The banks whose statement files name an account by the identifier used online.
+    static QStringList banksUsingAccountInAbstractForBankConnection();
+    // The account named in the first readable statement file of the folder, or a null text.
+    QString myAccountForBankConnectionDownloadedAtAccountPath(const QString& folderPath) const;
+    // The same for the download folder of a row.
+    QString myAccountForBankConnectionForSharedMyAccount(const Row& row) const;
+    // A match info ("account", "title") per account folder of the downloads, one per title.
+    QList<QVariantMap> allAccountsDirectoriesAsMenuInfos() const;
+    // The proposals of the account-matching sheet, sorted by title; rows without identifier get the one
+    // their download folder names.
+    QList<QVariantMap> accountsInfosWithDirectoryRepresentationForMatchProposal();
+    // The sheet's choices ("myAccount", "myAccountForBankConnection") written into the rows.
+    void updateSharedMyAccountsWithMatchDictionaries(const QList<QVariantMap>& matches);
+    QStringList accountsInAbstractsForBank(const QString& bank) const;
+    QStringList allAccountsForBankConnectionForBank(const QString& bank) const;
+    QStringList allAccountsForBankConnectionForBankCheckingAbstracts(const QString& bank) const;
+
     // --- Report ---
     QString allMyAccountsSummary() const;
 
@@ -191,6 +220,7 @@ private:
     std::function<void(bool)> skipIndexingHandler_;
     std::function<void(const QString&)> eDocumentsNotToDownloadRemover_;
     std::function<ZVNData*()> currentDataProvider_;
+    StatementFilesAccess statementFilesAccess_;
     ZVNIBANConverter::Service iBANConverterService_;
     int outsideLookUpTimeoutMs_ = defaultOutsideLookUpTimeoutMs;
     int outsideLookUpRetryDelayMs_ = defaultOutsideLookUpRetryDelayMs;
