@@ -206,32 +206,39 @@ void ZVNSharedMyAccountsManager::reset()
 
 void ZVNSharedMyAccountsManager::resetWithAllMyAccounts(const QList<BinderAccount>& accounts)
 {
+    // The accounts are asked outside the lock: their answers may come from the clearing directory.
+    struct Read
+    {
+        Row row;
+        QString iban, clearing, bank, number;
+    };
+    QList<Read> read;
+    for (const BinderAccount& entry : accounts) {
+        const std::shared_ptr<MyAccount>& account = entry.second;
+        if (!account)
+            continue;
+        // The account's IBAN as it answers it: a postal account's is derived from its number.
+        Read item{account->dictionaryRepresentation(), account->myIBAN(), account->myClearing(),
+                  account->myBank(), account->storedMyAccount()};
+        item.row.insert(QStringLiteral("documentName"), entry.first);
+        read << item;
+    }
     RowList aside;
     {
         QMutexLocker lock(&mutex_);
         sharedMyAccounts_.clear();
         rowsWithoutIBAN_.clear();
-        for (const BinderAccount& entry : accounts) {
-            const std::shared_ptr<MyAccount>& account = entry.second;
-            if (!account)
-                continue;
-            // The account's IBAN as it answers it: a postal account's is derived from its number.
-            const QString iban = account->myIBAN();
-            Row row = account->dictionaryRepresentation();
-            row.insert(QStringLiteral("documentName"), entry.first);
-            if (iban.isEmpty()) {
-                aside << row;
+        for (Read& item : read) {
+            if (item.iban.isEmpty()) {
+                aside << item.row;
                 continue;
             }
-            row.insert(QStringLiteral("myIBAN"), iban);
-            insertRowLocked(row);
-            const QString clearing = account->myClearing();
-            const QString bank = account->myBank();
-            if (!clearing.isEmpty() && !bank.isEmpty())
-                clearingDatabase_.insert(bank, clearing);
-            const QString number = account->storedMyAccount();
-            if (!number.isEmpty())
-                ibansForAccountsDatabase_.insert(number, isoRepresentationOfIBAN(iban));
+            item.row.insert(QStringLiteral("myIBAN"), item.iban);
+            insertRowLocked(item.row);
+            if (!item.clearing.isEmpty() && !item.bank.isEmpty())
+                clearingDatabase_.insert(item.bank, item.clearing);
+            if (!item.number.isEmpty())
+                ibansForAccountsDatabase_.insert(item.number, isoRepresentationOfIBAN(item.iban));
         }
         rowsChangedLocked();
     }
