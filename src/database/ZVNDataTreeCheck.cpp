@@ -19,18 +19,54 @@
 #include <atomic>
 
 namespace DataTreeProblemKind {
-QString downloadsDirectoryDoesNotExist() { return QStringLiteral("downloads_directory_does_not_exist"); }
-QString downloadsDirectoryIsWrongCase() { return QStringLiteral("downloads_directory_is_wrong_case"); }
-QString eDocumentsDirectoryDoesNotExist() { return QStringLiteral("edocuments_directory_does_not_exist"); }
-QString eDocumentsDirectoryIsWrongCase() { return QStringLiteral("edocuments_directory_is_wrong_case"); }
-QString bankDirectoryIsWrongCase() { return QStringLiteral("bank_directory_is_wrong_case"); }
-QString bankDirectoryIsDeprecated() { return QStringLiteral("bank_directory_is_deprecated"); }
-QString bankDirectoryIsAccountDirectory() { return QStringLiteral("bank_directory_is_accountDirectory"); }
-QString bankDirectoryIsNotFound() { return QStringLiteral("bank_directory_is_not_found_in_zolvan"); }
-QString accountDirectoriesNotListable() { return QStringLiteral("account_directories_is_not_found_with_error"); }
-QString accountDirectoryIbanNotUppercase() { return QStringLiteral("account_directory_iban_is_not_uppercase"); }
-QString accountDirectoryIsNotIban() { return QStringLiteral("account_directory_is_not_iban"); }
-QString accountDirectoryIsNotADirectory() { return QStringLiteral("account_directory_is_not_not_a_directory"); }
+QString downloadsDirectoryDoesNotExist()
+{
+    return QStringLiteral("downloads_directory_does_not_exist");
+}
+QString downloadsDirectoryIsWrongCase()
+{
+    return QStringLiteral("downloads_directory_is_wrong_case");
+}
+QString eDocumentsDirectoryDoesNotExist()
+{
+    return QStringLiteral("edocuments_directory_does_not_exist");
+}
+QString eDocumentsDirectoryIsWrongCase()
+{
+    return QStringLiteral("edocuments_directory_is_wrong_case");
+}
+QString bankDirectoryIsWrongCase()
+{
+    return QStringLiteral("bank_directory_is_wrong_case");
+}
+QString bankDirectoryIsDeprecated()
+{
+    return QStringLiteral("bank_directory_is_deprecated");
+}
+QString bankDirectoryIsAccountDirectory()
+{
+    return QStringLiteral("bank_directory_is_accountDirectory");
+}
+QString bankDirectoryIsNotFound()
+{
+    return QStringLiteral("bank_directory_is_not_found_in_zolvan");
+}
+QString accountDirectoriesNotListable()
+{
+    return QStringLiteral("account_directories_is_not_found_with_error");
+}
+QString accountDirectoryIbanNotUppercase()
+{
+    return QStringLiteral("account_directory_iban_is_not_uppercase");
+}
+QString accountDirectoryIsNotIban()
+{
+    return QStringLiteral("account_directory_is_not_iban");
+}
+QString accountDirectoryIsNotADirectory()
+{
+    return QStringLiteral("account_directory_is_not_not_a_directory");
+}
 } // namespace DataTreeProblemKind
 
 namespace {
@@ -64,9 +100,8 @@ bool dataTreeCheckTopFolder(const QString& name, const QString& missing, const Q
     bool isDirectory = false;
     bool hasWrongCase = false;
     QString found;
-    const bool exists =
-        fileExistsAtPathIsDirectoryHasWrongCaseGetFoundPath(dataTreeDatabaseItem(name), &isDirectory,
-                                                            &hasWrongCase, &found);
+    const bool exists = fileExistsAtPathIsDirectoryHasWrongCaseGetFoundPath(
+        dataTreeDatabaseItem(name), &isDirectory, &hasWrongCase, &found);
     if (exists && !hasWrongCase && isDirectory)
         return true;
     if (problem) {
@@ -129,7 +164,8 @@ QStringList dataTreeKnownBankCodes()
 
 bool checkDownloadsFolder(DataTreeProblem* problem)
 {
-    return dataTreeCheckTopFolder(downloadsFolderName(), DataTreeProblemKind::downloadsDirectoryDoesNotExist(),
+    return dataTreeCheckTopFolder(downloadsFolderName(),
+                                  DataTreeProblemKind::downloadsDirectoryDoesNotExist(),
                                   DataTreeProblemKind::downloadsDirectoryIsWrongCase(), problem);
 }
 
@@ -141,7 +177,8 @@ bool checkEDocumentsFolder(DataTreeProblem* problem)
                                                         &hasWrongCase, nullptr);
     if (!hasWrongCase)
         eDocumentsFolderPath();
-    return dataTreeCheckTopFolder(eDocumentsFolderName(), DataTreeProblemKind::eDocumentsDirectoryDoesNotExist(),
+    return dataTreeCheckTopFolder(eDocumentsFolderName(),
+                                  DataTreeProblemKind::eDocumentsDirectoryDoesNotExist(),
                                   DataTreeProblemKind::eDocumentsDirectoryIsWrongCase(), problem);
 }
 
@@ -157,8 +194,8 @@ bool bankAndAccountFolderProblems(const QString& folder, QList<DataTreeProblem>*
         if (problems)
             problems->append(DataTreeProblem{kind, path, error});
     };
-    const QStringList entries = top.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+    const QStringList entries =
+        top.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
         if (entry == QLatin1String(".DS_Store"))
             continue;
@@ -173,9 +210,8 @@ bool bankAndAccountFolderProblems(const QString& folder, QList<DataTreeProblem>*
                     0, QStringLiteral("The item %1 cannot be listed as a folder.").arg(entryPath)));
             continue;
         }
-        const QStringList items =
-            QDir(entryPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+        const QStringList items = QDir(entryPath).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& item : items) {
             if (item == QLatin1String(".DS_Store"))
                 continue;
@@ -204,8 +240,8 @@ void FixOldCache()
         if (lastFive.exists()) {
             const QString target = lastFivePaymentsUploadsFolderPath();
             int moved = 0;
-            for (const QString& name : lastFive.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                          QDir::Name)) {
+            for (const QString& name :
+                 lastFive.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
                 if (moved == 5 || target.isNull())
                     break;
                 if (name.size() > 2 && name.startsWith(QLatin1String("A-")) &&
@@ -259,8 +295,8 @@ void rebuildDatabaseFolders(const QList<DataTreeProblem>& problems)
 {
     auto showWaitPanel = [] {
         if (dataTreeWaitPanelStarter())
-            dataTreeWaitPanelStarter()(
-                localizedStringFromTable(QStringLiteral("LocalizedMiscs"), QStringLiteral("rebuildingDatabaseMessage")));
+            dataTreeWaitPanelStarter()(localizedStringFromTable(QStringLiteral("LocalizedMiscs"),
+                                                                QStringLiteral("rebuildingDatabaseMessage")));
     };
     if (MainThread::isMainThread())
         showWaitPanel();

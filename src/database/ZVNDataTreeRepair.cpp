@@ -70,7 +70,8 @@ DataTreeMove dataTreeMoveItem(const QString& from, const QString& to, ZVNError* 
     }
     if (QDir().rename(from, to))
         return DataTreeMove::Moved;
-    dataTreeSetError(error, dataTreePlatformError(QStringLiteral("%1 could not be moved to %2.").arg(from, to)));
+    dataTreeSetError(error,
+                     dataTreePlatformError(QStringLiteral("%1 could not be moved to %2.").arg(from, to)));
     return DataTreeMove::Failed;
 }
 
@@ -78,7 +79,8 @@ bool dataTreeSameFileContents(const QString& a, const QString& b)
 {
     QFile first(a);
     QFile second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
+        !second.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 chunk = 1 << 16;
     while (!first.atEnd()) {
@@ -132,20 +134,23 @@ bool dataTreeSetAside(const QString& path, const QString& reason, ZVNError* erro
                                  ? unplaced
                                  : ensureDirectoryAtPath(unplaced + QLatin1Char('/') + relativeParent));
     if (targetFolder.isNull()) {
-        errorLogReport(QStringLiteral("The data-tree repair could not place %1 (%2) and could not set it aside; "
-                                      "it was left where it is.")
-                           .arg(path, reason),
-                       context);
-        dataTreeSetError(error, dataTreePlatformError(QStringLiteral("%1 could not be set aside.").arg(path)));
+        errorLogReport(
+            QStringLiteral("The data-tree repair could not place %1 (%2) and could not set it aside; "
+                           "it was left where it is.")
+                .arg(path, reason),
+            context);
+        dataTreeSetError(error,
+                         dataTreePlatformError(QStringLiteral("%1 could not be set aside.").arg(path)));
         return false;
     }
     const QString name = uniqueFileNameInFolder(dataTreeName(path), targetFolder);
     const QString target = targetFolder + QLatin1Char('/') + name;
     if (dataTreeMoveItem(path, target, error) != DataTreeMove::Moved) {
-        errorLogReport(QStringLiteral("The data-tree repair could not place %1 (%2) and could not set it aside; "
-                                      "it was left where it is.")
-                           .arg(path, reason),
-                       context);
+        errorLogReport(
+            QStringLiteral("The data-tree repair could not place %1 (%2) and could not set it aside; "
+                           "it was left where it is.")
+                .arg(path, reason),
+            context);
         return false;
     }
     errorLogReport(QStringLiteral("The data-tree repair could not place %1 (%2); it was kept as %3.")
@@ -169,7 +174,8 @@ bool dataTreeMergeInto(const QString& source, const QString& target, ZVNError* e
             dataTreeMergeInto(from, to, error);
         } else if (QFileInfo(from).isFile() && QFileInfo(to).isFile() && dataTreeSameFileContents(from, to)) {
             if (!QFile::remove(from))
-                dataTreeSetError(error, dataTreePlatformError(QStringLiteral("%1 could not be deleted.").arg(from)));
+                dataTreeSetError(error,
+                                 dataTreePlatformError(QStringLiteral("%1 could not be deleted.").arg(from)));
         } else {
             dataTreeSetAside(from, QStringLiteral("%1 holds another item of that name").arg(target), error);
         }
@@ -201,8 +207,9 @@ void dataTreeCreateTopFolder(const QString& name, const QString& kind, DataTreeR
     if (dataTreeExists(path) && !dataTreeIsFolder(path))
         dataTreeSetAside(path, QStringLiteral("the folder %1 belongs at its place").arg(name));
     if (!QDir().mkdir(path) && !dataTreeIsFolder(path))
-        dataTreeRecord(errors, kind,
-                       dataTreePlatformError(QStringLiteral("The folder %1 could not be created.").arg(path)));
+        dataTreeRecord(
+            errors, kind,
+            dataTreePlatformError(QStringLiteral("The folder %1 could not be created.").arg(path)));
 }
 
 void dataTreeRepairAccountDirectoryAtTop(const QString& folder)
@@ -239,8 +246,8 @@ bool renameViaTemporaryName(const QString& item, const QString& target, ZVNError
 {
     const QString stamp =
         zvnDescriptionWithFormat(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH-mm-ss-SSS"));
-    const QString temporary =
-        dataTreeParentPath(target) + QLatin1Char('/') + uniqueFileNameInFolder(stamp, dataTreeParentPath(target));
+    const QString temporary = dataTreeParentPath(target) + QLatin1Char('/') +
+                              uniqueFileNameInFolder(stamp, dataTreeParentPath(target));
     if (dataTreeMoveItem(item, temporary, error) != DataTreeMove::Moved)
         return false;
     return dataTreeMoveItem(temporary, target, error) == DataTreeMove::Moved;
@@ -250,9 +257,10 @@ void fixFolderNameCase(const QString& expectedPath, const QString& foundPath, co
                        DataTreeRepairErrors* errors)
 {
     if (foundPath.isEmpty()) {
-        dataTreeRecord(errors, kind,
-                       errorWithCodeAndDescription(
-                           1000, QStringLiteral("Directory %1 not found in database").arg(dataTreeName(expectedPath))));
+        dataTreeRecord(
+            errors, kind,
+            errorWithCodeAndDescription(
+                1000, QStringLiteral("Directory %1 not found in database").arg(dataTreeName(expectedPath))));
         return;
     }
     ZVNError error;
@@ -266,31 +274,40 @@ void fixFolderNameCase(const QString& expectedPath, const QString& foundPath, co
         done = dataTreeMoveItem(foundPath, expectedPath, &error) == DataTreeMove::Moved;
     }
     if (!done)
-        dataTreeRecord(errors, kind,
-                       error.isNull() ? errorWithCodeAndDescription(
-                                            1001, QStringLiteral("Directory %1 could not be renamed").arg(dataTreeName(foundPath)))
-                                      : error);
+        dataTreeRecord(
+            errors, kind,
+            error.isNull()
+                ? errorWithCodeAndDescription(
+                      1001, QStringLiteral("Directory %1 could not be renamed").arg(dataTreeName(foundPath)))
+                : error);
 }
 
 bool mergeDeprecatedBankFolder(const QString& folder, ZVNError* error)
 {
     const QString name = folder.isEmpty() ? QString() : dataTreeName(folder);
     if (name.isEmpty()) {
-        dataTreeSetError(error, errorWithCodeAndDescription(1004, QStringLiteral("Deprecated bank directory unknown could not be renamed")));
+        dataTreeSetError(error,
+                         errorWithCodeAndDescription(
+                             1004, QStringLiteral("Deprecated bank directory unknown could not be renamed")));
         return false;
     }
     if (!deprecatedBankCodes().contains(name)) {
-        dataTreeSetError(error, errorWithCodeAndDescription(
-                                    1005, QStringLiteral("Deprecated bank directory %1 could not be renamed").arg(name)));
+        dataTreeSetError(
+            error, errorWithCodeAndDescription(
+                       1005, QStringLiteral("Deprecated bank directory %1 could not be renamed").arg(name)));
         return false;
     }
     const QString current = dataTreeParentPath(folder) + QLatin1Char('/') + currentBankCode(name);
     ZVNError failure;
     if (dataTreeMoveOrMerge(folder, current, &failure))
         return true;
-    dataTreeSetError(error, failure.isNull() ? errorWithCodeAndDescription(
-                                                   1006, QStringLiteral("Items could not be moved from Deprecated bank directory %1").arg(name))
-                                             : failure);
+    dataTreeSetError(
+        error,
+        failure.isNull()
+            ? errorWithCodeAndDescription(
+                  1006,
+                  QStringLiteral("Items could not be moved from Deprecated bank directory %1").arg(name))
+            : failure);
     return false;
 }
 
@@ -306,7 +323,8 @@ bool mergeFolderIntoSibling(const QString& folder, const QString& bankCode, cons
         const QString iban = dataTreeIBANFolderName(name);
         if (iban.isNull())
             continue;
-        done = dataTreeMoveOrMerge(folder + QLatin1Char('/') + name, sibling + QLatin1Char('/') + iban) && done;
+        done =
+            dataTreeMoveOrMerge(folder + QLatin1Char('/') + name, sibling + QLatin1Char('/') + iban) && done;
     }
     return done;
 }
@@ -314,34 +332,51 @@ bool mergeFolderIntoSibling(const QString& folder, const QString& bankCode, cons
 bool placeStrayFile(const QString& path, ZVNError* error)
 {
     const bool inDownloads = isInDownloadsFolder(path);
-    const QString iban = dataTreeIBANFolderName(inDownloads ? ibanOfStatementFile(path) : ibanInEDocumentPDF(path));
+    const QString iban =
+        dataTreeIBANFolderName(inDownloads ? ibanOfStatementFile(path) : ibanInEDocumentPDF(path));
     const QString bank =
-        iban.isNull() ? QString() : ZVNClearingsManager::sharedClearingsManager().bankNameShortForIbanAsDirectory(iban);
+        iban.isNull() ? QString()
+                      : ZVNClearingsManager::sharedClearingsManager().bankNameShortForIbanAsDirectory(iban);
     if (iban.isNull() || !dataTreeIsKnownBankCode(bank))
-        return dataTreeSetAside(path,
-                                iban.isNull() ? QStringLiteral("no account could be read from it")
-                                              : QStringLiteral("no bank known to the program has the account %1").arg(iban),
-                                error);
+        return dataTreeSetAside(
+            path,
+            iban.isNull() ? QStringLiteral("no account could be read from it")
+                          : QStringLiteral("no bank known to the program has the account %1").arg(iban),
+            error);
     const QString root = inDownloads ? downloadsFolderPath()
                                      : currentDatabasePath() + QLatin1Char('/') + eDocumentsFolderName();
-    const QString folder = ensureDirectoryAtPath(root + QLatin1Char('/') + bank + QLatin1Char('/') + iban);
+    const QString bankFolder = root + QLatin1Char('/') + bank;
+    const QString name = dataTreeName(path);
+    QString source = path;
+    // A file that itself stands where its bank folder belongs (a statement saved as "Downloads/UBS") steps
+    // aside under a temporary name first.
+    if (QDir::cleanPath(source) == QDir::cleanPath(bankFolder)) {
+        source = dataTreeParentPath(path) + QLatin1Char('/') +
+                 uniqueFileNameInFolder(name + QStringLiteral(".placing"), dataTreeParentPath(path));
+        if (dataTreeMoveItem(path, source, error) != DataTreeMove::Moved)
+            return false;
+    }
+    const QString folder = ensureDirectoryAtPath(bankFolder + QLatin1Char('/') + iban);
     if (folder.isNull()) {
-        dataTreeSetError(error, dataTreePlatformError(QStringLiteral("The folder for %1 could not be made.").arg(path)));
+        dataTreeSetError(
+            error, dataTreePlatformError(QStringLiteral("The folder for %1 could not be made.").arg(path)));
         return false;
     }
-    const QString target = folder + QLatin1Char('/') + dataTreeName(path);
-    if (QDir::cleanPath(target) == QDir::cleanPath(path))
+    const QString target = folder + QLatin1Char('/') + name;
+    if (QDir::cleanPath(target) == QDir::cleanPath(source))
         return true;
     if (dataTreeExists(target)) {
-        if (QFileInfo(target).isFile() && dataTreeSameFileContents(path, target)) {
-            if (QFile::remove(path))
+        if (QFileInfo(target).isFile() && dataTreeSameFileContents(source, target)) {
+            if (QFile::remove(source))
                 return true;
-            dataTreeSetError(error, dataTreePlatformError(QStringLiteral("%1 could not be deleted.").arg(path)));
+            dataTreeSetError(error,
+                             dataTreePlatformError(QStringLiteral("%1 could not be deleted.").arg(source)));
             return false;
         }
-        return dataTreeSetAside(path, QStringLiteral("%1 holds another item of that name").arg(folder), error);
+        return dataTreeSetAside(source, QStringLiteral("%1 holds another item of that name").arg(folder),
+                                error);
     }
-    return dataTreeMoveItem(path, target, error) == DataTreeMove::Moved;
+    return dataTreeMoveItem(source, target, error) == DataTreeMove::Moved;
 }
 
 bool moveAccountFoldersToTheirBanks(const QString& folder, ZVNError* error)
@@ -367,11 +402,13 @@ bool moveAccountFoldersToTheirBanks(const QString& folder, ZVNError* error)
         if (QFileInfo(path).isFile())
             placeStrayFile(path);
         else
-            dataTreeSetAside(path, QStringLiteral("%1 is no folder of a bank known to the program").arg(folder));
+            dataTreeSetAside(path,
+                             QStringLiteral("%1 is no folder of a bank known to the program").arg(folder));
     }
     if ((!QDir().rmdir(folder) && dataTreeExists(folder)) || !done) {
-        dataTreeSetError(error, errorWithCodeAndDescription(
-                                    1009, QStringLiteral("Wrong bank directory %1 could not be fixed").arg(ownName)));
+        dataTreeSetError(
+            error, errorWithCodeAndDescription(
+                       1009, QStringLiteral("Wrong bank directory %1 could not be fixed").arg(ownName)));
         return false;
     }
     return true;
@@ -388,8 +425,9 @@ bool fixAccountFolder(const QString& folder, ZVNError* error)
     ZVNError failure;
     if (dataTreeMoveOrMerge(folder, dataTreeParentPath(folder) + QLatin1Char('/') + iban, &failure))
         return true;
-    dataTreeSetError(error, errorWithCodeAndDescription(
-                                1007, QStringLiteral("Account directory %1 could not be renamed").arg(folder)));
+    dataTreeSetError(error,
+                     errorWithCodeAndDescription(
+                         1007, QStringLiteral("Account directory %1 could not be renamed").arg(folder)));
     return false;
 }
 
@@ -407,19 +445,21 @@ void dataTreeRepairPass(const QList<DataTreeProblem>& problems, DataTreeRepairEr
         } else if (kind == Kind::eDocumentsDirectoryDoesNotExist()) {
             dataTreeCreateTopFolder(eDocumentsFolderName(), kind, &errors);
         } else if (kind == Kind::downloadsDirectoryIsWrongCase()) {
-            fixFolderNameCase(currentDatabasePath() + QLatin1Char('/') + downloadsFolderName(), problem.path, kind,
-                              &errors);
+            fixFolderNameCase(currentDatabasePath() + QLatin1Char('/') + downloadsFolderName(), problem.path,
+                              kind, &errors);
         } else if (kind == Kind::eDocumentsDirectoryIsWrongCase()) {
-            fixFolderNameCase(currentDatabasePath() + QLatin1Char('/') + eDocumentsFolderName(), problem.path, kind,
-                              &errors);
+            fixFolderNameCase(currentDatabasePath() + QLatin1Char('/') + eDocumentsFolderName(), problem.path,
+                              kind, &errors);
         } else if (kind == Kind::bankDirectoryIsWrongCase()) {
             if (problem.path.isEmpty())
                 dataTreeRecord(&errors, kind,
-                               errorWithCodeAndDescription(1003, QStringLiteral("Directory unknown could not be renamed")));
+                               errorWithCodeAndDescription(
+                                   1003, QStringLiteral("Directory unknown could not be renamed")));
             else if (!dataTreeIsFolder(problem.path))
                 placeStrayFile(problem.path);
             else
-                fixFolderNameCase(dataTreeParentPath(problem.path) + QLatin1Char('/') + dataTreeName(problem.path).toUpper(),
+                fixFolderNameCase(dataTreeParentPath(problem.path) + QLatin1Char('/') +
+                                      dataTreeName(problem.path).toUpper(),
                                   problem.path, kind, &errors);
         } else if (kind == Kind::bankDirectoryIsDeprecated()) {
             if (!dataTreeIsFolder(problem.path) && dataTreeExists(problem.path))
@@ -444,11 +484,13 @@ void dataTreeRepairPass(const QList<DataTreeProblem>& problems, DataTreeRepairEr
             if (dataTreeIsFolder(problem.path) && !fixAccountFolder(problem.path, &error))
                 dataTreeRecord(&errors, kind, error);
         } else if (kind == Kind::accountDirectoryIbanNotUppercase()) {
-            const QString target = dataTreeParentPath(problem.path) + QLatin1Char('/') + dataTreeName(problem.path).toUpper();
+            const QString target =
+                dataTreeParentPath(problem.path) + QLatin1Char('/') + dataTreeName(problem.path).toUpper();
             if (dataTreeIsFolder(problem.path) && !dataTreeMoveOrMerge(problem.path, target))
-                dataTreeRecord(&errors, kind,
-                               errorWithCodeAndDescription(
-                                   1007, QStringLiteral("Account directory %1 could not be renamed").arg(problem.path)));
+                dataTreeRecord(
+                    &errors, kind,
+                    errorWithCodeAndDescription(
+                        1007, QStringLiteral("Account directory %1 could not be renamed").arg(problem.path)));
         } else if (kind == Kind::accountDirectoryIsNotADirectory()) {
             if (dataTreeExists(problem.path) && !placeStrayFile(problem.path, &error))
                 dataTreeRecord(&errors, kind, error);

@@ -39,10 +39,7 @@ struct PdfDocument::Private
     }
 };
 
-PdfDocument::PdfDocument(std::unique_ptr<Private> d)
-    : d_(std::move(d))
-{
-}
+PdfDocument::PdfDocument(std::unique_ptr<Private> d) : d_(std::move(d)) {}
 
 PdfDocument::~PdfDocument() = default;
 
@@ -65,8 +62,8 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString& path, QString* err
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        pdfDocumentSetError(error,
-                            QStringLiteral("The PDF file %1 cannot be read: %2").arg(path, file.errorString()));
+        pdfDocumentSetError(
+            error, QStringLiteral("The PDF file %1 cannot be read: %2").arg(path, file.errorString()));
         return nullptr;
     }
     // Read at most one byte past the limit: a file that grew since the check is refused too.

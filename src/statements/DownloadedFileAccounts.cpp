@@ -144,8 +144,9 @@ QString ibanOfStatementFile(const QString& path)
     if (!camt.isNull())
         return camt;
     const QString postFinance = MT940SwiftFileParserPF::stringToParseAtPath(path);
-    return postFinance.isNull() ? QString()
-                                : downloadedAccountsValidIBAN(MT940SwiftFileParserPF::IBANInMT940(postFinance));
+    return postFinance.isNull()
+               ? QString()
+               : downloadedAccountsValidIBAN(MT940SwiftFileParserPF::IBANInMT940(postFinance));
 }
 
 QString ibanFromAccountFolderFiles(const QString& folder)
@@ -202,7 +203,8 @@ QString ibanInPostFinancePDF(const QString& path)
         const double width = date->bounds.left() - account->bounds.right();
         if (width <= 0)
             continue;
-        const QString text = downloadedAccountsTrimmedWithoutBlanks(downloadedAccountsBandRightOf(*pdf, *account, width));
+        const QString text =
+            downloadedAccountsTrimmedWithoutBlanks(downloadedAccountsBandRightOf(*pdf, *account, width));
         const QString result = downloadedAccountsValidIBAN(ibanForPostalAccount(text));
         if (!result.isNull())
             return result;
@@ -227,8 +229,10 @@ const QList<std::pair<QString, QString>>& postFinanceEDocumentsLabels()
         QList<std::pair<QString, QString>> pairs;
         const QString table = QStringLiteral("UnlocalizedMiscStrings");
         for (const char* language : {"D", "E", "F", "I"}) {
-            const QString accountKey = QStringLiteral("postFinanceEDocumentsAccountLabel") + QLatin1String(language);
-            const QString dateKey = QStringLiteral("postFinanceEDocumentsDateLabel") + QLatin1String(language);
+            const QString accountKey =
+                QStringLiteral("postFinanceEDocumentsAccountLabel") + QLatin1String(language);
+            const QString dateKey =
+                QStringLiteral("postFinanceEDocumentsDateLabel") + QLatin1String(language);
             const QString account = localizedStringFromTable(table, accountKey);
             const QString date = localizedStringFromTable(table, dateKey);
             // A missing text comes back as its key: then no pair is trusted.

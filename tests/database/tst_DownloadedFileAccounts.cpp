@@ -70,8 +70,9 @@ QByteArray accountsTestMT940(const QString& account)
 
 QByteArray accountsTestPostFinanceXml(const QString& iban)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IC><KONAUS><SG2><FII><C078>"
-                          "<D_3194>12-345678-9</D_3194><D_3192>%1</D_3192></C078></FII></SG2></KONAUS></IC>\n")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IC><KONAUS><SG2><FII><C078>"
+               "<D_3194>12-345678-9</D_3194><D_3192>%1</D_3192></C078></FII></SG2></KONAUS></IC>\n")
         .arg(iban)
         .toUtf8();
 }
@@ -130,7 +131,8 @@ private slots:
             QTest::newRow("absent") << QString();
             return;
         }
-        for (const QString& folder : {QStringLiteral("mt940"), QStringLiteral("camt053"), QStringLiteral("ofx")}) {
+        for (const QString& folder :
+             {QStringLiteral("mt940"), QStringLiteral("camt053"), QStringLiteral("ofx")}) {
             QDirIterator it(root + QLatin1Char('/') + folder, QDir::Files, QDirIterator::Subdirectories);
             QStringList files;
             while (it.hasNext())
@@ -172,20 +174,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("MT940 own account by number") << "a.sta" << accountsTestMT940("230-123456.01")
-                                                     << accountsTestUbsIban;
-        QTest::newRow("MT940 with IBAN in groups") << "b.sta" << accountsTestMT940("CH69 0070 0110 0012 3456 7")
-                                                   << accountsTestZkbIban;
+        QTest::newRow("MT940 own account by number")
+            << "a.sta" << accountsTestMT940("230-123456.01") << accountsTestUbsIban;
+        QTest::newRow("MT940 with IBAN in groups")
+            << "b.sta" << accountsTestMT940("CH69 0070 0110 0012 3456 7") << accountsTestZkbIban;
         QTest::newRow("MT940 bank code before the IBAN")
             << "c.sta" << accountsTestMT940("00700/CH6900700110001234567") << accountsTestZkbIban;
         QTest::newRow("MT940 unknown account number") << "d.sta" << accountsTestMT940("999-111") << QString();
-        QTest::newRow("MT940 IBAN with wrong check") << "e.sta" << accountsTestMT940("CH6800700110001234567")
-                                                     << QString();
-        QTest::newRow("MT940 account line as a path") << "f.sta" << accountsTestMT940("../../etc") << QString();
-        QTest::newRow("postal bank XML") << "g.xml" << accountsTestPostFinanceXml("ch76 0023 0230 1234 5678 9")
-                                         << accountsTestUbsIban;
-        QTest::newRow("postal bank XML, path for IBAN") << "h.xml" << accountsTestPostFinanceXml("../UBS")
-                                                        << QString();
+        QTest::newRow("MT940 IBAN with wrong check")
+            << "e.sta" << accountsTestMT940("CH6800700110001234567") << QString();
+        QTest::newRow("MT940 account line as a path")
+            << "f.sta" << accountsTestMT940("../../etc") << QString();
+        QTest::newRow("postal bank XML")
+            << "g.xml" << accountsTestPostFinanceXml("ch76 0023 0230 1234 5678 9") << accountsTestUbsIban;
+        QTest::newRow("postal bank XML, path for IBAN")
+            << "h.xml" << accountsTestPostFinanceXml("../UBS") << QString();
         QTest::newRow("not a statement") << "i.txt" << QByteArray("hello") << QString();
         QTest::newRow("binary") << "j.bin" << QByteArray("\xff\xfe\x00\x01 :25:CH6900700110001234567", 31)
                                 << QString();
@@ -208,7 +211,8 @@ private slots:
         // The signature file sorts first and names another account: it is skipped.
         accountsTestWrite(folder + QStringLiteral("/digitalSignature.xml"),
                           accountsTestPostFinanceXml(accountsTestZkbIban));
-        accountsTestWrite(folder + QStringLiteral("/statement.XML"), accountsTestPostFinanceXml(accountsTestUbsIban));
+        accountsTestWrite(folder + QStringLiteral("/statement.XML"),
+                          accountsTestPostFinanceXml(accountsTestUbsIban));
         QCOMPARE(ibanOfStatementFile(folder), accountsTestUbsIban);
     }
 
@@ -228,7 +232,8 @@ private slots:
         const QString eDocuments = currentDatabasePath() + QStringLiteral("/EDocuments/UBS/123");
         accountsTestWrite(eDocuments + QStringLiteral("/a.pdf"),
                           accountsTestPdf({{50, 100, QStringLiteral("IBAN ") + accountsTestUbsIban}}));
-        accountsTestWrite(eDocuments + QStringLiteral("/b.pdf"), accountsTestPdf({{50, 100, QStringLiteral("Notice")}}));
+        accountsTestWrite(eDocuments + QStringLiteral("/b.pdf"),
+                          accountsTestPdf({{50, 100, QStringLiteral("Notice")}}));
         QCOMPARE(ibanFromAccountFolderFiles(eDocuments), accountsTestUbsIban);
     }
 
@@ -237,19 +242,24 @@ private slots:
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("expectedBank");
-        QTest::newRow("label, colon, groups") << accountsTestPdf({{50, 100, QStringLiteral("Statement")},
-                                                                  {50, 140, QStringLiteral("IBAN: CH76 0023 0230 1234 5678 9")},
-                                                                  {50, 180, QStringLiteral("Total 100.00")}})
-                                              << accountsTestUbsIban << "UBS";
-        QTest::newRow("value further right") << accountsTestPdf({{40, 300, QStringLiteral("IBAN")},
-                                                                 {300, 300, QStringLiteral("CH69 0070 0110 0012 3456 7")}})
-                                             << accountsTestZkbIban << "ZKB";
+        QTest::newRow("label, colon, groups")
+            << accountsTestPdf({{50, 100, QStringLiteral("Statement")},
+                                {50, 140, QStringLiteral("IBAN: CH76 0023 0230 1234 5678 9")},
+                                {50, 180, QStringLiteral("Total 100.00")}})
+            << accountsTestUbsIban << "UBS";
+        QTest::newRow("value further right")
+            << accountsTestPdf({{40, 300, QStringLiteral("IBAN")},
+                                {300, 300, QStringLiteral("CH69 0070 0110 0012 3456 7")}})
+            << accountsTestZkbIban << "ZKB";
         QTest::newRow("wrong check number")
-            << accountsTestPdf({{50, 140, QStringLiteral("IBAN: CH77 0023 0230 1234 5678 9")}}) << QString() << QString();
-        QTest::newRow("no label") << accountsTestPdf({{50, 140, QStringLiteral("CH76 0023 0230 1234 5678 9")}})
+            << accountsTestPdf({{50, 140, QStringLiteral("IBAN: CH77 0023 0230 1234 5678 9")}}) << QString()
+            << QString();
+        QTest::newRow("no label") << accountsTestPdf(
+                                         {{50, 140, QStringLiteral("CH76 0023 0230 1234 5678 9")}})
                                   << QString() << QString();
         QTest::newRow("value on the next line")
-            << accountsTestPdf({{50, 140, QStringLiteral("IBAN")}, {50, 170, QStringLiteral("CH76 0023 0230 1234 5678 9")}})
+            << accountsTestPdf({{50, 140, QStringLiteral("IBAN")},
+                                {50, 170, QStringLiteral("CH76 0023 0230 1234 5678 9")}})
             << QString() << QString();
         QTest::newRow("not a PDF") << QByteArray("IBAN CH7600230230123456789") << QString() << QString();
     }
@@ -259,8 +269,8 @@ private slots:
         QFETCH(QByteArray, pdf);
         QFETCH(QString, expected);
         QFETCH(QString, expectedBank);
-        const QString path = currentDatabasePath() + QStringLiteral("/EDocuments/UBS/") + accountsTestUbsIban +
-                             QStringLiteral("/doc.pdf");
+        const QString path = currentDatabasePath() + QStringLiteral("/EDocuments/UBS/") +
+                             accountsTestUbsIban + QStringLiteral("/doc.pdf");
         accountsTestWrite(path, pdf);
         QCOMPARE(ibanInPDF(path), expected);
         QCOMPARE(ibanInEDocumentPDF(path), expected);
@@ -289,7 +299,8 @@ private slots:
         const QString postal = QStringLiteral("30-38151-2");
         const QString iban = QString(ibanForPostalAccount(postal)).remove(QLatin1Char(' ')).toUpper();
         QVERIFY2(isSwissIBAN(iban), qPrintable(iban));
-        const QString path = currentDatabasePath() + QStringLiteral("/EDocuments/PF/") + iban + QStringLiteral("/doc.pdf");
+        const QString path =
+            currentDatabasePath() + QStringLiteral("/EDocuments/PF/") + iban + QStringLiteral("/doc.pdf");
         accountsTestWrite(path, accountsTestPdf({{50, 80, QStringLiteral("PostFinance")},
                                                  {50, 120, accountLabel},
                                                  {150, 120, postal},

@@ -90,13 +90,13 @@ class TestPdfDocument : public QObject
 private slots:
     void readsPagesTextsAndPositions()
     {
-        const QByteArray bytes = pdfTestDocument(
-            {{0, 50, 100, QStringLiteral("Statement of account")},
-             {0, 50, 140, QStringLiteral("IBAN:")},
-             {0, 200, 140, QStringLiteral("CH93 0076 2011 6238 5295 7")},
-             {0, 50, 400, QStringLiteral("Total")},
-             {1, 50, 100, QStringLiteral("Second page with IBAN again")}},
-            2);
+        const QByteArray bytes =
+            pdfTestDocument({{0, 50, 100, QStringLiteral("Statement of account")},
+                             {0, 50, 140, QStringLiteral("IBAN:")},
+                             {0, 200, 140, QStringLiteral("CH93 0076 2011 6238 5295 7")},
+                             {0, 50, 400, QStringLiteral("Total")},
+                             {1, 50, 100, QStringLiteral("Second page with IBAN again")}},
+                            2);
         QString error;
         const auto pdf = PdfDocument::fromData(bytes, &error);
         QVERIFY2(pdf, qPrintable(error));
@@ -161,7 +161,8 @@ private slots:
         QTest::newRow("not a PDF") << QByteArray("PK\x03\x04 a zip archive") << "no PDF";
         QTest::newRow("header only") << QByteArray("%PDF-1.4\n") << "damaged";
         QTest::newRow("cut in the middle") << good.left(good.size() / 3) << "";
-        QTest::newRow("garbage after header") << QByteArray("%PDF-1.7\n") + QByteArray(4000, '\x8f') << "damaged";
+        QTest::newRow("garbage after header")
+            << QByteArray("%PDF-1.7\n") + QByteArray(4000, '\x8f') << "damaged";
         QTest::newRow("encrypted") << pdfTestEncryptedDocument() << "password";
     }
 
