@@ -303,6 +303,32 @@ private slots:
         QCOMPARE(switchingLocks(), QStringList{manager.currentBinderName()});
     }
 
+    // The binder shown cannot be saved (its file was replaced by a folder): it stays shown with its
+    // changes, locked and recorded, and the binder asked for is not taken.
+    void switchRefusedWhenTheShownBinderCannotBeSaved()
+    {
+        auto& manager = switchingManager();
+        ZVNDocument* shown = manager.currentDocument();
+        shown->addPayment(switchingPayment(QStringLiteral("Unsaved")));
+        QVERIFY(QFile::remove(switchingPath(QStringLiteral("Private"))));
+        QVERIFY(QDir().mkpath(switchingPath(QStringLiteral("Private"))));
+        ZVNError error;
+        QVERIFY(!manager.defineDocumentNamedAsCurrent(QStringLiteral("Firm"), &error));
+        QCOMPARE(error.code(), qint64(ZVNDocumentsManager::PreviousBinderNotSavedError));
+        QCOMPARE(manager.currentDocument(), shown);
+        QVERIFY(!shown->isClosed());
+        QCOMPARE(shown->zvnData().currentPaymentsArray().size(), 1);
+        QCOMPARE(switchingRecord(), QStringLiteral("Private.ZVda"));
+        QCOMPARE(switchingLocks(), QStringList{QStringLiteral("Private")});
+        QVERIFY(manager.recurrenceTimer().isActive());
+
+        // Once the file can be written again the switch goes ahead and nothing was lost.
+        QVERIFY(QDir(switchingPath(QStringLiteral("Private"))).removeRecursively());
+        QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Firm")));
+        QCOMPARE(switchingBeneficiariesInFile(QStringLiteral("Private")),
+                 QStringList{QStringLiteral("Unsaved")});
+    }
+
     void renamedBinderIsReopenedAfterASwitch()
     {
         auto& manager = switchingManager();
