@@ -73,11 +73,13 @@ public:
     // The same keeping the beneficiaries, groups and own accounts of the binder file `sourceFileName`.
     bool createNewDocumentNamedWithPartialDataFrom(const QString& name, const QString& sourceFileName,
                                                    QString* createdName = nullptr);
-    // Moves the shown binder to the Trash (deleted when there is none), releases its lock and shows the
-    // first binder nobody else holds, or a new one when it was the last.
+    // Moves the shown binder to the Trash (deleted when there is none), releases its lock, announces it
+    // (binderDeleted: its own accounts leave the shared registry) and shows the first binder nobody else
+    // holds, or a new one when it was the last. When the file cannot go, the binder stays shown as it was.
     bool deleteCurrentDocument();
     // Renames the shown binder's file and opens it again under the new name, so later changes are saved
-    // there and its lock is held under that name. A name equal to the old one changes nothing.
+    // there, its lock is held and this user's record kept under that name (binderRenamed). A name equal to
+    // the old one changes nothing. Should the renamed file not open, it gets its old name back and is shown.
     bool renameCurrentDocument(const QString& newName, QString* givenName = nullptr);
 
     // Opens a binder of the package (its file name; the extension is added when missing) and shows it: its
