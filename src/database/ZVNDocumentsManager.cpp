@@ -3,6 +3,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "binder/ZVNRecurrenceTimer.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNLock.h"
@@ -14,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 
 #include <QDate>
@@ -76,8 +78,8 @@ DocumentsManagerTransferRead documentsManagerReadTransfer(std::shared_ptr<Archiv
     const QString path = ZVNDocumentsManager::transferredPaymentsPath();
     if (!QFileInfo::exists(path))
         return DocumentsManagerTransferRead::Missing;
-    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(ZVNData::secureCodingClasses(), path,
-                                                                        error, documentsManagerTransferLimits());
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(
+        ZVNData::secureCodingClasses(), path, error, documentsManagerTransferLimits());
     out = documentsManagerTransferDictionary(root);
     if (!out) {
         if (error && error->isEmpty())
@@ -105,18 +107,21 @@ bool documentsManagerWriteTransfer(const std::shared_ptr<ArchiveDictionary>& dic
     if (dictionary->entries.empty()) {
         if (QFile::remove(path) || !QFileInfo::exists(path))
             return true;
-        documentsManagerReport(QStringLiteral("Could not remove the file, the error is:\n%1").arg(path), context);
+        documentsManagerReport(QStringLiteral("Could not remove the file, the error is:\n%1").arg(path),
+                               context);
         return false;
     }
     QString error;
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(dictionary), &error);
     if (data.isEmpty()) {
         documentsManagerReport(
-            QStringLiteral("Could not archive the imported payments file, the error is:\n%1").arg(error), context);
+            QStringLiteral("Could not archive the imported payments file, the error is:\n%1").arg(error),
+            context);
         return false;
     }
     if (!ZVNDocument::writeObjectToFileSaveImmediately(QVariant(data), path)) {
-        documentsManagerReport(QStringLiteral("Could not write the file, the error is:\n%1").arg(path), context);
+        documentsManagerReport(QStringLiteral("Could not write the file, the error is:\n%1").arg(path),
+                               context);
         return false;
     }
     return true;
@@ -130,15 +135,21 @@ ZVNDocumentsManager& ZVNDocumentsManager::sharedDocumentsManager()
     return manager;
 }
 
-ZVNDocumentsManager::ZVNDocumentsManager()
+ZVNDocumentsManager::ZVNDocumentsManager() : recurrenceTimer_(std::make_unique<ZVNRecurrenceTimer>())
 {
-    ZVNBindersManager::setMainWindowDocumentNameProvider([this] {
-        return current_ ? QFileInfo(current_->fileURL()).fileName() : QString();
-    });
+    // The signals' arguments, for queued connections and spies.
+    qRegisterMetaType<ZVNDocument*>();
+    qRegisterMetaType<ZVNError>();
+    ZVNBindersManager::setMainWindowDocumentNameProvider(
+        [this] { return current_ ? QFileInfo(current_->fileURL()).fileName() : QString(); });
+    NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ZVNDocumentsMenusShouldBeRefreshedNotification"), nullptr, this,
+        [this](const Notification&) { refreshDocumentsMenus(); });
 }
 
 ZVNDocumentsManager::~ZVNDocumentsManager()
 {
+    recurrenceTimer_->invalidate();
     ZVNBindersManager::setMainWindowDocumentNameProvider({});
 }
 
@@ -209,14 +220,14 @@ bool ZVNDocumentsManager::createEmptyDatabase(const QString& firstBinderName)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     if (QFileInfo::exists(path)) {
-        const QString stamped = localizedMiscString(QStringLiteral("defaultDatabaseName")).arg(
-                                    QDate::currentDate().toString(QStringLiteral("yyyy'-'MM'-'dd")))
-                                + QLatin1Char('.') + databasePackageExtension();
+        const QString stamped = localizedMiscString(QStringLiteral("defaultDatabaseName"))
+                                    .arg(QDate::currentDate().toString(QStringLiteral("yyyy'-'MM'-'dd"))) +
+                                QLatin1Char('.') + databasePackageExtension();
         QString target = QDir(QFileInfo(path).absolutePath()).filePath(pathSavyString(stamped));
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = QDir(QFileInfo(path).absolutePath())
-                         .filePath(pathSavyString(QFileInfo(stamped).completeBaseName())
-                                   + QStringLiteral("-%1.").arg(n) + databasePackageExtension());
+                         .filePath(pathSavyString(QFileInfo(stamped).completeBaseName()) +
+                                   QStringLiteral("-%1.").arg(n) + databasePackageExtension());
         if (!QFile::rename(path, target)) {
             documentsManagerReport(QStringLiteral("Could not rename database, the error is:\n%1").arg(path),
                                    context);
@@ -224,8 +235,8 @@ bool ZVNDocumentsManager::createEmptyDatabase(const QString& firstBinderName)
         }
     }
     QDir package(path);
-    if (!package.mkpath(QStringLiteral(".")) || !package.mkpath(QStringLiteral("Downloads"))
-        || !package.mkpath(QStringLiteral("EDocuments")))
+    if (!package.mkpath(QStringLiteral(".")) || !package.mkpath(QStringLiteral("Downloads")) ||
+        !package.mkpath(QStringLiteral("EDocuments")))
         return false;
     if (!PropertyList::writeFile(package.filePath(edition4DatabaseInfoFileName()), PlistValue::dictionary(),
                                  PropertyList::Format::Xml))
@@ -263,7 +274,8 @@ bool ZVNDocumentsManager::createNewDocumentNamedWithPartialDataFrom(const QStrin
     if (databaseUsedBySomebodyElse(context))
         return false;
     if (!isPlainFileName(sourceFileName)) {
-        documentsManagerReport(QStringLiteral("Not a binder of the package: %1").arg(sourceFileName), context);
+        documentsManagerReport(QStringLiteral("Not a binder of the package: %1").arg(sourceFileName),
+                               context);
         return false;
     }
     const QString newName = uniqueBinderName(name);
@@ -289,107 +301,8 @@ bool ZVNDocumentsManager::createNewDocumentNamedWithPartialDataFrom(const QStrin
     return defineDocumentNamedAsCurrent(newName + QLatin1Char('.') + ZVNDocument::fileExtension());
 }
 
-// --- Opening and closing ------------------------------------------------------------------------------------
-
-bool ZVNDocumentsManager::defineDocumentNamedAsCurrent(const QString& fileName)
-{
-    const char* context = "-[ZVNDocumentsManager defineDocumentNamedAsCurrent:]";
-    if (!isPlainFileName(fileName) || !fileName.endsWith(QLatin1Char('.') + ZVNDocument::fileExtension())) {
-        documentsManagerReport(QStringLiteral("Not a binder file name: %1").arg(fileName), context);
-        return false;
-    }
-    const QString name = documentsNameWithoutExtension(fileName);
-    if (current_ && current_->fileURL() == documentsManagerBinderPath(name))
-        return true;
-    auto lock = ZVNLock::locks();
-    if (lock->isBinderUsedBySomebodyElse(name))
-        return false;
-
-    auto& binders = ZVNBindersManager::sharedBindersManager();
-    const QString previousRecord = binders.currentDocumentNameForCurrentUserDefinedInDatabasePlist();
-    binders.setCurrentDocumentNameDefinedInDatabasePlist(fileName);
-    auto document = std::make_unique<ZVNDocument>();
-    QString error;
-    const bool opened = document->readFromURL(documentsManagerBinderPath(name), &error);
-    if (!opened || !lock->lockDocument(name)) {
-        if (!opened)
-            documentsManagerReport(error, context);
-        // Nobody is to be sent to a binder that cannot be opened at the next start.
-        binders.setCurrentDocumentNameDefinedInDatabasePlist(previousRecord.isNull() ? QString("")
-                                                                                     : previousRecord);
-        return false;
-    }
-    const QString previousName = currentBinderName_;
-    if (current_ && !closeDocument(current_.get())) {
-        lock->unlockDocument(name);
-        binders.setCurrentDocumentNameDefinedInDatabasePlist(previousRecord.isNull() ? QString("")
-                                                                                     : previousRecord);
-        return false;
-    }
-    if (!previousName.isEmpty() && previousName != name)
-        ZVNLock::locks()->unlockDocument(previousName);
-    current_ = std::move(document);
-    current_->setDidCancelNewDocument(true);
-    currentBinderName_ = name;
-    ZVNFastSaveManager::sharedFastSaveManager().setCurrentBinderName(name);
-    binders.cacheCurrentDocumentNameDefinedInMainWindow();
-    importTransferredPayments();
-    return true;
-}
-
-void ZVNDocumentsManager::releaseCurrent(bool save)
-{
-    if (!current_)
-        return;
-    if (save)
-        current_->close();
-    else
-        current_->closeSuper();
-    current_.reset();
-    currentBinderName_.clear();
-    ZVNBindersManager::sharedBindersManager().cacheCurrentDocumentNameDefinedInMainWindow();
-}
-
-bool ZVNDocumentsManager::closeDocument(ZVNDocument* document)
-{
-    if (!document)
-        return false;
-    if (document == current_.get() && !shouldNotDeleteBackup_) {
-        auto& fastSave = ZVNFastSaveManager::sharedFastSaveManager();
-        fastSave.setPaymentsToSave(document->zvnData().currentPaymentsArray());
-        fastSave.saveDocumentFastRemovingPreviousBackup();
-    }
-    return document->close();
-}
-
-bool ZVNDocumentsManager::closeCurrentDocument()
-{
-    if (!current_)
-        return true;
-    if (!closeDocument(current_.get()))
-        return false;
-    current_.reset();
-    currentBinderName_.clear();
-    ZVNBindersManager::sharedBindersManager().cacheCurrentDocumentNameDefinedInMainWindow();
-    return true;
-}
-
-bool ZVNDocumentsManager::closeAllDocuments()
-{
-    return closeCurrentDocument();
-}
-
-bool ZVNDocumentsManager::showFirstDocumentNotUsed()
-{
-    auto lock = ZVNLock::locks();
-    for (const QString& name : ZVNBinderLists::documentsNamesForMenu())
-        if (!lock->isBinderUsedBySomebodyElse(name)
-            && defineDocumentNamedAsCurrent(name + QLatin1Char('.') + ZVNDocument::fileExtension()))
-            return true;
-    return false;
-}
-
-// --- Deleting and renaming ----------------------------------------------------------------------------------
+// --- Deleting and renaming
+// ----------------------------------------------------------------------------------
 
 bool ZVNDocumentsManager::deleteCurrentDocument()
 {
@@ -399,18 +312,20 @@ bool ZVNDocumentsManager::deleteCurrentDocument()
     const QString name = currentBinderName_;
     const QString path = documentsManagerBinderPath(name);
     const qsizetype bindersBefore = ZVNBinderLists::documentsNames().size();
-    ZVNFastSaveManager::sharedFastSaveManager().deleteTemporaryBackup();
-    databaseIsBeingRestored_ = true;
-    // The binder goes as it is on disk: nothing of it is saved any more.
-    releaseCurrent(false);
+    // The file goes first: when it cannot, the binder stays shown as it is, changes and crash backup kept.
     QString error;
     if (!FileSystem::moveToTrash(path, &error) && !FileSystem::removeItem(path, &error)) {
         documentsManagerReport(error, context);
-        databaseIsBeingRestored_ = false;
-        defineDocumentNamedAsCurrent(name + QLatin1Char('.') + ZVNDocument::fileExtension());
         return false;
     }
+    ZVNFastSaveManager::sharedFastSaveManager().deleteTemporaryBackup();
+    databaseIsBeingRestored_ = true;
+    // The binder went as it was on disk: nothing of it is saved any more.
+    releaseCurrent(false);
     ZVNLock::locks()->unlockDocument(name);
+    // Its own accounts leave the shared registry before another binder is shown.
+    emit binderDeleted(name);
+    refreshDocumentsMenus();
     bool shown = false;
     if (bindersBefore < 2)
         shown = createDocumentNamed(QString());
@@ -457,23 +372,29 @@ bool ZVNDocumentsManager::renameCurrentDocument(const QString& newName, QString*
     auto lock = ZVNLock::locks();
     lock->unlockDocument(oldName);
     lock->unlockDocument(safe);
-    const QString newFileName = safe + QLatin1Char('.') + ZVNDocument::fileExtension();
-    if (!defineDocumentNamedAsCurrent(newFileName)) {
-        documentsManagerReport(QStringLiteral("Could not open the renamed binder %1").arg(newFileName), context);
+    if (!defineDocumentNamedAsCurrent(documentsNameWithExtension(safe))) {
+        // The binder must stay reachable: it goes back to its old name and is shown again.
+        documentsManagerReport(QStringLiteral("Could not open the renamed binder %1").arg(safe), context);
+        if (QFile::rename(newPath, oldPath))
+            defineDocumentNamedAsCurrent(documentsNameWithExtension(oldName));
+        else
+            displayFirstDocumentNotUsed();
         return false;
     }
+    emit binderRenamed(oldName, safe);
     if (givenName)
         *givenName = safe;
     return true;
 }
 
-// --- Transferred payments -----------------------------------------------------------------------------------
+// --- Transferred payments
+// -----------------------------------------------------------------------------------
 
 bool ZVNDocumentsManager::transferPaymentsToBinder(const PaymentList& payments, const QString& binderName)
 {
     const char* context = "-[ZVNDocumentsManager transferPaymentsToBinder:]";
-    if (!current_ || payments.isEmpty() || binderName == currentBinderName_
-        || !ZVNBinderLists::documentsNamesForMenu().contains(binderName))
+    if (!current_ || payments.isEmpty() || binderName == currentBinderName_ ||
+        !ZVNBinderLists::documentsNamesForMenu().contains(binderName))
         return false;
     std::shared_ptr<ArchiveDictionary> dictionary;
     QString error;

@@ -1,24 +1,53 @@
 // The one owner of the database package, of its list of binders and of the binder the main window shows:
-// creating the package and binders, renaming, deleting to the Trash, closing, and taking in the payments
-// another binder sent to the shown one ("Transferred_Payments").
+// creating the package and binders, renaming, deleting to the Trash, closing, opening and switching binders
+// (the record of this user's binder, the locks handed over, the old binder saved and closed, the
+// recurring-orders timer moved to the new one), and taking in the payments another binder sent to the shown
+// one ("Transferred_Payments").
 //
 // Everything runs on the main thread. Operations that change the package's structure (new, renamed or
 // deleted binders) refuse while the locks say somebody else uses the database, also when the locks cannot
-// be read: an unreadable lock file may hold another person's lock.
+// be read: an unreadable lock file may hold another person's lock. A binder opens only when nobody else
+// holds it; whatever stops an opening leaves the binder shown before open, locked and recorded, and the
+// caller gets the reason as an error object (also sent with openingFailed for the windows to show).
+//
+// The windows follow the manager through its signals and the notifications it posts; nothing here knows a
+// widget.
 #pragma once
 
+#include "database/ZVNBinderLists.h"
+#include "foundation/ZVNError.h"
+
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class Payment;
 class ZVNDocument;
+class ZVNRecurrenceTimer;
 using PaymentList = QList<std::shared_ptr<Payment>>;
 
-class ZVNDocumentsManager
+class ZVNDocumentsManager : public QObject
 {
+    Q_OBJECT
+
 public:
+    // The codes of the errors the opening and switching operations hand out (domain errorDomain()).
+    enum ErrorCode {
+        NotABinderNameError = 1, // not one plain binder file name of the package
+        BinderMissingError = 2,  // no such binder file
+        BinderUsedBySomebodyElseError = 3,
+        LocksCannotBeReadError = 4, // the lock file cannot be read: nobody can tell who holds what
+        LockNotTakenError = 5,      // the lock could not be written (or was taken meanwhile)
+        BinderUnreadableError = 6,  // the file is no binder this program can read
+        PreviousBinderNotSavedError = 7,
+        RecordNotWrittenError = 8, // this user's current-binder record could not be written
+    };
+    static QString errorDomain() { return QStringLiteral("ZVNDocumentsManagerErrorDomain"); }
+    // What the lock panel's "continue" ends in.
+    enum class ContinueOutcome { Opened, Failed, RecordedForRelaunch };
+
     static ZVNDocumentsManager& sharedDocumentsManager();
     ~ZVNDocumentsManager();
     ZVNDocumentsManager(const ZVNDocumentsManager&) = delete;
@@ -44,17 +73,57 @@ public:
     // The same keeping the beneficiaries, groups and own accounts of the binder file `sourceFileName`.
     bool createNewDocumentNamedWithPartialDataFrom(const QString& name, const QString& sourceFileName,
                                                    QString* createdName = nullptr);
-    // Moves the shown binder to the Trash (deleted when there is none), releases its lock and shows the
-    // first binder nobody else holds, or a new one when it was the last.
+    // Moves the shown binder to the Trash (deleted when there is none), releases its lock, announces it
+    // (binderDeleted: its own accounts leave the shared registry) and shows the first binder nobody else
+    // holds, or a new one when it was the last. When the file cannot go, the binder stays shown as it was.
     bool deleteCurrentDocument();
     // Renames the shown binder's file and opens it again under the new name, so later changes are saved
-    // there and its lock is held under that name. A name equal to the old one changes nothing.
+    // there, its lock is held and this user's record kept under that name (binderRenamed). A name equal to
+    // the old one changes nothing. Should the renamed file not open, it gets its old name back and is shown.
     bool renameCurrentDocument(const QString& newName, QString* givenName = nullptr);
 
-    // Opens a binder file name of the package and shows it: its lock is taken and it is recorded as this
-    // user's current binder. On failure the previous record stays (or is put back) and nothing changes.
-    bool defineDocumentNamedAsCurrent(const QString& fileName);
+    // Opens a binder of the package (its file name; the extension is added when missing) and shows it: its
+    // lock is taken, the lock of the binder shown before released once that binder is saved and closed, and
+    // it is recorded as this user's current binder. Nothing happens when it is shown already. On failure the
+    // binder shown before stays open, locked and recorded, and `error` says why.
+    bool defineDocumentNamedAsCurrent(const QString& fileName, ZVNError* error = nullptr);
+    // The same also when the binder is shown (its lock and record are made sure of), for the binder menus.
+    bool defineLockedDocumentNamedAsCurrent(const QString& name, ZVNError* error = nullptr);
+    // The search for a binder to show after a deletion.
+    bool defineDocumentNamedAsCurrentAfterDeletion(const QString& name, ZVNError* error = nullptr);
+    // A binder item of the binder menu or pop-up (its title; a pop-up title when `fromPopup`) was chosen.
+    // The switch runs on the next turn of the event loop; false when nothing is to be done (the binder is
+    // shown and held by nobody else, or the title names no binder).
+    bool defineCurrentDocument(const QString& itemTitle, bool fromPopup = false);
+    // The password prompt leaves its binder for `name`; false (the caller beeps, the prompt stays) when
+    // `name` is the binder shown.
+    bool defineCurrentDocumentFromPasswordSheet(const QString& name, ZVNError* error = nullptr);
+    // The lock panel's "continue with another binder": opens it when a binder is shown; at launch (nothing
+    // shown) records it and asks for a restart (quitAndRelaunchRequested).
+    ContinueOutcome defineCurrentDocumentIfCurrentIsUsed(const QString& selectedBinder,
+                                                         ZVNError* error = nullptr);
+    bool openDocumentInDatabaseUsedBySomebodyElse(const QString& fileName, ZVNError* error = nullptr);
+    // Opens the binder recorded for this user (at launch and after the define operations). A recorded binder
+    // that is missing leads to the first binder nobody else holds; none recorded, or none that can be
+    // opened, to resetCurrentDocument.
+    bool openCurrentDocument(ZVNError* error = nullptr);
+    bool displayCurrentDocument(ZVNError* error = nullptr) { return openCurrentDocument(error); }
+    // Falls back to the first binder of the package listing; asks for the first-binder window
+    // (firstDocumentWindowRequested) when none can be shown.
+    bool resetCurrentDocument();
+    // The first binder of the sorted list (the first-binder window when there is none).
+    bool displayFirstDocument();
+    // The first binder of the sorted list that nobody else holds.
+    bool displayFirstDocumentNotUsed();
+    bool checkCurrentDocumentExists() const;
+    // The name with the extension "ZVda" (added when missing).
+    static QString documentsNameWithExtension(const QString& name);
+    // The binder's path in the package (extension added when missing); null for a null, empty or unsafe name.
+    static QString fullPathOfDocument(const QString& name);
+    // The first binder file of the package listing; null when there is none.
+    static QString firstDocumentPathInBundle();
     // Saves (with a fresh crash backup) and closes; false, the document staying open, when saving failed.
+    // Closing the binder shown also releases its lock.
     bool closeDocument(ZVNDocument* document);
     bool closeCurrentDocument();
     bool closeAllDocuments();
@@ -67,22 +136,82 @@ public:
     // Removes the crash backups ("*.zvnTemp") at the top of the package at quit.
     void cleanupTemporaryBackups();
 
+    // --- Menus, alerts and forwards
+    // ------------------------------------------------------------------------- Whether the manager's menu
+    // item with this action ("newDocument:", "renameDocument:", "deleteDocument:", ...) is enabled: never
+    // while the main window is not key; rename and delete of a protected binder only for its administrator.
+    bool validateMenuItem(const QString& action, bool mainWindowIsKey) const;
+    // The binder menu, pop-up and merge submenu of the binder shown, and the transfer targets.
+    ZVNBinderLists::BinderMenus binderMenus() const;
+    QStringList paymentsTransferTargets() const;
+    // Rebuilds the binder and transfer menus (documentsMenusChanged); also on
+    // "ZVNDocumentsMenusShouldBeRefreshedNotification".
+    void refreshDocumentsMenus();
+    // After a binder change: "ZVNMyAccountsListHasChangedNotification" and every own-account menu.
+    void updateMyAccountsMenus();
+    void mergeBinder(const QString& sourceFileName) { emit mergeBinderRequested(sourceFileName); }
+    void protectDocument() { emit protectionSheetRequested(); }
+    // Sets the shown binder's current user (binder protection).
+    void setCurrentUser(const QString& user);
+    void checkMyAccountsAreComplete() { emit myAccountsCompletenessCheckRequested(); }
+    void dealPermissionsAtPath(const QString& path) { Q_UNUSED(path); }
+    // Whether the package is at the default place (the delete confirmation's wording depends on it).
+    static bool isAtDefaultLocation();
+    bool documentIsOpening() const { return documentIsOpening_; }
+    bool shouldPreventTableViewsUpdate() const { return shouldPreventTableViewsUpdate_; }
+    void reEnableDisplayedTableView() { shouldPreventTableViewsUpdate_ = false; }
+    // The repeating check of the shown binder's recurring orders.
+    const ZVNRecurrenceTimer& recurrenceTimer() const { return *recurrenceTimer_; }
+
     ZVNDocument* currentDocument() const { return current_.get(); }
     QString currentBinderName() const { return currentBinderName_; }
     bool databaseIsBeingRestored() const { return databaseIsBeingRestored_; }
     bool shouldNotDeleteBackup() const { return shouldNotDeleteBackup_; }
     void setShouldNotDeleteBackup(bool value) { shouldNotDeleteBackup_ = value; }
 
+signals:
+    // The binder shown changed (null: none is shown).
+    void currentDocumentChanged(ZVNDocument* document, const QString& binderName);
+    void documentIsOpeningChanged(bool opening);
+    // An opening or switch was refused or failed; the binder shown before (if any) is still shown.
+    void openingFailed(const ZVNError& error);
+    // The lock panel is to come up for a binder held by somebody else.
+    void lockPanelRequested(const QString& binderName);
+    void firstDocumentWindowRequested();
+    void quitAndRelaunchRequested();
+    void documentsMenusChanged();
+    void documentsPopupSelectionRequested(const QString& popupTitle);
+    void myAccountsMenusShouldBeUpdated();
+    // A binder file left the package: its own accounts leave the shared registry.
+    void binderDeleted(const QString& binderName);
+    void binderRenamed(const QString& oldName, const QString& newName);
+    void mergeBinderRequested(const QString& sourceFileName);
+    void protectionSheetRequested();
+    // The binder is shown: a protected one asks for its password now.
+    void protectionCheckRequested(ZVNDocument* document);
+    void myAccountsCompletenessCheckRequested();
+
 private:
     ZVNDocumentsManager();
     bool databaseUsedBySomebodyElse(const char* context) const;
     QStringList takenNames() const;
     QString uniqueBinderName(const QString& name) const;
-    bool showFirstDocumentNotUsed();
+    bool showFirstDocumentNotUsed() { return displayFirstDocumentNotUsed(); }
     void releaseCurrent(bool save);
+    // Opens and shows the binder file: the one way a binder becomes the shown one.
+    // With `evenWhenShown`, a binder already shown has its lock and record made sure of.
+    bool switchToBinder(const QString& fileName, bool evenWhenShown, ZVNError* error);
+    bool failOpening(ZVNError* error, int code, const QString& description);
+    void beginOpening();
+    void endOpening();
+    bool closePreviousDocument(ZVNDocument* document);
+    void didShowDocument();
 
     std::unique_ptr<ZVNDocument> current_;
+    std::unique_ptr<ZVNRecurrenceTimer> recurrenceTimer_;
     QString currentBinderName_;
     bool databaseIsBeingRestored_ = false;
     bool shouldNotDeleteBackup_ = false;
+    bool documentIsOpening_ = false;
+    bool shouldPreventTableViewsUpdate_ = false;
 };
