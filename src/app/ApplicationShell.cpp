@@ -120,8 +120,34 @@ std::unique_ptr<QMainWindow> createMainWindow()
         new QLabel(QStringLiteral("%1 %2").arg(ApplicationInfo::displayName(), ApplicationInfo::version()));
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setStyleSheet(QStringLiteral("color: #808080; font-size: 20pt;"));
+    placeholder->setObjectName(QStringLiteral("mainWindowPlaceholder"));
     window->setCentralWidget(placeholder);
     return window;
+}
+
+void showBinderInMainWindow(QMainWindow& window, const QString& binderName)
+{
+    window.setProperty("zvnBinderName", binderName);
+    // The desktop adds the application's name to the title.
+    window.setWindowTitle(binderName.isEmpty() ? ApplicationInfo::displayName() : binderName);
+    if (auto* placeholder = window.findChild<QLabel*>(QStringLiteral("mainWindowPlaceholder")))
+        placeholder->setText(binderName);
+}
+
+TestActions parseTestActions(const QString& text)
+{
+    TestActions actions;
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString key = item.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = item.section(QLatin1Char('='), 1).trimmed();
+        if (key == QLatin1String("first-binder"))
+            actions.firstBinderName = value;
+        else if (key == QLatin1String("add-payments"))
+            actions.paymentsToAdd = qBound(0, value.toInt(), 1000);
+        else if (key == QLatin1String("quit"))
+            actions.quitWhenReady = true;
+    }
+    return actions;
 }
 
 } // namespace ApplicationShell

@@ -28,7 +28,27 @@ QString privateRuntimeFolder(const QString& sessionFolders, const QString& base)
 // Names the application (display name, version, organisation) so settings and folders are found.
 void configure(QApplication& app);
 
-// The main window, not yet shown.
+// The main window, not yet shown: the one factory every start-up road makes its main window with.
 std::unique_ptr<QMainWindow> createMainWindow();
+// The main window shows the binder (file name without extension) in its title and content.
+void showBinderInMainWindow(QMainWindow& window, const QString& binderName);
+
+// Runs the application: class load, the controller with its windows, the start-up roads for the files
+// handed on the command line, the event loop, and the clean quit. Returns the exit code.
+int run(QApplication& app, const QStringList& files);
+
+// Actions a test of the real executable asks for through ZOLVAN_TEST_ACTIONS (comma-separated), each
+// harmless: "first-binder=<name>" answers the first-binder window with that name, "add-payments=<n>" adds
+// n empty QR payments to the binder once it is open (with their crash backup written), "quit" quits once
+// the binder is open. When any is set, "ready binder=<name> recovered=<0|1> payments=<count>" is printed
+// on standard output when the binder is open.
+struct TestActions
+{
+    QString firstBinderName;
+    int paymentsToAdd = 0;
+    bool quitWhenReady = false;
+    bool any() const { return !firstBinderName.isEmpty() || paymentsToAdd > 0 || quitWhenReady; }
+};
+TestActions parseTestActions(const QString& text);
 
 } // namespace ApplicationShell

@@ -1,0 +1,360 @@
+#include "app/ZVNAppController.h"
+
+#include "app/ZVNAppControllerWindows.h"
+#include "app/ZVNAppsPreferences.h"
+#include "app/ZVNCrashMarker.h"
+#include "app/ZVNPdfInbox.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "database/ZVNBinderLists.h"
+#include "database/ZVNBindersManager.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNLock.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "paymentfiles/EZAGOrderNumbersManager.h"
+#include "platform/MainThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QPointer<ZVNAppController>& appControllerShared()
+{
+    static QPointer<ZVNAppController> controller;
+    return controller;
+}
+
+void appControllerReport(const QString& text, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+}
+
+// Runs `work` on the main thread: at once when there, else queued while the controller lives.
+void appControllerOnMain(ZVNAppController* controller, std::function<void()> work)
+{
+    if (MainThread::isMainThread()) {
+        work();
+        return;
+    }
+    QPointer<ZVNAppController> guard(controller);
+    MainThread::post([guard, work = std::move(work)] {
+        if (guard)
+            work();
+    });
+}
+
+} // namespace
+
+ZVNAppController::ZVNAppController(QObject* parent)
+    : QObject(parent), ezagOrderNumbers_(std::make_unique<EZAGOrderNumbersManager>())
+{
+    appControllerShared() = this;
+    ZVNDocumentHost::install(this);
+}
+
+ZVNAppController::~ZVNAppController()
+{
+    if (&ZVNDocumentHost::current() == this)
+        ZVNDocumentHost::install(nullptr);
+}
+
+ZVNAppController* ZVNAppController::sharedAppController()
+{
+    return appControllerShared().data();
+}
+
+// --- Hub ---------------------------------------------------------------------------------------------------
+
+ZVNDocument* ZVNAppController::currentDocument() const
+{
+    return ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
+}
+
+ZVNData* ZVNAppController::zvnData() const
+{
+    ZVNDocument* document = currentDocument();
+    return document ? &document->zvnData() : nullptr;
+}
+
+QObject* ZVNAppController::mainWindow() const
+{
+    return windows_ ? windows_->mainWindow() : nullptr;
+}
+
+bool ZVNAppController::isMainWindowLoaded() const
+{
+    return windows_ && windows_->isMainWindowVisible();
+}
+
+QString ZVNAppController::packagePath()
+{
+    return ZVNDocumentsManager::packagePath();
+}
+
+QStringList ZVNAppController::documentsNamesForMenu() const
+{
+    return ZVNBinderLists::documentsNamesForMenu();
+}
+
+EZAGOrderNumbersManager& ZVNAppController::ezagOrderNumbersManager()
+{
+    // Its file lies in the database package and is read at the first question.
+    return *ezagOrderNumbers_;
+}
+
+qint64 ZVNAppController::lastEZAGOrderNumberForDateAccountCurrency(const QString& day, const QString& account,
+                                                                   const QString& currency)
+{
+    return ezagOrderNumbersManager().lastEZAGOrderNumberForDateAccountCurrency(day, account, currency);
+}
+
+bool ZVNAppController::incrementEZAGOrderNumberForDateAccountCurrency(const QString& day,
+                                                                      const QString& account,
+                                                                      const QString& currency)
+{
+    return ezagOrderNumbersManager().incrementEZAGOrderNumberForDateAccountCurrency(day, account, currency);
+}
+
+void ZVNAppController::savePasswordManager()
+{
+    if (hooks_.savePasswordManager)
+        hooks_.savePasswordManager();
+}
+
+bool ZVNAppController::needsLockedDatabaseAlertSheetForWindow(QObject* window)
+{
+    if (!ZVNLock::locks()->isDatabaseUsedBySomebodyElse())
+        return false;
+    if (windows_) {
+        windows_->beep();
+        windows_->showLockedDatabaseAlert(window);
+    }
+    return true;
+}
+
+bool ZVNAppController::databaseIsBeingRestored() const
+{
+    return ZVNDocumentsManager::sharedDocumentsManager().databaseIsBeingRestored();
+}
+
+void ZVNAppController::saveSharedStores()
+{
+    if (hooks_.saveSharedStores)
+        hooks_.saveSharedStores();
+}
+
+void ZVNAppController::showAlert(const QString& title, const QString& message)
+{
+    if (windows_)
+        windows_->showAlert(title, message, QString(), {});
+}
+
+// --- Wait panel and progress window ------------------------------------------------------------------------
+
+void ZVNAppController::startWaitPanelWithMessage(const QString& message)
+{
+    appControllerOnMain(this, [this, message] {
+        if (!windows_)
+            return;
+        if (windows_->isWaitPanelVisible())
+            windows_->updateWaitMessage(message);
+        else
+            windows_->startWaitPanel(message);
+    });
+}
+
+void ZVNAppController::updateWaitMessage(const QString& message)
+{
+    startWaitPanelWithMessage(message);
+}
+
+void ZVNAppController::closeWaitPanel()
+{
+    appControllerOnMain(this, [this] {
+        if (windows_)
+            windows_->closeWaitPanel();
+    });
+}
+
+void ZVNAppController::checkWaitPanel()
+{
+    appControllerOnMain(this, [this] {
+        if (windows_ && windows_->isWaitPanelVisible())
+            windows_->closeWaitPanel();
+    });
+}
+
+void ZVNAppController::openSaveProgressWindow()
+{
+    appControllerOnMain(this, [this] {
+        if (windows_)
+            windows_->openSaveProgressWindow();
+    });
+}
+
+void ZVNAppController::initSaveProgressWindow(double value)
+{
+    appControllerOnMain(this, [this, value] {
+        if (windows_)
+            windows_->initSaveProgress(value);
+    });
+}
+
+void ZVNAppController::closeSaveProgressWindow()
+{
+    appControllerOnMain(this, [this] {
+        if (windows_)
+            windows_->closeSaveProgressWindow();
+    });
+}
+
+// --- Files handed to the application
+// -------------------------------------------------------------------------
+
+bool ZVNAppController::openFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    if (suffix == QLatin1String("ZVDrag")) {
+        launchedWithDocument_ = true;
+        ZVNDocument* document = currentDocument();
+        if (!document) {
+            pendingDraggedFiles_ << info.absoluteFilePath();
+            return true;
+        }
+        QString error;
+        if (!document->importDraggedPaymentsAtPath(info.absoluteFilePath(), &error) && windows_)
+            windows_->showAlert(localizedAlertString(QStringLiteral("draggedFileRefusedTitle")), error,
+                                QString(), {});
+        else
+            backUpCurrentPayments();
+        return true;
+    }
+    static const QStringList paymentFileSuffixes{QStringLiteral("dta"), QStringLiteral("ezag"),
+                                                 QStringLiteral("txt")};
+    if (paymentFileSuffixes.contains(suffix)) {
+        if (windows_) {
+            windows_->showAlert(localizedAlertString(QStringLiteral("40a")),
+                                localizedAlertString(QStringLiteral("40b")), QString(), {});
+            windows_->beep();
+        }
+        return false;
+    }
+    if (suffix == ZVNDocument::fileExtension()) {
+        // Binders are opened from the binder menu only: a file from elsewhere is no binder of the package.
+        if (windows_)
+            windows_->beep();
+        return true;
+    }
+    if (suffix == QLatin1String("pdf") || suffix == QLatin1String("PDF")) {
+        pdfPathToImport_ = info.absoluteFilePath();
+        if (!currentDocument())
+            launchedWithDocument_ = true;
+        else
+            importClickedPDF();
+        return true;
+    }
+    return false;
+}
+
+void ZVNAppController::importClickedPDF()
+{
+    ZVNDocument* document = currentDocument();
+    if (!document || pdfPathToImport_.isEmpty())
+        return;
+    const QString path = std::exchange(pdfPathToImport_, QString());
+    if (!hooks_.importPDFAtPath) {
+        // The bills reader is not part of this build yet: the file stays where it is, nothing is lost.
+        appControllerReport(QStringLiteral("No reader for PDF bills, the file stays at %1").arg(path),
+                            "-[ZVNDocumentsManager importClickedPDF]");
+        return;
+    }
+    if (hooks_.importPDFAtPath(*document, path))
+        backUpCurrentPayments();
+}
+
+QString ZVNAppController::pdfInboxPath()
+{
+    return QDir(applicationSupportFolderPath()).filePath(QStringLiteral("PDF Inbox"));
+}
+
+void ZVNAppController::installPDFPrintService()
+{
+    if (pdfInbox_)
+        return;
+    const QString folder = pdfInboxPath();
+    if (!QDir().mkpath(folder)) {
+        appControllerReport(
+            QStringLiteral("Could not create the PDF service directory.\nThe error is:\n%1").arg(folder),
+            "-[ZVNAppController installPDFPrintService]");
+        return;
+    }
+    pdfInbox_ = std::make_unique<ZVNPdfInbox>(folder);
+    connect(pdfInbox_.get(), &ZVNPdfInbox::pdfArrived, this, [this](const QString& path) { openFile(path); });
+}
+
+// --- Quit --------------------------------------------------------------------------------------------------
+
+ZVNAppController::TerminateReply ZVNAppController::applicationShouldTerminate()
+{
+    if (shouldSkipSaving_)
+        return TerminateReply::Now;
+    if (savingCount_ != 0)
+        return TerminateReply::Cancel;
+    savePasswordManager();
+    // The binder is saved now: a save that fails keeps the application running with everything in place
+    // (the user was told why by the document).
+    if (!didNotFindDatabase_ && !ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments())
+        return TerminateReply::Cancel;
+    return TerminateReply::Now;
+}
+
+void ZVNAppController::applicationWillTerminate()
+{
+    const char* context = "-[ZVNAppController applicationWillTerminate:]";
+    if (!databaseFound_) {
+        ZVNErrorsReporting::sharedErrorsReporting().clearAlreadyReportedErrors();
+        return;
+    }
+    if (!didNotFindDatabase_) {
+        unlockCurrentDocument();
+        auto& backup = ZVNFastSaveManager::sharedFastSaveManager();
+        backup.waitUntilWritten();
+        ZVNDocumentsManager::sharedDocumentsManager().cleanupTemporaryBackups();
+        clearPDFRefClipboard();
+    }
+    if (!ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk())
+        appControllerReport(QStringLiteral("Could not save the preferences"), context);
+    // Last: until here a crash still counts as one.
+    ZVNCrashMarker(packagePath()).removeEntry();
+    ZVNErrorsReporting::sharedErrorsReporting().clearAlreadyReportedErrors();
+}
+
+void ZVNAppController::quitAndRelaunch()
+{
+    appControllerOnMain(this, [this] { emit terminateRequested(); });
+}
+
+void ZVNAppController::unlockCurrentDocument()
+{
+    auto locks = ZVNLock::locks();
+    QString name = locks->currentlyLockedDocumentNameWithExtension();
+    if (name.isEmpty())
+        name = ZVNBindersManager::sharedBindersManager().currentDocumentNameDefinedInDatabasePlist();
+    if (!name.isEmpty())
+        locks->unlockDocument(name);
+}
+
+void ZVNAppController::clearPDFRefClipboard()
+{
+    const QString path = pdfReferenceClipboardPath();
+    if (!path.isEmpty())
+        QFile::remove(path);
+}

@@ -1,0 +1,203 @@
+// The application's delegate and hub: the life of the process from start-up to quit (which database is
+// opened and how, the crash marker, files handed to the application, the quit that saves and releases),
+// and what the rest of the program asks of the application: the current binder and its data, the main
+// window, the wait panel and save-progress window, the locked-database alert, the EZAG order numbers, and
+// the stores all binders share, reached through hooks that their owners install.
+//
+// One instance, made by main() (tests make their own) and installed as the binder documents' host; main
+// thread only, except the wait-panel calls and quitAndRelaunch, which hop to the main thread.
+#pragma once
+
+#include "binder/ZVNDocumentHost.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class EZAGOrderNumbersManager;
+class QTimer;
+class ZVNAppControllerWindows;
+class ZVNData;
+class ZVNDocument;
+class ZVNPdfInbox;
+
+class ZVNAppController : public QObject, public ZVNDocumentHost
+{
+    Q_OBJECT
+
+public:
+    // The stores that all binders share and the data-tree check; each hook may be missing (then its step
+    // is skipped). Hooks that read or index statements run off the main thread and must not touch widgets.
+    struct Hooks
+    {
+        // The data tree's problems (empty: sound) and the repair, which ends the run when it is done.
+        std::function<QStringList()> databaseFolderProblems;
+        std::function<void(const QStringList&)> rebuildDatabaseFolders;
+        // Statements: re-read from the downloaded files (runs on a worker and returns when done), or indexed
+        // (started on the main thread, calls its completion from any thread when done).
+        std::function<bool()> shouldParseBankEntries;
+        std::function<void()> reloadAllBankEntriesInThreadOnLaunch;
+        std::function<bool()> shouldIndexAllBankEntries;
+        std::function<void(std::function<void()>)> indexAllBankEntriesOnLaunch;
+        std::function<bool()> isIndexingBankEntries;
+        std::function<void()> checkBankEntriesIndexForCurrentBinder;
+        // The own-accounts registry and the statement store learn the controller; the registry is reset
+        // before statements are re-read.
+        std::function<void(ZVNAppController*)> setAppControllerInRegistries;
+        std::function<void()> resetSharedMyAccounts;
+        // The stores saved beside a binder (statements, e-documents).
+        std::function<void()> saveSharedStores;
+        // A PDF taken in as a bill of the document; true when it was.
+        std::function<bool(ZVNDocument&, const QString&)> importPDFAtPath;
+        // The password manager's save at quit (its own issue fills it).
+        std::function<void()> savePasswordManager;
+    };
+
+    enum class Road { None, KnownPackage, KeptLocation, NewDatabase, RightsError, NotFound };
+    enum class TerminateReply { Now, Later, Cancel };
+
+    explicit ZVNAppController(QObject* parent = nullptr);
+    ~ZVNAppController() override;
+
+    // The controller of the running application (the last one made that still lives), or null.
+    static ZVNAppController* sharedAppController();
+
+    // Class load: junk files removed from the package the preferences name (only from a verified
+    // package), then the shared preferences made.
+    static void initializeClass();
+
+    void setWindows(ZVNAppControllerWindows* windows) { windows_ = windows; }
+    ZVNAppControllerWindows* windows() const { return windows_; }
+    Hooks& hooks() { return hooks_; }
+
+    // --- Start-up --------------------------------------------------------------------------------------
+    // Takes one of the start-up roads; `files` are the files handed on the command line.
+    void applicationDidFinishLaunching(const QStringList& files = {});
+    Road road() const { return road_; }
+    bool isLaunching() const { return isLaunching_; }
+    bool recoveredFromCrash() const { return recoveredFromCrash_; }
+    void dealDatabaseFound();
+    // Writes "TEST" into the package and removes it again; false and the reason when either fails.
+    static bool checkRightsGetError(const QString& packagePath, QString* error = nullptr);
+    // Gives the user back read and write rights on every item of the package that belongs to them and
+    // removes extended access lists; false and the reason when an item could not be mended.
+    static bool repareDatabaseRights(const QString& packagePath, QString* error = nullptr);
+    // The documents manager's half of the start-up: folders, statements, then the binder.
+    void dealDatabaseFoundOrCreated();
+    void dealDatabaseNotFoundOrCreated();
+    void openDocumentAfterChecks();
+    // Opens the recorded binder (else the last one listed), or the first-binder window with no binder.
+    void openDocumentAutomaticallyOnLaunch();
+    // Makes the binder file name current and shows it; on failure the user is told why and the previous
+    // binder stays recorded. True when it is shown.
+    bool openBinder(const QString& fileName);
+    // The first-binder window; creates the package too when it is missing.
+    void firstDocument();
+    // Statements index check for the current binder: waits for a running indexing on timers, never by
+    // spinning or blocking the main thread.
+    void checkBankEntries();
+
+    // --- Files handed to the application ---------------------------------------------------------------
+    // True when the file was taken.
+    bool openFile(const QString& path);
+    QString pdfPathToImport() const { return pdfPathToImport_; }
+    void setPdfPathToImport(const QString& path) { pdfPathToImport_ = path; }
+    bool applicationLaunchedWithDocumentInFinder() const { return launchedWithDocument_; }
+    void setApplicationLaunchedWithDocumentInFinder(bool value) { launchedWithDocument_ = value; }
+    void importClickedPDF();
+    // The folder the print dialogs write PDFs to for the application, created and watched.
+    void installPDFPrintService();
+    static QString pdfInboxPath();
+
+    // --- Quit ------------------------------------------------------------------------------------------
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    // Ends the run (the next start finds the changed database); from any thread.
+    void quitAndRelaunch();
+    void unlockCurrentDocument();
+    void clearPDFRefClipboard();
+    bool didNotFindDatabase() const { return didNotFindDatabase_; }
+    void setDidNotFindDatabase(bool value) { didNotFindDatabase_ = value; }
+    void setShouldSkipSaving(bool value) { shouldSkipSaving_ = value; }
+    int documentsAreSavingCount() const { return savingCount_; }
+
+    // --- Hub ---------------------------------------------------------------------------------------------
+    ZVNDocument* currentDocument() const;
+    ZVNData* zvnData() const;
+    QObject* mainWindow() const;
+    bool isMainWindowLoaded() const;
+    static QString packagePath();
+    QStringList documentsNamesForMenu() const;
+    EZAGOrderNumbersManager& ezagOrderNumbersManager();
+    qint64 lastEZAGOrderNumberForDateAccountCurrency(const QString& day, const QString& account,
+                                                     const QString& currency);
+    bool incrementEZAGOrderNumberForDateAccountCurrency(const QString& day, const QString& account,
+                                                        const QString& currency);
+    // The password manager's place: nothing until the bank connection brings it.
+    QObject* passwordManager() const { return nullptr; }
+    void savePasswordManager();
+    // Shows the locked-database alert when somebody else uses the database; true when it was shown (the
+    // caller then does not go on).
+    bool needsLockedDatabaseAlertSheetForWindow(QObject* window);
+    bool shouldNotPerformLiveUpdate() const { return shouldNotPerformLiveUpdate_; }
+    void setShouldNotPerformLiveUpdate(bool value) { shouldNotPerformLiveUpdate_ = value; }
+    bool tableViewIsLoadingInitially() const { return tableViewIsLoadingInitially_; }
+    void setTableViewIsLoadingInitially(bool value) { tableViewIsLoadingInitially_ = value; }
+
+    // Wait panel and save-progress window (any thread).
+    void startWaitPanelWithMessage(const QString& message) override;
+    void updateWaitMessage(const QString& message);
+    void closeWaitPanel() override;
+    void checkWaitPanel();
+    void openSaveProgressWindow();
+    void initSaveProgressWindow(double value);
+    void closeSaveProgressWindow();
+
+    // --- Document host -----------------------------------------------------------------------------------
+    void incrementDocumentsAreSavingCount() override { ++savingCount_; }
+    void decrementDocumentsAreSavingCount() override { --savingCount_; }
+    void showAlert(const QString& title, const QString& message) override;
+    bool shouldSkipSaving() const override { return shouldSkipSaving_; }
+    bool databaseIsBeingRestored() const override;
+    void saveSharedStores() override;
+
+signals:
+    // A binder is shown (file name without extension), and whether its payments came back from the crash
+    // backup of a run that did not end.
+    void binderOpened(const QString& binderName, bool restoredFromCrashBackup);
+    // The run is to end (the application quits when it gets this).
+    void terminateRequested();
+
+private:
+    void takeRoad();
+    void dealRightsErrorOnLaunch(const QString& error);
+    void binderDidOpen();
+    void backUpCurrentPayments();
+    bool openFirstBinderNotUsed();
+    void handleDocumentIsUsed(const QString& recordedBinder);
+    void showBinderNotOpened(const QString& fileName);
+    QString binderOpenFailureReason(const QString& fileName) const;
+    void finishLaunchFiles();
+    void pollIndexing(int remaining);
+
+    ZVNAppControllerWindows* windows_ = nullptr;
+    Hooks hooks_;
+    Road road_ = Road::None;
+    bool isLaunching_ = false;
+    bool recoveredFromCrash_ = false;
+    bool crashBackupChecked_ = false;
+    bool didNotFindDatabase_ = false;
+    bool launchedWithDocument_ = false;
+    bool shouldSkipSaving_ = false;
+    bool shouldNotPerformLiveUpdate_ = false;
+    bool tableViewIsLoadingInitially_ = false;
+    bool databaseFound_ = false;
+    int savingCount_ = 0;
+    QString pdfPathToImport_;
+    QStringList pendingDraggedFiles_;
+    std::unique_ptr<EZAGOrderNumbersManager> ezagOrderNumbers_;
+    std::unique_ptr<ZVNPdfInbox> pdfInbox_;
+    QObject* documentConnection_ = nullptr;
+};

@@ -1,0 +1,144 @@
+// The run of the application between main() and its exit code.
+#include "app/ApplicationShell.h"
+#include "app/ZVNAppController.h"
+#include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderManagementWindows.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "model/kinds/PaymentQR.h"
+
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void applicationRunPrint(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void applicationRunAddPayments(ZVNDocument& document, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto payment = Entry::create<PaymentQR>();
+        payment->setBeneficiary(QStringLiteral("Test %1").arg(i + 1));
+        document.addPayment(payment);
+    }
+    // What the lists do after a change: the crash backup is written (here waited for, so a kill that
+    // follows the printed line finds it on disk).
+    ZVNFastSaveManager::sharedFastSaveManager().waitUntilWritten();
+}
+
+// Another copy of the application runs for this user: PDFs go to its inbox (it takes them in), anything
+// else is refused with the alert that the other copy is to be used. Two copies would save one binder over
+// each other.
+int applicationRunHandOver(const QStringList& files)
+{
+    bool handed = false;
+    const QDir inbox(ZVNAppController::pdfInboxPath());
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0 || !info.isFile())
+            continue;
+        QDir().mkpath(inbox.path());
+        // Copied under a hidden name the inbox does not look at, then named: it sees whole files only.
+        const QString partial =
+            inbox.filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".partial"));
+        QString target = inbox.filePath(info.completeBaseName() + QStringLiteral(".pdf"));
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = inbox.filePath(info.completeBaseName() + QStringLiteral(" %1.pdf").arg(n));
+        QFile::remove(partial);
+        if (QFile::copy(info.absoluteFilePath(), partial) && QFile::rename(partial, target))
+            handed = true;
+        else
+            QFile::remove(partial);
+    }
+    if (handed)
+        return 0;
+    QMessageBox box(QMessageBox::Warning, localizedAlertString(QStringLiteral("90a")),
+                    localizedAlertString(QStringLiteral("90b")), QMessageBox::NoButton);
+    box.setText(localizedAlertString(QStringLiteral("90a")));
+    box.setInformativeText(localizedAlertString(QStringLiteral("90b")));
+    box.addButton(localizedAlertString(QStringLiteral("90c")), QMessageBox::AcceptRole);
+    box.exec();
+    return 1;
+}
+
+} // namespace
+
+namespace ApplicationShell {
+
+int run(QApplication& app, const QStringList& files)
+{
+    QDir().mkpath(applicationSupportFolderPath());
+    QLockFile instance(QDir(applicationSupportFolderPath()).filePath(QStringLiteral("Zolvan+.running")));
+    // Held for the whole run; a copy that was killed leaves a lock its successor sees to be stale.
+    instance.setStaleLockTime(0);
+    if (!instance.tryLock(0))
+        return applicationRunHandOver(files);
+
+    ZVNAppController::initializeClass();
+    app.setQuitOnLastWindowClosed(false);
+    ZVNAppController controller;
+    ZVNAppWindows windows(&ApplicationShell::createMainWindow);
+    controller.setWindows(&windows);
+
+    bool quitting = false;
+    const auto tryToQuit = [&] {
+        if (quitting)
+            return true;
+        if (controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Cancel)
+            return false;
+        quitting = true;
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return true;
+    };
+    windows.mayCloseMainWindow = tryToQuit;
+    windows.quitAndRelaunch = [&] { controller.quitAndRelaunch(); };
+    QObject::connect(&controller, &ZVNAppController::terminateRequested, &app, [&] { tryToQuit(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
+                     [&] { controller.applicationWillTerminate(); });
+
+    const TestActions actions = parseTestActions(qEnvironmentVariable("ZOLVAN_TEST_ACTIONS"));
+    if (actions.any()) {
+        QObject::connect(&controller, &ZVNAppController::binderOpened, &app,
+                         [&, actions](const QString& name, bool restored) {
+                             ZVNDocument* document = controller.currentDocument();
+                             if (document && actions.paymentsToAdd > 0)
+                                 applicationRunAddPayments(*document, actions.paymentsToAdd);
+                             applicationRunPrint(
+                                 QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
+                                     .arg(name)
+                                     .arg(int(controller.recoveredFromCrash()))
+                                     .arg(int(restored))
+                                     .arg(document ? document->currentPaymentsArray().size() : -1));
+                             if (actions.quitWhenReady)
+                                 QTimer::singleShot(0, &app, [&] { tryToQuit(); });
+                         });
+    }
+    QTimer::singleShot(0, &controller, [&] {
+        controller.applicationDidFinishLaunching(files);
+        if (!actions.firstBinderName.isEmpty()) {
+            if (ZVNFirstBinderWindow* first = windows.firstBinderWindow()) {
+                first->nameField()->setText(actions.firstBinderName);
+                first->createDocument();
+            }
+        }
+    });
+    const int code = app.exec();
+    return code;
+}
+
+} // namespace ApplicationShell

@@ -1,0 +1,75 @@
+// The application controller's windows on screen: the main window (made once through the application's
+// factory), the first-binder and database-not-found windows, the lock panel, alerts as window-modal
+// sheets on the main window (application-modal before it exists), the wait panel and the save-progress
+// window. Owned by main() beside the controller.
+#pragma once
+
+#include "app/ZVNAppControllerWindows.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+class QProgressDialog;
+class QWidget;
+class ZVNDatabaseNotFoundWindow;
+class ZVNFirstBinderWindow;
+class ZVNWaitPanel;
+
+class ZVNAppWindows : public QObject, public ZVNAppControllerWindows
+{
+    Q_OBJECT
+
+public:
+    using MainWindowFactory = std::function<std::unique_ptr<QMainWindow>()>;
+    explicit ZVNAppWindows(MainWindowFactory factory, QObject* parent = nullptr);
+    ~ZVNAppWindows() override;
+
+    // Asked when the user closes the main window: true lets it close (and the application quit).
+    std::function<bool()> mayCloseMainWindow;
+    // Ends the run (the controller's quitAndRelaunch), for the database-not-found window.
+    std::function<void()> quitAndRelaunch;
+
+    QMainWindow* mainWindowWidget() const { return mainWindow_.get(); }
+    ZVNFirstBinderWindow* firstBinderWindow() const { return firstBinderWindow_.data(); }
+    ZVNDatabaseNotFoundWindow* databaseNotFoundWindow() const { return databaseNotFoundWindow_.data(); }
+    QWidget* lastAlert() const { return lastAlert_.data(); }
+
+    void showMainWindow(const QString& binderName) override;
+    QObject* mainWindow() const override;
+    bool isMainWindowVisible() const override;
+    void showFirstBinderWindow(const QString& proposedName, std::function<bool(const QString&)> create,
+                               std::function<void()> cancelled) override;
+    void showDatabaseNotFoundWindow(const QString& path) override;
+    void showLockPanel(const QString& recordedBinder, const QStringList& binders,
+                       std::function<void(ZVNLockAlertPanelModel::Outcome, const QString&)> done) override;
+    void showAlert(const QString& title, const QString& message, const QString& button,
+                   std::function<void()> done) override;
+    void askQuestion(const QString& title, const QString& message, const QStringList& buttons,
+                     std::function<void(int)> answer) override;
+    void showLockedDatabaseAlert(QObject* window) override;
+    void beep() override;
+    void startWaitPanel(const QString& message) override;
+    void updateWaitMessage(const QString& message) override;
+    void closeWaitPanel() override;
+    bool isWaitPanelVisible() const override;
+    void openSaveProgressWindow() override;
+    void initSaveProgress(double value) override;
+    void closeSaveProgressWindow() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* sheetParent() const;
+
+    MainWindowFactory factory_;
+    std::unique_ptr<QMainWindow> mainWindow_;
+    QPointer<ZVNFirstBinderWindow> firstBinderWindow_;
+    QPointer<ZVNDatabaseNotFoundWindow> databaseNotFoundWindow_;
+    QPointer<QWidget> lastAlert_;
+    QPointer<ZVNWaitPanel> waitPanel_;
+    QPointer<QProgressDialog> progress_;
+};

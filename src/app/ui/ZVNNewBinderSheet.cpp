@@ -1,0 +1,68 @@
+#include "app/ui/ZVNNewBinderSheet.h"
+
+#include "app/ZVNBinderManagementWindowsLogic.h"
+#include "foundation/Localization.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ZVNNewBinderSheet::ZVNNewBinderSheet(QWidget* parent)
+    : QDialog(parent), nameField_(new QLineEdit(this)),
+      importBox_(new QCheckBox(localizedMiscString(QStringLiteral("newBinderImportCheckBox")), this)),
+      popup_(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("newDocumentSheet"));
+    setWindowTitle(localizedMiscString(QStringLiteral("newBinderSheetTitle")));
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    nameField_->setObjectName(QStringLiteral("novelDocumentNameField"));
+    importBox_->setObjectName(QStringLiteral("importBeneficiariessCheckBox"));
+    popup_->setObjectName(QStringLiteral("documentsPopUp"));
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    form->addRow(localizedMiscString(QStringLiteral("binderNameLabel")), nameField_);
+    form->addRow(QString(), importBox_);
+    form->addRow(QString(), popup_);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* create = buttons->addButton(localizedMiscString(QStringLiteral("createBinderButton")),
+                                      QDialogButtonBox::AcceptRole);
+    create->setObjectName(QStringLiteral("createButton"));
+    create->setDefault(true);
+    auto* cancel =
+        buttons->addButton(localizedMiscString(QStringLiteral("cancelButton")), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(importBox_, &QCheckBox::toggled, this, &ZVNNewBinderSheet::updateUI);
+    connect(create, &QPushButton::clicked, this, &ZVNNewBinderSheet::createDocument);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setupDocumentsPopup({});
+}
+
+void ZVNNewBinderSheet::setupDocumentsPopup(const QStringList& names)
+{
+    popup_->clear();
+    popup_->addItems(names);
+    importBox_->setChecked(false);
+    popup_->setVisible(false);
+}
+
+void ZVNNewBinderSheet::updateUI()
+{
+    popup_->setVisible(importBox_->isChecked());
+}
+
+void ZVNNewBinderSheet::createDocument()
+{
+    const auto choice = ZVNBinderManagementWindows::newBinderChoice(
+        nameField_->text(), importBox_->isChecked(), popup_->currentText());
+    chosenName_ = choice.chosenName;
+    chosenImport_ = choice.chosenImport;
+    accept();
+}

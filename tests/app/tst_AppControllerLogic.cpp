@@ -1,0 +1,335 @@
+// The controller's logic without widgets (a recording stand-in for the windows): the crash marker, the
+// clean-up at class load, the files handed to the application, the rights test, the statement hooks at
+// launch and the index check that waits without blocking.
+#include "TestMain.h"
+#include "app/ZVNAppController.h"
+#include "app/ZVNAppControllerWindows.h"
+#include "app/ZVNAppsPreferences.h"
+#include "app/ZVNCrashMarker.h"
+#include "app/ZVNPackageCleanup.h"
+#include "app/ZVNPdfInbox.h"
+#include "database/ZVNDocumentsManager.h"
+#include "foundation/PathUtilities.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+class RecordingWindows : public ZVNAppControllerWindows
+{
+public:
+    QStringList events;
+    std::function<bool(const QString&)> create;
+    std::function<void(int)> answer;
+    bool waitVisible = false;
+
+    void showMainWindow(const QString& name) override { events << QStringLiteral("main:") + name; }
+    QObject* mainWindow() const override { return nullptr; }
+    bool isMainWindowVisible() const override { return false; }
+    void showFirstBinderWindow(const QString& proposed, std::function<bool(const QString&)> make,
+                               std::function<void()>) override
+    {
+        events << QStringLiteral("first:") + proposed;
+        create = std::move(make);
+    }
+    void showDatabaseNotFoundWindow(const QString& path) override
+    {
+        events << QStringLiteral("notFound:") + path;
+    }
+    void showLockPanel(const QString& binder, const QStringList&,
+                       std::function<void(ZVNLockAlertPanelModel::Outcome, const QString&)>) override
+    {
+        events << QStringLiteral("lockPanel:") + binder;
+    }
+    void showAlert(const QString& title, const QString&, const QString&, std::function<void()>) override
+    {
+        events << QStringLiteral("alert:") + title;
+    }
+    void askQuestion(const QString& title, const QString&, const QStringList&,
+                     std::function<void(int)> a) override
+    {
+        events << QStringLiteral("question:") + title;
+        answer = std::move(a);
+    }
+    void showLockedDatabaseAlert(QObject*) override { events << QStringLiteral("lockedDatabase"); }
+    void beep() override { events << QStringLiteral("beep"); }
+    void startWaitPanel(const QString& m) override
+    {
+        waitVisible = true;
+        events << QStringLiteral("wait:") + m;
+    }
+    void updateWaitMessage(const QString& m) override { events << QStringLiteral("waitUpdate:") + m; }
+    void closeWaitPanel() override
+    {
+        waitVisible = false;
+        events << QStringLiteral("waitClosed");
+    }
+    bool isWaitPanelVisible() const override { return waitVisible; }
+    void openSaveProgressWindow() override {}
+    void initSaveProgress(double) override {}
+    void closeSaveProgressWindow() override {}
+};
+
+void logicWriteFile(const QString& path, const QByteArray& content = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void logicRemoveDatabase()
+{
+    ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+    QDir(defaultDatabasePath()).removeRecursively();
+    QFile::remove(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath());
+}
+
+} // namespace
+
+class AppControllerLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { logicRemoveDatabase(); }
+    void cleanupTestCase() { logicRemoveDatabase(); }
+
+    void crashMarkerKeepsOtherPeoplesEntries()
+    {
+        QTemporaryDir package;
+        ZVNCrashMarker other(package.path(), QStringLiteral("otherhost-anna"));
+        ZVNCrashMarker me(package.path());
+        QVERIFY(me.userKey().contains(QLatin1Char('-')));
+        QVERIFY(other.mark());
+        QVERIFY(!me.hasEntryForUser());
+        QVERIFY(me.mark());
+        QVERIFY(me.hasEntryForUser() && other.hasEntryForUser());
+        me.removeEntry();
+        QVERIFY(!me.hasEntryForUser());
+        QVERIFY(QFileInfo::exists(me.path()));
+        QVERIFY(other.hasEntryForUser());
+        other.removeEntry();
+        QVERIFY(!QFileInfo::exists(me.path())); // gone with its last entry
+        // An unreadable marker is started afresh.
+        logicWriteFile(me.path(), "garbage");
+        QVERIFY(!me.hasEntryForUser());
+        QVERIFY(me.mark());
+        QVERIFY(me.hasEntryForUser());
+    }
+
+    void cleanupRemovesOnlyKnownJunkInAVerifiedPackage_data()
+    {
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<bool>("withPackageFile");
+        QTest::addColumn<bool>("cleaned");
+        QTest::newRow("package") << "Zolvan+_DB.ZVdc" << true << true;
+        QTest::newRow("no package file") << "Zolvan+_DB.ZVdc" << false << false;
+        QTest::newRow("other extension") << "Documents" << true << false;
+    }
+
+    void cleanupRemovesOnlyKnownJunkInAVerifiedPackage()
+    {
+        QFETCH(QString, folderName);
+        QFETCH(bool, withPackageFile);
+        QFETCH(bool, cleaned);
+        QTemporaryDir root;
+        const QString package = root.filePath(folderName);
+        QDir().mkpath(package + QStringLiteral("/Downloads/.hidden"));
+        if (withPackageFile)
+            logicWriteFile(package + QStringLiteral("/Zolvan4_DB_Info.plist"));
+        const QStringList junk{QStringLiteral("/.DS_Store"), QStringLiteral("/Downloads/._Privat.ZVda")};
+        const QStringList kept{QStringLiteral("/.Locks.zvsave-1234abcd"),
+                               QStringLiteral("/Downloads/.hidden/a.xml"),
+                               QStringLiteral("/Downloads/.directory"), QStringLiteral("/Notes.txt")};
+        for (const QString& file : junk + kept)
+            logicWriteFile(package + file);
+        // A link out of the package is never followed.
+        QTemporaryDir outside;
+        logicWriteFile(outside.filePath(QStringLiteral(".DS_Store")));
+        QVERIFY(QFile::link(outside.path(), package + QStringLiteral("/Downloads/link")));
+
+        QCOMPARE(ZVNPackageCleanup::removeJunkFromPackage(package), cleaned ? 2 : 0);
+        for (const QString& file : junk)
+            QCOMPARE(QFileInfo::exists(package + file), !cleaned);
+        for (const QString& file : kept)
+            QVERIFY2(QFileInfo::exists(package + file), qPrintable(file));
+        QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral(".DS_Store"))));
+    }
+
+    // The class-load clean-up takes its path from the preferences file: a path to an ordinary folder is
+    // never touched.
+    void classLoadCleanupIgnoresArbitraryPaths()
+    {
+        QTemporaryDir home;
+        logicWriteFile(home.filePath(QStringLiteral(".DS_Store")));
+        logicWriteFile(home.filePath(QStringLiteral(".bashrc")));
+        const QString preferences = home.filePath(QStringLiteral("prefs.plist"));
+        PlistValue dictionary = PlistValue::dictionary();
+        dictionary.insert(QStringLiteral("ZVNCustomLocationOfDatabaseUDKey"), home.path());
+        QVERIFY(PropertyList::writeFile(preferences, dictionary, PropertyList::Format::Xml));
+        const QString named = ZVNPackageCleanup::packagePathFromPreferencesFile(preferences);
+        QCOMPARE(named, home.path());
+        QCOMPARE(ZVNPackageCleanup::removeJunkFromPackage(named), 0);
+        QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral(".DS_Store"))));
+        QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral(".bashrc"))));
+    }
+
+    void rightsTest()
+    {
+        QTemporaryDir package;
+        QString error;
+        QVERIFY(ZVNAppController::checkRightsGetError(package.path(), &error));
+        QVERIFY(!QFileInfo::exists(package.filePath(QStringLiteral("TEST"))));
+        QVERIFY(!ZVNAppController::checkRightsGetError(package.filePath(QStringLiteral("missing")), &error));
+        QVERIFY(!error.isEmpty());
+        if (::geteuid() == 0)
+            QSKIP("runs as root: a folder without write rights is still writable");
+        QVERIFY(::chmod(QFile::encodeName(package.path()).constData(), 0500) == 0);
+        QVERIFY(!ZVNAppController::checkRightsGetError(package.path(), &error));
+        QVERIFY(ZVNAppController::repareDatabaseRights(package.path(), &error));
+        QVERIFY(ZVNAppController::checkRightsGetError(package.path(), &error));
+    }
+
+    void filesHandedToTheApplication_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("payment file") << "orders.dta" << false << "alert:This payment file cannot be opened";
+        QTest::newRow("text file") << "orders.txt" << false << "alert:This payment file cannot be opened";
+        QTest::newRow("binder file") << "Other.ZVda" << true << "beep";
+        QTest::newRow("pdf before a binder") << "bill.PDF" << true << "";
+        QTest::newRow("anything else") << "photo.jpg" << false << "";
+    }
+
+    void filesHandedToTheApplication()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, taken);
+        QFETCH(QString, event);
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        QCOMPARE(controller.openFile(QDir::temp().filePath(file)), taken);
+        QCOMPARE(windows.events.value(0), event);
+        if (file.endsWith(QLatin1String("PDF"))) {
+            QCOMPARE(controller.pdfPathToImport(), QDir::temp().filePath(file));
+            QVERIFY(controller.applicationLaunchedWithDocumentInFinder());
+        }
+    }
+
+    // Statements are re-read on a worker: the main thread goes on serving events meanwhile, and the
+    // binder opens only once the re-reading is done.
+    void statementsAreReadOffTheMainThreadAtLaunch()
+    {
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        std::atomic<bool> release{false};
+        std::atomic<bool> onMain{true};
+        bool reset = false;
+        controller.hooks().shouldParseBankEntries = [] { return true; };
+        controller.hooks().resetSharedMyAccounts = [&] { reset = true; };
+        controller.hooks().reloadAllBankEntriesInThreadOnLaunch = [&] {
+            onMain = QThread::currentThread() == qApp->thread();
+            while (!release)
+                QThread::msleep(5);
+        };
+        QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().createEmptyDatabase(QStringLiteral("Stmt")));
+        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+        ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk();
+
+        QElapsedTimer clock;
+        clock.start();
+        controller.applicationDidFinishLaunching();
+        QVERIFY2(clock.elapsed() < 2000, "start-up returned at once");
+        QVERIFY(reset);
+        QVERIFY(!windows.events.contains(QStringLiteral("main:Stmt")));
+        bool served = false;
+        QTimer::singleShot(10, [&] { served = true; });
+        QTRY_VERIFY(served); // the event loop runs while the worker reads
+        QVERIFY(!onMain);
+        release = true;
+        QTRY_VERIFY(windows.events.contains(QStringLiteral("main:Stmt")));
+        QVERIFY(controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Now);
+        controller.applicationWillTerminate();
+    }
+
+    // The statement index check waits for a running indexing on timers, never by spinning: the main thread
+    // keeps serving events, and the check runs once the indexing ends.
+    void indexCheckWaitsWithoutBlocking()
+    {
+        ZVNAppController controller;
+        int polls = 0;
+        bool checked = false;
+        controller.hooks().isIndexingBankEntries = [&] { return ++polls < 4; };
+        controller.hooks().checkBankEntriesIndexForCurrentBinder = [&] { checked = true; };
+        QElapsedTimer clock;
+        clock.start();
+        controller.checkBankEntries();
+        QVERIFY(clock.elapsed() < 50);
+        QCOMPARE(polls, 1);
+        QVERIFY(!checked);
+        QTRY_VERIFY(checked);
+        QCOMPARE(polls, 4);
+    }
+
+    void quitIsRefusedWhileABinderIsSaved()
+    {
+        ZVNAppController controller;
+        controller.incrementDocumentsAreSavingCount();
+        QVERIFY(controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Cancel);
+        controller.decrementDocumentsAreSavingCount();
+        controller.setShouldSkipSaving(true);
+        QVERIFY(controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Now);
+    }
+
+    void waitPanelFromAnotherThreadShowsOnTheMainThread()
+    {
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        controller.updateWaitMessage(QStringLiteral("one")); // no panel yet: it opens
+        QCOMPARE(windows.events, QStringList{QStringLiteral("wait:one")});
+        controller.startWaitPanelWithMessage(QStringLiteral("two")); // visible: only the message changes
+        QCOMPARE(windows.events.last(), QStringLiteral("waitUpdate:two"));
+        std::thread worker([&] { controller.closeWaitPanel(); });
+        worker.join();
+        QTRY_COMPARE(windows.events.last(), QStringLiteral("waitClosed"));
+    }
+
+    void pdfInboxHandsOnCompleteFilesOnce()
+    {
+        QTemporaryDir folder;
+        logicWriteFile(folder.filePath(QStringLiteral("early.pdf")), "%PDF-1.4 early");
+        ZVNPdfInbox inbox(folder.path(), 50);
+        QSignalSpy arrived(&inbox, &ZVNPdfInbox::pdfArrived);
+        QVERIFY(inbox.isWatching());
+        logicWriteFile(folder.filePath(QStringLiteral("printed.pdf")), "%PDF-1.4 printed");
+        logicWriteFile(folder.filePath(QStringLiteral("note.txt")), "not a pdf");
+        QTRY_COMPARE(arrived.size(), 2);
+        QStringList names{QFileInfo(arrived.at(0).at(0).toString()).fileName(),
+                          QFileInfo(arrived.at(1).at(0).toString()).fileName()};
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("early.pdf"), QStringLiteral("printed.pdf")}));
+        inbox.scan();
+        QTest::qWait(150);
+        QCOMPARE(arrived.size(), 2);
+    }
+};
+
+ZV_TEST_CLASS(AppControllerLogic)
+#include "tst_AppControllerLogic.moc"

@@ -1,0 +1,104 @@
+// The real executable killed while it runs: the next start knows the run crashed, opens the binder despite
+// the crashed run's lock and brings the unsaved payments back from the crash backup; a clean quit then
+// leaves no marker, no lock and no backup behind.
+#include "TestMain.h"
+#include "app/ZVNCrashMarker.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class CrashRecoveryChild
+{
+public:
+    CrashRecoveryChild(const QString& root, const QString& actions)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZOLVAN_ROOT"), root);
+        env.insert(QStringLiteral("ZOLVAN_TEST_ACTIONS"), actions);
+        env.remove(QStringLiteral("ZV_SCREENSHOT_DIR"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZV_APP_EXECUTABLE), {});
+    }
+
+    // The "ready" line, or an empty text when none came in time.
+    QString waitForReady()
+    {
+        QByteArray output;
+        for (int i = 0; i < 1200 && !output.contains("ready "); ++i) {
+            process.waitForReadyRead(100);
+            output += process.readAllStandardOutput();
+            if (process.state() == QProcess::NotRunning)
+                break;
+        }
+        const int start = output.indexOf("ready ");
+        if (start < 0)
+            return QString();
+        const int end = output.indexOf('\n', start);
+        return QString::fromUtf8(output.mid(start, end < 0 ? -1 : end - start));
+    }
+
+    QProcess process;
+};
+
+QString crashRecoveryPackage(const QString& root)
+{
+    QDirIterator it(root, {QStringLiteral("*.ZVdc")}, QDir::Dirs | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+} // namespace
+
+class AppCrashRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedRunIsRecoveredAtTheNextStart()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        {
+            CrashRecoveryChild first(root.path(), QStringLiteral("first-binder=Crash,add-payments=3"));
+            const QString ready = first.waitForReady();
+            QVERIFY2(!ready.isEmpty(), first.process.readAllStandardError().constData());
+            QCOMPARE(ready, QStringLiteral("ready binder=Crash recovered=0 restored=0 payments=3"));
+            first.process.kill(); // SIGKILL: nothing of the quit runs
+            QVERIFY(first.process.waitForFinished(10000));
+        }
+        const QString package = crashRecoveryPackage(root.path());
+        QVERIFY(!package.isEmpty());
+        QVERIFY(QFileInfo::exists(QDir(package).filePath(ZVNCrashMarker::fileName())));
+        QVERIFY(QFileInfo::exists(QDir(package).filePath(QStringLiteral("Crash-tempForBackup.zvnTemp"))));
+
+        {
+            CrashRecoveryChild second(root.path(), QStringLiteral("quit"));
+            const QString ready = second.waitForReady();
+            QVERIFY2(!ready.isEmpty(), second.process.readAllStandardError().constData());
+            QCOMPARE(ready, QStringLiteral("ready binder=Crash recovered=1 restored=1 payments=3"));
+            QVERIFY(second.process.waitForFinished(60000));
+            QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.process.exitCode(), 0);
+        }
+        QVERIFY(!QFileInfo::exists(QDir(package).filePath(ZVNCrashMarker::fileName())));
+        QVERIFY(QDir(package).entryList({QStringLiteral("*.zvnTemp")}, QDir::Files).isEmpty());
+
+        // The restored payments were saved into the binder at the clean quit.
+        CrashRecoveryChild third(root.path(), QStringLiteral("quit"));
+        QCOMPARE(third.waitForReady(),
+                 QStringLiteral("ready binder=Crash recovered=0 restored=0 payments=3"));
+        QVERIFY(third.process.waitForFinished(60000));
+        QCOMPARE(third.process.exitCode(), 0);
+    }
+};
+
+ZV_TEST_CLASS(AppCrashRecovery)
+#include "tst_AppCrashRecovery.moc"

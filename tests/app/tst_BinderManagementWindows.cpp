@@ -1,0 +1,216 @@
+// The binder windows: the rename sheet's checks, the new-binder sheet's pop-up, and the database-not-found
+// window's ways out (another package taken in under the package name, the settings reset).
+#include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
+#include "app/ZVNBinderManagementWindowsLogic.h"
+#include "app/ui/ZVNBinderManagementWindows.h"
+#include "app/ui/ZVNDatabaseNotFoundWindow.h"
+#include "app/ui/ZVNNewBinderSheet.h"
+#include "app/ui/ZVNWelcomeSheet.h"
+#include "foundation/PathUtilities.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using ZVNBinderManagementWindows::RenameOutcome;
+Q_DECLARE_METATYPE(RenameOutcome)
+
+namespace {
+
+void binderWindowsWrite(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class BinderManagementWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renameOutcome_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<RenameOutcome>("outcome");
+        QTest::newRow("own name") << "Privat" << RenameOutcome::Unchanged;
+        QTest::newRow("own name with extension") << "Privat.ZVda" << RenameOutcome::Unchanged;
+        QTest::newRow("empty") << "" << RenameOutcome::EmptyName;
+        QTest::newRow("only the extension") << ".ZVda" << RenameOutcome::EmptyName;
+        QTest::newRow("another binder") << "Verein" << RenameOutcome::NameTaken;
+        QTest::newRow("a hidden binder") << "Archiv 2019" << RenameOutcome::NameTaken;
+        QTest::newRow("other letter case") << "verein" << RenameOutcome::Rename;
+        QTest::newRow("new name") << "Firma" << RenameOutcome::Rename;
+    }
+
+    void renameOutcome()
+    {
+        QFETCH(QString, typed);
+        QFETCH(RenameOutcome, outcome);
+        const QStringList all{QStringLiteral("Privat"), QStringLiteral("Verein"),
+                              QStringLiteral("Archiv 2019")};
+        QCOMPARE(ZVNBinderManagementWindows::renameOutcome(typed, QStringLiteral("Privat.ZVda"), all),
+                 outcome);
+    }
+
+    void renameSheetRefusesInPlace()
+    {
+        ZVNRenameBinderSheet sheet;
+        sheet.setupTitleWithDocumentsNameAllNames(QStringLiteral("Privat.ZVda"),
+                                                  {QStringLiteral("Privat"), QStringLiteral("Verein")});
+        QVERIFY(sheet.messageField()->text().contains(QStringLiteral("Privat")));
+        QVERIFY(sheet.nameField()->text().isEmpty());
+        sheet.show();
+        sheet.nameField()->setText(QStringLiteral("Verein"));
+        sheet.renameDocument();
+        QVERIFY(sheet.isVisible());
+        auto* alert = sheet.findChild<QMessageBox*>(QStringLiteral("renameRefusedAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("This name is taken"));
+        alert->close();
+        sheet.nameField()->setText(QStringLiteral("Firma.ZVda"));
+        sheet.renameDocument();
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(sheet.novelName(), QStringLiteral("Firma"));
+    }
+
+    void firstBinderNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("name") << "Household" << true;
+        QTest::newRow("name with blanks") << " Ab " << true;
+    }
+
+    void firstBinderNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QStringList asked;
+        ZVNFirstBinderWindow window(QStringLiteral("Binder"), [&](const QString& name) {
+            asked << name;
+            return true;
+        });
+        window.show();
+        window.nameField()->setText(typed);
+        window.createDocument();
+        QCOMPARE(asked.size(), accepted ? 1 : 0);
+        QCOMPARE(window.isVisible(), !accepted);
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("nameHint"))->isVisible(), !accepted);
+    }
+
+    void newBinderSheetPopup()
+    {
+        ZVNNewBinderSheet sheet;
+        sheet.setupDocumentsPopup({QStringLiteral("Privat.ZVda"), QStringLiteral("Verein.ZVda")});
+        sheet.show();
+        QVERIFY(!sheet.documentsPopUp()->isVisible());
+        sheet.importBeneficiariesCheckBox()->setChecked(true);
+        QVERIFY(sheet.documentsPopUp()->isVisible());
+        sheet.documentsPopUp()->setCurrentIndex(1);
+        sheet.importBeneficiariesCheckBox()->setChecked(false);
+        QVERIFY(!sheet.documentsPopUp()->isVisible());
+        sheet.novelDocumentNameField()->setText(QStringLiteral("Firma"));
+        sheet.createDocument();
+        QCOMPARE(sheet.chosenName(), QStringLiteral("Firma"));
+        QVERIFY(sheet.chosenImport().isNull());
+
+        ZVNNewBinderSheet again;
+        again.setupDocumentsPopup({QStringLiteral("Privat.ZVda"), QStringLiteral("Verein.ZVda")});
+        again.importBeneficiariesCheckBox()->setChecked(true);
+        again.documentsPopUp()->setCurrentIndex(1);
+        again.createDocument();
+        QCOMPARE(again.chosenImport(), QStringLiteral("Verein.ZVda"));
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+
+        ZVNWelcomeSheet welcome;
+        welcome.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QCOMPARE(welcome.result(), int(QDialog::Accepted));
+    }
+
+    // A package picked under another name is copied beside itself under the package name; an item already
+    // there goes to the Trash, and the copy becomes the custom location before the run ends.
+    void databaseNotFoundTakesAnotherPackage()
+    {
+        QTemporaryDir disk;
+        const QString chosen = disk.filePath(QStringLiteral("Copy of database.ZVdc"));
+        binderWindowsWrite(chosen + QStringLiteral("/Privat.ZVda"), "binder");
+        binderWindowsWrite(chosen + QStringLiteral("/Downloads/a.xml"), "statement");
+        const QString target = disk.filePath(databasePackageName());
+        binderWindowsWrite(target + QStringLiteral("/Old.ZVda"), "old");
+
+        ZVNDatabaseNotFoundWindow window;
+        window.setupMessageForPath(QStringLiteral("/media/usb/Zolvan+_DB.ZVdc"));
+        QVERIFY(window.message().contains(QStringLiteral("/media/usb/Zolvan+_DB.ZVdc")));
+        int relaunched = 0;
+        window.quitAndRelaunch = [&] { ++relaunched; };
+        window.choosePackage = [&](std::function<void(const QString&)> done) { done(chosen); };
+        window.radio()->button(2)->setChecked(true);
+        window.doIt();
+        QCOMPARE(relaunched, 1);
+        QVERIFY(QFileInfo::exists(target + QStringLiteral("/Privat.ZVda")));
+        QVERIFY(QFileInfo::exists(target + QStringLiteral("/Downloads/a.xml")));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/Old.ZVda")));
+        QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Privat.ZVda"))); // the chosen one stays
+        QCOMPARE(ZVNAppsPreferences::sharedAppsPreferences().customDatabaseLocation(), target);
+
+        // A pick that is no package: the failure alert, then back to the usual place.
+        window.choosePackage = [&](std::function<void(const QString&)> done) {
+            done(disk.filePath(QStringLiteral("missing.ZVdc")));
+        };
+        window.show();
+        window.doIt();
+        auto* failed = window.findChild<QMessageBox*>(QStringLiteral("selectDatabaseFailedAlert"));
+        QVERIFY(failed);
+        failed->accept();
+        QCOMPARE(relaunched, 2);
+        QVERIFY(ZVNAppsPreferences::sharedAppsPreferences().customDatabaseLocation().isNull());
+    }
+
+    void databaseNotFoundResetAsksFirst()
+    {
+        ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(
+            QStringLiteral("/media/usb/x.ZVdc"));
+        ZVNDatabaseNotFoundWindow window;
+        int relaunched = 0;
+        window.quitAndRelaunch = [&] { ++relaunched; };
+        window.show();
+        window.radio()->button(3)->setChecked(true);
+        window.doIt();
+        auto* confirm = window.findChild<QMessageBox*>(QStringLiteral("confirmSettingsResetAlert"));
+        QVERIFY(confirm);
+        confirm->buttons().constLast()->click(); // Cancel: nothing changes
+        QCOMPARE(relaunched, 0);
+        QCOMPARE(ZVNAppsPreferences::sharedAppsPreferences().customDatabaseLocation(),
+                 QStringLiteral("/media/usb/x.ZVdc"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window.doIt();
+        confirm = window.findChild<QMessageBox*>(QStringLiteral("confirmSettingsResetAlert"));
+        QVERIFY(confirm);
+        confirm->findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
+        QCOMPARE(relaunched, 1);
+        QVERIFY(ZVNAppsPreferences::sharedAppsPreferences().customDatabaseLocation().isNull());
+        window.radio()->button(1)->setChecked(true);
+        window.doIt();
+        QCOMPARE(relaunched, 2);
+    }
+};
+
+ZV_TEST_CLASS(BinderManagementWindows)
+#include "tst_BinderManagementWindows.moc"
