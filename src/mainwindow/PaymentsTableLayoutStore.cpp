@@ -1,0 +1,67 @@
+#include "mainwindow/PaymentsTableLayoutStore.h"
+
+#include "app/ZVNAppsPreferences.h"
+#include "platform/PropertyList.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+Pref paymentsTableLayoutPref(PaymentsTableLayoutStore::Table table)
+{
+    return table == PaymentsTableLayoutStore::Table::CurrentPayments ? Pref::wantedTableColumnsInInput
+                                                                     : Pref::wantedTableColumnsInArchives;
+}
+
+} // namespace
+
+PaymentsTableLayoutStore& PaymentsTableLayoutStore::sharedPreferencesStore()
+{
+    static PaymentsTablePreferencesStore store(ZVNAppsPreferences::sharedAppsPreferences());
+    return store;
+}
+
+QVariantList PaymentsTablePreferencesStore::wantedTableColumns(Table table) const
+{
+    QVariantList out;
+    for (const QString& text : preferences_.list(paymentsTableLayoutPref(table))) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        if (document.isObject())
+            out.append(document.object().toVariantMap());
+        else
+            out.append(QVariantMap{{QStringLiteral("identifier"), text.trimmed()}});
+    }
+    return out;
+}
+
+void PaymentsTablePreferencesStore::setWantedTableColumns(Table table, const QVariantList& columns)
+{
+    QStringList texts;
+    for (const QVariant& column : columns)
+        texts.append(QString::fromUtf8(
+            QJsonDocument(QJsonObject::fromVariantMap(column.toMap())).toJson(QJsonDocument::Compact)));
+    preferences_.setList(paymentsTableLayoutPref(table), texts);
+}
+
+QVariantMap PaymentsTablePreferencesStore::columnsSort() const
+{
+    const PlistValue stored = preferences_.columnsSort();
+    QVariantMap out;
+    const PlistValue& identifier = stored.value(QStringLiteral("identifier"));
+    if (identifier.isString())
+        out.insert(QStringLiteral("identifier"), identifier.toString());
+    const PlistValue& descending = stored.value(QStringLiteral("isDescendingSort"));
+    if (descending.type() == PlistValue::Type::Boolean || descending.isInteger())
+        out.insert(QStringLiteral("isDescendingSort"), descending.toBool());
+    return out;
+}
+
+void PaymentsTablePreferencesStore::setColumnsSort(const QVariantMap& descriptor)
+{
+    PlistValue stored = PlistValue::dictionary();
+    stored.insert(QStringLiteral("identifier"), descriptor.value(QStringLiteral("identifier")).toString());
+    stored.insert(QStringLiteral("isDescendingSort"),
+                  descriptor.value(QStringLiteral("isDescendingSort")).toBool());
+    preferences_.setColumnsSort(stored);
+}

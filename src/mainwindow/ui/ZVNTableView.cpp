@@ -1,0 +1,114 @@
+#include "mainwindow/ui/ZVNTableView.h"
+
+#include "mainwindow/PaymentColumns.h"
+#include "mainwindow/PaymentsTableModel.h"
+#include "platform/NotificationCenter.h"
+
+#include <QEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+ZVNTableView::ZVNTableView(QWidget* parent) : ZVNDeletableTableView(parent) {}
+
+void ZVNTableView::setTrackMouseMoved(bool track)
+{
+    trackMouseMoved_ = track;
+    viewport()->setMouseTracking(track);
+}
+
+void ZVNTableView::mousePressEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNClickedRowInTableViewNotification"), this,
+                                             {{QStringLiteral("clickedRow"), row}});
+    emit clickedRow(row);
+    ZVNDeletableTableView::mousePressEvent(event);
+}
+
+void ZVNTableView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (trackMouseMoved_) {
+        const QPoint point = event->position().toPoint();
+        const int row = rowAt(point.y());
+        const int column = columnAt(point.x());
+        if (row != rowNum_ || column != colNum_) {
+            rowNum_ = row;
+            colNum_ = column;
+        }
+    }
+    ZVNDeletableTableView::mouseMoveEvent(event);
+}
+
+void ZVNTableView::enterEvent(QEnterEvent* event)
+{
+    if (trackMouseMoved_)
+        emit displayIsoStatusForRow(rowAt(viewport()->mapFromGlobal(event->globalPosition().toPoint()).y()));
+    ZVNDeletableTableView::enterEvent(event);
+}
+
+void ZVNTableView::leaveEvent(QEvent* event)
+{
+    if (trackMouseMoved_)
+        emit displayIsoStatusForRow(-1);
+    rowNum_ = -1;
+    ZVNDeletableTableView::leaveEvent(event);
+}
+
+void ZVNTableView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_L && (modifiers == Qt::ControlModifier || modifiers == Qt::AltModifier)) {
+        emit codeLineRequested();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && selectionModel() &&
+        selectionModel()->hasSelection()) {
+        clearSelection();
+        event->accept();
+        return;
+    }
+    ZVNDeletableTableView::keyPressEvent(event);
+}
+
+QVariantMap ZVNTableView::columnsRepresentation() const
+{
+    QVariantList identifiers;
+    QVariantList headerTitles;
+    QVariantList alignments;
+    QVariantList dataCells;
+    QVariantList widths;
+    const QHeaderView* header = horizontalHeader();
+    const QAbstractItemModel* source = model();
+    const int count = source ? source->columnCount() : 0;
+    for (int visual = 0; visual < count; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        const QString identifier =
+            source->headerData(logical, Qt::Horizontal, PaymentsTableModel::IdentifierRole).toString();
+        if (!identifier.isEmpty())
+            identifiers.append(identifier);
+        headerTitles.append(source->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString());
+        const int alignment = source->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+        // The platform's codes: 0 left, 1 right, 2 centre.
+        alignments.append((alignment & Qt::AlignRight) ? 1 : ((alignment & Qt::AlignHCenter) ? 2 : 0));
+        dataCells.append(QStringLiteral("NSTextFieldCell"));
+        widths.append(double(header->sectionSize(logical)));
+    }
+    return {{QStringLiteral("identifiers"), identifiers},
+            {QStringLiteral("headerTitles"), headerTitles},
+            {QStringLiteral("alignments"), alignments},
+            {QStringLiteral("dataCells"), dataCells},
+            {QStringLiteral("columnWidth"), widths},
+            {QStringLiteral("tvHeaderHeight"),
+             header->isVisible() || !isVisible() ? double(header->height()) : 0.0},
+            {QStringLiteral("rowHeight"), double(verticalHeader()->defaultSectionSize())}};
+}
+
+QList<double> ZVNTableView::columnWidthsWithRepresentation(const QVariantMap& representation) const
+{
+    return PaymentColumns::columnWidthsWithRepresentation(representation, double(viewport()->width()),
+                                                          double(showGrid() ? 1 : 0));
+}

@@ -1,0 +1,51 @@
+// The payments table: reports clicks (also as "ZVNClickedRowInTableViewNotification" with "clickedRow"),
+// can follow the mouse to report the row under it (off unless switched on), opens the code-line sheet on
+// Ctrl+L or Alt+L, clears its selection on Escape, and writes and reads the column-layout dictionary used
+// for printing tables.
+#pragma once
+
+#include "mainwindow/ui/ZVNDeletableTableView.h"
+
+#include <QVariantMap>
+
+class ZVNTableView : public ZVNDeletableTableView
+{
+    Q_OBJECT
+
+public:
+    explicit ZVNTableView(QWidget* parent = nullptr);
+
+    int rowNum() const { return rowNum_; }
+    void setRowNum(int row) { rowNum_ = row; }
+    int colNum() const { return colNum_; }
+    void setColNum(int column) { colNum_ = column; }
+    bool trackMouseMoved() const { return trackMouseMoved_; }
+    void setTrackMouseMoved(bool track);
+
+    // The column-layout dictionary of the table as it is now ("identifiers", "headerTitles", "alignments",
+    // "dataCells", "columnWidth", "tvHeaderHeight", "rowHeight"); identifiers are the header's
+    // IdentifierRole.
+    QVariantMap columnsRepresentation() const;
+    // The widths for laying a column layout out across this table's width.
+    QList<double> columnWidthsWithRepresentation(const QVariantMap& representation) const;
+
+signals:
+    // The row under a mouse press, -1 below the last row.
+    void clickedRow(int row);
+    // The row under the mouse when tracking is on (-1 when it leaves).
+    void displayIsoStatusForRow(int row);
+    // Ctrl+L or Alt+L: the user wants to type or scan a code line.
+    void codeLineRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int rowNum_ = -1;
+    int colNum_ = -1;
+    bool trackMouseMoved_ = false;
+};
