@@ -79,7 +79,8 @@ struct MainWindowFixture
     bool show()
     {
         window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        window->activateWindow();
+        return QTest::qWaitForWindowExposed(window.get()) && QTest::qWaitForWindowActive(window.get());
     }
     void click(int tag) const
     {
@@ -235,6 +236,8 @@ private slots:
         fixture.controller().setIsDescendingSort(true);
         auto& splits = fixture.controller().mainSplitViewController();
         splits.currentPaymentsSplitView()->setSizes({300, 700});
+        // A place the small off-screen display holds whole, so it comes back unchanged.
+        fixture.window->setGeometry(20, 0, 760, 617);
         QVERIFY(fixture.window->close());
         QCOMPARE(fixture.terminations, 1);
         QVERIFY(fixture.controller().preferencesWereStored());

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QMenu;
+class QPainter;
 class QTimer;
 
 class ZVNSegmentedControlView : public QWidget, public ZVNTabSelector
@@ -59,7 +60,7 @@ protected:
 
 private:
     void mouseDownAt(QPointF point);
-    void drawLabelForTag(class QPainter& painter, int tag) const;
+    void drawLabelForTag(QPainter& painter, int tag) const;
     void drawSpinningProgress(QPainter& painter);
 
     ZVNSegmentedControlDelegate* delegate_ = nullptr;

@@ -9,6 +9,12 @@ ZVNWindow::ZVNWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("mainWindow"));
 }
 
+ZVNWindow::~ZVNWindow()
+{
+    // The controller goes first, while the window and its widgets are still whole.
+    delete controller_;
+}
+
 void ZVNWindow::closeEvent(QCloseEvent* event)
 {
     if (!controller_) {

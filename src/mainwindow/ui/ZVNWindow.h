@@ -15,6 +15,7 @@ class ZVNWindow : public QMainWindow
 
 public:
     explicit ZVNWindow(QWidget* parent = nullptr);
+    ~ZVNWindow() override;
 
     ZVNWindowController* controller() const { return controller_; }
     void setController(ZVNWindowController* controller) { controller_ = controller; }

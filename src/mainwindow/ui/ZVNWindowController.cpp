@@ -119,6 +119,9 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
 ZVNWindowController::~ZVNWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The window's widgets outlive this controller by a moment: nothing may reach its tab controller then.
+    segmentedControl_->setDelegate(nullptr);
+    tabsController_->setSegmentedControl(nullptr);
     window_.setController(nullptr);
 }
 
@@ -148,7 +151,7 @@ void ZVNWindowController::buildWindow()
 {
     window_.setWindowTitle(windowTitleForDocumentDisplayName(QString()));
     window_.setMinimumHeight(ZVNMainWindowFrames::mainWindowMinimumHeight);
-    window_.setMinimumWidth(ZVNLeftPanes::leftPaneMin + 560);
+    window_.setMinimumWidth(700);
     window_.resize(1032, 715);
 
     toolbar_ = new QToolBar(&window_);
@@ -311,6 +314,7 @@ QString ZVNWindowController::windowTitleForDocumentDisplayName(const QString& di
 void ZVNWindowController::setDocument(ZVNDocument* document)
 {
     document_ = document;
+    documentGuard_ = document;
     protectedDocumentWasUnlocked_ = false;
     window_.setWindowTitle(windowTitleForDocumentDisplayName(document ? document->currentBinderName() : QString()));
     emit documentChanged(document);
@@ -334,7 +338,7 @@ void ZVNWindowController::setProtectedCurrentDocumentWasUnlocked(bool unlocked)
 
 bool ZVNWindowController::isCurrentDocumentProtected() const
 {
-    return document_ && document_->isDocumentProtected();
+    return document() && document_->isDocumentProtected();
 }
 
 QString ZVNWindowController::interfaceSelectedTab() const
@@ -424,7 +428,7 @@ void ZVNWindowController::setUnseenEDocumentsCount(int count)
 
 void ZVNWindowController::resetAllOnOpeningDocument()
 {
-    if (document_ && hooks_.recoveredFromCrash && hooks_.recoveredFromCrash())
+    if (document() && hooks_.recoveredFromCrash && hooks_.recoveredFromCrash())
         ZVNFastSaveManager::sharedFastSaveManager().checkCrashedForZvnData(document_->zvnData());
     saveDocumentFastRemovingPreviousBackup();
     emit currentPaymentsTableShouldBeUpdated();
@@ -432,7 +436,7 @@ void ZVNWindowController::resetAllOnOpeningDocument()
 
 void ZVNWindowController::saveDocumentFastRemovingPreviousBackup()
 {
-    if (!document_)
+    if (!document())
         return;
     auto& fastSave = ZVNFastSaveManager::sharedFastSaveManager();
     fastSave.setPaymentsToSave(document_->currentPaymentsArray());
@@ -442,7 +446,7 @@ void ZVNWindowController::saveDocumentFastRemovingPreviousBackup()
 void ZVNWindowController::displayPaymentsExportUndone()
 {
     tabsController_->selectCurrentPayments();
-    if (document_)
+    if (document())
         document_->saveWithWaitPanel();
     emit allCurrentPaymentsShouldBeDisplayed();
 }

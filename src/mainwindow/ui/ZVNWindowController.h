@@ -12,6 +12,8 @@
 #include "mainwindow/ZVNTabViewController5.h"
 
 #include <QIcon>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -45,7 +47,7 @@ public:
     // The binder the window shows (not owned; null for none). A locked protected binder shows the empty
     // tab only; any other shows its current payments.
     void setDocument(ZVNDocument* document);
-    ZVNDocument* document() const { return document_; }
+    ZVNDocument* document() const { return documentGuard_ ? document_ : nullptr; }
     static QString windowTitleForDocumentDisplayName(const QString& displayName);
 
     struct ApplicationHooks
@@ -181,7 +183,8 @@ private:
 
     ZVNWindow& window_;
     ZVNAppsPreferences& preferences_;
-    QPointer<ZVNDocument> document_;
+    ZVNDocument* document_ = nullptr;
+    QPointer<QObject> documentGuard_; // the document is a QObject: gone, it is no longer shown
     ApplicationHooks hooks_;
     ZVNTabViewController5* tabsController_ = nullptr;
     ZVNMainSplitViewController* mainSplitViewController_ = nullptr;
