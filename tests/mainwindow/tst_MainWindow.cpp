@@ -7,6 +7,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
+#include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -362,6 +363,35 @@ private slots:
         QCOMPARE(*parsed, frame);
         const QString again = ZVNMainWindowFrames::frameString(*parsed, available);
         QCOMPARE(ZVNMainWindowFrames::frameFromString(again, available), parsed);
+    }
+
+    // Stored choices outside their ranges fall back to the defaults, through the window as well.
+    void storedChoicesStayInRange_data()
+    {
+        QTest::addColumn<qint64>("dueDateRange");
+        QTest::addColumn<int>("dueDateRangeRead");
+        QTest::addColumn<qint64>("archiveType");
+        QTest::addColumn<int>("archiveTypeRead");
+        QTest::newRow("defaults") << qint64(0) << 0 << qint64(0) << 0;
+        QTest::newRow("last buttons") << qint64(3) << 3 << qint64(4) << 4;
+        QTest::newRow("one past") << qint64(4) << 0 << qint64(5) << 0;
+        QTest::newRow("negative") << qint64(-1) << 0 << qint64(-3) << 0;
+        QTest::newRow("huge") << qint64(1) << 1 << (qint64(1) << 40) << 0;
+    }
+    void storedChoicesStayInRange()
+    {
+        QFETCH(qint64, dueDateRange);
+        QFETCH(int, dueDateRangeRead);
+        QFETCH(qint64, archiveType);
+        QFETCH(int, archiveTypeRead);
+        QCOMPARE(ZVNMainWindowStoredChoices::dueDateRange(dueDateRange), dueDateRangeRead);
+        QCOMPARE(ZVNMainWindowStoredChoices::archiveType(archiveType), archiveTypeRead);
+        MainWindowFixture fixture([&](ZVNAppsPreferences& preferences) {
+            preferences.setCurrentPaymentsShownInDateRange(dueDateRange);
+            preferences.setArchiveType(archiveType);
+        });
+        QCOMPARE(fixture.controller().currentPaymentsShownInDateRange(), dueDateRangeRead);
+        QCOMPARE(fixture.controller().archiveType(), archiveTypeRead);
     }
 
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a binder of 50 payments,

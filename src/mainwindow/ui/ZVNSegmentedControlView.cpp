@@ -176,6 +176,14 @@ void ZVNSegmentedControlView::paintEvent(QPaintEvent* event)
     painter.restore();
     for (int tag = Geometry::firstTag; tag <= Geometry::lastTag; ++tag)
         drawLabelForTag(painter, tag);
+    if (hasFocus() && !pressed.isEmpty()) {
+        // The keyboard's place: a ring inside the selected segment.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(pressed.adjusted(2, 2, -2, -2), 3, 3);
+        painter.restore();
+    }
     drawSpinningProgress(painter);
 }
 
@@ -200,12 +208,21 @@ void ZVNSegmentedControlView::drawLabelForTag(QPainter& painter, int tag) const
         painter.fillPath(pill, selected ? ZVNColors::white() : segmentedControlBadgeColor());
         painter.restore();
         const QRectF nameBox(origin, QSizeF(metrics.horizontalAdvance(name + segmentedControlSpaces), labelSize.height()));
+        if (selected) {
+            painter.setPen(QColor(0, 0, 0, 90));
+            painter.drawText(nameBox.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, name);
+        }
         painter.setPen(textColor);
         painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, name);
         painter.setPen(selected ? ZVNColors::darkGray() : ZVNColors::white());
         painter.drawText(QRectF(QPointF(origin.x() + labelSize.width() - countSize.width(), origin.y()), countSize),
                          Qt::AlignLeft | Qt::AlignVCenter, count);
         return;
+    }
+    if (selected) {
+        // White on the pressed grey reads better with a faint shadow under it.
+        painter.setPen(QColor(0, 0, 0, 90));
+        painter.drawText(QRectF(origin + QPointF(0, 1), labelSize), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
     painter.setPen(textColor);
     painter.drawText(QRectF(origin, labelSize), Qt::AlignLeft | Qt::AlignVCenter, label);

@@ -7,6 +7,7 @@
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
+#include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNPaymentsListPlaceholder.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
@@ -355,7 +356,17 @@ void ZVNWindowController::switchedToTab(const QString& identifier)
 
 bool ZVNWindowController::selectTabLastUsed()
 {
-    return tabsController_->selectTabLastUsed(preferences_.selectedTab());
+    return tabsController_->selectTabLastUsed(ZVNMainWindowStoredChoices::selectedTab(preferences_.selectedTab()));
+}
+
+int ZVNWindowController::currentPaymentsShownInDateRange() const
+{
+    return ZVNMainWindowStoredChoices::dueDateRange(preferences_.currentPaymentsShownInDateRange());
+}
+
+int ZVNWindowController::archiveType() const
+{
+    return ZVNMainWindowStoredChoices::archiveType(preferences_.archiveType());
 }
 
 QWidget* ZVNWindowController::pageForIdentifier(const QString& identifier) const

@@ -132,6 +132,9 @@ public:
     // "serial" (and stored so) while none is set.
     QString sortedColumnIdentifier();
     void setSortedColumnIdentifier(const QString& identifier);
+    // The filters kept in the preferences, within their ranges (the default for a value outside).
+    int currentPaymentsShownInDateRange() const;
+    int archiveType() const;
     // The e-documents not yet looked at (the selector's badge) until the e-documents list answers.
     void setUnseenEDocumentsCount(int count);
 
