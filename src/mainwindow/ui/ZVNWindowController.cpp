@@ -227,6 +227,8 @@ void ZVNWindowController::buildWindow()
     segmentedControl_->selectTag(ZVNTabViewController5::currentPaymentsTag);
     showPage(ZVNTabViewController5::currentPaymentsIdentifier());
     tabsController_->awakeFromNib();
+    // The window opens with the keyboard in the payments list.
+    currentPaymentsVC_->setFocus();
 }
 
 QWidget* ZVNWindowController::buildDataPage(const QString& identifier, QWidget* leftPane, QWidget* list)
