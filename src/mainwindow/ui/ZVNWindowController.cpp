@@ -1,0 +1,562 @@
+#include "mainwindow/ui/ZVNWindowController.h"
+
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "foundation/Localization.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "mainwindow/ZVNMainWindowFrames.h"
+#include "mainwindow/ZVNMainWindowStoredChoices.h"
+#include "mainwindow/ui/ZVNMainSplitViewController.h"
+#include "mainwindow/ui/ZVNPaymentsListPlaceholder.h"
+#include "mainwindow/ui/ZVNSegmentedControlView.h"
+#include "mainwindow/ui/ZVNSplitView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "platform/NotificationCenter.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The window's images: resource name and the desktop theme's icon of the same meaning (empty where the
+// theme has none: those come only from the application's own resources).
+struct WindowControllerIcon
+{
+    const char* resource;
+    const char* themeName;
+};
+
+const WindowControllerIcon windowControllerIcons[] = {
+    {"IconBB", ""},
+    {"IconBP", ""},
+    {"IconVB", ""},
+    {"IconVP", ""},
+    {"IconCC", ""},
+    {"IconMP", ""},
+    {"IconEURO", ""},
+    {"IconEUROREF", ""},
+    {"IconEB", ""},
+    {"IconEBSWIFT", ""},
+    {"IconIPI", ""},
+    {"IconEBCH", ""},
+    {"IconSEPA", ""},
+    {"IconEPP", ""},
+    {"IconEPB", ""},
+    {"IconGIP", ""},
+    {"IconEPM", ""},
+    {"IconQR", ""},
+    {"IconDTAEZAGExport", "document-send"},
+    {"IconAccountingExport", "document-export"},
+    {"IconPaymentToBen", "contact-new"},
+    {"IconValidateForExport", "emblem-ok"},
+    {"IconOptical", "scanner"},
+    {"IconDeleteLastOrder", "edit-undo"},
+    {"IconShowOrder", "document-open"},
+    {"IconCorrectPayments", "tools-check-spelling"},
+    {"IconPreviewPDF", "document-print-preview"},
+    {"IconOneLine", "view-list-text"},
+    {"IconMoreLines", "view-list-details"},
+    {"IconSearch", "edit-find"},
+    {"IconPDFBill", "application-pdf"},
+    {"IconEBill", "mail-message"},
+    {"IconPdfToDesktop", "user-desktop"},
+    {"IconPrint", "document-print"},
+    {"IconExportToExcel", "x-office-spreadsheet"},
+    {"IconSeparator", ""},
+    {"IconCustomizeToolbar", "configure-toolbars"},
+};
+
+QListView* windowControllerPanePlaceholder(const char* name, QWidget* parent)
+{
+    // The left panes and the statements and e-documents lists come with their own windows' work; until
+    // then an empty list holds their place (and their place in the tab order).
+    auto* view = new QListView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setFrameShape(QFrame::NoFrame);
+    return view;
+}
+
+} // namespace
+
+std::unique_ptr<ZVNWindow> ZVNWindowController::createMainWindow(ZVNAppsPreferences& preferences)
+{
+    auto window = std::make_unique<ZVNWindow>();
+    auto* controller = new ZVNWindowController(*window, preferences);
+    if (!controller->restoreWindowFrame())
+        controller->setInitialFrames();
+    return window;
+}
+
+ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& preferences)
+    : QObject(&window), window_(window), preferences_(preferences)
+{
+    setObjectName(QStringLiteral("windowController"));
+    window_.setController(this);
+    const PlistValue storedSort = preferences_.columnsSort();
+    if (storedSort.isDictionary()) {
+        if (!storedSort.value(u"identifier").isNone())
+            sortDescriptor_.insert(QStringLiteral("identifier"), storedSort.value(u"identifier").toString());
+        sortDescriptor_.insert(QStringLiteral("isDescendingSort"), storedSort.value(u"isDescendingSort").toBool());
+    }
+    isAwakingFromNib_ = true;
+    loadIcons();
+    buildWindow();
+    buildActions();
+    observeNotifications();
+    isAwakingFromNib_ = false;
+}
+
+ZVNWindowController::~ZVNWindowController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // The window's widgets outlive this controller by a moment: nothing may reach its tab controller then.
+    segmentedControl_->setDelegate(nullptr);
+    tabsController_->setSegmentedControl(nullptr);
+    window_.setController(nullptr);
+}
+
+QStringList ZVNWindowController::iconResourceNames()
+{
+    QStringList names;
+    for (const auto& icon : windowControllerIcons)
+        names << QString::fromLatin1(icon.resource);
+    return names;
+}
+
+void ZVNWindowController::loadIcons()
+{
+    for (const auto& entry : windowControllerIcons) {
+        const QString name = QString::fromLatin1(entry.resource);
+        const QString resource = QStringLiteral(":/icons/toolbar/%1.svg").arg(name);
+        QIcon icon;
+        if (QFile::exists(resource))
+            icon = QIcon(resource);
+        else if (*entry.themeName)
+            icon = QIcon::fromTheme(QString::fromLatin1(entry.themeName));
+        icons_.insert(name, icon);
+    }
+}
+
+void ZVNWindowController::buildWindow()
+{
+    window_.setWindowTitle(windowTitleForDocumentDisplayName(QString()));
+    window_.setMinimumHeight(ZVNMainWindowFrames::mainWindowMinimumHeight);
+    window_.setMinimumWidth(700);
+    window_.resize(1032, 715);
+
+    toolbar_ = new QToolBar(&window_);
+    toolbar_->setObjectName(QStringLiteral("zvnMainToolbar"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    window_.addToolBar(Qt::TopToolBarArea, toolbar_);
+    // The toolbar's items come with the toolbar's configuration; an empty bar takes no room meanwhile.
+    toolbar_->setVisible(false);
+
+    auto* central = new QWidget(&window_);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    segmentedControl_ = new ZVNSegmentedControlView(central);
+    segmentedControl_->setFixedHeight(30);
+    segmentedControl_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(segmentedControl_);
+    tabView_ = new QStackedWidget(central);
+    tabView_->setObjectName(QStringLiteral("mainTV"));
+    layout->addWidget(tabView_, 1);
+    window_.setCentralWidget(central);
+
+    auto* emptyPage = new QWidget(tabView_);
+    auto* emptyLayout = new QVBoxLayout(emptyPage);
+    auto* lockedLabel = new QLabel(localizedMiscString(QStringLiteral("emptyTabProtectedBinder")), emptyPage);
+    lockedLabel->setObjectName(QStringLiteral("emptyTabLabel"));
+    lockedLabel->setAlignment(Qt::AlignCenter);
+    lockedLabel->setWordWrap(true);
+    lockedLabel->setForegroundRole(QPalette::PlaceholderText);
+    emptyLayout->addWidget(lockedLabel);
+    emptyPage->setObjectName(QStringLiteral("empty"));
+    pages_.insert(ZVNTabViewController5::emptyIdentifier(), emptyPage);
+    tabView_->addWidget(emptyPage);
+
+    auto* benDrawer = windowControllerPanePlaceholder("benDrawer", nullptr);
+    currentPaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Current, *this, nullptr);
+    auto* currentPage = buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer, currentPaymentsVC_);
+    auto* archiveDrawer = windowControllerPanePlaceholder("archiveDrawer", nullptr);
+    donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
+    auto* donePage = buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer, donePaymentsVC_);
+    auto* abstractsDrawer = windowControllerPanePlaceholder("abstractsDrawer", nullptr);
+    myAccsAbstractsVC_ = windowControllerPanePlaceholder("myAccsAbstractsView", nullptr);
+    auto* abstractsPage =
+        buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer, myAccsAbstractsVC_);
+    auto* eDocumentsDrawer = windowControllerPanePlaceholder("eDocumentsDrawer", nullptr);
+    eDocumentsVC_ = windowControllerPanePlaceholder("eDocumentsView", nullptr);
+    auto* eDocumentsPage =
+        buildDataPage(ZVNTabViewController5::eDocumentsIdentifier(), eDocumentsDrawer, eDocumentsVC_);
+
+    mainSplitViewController_ = new ZVNMainSplitViewController(this);
+    mainSplitViewController_->setSplitViews(static_cast<QSplitter*>(currentPage), static_cast<QSplitter*>(donePage),
+                                            static_cast<QSplitter*>(abstractsPage),
+                                            static_cast<QSplitter*>(eDocumentsPage));
+    mainSplitViewController_->awakeFromNib(preferences_);
+
+    // Reading order: the selector, then each tab's left pane and list (hidden pages are passed over).
+    QWidget::setTabOrder(segmentedControl_, benDrawer);
+    QWidget::setTabOrder(benDrawer, currentPaymentsVC_);
+    QWidget::setTabOrder(currentPaymentsVC_, archiveDrawer);
+    QWidget::setTabOrder(archiveDrawer, donePaymentsVC_);
+    QWidget::setTabOrder(donePaymentsVC_, abstractsDrawer);
+    QWidget::setTabOrder(abstractsDrawer, myAccsAbstractsVC_);
+    QWidget::setTabOrder(myAccsAbstractsVC_, eDocumentsDrawer);
+    QWidget::setTabOrder(eDocumentsDrawer, eDocumentsVC_);
+
+    tabsController_ = new ZVNTabViewController5(*this, this);
+    tabsController_->setSegmentedControl(segmentedControl_);
+    segmentedControl_->setDelegate(tabsController_);
+    connect(tabsController_, &ZVNTabViewController5::tabViewItemSelected, this, &ZVNWindowController::showPage);
+    segmentedControl_->selectTag(ZVNTabViewController5::currentPaymentsTag);
+    showPage(ZVNTabViewController5::currentPaymentsIdentifier());
+    tabsController_->awakeFromNib();
+    // The window opens with the keyboard in the payments list.
+    currentPaymentsVC_->setFocus();
+}
+
+QWidget* ZVNWindowController::buildDataPage(const QString& identifier, QWidget* leftPane, QWidget* list)
+{
+    auto* splitView = new ZVNSplitView(tabView_);
+    splitView->setObjectName(identifier + QStringLiteral("SplitView"));
+    splitView->addWidget(leftPane);
+    splitView->addWidget(list);
+    pages_.insert(identifier, splitView);
+    tabView_->addWidget(splitView);
+    return splitView;
+}
+
+void ZVNWindowController::buildActions()
+{
+    struct TabAction
+    {
+        const char* name;
+        int tag;
+        const char* titleKey;
+    };
+    static const TabAction tabs[] = {
+        {"showCurrentPaymentsAction", ZVNTabViewController5::currentPaymentsTag, "segmentedControlPayments"},
+        {"showDonePaymentsAction", ZVNTabViewController5::donePaymentsTag, "segmentedControlArchives"},
+        {"showAbstractsAction", ZVNTabViewController5::accountsAbstractsTag, "segmentedControlAbstracts"},
+        {"showEDocumentsAction", ZVNTabViewController5::eDocumentsTag, "segmentedControlEDocuments"},
+    };
+    for (const TabAction& tab : tabs) {
+        auto* action = new QAction(localizedMiscString(QString::fromLatin1(tab.titleKey)), &window_);
+        action->setObjectName(QString::fromLatin1(tab.name));
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + tab.tag)));
+        const int tag = tab.tag;
+        connect(action, &QAction::triggered, this, [this, tag] { tabsController_->selectTag(tag); });
+        window_.addAction(action);
+        tabActions_ << action;
+    }
+    auto addChord = [this](const char* name, const QList<QKeySequence>& keys, auto handler) {
+        auto* action = new QAction(&window_);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, handler);
+        window_.addAction(action);
+    };
+    addChord("deselectAllAction", {QKeySequence(Qt::Key_Escape)}, [this] { deselectAllInPaymentsTableView(); });
+    // A text field takes the space itself (it claims printable keys before any shortcut).
+    addChord("toggleBillsWindowAction", {QKeySequence(Qt::Key_Space)}, [this] { emit billsWindowToggleRequested(); });
+    addChord("findAction", {QKeySequence(QKeySequence::Find)}, [this] { emit findRequested(); });
+    addChord("manualOpticalReadingAction", {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_L)},
+             [this] { emit manualOpticalReadingRequested(); });
+}
+
+void ZVNWindowController::observeNotifications()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    auto observe = [this, &center](const char* name, void (ZVNWindowController::*signal)(const QVariantMap&)) {
+        center.addObserver(QString::fromLatin1(name), nullptr, this,
+                           [this, signal](const Notification& note) { emit(this->*signal)(note.userInfo); });
+    };
+    center.addObserver(QStringLiteral("ZVNDtaEzagOrderWasUndoneNotification"), nullptr, this,
+                       [this](const Notification&) { displayPaymentsExportUndone(); });
+    center.addObserver(QStringLiteral("ZVNWindowDidRunToolbarCustomisationPaletteNotification"), nullptr, this,
+                       [this](const Notification&) { emit toolbarCustomisationPaletteDidRun(); });
+    observe("ZVNBillsWindowShouldBeDisplayedNotification", &ZVNWindowController::billsWindowShouldBeDisplayed);
+    observe("ZVNBillsPdfShouldBeDeletedNotification", &ZVNWindowController::billsPdfShouldBeDeleted);
+    observe("ZVNBillsPdfShouldBeAddedNotification", &ZVNWindowController::billsPdfShouldBeAdded);
+    observe("ZVNBillsPdfShouldBeAppendedNotification", &ZVNWindowController::billsPdfShouldBeAppended);
+    observe("ZVNShouldAddPaymentToBeneficiariesIfNeededNotification",
+            &ZVNWindowController::paymentShouldBeAddedToBeneficiariesIfNeeded);
+    observe("ZVNMatchAccountSheetShouldBeRaisedNotification", &ZVNWindowController::matchAccountsSheetShouldBeRaised);
+    observe("ZVNMyAccountsWindowShouldBeOpenedNotification", &ZVNWindowController::myAccountsWindowShouldBeOpened);
+}
+
+void ZVNWindowController::showPage(const QString& identifier)
+{
+    if (QWidget* page = pages_.value(identifier))
+        tabView_->setCurrentWidget(page);
+}
+
+QString ZVNWindowController::windowTitleForDocumentDisplayName(const QString& displayName)
+{
+    if (displayName.isEmpty())
+        return QApplication::applicationDisplayName();
+    return QFileInfo(displayName).completeBaseName();
+}
+
+void ZVNWindowController::setDocument(ZVNDocument* document)
+{
+    document_ = document;
+    documentGuard_ = document;
+    protectedDocumentWasUnlocked_ = false;
+    window_.setWindowTitle(windowTitleForDocumentDisplayName(document ? document->currentBinderName() : QString()));
+    emit documentChanged(document);
+    if (!document)
+        return;
+    if (tabsController_->isBinderLocked())
+        tabsController_->selectEmptyTab();
+    else
+        tabsController_->selectCurrentPayments();
+}
+
+void ZVNWindowController::setApplicationHooks(ApplicationHooks hooks)
+{
+    hooks_ = std::move(hooks);
+}
+
+void ZVNWindowController::setProtectedCurrentDocumentWasUnlocked(bool unlocked)
+{
+    protectedDocumentWasUnlocked_ = unlocked;
+}
+
+bool ZVNWindowController::isCurrentDocumentProtected() const
+{
+    return document() && document_->isDocumentProtected();
+}
+
+QString ZVNWindowController::interfaceSelectedTab() const
+{
+    return preferences_.selectedTab();
+}
+
+void ZVNWindowController::switchedToTab(const QString& identifier)
+{
+    // The empty tab of a locked binder is never the one to come back to.
+    if (ZVNTabViewController5::tagForIdentifier(identifier) > ZVNTabViewController5::noTag)
+        preferences_.setSelectedTab(identifier);
+}
+
+bool ZVNWindowController::selectTabLastUsed()
+{
+    return tabsController_->selectTabLastUsed(ZVNMainWindowStoredChoices::selectedTab(preferences_.selectedTab()));
+}
+
+int ZVNWindowController::currentPaymentsShownInDateRange() const
+{
+    return ZVNMainWindowStoredChoices::dueDateRange(preferences_.currentPaymentsShownInDateRange());
+}
+
+int ZVNWindowController::archiveType() const
+{
+    return ZVNMainWindowStoredChoices::archiveType(preferences_.archiveType());
+}
+
+QWidget* ZVNWindowController::pageForIdentifier(const QString& identifier) const
+{
+    return pages_.value(identifier);
+}
+
+QWidget* ZVNWindowController::viewControllerForIdentifier(const QString& identifier) const
+{
+    switch (ZVNTabViewController5::tagForIdentifier(identifier)) {
+    case ZVNTabViewController5::currentPaymentsTag:
+        return currentPaymentsVC_;
+    case ZVNTabViewController5::donePaymentsTag:
+        return donePaymentsVC_;
+    case ZVNTabViewController5::accountsAbstractsTag:
+        return myAccsAbstractsVC_;
+    case ZVNTabViewController5::eDocumentsTag:
+        return eDocumentsVC_;
+    default:
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("identifier not found: %1").arg(identifier.isNull() ? QStringLiteral("nil") : identifier),
+            "-[ZVNTabViewController5 viewControllerForIdentifier:]");
+        return nullptr;
+    }
+}
+
+static QAbstractItemView* windowControllerTableIn(QWidget* list)
+{
+    if (!list)
+        return nullptr;
+    if (auto* view = qobject_cast<QAbstractItemView*>(list))
+        return view;
+    return list->findChild<QAbstractItemView*>();
+}
+
+QAbstractItemView* ZVNWindowController::currentTableViewWidget() const
+{
+    const QString shown = tabsController_->tabViewSelectedIdentifier();
+    if (shown == ZVNTabViewController5::currentPaymentsIdentifier())
+        return windowControllerTableIn(currentPaymentsVC_);
+    if (shown == ZVNTabViewController5::donePaymentsIdentifier())
+        return windowControllerTableIn(donePaymentsVC_);
+    return nullptr;
+}
+
+void ZVNWindowController::deselectAllPaymentsTables()
+{
+    for (QWidget* list : {currentPaymentsVC_, donePaymentsVC_}) {
+        if (QAbstractItemView* view = windowControllerTableIn(list))
+            view->clearSelection();
+    }
+}
+
+void ZVNWindowController::deselectAllInPaymentsTableView()
+{
+    if (QAbstractItemView* view = currentTableViewWidget())
+        view->clearSelection();
+}
+
+void ZVNWindowController::flagAllEDocumentsAsSeen()
+{
+    emit allEDocumentsShouldBeFlaggedAsSeen();
+}
+
+void ZVNWindowController::setUnseenEDocumentsCount(int count)
+{
+    unseenEDocumentsCount_ = count;
+    segmentedControl_->refreshBadge();
+}
+
+void ZVNWindowController::resetAllOnOpeningDocument()
+{
+    if (document() && hooks_.recoveredFromCrash && hooks_.recoveredFromCrash())
+        ZVNFastSaveManager::sharedFastSaveManager().checkCrashedForZvnData(document_->zvnData());
+    saveDocumentFastRemovingPreviousBackup();
+    emit currentPaymentsTableShouldBeUpdated();
+}
+
+void ZVNWindowController::saveDocumentFastRemovingPreviousBackup()
+{
+    if (!document())
+        return;
+    auto& fastSave = ZVNFastSaveManager::sharedFastSaveManager();
+    fastSave.setPaymentsToSave(document_->currentPaymentsArray());
+    fastSave.saveDocumentFastRemovingPreviousBackup();
+}
+
+void ZVNWindowController::displayPaymentsExportUndone()
+{
+    tabsController_->selectCurrentPayments();
+    if (document())
+        document_->saveWithWaitPanel();
+    emit allCurrentPaymentsShouldBeDisplayed();
+}
+
+bool ZVNWindowController::restoreWindowFrame()
+{
+    const QString stored = preferences_.mainWindowFrame();
+    if (stored.isNull())
+        return false;
+    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const auto frame = ZVNMainWindowFrames::frameFromString(stored, available);
+    if (!frame)
+        return false;
+    window_.setGeometry(*frame);
+    return true;
+}
+
+void ZVNWindowController::setInitialFrames()
+{
+    if (!preferences_.mainWindowFrame().isNull())
+        return;
+    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+    const auto frames = ZVNMainWindowFrames::initialFramesForScreen(screen ? screen->geometry().size() : QSize());
+    if (!frames)
+        return;
+    preferences_.setMainWindowFrame(frames->mainWindow);
+    preferences_.setPdfOcrWindowFrame(frames->otherWindows);
+    preferences_.setPdfPreviewWindowFrame(frames->otherWindows);
+    preferences_.setLogWindowFrame(frames->otherWindows);
+    preferences_.setUpdatePanelFrame(frames->updatePanel);
+    window_.setGeometry(ZVNMainWindowFrames::fittedFrame(frames->mainWindowNow, screen->availableGeometry()));
+}
+
+bool ZVNWindowController::windowShouldClose()
+{
+    // Closed from within while the database is restored: nothing to ask, nothing to store.
+    if (hooks_.databaseIsBeingRestored && hooks_.databaseIsBeingRestored())
+        return true;
+    if (hooks_.isAnyUpdateSheetVisible && hooks_.isAnyUpdateSheetVisible()) {
+        QApplication::beep();
+        return false;
+    }
+    if (hooks_.applicationShouldTerminate && !hooks_.applicationShouldTerminate())
+        return false;
+    storeToolbarAndTableViewPreferencesOnce();
+    return true;
+}
+
+void ZVNWindowController::windowWillClose(bool wasVisible)
+{
+    if ((hooks_.databaseIsBeingRestored && hooks_.databaseIsBeingRestored()) || !wasVisible)
+        return;
+    storeToolbarAndTableViewPreferencesOnce();
+    if (hooks_.terminate)
+        hooks_.terminate();
+    else
+        QCoreApplication::quit();
+}
+
+void ZVNWindowController::storeToolbarAndTableViewPreferencesOnce()
+{
+    if (preferencesStored_)
+        return;
+    preferencesStored_ = true;
+    emit toolbarPreferencesShouldBeStored();
+    mainSplitViewController_->saveSplitterPositions(preferences_);
+    PlistValue sort = PlistValue::dictionary();
+    if (sortDescriptor_.contains(QStringLiteral("identifier")))
+        sort.insert(QStringLiteral("identifier"), sortDescriptor_.value(QStringLiteral("identifier")).toString());
+    sort.insert(QStringLiteral("isDescendingSort"), isDescendingSort());
+    preferences_.setColumnsSort(sort);
+    emit tableColumnsPreferencesShouldBeSaved();
+    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+    const QRect frame = window_.isMaximized() || window_.isFullScreen() ? window_.normalGeometry() : window_.geometry();
+    preferences_.setMainWindowFrame(ZVNMainWindowFrames::frameString(frame, screen ? screen->geometry() : QRect()));
+    preferences_.savePreferencesToDisk();
+}
+
+bool ZVNWindowController::isDescendingSort() const
+{
+    return sortDescriptor_.value(QStringLiteral("isDescendingSort")).toBool();
+}
+
+void ZVNWindowController::setIsDescendingSort(bool descending)
+{
+    sortDescriptor_.insert(QStringLiteral("isDescendingSort"), descending);
+}
+
+QString ZVNWindowController::sortedColumnIdentifier()
+{
+    if (!sortDescriptor_.contains(QStringLiteral("identifier")))
+        sortDescriptor_.insert(QStringLiteral("identifier"), QStringLiteral("serial"));
+    return sortDescriptor_.value(QStringLiteral("identifier")).toString();
+}
+
+void ZVNWindowController::setSortedColumnIdentifier(const QString& identifier)
+{
+    sortDescriptor_.insert(QStringLiteral("identifier"), identifier);
+}

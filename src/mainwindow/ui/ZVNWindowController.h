@@ -1,0 +1,211 @@
+// The controller of the application's single main window, kept for the life of the process and given each
+// binder that is opened (setDocument). It builds the window: the toolbar, the drawn tab selector, the
+// pages of the five tabs (each data tab a left pane and its list in a split view), restores the window's
+// frame and the dividers, observes the window's notifications and hands them on as signals, answers the
+// tab controller's questions (the lock, the table shown) and stores the layouts once when the window
+// closes. What the application controller decides (may it quit now, is the database being restored, was
+// the protected binder unlocked) comes through ApplicationHooks.
+//
+// Made by createMainWindow, which returns the window that owns it; main thread only.
+#pragma once
+
+#include "mainwindow/ZVNTabViewController5.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class QAbstractItemView;
+class QAction;
+class QStackedWidget;
+class QToolBar;
+class ZVNAppsPreferences;
+class ZVNDocument;
+class ZVNMainSplitViewController;
+class ZVNSegmentedControlView;
+class ZVNWindow;
+
+class ZVNWindowController : public QObject, public ZVNTabViewHost
+{
+    Q_OBJECT
+
+public:
+    // The main window with its controller, frames restored (or first set by the screen's size), not yet
+    // shown. The preferences must outlive the window.
+    static std::unique_ptr<ZVNWindow> createMainWindow(ZVNAppsPreferences& preferences);
+    ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& preferences);
+    ~ZVNWindowController() override;
+
+    ZVNWindow& window() const { return window_; }
+    ZVNAppsPreferences& preferences() const { return preferences_; }
+
+    // The binder the window shows (not owned; null for none). A locked protected binder shows the empty
+    // tab only; any other shows its current payments.
+    void setDocument(ZVNDocument* document);
+    ZVNDocument* document() const { return documentGuard_ ? document_ : nullptr; }
+    static QString windowTitleForDocumentDisplayName(const QString& displayName);
+
+    struct ApplicationHooks
+    {
+        std::function<bool()> applicationShouldTerminate; // may the application quit now? (default yes)
+        std::function<void()> terminate;                  // quit (default: the application's quit)
+        std::function<bool()> databaseIsBeingRestored;    // (default no)
+        std::function<bool()> isAnyUpdateSheetVisible;    // (default no)
+        std::function<bool()> recoveredFromCrash;         // (default no)
+    };
+    void setApplicationHooks(ApplicationHooks hooks);
+    // Set by the password sheet once the protected binder is unlocked; cleared with each new binder.
+    void setProtectedCurrentDocumentWasUnlocked(bool unlocked);
+
+    // Parts of the window.
+    ZVNTabViewController5& tabsController() const { return *tabsController_; }
+    ZVNMainSplitViewController& mainSplitViewController() const { return *mainSplitViewController_; }
+    ZVNSegmentedControlView& segmentedControl() const { return *segmentedControl_; }
+    QToolBar& toolbar() const { return *toolbar_; }
+    QStackedWidget& tabView() const { return *tabView_; }
+    QWidget* currentPaymentsVC() const { return currentPaymentsVC_; }
+    QWidget* donePaymentsVC() const { return donePaymentsVC_; }
+    QWidget* myAccsAbstractsVC() const { return myAccsAbstractsVC_; }
+    QWidget* eDocumentsVC() const { return eDocumentsVC_; }
+    // The page of a tab (the five identifiers), null for any other.
+    QWidget* pageForIdentifier(const QString& identifier) const;
+    // The list of a data tab; any other identifier is reported and gives null.
+    QWidget* viewControllerForIdentifier(const QString& identifier) const;
+    QWidget* currentViewController() { return viewControllerForIdentifier(selectedTabIdentifier()); }
+    // The table of the tab shown, null when it has none.
+    QAbstractItemView* currentTableViewWidget() const;
+    // Ctrl+1 to Ctrl+4: the actions that show the tabs (for the application's View menu).
+    QList<QAction*> tabActions() const { return tabActions_; }
+
+    // Tab operations, forwarded to the tab controller.
+    void hideIndexingAbstracts() { tabsController_->setIsIndexingAbstracts(false); }
+    void displayIndexingAbstracts() { tabsController_->setIsIndexingAbstracts(true); }
+    void selectEmptyTab() { tabsController_->selectEmptyTab(); }
+    void selectCurrentPayments() { tabsController_->selectCurrentPayments(); }
+    // The tab last used, shown again once the binder is unlocked; nothing while it is locked.
+    bool selectTabLastUsed();
+    bool selectTabLastUsedAfterDismissingProtection() { return selectTabLastUsed(); }
+    QString selectedTabIdentifier() { return tabsController_->selectedTabIdentifier(); }
+    bool isArchivesPaymentsViewSelected() { return tabsController_->isArchivesPaymentsViewSelected(); }
+    bool isEDocumentsViewSelected() { return tabsController_->isEDocumentsViewSelected(); }
+    bool isCurrentPaymentsViewSelected() { return tabsController_->isCurrentPaymentsViewSelected(); }
+    bool isCurrentPaymentsViewOrArchivesViewSelected()
+    {
+        return tabsController_->isCurrentPaymentsViewOrArchivesViewSelected();
+    }
+
+    // Whole-window operations.
+    void resetAllOnOpeningDocument();
+    void saveDocumentFastRemovingPreviousBackup();
+    void updateTableViews() { emit tableViewsShouldBeUpdated(); }
+    void clearDatasource() { emit dataSourcesShouldBeCleared(); }
+    void deselectAllInPaymentsTableView();
+    void displayPaymentsExportUndone();
+
+    // Frames: the stored one, else the first one by the screen's size (stored only while none is).
+    bool restoreWindowFrame();
+    void setInitialFrames();
+
+    // Closing. windowShouldClose may refuse; the layouts are stored once however often both run.
+    bool windowShouldClose();
+    void windowWillClose(bool wasVisible);
+    void storeToolbarAndTableViewPreferencesOnce();
+    bool preferencesWereStored() const { return preferencesStored_; }
+
+    // State.
+    bool isAwakingFromNib() const { return isAwakingFromNib_; }
+    void setIsAwakingFromNib(bool value) { isAwakingFromNib_ = value; }
+    bool zvnWindowIsEnabled() const { return zvnWindowIsEnabled_; }
+    void setZvnWindowIsEnabled(bool value) { zvnWindowIsEnabled_ = value; }
+    bool overridesWantsUpload() const { return overridesWantsUpload_; }
+    void setOverridesWantsUpload(bool value) { overridesWantsUpload_ = value; }
+    // The payments tables' shared sort: {"identifier", "isDescendingSort"}.
+    QVariantMap sortDescriptor() const { return sortDescriptor_; }
+    void setSortDescriptor(const QVariantMap& descriptor) { sortDescriptor_ = descriptor; }
+    bool isDescendingSort() const;
+    void setIsDescendingSort(bool descending);
+    // "serial" (and stored so) while none is set.
+    QString sortedColumnIdentifier();
+    void setSortedColumnIdentifier(const QString& identifier);
+    // The filters kept in the preferences, within their ranges (the default for a value outside).
+    int currentPaymentsShownInDateRange() const;
+    int archiveType() const;
+    // The e-documents not yet looked at (the selector's badge) until the e-documents list answers.
+    void setUnseenEDocumentsCount(int count);
+
+    // The window's images by resource name ("IconBB", "IconPrint", ...); a null icon for a missing one.
+    QIcon iconNamed(const QString& resourceName) const { return icons_.value(resourceName); }
+    static QStringList iconResourceNames();
+
+    // ZVNTabViewHost
+    bool isCurrentDocumentProtected() const override;
+    bool protectedCurrentDocumentWasUnlocked() const override { return protectedDocumentWasUnlocked_; }
+    QString interfaceSelectedTab() const override;
+    void deselectAllPaymentsTables() override;
+    void updateCurrentPaymentsTable() override { emit currentPaymentsTableShouldBeUpdated(); }
+    void switchedToTab(const QString& identifier) override;
+    const void* currentTableView() const override { return currentTableViewWidget(); }
+    int unseenEDocumentsCount() const override { return unseenEDocumentsCount_; }
+    void flagAllEDocumentsAsSeen() override;
+
+signals:
+    void documentChanged(ZVNDocument* document);
+    void tableViewsShouldBeUpdated();
+    void currentPaymentsTableShouldBeUpdated();
+    void dataSourcesShouldBeCleared();
+    void tableColumnsPreferencesShouldBeSaved();
+    void toolbarPreferencesShouldBeStored();
+    void allCurrentPaymentsShouldBeDisplayed();
+    void allEDocumentsShouldBeFlaggedAsSeen();
+    // Key chords of the window.
+    void findRequested();
+    void billsWindowToggleRequested();
+    void manualOpticalReadingRequested();
+    // Notifications the window observes, handed on to what handles them.
+    void toolbarCustomisationPaletteDidRun();
+    void billsWindowShouldBeDisplayed(const QVariantMap& userInfo);
+    void billsPdfShouldBeDeleted(const QVariantMap& userInfo);
+    void billsPdfShouldBeAdded(const QVariantMap& userInfo);
+    void billsPdfShouldBeAppended(const QVariantMap& userInfo);
+    void paymentShouldBeAddedToBeneficiariesIfNeeded(const QVariantMap& userInfo);
+    void matchAccountsSheetShouldBeRaised(const QVariantMap& userInfo);
+    void myAccountsWindowShouldBeOpened(const QVariantMap& userInfo);
+
+private:
+    void buildWindow();
+    QWidget* buildDataPage(const QString& identifier, QWidget* leftPane, QWidget* list);
+    void buildActions();
+    void observeNotifications();
+    void loadIcons();
+    void showPage(const QString& identifier);
+
+    ZVNWindow& window_;
+    ZVNAppsPreferences& preferences_;
+    ZVNDocument* document_ = nullptr;
+    QPointer<QObject> documentGuard_; // the document is a QObject: gone, it is no longer shown
+    ApplicationHooks hooks_;
+    ZVNTabViewController5* tabsController_ = nullptr;
+    ZVNMainSplitViewController* mainSplitViewController_ = nullptr;
+    ZVNSegmentedControlView* segmentedControl_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QStackedWidget* tabView_ = nullptr;
+    QMap<QString, QWidget*> pages_;
+    QWidget* currentPaymentsVC_ = nullptr;
+    QWidget* donePaymentsVC_ = nullptr;
+    QWidget* myAccsAbstractsVC_ = nullptr;
+    QWidget* eDocumentsVC_ = nullptr;
+    QList<QAction*> tabActions_;
+    QMap<QString, QIcon> icons_;
+    QVariantMap sortDescriptor_;
+    int unseenEDocumentsCount_ = 0;
+    bool protectedDocumentWasUnlocked_ = false;
+    bool isAwakingFromNib_ = false;
+    bool zvnWindowIsEnabled_ = true;
+    bool overridesWantsUpload_ = false;
+    bool preferencesStored_ = false;
+};
