@@ -301,8 +301,7 @@ bool ZVNDocumentsManager::createNewDocumentNamedWithPartialDataFrom(const QStrin
     return defineDocumentNamedAsCurrent(newName + QLatin1Char('.') + ZVNDocument::fileExtension());
 }
 
-// --- Deleting and renaming
-// ----------------------------------------------------------------------------------
+// --- Deleting and renaming ---------------------------------------------------------------------------------
 
 bool ZVNDocumentsManager::deleteCurrentDocument()
 {
@@ -387,8 +386,7 @@ bool ZVNDocumentsManager::renameCurrentDocument(const QString& newName, QString*
     return true;
 }
 
-// --- Transferred payments
-// -----------------------------------------------------------------------------------
+// --- Transferred payments ----------------------------------------------------------------------------------
 
 bool ZVNDocumentsManager::transferPaymentsToBinder(const PaymentList& payments, const QString& binderName)
 {

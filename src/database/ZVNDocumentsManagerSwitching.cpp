@@ -76,8 +76,7 @@ bool ZVNDocumentsManager::checkCurrentDocumentExists() const
     return !path.isNull() && QFileInfo(path).isFile();
 }
 
-// --- The define operations
-// ----------------------------------------------------------------------------------
+// --- The define operations ---------------------------------------------------------------------------------
 
 bool ZVNDocumentsManager::defineDocumentNamedAsCurrent(const QString& fileName, ZVNError* error)
 {
@@ -146,8 +145,7 @@ bool ZVNDocumentsManager::openDocumentInDatabaseUsedBySomebodyElse(const QString
     return true;
 }
 
-// --- Opening the recorded binder and falling back
-// ------------------------------------------------------------
+// --- Opening the recorded binder and falling back ----------------------------------------------------------
 
 bool ZVNDocumentsManager::openCurrentDocument(ZVNError* error)
 {
@@ -205,8 +203,7 @@ bool ZVNDocumentsManager::displayFirstDocumentNotUsed()
     return false;
 }
 
-// --- The switch
-// ---------------------------------------------------------------------------------------------
+// --- The switch --------------------------------------------------------------------------------------------
 
 bool ZVNDocumentsManager::failOpening(ZVNError* error, int code, const QString& description)
 {
@@ -332,8 +329,7 @@ void ZVNDocumentsManager::didShowDocument()
     emit protectionCheckRequested(current_.get());
 }
 
-// --- Closing
-// ------------------------------------------------------------------------------------------------
+// --- Closing -----------------------------------------------------------------------------------------------
 
 // Saves the binder shown before a switch (with a fresh crash backup first) and closes it; the shared stores
 // are saved on a worker. False, the binder open and its timer running again, when the save failed.
