@@ -333,7 +333,7 @@ private slots:
         }
         auto extra = sharedMyAccountsTestAccount(QStringLiteral("Sparen"), QStringLiteral("4711"),
                                                  QStringLiteral("CH5604835012345678009"));
-        for (int round = 0; round < 30; ++round) {
+        for (int round = 0; round < 100; ++round) {
             registry.setCurrentBinderName(round % 2 ? QStringLiteral("Privat") : QStringLiteral("Firma"));
             registry.addMyAccount(*extra);
             registry.renameBinder(QStringLiteral("Firma"), QStringLiteral("Betrieb"));
