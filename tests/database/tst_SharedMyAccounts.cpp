@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QtConcurrent>
+#include <atomic>
 
 namespace {
 
@@ -306,6 +308,45 @@ private slots:
                  QStringList{QStringLiteral("1020")});
         QCOMPARE(ZVNSharedMyAccountsManager::isoRepresentationOfIBAN(QStringLiteral("ch93 0076")),
                  QStringLiteral("CH930076"));
+    }
+
+    // Statement readers look up on workers while the main thread rebuilds and edits the rows.
+    void lookUpsOnWorkersWhileRowsChange()
+    {
+        ZVNSharedMyAccountsManager registry;
+        registry.reset();
+        std::atomic<bool> stop{false};
+        std::atomic<int> wrong{0};
+        QList<QFuture<void>> workers;
+        for (int w = 0; w < 3; ++w) {
+            workers << QtConcurrent::run([&registry, &stop, &wrong] {
+                while (!stop.load()) {
+                    const QString iban =
+                        registry.myIBANForAccountWithAnyRepresentation(QStringLiteral("UBS 0116-238529"));
+                    if (!iban.isNull() && iban != sharedMyAccountsTestIban)
+                        ++wrong;
+                    registry.isAccountDefined(QStringLiteral("Haushalt"));
+                    registry.allMyAccountsSummary();
+                    registry.myAccountInfoWithAnyAccountRepresentation(QStringLiteral("62385295"));
+                }
+            });
+        }
+        auto extra = sharedMyAccountsTestAccount(QStringLiteral("Sparen"), QStringLiteral("4711"),
+                                                 QStringLiteral("CH5604835012345678009"));
+        for (int round = 0; round < 100; ++round) {
+            registry.setCurrentBinderName(round % 2 ? QStringLiteral("Privat") : QStringLiteral("Firma"));
+            registry.addMyAccount(*extra);
+            registry.renameBinder(QStringLiteral("Firma"), QStringLiteral("Betrieb"));
+            registry.renameBinder(QStringLiteral("Betrieb"), QStringLiteral("Firma"));
+            registry.removeMyAccountNamed(QStringLiteral("Sparen"));
+            if (round % 10 == 0)
+                registry.reset();
+        }
+        stop = true;
+        for (QFuture<void>& worker : workers)
+            worker.waitForFinished();
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(registry.sharedMyAccounts().size(), 5);
     }
 
     void summaryDescribesEveryRow()

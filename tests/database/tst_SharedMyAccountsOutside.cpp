@@ -203,6 +203,30 @@ private slots:
             QVERIFY2(clock.elapsed() < 4000, "the worker waited for the slow answer");
     }
 
+    // An account read without IBAN waits aside; the service's answer for its number brings it in.
+    void outsideAnswerCompletesAnAccountWithoutIBAN()
+    {
+        QVERIFY(answerWith(200, outsideTestFoundBody()));
+        auto registry = makeRegistry();
+        auto known = MyAccount::create();
+        known->setMyAccountName(QStringLiteral("Anderes"));
+        known->setMyClearing(QStringLiteral("762"));
+        known->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        auto old = MyAccount::create();
+        old->setMyAccountName(QStringLiteral("Altes Konto"));
+        old->setMyClearing(QStringLiteral("762"));
+        old->setMyAccount(outsideTestAccount);
+        registry->resetWithAllMyAccounts(
+            {{QStringLiteral("Privat"), known}, {QStringLiteral("Privat"), old}});
+        QCOMPARE(registry->allAccountNamesForBinder(QStringLiteral("Privat")),
+                 QStringList{QStringLiteral("Anderes")});
+        QSignalSpy finished(registry.get(), &ZVNSharedMyAccountsManager::outsideIBANLookUpFinished);
+        QVERIFY(registry->myIBANForAccountWithAnyRepresentationBank(outsideTestAccount, bank_).isNull());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(registry->allIbansForBinder(QStringLiteral("Privat")),
+                 (QStringList{QStringLiteral("CH5604835012345678009"), outsideTestIban}));
+    }
+
     void nothingToAskWithIsNotRemembered()
     {
         QVERIFY(answerWith(200, outsideTestFoundBody()));
