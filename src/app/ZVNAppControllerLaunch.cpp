@@ -216,17 +216,27 @@ void ZVNAppController::dealRightsErrorOnLaunch(const QString& error)
                 mailAndQuit(support);
                 return;
             }
-            QString reason;
-            if (repareDatabaseRights(packagePath(), &reason)) {
-                QTimer::singleShot(100, this, [this] { emit terminateRequested(); });
-                return;
-            }
-            QString body = support + QStringLiteral("\n\nZolvan could not remove the ACL");
-            if (!reason.isEmpty())
-                body += QStringLiteral(", the error is:\n") + reason;
-            windows_->showAlert(localizedAlertString(QStringLiteral("573a")),
-                                localizedAlertString(QStringLiteral("573b")), QString(),
-                                [mailAndQuit, body] { mailAndQuit(body); });
+            // The repair walks the whole package: off the main thread, the answer comes back to it.
+            QPointer<ZVNAppController> self(this);
+            const QString package = packagePath();
+            QThreadPool::globalInstance()->start([self, package, support, mailAndQuit] {
+                QString reason;
+                const bool repaired = repareDatabaseRights(package, &reason);
+                MainThread::post([self, repaired, reason, support, mailAndQuit] {
+                    if (!self)
+                        return;
+                    if (repaired) {
+                        emit self->terminateRequested();
+                        return;
+                    }
+                    QString body = support + QStringLiteral("\n\nZolvan could not remove the ACL");
+                    if (!reason.isEmpty())
+                        body += QStringLiteral(", the error is:\n") + reason;
+                    self->windows_->showAlert(localizedAlertString(QStringLiteral("573a")),
+                                              localizedAlertString(QStringLiteral("573b")), QString(),
+                                              [mailAndQuit, body] { mailAndQuit(body); });
+                });
+            });
         });
 }
 

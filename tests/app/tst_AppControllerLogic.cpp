@@ -287,6 +287,58 @@ private slots:
         QCOMPARE(polls, 4);
     }
 
+    // The preferences name a custom place that is gone: the database-not-found window, nothing created.
+    void customLocationGoneShowsTheNotFoundWindow()
+    {
+        QTemporaryDir disk;
+        const QString gone = disk.filePath(QStringLiteral("usb/Zolvan+_DB.ZVdc"));
+        auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+        preferences.setCustomDatabaseLocation(gone);
+        QVERIFY(preferences.savePreferencesToDisk());
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        controller.applicationDidFinishLaunching();
+        preferences.setCustomDatabaseLocation(QString());
+        QVERIFY(preferences.savePreferencesToDisk());
+        QCOMPARE(controller.road(), ZVNAppController::Road::NotFound);
+        QCOMPARE(windows.events, QStringList{QStringLiteral("notFound:") + gone});
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(!QFileInfo::exists(defaultDatabasePath()));
+    }
+
+    // A reset of the preferences kept the custom place: the database there opens (no rights test on this
+    // road), the place becomes the preferences' again and the reset marker goes.
+    void locationKeptAcrossAResetIsOpened()
+    {
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        QVERIFY(manager.createEmptyDatabase(QStringLiteral("Kept")));
+        QVERIFY(manager.closeAllDocuments());
+        QTemporaryDir disk;
+        const QString custom = disk.filePath(databasePackageName());
+        QVERIFY(QDir().rename(defaultDatabasePath(), custom));
+        ZVNAppsPreferences earlier(QFileInfo(ZVNAppsPreferences::preferencesURL()).absolutePath());
+        earlier.setCustomDatabaseLocation(custom);
+        earlier.prepareReset();
+        QVERIFY(earlier.savePreferencesToDisk());
+        QVERIFY(!QFileInfo::exists(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath()));
+        QVERIFY(ZVNAppsPreferences::sharedAppsPreferences().hasCustomDatabaseLocationAfterRest());
+
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        controller.applicationDidFinishLaunching();
+        QCOMPARE(controller.road(), ZVNAppController::Road::KeptLocation);
+        QCOMPARE(windows.events, QStringList{QStringLiteral("main:Kept")});
+        QCOMPARE(ZVNAppsPreferences::sharedAppsPreferences().customDatabaseLocation(), custom);
+        QVERIFY(!ZVNAppsPreferences::sharedAppsPreferences().hasCustomDatabaseLocationAfterRest());
+        QVERIFY(controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Now);
+        controller.applicationWillTerminate();
+        QVERIFY(!QFileInfo::exists(QDir(custom).filePath(ZVNCrashMarker::fileName())));
+        ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
+        QVERIFY(ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk());
+    }
+
     void quitIsRefusedWhileABinderIsSaved()
     {
         ZVNAppController controller;

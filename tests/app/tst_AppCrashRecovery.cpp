@@ -98,6 +98,30 @@ private slots:
         QVERIFY(third.process.waitForFinished(60000));
         QCOMPARE(third.process.exitCode(), 0);
     }
+
+    // A request to end (logout, shutdown) is the clean quit: saved, released, no marker left.
+    void terminationSignalQuitsCleanly()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        {
+            CrashRecoveryChild first(root.path(), QStringLiteral("first-binder=Term,add-payments=2"));
+            QCOMPARE(first.waitForReady(),
+                     QStringLiteral("ready binder=Term recovered=0 restored=0 payments=2"));
+            first.process.terminate(); // SIGTERM
+            QVERIFY(first.process.waitForFinished(60000));
+            QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first.process.exitCode(), 0);
+        }
+        const QString package = crashRecoveryPackage(root.path());
+        QVERIFY(!QFileInfo::exists(QDir(package).filePath(ZVNCrashMarker::fileName())));
+        QVERIFY(QDir(package).entryList({QStringLiteral("*.zvnTemp")}, QDir::Files).isEmpty());
+        CrashRecoveryChild second(root.path(), QStringLiteral("quit"));
+        QCOMPARE(second.waitForReady(),
+                 QStringLiteral("ready binder=Term recovered=0 restored=0 payments=2"));
+        QVERIFY(second.process.waitForFinished(60000));
+        QCOMPARE(second.process.exitCode(), 0);
+    }
 };
 
 ZV_TEST_CLASS(AppCrashRecovery)

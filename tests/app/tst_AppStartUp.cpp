@@ -180,6 +180,15 @@ private slots:
         QCOMPARE(run.opened.at(0).at(0).toString(), QStringLiteral("Alpha"));
         QVERIFY(QFileInfo(beta.fileName()).size() == qint64(12)); // the damaged file is left as it is
         alert->close();
+
+        // Asked for while another binder is shown: that one stays shown and recorded.
+        QVERIFY(!run.controller.openBinder(QStringLiteral("Beta.ZVda")));
+        QCOMPARE(ZVNDocumentsManager::sharedDocumentsManager().currentBinderName(), QStringLiteral("Alpha"));
+        QCOMPARE(ZVNBindersManager::sharedBindersManager().currentDocumentNameDefinedInDatabasePlist(),
+                 QStringLiteral("Alpha.ZVda"));
+        QTRY_VERIFY(run.windows.lastAlert() && run.windows.lastAlert() != alert);
+        QVERIFY(qobject_cast<QMessageBox*>(run.windows.lastAlert())->text().contains(QStringLiteral("Beta")));
+        QCOMPARE(run.opened.size(), 1);
         QVERIFY(run.quit());
     }
 

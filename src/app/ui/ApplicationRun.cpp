@@ -18,8 +18,12 @@
 #include <QLockFile>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +80,34 @@ int applicationRunHandOver(const QStringList& files)
     return 1;
 }
 
+// A signal that asks the process to end (logout, shutdown, kill) becomes the same quit as the menu's: the
+// handler only writes a byte, the event loop does the rest.
+int applicationRunSignalPipe[2] = {-1, -1};
+
+void applicationRunOnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(applicationRunSignalPipe[1], &byte, 1);
+}
+
+void applicationRunQuitOnSignals(QObject* context, std::function<void()> quit)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, applicationRunSignalPipe) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = applicationRunOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    auto* notifier = new QSocketNotifier(applicationRunSignalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [quit = std::move(quit)] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(applicationRunSignalPipe[0], &byte, 1);
+        quit();
+    });
+}
+
 } // namespace
 
 namespace ApplicationShell {
@@ -106,6 +138,7 @@ int run(QApplication& app, const QStringList& files)
         return true;
     };
     windows.mayCloseMainWindow = tryToQuit;
+    applicationRunQuitOnSignals(&controller, [&] { tryToQuit(); });
     windows.quitAndRelaunch = [&] { controller.quitAndRelaunch(); };
     QObject::connect(&controller, &ZVNAppController::terminateRequested, &app, [&] { tryToQuit(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
