@@ -1,7 +1,10 @@
 #include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
 #include "mainwindow/PaymentColumns.h"
+#include "mainwindow/PaymentsTableLayoutStore.h"
 #include "model/Entry.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
@@ -174,4 +177,55 @@ private slots:
 };
 
 ZV_TEST_CLASS(TestPaymentColumns)
+
+// The layouts and the sort descriptor kept in the application preferences, across a save and a new load.
+class TestPaymentsTableLayoutStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layoutsSurviveTheSavedFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const PaymentColumnList shown = {{"date", 90, 80, 1000},
+                                         {"status", 18, 18, 150},
+                                         {"amount", 120.5, 70, 1000},
+                                         {"beneficiary", 200, 70, 1000}};
+        {
+            ZVNAppsPreferences preferences(dir.path());
+            PaymentsTablePreferencesStore store(preferences);
+            QVERIFY(store.wantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments).isEmpty());
+            store.setWantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments,
+                                        PaymentColumns::dictionariesForColumns(shown));
+            store.setWantedTableColumns(
+                PaymentsTableLayoutStore::Table::ArchivedPayments,
+                PaymentColumns::dictionariesForColumns(PaymentColumns::defaultTableColumns()));
+            store.setColumnsSort({{"identifier", "amount"}, {"isDescendingSort", true}});
+            QVERIFY(preferences.savePreferencesToDisk());
+        }
+        ZVNAppsPreferences preferences(dir.path());
+        preferences.loadPreferences();
+        PaymentsTablePreferencesStore store(preferences);
+        QString error;
+        QCOMPARE(PaymentColumns::restoredColumns(
+                     store.wantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments), &error),
+                 shown);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(PaymentColumns::restoredColumns(
+                     store.wantedTableColumns(PaymentsTableLayoutStore::Table::ArchivedPayments)),
+                 PaymentColumns::defaultTableColumns());
+        QCOMPARE(store.columnsSort().value("identifier").toString(), QStringLiteral("amount"));
+        QCOMPARE(store.columnsSort().value("isDescendingSort").toBool(), true);
+
+        // A hand-edited list of bare identifiers or broken texts still restores.
+        preferences.setWantedTableColumnsInInput(
+            {"status", "amount", "{broken", "beneficiary", "date", "memo"});
+        QCOMPARE(identifiersOf(PaymentColumns::restoredColumns(
+                     store.wantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments))),
+                 (QStringList{"status", "amount", "beneficiary", "date", "memo"}));
+    }
+};
+
+ZV_TEST_CLASS(TestPaymentsTableLayoutStore)
 #include "tst_PaymentColumns.moc"
