@@ -421,7 +421,8 @@ QVariant PaymentsTableModel::headerData(int section, Qt::Orientation orientation
     const QString& identifier = columns_.at(section).identifier;
     switch (role) {
     case Qt::DisplayRole:
-        return PaymentColumns::localizedTitle(identifier);
+        // The status column is only as wide as its icons: its title is the tooltip.
+        return identifier == QLatin1String("status") ? QString() : PaymentColumns::localizedTitle(identifier);
     case Qt::ToolTipRole:
         return PaymentColumns::localizedTitle(identifier);
     case Qt::TextAlignmentRole:
