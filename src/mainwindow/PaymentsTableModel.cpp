@@ -226,14 +226,26 @@ QString PaymentsTableModel::statusLabelForPayment(const Payment& payment) const
 {
     using namespace PaymentStatusDisplay;
     const int status = statusNumberForPayment(payment);
+    const bool eBill = payment.isEBill();
+    const bool recurring = payment.isRecurringPayment();
+    // A handful of labels serve every row: each is looked up in the string tables once.
+    const quint64 key = (quint64(quint32(payment.isoStatus())) << 34) | (quint64(quint32(status)) << 2) |
+                        (eBill ? 2u : 0u) | (recurring ? 1u : 0u);
+    const auto known = statusLabels_.constFind(key);
+    if (known != statusLabels_.cend())
+        return *known;
+    QString label;
     if (!isCurrentPayments())
-        return labelForIsoStatusPaymentStatusIsRecurringIsEBill(
-            payment.isoStatus(), status, payment.isRecurringPayment(), payment.isEBill());
-    if (payment.isEBill())
-        return labelForStatus(eBillStatusForStatus(status));
-    if (payment.isRecurringPayment())
-        return labelForStatus(recurringStatusForStatus(status));
-    return labelForStatus(status);
+        label =
+            labelForIsoStatusPaymentStatusIsRecurringIsEBill(payment.isoStatus(), status, recurring, eBill);
+    else if (eBill)
+        label = labelForStatus(eBillStatusForStatus(status));
+    else if (recurring)
+        label = labelForStatus(recurringStatusForStatus(status));
+    else
+        label = labelForStatus(status);
+    statusLabels_.insert(key, label);
+    return label;
 }
 
 QString PaymentsTableModel::statusImageNameForPayment(const Payment& payment) const
@@ -409,7 +421,8 @@ QVariant PaymentsTableModel::headerData(int section, Qt::Orientation orientation
     const QString& identifier = columns_.at(section).identifier;
     switch (role) {
     case Qt::DisplayRole:
-        return PaymentColumns::localizedTitle(identifier);
+        // The status column is only as wide as its icons: its title is the tooltip.
+        return identifier == QLatin1String("status") ? QString() : PaymentColumns::localizedTitle(identifier);
     case Qt::ToolTipRole:
         return PaymentColumns::localizedTitle(identifier);
     case Qt::TextAlignmentRole:

@@ -12,6 +12,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <functional>
 #include <memory>
@@ -154,4 +155,5 @@ private:
     std::shared_ptr<PaymentsSortDescriptor> sortDescriptor_;
     DeleteHandler deleteHandler_;
     std::optional<QDateTime> fixedNow_;
+    mutable QHash<quint64, QString> statusLabels_; // by ISO status, status and display flags
 };

@@ -1,14 +1,17 @@
 #include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
 #include "mainwindow/PaymentColumns.h"
+#include "mainwindow/PaymentsTableLayoutStore.h"
 #include "model/Entry.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 namespace {
 
-QVariantMap storedColumn(const QString& identifier, const QVariant& width, const QVariant& minWidth = 30,
-                         const QVariant& maxWidth = 1000)
+QVariantMap columnsTestStored(const QString& identifier, const QVariant& width, const QVariant& minWidth = 30,
+                              const QVariant& maxWidth = 1000)
 {
     return {{QStringLiteral("identifier"), identifier},
             {QStringLiteral("width"), width},
@@ -16,7 +19,7 @@ QVariantMap storedColumn(const QString& identifier, const QVariant& width, const
             {QStringLiteral("maxWidth"), maxWidth}};
 }
 
-QStringList identifiersOf(const PaymentColumnList& columns)
+QStringList columnsTestIdentifiersOf(const PaymentColumnList& columns)
 {
     QStringList out;
     for (const PaymentColumn& column : columns)
@@ -24,7 +27,8 @@ QStringList identifiersOf(const PaymentColumnList& columns)
     return out;
 }
 
-const QStringList defaultIdentifiers = {"status", "amount", "myAccountName", "beneficiary", "memo", "date"};
+const QStringList columnsTestDefaultIdentifiers = {"status",      "amount", "myAccountName",
+                                                   "beneficiary", "memo",   "date"};
 
 } // namespace
 
@@ -39,7 +43,7 @@ private slots:
         QCOMPARE(PaymentColumns::allTableColumnsNamesInNib().first(), QStringLiteral("tableColumnStatus"));
         QCOMPARE(PaymentColumns::allTableColumnsNamesInNib().last(), QStringLiteral("tableColumnSwico40"));
         const PaymentColumnList defaults = PaymentColumns::defaultTableColumns();
-        QCOMPARE(identifiersOf(defaults), defaultIdentifiers);
+        QCOMPARE(columnsTestIdentifiersOf(defaults), columnsTestDefaultIdentifiers);
         QList<double> widths;
         for (const PaymentColumn& column : defaults)
             widths.append(column.width);
@@ -59,37 +63,37 @@ private slots:
         QTest::addColumn<bool>("reported");
         QTest::addColumn<QList<double>>("widths");
 
-        QTest::newRow("first start") << QVariantList() << defaultIdentifiers << false
+        QTest::newRow("first start") << QVariantList() << columnsTestDefaultIdentifiers << false
                                      << QList<double>{18, 92, 120, 160, 287, 80};
         QTest::newRow("own order and widths")
-            << QVariantList{storedColumn("date", 90, 80), storedColumn("beneficiary", 200, 70),
-                            storedColumn("status", 18, 18, 150), storedColumn("amount", 100, 70),
-                            storedColumn("currency", 55)}
+            << QVariantList{columnsTestStored("date", 90, 80), columnsTestStored("beneficiary", 200, 70),
+                            columnsTestStored("status", 18, 18, 150), columnsTestStored("amount", 100, 70),
+                            columnsTestStored("currency", 55)}
             << QStringList{"date", "beneficiary", "status", "amount", "currency"} << false
             << QList<double>{90, 200, 18, 100, 55};
         QTest::newRow("beneficiary missing")
-            << QVariantList{storedColumn("amount", 92, 70), storedColumn("status", 18, 18, 150),
-                            storedColumn("date", 80, 80)}
-            << defaultIdentifiers << true << QList<double>{18, 92, 120, 160, 287, 80};
+            << QVariantList{columnsTestStored("amount", 92, 70), columnsTestStored("status", 18, 18, 150),
+                            columnsTestStored("date", 80, 80)}
+            << columnsTestDefaultIdentifiers << true << QList<double>{18, 92, 120, 160, 287, 80};
         // Damaged entries: no dictionary, an unknown identifier, a number as identifier, a repeated column,
         // widths that are no numbers, negative, infinite or beyond the limits, minimum above maximum.
         QTest::newRow("damaged entries")
             << QVariantList{QStringLiteral("garbage"),
                             42,
-                            storedColumn("nonsense", 100),
+                            columnsTestStored("nonsense", 100),
                             QVariantMap{{"identifier", 7}},
-                            storedColumn("status", -5, 18, 150),
-                            storedColumn("amount", "wide", 70),
-                            storedColumn("amount", 300, 70),
-                            storedColumn("beneficiary", 1e9, 70),
-                            storedColumn("date", 5000, 80, 1000),
-                            storedColumn("memo", qQNaN(), 70),
-                            storedColumn("currency", 50, 900, 100)}
+                            columnsTestStored("status", -5, 18, 150),
+                            columnsTestStored("amount", "wide", 70),
+                            columnsTestStored("amount", 300, 70),
+                            columnsTestStored("beneficiary", 1e9, 70),
+                            columnsTestStored("date", 5000, 80, 1000),
+                            columnsTestStored("memo", qQNaN(), 70),
+                            columnsTestStored("currency", 50, 900, 100)}
             << QStringList{"status", "amount", "beneficiary", "date", "memo", "currency"} << false
             << QList<double>{18, 92, 160, 1000, 287, 50};
         QTest::newRow("nothing usable")
-            << QVariantList{QVariant(), QStringLiteral("status"), 3.5} << defaultIdentifiers << true
-            << QList<double>{18, 92, 120, 160, 287, 80};
+            << QVariantList{QVariant(), QStringLiteral("status"), 3.5} << columnsTestDefaultIdentifiers
+            << true << QList<double>{18, 92, 120, 160, 287, 80};
     }
     void restoredLayouts()
     {
@@ -99,7 +103,7 @@ private slots:
         QFETCH(QList<double>, widths);
         QString error;
         const PaymentColumnList columns = PaymentColumns::restoredColumns(stored, &error);
-        QCOMPARE(identifiersOf(columns), shown);
+        QCOMPARE(columnsTestIdentifiersOf(columns), shown);
         QCOMPARE(!error.isEmpty(), reported);
         if (reported)
             QVERIFY2(error.startsWith("Zolvan: requested identifiers were not a subset"), qPrintable(error));
@@ -138,7 +142,7 @@ private slots:
         PaymentColumnList present = PaymentColumns::defaultTableColumns();
         present[4].width = 333; // memo, resized by the user
         const PaymentColumnList columns = PaymentColumns::columnsWithExtraColumns(present, optional);
-        QCOMPARE(identifiersOf(columns), shown);
+        QCOMPARE(columnsTestIdentifiersOf(columns), shown);
         for (const PaymentColumn& column : columns) {
             if (column.identifier == "memo")
                 QCOMPARE(column.width, 333.0);
@@ -174,4 +178,55 @@ private slots:
 };
 
 ZV_TEST_CLASS(TestPaymentColumns)
+
+// The layouts and the sort descriptor kept in the application preferences, across a save and a new load.
+class TestPaymentsTableLayoutStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layoutsSurviveTheSavedFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const PaymentColumnList shown = {{"date", 90, 80, 1000},
+                                         {"status", 18, 18, 150},
+                                         {"amount", 120.5, 70, 1000},
+                                         {"beneficiary", 200, 70, 1000}};
+        {
+            ZVNAppsPreferences preferences(dir.path());
+            PaymentsTablePreferencesStore store(preferences);
+            QVERIFY(store.wantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments).isEmpty());
+            store.setWantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments,
+                                        PaymentColumns::dictionariesForColumns(shown));
+            store.setWantedTableColumns(
+                PaymentsTableLayoutStore::Table::ArchivedPayments,
+                PaymentColumns::dictionariesForColumns(PaymentColumns::defaultTableColumns()));
+            store.setColumnsSort({{"identifier", "amount"}, {"isDescendingSort", true}});
+            QVERIFY(preferences.savePreferencesToDisk());
+        }
+        ZVNAppsPreferences preferences(dir.path());
+        preferences.loadPreferences();
+        PaymentsTablePreferencesStore store(preferences);
+        QString error;
+        QCOMPARE(PaymentColumns::restoredColumns(
+                     store.wantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments), &error),
+                 shown);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(PaymentColumns::restoredColumns(
+                     store.wantedTableColumns(PaymentsTableLayoutStore::Table::ArchivedPayments)),
+                 PaymentColumns::defaultTableColumns());
+        QCOMPARE(store.columnsSort().value("identifier").toString(), QStringLiteral("amount"));
+        QCOMPARE(store.columnsSort().value("isDescendingSort").toBool(), true);
+
+        // A hand-edited list of bare identifiers or broken texts still restores.
+        preferences.setWantedTableColumnsInInput(
+            {"status", "amount", "{broken", "beneficiary", "date", "memo"});
+        QCOMPARE(columnsTestIdentifiersOf(PaymentColumns::restoredColumns(
+                     store.wantedTableColumns(PaymentsTableLayoutStore::Table::CurrentPayments))),
+                 (QStringList{"status", "amount", "beneficiary", "date", "memo"}));
+    }
+};
+
+ZV_TEST_CLASS(TestPaymentsTableLayoutStore)
 #include "tst_PaymentColumns.moc"

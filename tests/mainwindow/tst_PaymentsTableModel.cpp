@@ -16,30 +16,31 @@
 
 namespace {
 
-const QDateTime fixedNow(QDate(2024, 6, 10), QTime(12, 0));
+const QDateTime tableModelNow(QDate(2024, 6, 10), QTime(12, 0));
 
-Decimal amountOf(const char* text)
+Decimal tableModelAmount(const char* text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
 }
 
-template <class Kind> std::shared_ptr<Kind> payment(qint64 serial, const char* amount, const char* currency)
+template <class Kind>
+std::shared_ptr<Kind> tableModelPayment(qint64 serial, const char* amount, const char* currency)
 {
     auto made = Entry::create<Kind>();
     made->setSerial(serial);
-    made->setCreationDate(fixedNow.addDays(-10));
+    made->setCreationDate(tableModelNow.addDays(-10));
     if (amount)
-        made->setAmount(amountOf(amount));
+        made->setAmount(tableModelAmount(amount));
     made->setCurrency(currency ? QString::fromLatin1(currency) : QString());
     made->setStatus(1);
     return made;
 }
 
 // The payments the cell table below reads, by name.
-std::shared_ptr<Payment> cellFixture(const QString& name)
+std::shared_ptr<Payment> tableModelFixture(const QString& name)
 {
     if (name == "postal") {
-        auto vp = payment<PaymentVP>(1, "1234.5", "CHF");
+        auto vp = tableModelPayment<PaymentVP>(1, "1234.5", "CHF");
         vp->setBeneficiary("Stadtwerke Bern");
         vp->setMemo("June invoice");
         vp->setDate(QDateTime(QDate(2024, 7, 1), QTime(0, 0)));
@@ -54,19 +55,19 @@ std::shared_ptr<Payment> cellFixture(const QString& name)
         return vp;
     }
     if (name == "bank") {
-        auto vb = payment<PaymentVB>(2, nullptr, nullptr);
+        auto vb = tableModelPayment<PaymentVB>(2, nullptr, nullptr);
         vb->setValueForKey("bankName", "Zuger Kantonalbank");
         vb->setMemo(localizedTFDefaultsStringForIdentifier("memo"));
         vb->setBenName(localizedTFDefaultsStringForIdentifier("benName"));
         return vb;
     }
     if (name == "orange") {
-        auto bp = payment<PaymentBP>(3, "20", "CHF");
+        auto bp = tableModelPayment<PaymentBP>(3, "20", "CHF");
         bp->setBenReference("000000000000120000000123456");
         return bp;
     }
     if (name == "qr") {
-        auto qr = payment<PaymentQR>(4, "99.95", "EUR");
+        auto qr = tableModelPayment<PaymentQR>(4, "99.95", "EUR");
         qr->setBenReference("210000000003139471430009017");
         qr->setSwico10("INV-17");
         qr->setSwico11(QDateTime(QDate(2024, 5, 31), QTime(0, 0)));
@@ -78,7 +79,7 @@ std::shared_ptr<Payment> cellFixture(const QString& name)
         return qr;
     }
     if (name == "sepa") {
-        auto sepa = payment<PaymentSEPA>(5, "1000000", "EUR");
+        auto sepa = tableModelPayment<PaymentSEPA>(5, "1000000", "EUR");
         sepa->setBankName("DEUTDEFF");
         return sepa;
     }
@@ -149,10 +150,10 @@ private slots:
         QFETCH(QString, fixture);
         QFETCH(QString, identifier);
         QFETCH(QString, text);
-        const auto paid = cellFixture(fixture);
+        const auto paid = tableModelFixture(fixture);
         QVERIFY(paid);
         PaymentsTableModel model(PaymentsTableModel::Kind::CurrentPayments);
-        model.setFixedNow(fixedNow);
+        model.setFixedNow(tableModelNow);
         model.setColumns({*PaymentColumns::tableColumnConfigurationDictionaryForIdentifier(identifier)});
         model.setPaymentsDatasourceArray({paid});
         QCOMPARE(model.cellText(0, identifier), text);
@@ -166,7 +167,7 @@ private slots:
 
     void amountCellIsRightAlignedAndReloads()
     {
-        auto vp = payment<PaymentVP>(1, "5", "CHF");
+        auto vp = tableModelPayment<PaymentVP>(1, "5", "CHF");
         PaymentsTableModel model(PaymentsTableModel::Kind::CurrentPayments);
         model.setColumns(PaymentColumns::defaultTableColumns());
         model.setPaymentsDatasourceArray({vp});
@@ -175,7 +176,7 @@ private slots:
         QCOMPARE(model.data(model.index(0, 3), Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignLeft | Qt::AlignVCenter));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("5.00"));
-        vp->setAmount(amountOf("7"));
+        vp->setAmount(tableModelAmount("7"));
         model.reloadPayment(vp.get());
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("7.00"));
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), localizedColumnTitle("amount"));
@@ -211,13 +212,13 @@ private slots:
         QFETCH(int, dueInHours);
         QFETCH(bool, bold);
         QFETCH(bool, due);
-        auto vp = payment<PaymentVP>(1, "5", "CHF");
+        auto vp = tableModelPayment<PaymentVP>(1, "5", "CHF");
         vp->setIsUnseen(unseen);
-        vp->setCreationDate(fixedNow.addSecs(-60 * createdMinutesAgo));
+        vp->setCreationDate(tableModelNow.addSecs(-60 * createdMinutesAgo));
         if (dueInHours != -1)
-            vp->setDate(fixedNow.addSecs(3600 * dueInHours));
+            vp->setDate(tableModelNow.addSecs(3600 * dueInHours));
         PaymentsTableModel model{PaymentsTableModel::Kind(kind)};
-        model.setFixedNow(fixedNow);
+        model.setFixedNow(tableModelNow);
         model.setColumns(PaymentColumns::defaultTableColumns());
         model.setPaymentsDatasourceArray({vp});
         const int dateColumn = model.columnOfIdentifier("date");
@@ -239,7 +240,7 @@ private slots:
 
     void statusCells()
     {
-        auto vp = payment<PaymentQR>(1, "5", "CHF");
+        auto vp = tableModelPayment<PaymentQR>(1, "5", "CHF");
         vp->setStatus(12);
         vp->setIsoStatus(4);
         PaymentsTableModel current(PaymentsTableModel::Kind::CurrentPayments);
@@ -269,7 +270,7 @@ private slots:
                  PaymentStatusDisplay::labelForStatus(PaymentStatusDisplay::eBillStatusForStatus(1)));
 
         // A kind no longer supported counts as status 16 among the current payments only.
-        auto deprecated = payment<PaymentVP>(2, "5", "CHF");
+        auto deprecated = tableModelPayment<PaymentVP>(2, "5", "CHF");
         deprecated->setStatus(12);
         QCOMPARE(current.statusNumberForPayment(*deprecated), 16);
         QCOMPARE(archived.statusNumberForPayment(*deprecated), 12);
@@ -310,7 +311,7 @@ private slots:
         qint64 serial = 0;
         for (const QString& spec : amounts) {
             const QStringList parts = spec.split(' ');
-            auto made = payment<PaymentVP>(++serial, qPrintable(parts[0]), nullptr);
+            auto made = tableModelPayment<PaymentVP>(++serial, qPrintable(parts[0]), nullptr);
             made->setCurrency(parts[1] == "-" ? QString() : parts[1]);
             if (parts.size() > 2)
                 made->setStatus(14);
@@ -327,11 +328,11 @@ private slots:
     void sorting()
     {
         // Serials deliberately out of list order.
-        auto a = payment<PaymentVP>(30, "10", "CHF");
-        auto b = payment<PaymentVP>(10, "5", "CHF");
-        auto c = payment<PaymentVP>(20, "10", "CHF");
-        auto d = payment<PaymentVP>(40, "1", "CHF");
-        auto e = payment<PaymentVP>(5, "10", "CHF");
+        auto a = tableModelPayment<PaymentVP>(30, "10", "CHF");
+        auto b = tableModelPayment<PaymentVP>(10, "5", "CHF");
+        auto c = tableModelPayment<PaymentVP>(20, "10", "CHF");
+        auto d = tableModelPayment<PaymentVP>(40, "1", "CHF");
+        auto e = tableModelPayment<PaymentVP>(5, "10", "CHF");
         a->setBeneficiary("beta");
         b->setBeneficiary("Alpha");
         c->setBeneficiary("alpha");
@@ -406,8 +407,8 @@ private slots:
 
     void deleteGoesThroughTheHandler()
     {
-        auto a = payment<PaymentVP>(1, "1", "CHF");
-        auto b = payment<PaymentVP>(2, "2", "CHF");
+        auto a = tableModelPayment<PaymentVP>(1, "1", "CHF");
+        auto b = tableModelPayment<PaymentVP>(2, "2", "CHF");
         PaymentsTableModel model(PaymentsTableModel::Kind::CurrentPayments);
         model.setPaymentsDatasourceArray({a, b});
         QVERIFY(!model.canDeleteRows());

@@ -2,7 +2,9 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "mainwindow/PaymentsTableLayoutStore.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ui/MergedColumnTableView.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNOutlineView.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "model/kinds/PaymentVP.h"
 #include "platform/NotificationCenter.h"
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 namespace {
@@ -225,6 +228,11 @@ private slots:
         QTest::keyClick(tableView, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(tableView->selectedRows().size(), 5);
         QVERIFY(table.view.summaryField()->text().startsWith("5 "));
+        QTest::keyClick(tableView, Qt::Key_End);
+        QCOMPARE(tableView->selectedRowIndex(), 4);
+        QTest::keyClick(tableView, Qt::Key_Home);
+        QCOMPARE(tableView->selectedRowIndex(), 0);
+        QTest::keyClick(tableView, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(tableView, Qt::Key_Escape);
         QCOMPARE(tableView->selectedRowIndex(), -1);
         QVERIFY(table.view.summaryField()->text().startsWith("5 "));
@@ -283,8 +291,56 @@ private slots:
         QCOMPARE(layout.value("columnWidth").toList().at(4).toDouble(), 287.0);
         QVERIFY(layout.value("rowHeight").toDouble() > 0);
         QCOMPARE(table.view.objectName(), QStringLiteral("archivedPaymentsTable"));
+        QCOMPARE(table.view.indexesOfCurrentMyAccountsColumns(), (QList<int>{0, 2}));
     }
 };
+
+// The other table classes of the side panes.
+class TestTableViewClasses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outlineAsksToRenameOnReturn()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem("Group"));
+        model.item(0)->appendRow(new QStandardItem("Beneficiary"));
+        ZVNOutlineView outline;
+        outline.setModel(&model);
+        outline.setCurrentIndex(model.index(0, 0));
+        QSignalSpy rename(&outline, &ZVNOutlineView::renameBeneficiaryOrGroup);
+        QSignalSpy codeLine(&outline, &ZVNOutlineView::codeLineRequested);
+        QTest::keyClick(&outline, Qt::Key_Return);
+        QTest::keyClick(&outline, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(&outline, Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(rename.count(), 2);
+        QCOMPARE(rename.first().first().value<QModelIndex>(), model.index(0, 0));
+        QCOMPARE(codeLine.count(), 1);
+    }
+
+    void mergedCellsFollowTheProvider()
+    {
+        QStandardItemModel model(3, 4);
+        MergedColumnTableView table;
+        table.setModel(&model);
+        table.setSpanProvider([](int row, int column) {
+            if (row == 0)
+                return column == 0 ? 3 : (column < 3 ? 0 : 1); // columns 0-2 merged
+            if (row == 1)
+                return column == 2 ? 9 : 1; // asks past the last column
+            return -1;
+        });
+        QCOMPARE(table.columnSpan(0, 0), 3);
+        QCOMPARE(table.columnSpan(0, 3), 1);
+        QCOMPARE(table.columnSpan(1, 2), 2);
+        QCOMPARE(table.columnSpan(2, 0), 1);
+        model.setRowCount(1);
+        QCOMPARE(table.columnSpan(0, 0), 3);
+    }
+};
+
+ZV_TEST_CLASS(TestTableViewClasses)
 
 ZV_TEST_CLASS(TestPaymentsTableView)
 #include "tst_PaymentsTableView.moc"

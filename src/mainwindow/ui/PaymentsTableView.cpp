@@ -154,6 +154,16 @@ void PaymentsTableView::handleExtraColumns(const QStringList& optionalIdentifier
     saveTableColumnsPreferences();
 }
 
+QList<int> PaymentsTableView::indexesOfCurrentMyAccountsColumns() const
+{
+    QList<int> positions;
+    const PaymentColumnList columns = currentColumns();
+    for (int position = 0; position < columns.size(); ++position)
+        if (PaymentColumns::myAccountColumnIdentifiers().contains(columns.at(position).identifier))
+            positions.append(position);
+    return positions;
+}
+
 void PaymentsTableView::columnResized(int logical, int oldSize, int newSize)
 {
     Q_UNUSED(oldSize);

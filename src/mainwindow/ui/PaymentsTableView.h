@@ -48,6 +48,8 @@ public:
     void handleExtraColumns(const QStringList& optionalIdentifiers);
     // The same columns, order and widths as the other payments table.
     void synchroniseTableColumns(const PaymentColumnList& columns) { setColumns(columns); }
+    // The positions (0 = leftmost) of the own-account columns now shown.
+    QList<int> indexesOfCurrentMyAccountsColumns() const;
 
     // --- Rows ---------------------------------------------------------------------------------------------
     // The payments of the selected rows, in row order.
@@ -56,6 +58,7 @@ public:
     void selectPayment(const std::shared_ptr<Payment>& payment);
     void deselectAll();
     void reloadSelectedRows();
+    void reloadLastRow();
 
     // --- Sorting ------------------------------------------------------------------------------------------
     void sortTableViewWithSelection(bool keepSelection);

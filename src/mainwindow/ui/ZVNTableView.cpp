@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 ZVNTableView::ZVNTableView(QWidget* parent) : ZVNDeletableTableView(parent) {}
 
@@ -70,6 +71,16 @@ void ZVNTableView::keyPressEvent(QKeyEvent* event)
         return;
     }
     ZVNDeletableTableView::keyPressEvent(event);
+}
+
+QModelIndex ZVNTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (selectionBehavior() == SelectRows && model() && model()->rowCount() > 0 &&
+        (action == MoveHome || action == MoveEnd)) {
+        const int column = std::max(0, currentIndex().column());
+        return model()->index(action == MoveHome ? 0 : model()->rowCount() - 1, column);
+    }
+    return ZVNDeletableTableView::moveCursor(action, modifiers);
 }
 
 QVariantMap ZVNTableView::columnsRepresentation() const
