@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -143,6 +144,21 @@ private slots:
         QSignalSpy bills(&fixture.controller(), &ZVNWindowController::billsWindowToggleRequested);
         QTest::keyClick(current, Qt::Key_Space);
         QCOMPARE(bills.count(), 1);
+        // Typed into a text field, a space is text.
+        auto* field = new QLineEdit(fixture.controller().mainSplitViewController().currentPaymentsDrawer());
+        field->show();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("a b"));
+        QCOMPARE(field->text(), QStringLiteral("a b"));
+        QCOMPARE(bills.count(), 1);
+        current->setFocus();
+        QSignalSpy find(&fixture.controller(), &ZVNWindowController::findRequested);
+        QSignalSpy codeLine(&fixture.controller(), &ZVNWindowController::manualOpticalReadingRequested);
+        QTest::keyClick(current, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(current, Qt::Key_L, Qt::ControlModifier);
+        QTest::keyClick(current, Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(find.count(), 1);
+        QCOMPARE(codeLine.count(), 2);
         // Switching tabs clears the payments tables' selections.
         current->selectAll();
         QTest::keyClick(fixture.window.get(), Qt::Key_2, Qt::ControlModifier);

@@ -281,11 +281,6 @@ void ZVNWindowController::buildActions()
         connect(action, &QAction::triggered, this, handler);
         window_.addAction(action);
     };
-    addChord("deselectAllAction", {QKeySequence(Qt::Key_Escape)},
-             [this] { deselectAllInPaymentsTableView(); });
-    // A text field takes the space itself (it claims printable keys before any shortcut).
-    addChord("toggleBillsWindowAction", {QKeySequence(Qt::Key_Space)},
-             [this] { emit billsWindowToggleRequested(); });
     addChord("findAction", {QKeySequence(QKeySequence::Find)}, [this] { emit findRequested(); });
     addChord("manualOpticalReadingAction",
              {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_L)},

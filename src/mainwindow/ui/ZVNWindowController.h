@@ -111,6 +111,7 @@ public:
     void saveTableColumnsPreferences() { emit tableColumnsPreferencesShouldBeSaved(); }
     void clearDatasource() { emit dataSourcesShouldBeCleared(); }
     void deselectAllInPaymentsTableView();
+    void toggleBillsWindow() { emit billsWindowToggleRequested(); }
     void displayPaymentsExportUndone();
 
     // Frames: the stored one, else the first one by the screen's size (stored only while none is).
