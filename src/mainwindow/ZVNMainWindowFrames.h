@@ -27,7 +27,7 @@ struct InitialFrames
     QString mainWindow;   // stored
     QString otherWindows; // bills window, PDF preview and log window
     QString updatePanel;
-    QRect mainWindowNow;  // given to the window now (desktop coordinates of the stored screen)
+    QRect mainWindowNow; // given to the window now (desktop coordinates of the stored screen)
 };
 std::optional<InitialFrames> initialFramesForScreen(const QSize& screen);
 

@@ -40,8 +40,8 @@ QRectF badgeRect(QPointF origin, QSizeF labelSize, QSizeF countSize, QSizeF size
     // Bottom edge of the pill, measured upwards: the label's bottom less the offset; flipped, its top edge
     // lies at the label's bottom plus the offset, less its height.
     const qreal labelBottomDown = origin.y() + labelSize.height();
-    return QRectF(origin.x() + labelSize.width() - countSize.width() - 6, labelBottomDown + badgeYOffset - height,
-                  countSize.width() + 12, height);
+    return QRectF(origin.x() + labelSize.width() - countSize.width() - 6,
+                  labelBottomDown + badgeYOffset - height, countSize.width() + 12, height);
 }
 
 QRectF spinnerRect(QSizeF size)
@@ -54,7 +54,8 @@ QPointF captionOrigin(QSizeF captionSize, QSizeF size)
     const QRectF spinner = spinnerRect(size);
     // The caption's bottom lies at 1/2.5 of the height measured upwards; it ends 5 points into the
     // spinner's square, where the small spinner leaves room.
-    return QPointF(spinner.x() - captionSize.width() + 5, size.height() - size.height() / 2.5 - captionSize.height());
+    return QPointF(spinner.x() - captionSize.width() + 5,
+                   size.height() - size.height() / 2.5 - captionSize.height());
 }
 
 } // namespace ZVNSegmentedControlGeometry

@@ -81,7 +81,8 @@ QString ZVNTabViewController5::identifierForTag(int tag)
     int corrected = tagForIdentifier(host_.interfaceSelectedTab());
     if (corrected == noTag) {
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-            QStringLiteral("The tag == 0, even after correction (the selection has been set to currentPayments)"),
+            QStringLiteral(
+                "The tag == 0, even after correction (the selection has been set to currentPayments)"),
             "-[ZVNTabViewController5 identifierForTag:]");
         corrected = currentPaymentsTag;
     }

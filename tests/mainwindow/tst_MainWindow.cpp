@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -33,9 +34,10 @@ std::unique_ptr<ZVNDocument> mainWindowTestBinder(const QString& folder, int cou
 {
     auto document = std::make_unique<ZVNDocument>();
     document->setFileURL(folder + QStringLiteral("/Firma.ZVda"));
-    static const char* const names[] = {"Elektrizitätswerk Zürich", "Swisscom (Schweiz) AG", "Krankenkasse Helvetia",
-                                        "Steueramt Kanton Bern",   "Migros Bank",          "Garage Müller & Co",
-                                        "Verein Pro Natura",       "Hausverwaltung Alpen"};
+    static const char* const names[] = {
+        "Elektrizitätswerk Zürich", "Swisscom (Schweiz) AG", "Krankenkasse Helvetia",
+        "Steueramt Kanton Bern",    "Migros Bank",           "Garage Müller & Co",
+        "Verein Pro Natura",        "Hausverwaltung Alpen"};
     PaymentList payments;
     for (int i = 0; i < count; ++i) {
         auto payment = Entry::create<PaymentQR>();
@@ -48,8 +50,9 @@ std::unique_ptr<ZVNDocument> mainWindowTestBinder(const QString& folder, int cou
     }
     document->zvnData().setAllPayments(payments);
     if (protectedBinder)
-        document->zvnData().setUsers(QVariantMap{{QStringLiteral("users"), QStringList{QStringLiteral("anna")}},
-                                                 {QStringLiteral("admin"), QStringLiteral("anna")}});
+        document->zvnData().setUsers(
+            QVariantMap{{QStringLiteral("users"), QStringList{QStringLiteral("anna")}},
+                        {QStringLiteral("admin"), QStringLiteral("anna")}});
     return document;
 }
 
@@ -141,6 +144,21 @@ private slots:
         QSignalSpy bills(&fixture.controller(), &ZVNWindowController::billsWindowToggleRequested);
         QTest::keyClick(current, Qt::Key_Space);
         QCOMPARE(bills.count(), 1);
+        // Typed into a text field, a space is text.
+        auto* field = new QLineEdit(fixture.controller().mainSplitViewController().currentPaymentsDrawer());
+        field->show();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("a b"));
+        QCOMPARE(field->text(), QStringLiteral("a b"));
+        QCOMPARE(bills.count(), 1);
+        current->setFocus();
+        QSignalSpy find(&fixture.controller(), &ZVNWindowController::findRequested);
+        QSignalSpy codeLine(&fixture.controller(), &ZVNWindowController::manualOpticalReadingRequested);
+        QTest::keyClick(current, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(current, Qt::Key_L, Qt::ControlModifier);
+        QTest::keyClick(current, Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(find.count(), 1);
+        QCOMPARE(codeLine.count(), 2);
         // Switching tabs clears the payments tables' selections.
         current->selectAll();
         QTest::keyClick(fixture.window.get(), Qt::Key_2, Qt::ControlModifier);
@@ -153,10 +171,14 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("restored");
-        QTest::newRow("archives remembered") << "donePayments" << "donePayments";
-        QTest::newRow("statements remembered") << "accountsAbstracts" << "accountsAbstracts";
-        QTest::newRow("empty remembered") << "empty" << "currentPayments";
-        QTest::newRow("out of range") << "tab42" << "currentPayments";
+        QTest::newRow("archives remembered") << "donePayments"
+                                             << "donePayments";
+        QTest::newRow("statements remembered") << "accountsAbstracts"
+                                               << "accountsAbstracts";
+        QTest::newRow("empty remembered") << "empty"
+                                          << "currentPayments";
+        QTest::newRow("out of range") << "tab42"
+                                      << "currentPayments";
     }
     void lockRules()
     {
@@ -169,6 +191,8 @@ private slots:
         QCOMPARE(fixture.pageShown(), QStringLiteral("empty"));
         QVERIFY(fixture.selector().isInvisible());
         const int tagBefore = fixture.selector().selectedTag();
+        QSignalSpy toolbar(&fixture.controller(), &ZVNWindowController::toolbarShouldFollowTab);
+        QSignalSpy settings(&fixture.controller(), &ZVNWindowController::interfaceSettingsShouldBeDisplayed);
         for (int tag = 1; tag <= 4; ++tag) {
             fixture.click(tag);
             QTest::keyClick(fixture.window.get(), Qt::Key(Qt::Key_0 + tag), Qt::ControlModifier);
@@ -181,12 +205,17 @@ private slots:
         QVERIFY(!fixture.controller().selectTabLastUsed());
         QCOMPARE(fixture.pageShown(), QStringLiteral("empty"));
         QCOMPARE(fixture.preferences->selectedTab(), remembered);
+        // Nothing of a switch ran: the toolbar and the interface state never heard of one.
+        QCOMPARE(toolbar.count(), 0);
+        QCOMPARE(settings.count(), 0);
 
         fixture.controller().setProtectedCurrentDocumentWasUnlocked(true);
         QVERIFY(fixture.controller().selectTabLastUsedAfterDismissingProtection());
         QCOMPARE(fixture.pageShown(), mainWindowTestPageOf(restored));
         QVERIFY(!fixture.selector().isInvisible());
         QCOMPARE(fixture.controller().selectedTabIdentifier(), restored);
+        QCOMPARE(toolbar.count(), 1);
+        QCOMPARE(toolbar.first().at(1).toString(), QStringLiteral("empty"));
         fixture.click(4);
         QCOMPARE(fixture.pageShown(), mainWindowTestPageOf(QStringLiteral("eDocuments")));
     }
@@ -228,9 +257,8 @@ private slots:
     // Closing stores the dividers (also of tabs never shown), the sort and the frame once, then quits.
     void closingStoresOnce()
     {
-        MainWindowFixture fixture([](ZVNAppsPreferences& preferences) {
-            preferences.setArchivesSplitterPosition(410);
-        });
+        MainWindowFixture fixture(
+            [](ZVNAppsPreferences& preferences) { preferences.setArchivesSplitterPosition(410); });
         fixture.open(3, false);
         QVERIFY(fixture.show());
         QCOMPARE(fixture.controller().sortedColumnIdentifier(), QStringLiteral("serial"));
@@ -252,7 +280,8 @@ private slots:
         QCOMPARE(reread.columnsSort().value(u"identifier").toString(), QStringLiteral("serial"));
         QVERIFY(reread.columnsSort().value(u"isDescendingSort").toBool());
         const QString frame = reread.mainWindowFrame();
-        QCOMPARE(frame, ZVNMainWindowFrames::frameString(fixture.window->geometry(), fixture.window->screen()->geometry()));
+        QCOMPARE(frame, ZVNMainWindowFrames::frameString(fixture.window->geometry(),
+                                                         fixture.window->screen()->geometry()));
 
         // A second request stores nothing more.
         splits.currentPaymentsSplitView()->setSizes({500, 500});
@@ -260,7 +289,8 @@ private slots:
         QCOMPARE(fixture.preferences->currentPaymentsSplitterPosition(), 300.0);
 
         // The next window opens where this one was.
-        MainWindowFixture next([&frame](ZVNAppsPreferences& preferences) { preferences.setMainWindowFrame(frame); });
+        MainWindowFixture next(
+            [&frame](ZVNAppsPreferences& preferences) { preferences.setMainWindowFrame(frame); });
         QCOMPARE(next.window->geometry(), fixture.window->geometry());
     }
 
@@ -340,11 +370,14 @@ private slots:
         QTest::addColumn<QRect>("frame");
         const QRect screen(0, 0, 1440, 900);
         QTest::newRow("as stored") << "100 200 900 650 0 0 1440 900" << screen << QRect(100, 50, 900, 650);
-        QTest::newRow("fractions") << "100.4 200 900 650.2 0 0 1440 900" << screen << QRect(100, 50, 900, 650);
-        QTest::newRow("off the right edge") << "1000 200 900 650 0 0 1440 900" << screen << QRect(540, 50, 900, 650);
-        QTest::newRow("taller than the screen") << "53 175 1217 1235 0 0 2560 1417" << screen << QRect(53, 0, 1217, 900);
-        QTest::newRow("smaller screen now") << "53 694 1032 715 0 0 2560 1417" << QRect(0, 0, 1024, 600)
-                                            << QRect(0, 0, 1024, 600);
+        QTest::newRow("fractions") << "100.4 200 900 650.2 0 0 1440 900" << screen
+                                   << QRect(100, 50, 900, 650);
+        QTest::newRow("off the right edge")
+            << "1000 200 900 650 0 0 1440 900" << screen << QRect(540, 50, 900, 650);
+        QTest::newRow("taller than the screen")
+            << "53 175 1217 1235 0 0 2560 1417" << screen << QRect(53, 0, 1217, 900);
+        QTest::newRow("smaller screen now")
+            << "53 694 1032 715 0 0 2560 1417" << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600);
         QTest::newRow("seven numbers") << "1 2 3 4 5 6 7" << screen << QRect();
         QTest::newRow("words") << "{{1, 2}, {3, 4}}" << screen << QRect();
         QTest::newRow("no size") << "100 200 0 650 0 0 1440 900" << screen << QRect();

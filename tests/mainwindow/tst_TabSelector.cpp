@@ -123,12 +123,13 @@ private slots:
             QFile file(QStringLiteral(":/strings/LocalizedMiscs.%1.json").arg(QLatin1String(language)));
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
-            for (const char* key : {"segmentedControlPayments", "segmentedControlArchives", "segmentedControlAbstracts",
-                                    "segmentedControlEDocuments", "edocumentsMenuTitleMarkAllAsRead",
-                                    "indexingAbstractsLabel", "emptyTabProtectedBinder",
-                                    "segmentedControlAccessibleName"}) {
-                QVERIFY2(!table.value(QLatin1String(key)).toString().isEmpty(),
-                         qPrintable(QStringLiteral("%1 in %2").arg(QLatin1String(key), QLatin1String(language))));
+            for (const char* key :
+                 {"segmentedControlPayments", "segmentedControlArchives", "segmentedControlAbstracts",
+                  "segmentedControlEDocuments", "edocumentsMenuTitleMarkAllAsRead", "indexingAbstractsLabel",
+                  "emptyTabProtectedBinder", "segmentedControlAccessibleName"}) {
+                QVERIFY2(
+                    !table.value(QLatin1String(key)).toString().isEmpty(),
+                    qPrintable(QStringLiteral("%1 in %2").arg(QLatin1String(key), QLatin1String(language))));
             }
         }
     }

@@ -17,14 +17,20 @@ public:
     bool isCurrentDocumentProtected() const override { return protectedBinder; }
     bool protectedCurrentDocumentWasUnlocked() const override { return unlocked; }
     QString interfaceSelectedTab() const override { return interfaceTab; }
-    void saveToolbarForIdentifier(const QString& identifier) override { log << QStringLiteral("save:") + identifier; }
+    void saveToolbarForIdentifier(const QString& identifier) override
+    {
+        log << QStringLiteral("save:") + identifier;
+    }
     void handleToolbarOnTabViewSelection(const QString& identifier, const QString& previous) override
     {
         log << QStringLiteral("toolbar:%1<%2").arg(identifier, previous);
     }
     void deselectAllPaymentsTables() override { log << QStringLiteral("deselect"); }
     void updateCurrentPaymentsTable() override { log << QStringLiteral("update"); }
-    void switchedToTab(const QString& identifier) override { log << QStringLiteral("switched:") + identifier; }
+    void switchedToTab(const QString& identifier) override
+    {
+        log << QStringLiteral("switched:") + identifier;
+    }
     void displayOverlay() override { log << QStringLiteral("overlay"); }
     void displaySettings() override { log << QStringLiteral("settings"); }
 
@@ -123,11 +129,15 @@ private slots:
         QTest::addColumn<QString>("interfaceTab");
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<int>("selectorTag");
-        QTest::newRow("0, remembered archives") << 0 << "donePayments" << "donePayments" << 2;
-        QTest::newRow("7, remembered statements") << 7 << "accountsAbstracts" << "accountsAbstracts" << 3;
-        QTest::newRow("0, remembered garbage") << 0 << "payments" << "currentPayments" << 1;
+        QTest::newRow("0, remembered archives") << 0 << "donePayments"
+                                                << "donePayments" << 2;
+        QTest::newRow("7, remembered statements") << 7 << "accountsAbstracts"
+                                                  << "accountsAbstracts" << 3;
+        QTest::newRow("0, remembered garbage") << 0 << "payments"
+                                               << "currentPayments" << 1;
         QTest::newRow("-5, nothing remembered") << -5 << QString() << "currentPayments" << 1;
-        QTest::newRow("0, remembered empty") << 0 << "empty" << "empty" << 0;
+        QTest::newRow("0, remembered empty") << 0 << "empty"
+                                             << "empty" << 0;
     }
     void unknownTagFallsBack()
     {
@@ -147,10 +157,14 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("validated");
-        QTest::newRow("archives") << "donePayments" << "donePayments";
-        QTest::newRow("e-documents") << "eDocuments" << "eDocuments";
-        QTest::newRow("empty") << "empty" << "currentPayments";
-        QTest::newRow("out of range") << "tab9" << "currentPayments";
+        QTest::newRow("archives") << "donePayments"
+                                  << "donePayments";
+        QTest::newRow("e-documents") << "eDocuments"
+                                     << "eDocuments";
+        QTest::newRow("empty") << "empty"
+                               << "currentPayments";
+        QTest::newRow("out of range") << "tab9"
+                                      << "currentPayments";
         QTest::newRow("none") << QString() << "currentPayments";
     }
     void storedTabIsValidated()
@@ -172,32 +186,42 @@ private slots:
         QTest::addColumn<int>("selectorTag");
         QTest::addColumn<bool>("selectorHidden");
         const bool L = true;
-        QTest::newRow("click archives") << "currentPayments" << !L << "click:2" << true << "donePayments" << 2 << false;
-        QTest::newRow("click e-documents") << "donePayments" << !L << "click:4" << true << "eDocuments" << 4 << false;
+        QTest::newRow("click archives")
+            << "currentPayments" << !L << "click:2" << true << "donePayments" << 2 << false;
+        QTest::newRow("click e-documents")
+            << "donePayments" << !L << "click:4" << true << "eDocuments" << 4 << false;
         QTest::newRow("switch statements") << "currentPayments" << !L << "switch:accountsAbstracts" << true
                                            << "accountsAbstracts" << 3 << false;
-        QTest::newRow("switch unknown") << "donePayments" << !L << "switch:inbox" << false << "donePayments" << 2 << false;
+        QTest::newRow("switch unknown")
+            << "donePayments" << !L << "switch:inbox" << false << "donePayments" << 2 << false;
         QTest::newRow("empty tab") << "donePayments" << !L << "empty" << true << "empty" << 2 << true;
-        QTest::newRow("Ctrl+3") << "currentPayments" << !L << "tag:3" << true << "accountsAbstracts" << 3 << false;
-        QTest::newRow("Ctrl+9") << "currentPayments" << !L << "tag:9" << false << "currentPayments" << 1 << false;
+        QTest::newRow("Ctrl+3") << "currentPayments" << !L << "tag:3" << true << "accountsAbstracts" << 3
+                                << false;
+        QTest::newRow("Ctrl+9") << "currentPayments" << !L << "tag:9" << false << "currentPayments" << 1
+                                << false;
         QTest::newRow("locked: click") << "empty" << L << "click:2" << false << "empty" << 1 << true;
-        QTest::newRow("locked: select") << "empty" << L << "select:donePayments" << false << "empty" << 1 << true;
-        QTest::newRow("locked: switch") << "empty" << L << "switch:eDocuments" << false << "empty" << 1 << true;
-        QTest::newRow("locked: switch to the tab left") << "empty" << L << "switch:currentPayments" << false << "empty" << 1
-                                                        << true;
-        QTest::newRow("locked: current payments") << "empty" << L << "current" << false << "empty" << 1 << true;
-        QTest::newRow("locked: after lock") << "empty" << L << "afterLock:donePayments" << false << "empty" << 1 << true;
-        QTest::newRow("locked: last used") << "empty" << L << "lastUsed:donePayments" << false << "empty" << 1 << true;
+        QTest::newRow("locked: select")
+            << "empty" << L << "select:donePayments" << false << "empty" << 1 << true;
+        QTest::newRow("locked: switch")
+            << "empty" << L << "switch:eDocuments" << false << "empty" << 1 << true;
+        QTest::newRow("locked: switch to the tab left")
+            << "empty" << L << "switch:currentPayments" << false << "empty" << 1 << true;
+        QTest::newRow("locked: current payments")
+            << "empty" << L << "current" << false << "empty" << 1 << true;
+        QTest::newRow("locked: after lock")
+            << "empty" << L << "afterLock:donePayments" << false << "empty" << 1 << true;
+        QTest::newRow("locked: last used")
+            << "empty" << L << "lastUsed:donePayments" << false << "empty" << 1 << true;
         QTest::newRow("locked: Ctrl+2") << "empty" << L << "tag:2" << false << "empty" << 1 << true;
         QTest::newRow("locked: empty again") << "empty" << L << "empty" << true << "empty" << 1 << true;
-        QTest::newRow("locked while on archives") << "donePayments" << L << "select:eDocuments" << false << "donePayments"
-                                                  << 2 << false;
-        QTest::newRow("unlocked: last used") << "empty" << !L << "lastUsed:donePayments" << true << "donePayments" << 2
-                                             << false;
-        QTest::newRow("unlocked: last used was empty") << "empty" << !L << "lastUsed:empty" << true << "currentPayments"
-                                                       << 1 << false;
-        QTest::newRow("unlocked: last used unknown") << "empty" << !L << "lastUsed:tab7" << true << "currentPayments" << 1
-                                                     << false;
+        QTest::newRow("locked while on archives")
+            << "donePayments" << L << "select:eDocuments" << false << "donePayments" << 2 << false;
+        QTest::newRow("unlocked: last used")
+            << "empty" << !L << "lastUsed:donePayments" << true << "donePayments" << 2 << false;
+        QTest::newRow("unlocked: last used was empty")
+            << "empty" << !L << "lastUsed:empty" << true << "currentPayments" << 1 << false;
+        QTest::newRow("unlocked: last used unknown")
+            << "empty" << !L << "lastUsed:tab7" << true << "currentPayments" << 1 << false;
     }
     void transitions()
     {
@@ -230,9 +254,9 @@ private slots:
         TabTestFixture fixture(QStringLiteral("donePayments"), false);
         QSignalSpy pages(&fixture.tabs, &ZVNTabViewController5::tabViewItemSelected);
         QVERIFY(fixture.tabs.selectTabWithIdentifier(QStringLiteral("currentPayments")));
-        QCOMPARE(fixture.host.log, (QStringList{"save:donePayments", "switched:currentPayments", "update",
-                                                "toolbar:currentPayments<donePayments", "deselect", "overlay",
-                                                "settings"}));
+        QCOMPARE(fixture.host.log,
+                 (QStringList{"save:donePayments", "switched:currentPayments", "update",
+                              "toolbar:currentPayments<donePayments", "deselect", "overlay", "settings"}));
         QCOMPARE(pages.count(), 1);
 
         TabTestFixture locked(QStringLiteral("empty"), true);
@@ -263,11 +287,14 @@ private slots:
     void notificationsDriveTheTabs()
     {
         TabTestFixture fixture(QStringLiteral("eDocuments"), false);
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNCurrentPaymentsShouldBeSelectedNotification"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNCurrentPaymentsShouldBeSelectedNotification"));
         QCOMPARE(fixture.tabs.tabViewSelectedIdentifier(), QStringLiteral("currentPayments"));
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNIndexingAbstractsShouldBeShownNotification"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNIndexingAbstractsShouldBeShownNotification"));
         QVERIFY(fixture.tabs.isIndexingAbstracts());
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"));
         QVERIFY(!fixture.tabs.isIndexingAbstracts());
     }
 

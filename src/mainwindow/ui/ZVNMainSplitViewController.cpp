@@ -69,8 +69,8 @@ QWidget* ZVNMainSplitViewController::eDocumentsDrawer() const
 
 bool ZVNMainSplitViewController::isViewDrawer(const QWidget* view) const
 {
-    return view && (view == currentPaymentsDrawer() || view == archivesDrawer() || view == abstractsDrawer() ||
-                    view == eDocumentsDrawer());
+    return view && (view == currentPaymentsDrawer() || view == archivesDrawer() ||
+                    view == abstractsDrawer() || view == eDocumentsDrawer());
 }
 
 void ZVNMainSplitViewController::restore(QSplitter* splitView, double stored)

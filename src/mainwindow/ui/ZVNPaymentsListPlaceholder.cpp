@@ -43,11 +43,12 @@ void ZVNPaymentsListPlaceholder::reload(const ZVNDocument* document)
         for (const auto& payment : payments) {
             if (!payment)
                 continue;
-            const QString date = payment->date().isValid() ? locale.toString(payment->date().date(), QLocale::ShortFormat)
-                                                           : QString();
+            const QString date = payment->date().isValid()
+                                     ? locale.toString(payment->date().date(), QLocale::ShortFormat)
+                                     : QString();
             lines << QStringLiteral("%1  ·  %2 %3  ·  %4")
-                         .arg(payment->benName(), payment->myCurrency(), payment->amountStringWithComma(QStringLiteral(".")),
-                              date);
+                         .arg(payment->benName(), payment->myCurrency(),
+                              payment->amountStringWithComma(QStringLiteral(".")), date);
         }
     }
     model_->setStringList(lines);

@@ -66,8 +66,9 @@ ZVNSegmentedControlView::ZVNSegmentedControlView(QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("segmentedControl"));
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(localizedMiscString(QStringLiteral("segmentedControlAccessibleName")));
-    NotificationCenter::defaultCenter().addObserver(QStringLiteral("ZVNSegmentedControlShoudlBeRefreshed"), nullptr,
-                                                    this, [this](const Notification&) { refreshBadge(); });
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("ZVNSegmentedControlShoudlBeRefreshed"),
+                                                    nullptr, this,
+                                                    [this](const Notification&) { refreshBadge(); });
     spinnerTimer_ = new QTimer(this);
     spinnerTimer_->setInterval(80);
     connect(spinnerTimer_, &QTimer::timeout, this, [this] {
@@ -207,7 +208,8 @@ void ZVNSegmentedControlView::drawLabelForTag(QPainter& painter, int tag) const
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.fillPath(pill, selected ? ZVNColors::white() : segmentedControlBadgeColor());
         painter.restore();
-        const QRectF nameBox(origin, QSizeF(metrics.horizontalAdvance(name + segmentedControlSpaces), labelSize.height()));
+        const QRectF nameBox(
+            origin, QSizeF(metrics.horizontalAdvance(name + segmentedControlSpaces), labelSize.height()));
         if (selected) {
             painter.setPen(QColor(0, 0, 0, 90));
             painter.drawText(nameBox.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -215,8 +217,9 @@ void ZVNSegmentedControlView::drawLabelForTag(QPainter& painter, int tag) const
         painter.setPen(textColor);
         painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, name);
         painter.setPen(selected ? ZVNColors::darkGray() : ZVNColors::white());
-        painter.drawText(QRectF(QPointF(origin.x() + labelSize.width() - countSize.width(), origin.y()), countSize),
-                         Qt::AlignLeft | Qt::AlignVCenter, count);
+        painter.drawText(
+            QRectF(QPointF(origin.x() + labelSize.width() - countSize.width(), origin.y()), countSize),
+            Qt::AlignLeft | Qt::AlignVCenter, count);
         return;
     }
     if (selected) {
@@ -291,8 +294,8 @@ QMenu* ZVNSegmentedControlView::menuForLocation(QPointF point)
         return nullptr;
     if (!markAllAsReadMenu_) {
         markAllAsReadMenu_ = new QMenu(this);
-        QAction* markAll =
-            markAllAsReadMenu_->addAction(localizedMiscString(QStringLiteral("edocumentsMenuTitleMarkAllAsRead")));
+        QAction* markAll = markAllAsReadMenu_->addAction(
+            localizedMiscString(QStringLiteral("edocumentsMenuTitleMarkAllAsRead")));
         markAll->setObjectName(QStringLiteral("markAllAsRead"));
         connect(markAll, &QAction::triggered, this, [this] {
             if (delegate_)

@@ -1,7 +1,8 @@
 // The main window: a toolbar, the drawn tab selector and the pages of the tabs. It hands closing to its
-// controller (which may refuse it, and stores the layouts once) and carries the window's key chords as
-// actions: Escape clears the table selection, space toggles the bills window unless a text field has the
-// focus, Ctrl+F finds, Ctrl+L or Alt+L opens the typed code-line sheet, Ctrl+1 to Ctrl+4 show the tabs.
+// controller (which may refuse it, and stores the layouts once) and watches the keys typed in it: Escape
+// clears the table selection and space toggles the bills window (unless a text field has the focus), each
+// then going on to the widget typed into; the chords that are commands (Ctrl+F finds, Ctrl+L or Alt+L
+// opens the typed code-line sheet, Ctrl+1 to Ctrl+4 show the tabs) are the controller's actions.
 // Owns its controller (a child object), so whoever owns the window owns everything it shows.
 #pragma once
 
@@ -20,8 +21,12 @@ public:
     ZVNWindowController* controller() const { return controller_; }
     void setController(ZVNWindowController* controller) { controller_ = controller; }
 
+    // Whether the widget takes typed text (a space typed there is text, not a command).
+    static bool isTextField(const QWidget* widget);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ZVNWindowController* controller_ = nullptr;

@@ -98,6 +98,11 @@ std::unique_ptr<ZVNWindow> ZVNWindowController::createMainWindow(ZVNAppsPreferen
     return window;
 }
 
+std::unique_ptr<ZVNWindow> ZVNWindowController::createMainWindow()
+{
+    return createMainWindow(ZVNAppsPreferences::sharedAppsPreferences());
+}
+
 ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& preferences)
     : QObject(&window), window_(window), preferences_(preferences)
 {
@@ -107,7 +112,8 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     if (storedSort.isDictionary()) {
         if (!storedSort.value(u"identifier").isNone())
             sortDescriptor_.insert(QStringLiteral("identifier"), storedSort.value(u"identifier").toString());
-        sortDescriptor_.insert(QStringLiteral("isDescendingSort"), storedSort.value(u"isDescendingSort").toBool());
+        sortDescriptor_.insert(QStringLiteral("isDescendingSort"),
+                               storedSort.value(u"isDescendingSort").toBool());
     }
     isAwakingFromNib_ = true;
     loadIcons();
@@ -191,23 +197,25 @@ void ZVNWindowController::buildWindow()
 
     auto* benDrawer = windowControllerPanePlaceholder("benDrawer", nullptr);
     currentPaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Current, *this, nullptr);
-    auto* currentPage = buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer, currentPaymentsVC_);
+    auto* currentPage =
+        buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer, currentPaymentsVC_);
     auto* archiveDrawer = windowControllerPanePlaceholder("archiveDrawer", nullptr);
     donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
-    auto* donePage = buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer, donePaymentsVC_);
+    auto* donePage =
+        buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer, donePaymentsVC_);
     auto* abstractsDrawer = windowControllerPanePlaceholder("abstractsDrawer", nullptr);
     myAccsAbstractsVC_ = windowControllerPanePlaceholder("myAccsAbstractsView", nullptr);
-    auto* abstractsPage =
-        buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer, myAccsAbstractsVC_);
+    auto* abstractsPage = buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer,
+                                        myAccsAbstractsVC_);
     auto* eDocumentsDrawer = windowControllerPanePlaceholder("eDocumentsDrawer", nullptr);
     eDocumentsVC_ = windowControllerPanePlaceholder("eDocumentsView", nullptr);
     auto* eDocumentsPage =
         buildDataPage(ZVNTabViewController5::eDocumentsIdentifier(), eDocumentsDrawer, eDocumentsVC_);
 
     mainSplitViewController_ = new ZVNMainSplitViewController(this);
-    mainSplitViewController_->setSplitViews(static_cast<QSplitter*>(currentPage), static_cast<QSplitter*>(donePage),
-                                            static_cast<QSplitter*>(abstractsPage),
-                                            static_cast<QSplitter*>(eDocumentsPage));
+    mainSplitViewController_->setSplitViews(
+        static_cast<QSplitter*>(currentPage), static_cast<QSplitter*>(donePage),
+        static_cast<QSplitter*>(abstractsPage), static_cast<QSplitter*>(eDocumentsPage));
     mainSplitViewController_->awakeFromNib(preferences_);
 
     // Reading order: the selector, then each tab's left pane and list (hidden pages are passed over).
@@ -223,7 +231,8 @@ void ZVNWindowController::buildWindow()
     tabsController_ = new ZVNTabViewController5(*this, this);
     tabsController_->setSegmentedControl(segmentedControl_);
     segmentedControl_->setDelegate(tabsController_);
-    connect(tabsController_, &ZVNTabViewController5::tabViewItemSelected, this, &ZVNWindowController::showPage);
+    connect(tabsController_, &ZVNTabViewController5::tabViewItemSelected, this,
+            &ZVNWindowController::showPage);
     segmentedControl_->selectTag(ZVNTabViewController5::currentPaymentsTag);
     showPage(ZVNTabViewController5::currentPaymentsIdentifier());
     tabsController_->awakeFromNib();
@@ -272,33 +281,35 @@ void ZVNWindowController::buildActions()
         connect(action, &QAction::triggered, this, handler);
         window_.addAction(action);
     };
-    addChord("deselectAllAction", {QKeySequence(Qt::Key_Escape)}, [this] { deselectAllInPaymentsTableView(); });
-    // A text field takes the space itself (it claims printable keys before any shortcut).
-    addChord("toggleBillsWindowAction", {QKeySequence(Qt::Key_Space)}, [this] { emit billsWindowToggleRequested(); });
     addChord("findAction", {QKeySequence(QKeySequence::Find)}, [this] { emit findRequested(); });
-    addChord("manualOpticalReadingAction", {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_L)},
+    addChord("manualOpticalReadingAction",
+             {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_L)},
              [this] { emit manualOpticalReadingRequested(); });
 }
 
 void ZVNWindowController::observeNotifications()
 {
     auto& center = NotificationCenter::defaultCenter();
-    auto observe = [this, &center](const char* name, void (ZVNWindowController::*signal)(const QVariantMap&)) {
+    auto observe = [this, &center](const char* name,
+                                   void (ZVNWindowController::*signal)(const QVariantMap&)) {
         center.addObserver(QString::fromLatin1(name), nullptr, this,
                            [this, signal](const Notification& note) { emit(this->*signal)(note.userInfo); });
     };
     center.addObserver(QStringLiteral("ZVNDtaEzagOrderWasUndoneNotification"), nullptr, this,
                        [this](const Notification&) { displayPaymentsExportUndone(); });
-    center.addObserver(QStringLiteral("ZVNWindowDidRunToolbarCustomisationPaletteNotification"), nullptr, this,
-                       [this](const Notification&) { emit toolbarCustomisationPaletteDidRun(); });
-    observe("ZVNBillsWindowShouldBeDisplayedNotification", &ZVNWindowController::billsWindowShouldBeDisplayed);
+    center.addObserver(QStringLiteral("ZVNWindowDidRunToolbarCustomisationPaletteNotification"), nullptr,
+                       this, [this](const Notification&) { emit toolbarCustomisationPaletteDidRun(); });
+    observe("ZVNBillsWindowShouldBeDisplayedNotification",
+            &ZVNWindowController::billsWindowShouldBeDisplayed);
     observe("ZVNBillsPdfShouldBeDeletedNotification", &ZVNWindowController::billsPdfShouldBeDeleted);
     observe("ZVNBillsPdfShouldBeAddedNotification", &ZVNWindowController::billsPdfShouldBeAdded);
     observe("ZVNBillsPdfShouldBeAppendedNotification", &ZVNWindowController::billsPdfShouldBeAppended);
     observe("ZVNShouldAddPaymentToBeneficiariesIfNeededNotification",
             &ZVNWindowController::paymentShouldBeAddedToBeneficiariesIfNeeded);
-    observe("ZVNMatchAccountSheetShouldBeRaisedNotification", &ZVNWindowController::matchAccountsSheetShouldBeRaised);
-    observe("ZVNMyAccountsWindowShouldBeOpenedNotification", &ZVNWindowController::myAccountsWindowShouldBeOpened);
+    observe("ZVNMatchAccountSheetShouldBeRaisedNotification",
+            &ZVNWindowController::matchAccountsSheetShouldBeRaised);
+    observe("ZVNMyAccountsWindowShouldBeOpenedNotification",
+            &ZVNWindowController::myAccountsWindowShouldBeOpened);
 }
 
 void ZVNWindowController::showPage(const QString& identifier)
@@ -319,7 +330,8 @@ void ZVNWindowController::setDocument(ZVNDocument* document)
     document_ = document;
     documentGuard_ = document;
     protectedDocumentWasUnlocked_ = false;
-    window_.setWindowTitle(windowTitleForDocumentDisplayName(document ? document->currentBinderName() : QString()));
+    window_.setWindowTitle(
+        windowTitleForDocumentDisplayName(document ? document->currentBinderName() : QString()));
     emit documentChanged(document);
     if (!document)
         return;
@@ -358,7 +370,8 @@ void ZVNWindowController::switchedToTab(const QString& identifier)
 
 bool ZVNWindowController::selectTabLastUsed()
 {
-    return tabsController_->selectTabLastUsed(ZVNMainWindowStoredChoices::selectedTab(preferences_.selectedTab()));
+    return tabsController_->selectTabLastUsed(
+        ZVNMainWindowStoredChoices::selectedTab(preferences_.selectedTab()));
 }
 
 int ZVNWindowController::currentPaymentsShownInDateRange() const
@@ -389,7 +402,8 @@ QWidget* ZVNWindowController::viewControllerForIdentifier(const QString& identif
         return eDocumentsVC_;
     default:
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-            QStringLiteral("identifier not found: %1").arg(identifier.isNull() ? QStringLiteral("nil") : identifier),
+            QStringLiteral("identifier not found: %1")
+                .arg(identifier.isNull() ? QStringLiteral("nil") : identifier),
             "-[ZVNTabViewController5 viewControllerForIdentifier:]");
         return nullptr;
     }
@@ -447,6 +461,21 @@ void ZVNWindowController::resetAllOnOpeningDocument()
     emit currentPaymentsTableShouldBeUpdated();
 }
 
+void ZVNWindowController::updateUI()
+{
+    ZVNDocument* shown = document();
+    saveDocumentFastRemovingPreviousBackup();
+    updateTableViews();
+    // Only a run that started after a crash has payments to take back from the backup; otherwise a backup
+    // still in memory would put older payments over the ones just shown.
+    if (shown && hooks_.recoveredFromCrash && hooks_.recoveredFromCrash())
+        ZVNFastSaveManager::sharedFastSaveManager().synchronizeCurrentPaymentsAfterCrashForZvnData(
+            shown->zvnData());
+    if (QAbstractItemView* view = windowControllerTableIn(currentPaymentsVC_))
+        view->clearSelection();
+    isAwakingFromNib_ = false;
+}
+
 void ZVNWindowController::saveDocumentFastRemovingPreviousBackup()
 {
     if (!document())
@@ -483,7 +512,8 @@ void ZVNWindowController::setInitialFrames()
     if (!preferences_.mainWindowFrame().isNull())
         return;
     QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    const auto frames = ZVNMainWindowFrames::initialFramesForScreen(screen ? screen->geometry().size() : QSize());
+    const auto frames =
+        ZVNMainWindowFrames::initialFramesForScreen(screen ? screen->geometry().size() : QSize());
     if (!frames)
         return;
     preferences_.setMainWindowFrame(frames->mainWindow);
@@ -529,13 +559,16 @@ void ZVNWindowController::storeToolbarAndTableViewPreferencesOnce()
     mainSplitViewController_->saveSplitterPositions(preferences_);
     PlistValue sort = PlistValue::dictionary();
     if (sortDescriptor_.contains(QStringLiteral("identifier")))
-        sort.insert(QStringLiteral("identifier"), sortDescriptor_.value(QStringLiteral("identifier")).toString());
+        sort.insert(QStringLiteral("identifier"),
+                    sortDescriptor_.value(QStringLiteral("identifier")).toString());
     sort.insert(QStringLiteral("isDescendingSort"), isDescendingSort());
     preferences_.setColumnsSort(sort);
     emit tableColumnsPreferencesShouldBeSaved();
     QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    const QRect frame = window_.isMaximized() || window_.isFullScreen() ? window_.normalGeometry() : window_.geometry();
-    preferences_.setMainWindowFrame(ZVNMainWindowFrames::frameString(frame, screen ? screen->geometry() : QRect()));
+    const QRect frame =
+        window_.isMaximized() || window_.isFullScreen() ? window_.normalGeometry() : window_.geometry();
+    preferences_.setMainWindowFrame(
+        ZVNMainWindowFrames::frameString(frame, screen ? screen->geometry() : QRect()));
     preferences_.savePreferencesToDisk();
 }
 

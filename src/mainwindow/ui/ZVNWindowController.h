@@ -38,6 +38,8 @@ public:
     // The main window with its controller, frames restored (or first set by the screen's size), not yet
     // shown. The preferences must outlive the window.
     static std::unique_ptr<ZVNWindow> createMainWindow(ZVNAppsPreferences& preferences);
+    // The same over the application's shared preferences.
+    static std::unique_ptr<ZVNWindow> createMainWindow();
     ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& preferences);
     ~ZVNWindowController() override;
 
@@ -102,9 +104,14 @@ public:
     // Whole-window operations.
     void resetAllOnOpeningDocument();
     void saveDocumentFastRemovingPreviousBackup();
+    // The full refresh after a binder was read, saved or imported into.
+    void updateUI();
     void updateTableViews() { emit tableViewsShouldBeUpdated(); }
+    void setupContextualMenus() { emit contextualMenusShouldBeSetUp(); }
+    void saveTableColumnsPreferences() { emit tableColumnsPreferencesShouldBeSaved(); }
     void clearDatasource() { emit dataSourcesShouldBeCleared(); }
     void deselectAllInPaymentsTableView();
+    void toggleBillsWindow() { emit billsWindowToggleRequested(); }
     void displayPaymentsExportUndone();
 
     // Frames: the stored one, else the first one by the screen's size (stored only while none is).
@@ -149,6 +156,18 @@ public:
     void deselectAllPaymentsTables() override;
     void updateCurrentPaymentsTable() override { emit currentPaymentsTableShouldBeUpdated(); }
     void switchedToTab(const QString& identifier) override;
+    void saveToolbarForIdentifier(const QString& identifier) override
+    {
+        emit toolbarShouldBeSaved(identifier);
+    }
+    void handleToolbarOnTabViewSelection(const QString& identifier, const QString& previous) override
+    {
+        emit toolbarShouldFollowTab(identifier, previous);
+    }
+    void setStatementsSwitchingTabs(bool switching) override { emit statementsSwitchingTabs(switching); }
+    void statementsDisplayData() override { emit statementsShouldDisplayData(); }
+    void displayOverlay() override { emit overlayShouldBeDisplayed(); }
+    void displaySettings() override { emit interfaceSettingsShouldBeDisplayed(); }
     const void* currentTableView() const override { return currentTableViewWidget(); }
     int unseenEDocumentsCount() const override { return unseenEDocumentsCount_; }
     void flagAllEDocumentsAsSeen() override;
@@ -162,6 +181,15 @@ signals:
     void toolbarPreferencesShouldBeStored();
     void allCurrentPaymentsShouldBeDisplayed();
     void allEDocumentsShouldBeFlaggedAsSeen();
+    void contextualMenusShouldBeSetUp();
+    // The steps of a tab switch that the toolbar, the statements view, the help overlays and the
+    // interface state take.
+    void toolbarShouldBeSaved(const QString& tabIdentifier);
+    void toolbarShouldFollowTab(const QString& tabIdentifier, const QString& previousTabIdentifier);
+    void statementsSwitchingTabs(bool switching);
+    void statementsShouldDisplayData();
+    void overlayShouldBeDisplayed();
+    void interfaceSettingsShouldBeDisplayed();
     // Key chords of the window.
     void findRequested();
     void billsWindowToggleRequested();
