@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 class AttributeTable;
+class Entry;
 struct AttributeSpec;
 class Payment;
 using PaymentList = QList<std::shared_ptr<Payment>>;
@@ -124,6 +125,8 @@ private:
     using Specs = std::array<const AttributeSpec*, attributeCount>;
 
     const Specs& specsFor(const AttributeTable& table) const;
+    // The getter of Payment::dateStringForSort, which the index asks with its own zone offsets.
+    static QVariant (*dateStringForSortGetter())(const Entry&);
     Key keyFor(int attribute, const QVariant& value) const;
     static QVariant storedValue(int attribute, const QVariant& value);
     void insert(Record& record, int attribute, const QVariant& value, std::optional<qsizetype> position);

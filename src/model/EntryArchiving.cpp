@@ -7,9 +7,12 @@
 #include "model/AllPayments.h"
 #include "model/ArchiveVariants.h"
 #include "model/Entry.h"
+#include "model/KindArchive.h"
 #include "model/Payment.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+
+extern thread_local bool entryInitForArchive;
 
 namespace {
 
@@ -88,7 +91,9 @@ void Entry::encodeWithCoder(KeyedArchiver& coder) const
 
 bool Entry::initWithCoder(KeyedUnarchiver& coder)
 {
+    entryInitForArchive = true;
     init();
+    entryInitForArchive = false;
     QVariantMap values;
     // Written in key order, so each key usually goes right after the one before.
     for (const QString& key : coder.allKeys()) {
@@ -96,6 +101,7 @@ bool Entry::initWithCoder(KeyedUnarchiver& coder)
         if (coder.hasFailed())
             return false;
     }
+    const KindArchive::FastLookup lookup(values);
     initWithArchiveValues(values);
     return true;
 }
