@@ -165,9 +165,12 @@ size_t qHash(const PaymentAttributeIndex::Key& key, size_t seed)
     return qHashMulti(seed, int(key.type), key.scale, key.number, key.text);
 }
 
-size_t PaymentAttributeIndex::KeyHash::operator()(const Key& key) const
+size_t PaymentAttributeIndex::KeyHash::operator()(const Key& key) const noexcept
 {
-    return qHash(key, QHashSeed::globalSeed());
+    // Texts by their characters alone: the other fields of a text key are always the same.
+    return key.type == Key::Text && key.scale == 0 && key.number == 0
+               ? qHash(key.text, QHashSeed::globalSeed())
+               : qHash(key, QHashSeed::globalSeed());
 }
 
 bool PaymentAttributeIndex::Record::filedNowhere() const

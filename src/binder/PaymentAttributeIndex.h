@@ -109,9 +109,11 @@ private:
         QVariant value;
         PaymentList payments;
     };
+    // noexcept, so the maps keep no hash per entry: a binder has one entry per payment for the attributes
+    // whose values are all different (serial, amount, end-to-end identifier, date).
     struct KeyHash
     {
-        size_t operator()(const Key& key) const;
+        size_t operator()(const Key& key) const noexcept;
     };
     using Map = std::unordered_map<Key, Bucket, KeyHash>;
     using Node = Map::value_type;

@@ -77,11 +77,10 @@ const QVariant* find(const QVariantMap& values, const Key& key);
 // not readable as T; dates also from the texts older editions stored).
 template <typename T> T read(const QVariantMap& values, const Key& key)
 {
+    // Every conversion gives a default T for an absent value, which is what most keys are.
     T out{};
     if (const QVariant* stored = find(values, key))
         AttributeValue::to(*stored, out);
-    else
-        AttributeValue::to(QVariant(), out);
     return out;
 }
 // The text stored under the key; null when absent or not readable as text.

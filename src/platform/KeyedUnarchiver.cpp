@@ -546,6 +546,33 @@ QStringList KeyedUnarchiver::allKeys()
     return keys;
 }
 
+void KeyedUnarchiver::decodeAllKeys(const std::function<void(const QString&, const ArchiveValue&)>& take)
+{
+    if (frames_.empty() || hasFailed())
+        return;
+    // A copy: decoding a value pushes frames of its own.
+    const PlistObject dict = frames_.back().dict;
+    for (uint64_t i = 0; i < dict.length; ++i) {
+        const uint64_t ref = view_.reference(dict, i);
+        auto it = keyNames_.find(ref);
+        if (it == keyNames_.end()) {
+            PlistObject key;
+            if (!plistObject(ref, &key))
+                return;
+            it = keyNames_.emplace(ref, view_.string(key)).first;
+        }
+        if (it->second.isNull() || it->second == kClass)
+            continue;
+        const QString key = it->second; // the table may grow while the value is decoded
+        PlistObject value;
+        if (!plistObject(view_.reference(dict, dict.length + i), &value))
+            return;
+        take(key, decodeValue(value));
+        if (hasFailed())
+            return;
+    }
+}
+
 QDateTime KeyedUnarchiver::localDateTime(const ArchiveValue& date)
 {
     if (date.kind() != ArchiveValue::Kind::Date)

@@ -66,6 +66,10 @@ public:
     std::optional<Decimal> decodeDecimalForKey(QAnyStringView key);
     // The keys of the current object, "$class" left out.
     QStringList allKeys();
+    // Every key of the current object with its decoded value, in stored order, "$class" left out: what
+    // allKeys() and decodeObjectForKey() of each give, without looking each key up again. Stops at a
+    // failure.
+    void decodeAllKeys(const std::function<void(const QString& key, const ArchiveValue& value)>& take);
     // A date of this archive in local time, converted once per distinct instant (records of one archive
     // share their order and creation dates, and each conversion asks the C library for the zone).
     QDateTime localDateTime(const ArchiveValue& date);
