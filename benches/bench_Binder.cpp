@@ -2,10 +2,10 @@
 // A binder of 20,000 payments of mixed kinds (one in twenty current, the others in orders of up to fifty),
 // about thirty groups of beneficiaries and five own accounts: opening it (reading the file and building
 // every index) and saving it, each under 0.3 s; the memory the opening takes at its peak under ten times
-// the file's size (counters "file_MB", "peak_MB", "peak_per_file"); a look-up by serial, by message
-// identifier and of the current payments, which must not grow with the binder. Saving through the document
-// takes the path a user's save takes: the wait panel (off-screen), the atomic write of the file, the panel
-// closed.
+// the file's size (counters "file_MB", "peak_MB", "peak_per_file"; "kept_MB" is what the binder keeps); a
+// look-up by serial, by message identifier and of the current payments, which must not grow with the binder.
+// Saving through the document takes the path a user's save takes: the wait panel (off-screen), the atomic
+// write of the file, the panel closed.
 #include "BenchMemory.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -135,18 +135,20 @@ BENCHMARK(BM_OpenBinder)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_OpenBinderMemory(benchmark::State& state)
 {
     const QByteArray bytes = makeBinder(kPayments)->archivedData();
-    double peakMB = 0;
+    double peakMB = 0, keptMB = 0;
     for (auto _ : state) {
         malloc_trim(0);
         resetPeakRss();
         const qint64 before = procStatusKb("VmRSS:");
         auto data = ZVNData::zvnDataWithArchivedData(bytes);
         peakMB = double(procStatusKb("VmHWM:") - before) / 1024.0;
+        keptMB = double(procStatusKb("VmRSS:") - before) / 1024.0;
         benchmark::DoNotOptimize(data);
     }
     const double fileMB = double(bytes.size()) / 1048576.0;
     state.counters["file_MB"] = fileMB;
     state.counters["peak_MB"] = peakMB;
+    state.counters["kept_MB"] = keptMB; // what the opened binder holds once the reading is done
     state.counters["peak_per_file"] = peakMB / fileMB;
 }
 BENCHMARK(BM_OpenBinderMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -83,6 +83,15 @@ int PaymentAttributeIndex::attributeNumber(const QString& attribute)
     return numbers.value(attribute, -1);
 }
 
+AttributeSpec::Getter PaymentAttributeIndex::dateStringForSortGetter()
+{
+    static const AttributeSpec::Getter getter = [] {
+        const AttributeSpec* spec = Payment::classAttributeTable().find(QStringLiteral("dateStringForSort"));
+        return spec ? spec->get : nullptr;
+    }();
+    return getter;
+}
+
 int PaymentAttributeIndex::orderNumberAttribute()
 {
     static const int number = attributeNumber(QStringLiteral("orderNumber"));
@@ -156,9 +165,12 @@ size_t qHash(const PaymentAttributeIndex::Key& key, size_t seed)
     return qHashMulti(seed, int(key.type), key.scale, key.number, key.text);
 }
 
-size_t PaymentAttributeIndex::KeyHash::operator()(const Key& key) const
+size_t PaymentAttributeIndex::KeyHash::operator()(const Key& key) const noexcept
 {
-    return qHash(key, QHashSeed::globalSeed());
+    // Texts by their characters alone: the other fields of a text key are always the same.
+    return key.type == Key::Text && key.scale == 0 && key.number == 0
+               ? qHash(key.text, QHashSeed::globalSeed())
+               : qHash(key, QHashSeed::globalSeed());
 }
 
 bool PaymentAttributeIndex::Record::filedNowhere() const
@@ -273,7 +285,12 @@ void PaymentAttributeIndex::fileAll(const std::shared_ptr<Payment>& payment,
     record.payment = payment;
     const Specs& specs = specsFor(payment->attributeTable());
     for (int i = 0; i < attributeCount; ++i) {
-        const QVariant value = specs[i] && specs[i]->get ? specs[i]->get(*payment) : QVariant();
+        QVariant value;
+        if (specs[i] && specs[i]->get == dateStringForSortGetter())
+            value = AttributeValue::from(
+                payment->dateStringForSortWithOffsets(offsets_)); // no zone file check each
+        else if (specs[i] && specs[i]->get)
+            value = specs[i]->get(*payment);
         insert(record, i, value, i == orderNumberAttribute() ? position : std::nullopt);
     }
 }

@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 class AttributeTable;
+class Entry;
 struct AttributeSpec;
 class Payment;
 using PaymentList = QList<std::shared_ptr<Payment>>;
@@ -108,9 +109,11 @@ private:
         QVariant value;
         PaymentList payments;
     };
+    // noexcept, so the maps keep no hash per entry: a binder has one entry per payment for the attributes
+    // whose values are all different (serial, amount, end-to-end identifier, date).
     struct KeyHash
     {
-        size_t operator()(const Key& key) const;
+        size_t operator()(const Key& key) const noexcept;
     };
     using Map = std::unordered_map<Key, Bucket, KeyHash>;
     using Node = Map::value_type;
@@ -124,6 +127,8 @@ private:
     using Specs = std::array<const AttributeSpec*, attributeCount>;
 
     const Specs& specsFor(const AttributeTable& table) const;
+    // The getter of Payment::dateStringForSort, which the index asks with its own zone offsets.
+    static QVariant (*dateStringForSortGetter())(const Entry&);
     Key keyFor(int attribute, const QVariant& value) const;
     static QVariant storedValue(int attribute, const QVariant& value);
     void insert(Record& record, int attribute, const QVariant& value, std::optional<qsizetype> position);

@@ -214,9 +214,12 @@ bool ZVNData::initWithCoder(KeyedUnarchiver& coder)
     pdfOcrManager_ = bills;
     bankLogins_ = logins;
 
-    setupPaymentsDictionary();
-    indexZvnData();
-    reindexGroups();
+    // Indexed once the reader has let go of its tables, so the two never take memory at the same time.
+    coder.finishAfterDecoding([this] {
+        setupPaymentsDictionary();
+        indexZvnData();
+        reindexGroups();
+    });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNDebugLogManager.h"
 #include "model/AttributeOrder.h"
+#include "model/KindArchive.h"
 #include "model/SerialGenerator.h"
 #include "model/ValueDefaults.h"
 #include "platform/NotificationCenter.h"
@@ -30,6 +31,9 @@ std::optional<Decimal> asDecimal(const QVariant& value)
 
 } // namespace
 
+// Set while init() runs for a record being read from an archive (see Entry::init and initWithCoder).
+thread_local bool entryInitForArchive = false;
+
 // --- Creation, identity, copying -----------------------------------------------------------------------
 
 std::shared_ptr<Entry> Entry::newBlankInstance() const
@@ -39,6 +43,12 @@ std::shared_ptr<Entry> Entry::newBlankInstance() const
 
 void Entry::init()
 {
+    // A record read from an archive takes its serial and creation date from there: it neither reads the
+    // clock (converting it to local time checks the zone file) nor uses up a serial nobody will hold.
+    if (entryInitForArchive) {
+        setCurrency(defaultCurrency());
+        return;
+    }
     // One reading of the clock for both: converting to local time is the costly part of a new record.
     const QDateTime now = QDateTime::currentDateTime();
     serial_ = sharedSerialGenerator().next(now);
@@ -97,30 +107,21 @@ QVariantMap Entry::archiveValues() const
 
 void Entry::initWithArchiveValues(const QVariantMap& values)
 {
-    const auto text = [&values](const char* key) {
-        QString out;
-        AttributeValue::to(values.value(QString::fromLatin1(key)), out);
-        return out;
-    };
-    std::optional<qint64> serial;
-    AttributeValue::to(values.value(QStringLiteral("serial")), serial);
-    setSerial(serial.value_or(0));
-    QDateTime created;
-    AttributeValue::to(values.value(QStringLiteral("creationDate")), created);
-    setCreationDate(created);
-    setBeneficiary(text("beneficiary"));
-    setMemo(text("memo"));
-    const QVariant amount = values.value(QStringLiteral("amount"));
+    setSerial(KindArchive::read<std::optional<qint64>>(values, "serial").value_or(0));
+    setCreationDate(KindArchive::read<QDateTime>(values, "creationDate"));
+    setBeneficiary(KindArchive::text(values, "beneficiary"));
+    setMemo(KindArchive::text(values, "memo"));
+    const QVariant amount = KindArchive::value(values, "amount");
     if (amount.metaType().id() == QMetaType::QString)
         setAmount(amountFromLegacyText(amount.toString()));
     else
         setAmount(asDecimal(amount));
-    setCurrency(text("currency"));
-    setAccMyAccountNumber(text("accMyAccountNumber"));
-    setAccAccountNumber(text("accAccountNumber"));
-    setAccDate(text("accDate"));
-    setAccText(text("accText"));
-    setAccAnything(text("accAnything"));
+    setCurrency(KindArchive::text(values, "currency"));
+    setAccMyAccountNumber(KindArchive::text(values, "accMyAccountNumber"));
+    setAccAccountNumber(KindArchive::text(values, "accAccountNumber"));
+    setAccDate(KindArchive::text(values, "accDate"));
+    setAccText(KindArchive::text(values, "accText"));
+    setAccAnything(KindArchive::text(values, "accAnything"));
 }
 
 const QStringList& Entry::secureCodingClasses()

@@ -60,7 +60,8 @@ public:
     }
     // Writes archiveValues() under their keys.
     void encodeWithCoder(KeyedArchiver& coder) const override;
-    // Runs init() (the kind's defaults and a serial), then initWithArchiveValues() with the stored keys.
+    // Runs init() (the kind's defaults; no serial is issued, the stored one is taken), then
+    // initWithArchiveValues() with the stored keys.
     bool initWithCoder(KeyedUnarchiver& coder) override;
     // How the archive reader makes a blank record of this class.
     virtual ArchiveClassSet::Factory archiveFactory() const;

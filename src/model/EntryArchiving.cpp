@@ -7,9 +7,12 @@
 #include "model/AllPayments.h"
 #include "model/ArchiveVariants.h"
 #include "model/Entry.h"
+#include "model/KindArchive.h"
 #include "model/Payment.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+
+extern thread_local bool entryInitForArchive;
 
 namespace {
 
@@ -43,6 +46,21 @@ ArchiveValue archiveValueOf(const QVariant& value)
 // record's value, and dates are local times converted once per instant of the archive.
 QVariant variantOf(const ArchiveValue& value, KeyedUnarchiver& coder)
 {
+    // The plain values of a record at once, as the general conversion below gives them.
+    switch (value.kind()) {
+    case ArchiveValue::Kind::String:
+        return value.toString();
+    case ArchiveValue::Kind::Integer:
+        return qlonglong(value.toInt64());
+    case ArchiveValue::Kind::Real:
+        return value.toDouble();
+    case ArchiveValue::Kind::Boolean:
+        return value.toBool();
+    case ArchiveValue::Kind::Date:
+        return coder.localDateTime(value);
+    default:
+        break;
+    }
     return ArchiveVariants::toVariant(value, [&coder](const ArchiveValue& v) -> std::optional<QVariant> {
         switch (v.kind()) {
         case ArchiveValue::Kind::Date:
@@ -88,14 +106,17 @@ void Entry::encodeWithCoder(KeyedArchiver& coder) const
 
 bool Entry::initWithCoder(KeyedUnarchiver& coder)
 {
+    entryInitForArchive = true;
     init();
+    entryInitForArchive = false;
     QVariantMap values;
     // Written in key order, so each key usually goes right after the one before.
-    for (const QString& key : coder.allKeys()) {
-        values.insert(values.cend(), key, variantOf(coder.decodeObjectForKey(key), coder));
-        if (coder.hasFailed())
-            return false;
-    }
+    coder.decodeAllKeys([&values, &coder](const QString& key, const ArchiveValue& value) {
+        values.insert(values.cend(), key, variantOf(value, coder));
+    });
+    if (coder.hasFailed())
+        return false;
+    const KindArchive::FastLookup lookup(values);
     initWithArchiveValues(values);
     return true;
 }

@@ -13,6 +13,8 @@
 #include "model/MyAccount.h"
 #include "model/ValueDefaults.h"
 #include "model/kinds/PaymentKindSupport.h"
+#include "platform/DateFormat.h"
+#include "platform/LocalTimeOffsets.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 
@@ -331,7 +333,13 @@ QString Payment::dateString() const
 QString Payment::dateStringForSort() const
 {
     const QDateTime day = date();
-    return day.isValid() ? zvnDescriptionWithFormat(day, QStringLiteral("yyyyMMdd")) : QString();
+    return day.isValid() ? DateFormat::formatYyyyMMdd(day.toMSecsSinceEpoch()) : QString();
+}
+
+QString Payment::dateStringForSortWithOffsets(LocalTimeOffsets& offsets) const
+{
+    const QDateTime day = date();
+    return day.isValid() ? DateFormat::formatYyyyMMdd(offsets.msecsSinceEpoch(day)) : QString();
 }
 
 void Payment::setDateAndAccDate(const QDateTime& value)

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QVariantList>
 
+class LocalTimeOffsets;
 class MyAccount;
 class Payment;
 using PaymentList = QList<std::shared_ptr<Payment>>;
@@ -144,6 +145,8 @@ public:
     // --- Derived values ---
     QString dateString() const;        // "dd.MM.yyyy", null without date
     QString dateStringForSort() const; // "yyyyMMdd", null without date
+    // The same, with the date's instant taken from `offsets` (for whole indexes: no zone file check each).
+    QString dateStringForSortWithOffsets(LocalTimeOffsets& offsets) const;
     void setDateAndAccDate(const QDateTime& value);
     void setDateAndAccDateForced(const QDateTime& value);
     QString paymentsMonth() const;

@@ -163,9 +163,18 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
     ArchiveValue result = decodeReference(root.unsignedInteger);
     if (result.isNil() && !hasFailed())
         fail(QStringLiteral("The archive holds no root object."));
-    // Dropping the table frees every object not reachable from the result, and all of them on failure.
+    // Dropping the tables frees every object not reachable from the result, and all of them on failure.
     std::vector<ArchiveValue>().swap(decoded_);
-    return hasFailed() ? ArchiveValue() : result;
+    std::vector<uint8_t>().swap(state_);
+    classInfo_.clear();
+    keyNames_.clear();
+    localDates_.clear();
+    auto finishing = std::move(finishing_);
+    if (hasFailed())
+        return ArchiveValue();
+    for (auto& [object, step] : finishing)
+        step();
+    return result;
 }
 
 ArchiveValue KeyedUnarchiver::decodeReference(uint64_t uid)
@@ -466,7 +475,7 @@ ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, uint64_t ref, con
         object = placeholder;
     }
     decoded_[uid] = ArchiveValue(object); // registered before its keys, so references back find it
-    frames_.push_back(Frame{dict, ref, 0, nullptr});
+    frames_.push_back(Frame{object, dict, ref, 0, nullptr});
     const bool ok = object->initWithCoder(*this);
     frames_.pop_back();
     if (!ok)
@@ -482,6 +491,12 @@ bool KeyedUnarchiver::currentValue(QAnyStringView key, PlistObject* value)
         return false;
     Frame& frame = frames_.back();
     return find(frame.dict, frame.cursor, key, value);
+}
+
+void KeyedUnarchiver::finishAfterDecoding(std::function<void()> step)
+{
+    if (!frames_.empty() && step)
+        finishing_.emplace_back(frames_.back().object, std::move(step));
 }
 
 const PlistValue& KeyedUnarchiver::rawObject()
@@ -529,6 +544,33 @@ QStringList KeyedUnarchiver::allKeys()
             keys.append(it->second);
     }
     return keys;
+}
+
+void KeyedUnarchiver::decodeAllKeys(const std::function<void(const QString&, const ArchiveValue&)>& take)
+{
+    if (frames_.empty() || hasFailed())
+        return;
+    // A copy: decoding a value pushes frames of its own.
+    const PlistObject dict = frames_.back().dict;
+    for (uint64_t i = 0; i < dict.length; ++i) {
+        const uint64_t ref = view_.reference(dict, i);
+        auto it = keyNames_.find(ref);
+        if (it == keyNames_.end()) {
+            PlistObject key;
+            if (!plistObject(ref, &key))
+                return;
+            it = keyNames_.emplace(ref, view_.string(key)).first;
+        }
+        if (it->second.isNull() || it->second == kClass)
+            continue;
+        const QString key = it->second; // the table may grow while the value is decoded
+        PlistObject value;
+        if (!plistObject(view_.reference(dict, dict.length + i), &value))
+            return;
+        take(key, decodeValue(value));
+        if (hasFailed())
+            return;
+    }
 }
 
 QDateTime KeyedUnarchiver::localDateTime(const ArchiveValue& date)

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <unordered_map>
 
 class KeyedUnarchiver
@@ -65,6 +66,10 @@ public:
     std::optional<Decimal> decodeDecimalForKey(QAnyStringView key);
     // The keys of the current object, "$class" left out.
     QStringList allKeys();
+    // Every key of the current object with its decoded value, in stored order, "$class" left out: what
+    // allKeys() and decodeObjectForKey() of each give, without looking each key up again. Stops at a
+    // failure.
+    void decodeAllKeys(const std::function<void(const QString& key, const ArchiveValue& value)>& take);
     // A date of this archive in local time, converted once per distinct instant (records of one archive
     // share their order and creation dates, and each conversion asks the C library for the zone).
     QDateTime localDateTime(const ArchiveValue& date);
@@ -73,6 +78,10 @@ public:
     // ArchivePlaceholder, which must not decode objects of classes nobody allowed.
     const PlistValue& rawObject();
     ArchiveValue decodePlainValueForKey(QAnyStringView key);
+    // Runs `step` once the whole archive is read and the reader's tables are freed (only when the read
+    // succeeds), with the object being decoded kept alive until then: for work on the finished object graph
+    // that should not share the memory peak of decoding (a binder's indexes). Steps run in the order asked.
+    void finishAfterDecoding(std::function<void()> step);
     // Refuses the archive from inside initWithCoder, with a message naming the problem.
     void failWithError(const QString& message);
     bool hasFailed() const { return !error_.isEmpty(); }
@@ -107,6 +116,7 @@ private:
     // read in the order they were written, so the next key is usually the next entry).
     struct Frame
     {
+        std::shared_ptr<ArchiveObject> object;
         PlistObject dict;
         uint64_t ref = 0;
         uint64_t cursor = 0;
@@ -142,6 +152,7 @@ private:
     std::unordered_map<uint64_t, QString> keyNames_;    // for allKeys()
     QHash<double, QDateTime> localDates_;               // for localDateTime(), by seconds since 2001
     std::vector<Frame> frames_;
+    std::vector<std::pair<std::shared_ptr<ArchiveObject>, std::function<void()>>> finishing_;
     int depth_ = 0;
     QString error_;
 };

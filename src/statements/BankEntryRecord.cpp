@@ -173,8 +173,16 @@ void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& 
         nextPlace[group] = start;
         start += groupSize[group];
     }
-    BankEntryRecords rebuilt(count);
+    QList<qsizetype>& place = groupOfEntry; // each entry's group becomes its place
     for (qsizetype i = 0; i < count; ++i)
-        rebuilt[nextPlace[groupOfEntry[i]]++] = std::move(entries[i]);
-    entries = std::move(rebuilt);
+        place[i] = nextPlace[groupOfEntry[i]]++;
+    // Moved within the list, each swap putting one entry where it belongs: a second list of records as
+    // large as the first would double the memory of a large file and fault in all its pages.
+    for (qsizetype i = 0; i < count; ++i) {
+        while (place[i] != i) {
+            const qsizetype target = place[i];
+            std::swap(entries[i], entries[target]);
+            std::swap(place[i], place[target]);
+        }
+    }
 }

@@ -3,6 +3,34 @@
 
 #include <QTest>
 #include <QtConcurrent>
+#include <memory>
+#include <thread>
+#include <unicode/timezone.h>
+
+namespace {
+
+// The moments compared in one zone: every 53 minutes through 2011 and 2012 (summer-time changes, the day
+// Apia skipped, changes at midnight), each side of midnight of many far days, and the edges of the years
+// written with four digits and of the change to the Gregorian calendar.
+QList<qint64> dateFormatTestMoments()
+{
+    QList<qint64> moments;
+    const qint64 start = QDateTime(QDate(2011, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 end = QDateTime(QDate(2013, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (qint64 ms = start; ms < end; ms += 53 * 60000)
+        moments << ms;
+    for (const QDate day :
+         {QDate(1, 1, 1), QDate(1500, 6, 1), QDate(1582, 10, 4), QDate(1582, 10, 15), QDate(1583, 1, 1),
+          QDate(1893, 12, 31), QDate(1900, 1, 1), QDate(1969, 12, 31), QDate(1970, 1, 1), QDate(2038, 1, 19),
+          QDate(2099, 12, 31), QDate(2100, 3, 1), QDate(9999, 12, 31), QDate(10000, 1, 1)}) {
+        const qint64 midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        for (qint64 hours = -15; hours <= 15; ++hours)
+            moments << midnight + hours * 3600000 - 1 << midnight + hours * 3600000;
+    }
+    return moments;
+}
+
+} // namespace
 
 class TestDateFormat : public QObject
 {
@@ -55,6 +83,38 @@ private slots:
     }
 
     // The user's language and region must not reach the digits or the names.
+    void formatYyyyMMddAgreesWithTheFormatter_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("machine's zone") << QByteArray();
+        for (const char* zone : {"Europe/Zurich", "America/New_York", "America/Sao_Paulo",
+                                 "Australia/Lord_Howe", "Pacific/Apia", "Asia/Kolkata", "Pacific/Kiritimati"})
+            QTest::newRow(zone) << QByteArray(zone);
+    }
+    void formatYyyyMMddAgreesWithTheFormatter()
+    {
+        QFETCH(QByteArray, zone);
+        // Formatters are made per thread with the zone that is the default at that moment: a fresh thread
+        // sees the zone set here.
+        const std::unique_ptr<icu::TimeZone> previous(icu::TimeZone::createDefault());
+        if (!zone.isEmpty())
+            icu::TimeZone::adoptDefault(
+                icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.constData())));
+        QStringList differences;
+        std::thread worker([&differences] {
+            for (const qint64 ms : dateFormatTestMoments()) {
+                const QString expected = DateFormat::format(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC),
+                                                            QStringLiteral("yyyyMMdd"));
+                const QString fast = DateFormat::formatYyyyMMdd(ms);
+                if (fast != expected && differences.size() < 5)
+                    differences << QStringLiteral("%1: %2 instead of %3").arg(ms).arg(fast, expected);
+            }
+        });
+        worker.join();
+        icu::TimeZone::setDefault(*previous);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1String("; "))));
+    }
+
     void ignoresLocaleSettings()
     {
         const QByteArray oldLang = qgetenv("LANG");

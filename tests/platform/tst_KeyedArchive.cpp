@@ -68,6 +68,36 @@ public:
     std::shared_ptr<ArchiveObject> legacy;
 };
 
+// Asks for a step after decoding that notes its name and its child's.
+struct FinishingNode : ArchiveObject
+{
+    static inline QStringList log;
+    static inline int alive = 0;
+    FinishingNode() { ++alive; }
+    ~FinishingNode() override { --alive; }
+    static QString staticArchiveClassName() { return "FinishingNode"; }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        coder.encodeStringForKey(name, "name");
+        coder.encodeObjectForKey(child, "child");
+    }
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        name = coder.decodeStringForKey("name");
+        child = coder.decodeObjectOfClassForKey<FinishingNode>("child");
+        log << "init " + name;
+        if (name == QLatin1String("refuse"))
+            coder.failWithError("refused");
+        // The object is kept alive until its step ran, whoever else holds it.
+        coder.finishAfterDecoding(
+            [this] { log << "finish " + name + (child ? " of " + child->name : QString()); });
+        return true;
+    }
+    QString name;
+    std::shared_ptr<FinishingNode> child;
+};
+
 // Hands the archiver a value built for the occasion under each key, as records do with their lists and
 // maps: each is freed once written, so the next one may be made at the same address.
 class Occasional : public ArchiveObject
@@ -530,6 +560,35 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QVERIFY(KeyedUnarchiver::unarchivedObjectOfClasses(ArchiveClassSet().add<IntReader>(), bytes, &error)
                     .isNil());
         QVERIFY2(error.contains("does not fit 32 bits"), qPrintable(error));
+    }
+
+    void finishingStepsRunOnceTheReadSucceeds_data()
+    {
+        QTest::addColumn<QString>("childName");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("read") << "child"
+                              << QStringList{"init child", "init parent", "finish child",
+                                             "finish parent of child"};
+        QTest::newRow("refused") << "refuse" << QStringList{"init refuse", "init parent"};
+    }
+    void finishingStepsRunOnceTheReadSucceeds()
+    {
+        QFETCH(QString, childName);
+        QFETCH(QStringList, expected);
+        auto parent = std::make_shared<FinishingNode>();
+        parent->name = "parent";
+        parent->child = std::make_shared<FinishingNode>();
+        parent->child->name = childName;
+        const QByteArray bytes = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(parent));
+        parent.reset();
+        QCOMPARE(FinishingNode::alive, 0);
+        FinishingNode::log.clear();
+        QString error;
+        const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(
+            ArchiveClassSet().add<FinishingNode>().addFoundation({"NSString"}), bytes, &error);
+        QCOMPARE(FinishingNode::log, expected);
+        QCOMPARE(root.isNil(), childName == QLatin1String("refuse"));
+        QCOMPARE(FinishingNode::alive, root.isNil() ? 0 : 2);
     }
 
     void limitsAreEnforced()

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +92,44 @@ private slots:
             if (entry.text == QLatin1String("Miete"))
                 miete << entry.duplicated.value_or(0);
         QCOMPARE(miete, (QList<qint64>{0, 1, 2, 3}));
+    }
+
+    // Long lists of interleaved repetitions (seeded): the entries end up group after group in the order
+    // the groups first appear, members in their order, each counted after the one before it.
+    void markingOrdersGroupsAsTheyFirstAppear()
+    {
+        const char* const texts[] = {"Miete", "Strom", "Lohn", "Zins", "Gebühr", "Steuer", "Post"};
+        const char* const amounts[] = {"-20", "5", "1234.50"};
+        QRandomGenerator random(20211);
+        for (int round = 0; round < 20; ++round) {
+            BankEntryRecords entries;
+            QList<QString> groupOrder;
+            QHash<QString, QStringList> members;
+            for (int i = 0, count = 1 + int(random.bounded(300)); i < count; ++i) {
+                const char* text = texts[random.bounded(int(std::size(texts)))];
+                const char* amount = amounts[random.bounded(int(std::size(amounts)))];
+                BankEntryRecord entry = record(amount, text);
+                entry.detailedText = QString::number(i); // tells the members apart; not hashed here
+                const QString group = entry.text + QLatin1Char('/') + entry.amount->toString();
+                if (!members.contains(group))
+                    groupOrder << group;
+                members[group] << entry.detailedText;
+                entries.append(entry);
+            }
+            QStringList expected;
+            for (const QString& group : std::as_const(groupOrder)) {
+                const QStringList& order = members[group];
+                for (int n = 0; n < order.size(); ++n)
+                    expected << group + QLatin1Char(' ') + order[n] + QLatin1Char(' ') + QString::number(n);
+            }
+            markDuplicatedBankEntries(entries);
+            QStringList marked;
+            for (const BankEntryRecord& entry : std::as_const(entries))
+                marked << entry.text + QLatin1Char('/') + entry.amount->toString() + QLatin1Char(' ') +
+                              entry.detailedText + QLatin1Char(' ') +
+                              QString::number(entry.duplicated.value_or(0));
+            QCOMPARE(marked, expected);
+        }
     }
 
     void entriesThatDifferInTheirTextAreNotMarked()

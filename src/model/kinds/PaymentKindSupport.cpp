@@ -11,32 +11,6 @@
 
 #include <QHash>
 
-namespace KindArchive {
-
-const QString& keyText(const char* key)
-{
-    // By the literal's address, checked against its characters in case an address is used again.
-    thread_local QHash<const char*, QString> texts;
-    QString& text = texts[key];
-    if (text.isNull() || text != QLatin1StringView(key))
-        text = QString::fromLatin1(key);
-    return text;
-}
-
-void putText(QVariantMap& values, const char* key, const QString& text)
-{
-    if (!text.isNull())
-        values.insert(keyText(key), text);
-}
-
-void put(QVariantMap& values, const char* key, const QVariant& value)
-{
-    if (value.isValid() && !value.isNull())
-        values.insert(keyText(key), value);
-}
-
-} // namespace KindArchive
-
 void KindBankPlace::putInto(QVariantMap& values) const
 {
     KindArchive::putText(values, "bankName", name);

@@ -1,9 +1,10 @@
-// Small shared pieces of the payment kinds: reading and writing their own archive keys, the bank's name
-// and address, the creditor agents several kinds build alike, and the rows of the printed payment lists
-// (five texts: date, beneficiary, institution, fourth column, amount).
+// Small shared pieces of the payment kinds (their archive keys are read and written by KindArchive): the
+// bank's name and address, the creditor agents several kinds build alike, and the rows of the printed payment
+// lists (five texts: date, beneficiary, institution, fourth column, amount).
 #pragma once
 
 #include "model/AttributeTable.h"
+#include "model/KindArchive.h"
 #include "platform/XmlElement.h"
 
 #include <QList>
@@ -13,41 +14,6 @@
 #include <optional>
 
 class Payment;
-
-namespace KindArchive {
-
-// The key as a text, made once per key and thread: records read and write some sixty keys each, and a
-// binder holds thousands of records.
-const QString& keyText(const char* key);
-
-// The value stored under the key, read as T the way attributes read values (a default T when absent or
-// not readable as T; dates also from the texts older editions stored).
-template <typename T> T read(const QVariantMap& values, const char* key)
-{
-    T out{};
-    const auto it = values.constFind(keyText(key));
-    if (it != values.cend())
-        AttributeValue::to(*it, out);
-    else
-        AttributeValue::to(QVariant(), out);
-    return out;
-}
-// The text stored under the key; null when absent or not readable as text.
-inline QString text(const QVariantMap& values, const char* key)
-{
-    return read<QString>(values, key);
-}
-// Stores the text under the key unless it is null (a null text writes nothing).
-void putText(QVariantMap& values, const char* key, const QString& text);
-// Stores the value under the key unless it is absent (invalid or null): an unset attribute writes nothing.
-void put(QVariantMap& values, const char* key, const QVariant& value);
-// The value stored under the key as it stands; invalid when absent.
-inline QVariant value(const QVariantMap& values, const char* key)
-{
-    return values.value(keyText(key));
-}
-
-} // namespace KindArchive
 
 // A bank's name and place as the bank kinds keep them, archived under "bankName", "bankZip" and "bankCity"
 // (a null text writes nothing; an absent key reads as null).

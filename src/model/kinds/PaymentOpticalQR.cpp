@@ -35,7 +35,7 @@ QVariantMap PaymentOpticalQR::archiveValues() const
 void PaymentOpticalQR::initWithArchiveValues(const QVariantMap& values)
 {
     PaymentOptical::initWithArchiveValues(values);
-    const QVariant stored = values.value(QStringLiteral("paymentQr"));
+    const QVariant stored = KindArchive::value(values, "paymentQr");
     paymentQr_.reset();
     if (stored.canConvert<PaymentList>()) {
         const PaymentList list = stored.value<PaymentList>();

@@ -211,11 +211,11 @@ void PaymentQR::initWithArchiveValues(const QVariantMap& values)
     setSwico40(conditionsFromValue(KindArchive::value(values, "swico40")));
     setDateDue(KindArchive::read<QDateTime>(values, "dateDue"));
     // Keys of older editions.
-    if (values.contains(QStringLiteral("benReferenceQr")))
+    if (KindArchive::contains(values, "benReferenceQr"))
         setBenReference(KindArchive::text(values, "benReferenceQr"));
-    if (values.contains(QStringLiteral("benIban")))
+    if (KindArchive::contains(values, "benIban"))
         setBenAccount(KindArchive::text(values, "benIban"));
-    if (values.contains(QStringLiteral("benIbanQr")))
+    if (KindArchive::contains(values, "benIbanQr"))
         setBenAccount(KindArchive::text(values, "benIbanQr"));
 }
 

@@ -1,0 +1,107 @@
+// Reading and writing the records' own archive keys. A record reads some sixty keys from the values of its
+// archive, most of them absent; a binder holds tens of thousands of records. The keys are literals whose
+// hash is worked out by the compiler (KindArchive::Key), and while a record is decoded from an archive its
+// values are indexed once by that hash (KindArchive::FastLookup), so a key costs a probe instead of a search
+// of the map with text comparisons. Without an index the map is searched as usual: the answer is the same.
+#pragma once
+
+#include "model/AttributeTable.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <array>
+#include <vector>
+
+namespace KindArchive {
+
+// A key literal with its length and hash, both known at compile time (consteval: only constant texts,
+// which live as long as the program).
+struct Key
+{
+    static constexpr quint64 hashSeed = 14695981039346656037ull;
+    static constexpr quint64 hashStep(quint64 hash, char16_t unit)
+    {
+        return (hash ^ unit) * 1099511628211ull;
+    }
+
+    consteval Key(const char* key) : text(key)
+    {
+        while (key[length] != '\0') {
+            hash = hashStep(hash, char16_t(static_cast<unsigned char>(key[length])));
+            ++length;
+        }
+    }
+    const char* text;
+    qsizetype length = 0;
+    quint64 hash = hashSeed;
+};
+
+// Indexes the values of one record while it is decoded: the look-ups of this thread into exactly this map
+// use the index. The map must stay unchanged while the index lives (it is a const reference throughout).
+class FastLookup
+{
+public:
+    explicit FastLookup(const QVariantMap& values);
+    ~FastLookup();
+    FastLookup(const FastLookup&) = delete;
+    FastLookup& operator=(const FastLookup&) = delete;
+
+    // The index of this thread for the map, or null.
+    static const FastLookup* forMap(const QVariantMap& values);
+    // The stored value of the key; null when absent.
+    const QVariant* find(const Key& key) const;
+
+private:
+    struct Slot
+    {
+        quint64 hash = 0;
+        const QString* key = nullptr;
+        const QVariant* value = nullptr;
+    };
+    Slot* table() { return spill_.empty() ? inline_.data() : spill_.data(); }
+    const Slot* table() const { return spill_.empty() ? inline_.data() : spill_.data(); }
+
+    const QVariantMap* map_;
+    const FastLookup* previous_;
+    size_t mask_ = 0;
+    std::array<Slot, 64> inline_{};
+    std::vector<Slot> spill_; // for records of more than 32 keys
+};
+
+// The key as a text, made once per key and thread.
+const QString& keyText(const char* key);
+// The stored value of the key, or null when absent.
+const QVariant* find(const QVariantMap& values, const Key& key);
+
+// The value stored under the key, read as T the way attributes read values (a default T when absent or
+// not readable as T; dates also from the texts older editions stored).
+template <typename T> T read(const QVariantMap& values, const Key& key)
+{
+    // Every conversion gives a default T for an absent value, which is what most keys are.
+    T out{};
+    if (const QVariant* stored = find(values, key))
+        AttributeValue::to(*stored, out);
+    return out;
+}
+// The text stored under the key; null when absent or not readable as text.
+inline QString text(const QVariantMap& values, const Key& key)
+{
+    return read<QString>(values, key);
+}
+// Whether the key is stored.
+inline bool contains(const QVariantMap& values, const Key& key)
+{
+    return find(values, key) != nullptr;
+}
+// Stores the text under the key unless it is null (a null text writes nothing).
+void putText(QVariantMap& values, const char* key, const QString& text);
+// Stores the value under the key unless it is absent (invalid or null): an unset attribute writes nothing.
+void put(QVariantMap& values, const char* key, const QVariant& value);
+// The value stored under the key as it stands; invalid when absent.
+inline QVariant value(const QVariantMap& values, const Key& key)
+{
+    const QVariant* stored = find(values, key);
+    return stored ? *stored : QVariant();
+}
+
+} // namespace KindArchive

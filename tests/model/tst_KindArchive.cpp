@@ -1,0 +1,107 @@
+// The records' archive keys read through the index that decoding builds give what the plain map gives:
+// present and absent keys, keys that differ in one character or only in length, more keys than the index's
+// first table holds, a key outside Latin-1, and two records indexed at once. A record read from an archive
+// takes its stored serial without using up one of the generator.
+#include "KindTestSupport.h"
+#include "TestMain.h"
+#include "model/AllPayments.h"
+#include "model/KindArchive.h"
+#include "model/SerialGenerator.h"
+
+#include <QTest>
+
+namespace {
+
+// Keys asked of every map: some stored, some not, neighbours of stored ones.
+constexpr KindArchive::Key kindArchiveTestKeys[] = {
+    "benName", "benNames", "benNam",    "benNamf",     "b",    "",       "serial",  "amount",
+    "k0",      "k1",       "k31",       "k32",         "k33",  "k63",    "k64",     "k99",
+    "date",    "memo",     "isoStatus", "beneficiary", "k100", "Serial", "benname", "paymentQr",
+};
+
+QVariantMap kindArchiveTestMap(int manyKeys)
+{
+    QVariantMap values{{QStringLiteral("benName"), QStringLiteral("Muster AG")},
+                       {QStringLiteral("serial"), qlonglong(2024030709050304201)},
+                       {QStringLiteral("amount"), 12.5},
+                       {QStringLiteral("b"), true},
+                       {QStringLiteral(""), QStringLiteral("empty key")},
+                       {QStringLiteral("memo"), QString()},
+                       {QStringLiteral("benNamé"), QStringLiteral("outside the literals")}};
+    for (int i = 0; i < manyKeys; ++i)
+        values.insert(QStringLiteral("k%1").arg(i), i);
+    return values;
+}
+
+void compareWithPlainMap(const QVariantMap& values, const QVariantMap& plain)
+{
+    for (const KindArchive::Key& key : kindArchiveTestKeys) {
+        const QString text = QString::fromLatin1(key.text);
+        QCOMPARE(KindArchive::contains(values, key), plain.contains(text));
+        QCOMPARE(KindArchive::value(values, key), plain.value(text));
+        QCOMPARE(KindArchive::text(values, key), KindArchive::text(plain, key));
+        QCOMPARE(KindArchive::read<std::optional<qint64>>(values, key),
+                 KindArchive::read<std::optional<qint64>>(plain, key));
+    }
+}
+
+} // namespace
+
+class TestKindArchive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { zvtest::isolatedRoot(); }
+
+    void indexedLookUpsAnswerAsTheMap_data()
+    {
+        QTest::addColumn<int>("manyKeys");
+        QTest::newRow("few keys") << 0;
+        QTest::newRow("first table full") << 25;
+        QTest::newRow("larger table") << 100;
+    }
+    void indexedLookUpsAnswerAsTheMap()
+    {
+        QFETCH(int, manyKeys);
+        const QVariantMap values = kindArchiveTestMap(manyKeys);
+        const QVariantMap plain = values; // a map of its own: never indexed
+        const QVariantMap other = kindArchiveTestMap(3);
+        {
+            const KindArchive::FastLookup lookup(values);
+            QCOMPARE(KindArchive::FastLookup::forMap(values), &lookup);
+            QVERIFY(!KindArchive::FastLookup::forMap(plain));
+            compareWithPlainMap(values, plain);
+            {
+                // A second record indexed inside the first: each map answers from its own index.
+                const KindArchive::FastLookup inner(other);
+                compareWithPlainMap(other, QVariantMap(other));
+                compareWithPlainMap(values, plain);
+            }
+            QVERIFY(!KindArchive::FastLookup::forMap(other));
+        }
+        QVERIFY(!KindArchive::FastLookup::forMap(values));
+        compareWithPlainMap(values, plain);
+    }
+
+    void decodingUsesNoSerial()
+    {
+        const auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"));
+        payment->setBenName(QStringLiteral("Muster AG"));
+        const qint64 serial = payment->serial();
+        const qsizetype issued = Entry::sharedSerialGenerator().issuedCount();
+        QString error;
+        const auto decoded = archiveRoundTrip(*payment, &error);
+        QVERIFY2(decoded, qPrintable(error));
+        QCOMPARE(Entry::sharedSerialGenerator().issuedCount(), issued);
+        QCOMPARE(decoded->serial(), serial);
+        QCOMPARE(decoded->creationDate(), payment->creationDate());
+        QCOMPARE(firstDifferingAttribute(*decoded, *payment), QString());
+        // A new record still gets a serial of its own.
+        QVERIFY(AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"))->serial() != serial);
+        QCOMPARE(Entry::sharedSerialGenerator().issuedCount(), issued + 1);
+    }
+};
+
+ZV_TEST_CLASS(TestKindArchive)
+#include "tst_KindArchive.moc"
