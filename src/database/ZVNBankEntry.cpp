@@ -104,8 +104,7 @@ std::shared_ptr<ZVNBankEntry> ZVNBankEntry::bankEntryWithRecord(BankEntryRecord 
 
 void ZVNBankEntry::setDetailedText(const QString& value)
 {
-    record_.detailedText =
-        record_.preserveLineBreaks || value.isNull() ? value : splittedDetailedText(value);
+    record_.detailedText = record_.preserveLineBreaks || value.isNull() ? value : splittedDetailedText(value);
     numberOfTextLines_ = -1; // a new text is counted again
 }
 
@@ -174,8 +173,8 @@ void ZVNBankEntry::setBank(const QString& value)
     if (!folderName.isEmpty() && QFileInfo(downloadsFolderPath()).isDir() &&
         !downloadsFolderContainingFile(folderName).isNull())
         return;
-    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-        QStringLiteral("Bank is nil"), "-[ZVNBankEntry setBank:]");
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(QStringLiteral("Bank is nil"),
+                                                                              "-[ZVNBankEntry setBank:]");
 }
 
 // --- Derived values --------------------------------------------------------------------------------------
@@ -270,7 +269,9 @@ QString ZVNBankEntry::description() const
     const auto date = [](const QDateTime& value) {
         return value.isValid() ? value.toString(Qt::ISODate) : QString();
     };
-    const auto orNull = [](const QString& value) { return value.isNull() ? QStringLiteral("(null)") : value; };
+    const auto orNull = [](const QString& value) {
+        return value.isNull() ? QStringLiteral("(null)") : value;
+    };
     return QStringLiteral("\nCurrency:      %1\nAmount:        %2\nBalance:       %3\nDate:          %4\n"
                           "DateValue:     %5\nText:          %6\nDetailed text: %7\nAccount:       %8\n"
                           "IBAN:          %9\nBank:          %10\nDuplicated:    %11\nAcctSvcrRef:   %12\n"
@@ -497,8 +498,9 @@ bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
     const QString bankCode = coder.decodeStringForKey("bank");
     record_.bank = bankCode.isNull() ? QString() : currentBankCode(bankCode);
     const ArchiveValue version = coder.decodeObjectForKey("version");
-    version_ = version.kind() == ArchiveValue::Kind::Integer ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
-                                                             : 0;
+    version_ = version.kind() == ArchiveValue::Kind::Integer
+                   ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
+                   : 0;
     record_.attachementName = coder.decodeStringForKey("attachementName");
     record_.msgId = coder.decodeStringForKey("msgId");
     record_.pmtInfId = coder.decodeStringForKey("pmtInfId");
