@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
@@ -64,6 +65,23 @@ QString bankEntryComparableAccount(const BankEntryRecord& record)
 QString bankEntryTextOrEmpty(const QString& text)
 {
     return text.isNull() ? QString() : text;
+}
+
+// The moment in UTC, for the archive: local dates of a store share few distinct days, and converting each
+// anew asks the C library for the time zone every time.
+QDateTime bankEntryUtc(const QDateTime& moment)
+{
+    if (!moment.isValid() || moment.timeSpec() != Qt::LocalTime)
+        return moment;
+    thread_local QHash<qint64, QDateTime> converted;
+    const qint64 key = moment.date().toJulianDay() * 86400000 + moment.time().msecsSinceStartOfDay();
+    if (const auto found = converted.constFind(key); found != converted.constEnd())
+        return *found;
+    if (converted.size() > 100000)
+        converted.clear();
+    const QDateTime utc = moment.toUTC();
+    converted.insert(key, utc);
+    return utc;
 }
 
 void bankEntryEncodeNumber(KeyedArchiver& coder, const std::optional<Decimal>& value, const char* key)
@@ -448,9 +466,9 @@ void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
     bankEntryEncodeNumber(coder, record_.amount, "amount");
     coder.encodeStringForKey(record_.currency, "currency");
     bankEntryEncodeNumber(coder, record_.balance, "balance");
-    coder.encodeDateForKey(record_.date, "date");
-    coder.encodeDateForKey(record_.dateValue, "dateValue");
-    coder.encodeDateForKey(record_.dateOfUpdate, "dateOfUpdate");
+    coder.encodeDateForKey(bankEntryUtc(record_.date), "date");
+    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), "dateValue");
+    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), "dateOfUpdate");
     coder.encodeStringForKey(record_.text, "text");
     coder.encodeStringForKey(record_.detailedText, "detailedText");
     coder.encodeStringForKey(record_.account, "account");

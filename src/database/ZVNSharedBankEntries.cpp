@@ -51,9 +51,15 @@ QString sharedBankEntriesDecimalKey(const std::optional<Decimal>& value)
     return value ? value->compacted().toString() : QString(u""_qs);
 }
 
+// A moment by its local day and time of day. Taken from the local fields directly: converting every
+// entry's dates to seconds since the epoch asks the C library for the time zone each time, which was most
+// of the time spent loading a large store.
 QString sharedBankEntriesDateKey(const QDateTime& value)
 {
-    return value.isValid() ? QString::number(value.toMSecsSinceEpoch()) : QString(u""_qs);
+    if (!value.isValid())
+        return QString(u""_qs);
+    const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
+    return QString::number(local.date().toJulianDay()) + u':' + QString::number(local.time().msecsSinceStartOfDay());
 }
 
 QString sharedBankEntriesTextKey(const QString& value)
