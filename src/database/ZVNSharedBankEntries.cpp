@@ -59,7 +59,8 @@ QString sharedBankEntriesDateKey(const QDateTime& value)
     if (!value.isValid())
         return QString(u""_qs);
     const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
-    return QString::number(local.date().toJulianDay()) + u':' + QString::number(local.time().msecsSinceStartOfDay());
+    return QString::number(local.date().toJulianDay()) + u':' +
+           QString::number(local.time().msecsSinceStartOfDay());
 }
 
 QString sharedBankEntriesTextKey(const QString& value)

@@ -5,6 +5,7 @@
 #include "binder/ZVNData.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
@@ -172,6 +173,8 @@ private slots:
                      .size(),
                  1);
         QCOMPARE(store.bankEntriesForAttributeValue("account", "all").size(), 6);
+        // The pop-up item for every year stands for "all".
+        QCOMPARE(store.bankEntriesForYearQuarter(localizedMiscString("everything"), "Q1").size(), 4);
     }
 
     // Words of three characters or more are filed; the same entry added twice is one entry.
