@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const ZVNBankEntryPtr& entry : store.allBankEntries())
         store.indexBankEntry(entry);
     store.setCurrentMyAccountForBankEntriesYearQuarter(QStringLiteral("Main"), QStringLiteral("2024"),
-                                                      QStringLiteral("Q1"));
+                                                       QStringLiteral("Q1"));
     QFile file(QDir(folder).filePath(QStringLiteral("seed-shared-bank-entries.archive")));
     if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.write(store.archivedData());

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
@@ -66,6 +67,23 @@ QString bankEntryTextOrEmpty(const QString& text)
     return text.isNull() ? QString() : text;
 }
 
+// The moment in UTC, for the archive: local dates of a store share few distinct days, and converting each
+// anew asks the C library for the time zone every time.
+QDateTime bankEntryUtc(const QDateTime& moment)
+{
+    if (!moment.isValid() || moment.timeSpec() != Qt::LocalTime)
+        return moment;
+    thread_local QHash<qint64, QDateTime> converted;
+    const qint64 key = moment.date().toJulianDay() * 86400000 + moment.time().msecsSinceStartOfDay();
+    if (const auto found = converted.constFind(key); found != converted.constEnd())
+        return *found;
+    if (converted.size() > 100000)
+        converted.clear();
+    const QDateTime utc = moment.toUTC();
+    converted.insert(key, utc);
+    return utc;
+}
+
 void bankEntryEncodeNumber(KeyedArchiver& coder, const std::optional<Decimal>& value, const char* key)
 {
     if (value)
@@ -104,8 +122,7 @@ std::shared_ptr<ZVNBankEntry> ZVNBankEntry::bankEntryWithRecord(BankEntryRecord 
 
 void ZVNBankEntry::setDetailedText(const QString& value)
 {
-    record_.detailedText =
-        record_.preserveLineBreaks || value.isNull() ? value : splittedDetailedText(value);
+    record_.detailedText = record_.preserveLineBreaks || value.isNull() ? value : splittedDetailedText(value);
     numberOfTextLines_ = -1; // a new text is counted again
 }
 
@@ -174,8 +191,8 @@ void ZVNBankEntry::setBank(const QString& value)
     if (!folderName.isEmpty() && QFileInfo(downloadsFolderPath()).isDir() &&
         !downloadsFolderContainingFile(folderName).isNull())
         return;
-    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-        QStringLiteral("Bank is nil"), "-[ZVNBankEntry setBank:]");
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(QStringLiteral("Bank is nil"),
+                                                                              "-[ZVNBankEntry setBank:]");
 }
 
 // --- Derived values --------------------------------------------------------------------------------------
@@ -270,7 +287,9 @@ QString ZVNBankEntry::description() const
     const auto date = [](const QDateTime& value) {
         return value.isValid() ? value.toString(Qt::ISODate) : QString();
     };
-    const auto orNull = [](const QString& value) { return value.isNull() ? QStringLiteral("(null)") : value; };
+    const auto orNull = [](const QString& value) {
+        return value.isNull() ? QStringLiteral("(null)") : value;
+    };
     return QStringLiteral("\nCurrency:      %1\nAmount:        %2\nBalance:       %3\nDate:          %4\n"
                           "DateValue:     %5\nText:          %6\nDetailed text: %7\nAccount:       %8\n"
                           "IBAN:          %9\nBank:          %10\nDuplicated:    %11\nAcctSvcrRef:   %12\n"
@@ -447,9 +466,9 @@ void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
     bankEntryEncodeNumber(coder, record_.amount, "amount");
     coder.encodeStringForKey(record_.currency, "currency");
     bankEntryEncodeNumber(coder, record_.balance, "balance");
-    coder.encodeDateForKey(record_.date, "date");
-    coder.encodeDateForKey(record_.dateValue, "dateValue");
-    coder.encodeDateForKey(record_.dateOfUpdate, "dateOfUpdate");
+    coder.encodeDateForKey(bankEntryUtc(record_.date), "date");
+    coder.encodeDateForKey(bankEntryUtc(record_.dateValue), "dateValue");
+    coder.encodeDateForKey(bankEntryUtc(record_.dateOfUpdate), "dateOfUpdate");
     coder.encodeStringForKey(record_.text, "text");
     coder.encodeStringForKey(record_.detailedText, "detailedText");
     coder.encodeStringForKey(record_.account, "account");
@@ -497,8 +516,9 @@ bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
     const QString bankCode = coder.decodeStringForKey("bank");
     record_.bank = bankCode.isNull() ? QString() : currentBankCode(bankCode);
     const ArchiveValue version = coder.decodeObjectForKey("version");
-    version_ = version.kind() == ArchiveValue::Kind::Integer ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
-                                                             : 0;
+    version_ = version.kind() == ArchiveValue::Kind::Integer
+                   ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
+                   : 0;
     record_.attachementName = coder.decodeStringForKey("attachementName");
     record_.msgId = coder.decodeStringForKey("msgId");
     record_.pmtInfId = coder.decodeStringForKey("pmtInfId");

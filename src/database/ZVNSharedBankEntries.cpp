@@ -51,9 +51,16 @@ QString sharedBankEntriesDecimalKey(const std::optional<Decimal>& value)
     return value ? value->compacted().toString() : QString(u""_qs);
 }
 
+// A moment by its local day and time of day. Taken from the local fields directly: converting every
+// entry's dates to seconds since the epoch asks the C library for the time zone each time, which was most
+// of the time spent loading a large store.
 QString sharedBankEntriesDateKey(const QDateTime& value)
 {
-    return value.isValid() ? QString::number(value.toMSecsSinceEpoch()) : QString(u""_qs);
+    if (!value.isValid())
+        return QString(u""_qs);
+    const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
+    return QString::number(local.date().toJulianDay()) + u':' +
+           QString::number(local.time().msecsSinceStartOfDay());
 }
 
 QString sharedBankEntriesTextKey(const QString& value)
@@ -66,21 +73,36 @@ QString sharedBankEntriesKeyOf(const ZVNBankEntry& entry, int attribute)
 {
     const BankEntryRecord& r = entry.record();
     switch (attribute) {
-    case SBEAmount: return sharedBankEntriesDecimalKey(r.amount);
-    case SBECurrency: return sharedBankEntriesTextKey(r.currency);
-    case SBEBalance: return sharedBankEntriesDecimalKey(r.balance);
-    case SBEDate: return sharedBankEntriesDateKey(r.date);
-    case SBEDateValue: return sharedBankEntriesDateKey(r.dateValue);
-    case SBEDateOfUpdate: return sharedBankEntriesDateKey(r.dateOfUpdate);
-    case SBEAccount: return sharedBankEntriesTextKey(r.account);
-    case SBEIban: return sharedBankEntriesTextKey(r.iban);
-    case SBEUID: return sharedBankEntriesTextKey(entry.uID());
-    case SBEQuarter: return entry.bankEntryQuarter();
-    case SBEYear: return entry.bankEntryYear();
-    case SBEMonth: return entry.bankEntryMonth();
-    case SBEFileName: return sharedBankEntriesTextKey(r.fileName);
-    case SBEFile: return sharedBankEntriesTextKey(entry.file());
-    default: return QString(u""_qs);
+    case SBEAmount:
+        return sharedBankEntriesDecimalKey(r.amount);
+    case SBECurrency:
+        return sharedBankEntriesTextKey(r.currency);
+    case SBEBalance:
+        return sharedBankEntriesDecimalKey(r.balance);
+    case SBEDate:
+        return sharedBankEntriesDateKey(r.date);
+    case SBEDateValue:
+        return sharedBankEntriesDateKey(r.dateValue);
+    case SBEDateOfUpdate:
+        return sharedBankEntriesDateKey(r.dateOfUpdate);
+    case SBEAccount:
+        return sharedBankEntriesTextKey(r.account);
+    case SBEIban:
+        return sharedBankEntriesTextKey(r.iban);
+    case SBEUID:
+        return sharedBankEntriesTextKey(entry.uID());
+    case SBEQuarter:
+        return entry.bankEntryQuarter();
+    case SBEYear:
+        return entry.bankEntryYear();
+    case SBEMonth:
+        return entry.bankEntryMonth();
+    case SBEFileName:
+        return sharedBankEntriesTextKey(r.fileName);
+    case SBEFile:
+        return sharedBankEntriesTextKey(entry.file());
+    default:
+        return QString(u""_qs);
     }
 }
 
@@ -95,15 +117,20 @@ ArchiveValue sharedBankEntriesArchiveKey(const ZVNBankEntry& entry, int attribut
 {
     const BankEntryRecord& r = entry.record();
     switch (attribute) {
-    case SBEAmount: return r.amount ? ArchiveValue(*r.amount) : ArchiveValue(QString(u""_qs));
-    case SBEBalance: return r.balance ? ArchiveValue(*r.balance) : ArchiveValue(QString(u""_qs));
-    case SBEDate: return r.date.isValid() ? ArchiveValue::fromDateTime(r.date) : ArchiveValue(QString(u""_qs));
+    case SBEAmount:
+        return r.amount ? ArchiveValue(*r.amount) : ArchiveValue(QString(u""_qs));
+    case SBEBalance:
+        return r.balance ? ArchiveValue(*r.balance) : ArchiveValue(QString(u""_qs));
+    case SBEDate:
+        return r.date.isValid() ? ArchiveValue::fromDateTime(r.date) : ArchiveValue(QString(u""_qs));
     case SBEDateValue:
-        return r.dateValue.isValid() ? ArchiveValue::fromDateTime(r.dateValue) : ArchiveValue(QString(u""_qs));
+        return r.dateValue.isValid() ? ArchiveValue::fromDateTime(r.dateValue)
+                                     : ArchiveValue(QString(u""_qs));
     case SBEDateOfUpdate:
         return r.dateOfUpdate.isValid() ? ArchiveValue::fromDateTime(r.dateOfUpdate)
                                         : ArchiveValue(QString(u""_qs));
-    default: return ArchiveValue(key);
+    default:
+        return ArchiveValue(key);
     }
 }
 
@@ -148,7 +175,8 @@ QString ZVNSharedBankEntries::sharedBankEntriesPath()
 
 ZVNSharedBankEntries& ZVNSharedBankEntries::sharedBankEntries()
 {
-    static const std::shared_ptr<ZVNSharedBankEntries> store = loadedOrNewBankEntries(sharedBankEntriesPath());
+    static const std::shared_ptr<ZVNSharedBankEntries> store =
+        loadedOrNewBankEntries(sharedBankEntriesPath());
     return *store;
 }
 
@@ -177,7 +205,7 @@ const ArchiveLimits& ZVNSharedBankEntries::archiveLimits()
 }
 
 std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(const QString& path,
-                                                                             QString* error, bool* missing)
+                                                                              QString* error, bool* missing)
 {
     if (missing)
         *missing = false;
@@ -209,8 +237,8 @@ std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(co
     return store;
 }
 
-std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::bankEntriesWithArchivedData(const QByteArray& data,
-                                                                                       QString* error)
+std::shared_ptr<ZVNSharedBankEntries>
+ZVNSharedBankEntries::bankEntriesWithArchivedData(const QByteArray& data, QString* error)
 {
     QString reason;
     auto store = KeyedUnarchiver::unarchivedObjectOfClass<ZVNSharedBankEntries>(secureCodingClasses(), data,
@@ -235,7 +263,7 @@ std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::bankEntriesWithArchi
 }
 
 std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedOrNewBankEntries(const QString& path,
-                                                                                  QString* movedAsidePath)
+                                                                                   QString* movedAsidePath)
 {
     QString error;
     bool missing = false;
@@ -310,10 +338,10 @@ bool ZVNSharedBankEntries::save(QString* error)
         return fail(QStringLiteral("The statement store has no file to be saved to"));
     QString reason;
     auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
-    if (!KeyedArchiver::archiveRootObjectToFile(ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)),
-                                                path_, &reason))
-        return fail(QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1")
-                        .arg(reason));
+    if (!KeyedArchiver::archiveRootObjectToFile(
+            ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), path_, &reason))
+        return fail(
+            QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1").arg(reason));
     return true;
 }
 
@@ -358,8 +386,8 @@ bool ZVNSharedBankEntries::addBankEntry(const ZVNBankEntryPtr& entry)
         return false;
     // A line of another format is matched to a camt.053 line by the account's IBAN: fill it in first.
     if (entry->iban().isEmpty() && !entry->account().isEmpty()) {
-        const QString iban =
-            DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(entry->account(), QString());
+        const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
+            entry->account(), QString());
         if (!iban.isEmpty() && iban != entry->account())
             entry->setIban(iban);
     }
@@ -416,16 +444,18 @@ void ZVNSharedBankEntries::setAllBankEntries(const EntryList& entries)
     }
 }
 
-// --- Indexes -------------------------------------------------------------------------------------------------
+// --- Indexes
+// -------------------------------------------------------------------------------------------------
 
 const QStringList& ZVNSharedBankEntries::attributes()
 {
-    static const QStringList names = {
-        QStringLiteral("amount"),       QStringLiteral("currency"),         QStringLiteral("balance"),
-        QStringLiteral("date"),         QStringLiteral("dateValue"),        QStringLiteral("dateOfUpdate"),
-        QStringLiteral("account"),      QStringLiteral("iban"),             QStringLiteral("uID"),
-        QStringLiteral("bankEntryQuarter"), QStringLiteral("bankEntryYear"), QStringLiteral("bankEntryMonth"),
-        QStringLiteral("fileName"),     QStringLiteral("file")};
+    static const QStringList names = {QStringLiteral("amount"),        QStringLiteral("currency"),
+                                      QStringLiteral("balance"),       QStringLiteral("date"),
+                                      QStringLiteral("dateValue"),     QStringLiteral("dateOfUpdate"),
+                                      QStringLiteral("account"),       QStringLiteral("iban"),
+                                      QStringLiteral("uID"),           QStringLiteral("bankEntryQuarter"),
+                                      QStringLiteral("bankEntryYear"), QStringLiteral("bankEntryMonth"),
+                                      QStringLiteral("fileName"),      QStringLiteral("file")};
     return names;
 }
 
@@ -448,7 +478,8 @@ QString ZVNSharedBankEntries::ibanForEntry(const ZVNBankEntry& entry) const
         return entry.iban();
     if (entry.account().isEmpty())
         return QString();
-    return DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(entry.account(), QString());
+    return DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(entry.account(),
+                                                                                     QString());
 }
 
 void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
@@ -474,21 +505,26 @@ void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
     }
     indexParsedFile(entry->fileName(), entry->bank(), entry->account(),
                     "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
-    indexParsedFile(entry->fileName(), entry->bank(), iban, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
+    indexParsedFile(entry->fileName(), entry->bank(), iban,
+                    "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
 }
 
-void ZVNSharedBankEntries::indexParsedFile(const QString& fileName, const QString& bank, const QString& account,
-                                           const char* context)
+void ZVNSharedBankEntries::indexParsedFile(const QString& fileName, const QString& bank,
+                                           const QString& account, const char* context)
 {
     if (fileName.isNull() || bank.isNull() || account.isNull()) {
-        if (quietIndexing_)
+        // One report per file and account: the entries of one statement file all lack the same value,
+        // and each report saves the error log.
+        const QString key = QString::fromLatin1(context) + u'\n' + fileName + u'\n' + bank + u'\n' + account;
+        if (quietIndexing_ || reportedMissing_.contains(key))
             return;
+        reportedMissing_.insert(key);
         report(QStringLiteral("Element was nil. File: %1, Bank: %2, %3: %4")
                    .arg(fileName.isNull() ? QStringLiteral("(null)") : fileName,
                         bank.isNull() ? QStringLiteral("(null)") : bank,
-                        QString::fromLatin1(qstrcmp(context, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]")
-                                                ? "Account"
-                                                : "IBAN"),
+                        QString::fromLatin1(
+                            qstrcmp(context, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]") ? "Account"
+                                                                                                   : "IBAN"),
                         account.isNull() ? QStringLiteral("(null)") : account),
                context);
         return;
@@ -605,7 +641,8 @@ bool ZVNSharedBankEntries::waitWhileIndexing(int timeoutMs) const
         indexingEnded_.wait(lock, [this] { return !isIndexing_; });
         return true;
     }
-    return indexingEnded_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !isIndexing_; });
+    return indexingEnded_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return !isIndexing_; });
 }
 
 void ZVNSharedBankEntries::indexBankEntriesOnMainThread()
@@ -628,7 +665,8 @@ bool ZVNSharedBankEntries::hasBankEntriesIndexed() const
 
 void ZVNSharedBankEntries::postAccountBalancesUpdateNotification()
 {
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"));
 }
 
@@ -647,7 +685,8 @@ QStringList ZVNSharedBankEntries::indexedValuesForAttribute(const QString& attri
     return found == index_.constEnd() ? QStringList() : found->keys();
 }
 
-// --- Queries -------------------------------------------------------------------------------------------------
+// --- Queries
+// -------------------------------------------------------------------------------------------------
 
 const std::vector<ZVNBankEntry*>* ZVNSharedBankEntries::indexed(const QString& attribute,
                                                                 const QString& key) const
@@ -659,7 +698,8 @@ const std::vector<ZVNBankEntry*>* ZVNSharedBankEntries::indexed(const QString& a
     return found == values->constEnd() ? nullptr : &*found;
 }
 
-std::vector<ZVNBankEntry*> ZVNSharedBankEntries::entriesFor(const QString& attribute, const QString& value) const
+std::vector<ZVNBankEntry*> ZVNSharedBankEntries::entriesFor(const QString& attribute,
+                                                            const QString& value) const
 {
     if (value != sharedBankEntriesAll()) {
         const auto* found = indexed(attribute, value);
@@ -674,7 +714,8 @@ std::vector<ZVNBankEntry*> ZVNSharedBankEntries::entriesFor(const QString& attri
     return all;
 }
 
-ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::sortedList(const std::vector<ZVNBankEntry*>& entries) const
+ZVNSharedBankEntries::EntryList
+ZVNSharedBankEntries::sortedList(const std::vector<ZVNBankEntry*>& entries) const
 {
     std::vector<ZVNBankEntry*> sorted = entries;
     std::sort(sorted.begin(), sorted.end(), sharedBankEntriesOrder);
@@ -690,8 +731,8 @@ QString ZVNSharedBankEntries::allForLocalizedAllValue(const QString& text)
     return text == localizedMiscString(QStringLiteral("everything")) ? sharedBankEntriesAll() : text;
 }
 
-ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForAttributeValue(const QString& attribute,
-                                                                                 const QVariant& value) const
+ZVNSharedBankEntries::EntryList
+ZVNSharedBankEntries::bankEntriesForAttributeValue(const QString& attribute, const QVariant& value) const
 {
     if (attribute.isNull() || !value.isValid())
         return {};
@@ -715,7 +756,7 @@ ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentation(const QString& 
 
 ZVNSharedBankEntries::EntryList
 ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentationZvnData(const QString& account,
-                                                                      const ZVNData* data) const
+                                                                        const ZVNData* data) const
 {
     if (account.isEmpty() || !data)
         return {};
@@ -725,8 +766,9 @@ ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentationZvnData(const QS
     // Entries filed under the form asked for, under the IBAN as their IBAN, and under the IBAN as their
     // account (statements that name the account by its IBAN leave the entry's IBAN field empty).
     std::vector<ZVNBankEntry*> entries;
-    for (const auto* found : {indexed(QStringLiteral("account"), account), indexed(QStringLiteral("iban"), iban),
-                              iban == account ? nullptr : indexed(QStringLiteral("account"), iban)}) {
+    for (const auto* found :
+         {indexed(QStringLiteral("account"), account), indexed(QStringLiteral("iban"), iban),
+          iban == account ? nullptr : indexed(QStringLiteral("account"), iban)}) {
         if (found)
             entries = entries.empty() ? *found : sharedBankEntriesUnion(entries, *found);
     }
@@ -738,8 +780,8 @@ ZVNSharedBankEntries::bankEntriesForAccountWithAnyRepresentationZvnData(const QS
 }
 
 ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForAccountFromTo(const QString& account,
-                                                                                const QDate& from,
-                                                                                const QDate& to) const
+                                                                                  const QDate& from,
+                                                                                  const QDate& to) const
 {
     const auto* found = indexed(QStringLiteral("account"), account);
     if (!found || !from.isValid() || !to.isValid())
@@ -765,7 +807,7 @@ ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYear(const Q
 }
 
 ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearQuarter(const QString& year,
-                                                                              const QString& quarter) const
+                                                                                const QString& quarter) const
 {
     const QString y = allForLocalizedAllValue(year);
     const QString q = allForLocalizedAllValue(quarter);
@@ -777,9 +819,9 @@ ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearQuarter(
     return sortedList(result);
 }
 
-ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearQuarterAccount(const QString& year,
-                                                                                     const QString& quarter,
-                                                                                     const QString& account) const
+ZVNSharedBankEntries::EntryList
+ZVNSharedBankEntries::bankEntriesForYearQuarterAccount(const QString& year, const QString& quarter,
+                                                       const QString& account) const
 {
     const QString y = allForLocalizedAllValue(year);
     const QString q = allForLocalizedAllValue(quarter);
@@ -808,9 +850,9 @@ ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearQuarterA
     return sortedList(result);
 }
 
-ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearMonthAccount(const QString& year,
-                                                                                   const QString& month,
-                                                                                   const QString& account) const
+ZVNSharedBankEntries::EntryList
+ZVNSharedBankEntries::bankEntriesForYearMonthAccount(const QString& year, const QString& month,
+                                                     const QString& account) const
 {
     struct Filter
     {
@@ -836,9 +878,8 @@ ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::bankEntriesForYearMonthAcc
             walked = i;
         }
     }
-    const std::vector<ZVNBankEntry*> all = shortest ? std::vector<ZVNBankEntry*>() : entriesFor(
-                                                                                        attributes()[SBEYear],
-                                                                                        sharedBankEntriesAll());
+    const std::vector<ZVNBankEntry*> all =
+        shortest ? std::vector<ZVNBankEntry*>() : entriesFor(attributes()[SBEYear], sharedBankEntriesAll());
     std::vector<ZVNBankEntry*> result;
     for (ZVNBankEntry* entry : shortest ? *shortest : all) {
         bool matches = true;
@@ -900,8 +941,9 @@ bool ZVNSharedBankEntries::isBankAccountMatched(const QString& account)
     return true;
 }
 
-ZVNBankEntryPtr ZVNSharedBankEntries::searchedBankEntry(const ZVNBankEntryPtr& entry, const QString& attribute,
-                                                        const QVariant& value, bool strictMatch)
+ZVNBankEntryPtr ZVNSharedBankEntries::searchedBankEntry(const ZVNBankEntryPtr& entry,
+                                                        const QString& attribute, const QVariant& value,
+                                                        bool strictMatch)
 {
     if (!entry || attribute.isEmpty())
         return nullptr;
@@ -932,17 +974,19 @@ ZVNBankEntryPtr ZVNSharedBankEntries::searchedBankEntry(const ZVNBankEntryPtr& e
     }
     if (own.metaType() == QMetaType::fromType<QDateTime>()) {
         const QDateTime wanted = value.toDateTime();
-        return wanted.isValid() && wanted.toLocalTime().date() == own.toDateTime().toLocalTime().date() ? entry
-                                                                                                          : nullptr;
+        return wanted.isValid() && wanted.toLocalTime().date() == own.toDateTime().toLocalTime().date()
+                   ? entry
+                   : nullptr;
     }
     return nullptr;
 }
 
-// --- The statements view's selection ---------------------------------------------------------------------------
+// --- The statements view's selection
+// ---------------------------------------------------------------------------
 
 void ZVNSharedBankEntries::setCurrentMyAccountForBankEntriesYearQuarter(const QString& account,
-                                                                       const QString& year,
-                                                                       const QString& quarter)
+                                                                        const QString& year,
+                                                                        const QString& quarter)
 {
     QString name = account;
     if (name.isNull()) {
@@ -985,7 +1029,8 @@ QString ZVNSharedBankEntries::currentYearInBankEntriesForMyAccount(const QString
 QString ZVNSharedBankEntries::currentQuarterInBankEntriesForMyAccount(const QString& name) const
 {
     const auto found = displayed_.constFind(name);
-    return found == displayed_.constEnd() || found->quarter.isNull() ? sharedBankEntriesAll() : found->quarter;
+    return found == displayed_.constEnd() || found->quarter.isNull() ? sharedBankEntriesAll()
+                                                                     : found->quarter;
 }
 
 QString ZVNSharedBankEntries::currentYearInBankEntries()
@@ -1007,7 +1052,8 @@ void ZVNSharedBankEntries::initializeDisplayedBankEntries()
         displayed = Displayed{latest, sharedBankEntriesAll()};
 }
 
-// --- Balances --------------------------------------------------------------------------------------------------
+// --- Balances
+// --------------------------------------------------------------------------------------------------
 
 Decimal ZVNSharedBankEntries::currentBalanceForAccount(const QString& account) const
 {
@@ -1021,10 +1067,12 @@ bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccount(Decimal* b
                                                                       QDateTime* dateUpdated,
                                                                       const QString& account) const
 {
-    return getCurrentBalanceDateDateUpdatedForAccountZvnData(balance, date, dateUpdated, account, currentData());
+    return getCurrentBalanceDateDateUpdatedForAccountZvnData(balance, date, dateUpdated, account,
+                                                             currentData());
 }
 
-bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Decimal* balance, QDateTime* date,
+bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Decimal* balance,
+                                                                             QDateTime* date,
                                                                              QDateTime* dateUpdated,
                                                                              const QString& account,
                                                                              const ZVNData* data) const
@@ -1039,10 +1087,9 @@ bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Dec
     if (entries.isEmpty() || data->areExtractsForAccountLocked(account))
         return false;
     // The newest entry in natural order: one pass, no sort.
-    const ZVNBankEntryPtr& newest =
-        *std::max_element(entries.begin(), entries.end(), [](const ZVNBankEntryPtr& a, const ZVNBankEntryPtr& b) {
-            return a->compare(*b) < 0;
-        });
+    const ZVNBankEntryPtr& newest = *std::max_element(
+        entries.begin(), entries.end(),
+        [](const ZVNBankEntryPtr& a, const ZVNBankEntryPtr& b) { return a->compare(*b) < 0; });
     if (balance)
         *balance = newest->balance().value_or(Decimal::zero());
     if (date)
@@ -1052,7 +1099,8 @@ bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Dec
     return true;
 }
 
-// --- Keyed archive ---------------------------------------------------------------------------------------------
+// --- Keyed archive
+// ---------------------------------------------------------------------------------------------
 
 void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
 {
@@ -1163,8 +1211,9 @@ bool ZVNSharedBankEntries::initWithCoder(KeyedUnarchiver& coder)
     hasCheckedIbans_ = checked.toBool();
     highestEntryID_ = coder.decodeStringForKey("highestEntryID");
     const ArchiveValue version = coder.decodeObjectForKey("version");
-    version_ = version.kind() == ArchiveValue::Kind::Integer ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
-                                                             : 0;
+    version_ = version.kind() == ArchiveValue::Kind::Integer
+                   ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
+                   : 0;
     const ArchiveValue iso = coder.decodeObjectForKey("isoAndNoIsoIndex");
     isoAndNoIsoIndex_ = iso.toDictionary() ? iso : ArchiveValue(ArchiveDictionary::make(true));
     return !coder.hasFailed();

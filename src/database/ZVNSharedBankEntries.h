@@ -51,8 +51,8 @@ public:
     static ZVNSharedBankEntries& sharedBankEntries();
     // The store read from a file; null when the file is missing (`missing` set) or cannot be read (the
     // reason in `error`).
-    static std::shared_ptr<ZVNSharedBankEntries> loadedBankEntries(const QString& path, QString* error = nullptr,
-                                                                   bool* missing = nullptr);
+    static std::shared_ptr<ZVNSharedBankEntries>
+    loadedBankEntries(const QString& path, QString* error = nullptr, bool* missing = nullptr);
     // The store an archive holds, its index rebuilt; null with the reason in `error`. Saves nothing.
     static std::shared_ptr<ZVNSharedBankEntries> bankEntriesWithArchivedData(const QByteArray& data,
                                                                              QString* error = nullptr);
@@ -89,14 +89,12 @@ public:
     // From any thread: the entries are added on the main thread (queued), the index rebuilt and the store
     // saved; `done` then runs there with the number of entries added.
     static void handOverBankEntries(EntryList entries, std::function<void(int added)> done = {});
-    const ZVNBankEntrySet& allBankEntries() const
-    {
-        return entries_;
-    }
+    const ZVNBankEntrySet& allBankEntries() const { return entries_; }
     qsizetype count() const { return qsizetype(entries_.size()); }
     void setAllBankEntries(const EntryList& entries);
 
-    // --- Queries (sorted: by the entries' natural order) ------------------------------------------------------
+    // --- Queries (sorted: by the entries' natural order)
+    // ------------------------------------------------------
     EntryList bankEntriesForAttributeValue(const QString& attribute, const QVariant& value) const;
     EntryList bankEntriesForAccountWithAnyRepresentation(const QString& account) const;
     EntryList bankEntriesForAccountWithAnyRepresentationZvnData(const QString& account,
@@ -119,7 +117,8 @@ public:
     static ZVNBankEntryPtr searchedBankEntry(const ZVNBankEntryPtr& entry, const QString& attribute,
                                              const QVariant& value, bool strictMatch);
 
-    // --- The statements view's selection ---------------------------------------------------------------------
+    // --- The statements view's selection
+    // ---------------------------------------------------------------------
     void setCurrentMyAccountForBankEntriesYearQuarter(const QString& account, const QString& year,
                                                       const QString& quarter);
     QString currentMyAccountForBankEntries();
@@ -129,7 +128,8 @@ public:
     QString currentQuarterInBankEntries();
     void initializeDisplayedBankEntries();
 
-    // --- Balances ---------------------------------------------------------------------------------------------
+    // --- Balances
+    // ---------------------------------------------------------------------------------------------
     Decimal currentBalanceForAccount(const QString& account) const;
     bool getCurrentBalanceDateDateUpdatedForAccount(Decimal* balance, QDateTime* date, QDateTime* dateUpdated,
                                                     const QString& account) const;
@@ -137,7 +137,8 @@ public:
                                                            QDateTime* dateUpdated, const QString& account,
                                                            const ZVNData* data) const;
 
-    // --- Indexes ----------------------------------------------------------------------------------------------
+    // --- Indexes
+    // ----------------------------------------------------------------------------------------------
     static const QStringList& attributes();
     void indexBankEntry(const ZVNBankEntryPtr& entry);
     void clearIndexedBankEntries();
@@ -156,7 +157,8 @@ public:
     // The number of values of an attribute in the index; for tests and the views' pop-ups.
     QStringList indexedValuesForAttribute(const QString& attribute) const;
 
-    // --- Switches -------------------------------------------------------------------------------------------
+    // --- Switches
+    // -------------------------------------------------------------------------------------------
     QString highestEntryID() const { return highestEntryID_; }
     void setHighestEntryID(const QString& value) { highestEntryID_ = value; }
     int version() const { return version_; }
@@ -173,7 +175,8 @@ public:
     // True when an unreadable file could not be moved aside: nothing may be written over it.
     bool refusesSaving() const { return refusesSaving_; }
 
-    // --- Keyed archive --------------------------------------------------------------------------------------
+    // --- Keyed archive
+    // --------------------------------------------------------------------------------------
     static QString staticArchiveClassName() { return QStringLiteral("ZVNSharedBankEntries"); }
     QString archiveClassName() const override { return staticArchiveClassName(); }
     void encodeWithCoder(KeyedArchiver& coder) const override;
@@ -200,9 +203,10 @@ private:
     static void report(const QString& text, const char* context);
 
     ZVNBankEntrySet entries_;
-    QHash<QString, ValueIndex> index_;                    // attribute (and "text") -> value -> entries
+    QHash<QString, ValueIndex> index_; // attribute (and "text") -> value -> entries
     QSet<const ZVNBankEntry*> indexedEntries_;
     QHash<QString, QHash<QString, QSet<QString>>> parsedFiles_;
+    QSet<QString> reportedMissing_; // parsed-file records already reported as incomplete
     QString currentMyAccount_;
     QHash<QString, Displayed> displayed_;
     ArchiveValue isoAndNoIsoIndex_; // kept as read
@@ -216,6 +220,6 @@ private:
     bool quietIndexing_ = false; // rebuilding the index of a store just read reports nothing
     mutable std::mutex indexingMutex_;
     mutable std::condition_variable indexingEnded_;
-    bool isIndexing_ = false;     // guarded by indexingMutex_
+    bool isIndexing_ = false;        // guarded by indexingMutex_
     bool hasIndexedEntries_ = false; // guarded by indexingMutex_
 };

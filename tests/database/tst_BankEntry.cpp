@@ -6,11 +6,11 @@
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DatabaseServicesProvider.h"
-#include "rules/AccountRules.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "rules/AccountRules.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/iso20022/ZVNCamt053Parser.h"
 
@@ -28,7 +28,8 @@ class BankEntryTestServices : public DatabaseServicesProvider
 public:
     QString myIBANForAccountWithAnyRepresentation(const QString& account, const QString&) const override
     {
-        return account == QLatin1String("0011-6238.529.57") ? QStringLiteral("CH9300762011623852957") : QString();
+        return account == QLatin1String("0011-6238.529.57") ? QStringLiteral("CH9300762011623852957")
+                                                            : QString();
     }
 };
 
@@ -57,8 +58,8 @@ BankEntryRecord bankEntryTestRecord()
 
 QByteArray bankEntryTestMT940(const QByteArray& account, const QByteArray& lines, const QByteArray& closing)
 {
-    return ":20:STARTUMS\n:25:" + account + "\n:28C:1/1\n:60F:C210104CHF100,00\n" + lines + ":62F:C" + closing +
-           "\n";
+    return ":20:STARTUMS\n:25:" + account + "\n:28C:1/1\n:60F:C210104CHF100,00\n" + lines + ":62F:C" +
+           closing + "\n";
 }
 
 BankEntryRecords bankEntryTestReadMT940(const QString& folder, const QString& name, const QByteArray& text)
@@ -70,7 +71,7 @@ BankEntryRecords bankEntryTestReadMT940(const QString& folder, const QString& na
     file.write(text);
     file.close();
     auto reader = ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(path, QStringLiteral("BCGE"),
-                                                                         QStringLiteral("german"));
+                                                                          QStringLiteral("german"));
     if (!reader)
         return {};
     reader->setReportsToErrorLog(false);
@@ -100,9 +101,11 @@ BankEntryRecords bankEntryTestReadCamt(const QByteArray& entries)
 QByteArray bankEntryTestCamtEntry(const QByteArray& amount, const QByteArray& sign, const QByteArray& day,
                                   const QByteArray& reference)
 {
-    return "<Ntry><Amt Ccy=\"CHF\">" + amount + "</Amt><CdtDbtInd>" + sign + "</CdtDbtInd><Sts>BOOK</Sts>"
-           "<BookgDt><Dt>" + day + "</Dt></BookgDt><ValDt><Dt>" + day + "</Dt></ValDt><AcctSvcrRef>" +
-           reference + "</AcctSvcrRef></Ntry>\n";
+    return "<Ntry><Amt Ccy=\"CHF\">" + amount + "</Amt><CdtDbtInd>" + sign +
+           "</CdtDbtInd><Sts>BOOK</Sts>"
+           "<BookgDt><Dt>" +
+           day + "</Dt></BookgDt><ValDt><Dt>" + day + "</Dt></ValDt><AcctSvcrRef>" + reference +
+           "</AcctSvcrRef></Ntry>\n";
 }
 
 } // namespace
@@ -273,7 +276,8 @@ private slots:
                                "210106CHF110,00"));
         QCOMPARE(first.size(), 3);
         // The two rents of one day differ by the running balance after each.
-        QVERIFY(!ZVNBankEntry::bankEntryWithRecord(first[1])->isEqual(*ZVNBankEntry::bankEntryWithRecord(first[2])));
+        QVERIFY(!ZVNBankEntry::bankEntryWithRecord(first[1])->isEqual(
+            *ZVNBankEntry::bankEntryWithRecord(first[2])));
         // The second file repeats the first day and adds one more booking.
         const BankEntryRecords second = bankEntryTestReadMT940(
             dir.path(), QStringLiteral("b.sta"),
@@ -380,8 +384,8 @@ private slots:
         QString error;
         const QByteArray data = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(entry), &error);
         QVERIFY2(!data.isEmpty(), qPrintable(error));
-        auto read = KeyedUnarchiver::unarchivedObjectOfClass<ZVNBankEntry>(ZVNBankEntry::secureCodingClasses(),
-                                                                           data, &error);
+        auto read = KeyedUnarchiver::unarchivedObjectOfClass<ZVNBankEntry>(
+            ZVNBankEntry::secureCodingClasses(), data, &error);
         QVERIFY2(read, qPrintable(error));
         QVERIFY(read->isEqual(*entry));
         QCOMPARE(read->uID(), entry->uID());
@@ -391,9 +395,11 @@ private slots:
         QCOMPARE(read->duplicated(), std::optional<qint64>(2));
         QCOMPARE(read->dateOfUpdate(), r.dateOfUpdate);
         QVERIFY(!read->dateOfExtract().isValid());
-        for (const char* key : {"msgId", "pmtInfId", "endToEndId", "attachementName", "ntryRef", "acctSvcrRef",
-                                "iban", "currency", "text", "detailedText", "account", "fileName"})
-            QCOMPARE(read->valueForKey(QString::fromLatin1(key)), entry->valueForKey(QString::fromLatin1(key)));
+        for (const char* key :
+             {"msgId", "pmtInfId", "endToEndId", "attachementName", "ntryRef", "acctSvcrRef", "iban",
+              "currency", "text", "detailedText", "account", "fileName"})
+            QCOMPARE(read->valueForKey(QString::fromLatin1(key)),
+                     entry->valueForKey(QString::fromLatin1(key)));
         QVERIFY(*read->balance() == *Decimal::fromString(QStringLiteral("1000.50")));
         QCOMPARE(read->version(), 2);
     }

@@ -5,6 +5,7 @@
 #include "binder/ZVNData.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
@@ -96,7 +97,7 @@ private slots:
         QTest::newRow("by name") << "Main"
                                  << "900.00" << QDate(2024, 3, 10);
         QTest::newRow("by account number") << "0011-6238.529.57"
-                                            << "900.00" << QDate(2024, 3, 10);
+                                           << "900.00" << QDate(2024, 3, 10);
         QTest::newRow("other account") << sharedEntriesTestOtherIban << "70.00" << QDate(2024, 2, 1);
         QTest::newRow("unknown account") << "CH0200762000000000077"
                                          << "0" << QDate();
@@ -114,8 +115,8 @@ private slots:
              {sharedEntriesTestEntry(a, QDate(2024, 3, 1), QDate(2024, 3, 20), "10.00", "111.00"),
               sharedEntriesTestEntry(a, QDate(2024, 3, 10), QDate(2024, 3, 12), "-100.00", "900.00"),
               sharedEntriesTestEntry(a, QDate(2024, 3, 10), QDate(2024, 3, 10), "-50.00", "1000.00"),
-              sharedEntriesTestEntry(sharedEntriesTestOtherIban, QDate(2024, 2, 1), QDate(2024, 2, 1), "70.00",
-                                     "70.00")}) {
+              sharedEntriesTestEntry(sharedEntriesTestOtherIban, QDate(2024, 2, 1), QDate(2024, 2, 1),
+                                     "70.00", "70.00")}) {
             QVERIFY(store.addBankEntry(entry));
             store.indexBankEntry(entry);
         }
@@ -162,14 +163,18 @@ private slots:
         QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForYearQuarter("2024", "all")),
                  (QStringList{"2.00", "6.00", "3.00", "4.00", "5.00"}));
         // Value days from 2 January to 1 February, both ends included, in value-day order.
-        QCOMPARE(sharedEntriesTestAmounts(store.bankEntriesForAccountFromTo(a, QDate(2024, 1, 2), QDate(2024, 2, 1))),
+        QCOMPARE(sharedEntriesTestAmounts(
+                     store.bankEntriesForAccountFromTo(a, QDate(2024, 1, 2), QDate(2024, 2, 1))),
                  (QStringList{"1.00", "2.00", "3.00", "4.00"}));
         QCOMPARE(store.allYearsInAbstracts(), (QStringList{"2023", "2024"}));
         QCOMPARE(store.latestYearInBankEntries(), QStringLiteral("2024"));
         QCOMPARE(store.highestUID(), entries[4]->uID());
-        QCOMPARE(store.bankEntriesForAttributeValue("amount", QVariant::fromValue(*Decimal::fromString("3"))).size(),
+        QCOMPARE(store.bankEntriesForAttributeValue("amount", QVariant::fromValue(*Decimal::fromString("3")))
+                     .size(),
                  1);
         QCOMPARE(store.bankEntriesForAttributeValue("account", "all").size(), 6);
+        // The pop-up item for every year stands for "all".
+        QCOMPARE(store.bankEntriesForYearQuarter(localizedMiscString("everything"), "Q1").size(), 4);
     }
 
     // Words of three characters or more are filed; the same entry added twice is one entry.
@@ -190,8 +195,8 @@ private slots:
         QVERIFY(store.bankEntriesForWord("X").isEmpty());
         QCOMPARE(store.parsedFiles().value("UBS").value(sharedEntriesTestIban),
                  QSet<QString>{"s-2024-01-05.sta"});
-        QVERIFY(ZVNSharedBankEntries::searchedBankEntry(entry, "amount", QVariant::fromValue(*Decimal::fromString("-2")),
-                                                        false));
+        QVERIFY(ZVNSharedBankEntries::searchedBankEntry(
+            entry, "amount", QVariant::fromValue(*Decimal::fromString("-2")), false));
         QVERIFY(ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", false));
         QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "HLUNG", false));
         QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", true));
@@ -204,12 +209,12 @@ private slots:
         const QString path = dir.filePath("SharedBankEntries");
         auto store = ZVNSharedBankEntries::loadedOrNewBankEntries(path);
         QCOMPARE(store->count(), 0);
-        const auto flagged = sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5),
-                                                    "2.00", "3");
+        const auto flagged =
+            sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3");
         flagged->setFlag(true);
         store->addBankEntry(flagged);
-        store->addBankEntry(
-            sharedEntriesTestEntry(sharedEntriesTestOtherIban, QDate(2023, 5, 5), QDate(2023, 5, 6), "-7.10", "-1"));
+        store->addBankEntry(sharedEntriesTestEntry(sharedEntriesTestOtherIban, QDate(2023, 5, 5),
+                                                   QDate(2023, 5, 6), "-7.10", "-1"));
         for (const ZVNBankEntryPtr& entry : store->allBankEntries())
             store->indexBankEntry(entry);
         store->setCurrentMyAccountForBankEntriesYearQuarter("Main", "2024", "Q1");
@@ -244,12 +249,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not an archive") << QByteArray("garbage");
-        QTest::newRow("another root class")
-            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>$archiver</key><string>"
-                          "NSKeyedArchiver</string><key>$version</key><integer>100000</integer><key>$top</key>"
-                          "<dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
-                          "<key>$objects</key><array><string>$null</string><string>x</string></array></dict>"
-                          "</plist>");
+        QTest::newRow("another root class") << QByteArray(
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>$archiver</key><string>"
+            "NSKeyedArchiver</string><key>$version</key><integer>100000</integer><key>$top</key>"
+            "<dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+            "<key>$objects</key><array><string>$null</string><string>x</string></array></dict>"
+            "</plist>");
     }
     void unreadableFileIsSetAside()
     {
@@ -291,7 +296,8 @@ private slots:
         }
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         auto store = ZVNSharedBankEntries::loadedOrNewBankEntries(path);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(store->refusesSaving());
         store->addBankEntry(
             sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3"));
@@ -314,8 +320,8 @@ private slots:
         auto future = QtConcurrent::run([&] {
             ZVNSharedBankEntries::EntryList entries;
             for (int day = 1; day <= 3; ++day)
-                entries << sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2020, 6, day), QDate(2020, 6, day),
-                                                  "1.00", "1");
+                entries << sharedEntriesTestEntry(sharedEntriesTestIban, QDate(2020, 6, day),
+                                                  QDate(2020, 6, day), "1.00", "1");
             entries << entries.first(); // the same booking twice
             ZVNSharedBankEntries::handOverBankEntries(entries, [&](int count) {
                 addedOn = QThread::currentThread();

@@ -1,0 +1,179 @@
+// links: zv_database
+// A shared statement store of 200,000 entries over 20 own accounts (two bank files a month per account,
+// three years): loading it from its file (reading, decoding, rebuilding the index) and saving it (archiving
+// and the atomic write), each under 1 s; the current balance of one account and the entries of one
+// account's month, each under 10 ms.
+#include "binder/ZVNData.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/DatabaseServicesProvider.h"
+#include "model/MyAccount.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const int kEntries = qEnvironmentVariableIntValue("ZV_BENCH_RECORDS") > 0
+                         ? qEnvironmentVariableIntValue("ZV_BENCH_RECORDS")
+                         : 200000;
+constexpr int kAccounts = 20;
+
+QString benchIban(int account)
+{
+    // Valid Swiss IBANs are not needed: the accounts are named by these texts throughout.
+    return QStringLiteral("CH%1007620116238529%2").arg(10 + account).arg(account, 2, 10, QLatin1Char('0'));
+}
+
+// The registry of own accounts: knows the twenty accounts by their IBAN.
+class BenchRegistry : public DatabaseServicesProvider
+{
+public:
+    QString myIBANForAccountWithAnyRepresentation(const QString& account, const QString&) const override
+    {
+        return account.startsWith(QLatin1String("CH")) && account.size() == 21 ? account : QString();
+    }
+};
+
+std::shared_ptr<ZVNData> benchBinder()
+{
+    static const auto data = [] {
+        auto binder = std::make_shared<ZVNData>();
+        for (int a = 0; a < kAccounts; ++a) {
+            auto account = MyAccount::create();
+            account->setMyAccountName(QStringLiteral("Account %1").arg(a));
+            account->setMyIBAN(benchIban(a));
+            binder->allMyAccounts().append(account);
+        }
+        binder->indexMyAccounts(binder->allMyAccounts());
+        return binder;
+    }();
+    return data;
+}
+
+std::shared_ptr<ZVNSharedBankEntries> benchStore()
+{
+    static const QStringList texts = {QStringLiteral("Gutschrift Muster AG Rechnung"),
+                                      QStringLiteral("Lastschrift Energie Werke Zaehler"),
+                                      QStringLiteral("Miete Wohnung Bahnhofstrasse"),
+                                      QStringLiteral("Kartenzahlung Laden Zuerich"), QStringLiteral("Zins")};
+    auto store = std::make_shared<ZVNSharedBankEntries>();
+    const QDate first(2022, 1, 1);
+    const int perAccount = kEntries / kAccounts;
+    for (int a = 0; a < kAccounts; ++a) {
+        Decimal balance = Decimal(10000);
+        for (int i = 0; i < perAccount; ++i) {
+            const QDate day = first.addDays(i * 1095 / perAccount);
+            BankEntryRecord r;
+            r.creationDate = day.startOfDay();
+            r.date = day.startOfDay();
+            r.dateValue = day.addDays(i % 3).startOfDay();
+            const Decimal amount =
+                *Decimal::fromParts(Decimal::Mantissa((i * 7919 + a) % 500000 + 100), -2, i % 3 == 0);
+            balance = balance + amount;
+            r.amount = amount;
+            r.balance = balance;
+            r.currency = QStringLiteral("CHF");
+            r.text = texts[i % texts.size()];
+            r.detailedText =
+                QStringLiteral("Referenz %1 Zahlung an Muster AG, Bahnhofstrasse %2, 8001 Zuerich")
+                    .arg(i)
+                    .arg(i % 90);
+            r.account = benchIban(a);
+            r.bank = QStringLiteral("UBS");
+            r.fileName =
+                QStringLiteral("%1-%2.sta").arg(day.toString(QStringLiteral("yyyyMM"))).arg(day.day() / 16);
+            if (i % 2 == 0)
+                r.acctSvcrRef = QStringLiteral("REF-%1-%2").arg(a).arg(i);
+            store->addBankEntry(ZVNBankEntry::bankEntryWithRecord(std::move(r)));
+        }
+    }
+    for (const ZVNBankEntryPtr& entry : store->allBankEntries())
+        store->indexBankEntry(entry);
+    return store;
+}
+
+void BM_SaveStore(benchmark::State& state)
+{
+    const auto store = benchStore();
+    QTemporaryDir folder;
+    store->setPath(folder.filePath(QStringLiteral("SharedBankEntries")));
+    for (auto _ : state) {
+        QString error;
+        if (!store->save(&error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.counters["file_MB"] = double(QFile(store->path()).size()) / 1048576.0;
+    state.counters["entries"] = double(store->count());
+}
+BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadStore(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("SharedBankEntries"));
+    {
+        const auto store = benchStore();
+        store->setPath(path);
+        store->setHasCheckedIbans(true);
+        store->save();
+    }
+    qsizetype count = 0;
+    for (auto _ : state) {
+        QString error;
+        const auto store = ZVNSharedBankEntries::loadedBankEntries(path, &error);
+        if (!store)
+            state.SkipWithError(qPrintable(error));
+        else
+            count = store->count();
+        benchmark::DoNotOptimize(store);
+    }
+    state.counters["entries"] = double(count);
+}
+BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CurrentBalance(benchmark::State& state)
+{
+    static const auto store = benchStore();
+    const auto binder = benchBinder();
+    int account = 0;
+    for (auto _ : state) {
+        Decimal balance;
+        if (!store->getCurrentBalanceDateDateUpdatedForAccountZvnData(
+                &balance, nullptr, nullptr, QStringLiteral("Account %1").arg(account), binder.get()))
+            state.SkipWithError("no balance");
+        benchmark::DoNotOptimize(balance);
+        account = (account + 7) % kAccounts;
+    }
+}
+BENCHMARK(BM_CurrentBalance)->Unit(benchmark::kMillisecond);
+
+void BM_EntriesOfAMonth(benchmark::State& state)
+{
+    static const auto store = benchStore();
+    int step = 0;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const auto entries = store->bankEntriesForYearMonthAccount(
+            QString::number(2022 + step % 3), QString::number(1 + step % 12), benchIban(step % kAccounts));
+        found = entries.size();
+        benchmark::DoNotOptimize(found);
+        ++step;
+    }
+    state.counters["entries_per_month"] = double(found);
+}
+BENCHMARK(BM_EntriesOfAMonth)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    BenchRegistry registry;
+    DatabaseServicesProvider::install(&registry);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
