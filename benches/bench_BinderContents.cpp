@@ -7,11 +7,13 @@
 #include "database/ZVNBinderSharedStoresAdapter.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
+#include "foundation/AccountRulesProvider.h"
 #include "foundation/Localization.h"
 #include "model/AllPayments.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "rules/AccountRules.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -51,8 +53,9 @@ std::shared_ptr<ZVNData> contentsBinder()
         group->setGroupName(QStringLiteral("Group %1").arg(g));
         data->addBenGroup(group);
         for (int b = 0; b < 10; ++b)
-            data->moveBeneficiaryIntoBenGroup(data->beneficiaryWithName(QStringLiteral("Beneficiary %1").arg(g * 10 + b)),
-                                              group->groupName());
+            data->moveBeneficiaryIntoBenGroup(
+                data->beneficiaryWithName(QStringLiteral("Beneficiary %1").arg(g * 10 + b)),
+                group->groupName());
     }
     PaymentList list;
     const QDateTime base(QDate(2019, 1, 1), QTime(8, 0), Qt::UTC);
@@ -90,7 +93,8 @@ void BM_Beneficiaries(benchmark::State& state)
         benchmark::DoNotOptimize(data->allPaymentsInGroup(unfiled).size());
         benchmark::DoNotOptimize(data->groupNamesForBeneficiary(QStringLiteral("Beneficiary 42")).size());
         benchmark::DoNotOptimize(data->allBenGroupsAndUnfiledBeneficiaries().size());
-        benchmark::DoNotOptimize(data->allBeneficiariesWithIban(QStringLiteral("CH93007620116238 10042")).size());
+        benchmark::DoNotOptimize(
+            data->allBeneficiariesWithIban(QStringLiteral("CH93007620116238 10042")).size());
     }
 }
 BENCHMARK(BM_Beneficiaries)->Unit(benchmark::kMillisecond);
@@ -99,7 +103,8 @@ void BM_MyAccounts(benchmark::State& state)
 {
     const auto& data = sharedContentsBinder();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(data->myAccountWithAnyAccountRepresentation(QStringLiteral("ch93 0076 2011 6238 5295 3")));
+        benchmark::DoNotOptimize(
+            data->myAccountWithAnyAccountRepresentation(QStringLiteral("ch93 0076 2011 6238 5295 3")));
         benchmark::DoNotOptimize(data->myAccountWithAnyAccountRepresentation(QStringLiteral("00762")));
         benchmark::DoNotOptimize(data->allMyAccountsNames().size());
     }
@@ -126,8 +131,10 @@ void BM_Periods(benchmark::State& state)
         benchmark::DoNotOptimize(data->paymentsInYearQuarterWithCurrency("2020", "Q2", "CHF").size());
         benchmark::DoNotOptimize(data->paymentsInYearQuarterWithCurrency("all", "", "EUR").size());
         benchmark::DoNotOptimize(
-            data->paymentsInYearQuarterWithCurrencyForGroup("2021", "Q1", "", localizedUnfiledGroupName()).size());
-        benchmark::DoNotOptimize(data->paymentsInYearQuarterWithCurrencyForMyAccount("2020", "", "", "Account 2").size());
+            data->paymentsInYearQuarterWithCurrencyForGroup("2021", "Q1", "", localizedUnfiledGroupName())
+                .size());
+        benchmark::DoNotOptimize(
+            data->paymentsInYearQuarterWithCurrencyForMyAccount("2020", "", "", "Account 2").size());
         benchmark::DoNotOptimize(data->allYearsForGraphs().size());
     }
 }
@@ -135,8 +142,14 @@ BENCHMARK(BM_Periods)->Unit(benchmark::kMillisecond);
 
 // The binder's accounts as the balances view needs them (in a menu, with bank connections, two of them
 // downloading), and a statement store of as many entries as payments, spread over the accounts and years.
+struct ContentsRules : AccountRulesProvider
+{
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+};
+
 struct ContentsStores
 {
+    ContentsRules rules;
     ZVNSharedBankEntries entries;
     ZVNSharedMyAccountsManager registry;
     ZVNBinderSharedStoresAdapter adapter{&entries, &registry};
@@ -174,6 +187,8 @@ ContentsStores& sharedContentsStores()
                 made->entries.indexBankEntry(entry);
         }
         BinderSharedStores::install(&made->adapter);
+        // The download folders are named after the IBANs.
+        AccountRulesProvider::install(&made->rules);
         return made;
     }();
     return *stores;
@@ -206,8 +221,8 @@ void BM_AccountQuestions(benchmark::State& state)
     const auto& data = sharedContentsBinder();
     for (auto _ : state) {
         benchmark::DoNotOptimize(data->bankDownloadsDirectories().size());
-        benchmark::DoNotOptimize(data->shortNameOfConnectionInterfaceIDIfImplementedOfMyaccountNamed(
-            QStringLiteral("Account 1")));
+        benchmark::DoNotOptimize(
+            data->shortNameOfConnectionInterfaceIDIfImplementedOfMyaccountNamed(QStringLiteral("Account 1")));
         benchmark::DoNotOptimize(data->allCurrentMyAccountsHavingEDocuments().size());
         benchmark::DoNotOptimize(
             data->myAccountsForBankConnectionForBankContract(QStringLiteral("RAIF"), QString()));
