@@ -8,6 +8,7 @@
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNBinderLists.h"
+#include "database/ZVNBinderSharedStoresAdapter.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNLock.h"
@@ -57,12 +58,15 @@ ZVNAppController::ZVNAppController(QObject* parent)
 {
     appControllerShared() = this;
     ZVNDocumentHost::install(this);
+    BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
 }
 
 ZVNAppController::~ZVNAppController()
 {
     if (&ZVNDocumentHost::current() == this)
         ZVNDocumentHost::install(nullptr);
+    if (&BinderSharedStores::current() == &ZVNBinderSharedStoresAdapter::sharedAdapter())
+        BinderSharedStores::install(nullptr);
 }
 
 ZVNAppController* ZVNAppController::sharedAppController()

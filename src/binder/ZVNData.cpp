@@ -50,6 +50,9 @@ void ZVNData::registerObservers()
     // never file each other's payments.
     observerTokens_.push_back(NotificationCenter::defaultCenter().addObserver(
         kIndexNotification, nullptr, nullptr, [this](const Notification& n) { indexPayment(n); }));
+    observerTokens_.push_back(NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"), nullptr, nullptr,
+        [this](const Notification&) { refreshAccountsInfos(); }));
 }
 
 // --- Resets -----------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "model/BinderData.h"
 #include "platform/ArchiveObject.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -26,6 +27,7 @@
 #include <optional>
 
 class BenGroup;
+class Decimal;
 class MyAccount;
 class ZVNBankLogins;
 class ZVNDocPrefs;
@@ -409,6 +411,43 @@ public:
     // lacks join the list, the name index and the menu; when any did, the own-accounts window is asked
     // for. An account named like one of the binder's never replaces it.
     DesktopAccountsImport loadMyAccountsFromDesktop();
+
+    // --- Balances view and the shared stores ------------------------------------------------------------
+    // Defined in ZVNDataBalances.cpp. The shared stores are reached through BinderSharedStores.
+    // The rows of the balances view, rebuilt from the own accounts in the user's order: under "all" and
+    // "wantingDownload" a map bank -> {"logo", "logoName", "accounts": rows}; each row holds the plain texts
+    // "accountNameAndCurrency", "total", "bank", "account" ("" without IBAN) and "myAccountName", and the
+    // flags "wantsDownload" and "isInactive". Beside them "sortedMyAccountNames", "sortedBanks", "gap",
+    // "interLinesSpacing", "lineHeight", "logoHeight", "heigthForBank" (bank -> height) and
+    // "frameHeightForInfos". A bank's logo is the resource path of its picture, "" where none is shipped
+    // (the view then draws the bank's name, see ZVNBankLogos), and "logoName" the picture's name.
+    void refreshAccountsInfos();
+    const QVariantMap& accountsInfos() const { return accountsInfos_; }
+    QVariantMap accountsInfosForAllAccounts() const;
+    // The current balance of the named account as an amount text; "" when none is known.
+    QString amountForAccount(const QString& name) const;
+    // The resource path of the clearing's bank picture; "" when none is shipped.
+    static QString logoForClearing(const QString& clearing);
+    // The balance of the newest statement entry of the own account of that name / found from any written
+    // form; false (and every out-value cleared) when the account is unknown, has no entries or is locked.
+    bool getCurrentBalanceGetDateGetDateUpdatedForAccountNamed(Decimal* balance, QDateTime* date,
+                                                                QDateTime* dateUpdated,
+                                                                const QString& name) const;
+    bool getCurrentBalanceGetDateGetDateUpdatedForAccount(Decimal* balance, QDateTime* date,
+                                                          QDateTime* dateUpdated,
+                                                          const QString& representation) const;
+    // The download folders (created) of the accounts that want downloads and have an IBAN and an
+    // implemented bank connection, in account order.
+    QStringList bankDownloadsDirectories() const;
+    // The bank code of the named account's implemented connection; a null text otherwise.
+    QString shortNameOfConnectionInterfaceIDIfImplementedOfMyaccountNamed(const QString& name) const;
+    // In the user's order, the accounts that have e-documents at their bank or accept imported ones.
+    MyAccountList allCurrentMyAccountsHavingEDocuments() const;
+    QStringList allYearsInEDocuments() const;
+    // For each active account of that implemented bank and contract, its identifier at the bank; for one
+    // without, the identifier another binder records for its IBAN, else "ZVN_NOT_FOUND".
+    QStringList myAccountsForBankConnectionForBankContract(const QString& bank,
+                                                           const QString& contract) const;
 
     // --- Payments and orders -----------------------------------------------------------------------------
     // Defined in ZVNDataPayments.cpp. Every change keeps the attribute indexes in step.

@@ -2,6 +2,7 @@
 // own account and order, and the years and currencies its buttons offer.
 #include "binder/ZVNData.h"
 
+#include "binder/BinderSharedStores.h"
 #include "foundation/Localization.h"
 
 #include <QSet>
@@ -301,7 +302,17 @@ QMap<QString, QMap<QString, QVariantMap>> ZVNData::yearsAndCurrenciesForGraph() 
 
 QStringList ZVNData::allYearsForButtons() const
 {
-    return zvnDataPeriodsCountedKeys(itemsForGraphs_.paymentsYear);
+    // A year shows a button as long as payments, statement entries or e-documents of it exist.
+    QStringList years = zvnDataPeriodsCountedKeys(itemsForGraphs_.paymentsYear);
+    const BinderSharedStores& stores = BinderSharedStores::current();
+    for (const QStringList& more : {stores.allYearsInAbstracts(), stores.allYearsInEDocuments()}) {
+        for (const QString& year : more) {
+            if (!year.isEmpty() && year != QLatin1String("all") && !years.contains(year))
+                years.append(year);
+        }
+    }
+    std::sort(years.begin(), years.end());
+    return years;
 }
 
 QStringList ZVNData::allCurrenciesForButtons() const
