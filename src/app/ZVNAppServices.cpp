@@ -86,7 +86,10 @@ public:
     bool isMyAccountWithAnyRepresentationActive(const QString& account) const override
     {
         const ZVNData* data = appServicesCurrentData();
-        return data && !data->myIBANForAccountWithAnyRepresentation(account).isEmpty();
+        if (!data)
+            return false;
+        const QString name = data->myAccountNameWithAnyAccountRepresentation(account);
+        return !name.isEmpty() && data->isMyAccountNamedActive(name);
     }
     void addImportedBankEntries(BankEntryRecords entries) const override
     {

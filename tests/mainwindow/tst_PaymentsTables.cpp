@@ -59,6 +59,7 @@ std::unique_ptr<ZVNDocument> paymentsTablesPictureBinder(const QString& folder)
         if (!payment)
             continue;
         payment->setBenName(QString::fromUtf8(names[i % 10]));
+        payment->setBeneficiary(QString::fromUtf8(names[i % 10]));
         payment->setMyCurrency(i % 5 == 3 ? QStringLiteral("EUR") : QStringLiteral("CHF"));
         payment->setAmount(Decimal::fromParts(Decimal::Mantissa(2450 + 13705 * ((i * 7) % 50)), -2, false));
         payment->setDate(QDateTime(QDate(2026, 1 + i % 12, 1 + (i * 3) % 27), QTime(9, 0)));

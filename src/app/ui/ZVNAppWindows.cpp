@@ -78,6 +78,7 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+    appWindowsScreenshot(mainWindow_.get(), QStringLiteral("main-window"));
 }
 
 QObject* ZVNAppWindows::mainWindow() const
