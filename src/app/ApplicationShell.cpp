@@ -1,14 +1,16 @@
 #include "app/ApplicationShell.h"
 
+#include "app/ZVNAppController.h"
 #include "app/ZVNAppsPreferences.h"
 #include "foundation/ApplicationInfo.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
 #include "paymentfiles/ZVNPain001.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMainWindow>
 #include <cerrno>
 #include <cstdio>
@@ -112,26 +114,44 @@ void configure(QApplication& app)
 
 std::unique_ptr<QMainWindow> createMainWindow()
 {
-    auto window = std::make_unique<QMainWindow>();
+    std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow();
     window->setObjectName(QStringLiteral("mainWindow"));
     window->setWindowTitle(ApplicationInfo::displayName());
-    window->resize(1100, 720);
-    auto* placeholder =
-        new QLabel(QStringLiteral("%1 %2").arg(ApplicationInfo::displayName(), ApplicationInfo::version()));
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setStyleSheet(QStringLiteral("color: #808080; font-size: 20pt;"));
-    placeholder->setObjectName(QStringLiteral("mainWindowPlaceholder"));
-    window->setCentralWidget(placeholder);
+    // What the window asks of the application is answered by the controller running at that moment (none
+    // in the smoke test: then the window's defaults hold). Closing is asked of the application before the
+    // window sees it (ZVNAppWindows), so the window itself neither asks again nor quits a second time.
+    ZVNWindowController::ApplicationHooks hooks;
+    hooks.applicationShouldTerminate = [] { return true; };
+    hooks.terminate = [] {
+        if (!ZVNAppController::sharedAppController())
+            QCoreApplication::quit();
+    };
+    hooks.databaseIsBeingRestored = [] {
+        ZVNAppController* controller = ZVNAppController::sharedAppController();
+        return controller && controller->databaseIsBeingRestored();
+    };
+    hooks.recoveredFromCrash = [] {
+        ZVNAppController* controller = ZVNAppController::sharedAppController();
+        return controller && controller->recoveredFromCrash();
+    };
+    window->controller()->setApplicationHooks(std::move(hooks));
     return window;
 }
 
-void showBinderInMainWindow(QMainWindow& window, const QString& binderName)
+void showBinderInMainWindow(QMainWindow& window, const QString& binderName, ZVNDocument* document)
 {
     window.setProperty("zvnBinderName", binderName);
+    auto* zvnWindow = qobject_cast<ZVNWindow*>(&window);
+    if (zvnWindow && zvnWindow->controller() && document) {
+        // A binder shown again (the same document) keeps the lists as they are.
+        if (zvnWindow->controller()->document() != document)
+            zvnWindow->controller()->setDocument(document);
+        return;
+    }
+    if (zvnWindow && zvnWindow->controller())
+        zvnWindow->controller()->setDocument(nullptr);
     // The desktop adds the application's name to the title.
     window.setWindowTitle(binderName.isEmpty() ? ApplicationInfo::displayName() : binderName);
-    if (auto* placeholder = window.findChild<QLabel*>(QStringLiteral("mainWindowPlaceholder")))
-        placeholder->setText(binderName);
 }
 
 TestActions parseTestActions(const QString& text)

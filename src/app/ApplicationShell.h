@@ -1,5 +1,5 @@
-// Start-up of the application object and the first window. The real main window comes with the
-// main-window work; until then a plain window titled with the application's name stands in.
+// Start-up of the application object and the main window: the window is the main window controller's,
+// made once through createMainWindow and given each binder shown.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,7 @@
 
 class QApplication;
 class QMainWindow;
+class ZVNDocument;
 
 namespace ApplicationShell {
 
@@ -30,8 +31,9 @@ void configure(QApplication& app);
 
 // The main window, not yet shown: the one factory every start-up road makes its main window with.
 std::unique_ptr<QMainWindow> createMainWindow();
-// The main window shows the binder (file name without extension) in its title and content.
-void showBinderInMainWindow(QMainWindow& window, const QString& binderName);
+// The main window shows the binder (file name without extension): its document's payments and title; with
+// no document (none open) the window is emptied and titled with the name.
+void showBinderInMainWindow(QMainWindow& window, const QString& binderName, ZVNDocument* document);
 
 // Runs the application: class load, the controller with its windows, the start-up roads for the files
 // handed on the command line, the event loop, and the clean quit. Returns the exit code.

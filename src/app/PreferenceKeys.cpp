@@ -62,8 +62,8 @@ std::array<PreferenceKey, prefCount> makeTable()
         {Pref::logWindowFrame, "logWindowFrame", T::Text, "ZVNLogWindowASN", "NSWindow Frame ZVNLogWindowASN", R::Unchanged, {}},
         {Pref::updatePanelFrame, "updatePanelFrame", T::Text, "ZVNUpdatePanelASN", "NSWindow Frame ZVNUpdatePanelASN", R::Unchanged, {}},
         // lists
-        {Pref::wantedTableColumnsInInput, "wantedTableColumnsInInput", T::List, "ZVNDefaultTableColumnsOrder56UDKey", "ZVNDefaultTableColumnsOrder5UDKey", R::Clear, {}},
-        {Pref::wantedTableColumnsInArchives, "wantedTableColumnsInArchives", T::List, "ZVNDefaultTableColumnsOrder5UDKeyInArchives", nullptr, R::Clear, {}},
+        {Pref::wantedTableColumnsInInput, "wantedTableColumnsInInput", T::DictionaryList, "ZVNDefaultTableColumnsOrder56UDKey", "ZVNDefaultTableColumnsOrder5UDKey", R::Clear, {}},
+        {Pref::wantedTableColumnsInArchives, "wantedTableColumnsInArchives", T::DictionaryList, "ZVNDefaultTableColumnsOrder5UDKeyInArchives", nullptr, R::Clear, {}},
         {Pref::toolbar1, "toolbar1", T::List, "ZVNToolbar160UDKey", nullptr, R::ToolbarDefaults, PlistValue(1)},
         {Pref::toolbar2, "toolbar2", T::List, "ZVNToolbar260UDKey", nullptr, R::ToolbarDefaults, PlistValue(2)},
         {Pref::toolbar3, "toolbar3", T::List, "ZVNToolbar360UDKey", nullptr, R::ToolbarDefaults, PlistValue(3)},

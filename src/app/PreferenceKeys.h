@@ -83,7 +83,8 @@ enum class Pref : int {
 };
 inline constexpr int prefCount = int(Pref::lastInfoDisplayed) + 1;
 
-enum class PrefType { Flag, Integer, Double, Text, List, Map };
+// DictionaryList: an array of dictionaries (the table layouts: one dictionary per column).
+enum class PrefType { Flag, Integer, Double, Text, List, Map, DictionaryList };
 
 // What setupDefaultValues does with a setting.
 enum class PrefReset {

@@ -32,9 +32,10 @@ public:
     // is skipped). Hooks that read or index statements run off the main thread and must not touch widgets.
     struct Hooks
     {
-        // The data tree's problems (empty: sound) and the repair, which ends the run when it is done.
+        // The data tree's problems (empty: sound) and the repair, which calls `done` on the main thread when
+        // it is over (start-up then goes on).
         std::function<QStringList()> databaseFolderProblems;
-        std::function<void(const QStringList&)> rebuildDatabaseFolders;
+        std::function<void(const QStringList&, std::function<void()> done)> rebuildDatabaseFolders;
         // Statements: re-read from the downloaded files (runs on a worker and returns when done), or indexed
         // (started on the main thread, calls its completion from any thread when done).
         std::function<bool()> shouldParseBankEntries;
@@ -87,6 +88,8 @@ public:
     // The documents manager's half of the start-up: folders, statements, then the binder.
     void dealDatabaseFoundOrCreated();
     void dealDatabaseNotFoundOrCreated();
+    // After the data tree is sound: statements read or indexed, then the binder.
+    void continueAfterDataTreeCheck();
     void openDocumentAfterChecks();
     // Opens the recorded binder (else the last one listed), or the first-binder window with no binder.
     void openDocumentAutomaticallyOnLaunch();

@@ -270,10 +270,18 @@ void ZVNAppController::dealDatabaseFoundOrCreated()
     const QStringList problems =
         hooks_.databaseFolderProblems ? hooks_.databaseFolderProblems() : QStringList();
     if (!problems.isEmpty() && hooks_.rebuildDatabaseFolders) {
-        // The repair ends the run; the next start opens the repaired database.
-        hooks_.rebuildDatabaseFolders(problems);
+        QPointer<ZVNAppController> self(this);
+        hooks_.rebuildDatabaseFolders(problems, [self] {
+            if (self)
+                self->continueAfterDataTreeCheck();
+        });
         return;
     }
+    continueAfterDataTreeCheck();
+}
+
+void ZVNAppController::continueAfterDataTreeCheck()
+{
     if (hooks_.shouldParseBankEntries && hooks_.reloadAllBankEntriesInThreadOnLaunch &&
         hooks_.shouldParseBankEntries()) {
         if (hooks_.resetSharedMyAccounts)

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 namespace {
@@ -49,6 +51,19 @@ QStringList stringsOf(const PlistValue& value)
     return out;
 }
 
+// The items of a list of dictionaries kept as read: dictionaries, and texts (the compact JSON form and bare
+// identifiers); anything else is left out.
+PlistValue dictionariesAndTextsOf(const PlistValue& value)
+{
+    PlistValue::Array array;
+    if (!value.isArray())
+        return PlistValue();
+    for (const PlistValue& item : value.items())
+        if (item.isDictionary() || item.isString())
+            array.push_back(item);
+    return PlistValue::array(std::move(array));
+}
+
 // A setting read from the file, converted to the table's type; a value of another type reads as absent
 // (flags and numbers then as NO and 0, as for a missing key).
 PlistValue typedValue(PrefType type, const PlistValue& raw)
@@ -66,6 +81,8 @@ PlistValue typedValue(PrefType type, const PlistValue& raw)
         return raw.isArray() ? stringArray(stringsOf(raw)) : PlistValue();
     case PrefType::Map:
         return raw.isDictionary() ? raw : PlistValue();
+    case PrefType::DictionaryList:
+        return dictionariesAndTextsOf(raw);
     }
     return PlistValue();
 }
@@ -256,8 +273,7 @@ void ZVNAppsPreferences::readFileDictionary(const PlistValue& file)
             overlays.insert(overlay, PlistValue(file.value(overlay).toBool(true)));
         slot(Pref::overlays) = overlays;
     }
-    const QStringList archives = list(Pref::wantedTableColumnsInArchives);
-    if (archives.isEmpty() && hasValue(Pref::wantedTableColumnsInInput))
+    if (slot(Pref::wantedTableColumnsInArchives).size() == 0 && hasValue(Pref::wantedTableColumnsInInput))
         slot(Pref::wantedTableColumnsInArchives) = slot(Pref::wantedTableColumnsInInput);
     setClassWantsOrderNumbersShownInDrawer(wantsOrderNumbersShownInDrawer());
 }
@@ -296,6 +312,7 @@ PlistValue ZVNAppsPreferences::fileDictionary() const
             break;
         }
         case PrefType::Map:
+        case PrefType::DictionaryList:
             if (hasValue(key.pref))
                 file.insert(fileKey, slot(key.pref));
             break;
@@ -484,6 +501,121 @@ QStringList ZVNAppsPreferences::list(Pref pref) const
 void ZVNAppsPreferences::setList(Pref pref, const QStringList& value)
 {
     slot(pref) = stringArray(value);
+}
+
+QVariantList ZVNAppsPreferences::dictionaryList(Pref pref) const
+{
+    QVariantList out;
+    const PlistValue& stored = slot(pref);
+    if (!stored.isArray())
+        return out;
+    for (const PlistValue& item : stored.items()) {
+        if (item.isDictionary()) {
+            out.append(variantForPlist(item));
+            continue;
+        }
+        if (!item.isString())
+            continue;
+        const QString text = item.toString().trimmed();
+        const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
+        if (json.isObject())
+            out.append(json.object().toVariantMap());
+        else if (!text.isEmpty())
+            out.append(QVariantMap{{QStringLiteral("identifier"), text}});
+    }
+    return out;
+}
+
+void ZVNAppsPreferences::setDictionaryList(Pref pref, const QVariantList& value)
+{
+    PlistValue::Array array;
+    array.reserve(size_t(value.size()));
+    for (const QVariant& item : value) {
+        const int type = item.metaType().id();
+        if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QString)
+            array.push_back(plistForVariant(item));
+    }
+    slot(pref) = PlistValue::array(std::move(array));
+}
+
+QVariant ZVNAppsPreferences::variantForPlist(const PlistValue& value)
+{
+    switch (value.type()) {
+    case PlistValue::Type::String:
+        return value.toString();
+    case PlistValue::Type::Integer:
+        return qlonglong(value.toInt64());
+    case PlistValue::Type::UnsignedInteger:
+        return qulonglong(value.toUInt64());
+    case PlistValue::Type::Real:
+        return value.toDouble();
+    case PlistValue::Type::Boolean:
+        return value.toBool();
+    case PlistValue::Type::Date:
+        return value.toDate().toDateTime();
+    case PlistValue::Type::Data:
+        return value.toData();
+    case PlistValue::Type::Array: {
+        QVariantList list;
+        for (const PlistValue& item : value.items())
+            list.append(variantForPlist(item));
+        return list;
+    }
+    case PlistValue::Type::Dictionary: {
+        QVariantMap map;
+        for (const auto& [key, item] : value.entries())
+            map.insert(key, variantForPlist(item));
+        return map;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+PlistValue ZVNAppsPreferences::plistForVariant(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return PlistValue(value.toString());
+    case QMetaType::Bool:
+        return PlistValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return PlistValue(int64_t(value.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        return PlistValue(uint64_t(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PlistValue(value.toDouble());
+    case QMetaType::QDateTime:
+        return PlistValue::fromDateTime(value.toDateTime());
+    case QMetaType::QByteArray:
+        return PlistValue(value.toByteArray());
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        PlistValue::Array array;
+        for (const QVariant& item : value.toList())
+            if (PlistValue converted = plistForVariant(item); !converted.isNone())
+                array.push_back(std::move(converted));
+        return PlistValue::array(std::move(array));
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        PlistValue dictionary = PlistValue::dictionary();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (PlistValue converted = plistForVariant(it.value()); !converted.isNone())
+                dictionary.insert(it.key(), std::move(converted));
+        return dictionary;
+    }
+    default:
+        return PlistValue();
+    }
 }
 
 PlistValue ZVNAppsPreferences::map(Pref pref) const

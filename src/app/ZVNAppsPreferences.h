@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <array>
 
 class ZVNAppsPreferences
@@ -69,6 +70,15 @@ public:
     void setList(Pref pref, const QStringList& value);
     PlistValue map(Pref pref) const; // a dictionary, empty when absent
     void setMap(Pref pref, const PlistValue& value);
+    // Lists of dictionaries: each dictionary as it is stored. A text item is read as the compact JSON of a
+    // dictionary (the form written before), else as a bare column identifier {"identifier": text}. Written
+    // back as dictionaries; texts given are kept as texts, other items are left out.
+    QVariantList dictionaryList(Pref pref) const;
+    void setDictionaryList(Pref pref, const QVariantList& value);
+    // Property-list values and their QVariant counterparts (texts, numbers, flags, dates, data, arrays,
+    // dictionaries); anything else gives an invalid QVariant or a None value.
+    static QVariant variantForPlist(const PlistValue& value);
+    static PlistValue plistForVariant(const QVariant& value);
     bool hasValue(Pref pref) const { return !values_[size_t(pref)].isNone(); }
 
     // clang-format off
@@ -87,6 +97,9 @@ public:
 #define ZV_PREF_LIST(name, Name) \
     QStringList name() const { return list(Pref::name); } \
     void set##Name(const QStringList& value) { setList(Pref::name, value); }
+#define ZV_PREF_DICTIONARIES(name, Name) \
+    QVariantList name() const { return dictionaryList(Pref::name); } \
+    void set##Name(const QVariantList& value) { setDictionaryList(Pref::name, value); }
 #define ZV_PREF_MAP(name, Name) \
     PlistValue name() const { return map(Pref::name); } \
     void set##Name(const PlistValue& value) { setMap(Pref::name, value); }
@@ -137,8 +150,8 @@ public:
     void setPdfOcrWindowFrame(const QString& value) { setText(Pref::pdfPdfOcrWindowFrame, value); }
     ZV_PREF_TEXT(logWindowFrame, LogWindowFrame)
     ZV_PREF_TEXT(updatePanelFrame, UpdatePanelFrame)
-    ZV_PREF_LIST(wantedTableColumnsInInput, WantedTableColumnsInInput)
-    ZV_PREF_LIST(wantedTableColumnsInArchives, WantedTableColumnsInArchives)
+    ZV_PREF_DICTIONARIES(wantedTableColumnsInInput, WantedTableColumnsInInput)
+    ZV_PREF_DICTIONARIES(wantedTableColumnsInArchives, WantedTableColumnsInArchives)
     ZV_PREF_LIST(toolbar1, Toolbar1)
     ZV_PREF_LIST(toolbar2, Toolbar2)
     ZV_PREF_LIST(toolbar3, Toolbar3)
@@ -157,6 +170,7 @@ public:
 #undef ZV_PREF_TEXT
 #undef ZV_PREF_LIST
 #undef ZV_PREF_MAP
+#undef ZV_PREF_DICTIONARIES
     // clang-format on
 
     // The class-level copy of wantsOrderNumbersShownInDrawer that order names read: set by loading only,

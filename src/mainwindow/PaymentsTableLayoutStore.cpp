@@ -3,9 +3,6 @@
 #include "app/ZVNAppsPreferences.h"
 #include "platform/PropertyList.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace {
 
 Pref paymentsTableLayoutPref(PaymentsTableLayoutStore::Table table)
@@ -24,24 +21,12 @@ PaymentsTableLayoutStore& PaymentsTableLayoutStore::sharedPreferencesStore()
 
 QVariantList PaymentsTablePreferencesStore::wantedTableColumns(Table table) const
 {
-    QVariantList out;
-    for (const QString& text : preferences_.list(paymentsTableLayoutPref(table))) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-        if (document.isObject())
-            out.append(document.object().toVariantMap());
-        else
-            out.append(QVariantMap{{QStringLiteral("identifier"), text.trimmed()}});
-    }
-    return out;
+    return preferences_.dictionaryList(paymentsTableLayoutPref(table));
 }
 
 void PaymentsTablePreferencesStore::setWantedTableColumns(Table table, const QVariantList& columns)
 {
-    QStringList texts;
-    for (const QVariant& column : columns)
-        texts.append(QString::fromUtf8(
-            QJsonDocument(QJsonObject::fromVariantMap(column.toMap())).toJson(QJsonDocument::Compact)));
-    preferences_.setList(paymentsTableLayoutPref(table), texts);
+    preferences_.setDictionaryList(paymentsTableLayoutPref(table), columns);
 }
 
 QVariantMap PaymentsTablePreferencesStore::columnsSort() const

@@ -24,9 +24,8 @@ public:
     static PaymentsTableLayoutStore& sharedPreferencesStore();
 };
 
-// The store over one preferences object. The preferences keep these two settings as lists of texts, so each
-// column dictionary is written as one compact JSON text; a plain identifier read back is a column with its
-// default geometry.
+// The store over one preferences object: the column dictionaries as the preferences keep them (a layout
+// written earlier as compact JSON texts, or a bare identifier, still reads back as its dictionary).
 class PaymentsTablePreferencesStore : public PaymentsTableLayoutStore
 {
 public:

@@ -12,7 +12,11 @@
 #include "foundation/PathUtilities.h"
 #include "platform/PropertyList.h"
 
-#include <QRegularExpression>
+#include "app/ZVNAppServices.h"
+#include "foundation/DatabaseServicesProvider.h"
+#include "model/ModelServices.h"
+#include "statements/iso20022/ISOIntakeServices.h"
+#include "statements/iso20022/ZVNISOManager.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -270,6 +274,59 @@ private slots:
         controller.applicationWillTerminate();
     }
 
+    // A data tree with problems is repaired first; start-up goes on to the binder only once the repair
+    // says it is done (never blocking meanwhile).
+    void startUpGoesOnAfterTheDataTreeRepair()
+    {
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        std::function<void()> repairDone;
+        QStringList repaired;
+        controller.hooks().databaseFolderProblems = [] {
+            return QStringList{QStringLiteral("bank_directory_is_wrong_case")};
+        };
+        controller.hooks().rebuildDatabaseFolders = [&](const QStringList& problems,
+                                                        std::function<void()> done) {
+            repaired = problems;
+            repairDone = std::move(done);
+        };
+        QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().createEmptyDatabase(QStringLiteral("Tree")));
+        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+        ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk();
+        controller.applicationDidFinishLaunching();
+        QCOMPARE(repaired, QStringList{QStringLiteral("bank_directory_is_wrong_case")});
+        QVERIFY(!windows.events.contains(QStringLiteral("main:Tree")));
+        QVERIFY(repairDone);
+        controller.hooks().databaseFolderProblems = [] { return QStringList(); };
+        repairDone();
+        QVERIFY(windows.events.contains(QStringLiteral("main:Tree")));
+        controller.applicationWillTerminate();
+    }
+
+    // The application's services answer the layers below while they live, and leave with them.
+    void servicesAreInstalledWhileTheyLive()
+    {
+        ZVNAppController controller;
+        const DatabaseServicesProvider* before = &DatabaseServicesProvider::current();
+        {
+            ZVNAppServices services(controller);
+            QVERIFY(&DatabaseServicesProvider::current() != before);
+            QVERIFY(&ISOIntakeServices::current() != nullptr);
+            QCOMPARE(ModelServices::current().statusDescriptionForStatusCode(QStringLiteral("AC01")),
+                     ZVNISOManager::statusDescriptionForStatusCode(QStringLiteral("AC01")));
+            QVERIFY(controller.hooks().databaseFolderProblems && controller.hooks().rebuildDatabaseFolders);
+            QVERIFY(controller.hooks().saveSharedStores && controller.hooks().indexAllBankEntriesOnLaunch);
+            // No binder shown: the current binder's questions answer as none.
+            ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+            QVERIFY(DatabaseServicesProvider::current()
+                        .currentDocumentNameDefinedInMainWindowWithoutExtension()
+                        .isNull());
+            QVERIFY(ISOIntakeServices::current().paymentsWithMsgId(QStringLiteral("M1")).isEmpty());
+        }
+        QCOMPARE(&DatabaseServicesProvider::current(), before);
+    }
+
     // The statement index check waits for a running indexing on timers, never by spinning: the main thread
     // keeps serving events, and the check runs once the indexing ends.
     void indexCheckWaitsWithoutBlocking()
@@ -331,8 +388,9 @@ private slots:
         controller.setWindows(&windows);
         controller.applicationDidFinishLaunching();
         QCOMPARE(controller.road(), ZVNAppController::Road::KeptLocation);
-        // The wait panel may come and go while the binder opens; the only window shown is the main one.
-        const QStringList shown = windows.events.filter(QRegularExpression(QStringLiteral("^(?!wait)")));
+        // The opening's wait panel comes and goes; what counts is that the binder is shown, nothing else.
+        QStringList shown = windows.events;
+        shown.removeIf([](const QString& event) { return event.startsWith(QLatin1String("wait")); });
         QCOMPARE(shown, QStringList{QStringLiteral("main:Kept")});
         QCOMPARE(ZVNAppsPreferences::sharedAppsPreferences().customDatabaseLocation(), custom);
         QVERIFY(!ZVNAppsPreferences::sharedAppsPreferences().hasCustomDatabaseLocationAfterRest());

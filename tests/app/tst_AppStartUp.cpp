@@ -12,6 +12,10 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNLock.h"
 #include "foundation/PathUtilities.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+
+#include <QAbstractItemView>
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +94,11 @@ private slots:
             QVERIFY(window);
             QVERIFY(QTest::qWaitForWindowExposed(window));
             QCOMPARE(window->windowTitle(), QStringLiteral("Household"));
+            // The real window shows the binder opened: its controller holds the document, its list is there.
+            auto* zvnWindow = qobject_cast<ZVNWindow*>(window);
+            QVERIFY(zvnWindow && zvnWindow->controller());
+            QCOMPARE(zvnWindow->controller()->document(), run.controller.currentDocument());
+            QVERIFY(zvnWindow->controller()->currentPaymentsVC()->findChild<QAbstractItemView*>());
             QVERIFY(QFileInfo::exists(QDir(package).filePath(ZVNCrashMarker::fileName())));
             QVERIFY(ZVNLock::locks()->records().contains(QStringLiteral("Household")));
             QCOMPARE(ZVNBindersManager::sharedBindersManager().currentDocumentNameDefinedInDatabasePlist(),
@@ -189,6 +198,24 @@ private slots:
         QTRY_VERIFY(run.windows.lastAlert() && run.windows.lastAlert() != alert);
         QVERIFY(qobject_cast<QMessageBox*>(run.windows.lastAlert())->text().contains(QStringLiteral("Beta")));
         QCOMPARE(run.opened.size(), 1);
+        QVERIFY(run.quit());
+    }
+
+    // A binder switched to from within (here a new binder, which becomes current) is what the window shows.
+    void binderSwitchReachesTheWindow()
+    {
+        StartUpRun run;
+        run.controller.applicationDidFinishLaunching();
+        run.windows.firstBinderWindow()->nameField()->setText(QStringLiteral("Alpha"));
+        run.windows.firstBinderWindow()->createDocument();
+        auto* window = qobject_cast<ZVNWindow*>(run.windows.mainWindowWidget());
+        QVERIFY(window && window->controller());
+        ZVNDocument* alpha = window->controller()->document();
+        QVERIFY(alpha);
+        QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().createDocumentNamed(QStringLiteral("Beta")));
+        QTRY_VERIFY(window->controller()->document() && window->controller()->document() != alpha);
+        QCOMPARE(window->controller()->document(), run.controller.currentDocument());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Beta"));
         QVERIFY(run.quit());
     }
 

@@ -29,8 +29,20 @@ PlistValue distinctValue(const PreferenceKey& key, int index)
         return PlistValue::array({PlistValue(QString::fromLatin1(key.name)), PlistValue("second")});
     case PrefType::Map:
         return PlistValue::dictionary({{QStringLiteral("entry-%1").arg(index), PlistValue(int64_t(index))}});
+    case PrefType::DictionaryList:
+        return PlistValue::array(
+            {PlistValue::dictionary({{"identifier", PlistValue(QString::fromLatin1(key.name))},
+                                     {"width", PlistValue(100.5 + index)}})});
     }
     return PlistValue();
+}
+
+QStringList prefsColumnIdentifiers(const QVariantList& columns)
+{
+    QStringList identifiers;
+    for (const QVariant& column : columns)
+        identifiers.append(column.toMap().value(QStringLiteral("identifier")).toString());
+    return identifiers;
 }
 
 PlistValue valueOf(const ZVNAppsPreferences& prefs, const PreferenceKey& key)
@@ -52,6 +64,8 @@ PlistValue valueOf(const ZVNAppsPreferences& prefs, const PreferenceKey& key)
     }
     case PrefType::Map:
         return prefs.map(key.pref);
+    case PrefType::DictionaryList:
+        return ZVNAppsPreferences::plistForVariant(prefs.dictionaryList(key.pref));
     }
     return PlistValue();
 }
@@ -80,6 +94,9 @@ void setValue(ZVNAppsPreferences& prefs, const PreferenceKey& key, const PlistVa
     }
     case PrefType::Map:
         prefs.setMap(key.pref, value);
+        break;
+    case PrefType::DictionaryList:
+        prefs.setDictionaryList(key.pref, ZVNAppsPreferences::variantForPlist(value).toList());
         break;
     }
 }
@@ -181,6 +198,57 @@ private slots:
         QVERIFY(prefs.toolbar2().isEmpty()); // the stored field itself stays as it was
     }
 
+    // The table layouts are lists of column dictionaries: what is set comes back after a save and a load,
+    // kept as dictionaries in the file; the compact JSON texts and bare identifiers of before still read.
+    void tableLayoutsKeepTheirColumnDictionaries()
+    {
+        QTemporaryDir dir;
+        const QVariantList columns = {
+            QVariantMap{
+                {"identifier", "amount"}, {"width", 120.5}, {"minWidth", qlonglong(70)}, {"isHidden", false}},
+            QVariantMap{{"identifier", "beneficiary"},
+                        {"width", qlonglong(200)},
+                        {"extra", QVariantList{QString("a"), qlonglong(2)}}},
+        };
+        {
+            ZVNAppsPreferences prefs(dir.path());
+            prefs.setWantedTableColumnsInInput(columns);
+            prefs.setWantedTableColumnsInArchives({QVariantMap{{"identifier", "date"}}, QVariant(3)});
+            QCOMPARE(prefs.wantedTableColumnsInInput(), columns);
+            QVERIFY(prefs.savePreferencesToDisk());
+        }
+        const PlistValue file = readFile(ZVNAppsPreferences(dir.path()).preferencesFilePath());
+        const PlistValue input = file.value("ZVNDefaultTableColumnsOrder56UDKey");
+        QCOMPARE(input.size(), 2);
+        QVERIFY(input.at(0).isDictionary());
+        QCOMPARE(input.at(0).value("width").toDouble(), 120.5);
+        QCOMPARE(file.value("ZVNDefaultTableColumnsOrder5UDKeyInArchives").size(),
+                 1); // the number is left out
+
+        ZVNAppsPreferences prefs(dir.path());
+        prefs.loadPreferences();
+        QCOMPARE(prefs.wantedTableColumnsInInput(), columns);
+        QCOMPARE(prefsColumnIdentifiers(prefs.wantedTableColumnsInArchives()), QStringList{"date"});
+
+        // The form written before: one compact JSON text per column, or a bare identifier.
+        QTemporaryDir earlier;
+        ZVNAppsPreferences older(earlier.path());
+        QVERIFY(writeFile(older.preferencesFilePath(),
+                          PlistValue::dictionary(
+                              {{"ZVNloaded56PreferencesUDKey", PlistValue(true)},
+                               {"ZVNDefaultTableColumnsOrder56UDKey",
+                                PlistValue::array({PlistValue(R"({"identifier":"amount","width":120.5})"),
+                                                   PlistValue("memo"), PlistValue(int64_t(4))})}})));
+        older.loadPreferences();
+        const QVariantList read = older.wantedTableColumnsInInput();
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.at(0).toMap().value("width").toDouble(), 120.5);
+        QCOMPARE(read.at(1).toMap(), (QVariantMap{{"identifier", "memo"}}));
+        QVERIFY(older.savePreferencesToDisk());
+        older.loadPreferences();
+        QCOMPARE(older.wantedTableColumnsInInput().size(), 2);
+    }
+
     void archivesColumnsFallBackToInputColumns_data()
     {
         QTest::addColumn<PlistValue>("archives");
@@ -188,6 +256,9 @@ private slots:
         QTest::newRow("absent") << PlistValue() << QStringList{"amount", "date"};
         QTest::newRow("empty") << PlistValue::array() << QStringList{"amount", "date"};
         QTest::newRow("own") << PlistValue::array({PlistValue("memo")}) << QStringList{"memo"};
+        QTest::newRow("own dictionaries")
+            << PlistValue::array({PlistValue::dictionary({{"identifier", PlistValue("memo")}})})
+            << QStringList{"memo"};
     }
     void archivesColumnsFallBackToInputColumns()
     {
@@ -203,7 +274,7 @@ private slots:
         ZVNAppsPreferences prefs(dir.path());
         QVERIFY(writeFile(prefs.preferencesFilePath(), file));
         prefs.loadPreferences();
-        QCOMPARE(prefs.wantedTableColumnsInArchives(), expected);
+        QCOMPARE(prefsColumnIdentifiers(prefs.wantedTableColumnsInArchives()), expected);
     }
 
     // A file of the earlier layout: frames under "NSWindow Frame …", the overlays as top-level flags, the
@@ -228,7 +299,7 @@ private slots:
         QVERIFY(!prefs.shouldDisplayOverlayForIdentifier(QStringLiteral("mainWindow-donePayments")));
         QVERIFY(prefs.shouldDisplayOverlayForIdentifier(QStringLiteral("mainWindow-currentPayments")));
         QCOMPARE(prefs.helpdeskCustomBanks(), QStringList{"Bank Nord"});
-        QCOMPARE(prefs.wantedTableColumnsInArchives(), QStringList{"amount"});
+        QCOMPARE(prefsColumnIdentifiers(prefs.wantedTableColumnsInArchives()), QStringList{"amount"});
         QVERIFY(prefs.wantsBatchBookingForIban(QStringLiteral("CH9300762011623852957")));
         QVERIFY(prefs.doesAutomaticallyDebitPayment());
         QCOMPARE(prefs.pdfScaleFactor(), 2.0);

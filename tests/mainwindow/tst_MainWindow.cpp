@@ -92,6 +92,14 @@ struct MainWindowFixture
     }
 };
 
+// The table of a payments tab (the list widget holds it with its summary line).
+QAbstractItemView* mainWindowTestTableIn(QWidget* list)
+{
+    if (auto* view = qobject_cast<QAbstractItemView*>(list))
+        return view;
+    return list ? list->findChild<QAbstractItemView*>() : nullptr;
+}
+
 QString mainWindowTestPageOf(const QString& identifier)
 {
     return identifier == QLatin1String("empty") ? identifier : identifier + QStringLiteral("SplitView");
@@ -119,8 +127,8 @@ private slots:
             QCOMPARE(fixture.preferences->selectedTab(), identifier);
         }
         // The lists show the binder: current payments and archived ones apart.
-        auto* current = qobject_cast<QAbstractItemView*>(fixture.controller().currentPaymentsVC());
-        auto* done = qobject_cast<QAbstractItemView*>(fixture.controller().donePaymentsVC());
+        auto* current = mainWindowTestTableIn(fixture.controller().currentPaymentsVC());
+        auto* done = mainWindowTestTableIn(fixture.controller().donePaymentsVC());
         QVERIFY(current && done);
         QCOMPARE(current->model()->rowCount(), 10);
         QCOMPARE(done->model()->rowCount(), 2);
@@ -135,7 +143,7 @@ private slots:
             QTest::keyClick(fixture.window.get(), Qt::Key(Qt::Key_0 + tag), Qt::ControlModifier);
             QCOMPARE(fixture.pageShown(), mainWindowTestPageOf(mainWindowTestTabs[tag - 1]));
         }
-        auto* current = qobject_cast<QAbstractItemView*>(fixture.controller().currentPaymentsVC());
+        auto* current = mainWindowTestTableIn(fixture.controller().currentPaymentsVC());
         current->setFocus();
         current->selectAll();
         QVERIFY(current->selectionModel()->hasSelection());

@@ -1,10 +1,13 @@
 // The run of the application between main() and its exit code.
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
+#include "app/ZVNAppServices.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
 #include "model/kinds/PaymentQR.h"
 
 #include "foundation/Localization.h"
@@ -124,6 +127,8 @@ int run(QApplication& app, const QStringList& files)
     ZVNAppController::initializeClass();
     app.setQuitOnLastWindowClosed(false);
     ZVNAppController controller;
+    // What the layers below ask of the application, and the controller's start-up steps.
+    ZVNAppServices services(controller);
     ZVNAppWindows windows(&ApplicationShell::createMainWindow);
     controller.setWindows(&windows);
 
@@ -141,8 +146,14 @@ int run(QApplication& app, const QStringList& files)
     applicationRunQuitOnSignals(&controller, [&] { tryToQuit(); });
     windows.quitAndRelaunch = [&] { controller.quitAndRelaunch(); };
     QObject::connect(&controller, &ZVNAppController::terminateRequested, &app, [&] { tryToQuit(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
-                     [&] { controller.applicationWillTerminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&] {
+        // A quit from the menu or a signal never closes the window: its layouts are stored here, before
+        // the preferences are saved.
+        if (auto* window = qobject_cast<ZVNWindow*>(windows.mainWindowWidget());
+            window && window->controller())
+            window->controller()->storeToolbarAndTableViewPreferencesOnce();
+        controller.applicationWillTerminate();
+    });
 
     const TestActions actions = parseTestActions(qEnvironmentVariable("ZOLVAN_TEST_ACTIONS"));
     if (actions.any()) {

@@ -1,9 +1,11 @@
 #include "app/ui/ZVNAppWindows.h"
 
 #include "app/ApplicationShell.h"
+#include "app/ZVNAppController.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNDatabaseNotFoundWindow.h"
 #include "binder/ui/ZVNWaitPanel.h"
+#include "database/ZVNDocumentsManager.h"
 #include "database/ui/ZVNLockAlertPanelController.h"
 #include "foundation/Localization.h"
 
@@ -36,7 +38,14 @@ void appWindowsScreenshot(QWidget* window, const QString& name)
 ZVNAppWindows::ZVNAppWindows(MainWindowFactory factory, QObject* parent)
     : QObject(parent),
       factory_(factory ? std::move(factory) : MainWindowFactory(&ApplicationShell::createMainWindow))
-{}
+{
+    // A binder switched to from within (the binders menu, a rename, a deletion) reaches the window too.
+    connect(&ZVNDocumentsManager::sharedDocumentsManager(), &ZVNDocumentsManager::currentDocumentChanged,
+            this, [this](ZVNDocument* document, const QString& binderName) {
+                if (mainWindow_)
+                    ApplicationShell::showBinderInMainWindow(*mainWindow_, binderName, document);
+            });
+}
 
 ZVNAppWindows::~ZVNAppWindows()
 {
@@ -63,10 +72,13 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
         mainWindow_ = factory_();
         mainWindow_->installEventFilter(this);
     }
-    ApplicationShell::showBinderInMainWindow(*mainWindow_, binderName);
+    ZVNAppController* controller = ZVNAppController::sharedAppController();
+    ApplicationShell::showBinderInMainWindow(*mainWindow_, binderName,
+                                             controller ? controller->currentDocument() : nullptr);
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+    appWindowsScreenshot(mainWindow_.get(), QStringLiteral("main-window"));
 }
 
 QObject* ZVNAppWindows::mainWindow() const

@@ -9,7 +9,7 @@
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
-#include "mainwindow/ui/ZVNPaymentsListPlaceholder.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
 #include "mainwindow/ui/ZVNWindow.h"

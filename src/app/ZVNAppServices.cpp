@@ -1,0 +1,230 @@
+#include "app/ZVNAppServices.h"
+
+#include "app/ZVNAppController.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNBankEntry.h"
+#include "database/ZVNDataTreeCheck.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "database/ZVNSharedMyAccountsManager.h"
+#include "foundation/DatabaseServicesProvider.h"
+#include "model/ModelServices.h"
+#include "platform/NotificationCenter.h"
+#include "statements/iso20022/ISOIntakeServices.h"
+#include "statements/iso20022/ZVNISOManager.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+ZVNData* appServicesCurrentData()
+{
+    ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
+    return document ? &document->zvnData() : nullptr;
+}
+
+class ZVNAppDatabaseServices : public DatabaseServicesProvider
+{
+public:
+    QString myIBANForAccountInCurrentBinder(const QString& account) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data ? data->myIBANForAccountWithAnyRepresentation(account) : QString();
+    }
+    QString myIBANForAccountWithAnyRepresentation(const QString& account,
+                                                  const QString& bankCode) const override
+    {
+        auto& registry = ZVNSharedMyAccountsManager::sharedMyAccountsManager();
+        return bankCode.isEmpty() ? registry.myIBANForAccountWithAnyRepresentation(account)
+                                  : registry.myIBANForAccountWithAnyRepresentationBank(account, bankCode);
+    }
+    QStringList myAccountsForBankConnectionForAnyRepresentation(const QString& account) const override
+    {
+        return ZVNSharedMyAccountsManager::sharedMyAccountsManager()
+            .myAccountsForBankConnectionForAnyRepresentation(account);
+    }
+    QString currentDocumentNameDefinedInMainWindowWithoutExtension() const override
+    {
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        return manager.currentDocument() ? manager.currentBinderName() : QString();
+    }
+};
+
+class ZVNAppISOIntakeServices : public ISOIntakeServices
+{
+public:
+    QList<std::shared_ptr<Payment>> paymentsWithMsgId(const QString& msgId) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data ? data->paymentsWithMsgId(msgId) : QList<std::shared_ptr<Payment>>();
+    }
+    QList<std::shared_ptr<Payment>> paymentsWithPmtInfId(const QString& pmtInfId) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data ? data->paymentsWithPmtInfId(pmtInfId) : QList<std::shared_ptr<Payment>>();
+    }
+    std::shared_ptr<Payment> paymentWithEndToEndId(const QString& endToEndId) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data ? data->paymentWithEndToEndId(endToEndId) : nullptr;
+    }
+    QString myIBANForMsgId(const QString& msgId) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data ? data->myIBANForMsgId(msgId) : QString();
+    }
+    void indexPaymentWithOldValueAndNewValueForAttribute(const std::shared_ptr<Payment>& payment,
+                                                         const QVariant& oldValue, const QVariant& newValue,
+                                                         const QString& attribute) const override
+    {
+        if (ZVNData* data = appServicesCurrentData())
+            data->indexPaymentWithOldValueAndNewValueForAttribute(payment, oldValue, newValue, attribute);
+    }
+    bool isMyAccountWithAnyRepresentationActive(const QString& account) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        if (!data)
+            return false;
+        const QString name = data->myAccountNameWithAnyAccountRepresentation(account);
+        return !name.isEmpty() && data->isMyAccountNamedActive(name);
+    }
+    void addImportedBankEntries(BankEntryRecords entries) const override
+    {
+        ZVNSharedBankEntries::EntryList made;
+        made.reserve(entries.size());
+        for (auto& record : entries)
+            made.append(ZVNBankEntry::bankEntryWithRecord(std::move(record)));
+        ZVNSharedBankEntries::sharedBankEntries().addImportedBankEntries(made);
+    }
+};
+
+class ZVNAppModelServices : public ModelServices
+{
+public:
+    QString statusDescriptionForStatusCode(const QString& code) const override
+    {
+        return ZVNISOManager::statusDescriptionForStatusCode(code);
+    }
+};
+
+QStringList appServicesProblemKinds(const QList<DataTreeProblem>& problems)
+{
+    QStringList kinds;
+    for (const DataTreeProblem& problem : problems)
+        kinds.append(problem.kind);
+    return kinds;
+}
+
+} // namespace
+
+struct ZVNAppServices::Providers
+{
+    ZVNAppDatabaseServices database;
+    ZVNAppISOIntakeServices isoIntake;
+    ZVNAppModelServices model;
+    QList<DataTreeProblem> lastProblems; // of the last check, for the repair
+};
+
+ZVNAppServices::ZVNAppServices(ZVNAppController& controller)
+    : controller_(controller), providers_(std::make_unique<Providers>())
+{
+    DatabaseServicesProvider::install(&providers_->database);
+    ISOIntakeServices::install(&providers_->isoIntake);
+    ModelServices::install(&providers_->model);
+    installHooks();
+    followDocumentsManager();
+}
+
+ZVNAppServices::~ZVNAppServices()
+{
+    if (&DatabaseServicesProvider::current() == &providers_->database)
+        DatabaseServicesProvider::install(nullptr);
+    if (&ISOIntakeServices::current() == &providers_->isoIntake)
+        ISOIntakeServices::install(nullptr);
+    if (&ModelServices::current() == &providers_->model)
+        ModelServices::install(nullptr);
+    setDataTreeWaitPanelStarter({});
+}
+
+void ZVNAppServices::installHooks()
+{
+    ZVNAppController::Hooks& hooks = controller_.hooks();
+    QPointer<ZVNAppController> controller(&controller_);
+    Providers* providers = providers_.get();
+
+    // The data tree: checked on the main thread (a listing of a few folders), repaired on a worker behind
+    // the wait panel; start-up goes on once the repair posts its notification.
+    setDataTreeWaitPanelStarter([controller](const QString& message) {
+        if (controller)
+            controller->startWaitPanelWithMessage(message);
+    });
+    hooks.databaseFolderProblems = [providers] {
+        providers->lastProblems.clear();
+        databaseFolderProblems(&providers->lastProblems);
+        return appServicesProblemKinds(providers->lastProblems);
+    };
+    hooks.rebuildDatabaseFolders = [this, providers, controller](const QStringList&,
+                                                                 std::function<void()> done) {
+        auto token = std::make_shared<NotificationCenter::Token>(0);
+        *token = NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("ZVNDatabaseHasBeenRebuiltNotification"), nullptr, this,
+            [token, controller, done](const Notification&) {
+                NotificationCenter::defaultCenter().removeObserver(*token);
+                if (controller)
+                    controller->closeWaitPanel();
+                if (done)
+                    done();
+            });
+        rebuildDatabaseFolders(providers->lastProblems);
+    };
+
+    // The statement store: read and indexed on a worker before the binder opens, saved beside the binder.
+    hooks.shouldIndexAllBankEntries = [] { return true; };
+    hooks.indexAllBankEntriesOnLaunch = [](std::function<void()> done) {
+        // The store's first use reads its file and builds its index: done here, off the main thread.
+        QThreadPool::globalInstance()->start([done = std::move(done)] {
+            ZVNSharedBankEntries::sharedBankEntries();
+            done();
+        });
+    };
+    hooks.isIndexingBankEntries = [] { return ZVNSharedBankEntries::sharedBankEntries().isIndexing(); };
+    hooks.saveSharedStores = [] {
+        ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
+        if (!store.path().isEmpty())
+            store.save();
+    };
+
+    // The registry of own accounts: rebuilt from the binder files when its own file is missing.
+    hooks.resetSharedMyAccounts = [] { ZVNSharedMyAccountsManager::sharedMyAccountsManager().reset(); };
+    hooks.setAppControllerInRegistries = [](ZVNAppController*) {
+        ZVNSharedBankEntries::setCurrentDataProvider(
+            []() -> const ZVNData* { return appServicesCurrentData(); });
+    };
+}
+
+void ZVNAppServices::followDocumentsManager()
+{
+    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+    auto& registry = ZVNSharedMyAccountsManager::sharedMyAccountsManager();
+    connect(
+        &manager, &ZVNDocumentsManager::currentDocumentChanged, this,
+        [&registry](ZVNDocument*, const QString& binderName) { registry.setCurrentBinderName(binderName); });
+    connect(&manager, &ZVNDocumentsManager::binderDeleted, this,
+            [&registry](const QString& binderName) { registry.removeMyAccountsOfBinder(binderName); });
+    connect(&manager, &ZVNDocumentsManager::binderRenamed, this,
+            [&registry](const QString& oldName, const QString& newName) {
+                registry.renameBinder(oldName, newName);
+            });
+    // At the first binder shown: a registry without its file (first start, lost file) is rebuilt.
+    connect(&controller_, &ZVNAppController::binderOpened, this,
+            [this, &registry](const QString& binderName) {
+                registry.setCurrentBinderName(binderName);
+                if (std::exchange(registryChecked_, true))
+                    return;
+                if (!QFileInfo::exists(ZVNSharedMyAccountsManager::sharedMyAccountsPath()))
+                    registry.reset();
+            });
+}
