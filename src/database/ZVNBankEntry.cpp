@@ -491,6 +491,8 @@ void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
 
 bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
 {
+    // Decoded in the order encodeWithCoder writes the keys: each key is then found where the last one
+    // ended instead of by a walk through the record's keys.
     const ArchiveValue duplicated = coder.decodeObjectForKey("duplicated");
     if (duplicated.kind() == ArchiveValue::Kind::Integer)
         record_.duplicated = duplicated.toInt64();
@@ -501,8 +503,7 @@ bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
     record_.dateValue = coder.localDateTime(coder.decodeObjectForKey("dateValue"));
     record_.dateOfUpdate = coder.localDateTime(coder.decodeObjectForKey("dateOfUpdate"));
     record_.text = coder.decodeStringForKey("text");
-    record_.preserveLineBreaks = coder.decodeObjectForKey("preserveLineBreaks").toBool();
-    setDetailedText(coder.decodeStringForKey("detailedText"));
+    const QString detailedText = coder.decodeStringForKey("detailedText");
     record_.account = coder.decodeStringForKey("account");
     record_.iban = coder.decodeStringForKey("iban");
     uID_ = coder.decodeStringForKey("uID");
@@ -510,15 +511,17 @@ bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
     record_.fileName = coder.decodeStringForKey("fileName");
     eDocumentName_ = coder.decodeStringForKey("eDocumentName");
     flag_ = coder.decodeObjectForKey("flag").toBool();
+    const ArchiveValue version = coder.decodeObjectForKey("version");
+    version_ = version.kind() == ArchiveValue::Kind::Integer
+                   ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
+                   : 0;
     // A record without bank finds it from its IBAN when asked (bank()); the "Bank is nil" check of
     // setBank is not run here, since it walks the Downloads tree and writes the log for every such record
     // of a store that may hold thousands.
     const QString bankCode = coder.decodeStringForKey("bank");
     record_.bank = bankCode.isNull() ? QString() : currentBankCode(bankCode);
-    const ArchiveValue version = coder.decodeObjectForKey("version");
-    version_ = version.kind() == ArchiveValue::Kind::Integer
-                   ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
-                   : 0;
+    record_.preserveLineBreaks = coder.decodeObjectForKey("preserveLineBreaks").toBool();
+    setDetailedText(detailedText); // after preserveLineBreaks, which decides whether it is split
     record_.attachementName = coder.decodeStringForKey("attachementName");
     record_.msgId = coder.decodeStringForKey("msgId");
     record_.pmtInfId = coder.decodeStringForKey("pmtInfId");

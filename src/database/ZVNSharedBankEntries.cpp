@@ -1105,31 +1105,48 @@ bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Dec
 void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
 {
     coder.encodeStringForKey(highestEntryID_, "highestEntryID");
-    std::vector<ArchiveValue> members;
+    // Each entry is encoded once; the set and the index below refer to it by its UID. The index holds some
+    // million small sets: they are written straight from the UIDs, without a collection built for each.
+    QHash<const ZVNBankEntry*, uint64_t> uids;
+    uids.reserve(qsizetype(entries_.size()));
+    std::vector<uint64_t> members;
     members.reserve(entries_.size());
-    for (const ZVNBankEntryPtr& entry : entries_)
-        members.emplace_back(entry);
-    coder.encodeObjectForKey(ArchiveValue(ArchiveSet::make(std::move(members))), "allBankEntries");
+    for (const ZVNBankEntryPtr& entry : entries_) {
+        const uint64_t uid = coder.encodedReference(ArchiveValue(entry));
+        uids.insert(entry.get(), uid);
+        members.push_back(uid);
+    }
+    coder.encodeReferenceForKey(coder.encodedCollection(QStringLiteral("NSSet"), members), "allBankEntries");
 
     // The index as earlier editions read it: attribute -> value -> set of the same entry objects.
-    auto index = ArchiveDictionary::make(true);
+    const QString dictionaryClass = QStringLiteral("NSMutableDictionary");
+    const QString setClass = QStringLiteral("NSMutableSet");
+    std::vector<uint64_t> attributeKeys, attributeValues, valueKeys, valueSets;
     for (auto attribute = index_.constBegin(); attribute != index_.constEnd(); ++attribute) {
         const int number = sharedBankEntriesAttributeNumber(attribute.key());
-        auto values = ArchiveDictionary::make(true);
-        values->entries.reserve(size_t(attribute->size()));
+        valueKeys.clear();
+        valueSets.clear();
+        valueKeys.reserve(size_t(attribute->size()));
+        valueSets.reserve(size_t(attribute->size()));
         for (auto value = attribute->constBegin(); value != attribute->constEnd(); ++value) {
-            std::vector<ArchiveValue> set;
-            set.reserve(value->size());
-            for (ZVNBankEntry* entry : *value)
-                set.emplace_back(entry->shared_from_this());
+            members.clear();
+            for (ZVNBankEntry* entry : *value) {
+                const auto found = uids.constFind(entry);
+                members.push_back(found != uids.constEnd()
+                                      ? *found
+                                      : coder.encodedReference(ArchiveValue(entry->shared_from_this())));
+            }
             const ArchiveValue key = number >= 0 && !value->empty()
                                          ? sharedBankEntriesArchiveKey(*value->front(), number, value.key())
                                          : ArchiveValue(value.key());
-            values->entries.emplace_back(key, ArchiveValue(ArchiveSet::make(std::move(set), true)));
+            valueKeys.push_back(coder.encodedReference(key));
+            valueSets.push_back(coder.encodedCollection(setClass, members));
         }
-        index->entries.emplace_back(ArchiveValue(attribute.key()), ArchiveValue(values));
+        attributeKeys.push_back(coder.encodedReference(ArchiveValue(attribute.key())));
+        attributeValues.push_back(coder.encodedDictionary(dictionaryClass, valueKeys, valueSets));
     }
-    coder.encodeObjectForKey(ArchiveValue(index), "indexedBankEntries");
+    coder.encodeReferenceForKey(coder.encodedDictionary(dictionaryClass, attributeKeys, attributeValues),
+                                "indexedBankEntries");
 
     auto displayed = ArchiveDictionary::make(true);
     if (!currentMyAccount_.isNull())

@@ -414,6 +414,55 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
     return uid;
 }
 
+uint64_t KeyedArchiver::encodedCollection(const QString& className, std::span<const uint64_t> members)
+{
+    if (failed_)
+        return 0;
+    const uint64_t uid = newObject();
+    std::vector<uint32_t> refs;
+    refs.reserve(members.size());
+    for (const uint64_t member : members)
+        refs.push_back(writer_->uid(member));
+    const Entry objects{key(Objects), writer_->array(refs)};
+    const uint32_t written = foundationObject(-1, className, {objects});
+    objects_[uid] = written;
+    return uid;
+}
+
+uint64_t KeyedArchiver::encodedDictionary(const QString& className, std::span<const uint64_t> keys,
+                                          std::span<const uint64_t> values)
+{
+    if (failed_)
+        return 0;
+    if (keys.size() != values.size()) {
+        fail(QStringLiteral("A dictionary to archive has %1 keys for %2 values.")
+                 .arg(keys.size())
+                 .arg(values.size()));
+        return 0;
+    }
+    const uint64_t uid = newObject();
+    std::vector<uint32_t> refs;
+    refs.reserve(keys.size());
+    for (const uint64_t k : keys)
+        refs.push_back(writer_->uid(k));
+    const uint32_t keyRefs = writer_->array(refs);
+    refs.clear();
+    for (const uint64_t v : values)
+        refs.push_back(writer_->uid(v));
+    const uint32_t valueRefs = writer_->array(refs);
+    const Entry keyEntry{key(Keys), keyRefs};
+    const Entry objects{key(Objects), valueRefs};
+    const uint32_t written = foundationObject(-1, className, {keyEntry, objects});
+    objects_[uid] = written;
+    return uid;
+}
+
+void KeyedArchiver::encodeReferenceForKey(uint64_t uid, QAnyStringView key)
+{
+    if (uid != 0)
+        put(key, writer_->uid(uid));
+}
+
 void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
     Tables& t = *tables_;

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <span>
 #include <vector>
 
 class KeyedArchiver
@@ -45,6 +46,17 @@ public:
     {
         encodeObjectForKey(number, key);
     }
+
+    // For large graphs built by hand (an index of many small collections over objects stored elsewhere in
+    // the archive), without an ArchiveValue per member: the UID of a value (encoded now unless it was
+    // already); a new collection object of `className` ("NSSet", "NSMutableSet", "NSArray", ...) or
+    // dictionary ("NSDictionary", "NSMutableDictionary") of UIDs, never shared with another; and a UID
+    // stored under a key. UIDs come from this archiver only.
+    uint64_t encodedReference(const ArchiveValue& value) { return reference(value); }
+    uint64_t encodedCollection(const QString& className, std::span<const uint64_t> members);
+    uint64_t encodedDictionary(const QString& className, std::span<const uint64_t> keys,
+                               std::span<const uint64_t> values);
+    void encodeReferenceForKey(uint64_t uid, QAnyStringView key);
 
 private:
     struct Tables;
