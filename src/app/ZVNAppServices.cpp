@@ -8,9 +8,12 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
+#include "foundation/AccountRulesProvider.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "model/ModelServices.h"
+#include "model/MyAccountBankTables.h"
 #include "platform/NotificationCenter.h"
+#include "rules/AccountRules.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISOManager.h"
 
@@ -25,6 +28,19 @@ ZVNData* appServicesCurrentData()
     ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
     return document ? &document->zvnData() : nullptr;
 }
+
+// The account rules the data-tree paths ask (which folder an account's statements go to): without them
+// every account would be taken for one without a folder.
+class ZVNAppAccountRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+    QString ibanForPostalAccount(const QString& account) const override { return ::ibanForPostalAccount(account); }
+    QString bankShortForIBAN(const QString& iban) const override
+    {
+        return MyAccountBankTables::bankShortForIBAN(iban);
+    }
+};
 
 class ZVNAppDatabaseServices : public DatabaseServicesProvider
 {
@@ -122,6 +138,7 @@ QStringList appServicesProblemKinds(const QList<DataTreeProblem>& problems)
 
 struct ZVNAppServices::Providers
 {
+    ZVNAppAccountRules accountRules;
     ZVNAppDatabaseServices database;
     ZVNAppISOIntakeServices isoIntake;
     ZVNAppModelServices model;
@@ -131,6 +148,7 @@ struct ZVNAppServices::Providers
 ZVNAppServices::ZVNAppServices(ZVNAppController& controller)
     : controller_(controller), providers_(std::make_unique<Providers>())
 {
+    AccountRulesProvider::install(&providers_->accountRules);
     DatabaseServicesProvider::install(&providers_->database);
     ISOIntakeServices::install(&providers_->isoIntake);
     ModelServices::install(&providers_->model);
@@ -140,6 +158,8 @@ ZVNAppServices::ZVNAppServices(ZVNAppController& controller)
 
 ZVNAppServices::~ZVNAppServices()
 {
+    if (&AccountRulesProvider::current() == &providers_->accountRules)
+        AccountRulesProvider::install(nullptr);
     if (&DatabaseServicesProvider::current() == &providers_->database)
         DatabaseServicesProvider::install(nullptr);
     if (&ISOIntakeServices::current() == &providers_->isoIntake)

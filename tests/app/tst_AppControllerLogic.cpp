@@ -13,7 +13,9 @@
 #include "platform/PropertyList.h"
 
 #include "app/ZVNAppServices.h"
+#include "foundation/AccountRulesProvider.h"
 #include "foundation/DatabaseServicesProvider.h"
+#include "rules/AccountRules.h"
 #include "model/ModelServices.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISOManager.h"
@@ -317,6 +319,11 @@ private slots:
                      ZVNISOManager::statusDescriptionForStatusCode(QStringLiteral("AC01")));
             QVERIFY(controller.hooks().databaseFolderProblems && controller.hooks().rebuildDatabaseFolders);
             QVERIFY(controller.hooks().saveSharedStores && controller.hooks().indexAllBankEntriesOnLaunch);
+            // The account rules the download folders need: an IBAN names its folder, a postal account its IBAN.
+            QVERIFY(AccountRulesProvider::current().isSwissIBAN(QStringLiteral("CH93 0076 2011 6238 5295 7")));
+            QCOMPARE(AccountRulesProvider::current().ibanForPostalAccount(QStringLiteral("80-2-2")),
+                     ibanForPostalAccount(QStringLiteral("80-2-2")));
+            QVERIFY(!AccountRulesProvider::current().ibanForPostalAccount(QStringLiteral("80-2-2")).isEmpty());
             // No binder shown: the current binder's questions answer as none.
             ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
             QVERIFY(DatabaseServicesProvider::current()
@@ -325,6 +332,7 @@ private slots:
             QVERIFY(ISOIntakeServices::current().paymentsWithMsgId(QStringLiteral("M1")).isEmpty());
         }
         QCOMPARE(&DatabaseServicesProvider::current(), before);
+        QVERIFY(!AccountRulesProvider::current().isSwissIBAN(QStringLiteral("CH9300762011623852957")));
     }
 
     // The statement index check waits for a running indexing on timers, never by spinning: the main thread
