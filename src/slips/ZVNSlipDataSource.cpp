@@ -1,0 +1,3 @@
+#include "ZVNSlipDataSource.h"
+
+ZVNSlipDataSource::~ZVNSlipDataSource() = default;
