@@ -8,6 +8,9 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
+#include "database/ZVNStatementsReindexer.h"
+#include "foundation/DataTreePaths.h"
+#include "platform/MainThread.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "model/ModelServices.h"
@@ -211,6 +214,37 @@ void ZVNAppServices::installHooks()
         });
     };
     hooks.isIndexingBankEntries = [] { return ZVNSharedBankEntries::sharedBankEntries().isIndexing(); };
+    // Without a store file the downloaded statements are read again (the registry must know the binders'
+    // accounts to tell whose files they are); an existing file is read off the main thread below.
+    auto* reindexer = new ZVNStatementsReindexer(this);
+    hooks.shouldParseBankEntries = [reindexer] {
+        if (QFileInfo::exists(ZVNSharedBankEntries::sharedBankEntriesPath()) ||
+            !QFileInfo::exists(downloadsFolderPath()))
+            return false;
+        ZVNSharedMyAccountsManager::sharedMyAccountsManager().reset();
+        return reindexer->hasFileToParse();
+    };
+    hooks.reloadAllBankEntriesInThreadOnLaunch = [] {
+        ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true);
+    };
+    // After a binder is shown: its IBANs whose statement files the index lacks are read in the background.
+    hooks.checkBankEntriesIndexForCurrentBinder = [reindexer] { reindexer->checkIndexForCurrentBinder(); };
+    ZVNStatementsReindexer::observeIndexingSwitches(this);
+    ZVNSharedBankEntries::observeDownloadNotifications(this);
+    ZVNSharedMyAccountsManager::StatementFilesAccess access;
+    access.accountInStatementFile = [](const QString&, const QString& path) {
+        auto reader = ZVNSharedBankEntries::mt940SwiftParserForFileAtPath(path);
+        if (!reader)
+            return QString();
+        reader->setReportsToErrorLog(false);
+        reader->parse();
+        return reader->bankEntries().empty() ? QString() : reader->bankEntries().front().account;
+    };
+    access.isFileBlackListed = [](const QString& name) { return ZVNSharedBankEntries::isFileBlackListed(name); };
+    access.accountsInFilesForBank = [](const QString& bank) {
+        return ZVNSharedBankEntries::sharedBankEntries().accountsInFilesForBank(bank);
+    };
+    ZVNSharedMyAccountsManager::sharedMyAccountsManager().setStatementFilesAccess(access);
     hooks.saveSharedStores = [] {
         ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         if (!store.path().isEmpty())
@@ -242,6 +276,12 @@ void ZVNAppServices::followDocumentsManager()
     connect(&controller_, &ZVNAppController::binderOpened, this,
             [this, &registry](const QString& binderName) {
                 registry.setCurrentBinderName(binderName);
+                // Queued: the opening has allowed indexing again by the time the check runs.
+                QPointer<ZVNAppController> controller(&controller_);
+                MainThread::post([controller] {
+                    if (controller)
+                        controller->checkBankEntries();
+                });
                 if (std::exchange(registryChecked_, true))
                     return;
                 if (!QFileInfo::exists(ZVNSharedMyAccountsManager::sharedMyAccountsPath()))

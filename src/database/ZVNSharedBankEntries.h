@@ -21,11 +21,15 @@
 #include <QStringList>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
 
 struct ArchiveLimits;
+class StatementReader;
+class ZVNError;
+class QObject;
 
 // The set of entries: equal entries (ZVNBankEntry::isEqual) share their store key.
 struct ZVNBankEntryStoreHash
@@ -175,6 +179,70 @@ public:
     // True when an unreadable file could not be moved aside: nothing may be written over it.
     bool refusesSaving() const { return refusesSaving_; }
 
+    // --- Downloaded statement files (ZVNSharedBankEntriesDownloads.cpp, ...Cache.cpp) --------------------
+    // Reading, re-reading and discarding the statement files of the Downloads tree, and the cache folder
+    // that keeps a discarded account's files until its next download. Main thread unless said otherwise.
+    // Whether the index files some entry under that value of the attribute (no list is made).
+    bool hasIndexedValue(const QString& attribute, const QString& value) const;
+    // Adds the entries not yet in the set and indexes them; the number added. No saving (main thread).
+    int addAndIndexBankEntries(const EntryList& entries);
+    static bool isFileBlackListed(const QString& fileName);
+    // The reader for a downloaded file, chosen by its ISO type, else by its bank folder; null for none.
+    static std::unique_ptr<StatementReader> mt940SwiftParserForFileAtPath(const QString& path);
+    // The file's entries sorted by value date; empty (reported) for a blacklisted file or one no reader
+    // takes. parsedEntriesAtPath also records the file as read; the other form touches no store (any thread).
+    EntryList parsedEntriesAtPath(const QString& path);
+    static EntryList parsedEntriesAtPathNoIndex(const QString& path);
+    bool parseDownloadedMT940FileAtPath(const QString& path);
+    QStringList mt940PathsForBankAccount(const QString& bank, const QString& account) const;
+    QStringList abstractFilesPathsForBankAccount(const QString& bank, const QString& account) const;
+    static bool doesFileExistForBank(const QString& fileName, const QString& bank);
+    QStringList accountsInFilesForBank(const QString& bank);
+    void indexParsedFileAtPath(const QString& path);
+    void clearParsedFilesIndex();
+    void clearParsedFilesIndexForBank(const QString& bank);
+    void clearParsedFilesIndexForBankAccount(const QString& bank, const QString& account);
+    void clearIsoAndNoIsoIndexForBank(const QString& bank);
+    bool hasFileBeenParsedOldStyle(const QString& path) const;
+    void removeEntriesForAccountNoIndex(const QString& account);
+    void removeEntriesForAccount(const QString& account);
+    void resetAllBankEntries();
+    void reloadDeletedMT940FilesForBankAccount(const QString& bank, const QString& account);
+    void reloadAbstractsFilesForIBAN(const QString& iban);
+    void reloadAllBankEntries(); // queued on the main thread when called elsewhere
+    void reloadAllBankEntriesNoThread();
+    void reloadAllBankEntriesFromFiles();
+    // The whole tree read again on the calling worker (never the main thread) behind the wait panel; the
+    // entries replace the store's on the main thread, which this call waits for. Not at launch, the run
+    // ends afterwards with `endRun` (the next start finds the new store).
+    static void reloadAllBankEntriesInThreadIsLaunching(bool launching, const std::function<void()>& endRun = {});
+    // One account read again; where camt.053 and MT940 files of an ISO account overlap, camt.053 wins from
+    // its first value day.
+    void reparseForBankAccount(const QString& bank, const QString& account);
+    static void fixMisformedCSMT940FileNames();
+
+    bool cacheDownloadedFilesForBankAccount(const QString& bank, const QString& account);
+    void restoreCachedAbstractsForAccount(const QString& iban);
+    static bool areAbstractsCachedForAccount(const QString& iban);
+    static void dealCachedFilesWithFilesForAccount(const QStringList& fileNames, const QString& iban);
+    static void removeFromCachedAbstractsAvailableFileForAccount(const QString& fileName, const QString& iban);
+    static bool removeFromCacheFilesForBankAccount(const QString& bank, const QString& account,
+                                                   ZVNError* error = nullptr);
+    void addHasChachedFileForAccount(const QString& account) { cachedFilesForAccount_.insert(account); }
+    void removeHasChachedFileForAccount(const QString& account) { cachedFilesForAccount_.remove(account); }
+    QStringList cachedAccounts() const;
+
+    // The statements view's two commands; the object holds "bank" and "account".
+    void discardDownloadedFiles(const QVariantMap& object);
+    void discardDownloadedFilesSelectively(const QVariantMap& object);
+    void discardSelectivelyDownloadedFilesForBankAccount(const QString& bank, const QString& account);
+    // True only when the deletion succeeded (also when there was no folder); a failed one is handed out.
+    bool discardDownloadedFilesForBankAccount(const QString& bank, const QString& account,
+                                              ZVNError* error = nullptr);
+    static void displayMessageTitle(const QString& message, const QString& title);
+    // The shared store follows the statements view's discard notifications while `context` lives.
+    static void observeDownloadNotifications(QObject* context);
+
     // --- Keyed archive
     // --------------------------------------------------------------------------------------
     static QString staticArchiveClassName() { return QStringLiteral("ZVNSharedBankEntries"); }
@@ -210,6 +278,7 @@ private:
     QString currentMyAccount_;
     QHash<QString, Displayed> displayed_;
     ArchiveValue isoAndNoIsoIndex_; // kept as read
+    QSet<QString> cachedFilesForAccount_; // accounts whose cached files were put back
     QString highestEntryID_;
     QString path_;
     int version_ = currentVersion;
