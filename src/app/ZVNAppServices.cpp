@@ -17,6 +17,7 @@
 #include "model/MyAccountBankTables.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
+#include "statements/StatementReader.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISOManager.h"
 

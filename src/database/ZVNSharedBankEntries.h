@@ -219,6 +219,9 @@ public:
     // One account read again; where camt.053 and MT940 files of an ISO account overlap, camt.053 wins from
     // its first value day.
     void reparseForBankAccount(const QString& bank, const QString& account);
+    // Files whose statements name another account of the bank move to that account's folder (never over
+    // a file of the same name); the tree is read again when one moved.
+    void fixAndReparseEntriesForBank(const QString& bank);
     static void fixMisformedCSMT940FileNames();
 
     bool cacheDownloadedFilesForBankAccount(const QString& bank, const QString& account);

@@ -20,6 +20,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {

@@ -14,12 +14,14 @@
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "platform/FileSystem.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/mt940/MT940Utilities.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -480,4 +482,65 @@ void ZVNSharedBankEntries::fixMisformedCSMT940FileNames()
                 QFile::rename(sbeDownloadsChild(folder, name), target);
         }
     }
+}
+
+void ZVNSharedBankEntries::fixAndReparseEntriesForBank(const QString& bank)
+{
+    static const char* const context = "-[ZVNSharedBankEntries fixAndReparseEntriesForBank:]";
+    const auto fail = [&bank](const QString& reason) {
+        report(QStringLiteral("Could not fix and reparse the entries for bank %1. The error is:\n%2").arg(bank, reason),
+               context);
+    };
+    const QString bankFolder = bankDownloadsFolderPath(bank, false);
+    if (bankFolder.isEmpty() || !QFileInfo(bankFolder).isDir()) {
+        fail(QStringLiteral("the folder of the bank could not be listed"));
+        return;
+    }
+    // The folder computed for an account a statement names, remembered for the run.
+    static QHash<QString, QString> folderOfAccount;
+    static std::mutex folderOfAccountMutex;
+    int moved = 0;
+    for (const QString& account : sbeDownloadsItems(bankFolder, QDir::Dirs)) {
+        const QString folder = sbeDownloadsChild(bankFolder, account);
+        for (const QString& file : sbeDownloadsItems(folder, QDir::Files)) {
+            const QString path = sbeDownloadsChild(folder, file);
+            const EntryList entries = parsedEntriesAtPath(path);
+            if (entries.isEmpty())
+                continue;
+            const QString named = entries.first()->iban().isEmpty() ? entries.first()->account()
+                                                                     : entries.first()->iban();
+            QString target;
+            {
+                std::lock_guard lock(folderOfAccountMutex);
+                target = folderOfAccount.value(named);
+            }
+            if (target.isEmpty()) {
+                target = accountFolderNameForAccount(named);
+                if (!target.isEmpty()) {
+                    std::lock_guard lock(folderOfAccountMutex);
+                    folderOfAccount.insert(named, target);
+                }
+            }
+            // Only a folder named by an IBAN the rules accept: text from a file never names a path.
+            if (target.isEmpty() || target == account || bankShortForIBANFolder(target).isEmpty())
+                continue;
+            const QString targetFolder = sbeDownloadsChild(bankFolder, target);
+            if (!QDir().mkpath(targetFolder)) {
+                fail(QStringLiteral("the folder %1 could not be made").arg(targetFolder));
+                continue;
+            }
+            if (QFileInfo::exists(sbeDownloadsChild(targetFolder, file))) {
+                fail(QStringLiteral("File already exists in target directory"));
+                continue;
+            }
+            QString reason;
+            if (!FileSystem::moveIntoFolder(path, targetFolder, &reason)) {
+                fail(reason);
+                continue;
+            }
+            ++moved;
+        }
+    }
+    if (moved > 0)
+        reloadAllBankEntries();
 }

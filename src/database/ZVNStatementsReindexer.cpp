@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
