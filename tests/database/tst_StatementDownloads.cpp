@@ -144,10 +144,10 @@ QByteArray downloadsTestCamt(const QList<std::pair<QByteArray, QByteArray>>& boo
 void downloadsTestMakeMT940Tree()
 {
     const QString folder = downloadsTestAccountFolder();
-    downloadsTestWrite(folder + "/2024-02.sta",
+    downloadsTestWrite(folder + "/20240229-feb.sta",
                        downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240210", "10,00") +
                                                                               downloadsTestMT940Line("240228", "20,00")));
-    downloadsTestWrite(folder + "/2024-03.sta",
+    downloadsTestWrite(folder + "/20240331-mar.sta",
                        downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240301", "1,00") +
                                                                               downloadsTestMT940Line("240315", "2,00") +
                                                                               downloadsTestMT940Line("240331", "3,00")));
@@ -258,14 +258,14 @@ private slots:
         downloadsTestMakeMT940Tree();
         // Amounts of their own, so that no camt.053 line is the same booking as an MT940 line.
         const QDate first = QDate::fromString(QString::fromLatin1(camtFirstDay), Qt::ISODate);
-        downloadsTestWrite(downloadsTestAccountFolder() + "/camt-2024-03.xml",
+        downloadsTestWrite(downloadsTestAccountFolder() + "/20240401-camt.xml",
                            downloadsTestCamt({{camtFirstDay, "100.00"},
                                               {first.addDays(5).toString(Qt::ISODate).toLatin1(), "200.00"},
                                               {first.addDays(9).toString(Qt::ISODate).toLatin1(), "300.00"}}));
         ZVNSharedBankEntries store;
         store.setSkipSaving(true);
         // The entry of another account stays through the re-read.
-        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/b.sta",
+        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
                            downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
         store.reloadDeletedMT940FilesForBankAccount(downloadsTestBank, downloadsTestOtherIban);
         QCOMPARE(store.count(), 1);
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(downloadsTestEntriesOf(store, true), camtKept);
         QCOMPARE(downloadsTestEntriesOf(store, false), mt940Kept + 1);
         QCOMPARE(store.parsedFiles().value(downloadsTestBank).value(downloadsTestIban),
-                 (QSet<QString>{"2024-02.sta", "2024-03.sta", "camt-2024-03.xml"}));
+                 (QSet<QString>{"20240229-feb.sta", "20240331-mar.sta", "20240401-camt.xml"}));
         // Read again, the account gives the same entries, not twice as many.
         store.reparseForBankAccount(downloadsTestBank, downloadsTestIban);
         QCOMPARE(store.count(), qsizetype(camtKept + mt940Kept + 1));
@@ -292,29 +292,29 @@ private slots:
 
         store.discardSelectivelyDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestNumber);
         QVERIFY(host.alerts.isEmpty());
-        QCOMPARE(downloadsTestFileNames(cache), (QStringList{"2024-02.sta", "2024-03.sta"}));
+        QCOMPARE(downloadsTestFileNames(cache), (QStringList{"20240229-feb.sta", "20240331-mar.sta"}));
         QVERIFY(downloadsTestFileNames(downloads).isEmpty());
         QCOMPARE(store.count(), 0);
         QVERIFY(ZVNSharedBankEntries::areAbstractsCachedForAccount(downloadsTestIban));
 
         // A second selective discard while the cache exists copies nothing and deletes the downloads.
-        downloadsTestWrite(downloads + "/2024-04.sta", downloadsTestMT940(downloadsTestNumber.toLatin1(),
+        downloadsTestWrite(downloads + "/20240430-apr.sta", downloadsTestMT940(downloadsTestNumber.toLatin1(),
                                                                           downloadsTestMT940Line("240402", "4,00")));
         store.discardSelectivelyDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestIban);
-        QCOMPARE(downloadsTestFileNames(cache), (QStringList{"2024-02.sta", "2024-03.sta"}));
+        QCOMPARE(downloadsTestFileNames(cache), (QStringList{"20240229-feb.sta", "20240331-mar.sta"}));
         QVERIFY(downloadsTestFileNames(downloads).isEmpty());
 
         // The bank still offers March: it leaves the cache; March is downloaded again (new content kept).
-        ZVNSharedBankEntries::dealCachedFilesWithFilesForAccount({"2024-03.sta", "../2024-02.sta"},
+        ZVNSharedBankEntries::dealCachedFilesWithFilesForAccount({"20240331-mar.sta", "../20240229-feb.sta"},
                                                                  downloadsTestIban);
-        QCOMPARE(downloadsTestFileNames(cache), QStringList{"2024-02.sta"});
-        downloadsTestWrite(downloads + "/2024-03.sta",
+        QCOMPARE(downloadsTestFileNames(cache), QStringList{"20240229-feb.sta"});
+        downloadsTestWrite(downloads + "/20240331-mar.sta",
                            downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240301", "1,00")));
-        downloadsTestWrite(cache + "/2024-03.sta", "stale copy");
+        downloadsTestWrite(cache + "/20240331-mar.sta", "stale copy");
         store.restoreCachedAbstractsForAccount(downloadsTestIban);
         QVERIFY(!QFileInfo::exists(cache));
-        QCOMPARE(downloadsTestFileNames(downloads), (QStringList{"2024-02.sta", "2024-03.sta"}));
-        QFile march(downloads + "/2024-03.sta");
+        QCOMPARE(downloadsTestFileNames(downloads), (QStringList{"20240229-feb.sta", "20240331-mar.sta"}));
+        QFile march(downloads + "/20240331-mar.sta");
         QVERIFY(march.open(QIODevice::ReadOnly));
         QVERIFY(march.readAll().startsWith(":20:"));
         QCOMPARE(store.cachedAccounts(), QStringList{downloadsTestIban});
@@ -358,14 +358,14 @@ private slots:
             store.discardSelectivelyDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestIban);
             QCOMPARE(host.alerts, QStringList{localizedAlertString("544a")});
             QCOMPARE(downloadsTestFileNames(downloadsCachePath() + "/" + downloadsTestBank + "/" + downloadsTestIban),
-                     (QStringList{"2024-02.sta", "2024-03.sta"}));
+                     (QStringList{"20240229-feb.sta", "20240331-mar.sta"}));
         } else {
             ZVNError error;
             QVERIFY(!store.discardDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestIban, &error));
             QVERIFY(!error.isNull());
             QVERIFY2(error.localizedDescription().contains(folder), qPrintable(error.localizedDescription()));
         }
-        QCOMPARE(downloadsTestFileNames(folder), (QStringList{"2024-02.sta", "2024-03.sta"}));
+        QCOMPARE(downloadsTestFileNames(folder), (QStringList{"20240229-feb.sta", "20240331-mar.sta"}));
         QCOMPARE(store.count(), 5);
     }
 
@@ -501,7 +501,7 @@ private slots:
     {
         downloadsTestMakeMT940Tree();
         downloadsTestWrite(downloadsTestAccountFolder() + "/old.zip", "PK");
-        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/b.sta",
+        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
                            downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
         const QString pf = downloadsFolderPath() + "/PF/CH2809000000250098767/2024-01";
         downloadsTestWrite(pf + "/digitalSignature.xml", "<x/>");
@@ -515,7 +515,7 @@ private slots:
                                            {downloadsTestOtherIban}));
         reindexer.setupCachedFilesForIbans();
         QCOMPARE(reindexer.cachedFilesForIban(downloadsTestIban),
-                 (QStringList{downloadsTestAccountFolder() + "/2024-02.sta", downloadsTestAccountFolder() + "/2024-03.sta"}));
+                 (QStringList{downloadsTestAccountFolder() + "/20240229-feb.sta", downloadsTestAccountFolder() + "/20240331-mar.sta"}));
         QCOMPARE(reindexer.cachedFilesForIban("CH2809000000250098767"), QStringList{pf + "/stmt.xml"});
         QVERIFY(reindexer.hasFileToParse());
         QVERIFY(reindexer.shouldParseBankEntries());
@@ -544,7 +544,7 @@ private slots:
     {
         QFETCH(int, switching);
         downloadsTestMakeMT940Tree();
-        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/b.sta",
+        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
                            downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
         ZVNSharedBankEntries store;
         store.setSkipSaving(true);
