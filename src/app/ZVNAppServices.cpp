@@ -210,6 +210,7 @@ void ZVNAppServices::installHooks()
     hooks.indexAllBankEntriesOnLaunch = [](std::function<void()> done) {
         // The store's first use reads its file and builds its index: done here, off the main thread.
         QThreadPool::globalInstance()->start([done = std::move(done)] {
+            ZVNSharedBankEntries::fixMisformedCSMT940FileNames();
             ZVNSharedBankEntries::sharedBankEntries();
             done();
         });
@@ -226,6 +227,7 @@ void ZVNAppServices::installHooks()
         return reindexer->hasFileToParse();
     };
     hooks.reloadAllBankEntriesInThreadOnLaunch = [] {
+        ZVNSharedBankEntries::fixMisformedCSMT940FileNames();
         ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true);
     };
     // After a binder is shown: its IBANs whose statement files the index lacks are read in the background.
