@@ -93,8 +93,11 @@ void ZVNStatementsReindexer::setupCachedFilesForIbans()
                     continue;
                 const QString path = accountFolder + QLatin1Char('/') + item;
                 if (bank == QLatin1String("PF")) {
-                    if (QFileInfo(path).isDir())
-                        files[account].insert(statementXMLFileInFolder(path));
+                    // A download folder without its statement has nothing to index: listing the folder
+                    // itself would fail the check at every opening.
+                    const QString statement = QFileInfo(path).isDir() ? statementXMLFileInFolder(path) : path;
+                    if (statement != path || !QFileInfo(path).isDir())
+                        files[account].insert(statement);
                     continue;
                 }
                 files[account].insert(path);

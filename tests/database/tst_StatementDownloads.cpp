@@ -507,6 +507,7 @@ private slots:
         downloadsTestWrite(pf + "/digitalSignature.xml", "<x/>");
         downloadsTestWrite(pf + "/stmt.xml", "<x/>");
         downloadsTestWrite(pf + ".tar.gz", "x");
+        downloadsTestWrite(pf + "-unsigned/digitalSignature.xml", "<x/>");
         ZVNSharedBankEntries store;
         store.setSkipSaving(true);
         ZVNStatementsReindexer reindexer;
