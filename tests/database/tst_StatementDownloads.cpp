@@ -18,6 +18,7 @@
 #include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
+#include "statements/DownloadedFileAccounts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -418,6 +419,41 @@ private slots:
         ZVNSharedBankEntries::fixMisformedCSMT940FileNames();
         QCOMPARE(downloadsTestFileNames(cs),
                  (QStringList{"12345-x.sta", "2024-01-31.sta", "20240131-done.sta", "20240131-stmt.sta"}));
+    }
+
+    // The camt.053 and MT940 samples of ../shared that name a Swiss IBAN, laid out as downloads: the full
+    // re-read on a worker gives the entries the readers give for the files one by one.
+    void sharedSamplesTree()
+    {
+        ZV_REQUIRE_SHARED(root, QStringLiteral("data/samples"));
+        ZVNSharedBankEntries expected;
+        expected.setSkipSaving(true);
+        int files = 0;
+        for (const char* format : {"camt053", "mt940"}) {
+            QDirIterator it(root + "/" + format, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString sample = it.next();
+                const QString iban = ibanOfStatementFile(sample);
+                if (sample.endsWith(".json") || !::isSwissIBAN(iban))
+                    continue;
+                const QString copy = downloadsTestAccountFolder(iban) + QStringLiteral("/20240101-%1-%2")
+                                                                            .arg(++files)
+                                                                            .arg(QFileInfo(sample).fileName());
+                QDir().mkpath(QFileInfo(copy).absolutePath());
+                QVERIFY(QFile::copy(sample, copy));
+                for (const ZVNBankEntryPtr& entry : ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(copy))
+                    expected.addBankEntry(entry);
+            }
+        }
+        if (files == 0)
+            QSKIP("no statement sample in ../shared/data/samples names a Swiss IBAN");
+        QVERIFY(expected.count() > 0);
+        ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
+        store.resetAllBankEntries();
+        QFuture<void> done =
+            QtConcurrent::run([] { ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true); });
+        QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 60000);
+        QCOMPARE(store.count(), expected.count());
     }
 
     // A statement of another account of the bank moves to that account's folder, never over a file there.
