@@ -9,12 +9,12 @@
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
 #include "database/ZVNStatementsReindexer.h"
-#include "foundation/DataTreePaths.h"
-#include "platform/MainThread.h"
 #include "foundation/AccountRulesProvider.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "model/ModelServices.h"
 #include "model/MyAccountBankTables.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
 #include "statements/StatementReader.h"
@@ -243,7 +243,9 @@ void ZVNAppServices::installHooks()
         reader->parse();
         return reader->bankEntries().empty() ? QString() : reader->bankEntries().front().account;
     };
-    access.isFileBlackListed = [](const QString& name) { return ZVNSharedBankEntries::isFileBlackListed(name); };
+    access.isFileBlackListed = [](const QString& name) {
+        return ZVNSharedBankEntries::isFileBlackListed(name);
+    };
     access.accountsInFilesForBank = [](const QString& bank) {
         return ZVNSharedBankEntries::sharedBankEntries().accountsInFilesForBank(bank);
     };

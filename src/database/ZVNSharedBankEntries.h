@@ -215,7 +215,8 @@ public:
     // The whole tree read again on the calling worker (never the main thread) behind the wait panel; the
     // entries replace the store's on the main thread, which this call waits for. Not at launch, the run
     // ends afterwards with `endRun` (the next start finds the new store).
-    static void reloadAllBankEntriesInThreadIsLaunching(bool launching, const std::function<void()>& endRun = {});
+    static void reloadAllBankEntriesInThreadIsLaunching(bool launching,
+                                                        const std::function<void()>& endRun = {});
     // One account read again; where camt.053 and MT940 files of an ISO account overlap, camt.053 wins from
     // its first value day.
     void reparseForBankAccount(const QString& bank, const QString& account);
@@ -228,7 +229,8 @@ public:
     void restoreCachedAbstractsForAccount(const QString& iban);
     static bool areAbstractsCachedForAccount(const QString& iban);
     static void dealCachedFilesWithFilesForAccount(const QStringList& fileNames, const QString& iban);
-    static void removeFromCachedAbstractsAvailableFileForAccount(const QString& fileName, const QString& iban);
+    static void removeFromCachedAbstractsAvailableFileForAccount(const QString& fileName,
+                                                                 const QString& iban);
     static bool removeFromCacheFilesForBankAccount(const QString& bank, const QString& account,
                                                    ZVNError* error = nullptr);
     void addHasChachedFileForAccount(const QString& account) { cachedFilesForAccount_.insert(account); }
@@ -280,7 +282,7 @@ private:
     QSet<QString> reportedMissing_; // parsed-file records already reported as incomplete
     QString currentMyAccount_;
     QHash<QString, Displayed> displayed_;
-    ArchiveValue isoAndNoIsoIndex_; // kept as read
+    ArchiveValue isoAndNoIsoIndex_;       // kept as read
     QSet<QString> cachedFilesForAccount_; // accounts whose cached files were put back
     QString highestEntryID_;
     QString path_;

@@ -63,9 +63,8 @@ QStringList sbeCacheItems(const QString& folder, bool* listed = nullptr)
     const QDir dir(folder);
     if (listed)
         *listed = dir.exists();
-    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot |
-                                          QDir::NoSymLinks,
-                                      QDir::Name);
+    QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     names.removeAll(QStringLiteral(".DS_Store"));
     return names;
 }
@@ -144,8 +143,9 @@ bool ZVNSharedBankEntries::cacheDownloadedFilesForBankAccount(const QString& ban
             continue;
         QString reason;
         if (!sbeCacheCopy(source, target, &reason)) {
-            sbeCacheReport(QStringLiteral("Could not copy %1 to %2 , the error is %3").arg(source, target, reason),
-                           context);
+            sbeCacheReport(
+                QStringLiteral("Could not copy %1 to %2 , the error is %3").arg(source, target, reason),
+                context);
             return false;
         }
     }
@@ -166,9 +166,9 @@ void ZVNSharedBankEntries::restoreCachedAbstractsForAccount(const QString& iban)
     bool listed = false;
     const QStringList items = sbeCacheItems(cache, &listed);
     if (!listed) {
-        sbeCacheReport(
-            QStringLiteral("Could not get the files list. The error is %1").arg(QStringLiteral("unreadable folder")),
-            context);
+        sbeCacheReport(QStringLiteral("Could not get the files list. The error is %1")
+                           .arg(QStringLiteral("unreadable folder")),
+                       context);
         return;
     }
     if (!items.isEmpty())
@@ -188,7 +188,8 @@ void ZVNSharedBankEntries::restoreCachedAbstractsForAccount(const QString& iban)
         QString reason;
         if (!sbeCacheCopy(cache + QLatin1Char('/') + name, target, &reason)) {
             copiedAll = false;
-            sbeCacheReport(QStringLiteral("Could not copy the %1 file. The error is %2").arg(name, reason), context);
+            sbeCacheReport(QStringLiteral("Could not copy the %1 file. The error is %2").arg(name, reason),
+                           context);
         }
     }
     // A file that could not be put back stays in the cache rather than being lost with it.
@@ -196,8 +197,8 @@ void ZVNSharedBankEntries::restoreCachedAbstractsForAccount(const QString& iban)
         return;
     QString reason;
     if (!FileSystem::removeItem(cache, &reason))
-        sbeCacheReport(QStringLiteral("Could not remove the %1 directory. The error is %2").arg(cache, reason),
-                       context);
+        sbeCacheReport(
+            QStringLiteral("Could not remove the %1 directory. The error is %2").arg(cache, reason), context);
 }
 
 bool ZVNSharedBankEntries::areAbstractsCachedForAccount(const QString& iban)
@@ -208,7 +209,8 @@ bool ZVNSharedBankEntries::areAbstractsCachedForAccount(const QString& iban)
     return !bankCache.isEmpty() && QFileInfo(bankCache + QLatin1Char('/') + folderName).isDir();
 }
 
-void ZVNSharedBankEntries::dealCachedFilesWithFilesForAccount(const QStringList& fileNames, const QString& iban)
+void ZVNSharedBankEntries::dealCachedFilesWithFilesForAccount(const QStringList& fileNames,
+                                                              const QString& iban)
 {
     if (iban.isEmpty())
         return;
@@ -232,8 +234,9 @@ void ZVNSharedBankEntries::removeFromCachedAbstractsAvailableFileForAccount(cons
         return;
     QString reason;
     if (!FileSystem::removeItem(path, &reason))
-        sbeCacheReport(QStringLiteral("Could not delete the files at path %1.\nThe error is %2").arg(path, reason),
-                       "-[ZVNSharedBankEntries removeFromCachedAbstractsAvailableFile:forAccount:]");
+        sbeCacheReport(
+            QStringLiteral("Could not delete the files at path %1.\nThe error is %2").arg(path, reason),
+            "-[ZVNSharedBankEntries removeFromCachedAbstractsAvailableFile:forAccount:]");
 }
 
 bool ZVNSharedBankEntries::removeFromCacheFilesForBankAccount(const QString& bank, const QString& account,
@@ -244,7 +247,8 @@ bool ZVNSharedBankEntries::removeFromCacheFilesForBankAccount(const QString& ban
     if (folderName.isEmpty() || bankCache.isEmpty()) {
         setErrorWithCodeAndDescription(
             error, -1,
-            QStringLiteral("Path for the cached downloads is nil, bank: %1 | account: %2").arg(bank, account));
+            QStringLiteral("Path for the cached downloads is nil, bank: %1 | account: %2")
+                .arg(bank, account));
         return false;
     }
     const QString cache = bankCache + QLatin1Char('/') + folderName;
@@ -255,8 +259,8 @@ bool ZVNSharedBankEntries::removeFromCacheFilesForBankAccount(const QString& ban
     QString reason;
     if (FileSystem::removeItem(cache, &reason))
         return true;
-    setErrorWithCodeAndDescription(error, -1,
-                                   QStringLiteral("Could not delete the cached downloads at %1: %2").arg(cache, reason));
+    setErrorWithCodeAndDescription(
+        error, -1, QStringLiteral("Could not delete the cached downloads at %1: %2").arg(cache, reason));
     return false;
 }
 
@@ -275,7 +279,8 @@ bool ZVNSharedBankEntries::discardDownloadedFilesForBankAccount(const QString& b
     const QString folder = accountDownloadsFolderPath(bank, account);
     if (folder.isEmpty()) {
         setErrorWithCodeAndDescription(
-            error, -1, QStringLiteral("Path for downloads is nil, bank: %1 | account: %2").arg(bank, account));
+            error, -1,
+            QStringLiteral("Path for downloads is nil, bank: %1 | account: %2").arg(bank, account));
         return false;
     }
     if (!QFileInfo::exists(folder))
@@ -284,11 +289,13 @@ bool ZVNSharedBankEntries::discardDownloadedFilesForBankAccount(const QString& b
     const bool deleted = FileSystem::removeItem(folder, &reason);
     // Also after a partial deletion the store is made to hold what is left on disk.
     reloadDeletedMT940FilesForBankAccount(bank, account);
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
     if (deleted)
         return true;
     setErrorWithCodeAndDescription(
-        error, -2, QStringLiteral("Could not delete the downloads at %1. The error is %2").arg(folder, reason));
+        error, -2,
+        QStringLiteral("Could not delete the downloads at %1. The error is %2").arg(folder, reason));
     return false;
 }
 

@@ -134,7 +134,8 @@ ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::parsedEntriesAtPathNoIndex
         sbeDownloadsReport(
             bank.isEmpty()
                 ? QStringLiteral("Zolvan: MT940 files could not be parsed at path %1").arg(path)
-                : QStringLiteral("Zolvan: parsing MT940 files has not yet been implemented for bank %1").arg(bank),
+                : QStringLiteral("Zolvan: parsing MT940 files has not yet been implemented for bank %1")
+                      .arg(bank),
             context);
         return {};
     }
@@ -421,7 +422,8 @@ void ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(bool launchin
     host.closeWaitPanel();
     if (launching)
         return;
-    host.showAlert(localizedAlertString(QStringLiteral("705a")), localizedAlertString(QStringLiteral("705b")));
+    host.showAlert(localizedAlertString(QStringLiteral("705a")),
+                   localizedAlertString(QStringLiteral("705b")));
     if (endRun)
         endRun();
 }
@@ -488,7 +490,8 @@ void ZVNSharedBankEntries::fixAndReparseEntriesForBank(const QString& bank)
 {
     static const char* const context = "-[ZVNSharedBankEntries fixAndReparseEntriesForBank:]";
     const auto fail = [&bank](const QString& reason) {
-        report(QStringLiteral("Could not fix and reparse the entries for bank %1. The error is:\n%2").arg(bank, reason),
+        report(QStringLiteral("Could not fix and reparse the entries for bank %1. The error is:\n%2")
+                   .arg(bank, reason),
                context);
     };
     const QString bankFolder = bankDownloadsFolderPath(bank, false);
@@ -507,8 +510,8 @@ void ZVNSharedBankEntries::fixAndReparseEntriesForBank(const QString& bank)
             const EntryList entries = parsedEntriesAtPath(path);
             if (entries.isEmpty())
                 continue;
-            const QString named = entries.first()->iban().isEmpty() ? entries.first()->account()
-                                                                     : entries.first()->iban();
+            const QString named =
+                entries.first()->iban().isEmpty() ? entries.first()->account() : entries.first()->iban();
             QString target;
             {
                 std::lock_guard lock(folderOfAccountMutex);

@@ -63,8 +63,12 @@ struct ZVNStatementsReindexer::Result
 ZVNStatementsReindexer::ZVNStatementsReindexer(QObject* parent) : QObject(parent)
 {
     auto& registry = ZVNSharedMyAccountsManager::sharedMyAccountsManager();
-    registry_.isAccountDefined = [&registry](const QString& account) { return registry.isAccountDefined(account); };
-    registry_.allIbansForBinder = [&registry](const QString& binder) { return registry.allIbansForBinder(binder); };
+    registry_.isAccountDefined = [&registry](const QString& account) {
+        return registry.isAccountDefined(account);
+    };
+    registry_.allIbansForBinder = [&registry](const QString& binder) {
+        return registry.allIbansForBinder(binder);
+    };
     registry_.allAccountNamesForBinder = [&registry](const QString& binder) {
         return registry.allAccountNamesForBinder(binder);
     };
@@ -162,7 +166,8 @@ bool ZVNStatementsReindexer::isIndexCorrectForIBAN(const QString& iban) const
     });
 }
 
-bool ZVNStatementsReindexer::isIndexCorrectForBinderGetIbans(const QString& binderName, QStringList* ibans) const
+bool ZVNStatementsReindexer::isIndexCorrectForBinderGetIbans(const QString& binderName,
+                                                             QStringList* ibans) const
 {
     QStringList failed;
     if (registry_.allIbansForBinder) {

@@ -126,8 +126,8 @@ QByteArray downloadsTestCamt(const QList<std::pair<QByteArray, QByteArray>>& boo
     for (const auto& [day, amount] : bookings)
         entries += "<Ntry><Amt Ccy=\"CHF\">" + amount +
                    "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>" + day +
-                   "</Dt></BookgDt><ValDt><Dt>" + day + "</Dt></ValDt><AcctSvcrRef>R-" + QByteArray::number(++n) +
-                   "</AcctSvcrRef></Ntry>\n";
+                   "</Dt></BookgDt><ValDt><Dt>" + day + "</Dt></ValDt><AcctSvcrRef>R-" +
+                   QByteArray::number(++n) + "</AcctSvcrRef></Ntry>\n";
     return "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\">"
            "<BkToCstmrStmt><GrpHdr><MsgId>M1</MsgId><CreDtTm>2024-04-01T10:00:00</CreDtTm></GrpHdr>\n"
            "<Stmt><Id>S1</Id><ElctrncSeqNb>7</ElctrncSeqNb><CreDtTm>2024-04-01T10:00:00</CreDtTm>"
@@ -145,13 +145,15 @@ QByteArray downloadsTestCamt(const QList<std::pair<QByteArray, QByteArray>>& boo
 void downloadsTestMakeMT940Tree()
 {
     const QString folder = downloadsTestAccountFolder();
-    downloadsTestWrite(folder + "/20240229-feb.sta",
-                       downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240210", "10,00") +
-                                                                              downloadsTestMT940Line("240228", "20,00")));
-    downloadsTestWrite(folder + "/20240331-mar.sta",
-                       downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240301", "1,00") +
-                                                                              downloadsTestMT940Line("240315", "2,00") +
-                                                                              downloadsTestMT940Line("240331", "3,00")));
+    downloadsTestWrite(
+        folder + "/20240229-feb.sta",
+        downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240210", "10,00") +
+                                                               downloadsTestMT940Line("240228", "20,00")));
+    downloadsTestWrite(
+        folder + "/20240331-mar.sta",
+        downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240301", "1,00") +
+                                                               downloadsTestMT940Line("240315", "2,00") +
+                                                               downloadsTestMT940Line("240331", "3,00")));
 }
 
 QStringList downloadsTestFileNames(const QString& folder)
@@ -245,7 +247,8 @@ private slots:
         // MT940: 10 and 28 February, 1, 15 and 31 March; camt.053: three bookings from its first day on.
         QTest::newRow("ISO account, camt.053 from 1 March") << true << QByteArray("2024-03-01") << 2 << 3;
         QTest::newRow("ISO account, camt.053 from 15 March") << true << QByteArray("2024-03-15") << 3 << 3;
-        QTest::newRow("ISO account, camt.053 after the MT940 end") << true << QByteArray("2024-04-02") << 5 << 3;
+        QTest::newRow("ISO account, camt.053 after the MT940 end")
+            << true << QByteArray("2024-04-02") << 5 << 3;
         QTest::newRow("account without ISO statements") << false << QByteArray("2024-03-01") << 5 << 3;
     }
     void camtWinsTheOverlap()
@@ -259,15 +262,17 @@ private slots:
         downloadsTestMakeMT940Tree();
         // Amounts of their own, so that no camt.053 line is the same booking as an MT940 line.
         const QDate first = QDate::fromString(QString::fromLatin1(camtFirstDay), Qt::ISODate);
-        downloadsTestWrite(downloadsTestAccountFolder() + "/20240401-camt.xml",
-                           downloadsTestCamt({{camtFirstDay, "100.00"},
-                                              {first.addDays(5).toString(Qt::ISODate).toLatin1(), "200.00"},
-                                              {first.addDays(9).toString(Qt::ISODate).toLatin1(), "300.00"}}));
+        downloadsTestWrite(
+            downloadsTestAccountFolder() + "/20240401-camt.xml",
+            downloadsTestCamt({{camtFirstDay, "100.00"},
+                               {first.addDays(5).toString(Qt::ISODate).toLatin1(), "200.00"},
+                               {first.addDays(9).toString(Qt::ISODate).toLatin1(), "300.00"}}));
         ZVNSharedBankEntries store;
         store.setSkipSaving(true);
         // The entry of another account stays through the re-read.
-        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
-                           downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
+        downloadsTestWrite(
+            downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
+            downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
         store.reloadDeletedMT940FilesForBankAccount(downloadsTestBank, downloadsTestOtherIban);
         QCOMPARE(store.count(), 1);
         store.reparseForBankAccount(downloadsTestBank, downloadsTestIban);
@@ -299,8 +304,9 @@ private slots:
         QVERIFY(ZVNSharedBankEntries::areAbstractsCachedForAccount(downloadsTestIban));
 
         // A second selective discard while the cache exists copies nothing and deletes the downloads.
-        downloadsTestWrite(downloads + "/20240430-apr.sta", downloadsTestMT940(downloadsTestNumber.toLatin1(),
-                                                                          downloadsTestMT940Line("240402", "4,00")));
+        downloadsTestWrite(
+            downloads + "/20240430-apr.sta",
+            downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240402", "4,00")));
         store.discardSelectivelyDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestIban);
         QCOMPARE(downloadsTestFileNames(cache), (QStringList{"20240229-feb.sta", "20240331-mar.sta"}));
         QVERIFY(downloadsTestFileNames(downloads).isEmpty());
@@ -309,8 +315,9 @@ private slots:
         ZVNSharedBankEntries::dealCachedFilesWithFilesForAccount({"20240331-mar.sta", "../20240229-feb.sta"},
                                                                  downloadsTestIban);
         QCOMPARE(downloadsTestFileNames(cache), QStringList{"20240229-feb.sta"});
-        downloadsTestWrite(downloads + "/20240331-mar.sta",
-                           downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240301", "1,00")));
+        downloadsTestWrite(
+            downloads + "/20240331-mar.sta",
+            downloadsTestMT940(downloadsTestNumber.toLatin1(), downloadsTestMT940Line("240301", "1,00")));
         downloadsTestWrite(cache + "/20240331-mar.sta", "stale copy");
         store.restoreCachedAbstractsForAccount(downloadsTestIban);
         QVERIFY(!QFileInfo::exists(cache));
@@ -328,7 +335,8 @@ private slots:
         QVERIFY(downloadsTestFileNames(downloads).isEmpty());
         QVERIFY(!QFileInfo::exists(cache));
         QCOMPARE(store.count(), 0);
-        QVERIFY(ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().contains("No cached downloads"));
+        QVERIFY(ZVNErrorsReporting::sharedErrorsReporting().allReportsForHelpDesk().contains(
+            "No cached downloads"));
     }
 
     // A deletion that fails is a failure: the plain discard answers false with the reason, the selective
@@ -358,11 +366,13 @@ private slots:
         if (selective) {
             store.discardSelectivelyDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestIban);
             QCOMPARE(host.alerts, QStringList{localizedAlertString("544a")});
-            QCOMPARE(downloadsTestFileNames(downloadsCachePath() + "/" + downloadsTestBank + "/" + downloadsTestIban),
+            QCOMPARE(downloadsTestFileNames(downloadsCachePath() + "/" + downloadsTestBank + "/" +
+                                            downloadsTestIban),
                      (QStringList{"20240229-feb.sta", "20240331-mar.sta"}));
         } else {
             ZVNError error;
-            QVERIFY(!store.discardDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestIban, &error));
+            QVERIFY(
+                !store.discardDownloadedFilesForBankAccount(downloadsTestBank, downloadsTestIban, &error));
             QVERIFY(!error.isNull());
             QVERIFY2(error.localizedDescription().contains(folder), qPrintable(error.localizedDescription()));
         }
@@ -377,10 +387,13 @@ private slots:
         QTest::addColumn<QString>("bank");
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("parent in the file name") << downloadsTestBank << downloadsTestIban << "../../keep.txt";
-        QTest::newRow("absolute file name") << downloadsTestBank << downloadsTestIban << (currentDatabasePath() + "/keep.txt");
+        QTest::newRow("parent in the file name")
+            << downloadsTestBank << downloadsTestIban << "../../keep.txt";
+        QTest::newRow("absolute file name")
+            << downloadsTestBank << downloadsTestIban << (currentDatabasePath() + "/keep.txt");
         QTest::newRow("parent as bank") << ".." << downloadsTestIban << "keep.txt";
-        QTest::newRow("path as account") << downloadsTestBank << "../../.." << "keep.txt";
+        QTest::newRow("path as account") << downloadsTestBank << "../../.."
+                                         << "keep.txt";
     }
     void outsideNamesStayInTheirFolder()
     {
@@ -406,7 +419,8 @@ private slots:
     void blacklistAndCSFileNames()
     {
         const QString folder = downloadsFolderPath() + "/" + downloadsTestBank + "/" + downloadsTestIban;
-        downloadsTestWrite(folder + "/_Syno_BkpMetadata.db", downloadsTestMT940("X", downloadsTestMT940Line("240210", "1,00")));
+        downloadsTestWrite(folder + "/_Syno_BkpMetadata.db",
+                           downloadsTestMT940("X", downloadsTestMT940Line("240210", "1,00")));
         ZVNSharedBankEntries store;
         store.setSkipSaving(true);
         QVERIFY(store.parsedEntriesAtPath(folder + "/_Syno_BkpMetadata.db").isEmpty());
@@ -436,9 +450,9 @@ private slots:
                 const QString iban = ibanOfStatementFile(sample);
                 if (sample.endsWith(".json") || !::isSwissIBAN(iban))
                     continue;
-                const QString copy = downloadsTestAccountFolder(iban) + QStringLiteral("/20240101-%1-%2")
-                                                                            .arg(++files)
-                                                                            .arg(QFileInfo(sample).fileName());
+                const QString copy =
+                    downloadsTestAccountFolder(iban) +
+                    QStringLiteral("/20240101-%1-%2").arg(++files).arg(QFileInfo(sample).fileName());
                 QDir().mkpath(QFileInfo(copy).absolutePath());
                 QVERIFY(QFile::copy(sample, copy));
                 for (const ZVNBankEntryPtr& entry : ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(copy))
@@ -462,8 +476,10 @@ private slots:
         const QString wrong = downloadsTestAccountFolder();
         const QString right = downloadsTestAccountFolder(downloadsTestOtherIban);
         const QByteArray other = downloadsTestOtherIban.toLatin1();
-        downloadsTestWrite(wrong + "/other.sta", downloadsTestMT940(other, downloadsTestMT940Line("240105", "7,00")));
-        downloadsTestWrite(wrong + "/dup.sta", downloadsTestMT940(other, downloadsTestMT940Line("240106", "8,00")));
+        downloadsTestWrite(wrong + "/other.sta",
+                           downloadsTestMT940(other, downloadsTestMT940Line("240105", "7,00")));
+        downloadsTestWrite(wrong + "/dup.sta",
+                           downloadsTestMT940(other, downloadsTestMT940Line("240106", "8,00")));
         downloadsTestWrite(right + "/dup.sta", "kept");
         ZVNSharedBankEntries store;
         store.setSkipSaving(true);
@@ -478,12 +494,14 @@ private slots:
     void wholeTreeReadOnAWorker()
     {
         downloadsTestMakeMT940Tree();
-        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/a.sta",
-                           downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
+        downloadsTestWrite(
+            downloadsTestAccountFolder(downloadsTestOtherIban) + "/a.sta",
+            downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
         downloadsTestWrite(downloadsTestAccountFolder() + "/.hidden.sta", "x");
         ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         store.resetAllBankEntries();
-        QFuture<void> done = QtConcurrent::run([] { ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true); });
+        QFuture<void> done =
+            QtConcurrent::run([] { ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true); });
         QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 20000);
         QCOMPARE(store.count(), 6);
         QVERIFY(store.hasIndexedValue("fileName", "a.sta"));
@@ -537,8 +555,9 @@ private slots:
     {
         downloadsTestMakeMT940Tree();
         downloadsTestWrite(downloadsTestAccountFolder() + "/old.zip", "PK");
-        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
-                           downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
+        downloadsTestWrite(
+            downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
+            downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
         const QString pf = downloadsFolderPath() + "/PF/CH2809000000250098767/2024-01";
         downloadsTestWrite(pf + "/digitalSignature.xml", "<x/>");
         downloadsTestWrite(pf + "/stmt.xml", "<x/>");
@@ -548,15 +567,17 @@ private slots:
         store.setSkipSaving(true);
         ZVNStatementsReindexer reindexer;
         reindexer.setStore(&store);
-        reindexer.setRegistry(testRegistry({downloadsTestIban, downloadsTestOtherIban, "CH0000000000000000000"},
-                                           {downloadsTestOtherIban}));
+        reindexer.setRegistry(testRegistry(
+            {downloadsTestIban, downloadsTestOtherIban, "CH0000000000000000000"}, {downloadsTestOtherIban}));
         reindexer.setupCachedFilesForIbans();
         QCOMPARE(reindexer.cachedFilesForIban(downloadsTestIban),
-                 (QStringList{downloadsTestAccountFolder() + "/20240229-feb.sta", downloadsTestAccountFolder() + "/20240331-mar.sta"}));
+                 (QStringList{downloadsTestAccountFolder() + "/20240229-feb.sta",
+                              downloadsTestAccountFolder() + "/20240331-mar.sta"}));
         QCOMPARE(reindexer.cachedFilesForIban("CH2809000000250098767"), QStringList{pf + "/stmt.xml"});
         QVERIFY(reindexer.hasFileToParse());
         QVERIFY(reindexer.shouldParseBankEntries());
-        reindexer.setRegistry(testRegistry({downloadsTestIban, downloadsTestOtherIban, "CH0000000000000000000"}, {}));
+        reindexer.setRegistry(
+            testRegistry({downloadsTestIban, downloadsTestOtherIban, "CH0000000000000000000"}, {}));
         QVERIFY(!reindexer.hasFileToParse()); // only accounts no binder defines
 
         store.reloadDeletedMT940FilesForBankAccount(downloadsTestBank, downloadsTestIban);
@@ -581,8 +602,9 @@ private slots:
     {
         QFETCH(int, switching);
         downloadsTestMakeMT940Tree();
-        downloadsTestWrite(downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
-                           downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
+        downloadsTestWrite(
+            downloadsTestAccountFolder(downloadsTestOtherIban) + "/20240105-b.sta",
+            downloadsTestMT940(downloadsTestOtherIban.toLatin1(), downloadsTestMT940Line("240105", "7,00")));
         ZVNSharedBankEntries store;
         store.setSkipSaving(true);
         ZVNStatementsReindexer reindexer;
@@ -597,10 +619,11 @@ private slots:
         if (switching == 2)
             registry.onFirstWorkerAsk = [] { ZVNStatementsReindexer::stopIndexingBankEntries(); };
         QStringList spinner;
-        NotificationCenter::defaultCenter().addObserver(QString(), nullptr, this, [&spinner](const Notification& n) {
-            if (n.name.startsWith("ZVNBankEntriesReparsingSpinner"))
-                spinner << n.name.mid(30);
-        });
+        NotificationCenter::defaultCenter().addObserver(
+            QString(), nullptr, this, [&spinner](const Notification& n) {
+                if (n.name.startsWith("ZVNBankEntriesReparsingSpinner"))
+                    spinner << n.name.mid(30);
+            });
         QSignalSpy ended(&reindexer, &ZVNStatementsReindexer::runEnded);
         QVERIFY(reindexer.createNewIndexInThreadForIBANs({downloadsTestIban, downloadsTestOtherIban}));
         QVERIFY(reindexer.isRunning());
