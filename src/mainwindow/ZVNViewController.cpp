@@ -1,6 +1,7 @@
 #include "mainwindow/ZVNViewController.h"
 
 #include "binder/DraggedPayments.h"
+#include "binder/PaymentAttributeIndex.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -11,17 +12,19 @@
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNPaymentsPasteboard.h"
 #include "model/Payment.h"
-#include "model/kinds/PaymentQR.h"
 #include "platform/Decimal.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StandardFolders.h"
 #include "rules/ZVNNumberFormatter.h"
 
 #include <QClipboard>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <algorithm>
 
 namespace {
 
@@ -300,11 +303,6 @@ std::optional<QVariant> ZVNViewController::acceptedValueForIdentifier(const Paym
     return wrongType();
 }
 
-void ZVNViewController::setAmountOfPayment(const std::shared_ptr<Payment>& payment, const QVariant& value)
-{
-    payment->setValueForKey(QStringLiteral("amount"), value);
-}
-
 bool ZVNViewController::slipControllerSetObjectValueForIdentifierRow(AbstractSC* controller, const QVariant& value,
                                                                      const QString& identifier, int row)
 {
@@ -320,26 +318,19 @@ bool ZVNViewController::slipControllerSetObjectValueForIdentifierRow(AbstractSC*
         return false;
     }
     const QVariant newValue = *accepted;
-    const QVariant oldValue = payment->valueForKey(identifier);
 
-    // The derived indexes the attribute feeds.
-    if (identifier == QLatin1String("date")) {
-        const QDateTime before = oldValue.toDateTime();
-        const QDateTime after = newValue.toDateTime();
-        payment->indexWithOldValue(yearString(before), yearString(after), QStringLiteral("paymentsYear"));
-        payment->indexWithOldValue(monthString(before), monthString(after), QStringLiteral("paymentsMonth"));
-        payment->indexWithOldValue(quarterString(before), quarterString(after), QStringLiteral("paymentsQuarter"));
-    } else if (identifier == QLatin1String("benAccount") &&
-               payment->respondsToAttribute(QStringLiteral("benIban")) &&
-               payment->respondsToAttribute(QStringLiteral("benIbanQr"))) {
-        const QString account = newValue.toString();
-        payment->indexWithOldValue(oldValue, newValue,
-                                   PaymentQR::isAccountQrIban(account) ? QStringLiteral("benIbanQr")
-                                                                       : QStringLiteral("benIban"));
-    }
-    payment->indexWithOldValue(oldValue, newValue, identifier);
+    // Every index the change touches is told, from the values the payment answers before and after: the
+    // field itself and what derives from it (year, month and quarter of a date, the amount's text, the
+    // QR-IBAN or IBAN an account lands in, the status recomputed from the fields).
+    const QStringList& indexed = PaymentAttributeIndex::indexedAttributes();
+    QVariantList before;
+    before.reserve(indexed.size());
+    for (const QString& attribute : indexed)
+        before.append(payment->valueForKey(attribute));
     payment->setValueForKey(identifier, newValue);
     payment->updateStatus();
+    for (qsizetype i = 0; i < indexed.size(); ++i)
+        payment->indexWithOldValue(before.at(i), payment->valueForKey(indexed.at(i)), indexed.at(i));
 
     if (identifier == QLatin1String("date")) {
         if (payment->accDate().isEmpty()) {

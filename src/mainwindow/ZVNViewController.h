@@ -11,6 +11,7 @@
 // Main thread only.
 #pragma once
 
+#include "platform/Decimal.h"
 #include "slips/ZVNSlipDataSource.h"
 
 #include <QList>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class Decimal;
 class Payment;
 class PaymentsTableModel;
 class QItemSelectionModel;
@@ -128,8 +128,6 @@ protected:
     void saveDocumentFast();
 
 private:
-    void setAmountOfPayment(const std::shared_ptr<Payment>& payment, const QVariant& value);
-
     PaymentsTableModel& model_;
     QPointer<ZVNDocument> document_;
     QPointer<QItemSelectionModel> selection_;

@@ -219,8 +219,6 @@ private slots:
         QCOMPARE(payment->archiveValues(), before);
         QVERIFY(f.lookUp(QStringLiteral("beneficiary"), QStringLiteral("Garage")).contains(payment));
         QCOMPARE(f.backups, 0);
-        QVERIFY(!f.list.slipControllerObjectValueForIdentifierRow(nullptr, identifier, row).isValid() ||
-                !identifier.isEmpty());
     }
 
     // A new date fills an empty accounting date and has the slip show it; a kept accounting date stays. The
@@ -240,13 +238,16 @@ private slots:
         QVERIFY(f.list.slipControllerSetObjectValueForIdentifierRow(
             slipDataSourceFakeSlip(), QStringLiteral("3.6.2026"), QStringLiteral("date"), 0));
         QCOMPARE(empty->accDate(), QStringLiteral("03.06.2026"));
-        QCOMPARE(f.reloaded, QList<AbstractSC*>{slipDataSourceFakeSlip()});
+        QCOMPARE(f.reloaded.size(), 1);
+        QVERIFY(f.reloaded.first() == slipDataSourceFakeSlip());
 
         QVERIFY(f.list.slipControllerSetObjectValueForIdentifierRow(
             slipDataSourceFakeSlip(), QStringLiteral("4.6.2026"), QStringLiteral("date"), 2));
         QCOMPARE(kept->accDate(), QStringLiteral("01.01.2026"));
         QCOMPARE(f.reloaded.size(), 1);
-        QCOMPARE(announced, (QList<const void*>{empty.get(), kept.get()}));
+        QCOMPARE(announced.size(), 2);
+        QVERIFY(announced.at(0) == empty.get());
+        QVERIFY(announced.at(1) == kept.get());
     }
 
     // The debit-account pop-up without an account has the window undebit the selection; a named account
