@@ -64,8 +64,9 @@ void ZVNCurrentPVC::observeNotifications()
                        [this](const Notification& n) { updateTableView(paymentForAddress(n.object)); });
     center.addObserver(QStringLiteral("ZVNPaymentsDateChangedNotification"), nullptr, this,
                        [this](const Notification& n) { updateTableView(paymentForAddress(n.object)); });
-    center.addObserver(QStringLiteral("ZVNSeveralPaymentsAddedNotification"), nullptr, this,
-                       [this](const Notification& n) { updateTableViewAfterManyPastes(paymentForAddress(n.object)); });
+    center.addObserver(
+        QStringLiteral("ZVNSeveralPaymentsAddedNotification"), nullptr, this,
+        [this](const Notification& n) { updateTableViewAfterManyPastes(paymentForAddress(n.object)); });
     for (const char* name : {"ZVNCurrentPaymentsTableViewShouldReloadDataNotification",
                              "ZVNTableViewShouldReloadDataNotification"})
         center.addObserver(QString::fromLatin1(name), nullptr, this, [this](const Notification&) {
@@ -248,7 +249,8 @@ void ZVNCurrentPVC::clickedInRow(int row, bool optionKey)
         payment->setIsExportable(!payment->isExportable());
         payment->updateStatus();
     }
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
     model().reloadAll();
     saveDocumentFast();
 }
@@ -258,19 +260,27 @@ void ZVNCurrentPVC::clickedInRow(int row, bool optionKey)
 
 bool ZVNCurrentPVC::validateAction(const QString& action) const
 {
-    static const QSet<QString> whenAnySelected = {
-        QStringLiteral("addPaymentToBeneficiaries:"),   QStringLiteral("addToBenefeciariesAndBenGroup:"),
-        QStringLiteral("copy:"),                        QStringLiteral("deletePayments:"),
-        QStringLiteral("openChangeDatesWindow:"),       QStringLiteral("flagForExport:"),
-        QStringLiteral("unFlagForExport:"),             QStringLiteral("cut:"),
-        QStringLiteral("duplicate:"),                   QStringLiteral("debitSelectedPayments:"),
-        QStringLiteral("doNotDebitSelectedPayments:"),  QStringLiteral("markAsSalary:"),
-        QStringLiteral("unMarkAsSalary:"),              QStringLiteral("transferSelectedPaymentsToDocument:")};
-    static const QSet<QString> always = {
-        QStringLiteral("discardFilesForSelectedAccount:"), QStringLiteral("reparseEntriesForSelectedAccount:"),
-        QStringLiteral("newGroupWithAllMyAccountsAsBeneficiaries:"), QStringLiteral("paste:"),
-        QStringLiteral("newPaymentFromMenu:"), QStringLiteral("exportPayments:"),
-        QStringLiteral("copyBenGroupToPayments:")};
+    static const QSet<QString> whenAnySelected = {QStringLiteral("addPaymentToBeneficiaries:"),
+                                                  QStringLiteral("addToBenefeciariesAndBenGroup:"),
+                                                  QStringLiteral("copy:"),
+                                                  QStringLiteral("deletePayments:"),
+                                                  QStringLiteral("openChangeDatesWindow:"),
+                                                  QStringLiteral("flagForExport:"),
+                                                  QStringLiteral("unFlagForExport:"),
+                                                  QStringLiteral("cut:"),
+                                                  QStringLiteral("duplicate:"),
+                                                  QStringLiteral("debitSelectedPayments:"),
+                                                  QStringLiteral("doNotDebitSelectedPayments:"),
+                                                  QStringLiteral("markAsSalary:"),
+                                                  QStringLiteral("unMarkAsSalary:"),
+                                                  QStringLiteral("transferSelectedPaymentsToDocument:")};
+    static const QSet<QString> always = {QStringLiteral("discardFilesForSelectedAccount:"),
+                                         QStringLiteral("reparseEntriesForSelectedAccount:"),
+                                         QStringLiteral("newGroupWithAllMyAccountsAsBeneficiaries:"),
+                                         QStringLiteral("paste:"),
+                                         QStringLiteral("newPaymentFromMenu:"),
+                                         QStringLiteral("exportPayments:"),
+                                         QStringLiteral("copyBenGroupToPayments:")};
     if (whenAnySelected.contains(action))
         return !selectedRows().isEmpty();
     return always.contains(action);
@@ -289,7 +299,8 @@ void ZVNCurrentPVC::deleteSelectedRows()
         record.index = row;
         if (!record.payment)
             continue;
-        const QString pdf = hooks().pdfPathForPayment ? hooks().pdfPathForPayment(*record.payment) : QString();
+        const QString pdf =
+            hooks().pdfPathForPayment ? hooks().pdfPathForPayment(*record.payment) : QString();
         if (!pdf.isEmpty()) {
             record.pdfPath = pdf;
             QFile file(pdf);
@@ -360,16 +371,19 @@ bool ZVNCurrentPVC::pasteFromMimeData(const QMimeData& mimeData, QString* error)
     if (!binder)
         return false;
     QString reason;
-    const std::optional<PaymentList> payments = ZVNPaymentsPasteboard::paymentsFromMimeData(mimeData, &reason);
+    const std::optional<PaymentList> payments =
+        ZVNPaymentsPasteboard::paymentsFromMimeData(mimeData, &reason);
     if (!payments) {
-        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(reason, "-[ZVNCurrentPVC paste:]");
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(reason,
+                                                                                  "-[ZVNCurrentPVC paste:]");
         if (error)
             *error = reason;
         updateTableView();
         return false;
     }
     const QMap<QString, QString> references =
-        ZVNPaymentsPasteboard::readPdfReferenceClipboard(pdfReferenceClipboardPath()).value_or(QMap<QString, QString>());
+        ZVNPaymentsPasteboard::readPdfReferenceClipboard(pdfReferenceClipboardPath())
+            .value_or(QMap<QString, QString>());
     bool deprecated = false;
     QUndoStack& undo = binder->undoStack();
     undo.beginMacro(localizedMiscString(QStringLiteral("undoAddPayments")));

@@ -40,9 +40,18 @@ public:
     PaymentList currentPaymentsForRange(int range) const;
     void displayCurrentPaymentsDueWithinDays(double seconds);
     void displayAllCurrentPayments();
-    void displayCurrentPaymentsDueWithinThirtyDays() { displayCurrentPaymentsDueWithinDays(daysForDateRange(1)); }
-    void displayCurrentPaymentsDueWithinSixtyDays() { displayCurrentPaymentsDueWithinDays(daysForDateRange(2)); }
-    void displayCurrentPaymentsDueWithinNinetyDays() { displayCurrentPaymentsDueWithinDays(daysForDateRange(3)); }
+    void displayCurrentPaymentsDueWithinThirtyDays()
+    {
+        displayCurrentPaymentsDueWithinDays(daysForDateRange(1));
+    }
+    void displayCurrentPaymentsDueWithinSixtyDays()
+    {
+        displayCurrentPaymentsDueWithinDays(daysForDateRange(2));
+    }
+    void displayCurrentPaymentsDueWithinNinetyDays()
+    {
+        displayCurrentPaymentsDueWithinDays(daysForDateRange(3));
+    }
     // The display of the stored range.
     void displayPayments();
 

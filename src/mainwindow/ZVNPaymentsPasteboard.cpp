@@ -45,8 +45,8 @@ QString pasteboardFileNameSafe(QString name)
 void pasteboardRemoveOldDragFolders(const QString& parent)
 {
     const QDateTime limit = QDateTime::currentDateTime().addSecs(-pasteboardDragFolderLifetimeSecs);
-    const QFileInfoList folders =
-        QDir(parent).entryInfoList({QStringLiteral("drag-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList folders = QDir(parent).entryInfoList(
+        {QStringLiteral("drag-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo& folder : folders)
         if (!folder.isSymLink() && folder.lastModified() < limit)
             QDir(folder.absoluteFilePath()).removeRecursively();
@@ -125,11 +125,12 @@ QString plainTextForPayments(const PaymentList& payments)
         if (!payment)
             continue;
         const QString date = payment->dateString();
-        lines.append(QStringList{payment->beneficiary().isNull() ? QStringLiteral("") : payment->beneficiary(),
-                                 payment->currency().isNull() ? QStringLiteral("") : payment->currency(),
-                                 formattedAmountString(payment->amountAsDecimalNumber()),
-                                 date.isNull() ? QStringLiteral("") : date}
-                         .join(QLatin1Char('\t')));
+        lines.append(
+            QStringList{payment->beneficiary().isNull() ? QStringLiteral("") : payment->beneficiary(),
+                        payment->currency().isNull() ? QStringLiteral("") : payment->currency(),
+                        formattedAmountString(payment->amountAsDecimalNumber()),
+                        date.isNull() ? QStringLiteral("") : date}
+                .join(QLatin1Char('\t')));
     }
     return lines.isEmpty() ? QStringLiteral("") : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -101,6 +101,7 @@ void ZVNViewController::setHooks(Hooks hooks)
 void ZVNViewController::setDocument(ZVNDocument* document)
 {
     document_ = document;
+    documentGuard_ = document;
 }
 
 // --- Selection
@@ -170,7 +171,8 @@ void ZVNViewController::reloadSelectedRows()
 // -----------------------------------------------------------------------------------------
 
 QVariant ZVNViewController::slipControllerObjectValueForIdentifierRow(AbstractSC* controller,
-                                                                      const QString& identifier, int row) const
+                                                                      const QString& identifier,
+                                                                      int row) const
 {
     Q_UNUSED(controller);
     const std::shared_ptr<Payment> payment = model_.paymentAtRow(row);
@@ -223,9 +225,10 @@ std::optional<QVariant> ZVNViewController::acceptedValueForIdentifier(const Paym
                                                                       const QString& identifier,
                                                                       const QVariant& value, QString* reason)
 {
-    if (identifier.isEmpty() || !payment.respondsToAttribute(identifier) || !payment.respondsToSetter(identifier))
-        return viewControllerRefuse(reason, QStringLiteral("A %1 has no field \"%2\".")
-                                                .arg(payment.className(), identifier));
+    if (identifier.isEmpty() || !payment.respondsToAttribute(identifier) ||
+        !payment.respondsToSetter(identifier))
+        return viewControllerRefuse(
+            reason, QStringLiteral("A %1 has no field \"%2\".").arg(payment.className(), identifier));
     const ViewControllerValueKind kind = viewControllerValueKind(payment, identifier);
     const bool absent = !value.isValid() || value.isNull();
     const int type = value.metaType().id();
@@ -303,10 +306,12 @@ std::optional<QVariant> ZVNViewController::acceptedValueForIdentifier(const Paym
     return wrongType();
 }
 
-bool ZVNViewController::slipControllerSetObjectValueForIdentifierRow(AbstractSC* controller, const QVariant& value,
+bool ZVNViewController::slipControllerSetObjectValueForIdentifierRow(AbstractSC* controller,
+                                                                     const QVariant& value,
                                                                      const QString& identifier, int row)
 {
-    static const char* const context = "-[ZVNViewController slipController:setObjectValue:forIdentifier:row:]";
+    static const char* const context =
+        "-[ZVNViewController slipController:setObjectValue:forIdentifier:row:]";
     const std::shared_ptr<Payment> payment = model_.paymentAtRow(row);
     if (!payment || identifier.isEmpty() || row < 0)
         return false;
@@ -360,7 +365,7 @@ bool ZVNViewController::slipControllerSetObjectValueForIdentifierRow(AbstractSC*
 // written when the binder is saved.
 void ZVNViewController::saveDocumentFast()
 {
-    ZVNDocument* document = document_;
+    ZVNDocument* document = this->document();
     if (!document)
         return;
     if (hooks_.saveDocumentFast) {
@@ -389,7 +394,8 @@ ZVNViewController::accExportablePaymentsWithCounterpartsForPayments(const Paymen
     for (const auto& payment : payments) {
         if (!payment)
             continue;
-        (payment->hasCounterpartBeenAccExported() ? split.counterpartAccExported : split.counterpartAccNotExported)
+        (payment->hasCounterpartBeenAccExported() ? split.counterpartAccExported
+                                                  : split.counterpartAccNotExported)
             .append(payment);
     }
     return split;
@@ -475,18 +481,18 @@ void ZVNViewController::savePDFRefClipboardForPaymentsAtIndexes(const QList<int>
 
 void ZVNViewController::addPaymentToBeneficiaries()
 {
-    if (!document_)
+    if (!document())
         return;
     for (const auto& payment : selectedPayments())
         if (!payment->beneficiary().isEmpty())
-            document_->zvnData().addToBeneficiaries(payment);
+            document()->zvnData().addToBeneficiaries(payment);
 }
 
 void ZVNViewController::addToBenefeciariesAndBenGroup(const QString& groupName)
 {
-    if (!document_)
+    if (!document())
         return;
     for (const auto& payment : selectedPayments())
         if (!payment->beneficiary().isEmpty())
-            document_->zvnData().addToBeneficiariesToBenGroup(payment, groupName);
+            document()->zvnData().addToBeneficiariesToBenGroup(payment, groupName);
 }

@@ -64,10 +64,11 @@ public:
 
     // The binder shown (not owned; null for none).
     void setDocument(ZVNDocument* document);
-    ZVNDocument* document() const { return document_; }
+    ZVNDocument* document() const { return documentGuard_ ? document_ : nullptr; }
 
-    // --- Selection ------------------------------------------------------------------------------------------
-    // The table's selection (the view's); one of its own until one is given.
+    // --- Selection
+    // ------------------------------------------------------------------------------------------ The table's
+    // selection (the view's); one of its own until one is given.
     void setSelectionModel(QItemSelectionModel* selection);
     QItemSelectionModel& selectionModel() const;
     QList<int> selectedRows() const; // ascending
@@ -78,7 +79,8 @@ public:
     void deselectAll();
     void reloadSelectedRows();
 
-    // --- Slip data source -----------------------------------------------------------------------------------
+    // --- Slip data source
+    // -----------------------------------------------------------------------------------
     QVariant slipControllerObjectValueForIdentifierRow(AbstractSC* controller, const QString& identifier,
                                                        int row) const override;
     bool slipControllerSetObjectValueForIdentifierRow(AbstractSC* controller, const QVariant& value,
@@ -86,8 +88,10 @@ public:
     // The value the payment would store for the identifier: an absent value clears the field; a value of
     // another type than the attribute's is refused, and so is an amount that does not read exactly.
     // Null, with the reason, when refused.
-    static std::optional<QVariant> acceptedValueForIdentifier(const Payment& payment, const QString& identifier,
-                                                              const QVariant& value, QString* reason = nullptr);
+    static std::optional<QVariant> acceptedValueForIdentifier(const Payment& payment,
+                                                              const QString& identifier,
+                                                              const QVariant& value,
+                                                              QString* reason = nullptr);
     // An amount field's value: a decimal or whole number not below zero, or a text in the amount field's
     // printed form ("1'250.50"); an empty text or none is zero. Null when refused ("1,50", "-50", "12abc").
     static std::optional<Decimal> amountForValue(const QVariant& value, QString* reason = nullptr);
@@ -129,7 +133,8 @@ protected:
 
 private:
     PaymentsTableModel& model_;
-    QPointer<ZVNDocument> document_;
+    ZVNDocument* document_ = nullptr;
+    QPointer<QObject> documentGuard_; // the document is a QObject: gone, it is no longer shown
     QPointer<QItemSelectionModel> selection_;
     QItemSelectionModel* ownSelection_ = nullptr;
     Hooks hooks_;

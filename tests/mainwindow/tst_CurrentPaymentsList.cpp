@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "mainwindow/PaymentColumns.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNCurrentPVC.h"
 #include "model/kinds/PaymentQR.h"
@@ -46,14 +47,17 @@ struct CurrentListFixture
     // "Past", "Soon" (in 10 days), "Edge" (exactly 31 days on), "Later" (45 days), "Undated", "Far" (100).
     CurrentListFixture()
     {
-        const QList<std::pair<const char*, QDateTime>> rows = {
-            {"Past", currentListNow.addDays(-3)},        {"Soon", currentListNow.addDays(10)},
-            {"Edge", currentListNow.addSecs(2678400)},   {"Later", currentListNow.addDays(45)},
-            {"Undated", QDateTime()},                    {"Far", currentListNow.addDays(100)}};
+        const QList<std::pair<const char*, QDateTime>> rows = {{"Past", currentListNow.addDays(-3)},
+                                                               {"Soon", currentListNow.addDays(10)},
+                                                               {"Edge", currentListNow.addSecs(2678400)},
+                                                               {"Later", currentListNow.addDays(45)},
+                                                               {"Undated", QDateTime()},
+                                                               {"Far", currentListNow.addDays(100)}};
         PaymentList payments;
         for (const auto& [name, date] : rows)
             payments.append(currentListPayment(QString::fromLatin1(name), date));
         document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        model.setColumns(PaymentColumns::defaultTableColumns());
         document.zvnData().setAllPayments(payments);
         list.setDocument(&document);
         list.setFixedNow(currentListNow);
@@ -157,15 +161,18 @@ private slots:
         QCOMPARE(f.binderNames(), (QStringList{"Past", "Edge", "Undated", "Far"}));
         QCOMPARE(f.shownNames(), (QStringList{"Edge", "Far", "Past", "Undated"}));
         const ZVNData& data = f.document.zvnData();
-        QVERIFY(data.paymentsForAttributeValue(QStringLiteral("beneficiary"), QStringLiteral("Soon")).isEmpty());
+        QVERIFY(
+            data.paymentsForAttributeValue(QStringLiteral("beneficiary"), QStringLiteral("Soon")).isEmpty());
         QVERIFY(f.selectedNames().isEmpty());
         QVERIFY(f.backups >= 1);
 
         f.range = 1; // undo shows all payments whatever the range
         f.document.undoStack().undo();
         QCOMPARE(f.binderNames(), before);
-        QCOMPARE(data.paymentsForAttributeValue(QStringLiteral("beneficiary"), QStringLiteral("Soon")).size(), 1);
-        QCOMPARE(data.paymentsForAttributeValue(QStringLiteral("beneficiary"), QStringLiteral("Later")).size(), 1);
+        QCOMPARE(data.paymentsForAttributeValue(QStringLiteral("beneficiary"), QStringLiteral("Soon")).size(),
+                 1);
+        QCOMPARE(
+            data.paymentsForAttributeValue(QStringLiteral("beneficiary"), QStringLiteral("Later")).size(), 1);
         QCOMPARE(f.range, 0);
         QCOMPARE(f.shownNames().size(), 6);
         QCOMPARE(f.selectedNames().size(), 1);
@@ -233,10 +240,12 @@ private slots:
         QCOMPARE(f.binderNames().size(), 6);
     }
 
-    // Option-click flips the export flag of every selected payment, once.
+    // Option-click flips the export flag of every selected payment (and no other), once.
     void optionClickFlipsExportFlags()
     {
         CurrentListFixture f;
+        for (const auto& payment : f.document.zvnData().allPayments())
+            payment->setIsExportable(true);
         f.selectNames({"Soon", "Later"});
         int balances = 0;
         QObject context;
@@ -247,11 +256,12 @@ private slots:
         QCOMPARE(balances, 0);
         f.list.clickedInRow(0, true);
         QCOMPARE(balances, 1);
+        QCOMPARE(f.list.selectedPayments().size(), 2);
         for (const auto& payment : f.list.selectedPayments())
-            QVERIFY(payment->isExportable());
+            QVERIFY(!payment->isExportable());
         for (const auto& payment : f.document.zvnData().allPayments())
             if (payment->beneficiary() == QLatin1String("Past"))
-                QVERIFY(!payment->isExportable());
+                QVERIFY(payment->isExportable());
     }
 
     void validateActions_data()

@@ -6,6 +6,7 @@
 #include "binder/DraggedPayments.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "mainwindow/PaymentColumns.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNPaymentsPasteboard.h"
 #include "mainwindow/ZVNViewController.h"
@@ -53,6 +54,7 @@ struct SlipDataSourceFixture
                              slipDataSourcePayment(QStringLiteral("Garage"), "80.00"),
                              slipDataSourcePayment(QStringLiteral("Rent"), "1500.00")};
         document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        model.setColumns(PaymentColumns::defaultTableColumns());
         document.zvnData().setAllPayments(payments);
         model.setPaymentsDatasourceArray(document.zvnData().currentPaymentsArray());
         list.setDocument(&document);
@@ -104,7 +106,8 @@ private slots:
                                      << "beneficiary" << QVariant(QStringLiteral("Garage Müller & Co"))
                                      << QVariant(QStringLiteral("Garage"));
         QTest::newRow("ben name") << "benName" << QVariant(QStringLiteral("Müller AG")) << "benName"
-                                  << QVariant(QStringLiteral("Müller AG")) << QVariant(QStringLiteral("Garage"));
+                                  << QVariant(QStringLiteral("Müller AG"))
+                                  << QVariant(QStringLiteral("Garage"));
         QTest::newRow("amount printed") << "amount" << QVariant(QStringLiteral("1'250.50")) << "amount"
                                         << QVariant::fromValue(*Decimal::fromString(QStringLiteral("1250.5")))
                                         << QVariant::fromValue(*Decimal::fromString(QStringLiteral("80")));
@@ -127,17 +130,18 @@ private slots:
         const QVariant former = indexAttribute == QLatin1String("paymentsMonth")
                                     ? QVariant(payment->paymentsMonth())
                                     : formerIndexValue;
-        const QVariant wanted =
-            indexAttribute == QLatin1String("paymentsMonth")
-                ? QVariant(monthStringOf(typed.toDateTime()))
-                : indexValue;
+        const QVariant wanted = indexAttribute == QLatin1String("paymentsMonth")
+                                    ? QVariant(monthStringOf(typed.toDateTime()))
+                                    : indexValue;
         QVERIFY(f.lookUp(indexAttribute, former).contains(payment));
         QSignalSpy redraws(&f.model, &QAbstractItemModel::dataChanged);
 
-        QVERIFY(f.list.slipControllerSetObjectValueForIdentifierRow(slipDataSourceFakeSlip(), typed, identifier, 1));
+        QVERIFY(f.list.slipControllerSetObjectValueForIdentifierRow(slipDataSourceFakeSlip(), typed,
+                                                                    identifier, 1));
 
         if (identifier == QLatin1String("amount"))
-            QCOMPARE(payment->amountAsDecimalString(), QStringLiteral("1250.50"));
+            QCOMPARE(payment->amountAsDecimalNumber().toString(2, Decimal::RoundingMode::Bankers),
+                     QStringLiteral("1250.50"));
         else if (identifier == QLatin1String("date"))
             QVERIFY(payment->date().isValid());
         else
@@ -172,8 +176,8 @@ private slots:
         QTest::newRow("letters") << QVariant(QStringLiteral("12abc")) << false << "80.00";
         QTest::newRow("third decimal") << QVariant(QStringLiteral("1.234")) << false << "80.00";
         QTest::newRow("two stops") << QVariant(QStringLiteral("1.2.3")) << false << "80.00";
-        QTest::newRow("negative decimal") << QVariant::fromValue(*Decimal::fromString(QStringLiteral("-5")))
-                                          << false << "80.00";
+        QTest::newRow("negative decimal")
+            << QVariant::fromValue(*Decimal::fromString(QStringLiteral("-5"))) << false << "80.00";
         QTest::newRow("flag") << QVariant(true) << false << "80.00";
         QTest::newRow("list") << QVariant(QStringList{QStringLiteral("5")}) << false << "80.00";
     }
@@ -184,9 +188,10 @@ private slots:
         QFETCH(QString, stored);
         SlipDataSourceFixture f;
         QSignalSpy summary(&f.list, &ZVNViewController::summaryShouldBeUpdated);
-        QCOMPARE(f.list.slipControllerSetObjectValueForIdentifierRow(nullptr, typed, QStringLiteral("amount"), 1),
-                 accepted);
-        QCOMPARE(f.payment(1)->amountAsDecimalString(), stored);
+        QCOMPARE(
+            f.list.slipControllerSetObjectValueForIdentifierRow(nullptr, typed, QStringLiteral("amount"), 1),
+            accepted);
+        QCOMPARE(f.payment(1)->amountAsDecimalNumber().toString(2, Decimal::RoundingMode::Bankers), stored);
         QCOMPARE(summary.count(), accepted ? 1 : 0);
         QCOMPARE(f.backups, accepted ? 1 : 0);
     }
@@ -340,8 +345,8 @@ private slots:
         QTest::newRow("too deep") << KeyedArchiver::archivedDataWithRootObject(deep) << "";
         QTest::newRow("not an archive") << QByteArray("bplist00 garbage") << "";
         QTest::newRow("oversize") << QByteArray(65 * 1024 * 1024, 'x') << "";
-        QTest::newRow("root no list") << KeyedArchiver::archivedDataWithRootObject(ArchiveValue(QStringLiteral("x")))
-                                      << "";
+        QTest::newRow("root no list")
+            << KeyedArchiver::archivedDataWithRootObject(ArchiveValue(QStringLiteral("x"))) << "";
     }
     void craftedDropsRefused()
     {
@@ -369,11 +374,22 @@ private slots:
         f.list.savePDFRefClipboardForPaymentsAtIndexes({2, 0});
         auto read = ZVNPaymentsPasteboard::readPdfReferenceClipboard(f.list.pdfReferenceClipboardPath());
         QVERIFY(read);
-        QCOMPARE(*read, (QMap<QString, QString>{{billed->serialAsString(), QStringLiteral("rent-2026.pdf")}}));
+        QCOMPARE(*read,
+                 (QMap<QString, QString>{{billed->serialAsString(), QStringLiteral("rent-2026.pdf")}}));
         f.list.savePDFRefClipboardForPaymentsAtIndexes({0, 1});
         read = ZVNPaymentsPasteboard::readPdfReferenceClipboard(f.list.pdfReferenceClipboardPath());
         QVERIFY(read);
         QVERIFY(read->isEmpty());
+    }
+
+    // The selected payments with a beneficiary name become beneficiaries; one without a name is skipped.
+    void selectedPaymentsBecomeBeneficiaries()
+    {
+        SlipDataSourceFixture f;
+        f.payment(1)->setBeneficiary(QString());
+        f.list.selectRows({0, 1, 2});
+        f.list.addPaymentToBeneficiaries();
+        QCOMPARE(f.document.zvnData().allBeneficiariesNames(), (QStringList{"Electricity", "Rent"}));
     }
 
 private:

@@ -1,8 +1,8 @@
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 
+#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
-#include "app/ZVNAppsPreferences.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNCurrentPVC.h"
 #include "mainwindow/ZVNPaymentsDragModel.h"
@@ -67,16 +67,15 @@ void paymentsTablesAddAction(QWidget& view, const QKeySequence& keys, std::funct
 
 // The list's controller: the slip data source and the commands of the list (copy for both tables; delete,
 // cut, paste, duplicate, undo and redo for the current payments).
-ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragModel& model, PaymentsTableView& view,
-                                                ZVNWindowController& controller)
+ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragModel& model,
+                                                PaymentsTableView& view, ZVNWindowController& controller)
 {
     ZVNViewController* list = nullptr;
     if (current) {
         auto* pvc = new ZVNCurrentPVC(model, &view);
-        pvc->setDateRangeStore([&controller] { return controller.currentPaymentsShownInDateRange(); },
-                               [&controller](int range) {
-                                   controller.preferences().setCurrentPaymentsShownInDateRange(range);
-                               });
+        pvc->setDateRangeStore(
+            [&controller] { return controller.currentPaymentsShownInDateRange(); },
+            [&controller](int range) { controller.preferences().setCurrentPaymentsShownInDateRange(range); });
         list = pvc;
         QObject::connect(view.tableView(), &ZVNTableView::clickedRow, pvc, [pvc](int row) {
             pvc->clickedInRow(row, QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier));
@@ -134,7 +133,8 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
     view->setLoadingInitially(false);
     ZVNViewController* list = paymentsTablesMakeController(current, *model, *view, controller);
     if (current)
-        model->setDeleteHandler([list](const PaymentList&) { static_cast<ZVNCurrentPVC*>(list)->deletePayments(); });
+        model->setDeleteHandler(
+            [list](const PaymentList&) { static_cast<ZVNCurrentPVC*>(list)->deletePayments(); });
 
     // The window keeps the sort the user chose between runs (a header click; the view sorts first).
     QObject::connect(
@@ -164,12 +164,13 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
             paymentsTablesReload(*view, document);
     };
     QObject::connect(&controller, &ZVNWindowController::documentChanged, view, show);
-    QObject::connect(&controller, &ZVNWindowController::tableViewsShouldBeUpdated, view, [view, list, &controller] {
-        if (auto* pvc = qobject_cast<ZVNCurrentPVC*>(list); pvc && controller.document())
-            pvc->updateTableViewWithoutSelection();
-        else
-            paymentsTablesReload(*view, controller.document());
-    });
+    QObject::connect(&controller, &ZVNWindowController::tableViewsShouldBeUpdated, view,
+                     [view, list, &controller] {
+                         if (auto* pvc = qobject_cast<ZVNCurrentPVC*>(list); pvc && controller.document())
+                             pvc->updateTableViewWithoutSelection();
+                         else
+                             paymentsTablesReload(*view, controller.document());
+                     });
     if (current)
         QObject::connect(&controller, &ZVNWindowController::currentPaymentsTableShouldBeUpdated, view,
                          [list] { static_cast<ZVNCurrentPVC*>(list)->updateTableViewWithoutSelection(); });
@@ -179,5 +180,6 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
 
 ZVNViewController* paymentsListController(QWidget* listView)
 {
-    return listView ? listView->findChild<ZVNViewController*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return listView ? listView->findChild<ZVNViewController*>(QString(), Qt::FindDirectChildrenOnly)
+                    : nullptr;
 }

@@ -2,7 +2,8 @@
 // on which view shows them: a PaymentsTableView over its PaymentsTableModel, filled from the window's
 // binder, both tables sorting by one shared descriptor, their layouts kept in the application preferences.
 // Pressing Delete in the current payments removes the selected payments through the binder (one undo step);
-// copy, cut, paste, duplicate, undo and redo work on the key chords of the desktop while the list has the focus.
+// copy, cut, paste, duplicate, undo and redo work on the key chords of the desktop while the list has the
+// focus.
 #pragma once
 
 class QWidget;
