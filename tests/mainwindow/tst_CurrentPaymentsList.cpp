@@ -3,17 +3,24 @@
 // application's clipboard (off-screen), cut and duplicate, a refused paste, Option-clicks and which
 // commands the selection allows.
 #include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentColumns.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNCurrentPVC.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/NotificationCenter.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -286,6 +293,51 @@ private slots:
         QCOMPARE(f.list.validateAction(action), withNone);
         f.selectNames({"Soon"});
         QCOMPARE(f.list.validateAction(action), withSome);
+    }
+
+    // In the main window the current list answers for its rows as data source, drags its rows as
+    // payments, and copies, pastes and undoes on the desktop's key chords.
+    void windowListKeysAndDrag()
+    {
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        document.zvnData().setAllPayments({currentListPayment(QStringLiteral("Rent"), currentListNow),
+                                           currentListPayment(QStringLiteral("Garage"), currentListNow)});
+        window->controller()->setDocument(&document);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* view = qobject_cast<PaymentsTableView*>(window->controller()->currentPaymentsVC());
+        QVERIFY(view);
+        auto* list = qobject_cast<ZVNCurrentPVC*>(paymentsListController(view));
+        QVERIFY(list);
+        QVERIFY(paymentsListController(window->controller()->donePaymentsVC()));
+        QCOMPARE(list->document(), &document);
+
+        ZVNTableView* table = view->tableView();
+        table->setFocus();
+        table->selectRow(0);
+        const auto chosen = view->selectedPayments().first();
+        QVERIFY(list->slipControllerSetObjectValueForIdentifierRow(nullptr, QStringLiteral("99.50"),
+                                                                   QStringLiteral("amount"), 0));
+        QCOMPARE(chosen->amountAsDecimalNumber().toString(2, Decimal::RoundingMode::Bankers),
+                 QStringLiteral("99.50"));
+        QVERIFY(view->summaryField()->text().contains(QStringLiteral("99.50")));
+
+        std::unique_ptr<QMimeData> dragged(view->model()->mimeData({view->model()->index(0, 0)}));
+        QVERIFY(dragged && dragged->hasFormat(QStringLiteral("ZVNPaymentPBType")));
+        QCOMPARE(dragged->urls().size(), 1);
+
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(document.zvnData().currentPaymentsArray().size(), 3);
+        QCOMPARE(view->model()->rowCount(), 3);
+        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(document.zvnData().currentPaymentsArray().size(), 2);
+        QCOMPARE(view->model()->rowCount(), 2);
+        window->controller()->setDocument(nullptr);
     }
 
     void debitedAccountNames()
