@@ -311,6 +311,8 @@ void ZVNCurrentPVC::deleteSelectedRows()
         }
         records.append(record);
     }
+    if (records.isEmpty())
+        return; // nothing selected: no empty step to undo
     QUndoStack& undo = binder->undoStack();
     undo.beginMacro(localizedMiscString(QStringLiteral("undoDeletePayments")));
     undo.push(new CurrentPVCDeletionStep(*this, records));

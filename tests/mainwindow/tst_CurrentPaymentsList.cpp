@@ -188,6 +188,13 @@ private slots:
         QCOMPARE(f.binderNames(), (QStringList{"Past", "Edge", "Undated", "Far"}));
         f.document.undoStack().undo();
         QCOMPARE(f.binderNames(), before);
+
+        // Nothing selected: nothing deleted, and no empty step to undo.
+        const int steps = f.document.undoStack().count();
+        f.list.deselectAll();
+        f.list.deletePayments();
+        QCOMPARE(f.binderNames(), before);
+        QCOMPARE(f.document.undoStack().count(), steps);
     }
 
     // Copy puts the payments on the application's clipboard; paste adds copies with new serials (no bills
