@@ -1,13 +1,19 @@
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 
+#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNCurrentPVC.h"
+#include "mainwindow/ZVNPaymentsDragModel.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPointer>
 #include <QUndoStack>
 
@@ -49,20 +55,63 @@ void paymentsTablesReload(PaymentsTableView& view, const ZVNDocument* document)
     view.sortTableViewWithoutSelection();
 }
 
-// Deleting from the current payments: the selected payments leave the binder as one undoable step.
-void paymentsTablesDelete(ZVNWindowController& controller, const PaymentList& payments)
+// A command of the list on a key chord while the table (or a child) has the focus.
+void paymentsTablesAddAction(QWidget& view, const QKeySequence& keys, std::function<void()> handler)
 {
-    ZVNDocument* document = controller.document();
-    if (!document || payments.isEmpty())
-        return;
-    QUndoStack& undo = document->undoStack();
-    const bool several = payments.size() > 1;
-    if (several)
-        undo.beginMacro(QObject::tr("Delete Payments"));
-    for (const auto& payment : payments)
-        document->deletePayment(payment);
-    if (several)
-        undo.endMacro();
+    auto* action = new QAction(&view);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(action, &QAction::triggered, &view, std::move(handler));
+    view.addAction(action);
+}
+
+// The list's controller: the slip data source and the commands of the list (copy for both tables; delete,
+// cut, paste, duplicate, undo and redo for the current payments).
+ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragModel& model,
+                                                PaymentsTableView& view, ZVNWindowController& controller)
+{
+    ZVNViewController* list = nullptr;
+    if (current) {
+        auto* pvc = new ZVNCurrentPVC(model, &view);
+        pvc->setDateRangeStore(
+            [&controller] { return controller.currentPaymentsShownInDateRange(); },
+            [&controller](int range) { controller.preferences().setCurrentPaymentsShownInDateRange(range); });
+        list = pvc;
+        QObject::connect(view.tableView(), &ZVNTableView::clickedRow, pvc, [pvc](int row) {
+            pvc->clickedInRow(row, QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier));
+        });
+        paymentsTablesAddAction(view, QKeySequence::Cut, [pvc] { pvc->cut(); });
+        paymentsTablesAddAction(view, QKeySequence::Paste, [pvc] { pvc->paste(); });
+        paymentsTablesAddAction(view, QKeySequence(Qt::CTRL | Qt::Key_D), [pvc] { pvc->duplicate(); });
+        paymentsTablesAddAction(view, QKeySequence::Undo, [pvc] {
+            if (pvc->document())
+                pvc->document()->undoStack().undo();
+        });
+        paymentsTablesAddAction(view, QKeySequence::Redo, [pvc] {
+            if (pvc->document())
+                pvc->document()->undoStack().redo();
+        });
+    } else {
+        list = new ZVNViewController(model, &view);
+    }
+    list->setObjectName(current ? QStringLiteral("currentPaymentsVC") : QStringLiteral("donePaymentsVC"));
+    list->setSelectionModel(view.tableView()->selectionModel());
+    ZVNViewController::Hooks hooks;
+    hooks.doNotDebitSelectedPayments = [list] {
+        if (list->document())
+            list->document()->doNotDebitPayments(list->selectedPayments());
+    };
+    list->setHooks(std::move(hooks));
+    model.setMimeWriter([list](const QList<int>& rows) { return list->mimeDataForRows(rows); });
+    view.tableView()->setDragEnabled(true);
+    view.tableView()->setDragDropMode(QAbstractItemView::DragOnly);
+    QObject::connect(list, &ZVNViewController::scrollToRowRequested, &view,
+                     [&view, &model](int row) { view.tableView()->scrollTo(model.index(row, 0)); });
+    QObject::connect(list, &ZVNViewController::summaryShouldBeUpdated, &view,
+                     [&view] { view.updateSummaryField(); });
+    QObject::connect(list, &ZVNViewController::beepRequested, &view, [] { QApplication::beep(); });
+    paymentsTablesAddAction(view, QKeySequence::Copy, [list] { list->copy(); });
+    return list;
 }
 
 } // namespace
@@ -70,8 +119,8 @@ void paymentsTablesDelete(ZVNWindowController& controller, const PaymentList& pa
 QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& controller, QWidget* parent)
 {
     const bool current = kind == ZVNPaymentsListKind::Current;
-    auto* model = new PaymentsTableModel(current ? PaymentsTableModel::Kind::CurrentPayments
-                                                 : PaymentsTableModel::Kind::ArchivedPayments);
+    auto* model = new ZVNPaymentsDragModel(current ? PaymentsTableModel::Kind::CurrentPayments
+                                                   : PaymentsTableModel::Kind::ArchivedPayments);
     auto* view = new PaymentsTableView(model, parent);
     model->setParent(view);
     ZVNPaymentsTablesShared& shared = paymentsTablesShared(controller);
@@ -82,9 +131,10 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
     view->setLoadingInitially(true);
     view->restoreTableColumnsFromPreferences();
     view->setLoadingInitially(false);
+    ZVNViewController* list = paymentsTablesMakeController(current, *model, *view, controller);
     if (current)
         model->setDeleteHandler(
-            [&controller](const PaymentList& payments) { paymentsTablesDelete(controller, payments); });
+            [list](const PaymentList&) { static_cast<ZVNCurrentPVC*>(list)->deletePayments(); });
 
     // The window keeps the sort the user chose between runs (a header click; the view sorts first).
     QObject::connect(
@@ -97,19 +147,39 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
 
     // Each binder shown fills the table; its changes (adds, deletions, undo) reload it.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    const auto show = [view, connection](ZVNDocument* document) {
+    const auto show = [view, list, connection](ZVNDocument* document) {
         QObject::disconnect(*connection);
+        list->setDocument(document);
+        auto* pvc = qobject_cast<ZVNCurrentPVC*>(list);
         if (document)
-            *connection = QObject::connect(document, &ZVNDocument::changed, view,
-                                           [view, document] { paymentsTablesReload(*view, document); });
-        paymentsTablesReload(*view, document);
+            *connection = QObject::connect(document, &ZVNDocument::changed, view, [view, document, pvc] {
+                if (pvc)
+                    pvc->updateTableViewWithoutSelection();
+                else
+                    paymentsTablesReload(*view, document);
+            });
+        if (pvc && document)
+            pvc->updateTableViewWithoutSelection();
+        else
+            paymentsTablesReload(*view, document);
     };
     QObject::connect(&controller, &ZVNWindowController::documentChanged, view, show);
     QObject::connect(&controller, &ZVNWindowController::tableViewsShouldBeUpdated, view,
-                     [view, &controller] { paymentsTablesReload(*view, controller.document()); });
+                     [view, list, &controller] {
+                         if (auto* pvc = qobject_cast<ZVNCurrentPVC*>(list); pvc && controller.document())
+                             pvc->updateTableViewWithoutSelection();
+                         else
+                             paymentsTablesReload(*view, controller.document());
+                     });
     if (current)
         QObject::connect(&controller, &ZVNWindowController::currentPaymentsTableShouldBeUpdated, view,
-                         [view, &controller] { paymentsTablesReload(*view, controller.document()); });
+                         [list] { static_cast<ZVNCurrentPVC*>(list)->updateTableViewWithoutSelection(); });
     show(controller.document());
     return view;
+}
+
+ZVNViewController* paymentsListController(QWidget* listView)
+{
+    return listView ? listView->findChild<ZVNViewController*>(QString(), Qt::FindDirectChildrenOnly)
+                    : nullptr;
 }
