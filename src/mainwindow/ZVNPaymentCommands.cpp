@@ -14,8 +14,8 @@
 namespace {
 
 const std::array<const char*, ZVNPaymentCommands::slipTypesCount> paymentCommandsSlipTypes = {
-    "BP", "BB",  "VP",   "VB",  "CC",  "EUROREF", "EURO",   "MP",   "EB",       "EBSWIFT", "IPI",
-    "EPP", "EPB", "EPM", "GIP", "SEPA", "EUROVB", "EBCH", "QRMANUAL", "CH",      "ISO"};
+    "BP",  "BB",  "VP",  "VB",  "CC",   "EUROREF", "EURO", "MP",       "EB", "EBSWIFT", "IPI",
+    "EPP", "EPB", "EPM", "GIP", "SEPA", "EUROVB",  "EBCH", "QRMANUAL", "CH", "ISO"};
 
 // What the commands may change of a payment, kept before and after a change so that undo and redo put it
 // back field by field.
@@ -73,8 +73,8 @@ private:
             paymentCommandsSetFields(*payment, states.at(i));
             data().indexPaymentWithOldValueAndNewValueForAttribute(payment, QVariant(),
                                                                    payment->valueForKey(status), status);
-            data().indexPaymentWithOldValueAndNewValueForAttribute(payment, QVariant(),
-                                                                   payment->valueForKey(accExported), accExported);
+            data().indexPaymentWithOldValueAndNewValueForAttribute(
+                payment, QVariant(), payment->valueForKey(accExported), accExported);
             if (wasBarred == payment->barred() || !payment->arePaymentsExported())
                 continue;
             if (payment->barred())

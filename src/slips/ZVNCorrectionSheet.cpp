@@ -219,7 +219,8 @@ std::optional<ZVNCorrectionSheet::Result> ZVNCorrectionSheet::correct()
     // An emptied field is what the clear button gives: the form's field is emptied.
     if (text_.trimmed().isEmpty())
         return clear();
-    if (kind_ == Kind::CorrIBANInSEPA && CheckSum::checkIban(text_) && correctionSheetIsSwissOrLiechtenstein(text_)) {
+    if (kind_ == Kind::CorrIBANInSEPA && CheckSum::checkIban(text_) &&
+        correctionSheetIsSwissOrLiechtenstein(text_)) {
         // A valid IBAN that a SEPA transfer cannot pay: the sheet says why and starts over.
         displayMessageForCHLI(true);
         text_ = QStringLiteral("");

@@ -78,38 +78,50 @@ public:
     explicit PaymentCommandsPosts(const QStringList& names)
     {
         for (const QString& name : names)
-            NotificationCenter::defaultCenter().addObserver(name, nullptr, this, [this](const Notification& n) {
-                counts[n.name] += 1;
-                objects[n.name] = n.object;
-            });
+            NotificationCenter::defaultCenter().addObserver(name, nullptr, this,
+                                                            [this](const Notification& n) {
+                                                                counts[n.name] += 1;
+                                                                objects[n.name] = n.object;
+                                                            });
     }
     ~PaymentCommandsPosts() override { NotificationCenter::defaultCenter().removeObserver(this); }
     QMap<QString, int> counts;
     QMap<QString, const void*> objects;
 };
 
-std::shared_ptr<Payment> paymentCommandsPayment(const char* kind, int status, qint64 order = 0)
-{
-    auto payment = AllPayments::newPaymentOfClass(QString::fromLatin1(kind));
-    payment->setStatus(status);
-    payment->setOrderNumber(order);
-    payment->setMyCurrency(QStringLiteral("CHF"));
-    payment->setDate(QDateTime(QDate(2025, 3, 14), QTime(9, 0)));
-    return payment;
-}
-
 // Fills every field the kind asks for, so that the payment counts as complete.
 void paymentCommandsComplete(Payment& payment)
 {
-    const QList<QVariant> candidates = {QVariant(QStringLiteral("CH9300762011623852957")),
-                                        QVariant::fromValue(Decimal::fromParts(Decimal::Mantissa(12500), -2, false)),
-                                        QVariant(QDateTime(QDate(2025, 3, 14), QTime(9, 0))), QVariant(true),
-                                        QVariant(qlonglong(1))};
     for (const QString& name : payment.requestedFields()) {
-        for (const QVariant& value : candidates)
-            if (payment.setValueForKey(name, value))
-                break;
+        if (name == QLatin1String("amount"))
+            payment.setAmount(Decimal::fromParts(Decimal::Mantissa(12500), -2, false));
+        else if (name == QLatin1String("benClearing"))
+            payment.setBenClearing(QStringLiteral("762"));
+        else if (name == QLatin1String("date"))
+            payment.setDate(QDateTime(QDate(2025, 3, 14), QTime(9, 0)));
+        else
+            payment.setValueForKey(name, QStringLiteral("CH9300762011623852957"));
     }
+}
+
+// A payment of the kind in the state its status stands for: a current one (no order) as complete, flagged
+// and marked as salary as the status says (the binder recomputes a current payment's status when it files
+// it); an archived one (an order number) with the status as stored.
+std::shared_ptr<Payment> paymentCommandsPayment(const char* kind, int status, qint64 order = 0)
+{
+    auto payment = AllPayments::newPaymentOfClass(QString::fromLatin1(kind));
+    payment->setOrderNumber(order);
+    payment->setMyCurrency(QStringLiteral("CHF"));
+    payment->setDate(QDateTime(QDate(2025, 3, 14), QTime(9, 0)));
+    if (order == 0) {
+        const int base = status >= PaymentStatus::SalaryIncomplete ? status - 6 : status;
+        if (base >= PaymentStatus::Complete)
+            paymentCommandsComplete(*payment);
+        payment->setIsExportable(base == PaymentStatus::Exportable);
+        payment->setIsSalary(status >= PaymentStatus::SalaryIncomplete);
+    }
+    payment->setStatus(status);
+    return payment;
 }
 
 struct PaymentCommandsFixture
@@ -150,15 +162,21 @@ struct PaymentCommandsWindowFixture
     ~PaymentCommandsWindowFixture() { controller().setDocument(nullptr); }
     ZVNWindowController& controller() const { return *window->controller(); }
     ZVNPaymentCommandsMenus& menus() const { return *ZVNPaymentCommandsMenus::of(controller()); }
-    PaymentsTableView* current() const { return qobject_cast<PaymentsTableView*>(controller().currentPaymentsVC()); }
-    PaymentsTableView* done() const { return qobject_cast<PaymentsTableView*>(controller().donePaymentsVC()); }
+    PaymentsTableView* current() const
+    {
+        return qobject_cast<PaymentsTableView*>(controller().currentPaymentsVC());
+    }
+    PaymentsTableView* done() const
+    {
+        return qobject_cast<PaymentsTableView*>(controller().donePaymentsVC());
+    }
     static void select(PaymentsTableView* view, const PaymentList& payments)
     {
         view->tableView()->clearSelection();
         for (const auto& payment : payments) {
             const int row = view->model()->rowOfPayment(payment.get());
-            view->tableView()->selectionModel()->select(view->model()->index(row, 0),
-                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->tableView()->selectionModel()->select(
+                view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
 };
@@ -292,7 +310,8 @@ private slots:
         QFETCH(bool, archivesShown);
         QFETCH(bool, commits);
         PaymentCommandsFixture fixture;
-        const PaymentList payments = {paymentCommandsPayment("PaymentCH", 0), paymentCommandsPayment("PaymentCH", 0)};
+        const PaymentList payments = {paymentCommandsPayment("PaymentCH", 0),
+                                      paymentCommandsPayment("PaymentCH", 0)};
         fixture.setPayments(payments);
         fixture.host.selection = payments.mid(0, selected);
         fixture.host.shown = archivesShown ? ZVNPaymentCommandsHost::ShownList::Archived
@@ -324,9 +343,10 @@ private slots:
         QTest::addColumn<bool>("salary");
         QTest::addColumn<QList<int>>("before");
         QTest::addColumn<QList<int>>("after");
-        QTest::newRow("mark") << true << QList<int>{0, 1, 2, 12} << QList<int>{6, 7, 8, 12};
-        QTest::newRow("unmark") << false << QList<int>{6, 7, 8, 2} << QList<int>{0, 1, 2, 2};
-        QTest::newRow("marked again") << true << QList<int>{6, 7, 8, 6} << QList<int>{6, 7, 8, 6};
+        QTest::newRow("mark") << true << QList<int>{0, 1, 2} << QList<int>{6, 7, 8};
+        QTest::newRow("unmark") << false << QList<int>{6, 7, 8} << QList<int>{0, 1, 2};
+        QTest::newRow("unmark a mixed selection") << false << QList<int>{6, 1} << QList<int>{0, 1};
+        QTest::newRow("marked again") << true << QList<int>{6, 7, 8} << QList<int>{6, 7, 8};
     }
     void salaryMarks()
     {
@@ -352,7 +372,7 @@ private slots:
                 QCOMPARE(payments.at(i)->isSalary(), salary);
             }
         }
-        QVERIFY(fixture.host.log.contains(QStringLiteral("changed:5")));
+        QVERIFY(fixture.host.log.contains(QStringLiteral("changed:%1").arg(payments.size() + 1)));
         const bool changed = before != after;
         QCOMPARE(fixture.document.undoStack().count(), changed ? 1 : 0);
         if (!changed)
@@ -394,7 +414,8 @@ private slots:
         QTest::addColumn<int>("countedBefore"); // of the selected archived payments, under 2025 and CHF
         QTest::addColumn<int>("countedAfter");
         QTest::newRow("bar 12, 13 and 2") << true << QList<int>{12, 13, 2} << QList<int>{14, 15, 2} << 3 << 1;
-        QTest::newRow("unbar 14 and 15") << false << QList<int>{14, 15, 12} << QList<int>{12, 13, 12} << 1 << 3;
+        QTest::newRow("unbar 14 and 15")
+            << false << QList<int>{14, 15, 12} << QList<int>{12, 13, 12} << 1 << 3;
         QTest::newRow("bar the barred") << true << QList<int>{14, 15} << QList<int>{14, 15} << 0 << 0;
         QTest::newRow("unbar 14") << false << QList<int>{14} << QList<int>{12} << 0 << 1;
     }
@@ -462,12 +483,9 @@ private slots:
         QFETCH(bool, flag);
         QFETCH(int, selected);
         PaymentCommandsFixture fixture;
-        const auto complete = paymentCommandsPayment("PaymentCH", 1);
-        paymentCommandsComplete(*complete);
+        const auto complete = paymentCommandsPayment("PaymentCH", flag ? 1 : 2);
         QVERIFY2(complete->isCompletedWithoutChanges(), "the fixture payment should be complete");
         complete->setIsAccExported(3);
-        complete->setIsExportable(!flag);
-        complete->updateStatus();
         const auto incomplete = paymentCommandsPayment("PaymentCH", 0);
         const auto archived = paymentCommandsPayment("PaymentCH", 13, 4);
         archived->setIsAccExported(3);
@@ -483,7 +501,8 @@ private slots:
         QCOMPARE(fixture.host.log.first(), QStringLiteral("backup"));
         QCOMPARE(fixture.host.log.contains(QStringLiteral("resign")), selected == 1);
         QCOMPARE(complete->isExportable(), flag);
-        QCOMPARE(complete->status().value_or(-1), flag ? int(PaymentStatus::Exportable) : int(PaymentStatus::Complete));
+        QCOMPARE(complete->status().value_or(-1),
+                 flag ? int(PaymentStatus::Exportable) : int(PaymentStatus::Complete));
         QVERIFY(fixture.filedUnderStatus(complete, complete->status().value_or(-1)));
         QCOMPARE(complete->isAccExported().value_or(-1), 0);
         // An incomplete payment cannot be flagged; an archived one keeps its marks.
@@ -493,7 +512,8 @@ private slots:
         QCOMPARE(archived->isAccExported().value_or(-1), 3);
         QVERIFY(!archived->isExportable());
         QCOMPARE(posts.counts.value(QStringLiteral("ZVNStatusHasBeenModifiedNotification")), 1);
-        QCOMPARE(posts.counts.value(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification")), flag ? 1 : 0);
+        QCOMPARE(posts.counts.value(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification")),
+                 flag ? 1 : 0);
 
         fixture.document.undoStack().undo();
         QCOMPARE(paymentCommandsStatuses(payments), statusesBefore);
@@ -518,12 +538,8 @@ private slots:
     void exportFlagOfGivenPayments()
     {
         PaymentCommandsFixture fixture;
-        const auto one = paymentCommandsPayment("PaymentCH", 1);
-        const auto two = paymentCommandsPayment("PaymentCH", 1);
-        paymentCommandsComplete(*one);
-        paymentCommandsComplete(*two);
-        one->setIsExportable(true);
-        two->setIsExportable(true);
+        const auto one = paymentCommandsPayment("PaymentCH", 2);
+        const auto two = paymentCommandsPayment("PaymentCH", 2);
         fixture.setPayments({one, two});
         fixture.host.selection = {one};
         PaymentCommandsPosts posts({QStringLiteral("ZVNStatusHasBeenModifiedNotification")});
@@ -559,7 +575,8 @@ private slots:
         QCOMPARE(archived->myAccountName(), QStringLiteral("Old"));
         QCOMPARE(posts.counts.value(QStringLiteral("ZVNMyAccountHasChangedNotification")), 1);
         QCOMPARE(posts.objects.value(QStringLiteral("ZVNMyAccountHasChangedNotification")), &sender);
-        QVERIFY(fixture.document.zvnData().paymentsDebitedFromMyAccount(QStringLiteral("Bank")).contains(one));
+        QVERIFY(
+            fixture.document.zvnData().paymentsDebitedFromMyAccount(QStringLiteral("Bank")).contains(one));
 
         fixture.commands.doNotDebitSelectedPayments(&sender);
         QVERIFY(one->myAccountName().isEmpty());
@@ -573,7 +590,8 @@ private slots:
         QVERIFY(one->myAccountName().isEmpty());
     }
 
-    // --- The window ------------------------------------------------------------------------------------------
+    // --- The window
+    // ------------------------------------------------------------------------------------------
 
     void toolbarMakesTheSlipTypesOfTheCurrentPayments()
     {
@@ -617,21 +635,21 @@ private slots:
     {
         PaymentCommandsWindowFixture fixture;
         PaymentList current;
-        for (int i = 0; i < 4; ++i) {
-            current << paymentCommandsPayment("PaymentCH", 0);
-            paymentCommandsComplete(*current.last());
-        }
+        for (int i = 0; i < 4; ++i)
+            current << paymentCommandsPayment("PaymentCH", 1);
         fixture.document.zvnData().setAllPayments(current);
         fixture.controller().updateTableViews();
         const PaymentList chosen = {current.at(0), current.at(2)};
         PaymentCommandsWindowFixture::select(fixture.current(), chosen);
 
+        emit fixture.menus().paymentsMenu()->aboutToShow();
         fixture.menus().actionNamed(QStringLiteral("flagForExportAction"))->trigger();
         for (const auto& payment : chosen)
             QCOMPARE(payment->status().value_or(-1), int(PaymentStatus::Exportable));
         QCOMPARE(current.at(1)->status().value_or(-1), int(PaymentStatus::Complete));
         QCOMPARE(fixture.current()->selectedPayments(), chosen);
 
+        emit fixture.menus().paymentsMenu()->aboutToShow();
         fixture.menus().actionNamed(QStringLiteral("markAsSalaryAction"))->trigger();
         for (const auto& payment : chosen)
             QCOMPARE(payment->status().value_or(-1), int(PaymentStatus::SalaryExportable));
@@ -672,13 +690,17 @@ private slots:
         fixture.menus().actionNamed(QStringLiteral("barSelectedPaymentsAction"))->trigger();
         QCOMPARE(sent->status().value_or(-1), int(PaymentStatus::Refused));
         QCOMPARE(fixture.done()->selectedPayments(), PaymentList{sent});
+        QVERIFY(enabled("unBarSelectedPaymentsAction"));
         fixture.menus().actionNamed(QStringLiteral("unBarSelectedPaymentsAction"))->trigger();
         QCOMPARE(sent->status().value_or(-1), int(PaymentStatus::Exported));
 
         // A new payment made from the menu on the archives tab is shown in the current payments.
-        fixture.menus().newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(QStringLiteral("CH")))->trigger();
+        fixture.menus()
+            .newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(QStringLiteral("CH")))
+            ->trigger();
         QVERIFY(fixture.controller().isCurrentPaymentsViewSelected());
-        QCOMPARE(fixture.current()->selectedPayments(), PaymentList{fixture.document.currentPaymentsArray().last()});
+        QCOMPARE(fixture.current()->selectedPayments(),
+                 PaymentList{fixture.document.currentPaymentsArray().last()});
     }
 
     void debitMenuListsTheOwnAccounts()
@@ -693,6 +715,7 @@ private slots:
         fixture.document.zvnData().setAllPayments({payment});
         fixture.controller().updateTableViews();
         PaymentCommandsWindowFixture::select(fixture.current(), {payment});
+        emit fixture.menus().paymentsMenu()->aboutToShow();
         QMenu* debit = fixture.menus().debitMenu();
         QAction* item = debit->findChild<QAction*>(QStringLiteral("debitFrom:Bank"));
         QVERIFY(item);

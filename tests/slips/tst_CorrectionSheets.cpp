@@ -111,51 +111,67 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("value"); // what the form receives when accepted
-        QTest::newRow("pa without ref") << Kind::PaNoRefCheck << "" << 0 << "25-9876-7" << true << "25-9876-7";
-        QTest::newRow("pa without ref, check digit") << Kind::PaNoRefCheck << "" << 0 << "25-9876-8" << false << "";
-        QTest::newRow("pa or PostFinance IBAN") << Kind::PaNoRefAndPaIBANCheck << "" << 0 << "CH9009000000250098767"
-                                                << true << "CH9009000000250098767";
-        QTest::newRow("pa or IBAN of a bank") << Kind::PaNoRefAndPaIBANCheck << "" << 0 << correctionTestIban << false
-                                              << "";
+        QTest::newRow("pa without ref")
+            << Kind::PaNoRefCheck << "" << 0 << "25-9876-7" << true << "25-9876-7";
+        QTest::newRow("pa without ref, check digit")
+            << Kind::PaNoRefCheck << "" << 0 << "25-9876-8" << false << "";
+        QTest::newRow("pa or PostFinance IBAN") << Kind::PaNoRefAndPaIBANCheck << "" << 0
+                                                << "CH9009000000250098767" << true << "CH9009000000250098767";
+        QTest::newRow("pa or IBAN of a bank")
+            << Kind::PaNoRefAndPaIBANCheck << "" << 0 << correctionTestIban << false << "";
         QTest::newRow("reference fits") << Kind::CorrRef << "01-162-8" << 0 << "123457" << true << "123457";
         QTest::newRow("reference check digit") << Kind::CorrRef << "01-162-8" << 0 << "123456" << false << "";
-        QTest::newRow("reference, account without") << Kind::CorrRef << "25-9876-7" << 0 << "123457" << false << "";
-        QTest::newRow("orange slip account") << Kind::CorrPaWithRef << "" << 0 << "01-162-8" << true << "01-162-8";
-        QTest::newRow("red slip account on orange") << Kind::CorrPaWithRef << "" << 0 << "25-9876-7" << false << "";
-        QTest::newRow("red slip account") << Kind::CorrPaWithoutRef << "" << 0 << "25-9876-7" << true << "25-9876-7";
+        QTest::newRow("reference, account without")
+            << Kind::CorrRef << "25-9876-7" << 0 << "123457" << false << "";
+        QTest::newRow("orange slip account")
+            << Kind::CorrPaWithRef << "" << 0 << "01-162-8" << true << "01-162-8";
+        QTest::newRow("red slip account on orange")
+            << Kind::CorrPaWithRef << "" << 0 << "25-9876-7" << false << "";
+        QTest::newRow("red slip account")
+            << Kind::CorrPaWithoutRef << "" << 0 << "25-9876-7" << true << "25-9876-7";
         // The IBAN of a valid postal account is handed back as typed.
-        QTest::newRow("red slip PostFinance IBAN") << Kind::CorrPaWithoutRef << "" << 0 << "ch90 0900 0000 2500 9876 7"
-                                                   << true << "ch90 0900 0000 2500 9876 7";
-        QTest::newRow("red slip bank IBAN") << Kind::CorrPaWithoutRef << "" << 0 << correctionTestIban << false << "";
-        QTest::newRow("euro slip account") << Kind::CorrPaWithEuroRef << "" << 0 << "03-123-9" << true << "03-123-9";
-        QTest::newRow("euro slip, franc account") << Kind::CorrPaWithEuroRef << "" << 0 << "01-162-8" << false << "";
+        QTest::newRow("red slip PostFinance IBAN")
+            << Kind::CorrPaWithoutRef << "" << 0 << "ch90 0900 0000 2500 9876 7" << true
+            << "ch90 0900 0000 2500 9876 7";
+        QTest::newRow("red slip bank IBAN")
+            << Kind::CorrPaWithoutRef << "" << 0 << correctionTestIban << false << "";
+        QTest::newRow("euro slip account")
+            << Kind::CorrPaWithEuroRef << "" << 0 << "03-123-9" << true << "03-123-9";
+        QTest::newRow("euro slip, franc account")
+            << Kind::CorrPaWithEuroRef << "" << 0 << "01-162-8" << false << "";
         QTest::newRow("no pa yet") << Kind::NoPa << "" << 0 << "01-162-8" << true << "01-162-8";
         QTest::newRow("IBAN abroad") << Kind::CorrIBAN << "" << 0 << "DE89370400440532013000" << true
                                      << "DE89370400440532013000";
-        QTest::newRow("IBAN check digits") << Kind::CorrIBAN << "" << 0 << "DE89370400440532013001" << false << "";
+        QTest::newRow("IBAN check digits")
+            << Kind::CorrIBAN << "" << 0 << "DE89370400440532013001" << false << "";
         QTest::newRow("SEPA IBAN") << Kind::CorrIBANInSEPA << "" << 0 << "DE89370400440532013000" << true
                                    << "DE89370400440532013000";
-        QTest::newRow("SEPA, Swiss IBAN") << Kind::CorrIBANInSEPA << "" << 0 << correctionTestIban << false << "";
-        QTest::newRow("SEPA, Liechtenstein IBAN") << Kind::CorrIBANInSEPA << "" << 0 << "li21 0881 0000 2324 013a a"
-                                                  << false << "";
+        QTest::newRow("SEPA, Swiss IBAN")
+            << Kind::CorrIBANInSEPA << "" << 0 << correctionTestIban << false << "";
+        QTest::newRow("SEPA, Liechtenstein IBAN")
+            << Kind::CorrIBANInSEPA << "" << 0 << "li21 0881 0000 2324 013a a" << false << "";
         QTest::newRow("BIC cleaned") << Kind::CorrBic << "" << 0 << "pofi chbe xxx" << true << "POFICHBEXXX";
         QTest::newRow("BIC too short") << Kind::CorrBic << "" << 0 << "POFICHB" << false << "";
-        QTest::newRow("Swiss IBAN") << Kind::CorrIbanCH << "" << 0 << correctionTestIban << true << correctionTestIban;
-        QTest::newRow("Swiss IBAN, German") << Kind::CorrIbanCH << "" << 0 << "DE89370400440532013000" << false << "";
-        QTest::newRow("QR ref, IBAN: creditor ref") << Kind::CorrQRReference << "" << 1 << correctionTestScor << true
-                                                    << correctionTestScor;
-        QTest::newRow("QR ref, IBAN: QR ref") << Kind::CorrQRReference << "" << 1 << correctionTestQrReference << false
-                                              << "";
-        QTest::newRow("QR ref, QR-IBAN: QR ref") << Kind::CorrQRReference << "" << 2 << correctionTestQrReference
-                                                 << true << correctionTestQrReference;
-        QTest::newRow("QR ref, QR-IBAN: creditor ref") << Kind::CorrQRReference << "" << 2 << correctionTestScor
-                                                       << false << "";
-        QTest::newRow("QR ref, unknown: QR ref") << Kind::CorrQRReference << "" << 0 << correctionTestQrReference
-                                                 << true << correctionTestQrReference;
-        QTest::newRow("QR ref, unknown: creditor ref") << Kind::CorrQRReference << "" << 0 << correctionTestScor << true
-                                                       << correctionTestScor;
-        QTest::newRow("QR ref, unknown: wrong") << Kind::CorrQRReference << "" << 0 << "210000000003139471430009018"
-                                                << false << "";
+        QTest::newRow("Swiss IBAN") << Kind::CorrIbanCH << "" << 0 << correctionTestIban << true
+                                    << correctionTestIban;
+        QTest::newRow("Swiss IBAN, German")
+            << Kind::CorrIbanCH << "" << 0 << "DE89370400440532013000" << false << "";
+        QTest::newRow("QR ref, IBAN: creditor ref")
+            << Kind::CorrQRReference << "" << 1 << correctionTestScor << true << correctionTestScor;
+        QTest::newRow("QR ref, IBAN: QR ref")
+            << Kind::CorrQRReference << "" << 1 << correctionTestQrReference << false << "";
+        QTest::newRow("QR ref, QR-IBAN: QR ref")
+            << Kind::CorrQRReference << "" << 2 << correctionTestQrReference << true
+            << correctionTestQrReference;
+        QTest::newRow("QR ref, QR-IBAN: creditor ref")
+            << Kind::CorrQRReference << "" << 2 << correctionTestScor << false << "";
+        QTest::newRow("QR ref, unknown: QR ref")
+            << Kind::CorrQRReference << "" << 0 << correctionTestQrReference << true
+            << correctionTestQrReference;
+        QTest::newRow("QR ref, unknown: creditor ref")
+            << Kind::CorrQRReference << "" << 0 << correctionTestScor << true << correctionTestScor;
+        QTest::newRow("QR ref, unknown: wrong")
+            << Kind::CorrQRReference << "" << 0 << "210000000003139471430009018" << false << "";
     }
     void rules()
     {
@@ -217,15 +233,17 @@ private slots:
                                  << int(ZVNCorrectionSheet::IbanField) << "";
         QTest::newRow("German IBAN") << "DE89370400440532013000" << correctionTestQrReference << false
                                      << "qrWrongIbanMessage" << int(ZVNCorrectionSheet::IbanField) << "";
-        QTest::newRow("QR-IBAN, creditor ref") << correctionTestQrIban << correctionTestScor << false
-                                               << "qrWrongReferenceMessage" << int(ZVNCorrectionSheet::ReferenceField)
-                                               << "";
-        QTest::newRow("IBAN, QR ref") << correctionTestIban << correctionTestQrReference << false
-                                      << "qrWrongReferenceMessage" << int(ZVNCorrectionSheet::ReferenceField) << "";
-        QTest::newRow("QR-IBAN typed loosely, QR ref") << "ch44 3199 9123 0008 8901 2" << correctionTestQrReference
-                                                       << true << "" << 0 << correctionTestQrIban;
-        QTest::newRow("IBAN, creditor ref") << correctionTestIban << correctionTestScor << true << "" << 0
-                                            << correctionTestIban;
+        QTest::newRow("QR-IBAN, creditor ref")
+            << correctionTestQrIban << correctionTestScor << false << "qrWrongReferenceMessage"
+            << int(ZVNCorrectionSheet::ReferenceField) << "";
+        QTest::newRow("IBAN, QR ref")
+            << correctionTestIban << correctionTestQrReference << false << "qrWrongReferenceMessage"
+            << int(ZVNCorrectionSheet::ReferenceField) << "";
+        QTest::newRow("QR-IBAN typed loosely, QR ref")
+            << "ch44 3199 9123 0008 8901 2" << correctionTestQrReference << true << "" << 0
+            << correctionTestQrIban;
+        QTest::newRow("IBAN, creditor ref")
+            << correctionTestIban << correctionTestScor << true << "" << 0 << correctionTestIban;
     }
     void qrReferenceWithItsIban()
     {
@@ -307,7 +325,8 @@ private slots:
         QCOMPARE(ZVNCorrectionSheet::notificationNameForKind(kind), name);
     }
 
-    // --- The sheets off-screen ------------------------------------------------------------------------------
+    // --- The sheets off-screen
+    // ------------------------------------------------------------------------------
 
     void sheetOpensOnTheRefusalAndReturnsTheCorrection_data()
     {
@@ -316,20 +335,36 @@ private slots:
         QTest::addColumn<QString>("stillWrong");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("returned");
-        QTest::newRow("orange slip account") << Kind::CorrPaWithRef << "01-162-9" << "25-9876-7" << "01-162-8"
+        QTest::newRow("orange slip account") << Kind::CorrPaWithRef << "01-162-9"
+                                             << "25-9876-7"
+                                             << "01-162-8"
                                              << "01-162-8";
-        QTest::newRow("red slip account") << Kind::CorrPaWithoutRef << "25-9876-8" << "01-162-9" << "25-9876-7"
+        QTest::newRow("red slip account") << Kind::CorrPaWithoutRef << "25-9876-8"
+                                          << "01-162-9"
+                                          << "25-9876-7"
                                           << "25-9876-7";
-        QTest::newRow("euro slip account") << Kind::CorrPaWithEuroRef << "03-123-8" << "01-162-8" << "03-123-9"
+        QTest::newRow("euro slip account") << Kind::CorrPaWithEuroRef << "03-123-8"
+                                           << "01-162-8"
+                                           << "03-123-9"
                                            << "03-123-9";
-        QTest::newRow("reference") << Kind::CorrRef << "123456" << "123458" << "123457" << "123457";
-        QTest::newRow("IBAN") << Kind::CorrIBAN << "DE89370400440532013001" << "DE00"
-                              << "DE89370400440532013000" << "DE89370400440532013000";
-        QTest::newRow("SEPA IBAN") << Kind::CorrIBANInSEPA << "DE89370400440532013001" << "DE00"
-                                   << "DE89370400440532013000" << "DE89370400440532013000";
-        QTest::newRow("BIC") << Kind::CorrBic << "POFICHB" << "POFI" << "pofichbexxx" << "POFICHBEXXX";
-        QTest::newRow("Swiss IBAN") << Kind::CorrIbanCH << "CH9300762011623852958" << "DE89370400440532013000"
-                                    << correctionTestIban << correctionTestIban;
+        QTest::newRow("reference") << Kind::CorrRef << "123456"
+                                   << "123458"
+                                   << "123457"
+                                   << "123457";
+        QTest::newRow("IBAN") << Kind::CorrIBAN << "DE89370400440532013001"
+                              << "DE00"
+                              << "DE89370400440532013000"
+                              << "DE89370400440532013000";
+        QTest::newRow("SEPA IBAN") << Kind::CorrIBANInSEPA << "DE89370400440532013001"
+                                   << "DE00"
+                                   << "DE89370400440532013000"
+                                   << "DE89370400440532013000";
+        QTest::newRow("BIC") << Kind::CorrBic << "POFICHB"
+                             << "POFI"
+                             << "pofichbexxx"
+                             << "POFICHBEXXX";
+        QTest::newRow("Swiss IBAN") << Kind::CorrIbanCH << "CH9300762011623852958"
+                                    << "DE89370400440532013000" << correctionTestIban << correctionTestIban;
     }
     void sheetOpensOnTheRefusalAndReturnsTheCorrection()
     {
@@ -370,8 +405,10 @@ private slots:
         QCOMPARE(form.enabledCalls, (QList<bool>{false, true}));
         QCOMPARE(observer.posts.size(), 1);
         QCOMPARE(observer.posts.first().object, &form);
-        QCOMPARE(observer.posts.first().userInfo.value(QStringLiteral("correctedValue")).toString(), returned);
-        QCOMPARE(observer.posts.first().userInfo.value(QStringLiteral("tag")).toString(), QStringLiteral("11"));
+        QCOMPARE(observer.posts.first().userInfo.value(QStringLiteral("correctedValue")).toString(),
+                 returned);
+        QCOMPARE(observer.posts.first().userInfo.value(QStringLiteral("tag")).toString(),
+                 QStringLiteral("11"));
         QTRY_VERIFY(!form.sheet()); // gone once it has ended
     }
 
@@ -387,7 +424,8 @@ private slots:
         CorrectionTestForm form;
         CorrectionTestObserver observer(QStringLiteral("ZVNPaCorrectedNotification"));
         ZVNCorrectionSheetDialog* sheet = ZVNCorrectionSheetDialog::raise(
-            &form.window, form.request(Kind::CorrPaWithoutRef, QStringLiteral("25-9876-8")), form.completion());
+            &form.window, form.request(Kind::CorrPaWithoutRef, QStringLiteral("25-9876-8")),
+            form.completion());
         if (cancel)
             QTest::keyClick(sheet->textField(), Qt::Key_Escape);
         else
@@ -402,7 +440,8 @@ private slots:
         } else {
             QCOMPARE(form.results.first().correctedValue, std::optional<QString>(QStringLiteral("")));
             QCOMPARE(observer.posts.size(), 1);
-            QCOMPARE(observer.posts.first().userInfo.value(QStringLiteral("correctedValue")).toString(), QString());
+            QCOMPARE(observer.posts.first().userInfo.value(QStringLiteral("correctedValue")).toString(),
+                     QString());
         }
     }
 
@@ -410,7 +449,8 @@ private slots:
     {
         CorrectionTestForm form;
         ZVNCorrectionSheetDialog* sheet = ZVNCorrectionSheetDialog::raise(
-            &form.window, form.request(Kind::CorrQRReferenceIBAN, correctionTestQrReference), form.completion());
+            &form.window, form.request(Kind::CorrQRReferenceIBAN, correctionTestQrReference),
+            form.completion());
         QVERIFY(sheet->ibanField());
         QVERIFY(sheet->ibanField()->text().isEmpty());
         QCOMPARE(sheet->textField()->text(), correctionTestQrReference);

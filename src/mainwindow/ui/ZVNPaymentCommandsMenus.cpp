@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QAction>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
@@ -118,7 +119,8 @@ void ZVNPaymentCommandsMenus::buildMenu()
         item->setObjectName(QStringLiteral("newPayment") + identifier);
         item->setData(tag); // the slip type's tag, as every menu item standing for a slip type carries
         item->setIcon(controller_.iconNamed(paymentCommandsMenusIconName(identifier)));
-        connect(item, &QAction::triggered, this, [this, item] { commands_.newPaymentFromMenu(item->data().toInt()); });
+        connect(item, &QAction::triggered, this,
+                [this, item] { commands_.newPaymentFromMenu(item->data().toInt()); });
         newPaymentItems_[tag - 1] = item;
         if (!paymentCommandsMenusIsLive(tag))
             earlierMenu->addAction(item);
@@ -142,7 +144,8 @@ void ZVNPaymentCommandsMenus::buildMenu()
     debitMenu_->setObjectName(QStringLiteral("debitMenu"));
     connect(debitMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::fillDebitMenu);
     QAction* undebit = add("doNotDebitSelectedPaymentsAction", "menuDoNotDebit", [] {});
-    connect(undebit, &QAction::triggered, this, [this, undebit] { commands_.doNotDebitSelectedPayments(undebit); });
+    connect(undebit, &QAction::triggered, this,
+            [this, undebit] { commands_.doNotDebitSelectedPayments(undebit); });
     paymentsMenu_->addSeparator();
     add("markAsSalaryAction", "menuMarkAsSalary", [this] { commands_.markAsSalary(true); });
     add("unMarkAsSalaryAction", "menuUnMarkAsSalary", [this] { commands_.markAsSalary(false); });
@@ -150,10 +153,10 @@ void ZVNPaymentCommandsMenus::buildMenu()
     add("barSelectedPaymentsAction", "menuBarPayments", [this] { commands_.setBarred(true); });
     add("unBarSelectedPaymentsAction", "menuUnBarPayments", [this] { commands_.setBarred(false); });
     connect(paymentsMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::validateMenu);
-    validateMenu();
 }
 
-// The items that act on a selection are enabled when the list they act on is shown with a selection.
+// The items that act on a selection are enabled when the list they act on is shown with a selection; a new
+// payment can always be asked for (without a binder it makes nothing).
 void ZVNPaymentCommandsMenus::validateMenu()
 {
     const bool binder = commandsDocument() != nullptr;
@@ -161,13 +164,13 @@ void ZVNPaymentCommandsMenus::validateMenu()
     const bool selection = binder && !selectedPaymentsOfShownList().isEmpty();
     const bool current = selection && shown == ShownList::Current;
     const bool archived = selection && shown == ShownList::Archived;
-    for (QAction* item : std::as_const(newPaymentItems_))
-        item->setEnabled(binder);
-    const QPair<const char*, bool> states[] = {
-        {"flagForExportAction", current},      {"unFlagForExportAction", current},
-        {"doNotDebitSelectedPaymentsAction", current}, {"markAsSalaryAction", current},
-        {"unMarkAsSalaryAction", current},     {"barSelectedPaymentsAction", archived},
-        {"unBarSelectedPaymentsAction", archived}};
+    const QPair<const char*, bool> states[] = {{"flagForExportAction", current},
+                                               {"unFlagForExportAction", current},
+                                               {"doNotDebitSelectedPaymentsAction", current},
+                                               {"markAsSalaryAction", current},
+                                               {"unMarkAsSalaryAction", current},
+                                               {"barSelectedPaymentsAction", archived},
+                                               {"unBarSelectedPaymentsAction", archived}};
     for (const auto& [name, enabled] : states)
         if (QAction* action = actionNamed(QString::fromLatin1(name)))
             action->setEnabled(enabled);
@@ -193,7 +196,8 @@ void ZVNPaymentCommandsMenus::fillDebitMenu()
         QAction* item = debitMenu_->addAction(entry.title);
         item->setObjectName(QStringLiteral("debitFrom:") + entry.title);
         const QString name = entry.title;
-        connect(item, &QAction::triggered, this, [this, name, item] { commands_.debitSelectedPayments(name, item); });
+        connect(item, &QAction::triggered, this,
+                [this, name, item] { commands_.debitSelectedPayments(name, item); });
         any = true;
     }
     if (!any)
@@ -305,7 +309,8 @@ void ZVNPaymentCommandsMenus::newPaymentWasAdded(const std::shared_ptr<Payment>&
 
 void ZVNPaymentCommandsMenus::paymentsWereChanged(const PaymentList& payments)
 {
-    QWidget* list = shownList() == ShownList::Archived ? controller_.donePaymentsVC() : controller_.currentPaymentsVC();
+    QWidget* list =
+        shownList() == ShownList::Archived ? controller_.donePaymentsVC() : controller_.currentPaymentsVC();
     PaymentsTableView* view = paymentCommandsMenusList(list);
     if (!view)
         return;

@@ -27,8 +27,9 @@ ZVNCorrectionSheetDialog* ZVNCorrectionSheetDialog::raise(QWidget* parent, const
     return sheet;
 }
 
-QMetaObject::Connection ZVNCorrectionSheetDialog::raiseOnRefusal(FormatterValidator& validator, QWidget* parent,
-                                                                 const Request& request, Completion completion)
+QMetaObject::Connection ZVNCorrectionSheetDialog::raiseOnRefusal(FormatterValidator& validator,
+                                                                 QWidget* parent, const Request& request,
+                                                                 Completion completion)
 {
     return connect(&validator, &FormatterValidator::didFailToFormatString, parent,
                    [parent, request, completion](const QString& text, const QString&) {
@@ -91,7 +92,8 @@ ZVNCorrectionSheetDialog::ZVNCorrectionSheetDialog(const Request& request, QWidg
                                       QDialogButtonBox::ResetRole);
     clearButton_->setObjectName(QStringLiteral("clearButton"));
     clearButton_->setAutoDefault(false);
-    okButton_ = buttons->addButton(localizedMiscString(QStringLiteral("corrButtonOK")), QDialogButtonBox::AcceptRole);
+    okButton_ =
+        buttons->addButton(localizedMiscString(QStringLiteral("corrButtonOK")), QDialogButtonBox::AcceptRole);
     okButton_->setObjectName(QStringLiteral("okButton"));
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &ZVNCorrectionSheetDialog::correct);
@@ -128,7 +130,8 @@ void ZVNCorrectionSheetDialog::showState()
     if (ibanField_ && ibanField_->text() != logic_.iban())
         ibanField_->setText(logic_.iban());
     explanation_->setText(logic_.explanation());
-    QLineEdit* focus = ibanField_ && logic_.focusField() == ZVNCorrectionSheet::IbanField ? ibanField_ : textField_;
+    QLineEdit* focus =
+        ibanField_ && logic_.focusField() == ZVNCorrectionSheet::IbanField ? ibanField_ : textField_;
     focus->setFocus(Qt::OtherFocusReason);
     focus->selectAll();
 }

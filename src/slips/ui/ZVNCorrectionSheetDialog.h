@@ -32,12 +32,12 @@ public:
     {
         ZVNCorrectionSheet::Kind kind = ZVNCorrectionSheet::Kind::CorrIBAN;
         QString refusedText;
-        QString postAccount;          // the reference sheet: the account the reference must fit
-        int ibanType = 0;             // the QR reference sheet: 1 IBAN, 2 QR-IBAN, else unknown
-        bool gip = false;             // the IBAN sheet's explanation of giro payments
-        bool chli = false;            // the SEPA sheet's explanation of Swiss and Liechtenstein IBANs
-        const void* form = nullptr;   // the notification's object
-        int fieldTag = 0;             // the tag of the form's control ("tag" in the user info)
+        QString postAccount;        // the reference sheet: the account the reference must fit
+        int ibanType = 0;           // the QR reference sheet: 1 IBAN, 2 QR-IBAN, else unknown
+        bool gip = false;           // the IBAN sheet's explanation of giro payments
+        bool chli = false;          // the SEPA sheet's explanation of Swiss and Liechtenstein IBANs
+        const void* form = nullptr; // the notification's object
+        int fieldTag = 0;           // the tag of the form's control ("tag" in the user info)
         // Called with false when the sheet opens and with true when it has ended.
         std::function<void(bool)> setMainWindowEnabled;
     };
