@@ -17,6 +17,7 @@
 #include "slips/ZVNCorrectionSheet.h"
 #include "slips/ui/ZVNCorrectionSheetDialog.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -467,6 +468,34 @@ private slots:
         QCOMPARE(form.results.size(), 1);
         QCOMPARE(form.results.first().iban, correctionTestQrIban);
         QCOMPARE(form.results.first().correctedValue.value_or(QString()), correctionTestQrReference);
+    }
+
+    // For looking at a sheet: ZV_SCREENSHOT_DIR=<folder> writes the QR reference sheet there after an IBAN
+    // that does not fit the reference, and the SEPA sheet after a Swiss IBAN.
+    void screenshotWhenAsked()
+    {
+        const QByteArray folder = qgetenv("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ZV_SCREENSHOT_DIR not set");
+        CorrectionTestForm form;
+        form.window.resize(900, 600);
+        form.window.show();
+        ZVNCorrectionSheetDialog* qr = ZVNCorrectionSheetDialog::raise(
+            &form.window, form.request(Kind::CorrQRReferenceIBAN, correctionTestQrReference),
+            form.completion());
+        qr->ibanField()->setText(QStringLiteral("CH93 0076 2011 6238 5295 7"));
+        QTest::mouseClick(qr->okButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(qr));
+        QTest::qWait(200);
+        QVERIFY(qr->grab().save(QFile::decodeName(folder) + QStringLiteral("/correction-sheet-qr.png")));
+        qr->reject();
+        ZVNCorrectionSheetDialog* sepa = ZVNCorrectionSheetDialog::raise(
+            &form.window, form.request(Kind::CorrIBANInSEPA, correctionTestIban), form.completion());
+        QTest::mouseClick(sepa->okButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(sepa));
+        QTest::qWait(200); // the sheet grew for its longer explanation
+        QVERIFY(sepa->grab().save(QFile::decodeName(folder) + QStringLiteral("/correction-sheet-sepa.png")));
+        sepa->reject();
     }
 };
 

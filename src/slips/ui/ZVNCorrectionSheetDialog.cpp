@@ -70,7 +70,7 @@ ZVNCorrectionSheetDialog::ZVNCorrectionSheetDialog(const Request& request, QWidg
     explanation_ = new QLabel(this);
     explanation_->setObjectName(QStringLiteral("explanationTextField"));
     explanation_->setWordWrap(true);
-    explanation_->setMinimumWidth(360);
+    explanation_->setFixedWidth(400);
     explanation_->setTextFormat(Qt::PlainText);
 
     textField_ = new QLineEdit(this);
@@ -108,6 +108,7 @@ ZVNCorrectionSheetDialog::ZVNCorrectionSheetDialog(const Request& request, QWidg
     top->addWidget(icon);
     top->addLayout(right, 1);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
     layout->addLayout(top);
@@ -129,7 +130,14 @@ void ZVNCorrectionSheetDialog::showState()
         textField_->setText(logic_.text());
     if (ibanField_ && ibanField_->text() != logic_.iban())
         ibanField_->setText(logic_.iban());
-    explanation_->setText(logic_.explanation());
+    const QString explanation = logic_.explanation();
+    if (explanation_->text() != explanation) {
+        explanation_->setText(explanation);
+        // Another explanation may need more lines: the sheet grows to show it whole.
+        explanation_->setMinimumHeight(explanation_->heightForWidth(explanation_->width()));
+        if (isVisible())
+            adjustSize();
+    }
     QLineEdit* focus =
         ibanField_ && logic_.focusField() == ZVNCorrectionSheet::IbanField ? ibanField_ : textField_;
     focus->setFocus(Qt::OtherFocusReason);
