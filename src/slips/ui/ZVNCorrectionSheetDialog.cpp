@@ -31,7 +31,8 @@ QMetaObject::Connection ZVNCorrectionSheetDialog::raiseOnRefusal(FormatterValida
                                                                  QWidget* parent, const Request& request,
                                                                  Completion completion)
 {
-    return connect(&validator, &FormatterValidator::didFailToFormatString, parent,
+    QObject* context = parent ? static_cast<QObject*>(parent) : &validator;
+    return connect(&validator, &FormatterValidator::didFailToFormatString, context,
                    [parent, request, completion](const QString& text, const QString&) {
                        Request refused = request;
                        refused.refusedText = text;
