@@ -623,6 +623,8 @@ private slots:
             QAction* item = fixture.menus().newPaymentMenuItem(tag);
             QVERIFY(item);
             QCOMPARE(item->data().toInt(), tag);
+            // Titled from the toolbar table (a missing key would show the key itself).
+            QVERIFY(!item->text().startsWith(QLatin1String("tbLong")));
             item->trigger();
             QCOMPARE(fixture.document.currentPaymentsArray().last()->className(),
                      QStringLiteral("Payment") + ZVNPaymentCommands::identifierForTag(tag));

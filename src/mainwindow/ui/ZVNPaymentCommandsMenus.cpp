@@ -81,11 +81,12 @@ void ZVNPaymentCommandsMenus::buildToolbar()
     QToolBar& toolbar = controller_.toolbar();
     for (const char* slip : paymentCommandsMenusToolbarSlips) {
         const QString identifier = QString::fromLatin1(slip);
-        auto* item = new QAction(controller_.iconNamed(paymentCommandsMenusIconName(identifier)),
-                                 localizedToolbarString(QStringLiteral("tbShort") + identifier), &toolbar);
+        auto* item =
+            new QAction(controller_.iconNamed(paymentCommandsMenusIconName(identifier)),
+                        localizedToolbarString(QStringLiteral("tbShort%1").arg(identifier)), &toolbar);
         item->setObjectName(identifier);
         item->setProperty("itemIdentifier", identifier);
-        item->setToolTip(localizedToolbarString(QStringLiteral("tooltip") + identifier));
+        item->setToolTip(localizedToolbarString(QStringLiteral("tooltip%1").arg(identifier)));
         connect(item, &QAction::triggered, this, [this, identifier] { commands_.newPayment(identifier); });
         toolbar.addAction(item);
         toolbarItems_ << item;
@@ -115,7 +116,7 @@ void ZVNPaymentCommandsMenus::buildMenu()
     newPaymentItems_.resize(ZVNPaymentCommands::slipTypesCount);
     for (int tag = 1; tag <= ZVNPaymentCommands::slipTypesCount; ++tag) {
         const QString identifier = ZVNPaymentCommands::identifierForTag(tag);
-        auto* item = new QAction(localizedToolbarString(QStringLiteral("tbLong") + identifier), newMenu);
+        auto* item = new QAction(localizedToolbarString(QStringLiteral("tbLong%1").arg(identifier)), newMenu);
         item->setObjectName(QStringLiteral("newPayment") + identifier);
         item->setData(tag); // the slip type's tag, as every menu item standing for a slip type carries
         item->setIcon(controller_.iconNamed(paymentCommandsMenusIconName(identifier)));
