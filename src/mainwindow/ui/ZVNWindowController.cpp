@@ -9,6 +9,7 @@
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
@@ -119,6 +120,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     loadIcons();
     buildWindow();
     buildActions();
+    ZVNPaymentCommandsMenus::install(*this);
     observeNotifications();
     isAwakingFromNib_ = false;
 }

@@ -1,0 +1,354 @@
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "foundation/Localization.h"
+#include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "platform/NotificationCenter.h"
+
+#include <QAction>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+
+// The slip types a new payment is usually made of, in the menu's order: the toolbar's defaults, then the
+// postal money order abroad. The others are the slips of earlier editions, still offered in a submenu.
+const int paymentCommandsMenusLiveTags[] = {19, 20, 21, 16, 14};
+// The slip items of the current payments' toolbar, in its default order.
+const char* const paymentCommandsMenusToolbarSlips[] = {"QRMANUAL", "CH", "ISO", "SEPA"};
+
+// The window's image of a slip type (several types share one).
+QString paymentCommandsMenusIconName(const QString& identifier)
+{
+    static const QHash<QString, QString> shared = {{QStringLiteral("QRMANUAL"), QStringLiteral("IconQR")},
+                                                   {QStringLiteral("CH"), QStringLiteral("IconCC")},
+                                                   {QStringLiteral("ISO"), QStringLiteral("IconIPI")},
+                                                   {QStringLiteral("EUROVB"), QStringLiteral("IconEURO")}};
+    return shared.value(identifier, QStringLiteral("Icon") + identifier);
+}
+
+PaymentsTableView* paymentCommandsMenusList(QWidget* widget)
+{
+    return qobject_cast<PaymentsTableView*>(widget);
+}
+
+bool paymentCommandsMenusIsLive(int tag)
+{
+    for (int live : paymentCommandsMenusLiveTags)
+        if (live == tag)
+            return true;
+    return false;
+}
+
+} // namespace
+
+ZVNPaymentCommandsMenus& ZVNPaymentCommandsMenus::install(ZVNWindowController& controller)
+{
+    if (ZVNPaymentCommandsMenus* existing = of(controller))
+        return *existing;
+    return *new ZVNPaymentCommandsMenus(controller);
+}
+
+ZVNPaymentCommandsMenus* ZVNPaymentCommandsMenus::of(const ZVNWindowController& controller)
+{
+    return controller.findChild<ZVNPaymentCommandsMenus*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller)
+    : QObject(&controller), controller_(controller), commands_(*this)
+{
+    setObjectName(QStringLiteral("paymentCommandsMenus"));
+    buildToolbar();
+    buildMenu();
+    connect(&controller_, &ZVNWindowController::toolbarShouldFollowTab, this,
+            [this](const QString& identifier, const QString&) { followTab(identifier); });
+    followTab(controller_.selectedTabIdentifier());
+}
+
+// --- Building ----------------------------------------------------------------------------------------------
+
+void ZVNPaymentCommandsMenus::buildToolbar()
+{
+    QToolBar& toolbar = controller_.toolbar();
+    for (const char* slip : paymentCommandsMenusToolbarSlips) {
+        const QString identifier = QString::fromLatin1(slip);
+        auto* item =
+            new QAction(controller_.iconNamed(paymentCommandsMenusIconName(identifier)),
+                        localizedToolbarString(QStringLiteral("tbShort%1").arg(identifier)), &toolbar);
+        item->setObjectName(identifier);
+        item->setProperty("itemIdentifier", identifier);
+        item->setToolTip(localizedToolbarString(QStringLiteral("tooltip%1").arg(identifier)));
+        connect(item, &QAction::triggered, this, [this, identifier] { commands_.newPayment(identifier); });
+        toolbar.addAction(item);
+        toolbarItems_ << item;
+    }
+    toolbarItems_ << toolbar.addSeparator();
+    auto* flag = new QAction(controller_.iconNamed(QStringLiteral("IconValidateForExport")),
+                             localizedToolbarString(QStringLiteral("tbShortFlagForExport")), &toolbar);
+    flag->setObjectName(QStringLiteral("ValidateDTAEZAGExport"));
+    flag->setProperty("itemIdentifier", flag->objectName());
+    flag->setToolTip(localizedToolbarString(QStringLiteral("tooltipFlagForExport")));
+    connect(flag, &QAction::triggered, this, [this] { commands_.flagForExport(); });
+    toolbar.addAction(flag);
+    toolbarItems_ << flag;
+}
+
+void ZVNPaymentCommandsMenus::buildMenu()
+{
+    ZVNWindow& window = controller_.window();
+    paymentsMenu_ = new QMenu(localizedMiscString(QStringLiteral("menuPayments")), &window);
+    paymentsMenu_->setObjectName(QStringLiteral("paymentsMenu"));
+    window.menuBar()->addMenu(paymentsMenu_);
+
+    QMenu* newMenu = paymentsMenu_->addMenu(localizedMiscString(QStringLiteral("menuNewPayment")));
+    newMenu->setObjectName(QStringLiteral("newPaymentMenu"));
+    QMenu* earlierMenu = new QMenu(localizedMiscString(QStringLiteral("menuEarlierSlipTypes")), newMenu);
+    earlierMenu->setObjectName(QStringLiteral("earlierSlipTypesMenu"));
+    newPaymentItems_.resize(ZVNPaymentCommands::slipTypesCount);
+    for (int tag = 1; tag <= ZVNPaymentCommands::slipTypesCount; ++tag) {
+        const QString identifier = ZVNPaymentCommands::identifierForTag(tag);
+        auto* item = new QAction(localizedToolbarString(QStringLiteral("tbLong%1").arg(identifier)), newMenu);
+        item->setObjectName(QStringLiteral("newPayment") + identifier);
+        item->setData(tag); // the slip type's tag, as every menu item standing for a slip type carries
+        item->setIcon(controller_.iconNamed(paymentCommandsMenusIconName(identifier)));
+        connect(item, &QAction::triggered, this,
+                [this, item] { commands_.newPaymentFromMenu(item->data().toInt()); });
+        newPaymentItems_[tag - 1] = item;
+        if (!paymentCommandsMenusIsLive(tag))
+            earlierMenu->addAction(item);
+    }
+    for (int tag : paymentCommandsMenusLiveTags)
+        newMenu->addAction(newPaymentItems_.at(tag - 1));
+    newMenu->addSeparator();
+    newMenu->addMenu(earlierMenu);
+
+    const auto add = [this](const char* name, const char* titleKey, auto handler) {
+        auto* action = paymentsMenu_->addAction(localizedMiscString(QString::fromLatin1(titleKey)));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    paymentsMenu_->addSeparator();
+    add("flagForExportAction", "menuFlagForExport", [this] { commands_.flagForExport(); });
+    add("unFlagForExportAction", "menuUnFlagForExport", [this] { commands_.unFlagForExport(); });
+    paymentsMenu_->addSeparator();
+    debitMenu_ = paymentsMenu_->addMenu(localizedMiscString(QStringLiteral("menuDebitFrom")));
+    debitMenu_->setObjectName(QStringLiteral("debitMenu"));
+    connect(debitMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::fillDebitMenu);
+    QAction* undebit = add("doNotDebitSelectedPaymentsAction", "menuDoNotDebit", [] {});
+    connect(undebit, &QAction::triggered, this,
+            [this, undebit] { commands_.doNotDebitSelectedPayments(undebit); });
+    paymentsMenu_->addSeparator();
+    add("markAsSalaryAction", "menuMarkAsSalary", [this] { commands_.markAsSalary(true); });
+    add("unMarkAsSalaryAction", "menuUnMarkAsSalary", [this] { commands_.markAsSalary(false); });
+    paymentsMenu_->addSeparator();
+    add("barSelectedPaymentsAction", "menuBarPayments", [this] { commands_.setBarred(true); });
+    add("unBarSelectedPaymentsAction", "menuUnBarPayments", [this] { commands_.setBarred(false); });
+    connect(paymentsMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::validateMenu);
+}
+
+// The items that act on a selection are enabled when the list they act on is shown with a selection; a new
+// payment can always be asked for (without a binder it makes nothing).
+void ZVNPaymentCommandsMenus::validateMenu()
+{
+    const bool binder = commandsDocument() != nullptr;
+    const ShownList shown = shownList();
+    const bool selection = binder && !selectedPaymentsOfShownList().isEmpty();
+    const bool current = selection && shown == ShownList::Current;
+    const bool archived = selection && shown == ShownList::Archived;
+    const QPair<const char*, bool> states[] = {{"flagForExportAction", current},
+                                               {"unFlagForExportAction", current},
+                                               {"doNotDebitSelectedPaymentsAction", current},
+                                               {"markAsSalaryAction", current},
+                                               {"unMarkAsSalaryAction", current},
+                                               {"barSelectedPaymentsAction", archived},
+                                               {"unBarSelectedPaymentsAction", archived}};
+    for (const auto& [name, enabled] : states)
+        if (QAction* action = actionNamed(QString::fromLatin1(name)))
+            action->setEnabled(enabled);
+    debitMenu_->setEnabled(current);
+}
+
+void ZVNPaymentCommandsMenus::fillDebitMenu()
+{
+    debitMenu_->clear();
+    ZVNDocument* document = commandsDocument();
+    QList<ZVNData::MenuItem> items;
+    if (document) {
+        items = document->zvnData().allMyAccountsMenuItems();
+        if (items.isEmpty())
+            items = ZVNData::menuItemsForMenuItemsTitles(document->zvnData().allActiveMyAccountsNames());
+    }
+    bool any = false;
+    for (const ZVNData::MenuItem& entry : std::as_const(items)) {
+        if (entry.isSeparator) {
+            debitMenu_->addSeparator();
+            continue;
+        }
+        QAction* item = debitMenu_->addAction(entry.title);
+        item->setObjectName(QStringLiteral("debitFrom:") + entry.title);
+        const QString name = entry.title;
+        connect(item, &QAction::triggered, this,
+                [this, name, item] { commands_.debitSelectedPayments(name, item); });
+        any = true;
+    }
+    if (!any)
+        debitMenu_->addAction(localizedMiscString(QStringLiteral("menuNoOwnAccount")))->setEnabled(false);
+}
+
+QMenu* ZVNPaymentCommandsMenus::debitMenu()
+{
+    fillDebitMenu();
+    return debitMenu_;
+}
+
+void ZVNPaymentCommandsMenus::followTab(const QString& identifier)
+{
+    const bool current = identifier == ZVNTabViewController5::currentPaymentsIdentifier();
+    for (QAction* item : std::as_const(toolbarItems_))
+        item->setVisible(current);
+    controller_.toolbar().setVisible(current);
+}
+
+QAction* ZVNPaymentCommandsMenus::toolbarItem(const QString& identifier) const
+{
+    for (QAction* item : toolbarItems_)
+        if (item->property("itemIdentifier").toString() == identifier)
+            return item;
+    return nullptr;
+}
+
+QAction* ZVNPaymentCommandsMenus::newPaymentMenuItem(int tag) const
+{
+    return tag >= 1 && tag <= newPaymentItems_.size() ? newPaymentItems_.at(tag - 1) : nullptr;
+}
+
+QAction* ZVNPaymentCommandsMenus::actionNamed(const QString& objectName) const
+{
+    return paymentsMenu_->findChild<QAction*>(objectName);
+}
+
+// --- What the commands ask ---------------------------------------------------------------------------------
+
+ZVNDocument* ZVNPaymentCommandsMenus::commandsDocument() const
+{
+    return controller_.document();
+}
+
+ZVNPaymentCommandsHost::ShownList ZVNPaymentCommandsMenus::shownList() const
+{
+    if (controller_.isCurrentPaymentsViewSelected())
+        return ShownList::Current;
+    if (controller_.isArchivesPaymentsViewSelected())
+        return ShownList::Archived;
+    return ShownList::Other;
+}
+
+PaymentList ZVNPaymentCommandsMenus::selectedPaymentsOfShownList() const
+{
+    QWidget* list = nullptr;
+    switch (shownList()) {
+    case ShownList::Current:
+        list = controller_.currentPaymentsVC();
+        break;
+    case ShownList::Archived:
+        list = controller_.donePaymentsVC();
+        break;
+    case ShownList::Other:
+        return {};
+    }
+    PaymentsTableView* view = paymentCommandsMenusList(list);
+    return view ? view->selectedPayments() : PaymentList();
+}
+
+void ZVNPaymentCommandsMenus::validateSelectedField()
+{
+    if (slipHooks_.validateSelectedField)
+        slipHooks_.validateSelectedField();
+}
+
+void ZVNPaymentCommandsMenus::createSlipControllerIfNoneIsShown(const QString& identifier)
+{
+    if (slipHooks_.createSlipControllerIfNoneIsShown)
+        slipHooks_.createSlipControllerIfNoneIsShown(identifier);
+}
+
+bool ZVNPaymentCommandsMenus::isFailedScanSlipShown() const
+{
+    return slipHooks_.isFailedScanSlipShown && slipHooks_.isFailedScanSlipShown();
+}
+
+void ZVNPaymentCommandsMenus::swapSelectedPaymentWithPayment(const std::shared_ptr<Payment>& payment)
+{
+    if (slipHooks_.swapSelectedPaymentWithPayment)
+        slipHooks_.swapSelectedPaymentWithPayment(payment);
+}
+
+void ZVNPaymentCommandsMenus::deselectAllCurrentPayments()
+{
+    if (PaymentsTableView* view = paymentCommandsMenusList(controller_.currentPaymentsVC()))
+        view->deselectAll();
+}
+
+void ZVNPaymentCommandsMenus::newPaymentWasAdded(const std::shared_ptr<Payment>& payment)
+{
+    // A payment made from the menu on another tab is shown where it was made: in the current payments.
+    if (!controller_.isCurrentPaymentsViewSelected())
+        controller_.selectCurrentPayments();
+    if (PaymentsTableView* view = paymentCommandsMenusList(controller_.currentPaymentsVC()))
+        view->selectPayment(payment);
+}
+
+void ZVNPaymentCommandsMenus::paymentsWereChanged(const PaymentList& payments)
+{
+    QWidget* list =
+        shownList() == ShownList::Archived ? controller_.donePaymentsVC() : controller_.currentPaymentsVC();
+    PaymentsTableView* view = paymentCommandsMenusList(list);
+    if (!view)
+        return;
+    // The binder's change reloaded the list: the changed payments are selected again where they now stand.
+    QItemSelection selection;
+    for (const auto& payment : payments) {
+        const int row = view->model()->rowOfPayment(payment.get());
+        if (row >= 0)
+            selection.select(view->model()->index(row, 0),
+                             view->model()->index(row, view->model()->columnCount() - 1));
+    }
+    if (selection.isEmpty())
+        return;
+    view->tableView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+    view->reloadSelectedRows();
+}
+
+void ZVNPaymentCommandsMenus::resignFirstResponder()
+{
+    if (QWidget* focus = controller_.window().focusWidget())
+        focus->clearFocus();
+}
+
+void ZVNPaymentCommandsMenus::saveCrashBackup()
+{
+    ZVNDocument* document = commandsDocument();
+    ZVNFastSaveManager& backup = ZVNFastSaveManager::sharedFastSaveManager();
+    if (!document || backup.fastSavedFileName().isNull())
+        return; // no binder set up for backups (a window without the application)
+    backup.setPaymentsToSave(document->currentPaymentsArray());
+    backup.saveDocumentFast();
+}
+
+void ZVNPaymentCommandsMenus::graphsShouldBeUpdated()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNGraphDataShouldBeUpdatedNotification"), &controller_);
+    center.post(QStringLiteral("NSTableViewSelectionDidChangeNotification"), &controller_);
+}

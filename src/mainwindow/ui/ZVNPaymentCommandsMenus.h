@@ -1,0 +1,83 @@
+// The main window's payment commands as the user reaches them: the slip buttons of the current payments'
+// toolbar ("QRMANUAL", "CH", "ISO", "SEPA", "EPM" and the export flag), and the "Payments" menu of the
+// window's menu bar (a new payment of every slip type, the earlier slip types in a submenu, flagging for
+// export, salary marks, debit account, barring). It answers the commands' questions over the window: the
+// binder shown, the list shown and its selection; after a change it selects the payments again.
+//
+// The slip form's part (committing the field being edited, the failed-scan form taking a new payment)
+// comes through SlipHooks, set by the slip container once it is there. Made by the window controller, a
+// child of it; main thread only.
+#pragma once
+
+#include "mainwindow/ZVNPaymentCommands.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QMenu;
+class ZVNWindowController;
+
+class ZVNPaymentCommandsMenus : public QObject, public ZVNPaymentCommandsHost
+{
+    Q_OBJECT
+
+public:
+    // Adds the toolbar items and the menu to the controller's window.
+    static ZVNPaymentCommandsMenus& install(ZVNWindowController& controller);
+    // The one of the window, null when none was installed.
+    static ZVNPaymentCommandsMenus* of(const ZVNWindowController& controller);
+
+    explicit ZVNPaymentCommandsMenus(ZVNWindowController& controller);
+
+    ZVNPaymentCommands& commands() { return commands_; }
+    QMenu* paymentsMenu() const { return paymentsMenu_; }
+    // The toolbar's slip item of an identifier, null for one the toolbar does not hold.
+    QAction* toolbarItem(const QString& identifier) const;
+    // The new-payment menu item of a tag 1 to 21, null for any other.
+    QAction* newPaymentMenuItem(int tag) const;
+    QAction* actionNamed(const QString& objectName) const;
+    // The debit submenu filled with the binder's active own accounts (as when the user opens it).
+    QMenu* debitMenu();
+
+    struct SlipHooks
+    {
+        std::function<void()> validateSelectedField;
+        std::function<void(const QString&)> createSlipControllerIfNoneIsShown;
+        std::function<bool()> isFailedScanSlipShown;
+        std::function<void(const std::shared_ptr<Payment>&)> swapSelectedPaymentWithPayment;
+    };
+    void setSlipHooks(SlipHooks hooks) { slipHooks_ = std::move(hooks); }
+
+    // ZVNPaymentCommandsHost
+    ZVNDocument* commandsDocument() const override;
+    ShownList shownList() const override;
+    PaymentList selectedPaymentsOfShownList() const override;
+    void validateSelectedField() override;
+    void createSlipControllerIfNoneIsShown(const QString& identifier) override;
+    bool isFailedScanSlipShown() const override;
+    void swapSelectedPaymentWithPayment(const std::shared_ptr<Payment>& payment) override;
+    void deselectAllCurrentPayments() override;
+    void newPaymentWasAdded(const std::shared_ptr<Payment>& payment) override;
+    void paymentsWereChanged(const PaymentList& payments) override;
+    void resignFirstResponder() override;
+    void saveCrashBackup() override;
+    void graphsShouldBeUpdated() override;
+
+private:
+    void buildToolbar();
+    void buildMenu();
+    void validateMenu();
+    void fillDebitMenu();
+    // The toolbar shows its slip items on the current payments tab only.
+    void followTab(const QString& identifier);
+
+    ZVNWindowController& controller_;
+    ZVNPaymentCommands commands_;
+    SlipHooks slipHooks_;
+    QList<QAction*> toolbarItems_;
+    QList<QAction*> newPaymentItems_; // by tag - 1
+    QMenu* paymentsMenu_ = nullptr;
+    QMenu* debitMenu_ = nullptr;
+};
