@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 
+#include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "foundation/Localization.h"
