@@ -60,6 +60,19 @@ template <class Kind> std::shared_ptr<Kind> payment(const QString& beneficiary, 
     return p;
 }
 
+// A Swiss IBAN transfer to an account at the Zürcher Kantonalbank.
+inline std::shared_ptr<PaymentCH> swissTransfer(const QString& beneficiary, const QString& amount,
+                                                const QString& iban = QStringLiteral("CH5300700001234567890"))
+{
+    auto p = payment<PaymentCH>(beneficiary, amount);
+    p->setBenAccount(iban);
+    p->setBenClearing(QStringLiteral("700"));
+    p->setBankName(QStringLiteral("Zürcher Kantonalbank"));
+    p->setBankZip(QStringLiteral("8010"));
+    p->setBankCity(QStringLiteral("Zürich"));
+    return p;
+}
+
 // Debited, flagged for export and dated on a banking day in a week.
 inline void flag(ZVNData& data, const std::shared_ptr<Payment>& p, const QString& accountName)
 {
@@ -82,13 +95,11 @@ inline void fill(ZVNData& data)
                                         QStringLiteral("UBS")));
     data.indexMyAccounts(data.allMyAccounts());
 
-    auto rent = payment<PaymentCH>(QStringLiteral("Hausverwaltung Alpen"), QStringLiteral("1850.00"));
-    rent->setBenAccount(QStringLiteral("CH5300700001234567890"));
+    auto rent = swissTransfer(QStringLiteral("Hausverwaltung Alpen"), QStringLiteral("1850.00"));
     auto power = payment<PaymentQR>(QStringLiteral("Elektrizitätswerk"), QStringLiteral("123.45"));
     power->setBenIban(QStringLiteral("CH4431999123000889012"));
     power->setBenReferenceQr(QStringLiteral("210000000003139471430009017"));
-    auto supplier = payment<PaymentCH>(QStringLiteral("Garage Müller"), QStringLiteral("980.10"));
-    supplier->setBenAccount(QStringLiteral("CH5300700001234567890"));
+    auto supplier = swissTransfer(QStringLiteral("Garage Müller"), QStringLiteral("980.10"));
     auto paris = payment<PaymentSEPA>(QStringLiteral("Fournisseur Paris"), QStringLiteral("310.00"));
     paris->setBenAccount(QStringLiteral("FR1420041010050500013M02606"));
     paris->setBankName(QStringLiteral("psst fr pp par"));
@@ -97,8 +108,7 @@ inline void fill(ZVNData& data)
     auto phone = payment<PaymentQR>(QStringLiteral("Swisscom"), QStringLiteral("79.90"));
     phone->setBenIban(QStringLiteral("CH5800791123000889012"));
     phone->setBenReferenceQr(QStringLiteral("RF18539007547034"));
-    auto later = payment<PaymentCH>(QStringLiteral("Not flagged"), QStringLiteral("5.00"));
-    later->setBenAccount(QStringLiteral("CH5300700001234567890"));
+    auto later = swissTransfer(QStringLiteral("Not flagged"), QStringLiteral("5.00"));
 
     const QList<QPair<std::shared_ptr<Payment>, QString>> flagged{
         {rent, QStringLiteral("Household")},     {power, QStringLiteral("Household")},

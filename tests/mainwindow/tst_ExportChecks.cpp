@@ -13,17 +13,20 @@
 namespace {
 
 // One exportable payment per token: "bank+61" a bank payment 61 days ahead, "post-1" a post payment
-// yesterday, "bank=sat14" on the Saturday two weeks ahead, "bank=ok" on a banking day in ten days,
+// yesterday, "bank=late" yesterday at 23:59, "bank=sat14" on the Saturday two weeks ahead, "bank=ok" on a
+// banking day in ten days,
 // "bank=none" without date.
-std::shared_ptr<Payment> exportChecksPayment(const QString& token, const QDateTime& now)
+std::shared_ptr<Payment> exportChecksPayment(ZVNData& data, const QString& token, const QDateTime& now)
 {
-    auto p = exporttest::payment<PaymentCH>(token, QStringLiteral("10.00"));
-    p->setBenAccount(QStringLiteral("CH5300700001234567890"));
-    p->setMyAccountName(QStringLiteral("Household"));
-    p->setMyClearing(token.startsWith(QLatin1String("post")) ? QStringLiteral("9000") : QStringLiteral("4835"));
+    auto p = exporttest::swissTransfer(token, QStringLiteral("10.00"));
+    exporttest::flag(data, p, QStringLiteral("Household"));
+    if (token.startsWith(QLatin1String("post")))
+        p->setMyClearing(QStringLiteral("9000"));
     const QString when = token.mid(4);
     if (when == QLatin1String("=none"))
         p->setDate(QDateTime());
+    else if (when == QLatin1String("=late"))
+        p->setDate(QDateTime(now.date().addDays(-1), QTime(23, 59)));
     else if (when == QLatin1String("=ok"))
         p->setDate(exporttest::bankingDayFrom(now.addDays(10)));
     else if (when == QLatin1String("=sat14")) {
@@ -31,11 +34,12 @@ std::shared_ptr<Payment> exportChecksPayment(const QString& token, const QDateTi
         while (day.dayOfWeek() != Qt::Saturday)
             day = day.addDays(1);
         p->setDate(QDateTime(day, QTime(10, 0)));
-    } else
+    } else if (when.toInt() > 0) {
+        // Ahead on a banking day, so that only the distance counts.
+        p->setDate(exporttest::bankingDayFrom(now.addDays(when.toInt())));
+    } else {
         p->setDate(now.addDays(when.toInt()));
-    p->setIsExportable(true);
-    p->setStatus(2);
-    p->setOrderNumber(0);
+    }
     return p;
 }
 
@@ -63,7 +67,12 @@ private slots:
         QTest::newRow("post far is fine for bank rules") << QStringList{"post+90"} << 0 << QStringList{} << false;
         QTest::newRow("bank and post too far")
             << QStringList{"post+373", "bank+61"} << 4 << QStringList{"post+373", "bank+61"} << true;
-        QTest::newRow("past only") << QStringList{"bank-1"} << 5 << QStringList{} << false;
+        // A past date a day or more before the next valid date counts as moved, which comes first.
+        QTest::newRow("past a day ago") << QStringList{"bank-1"} << 1 << QStringList{} << false;
+        const QDateTime now = QDateTime::currentDateTime();
+        const bool todayIsBankingDay = Payment::firstValidPaymentsDate(now).date() == now.date();
+        QTest::newRow("past by hours") << QStringList{"bank=late"} << (todayIsBankingDay ? 5 : 1) << QStringList{}
+                                       << false;
         QTest::newRow("past then bank too far")
             << QStringList{"bank-1", "bank+90"} << 6 << QStringList{"bank+90"} << false;
         QTest::newRow("past and post too far") << QStringList{"post+400", "post-3"} << 7 << QStringList{"post+400"}
@@ -80,9 +89,14 @@ private slots:
         QFETCH(bool, stops);
         const QDateTime now = QDateTime::currentDateTime();
         ZVNData data;
+        data.allMyAccounts().append(exporttest::account(QStringLiteral("Household"), QStringLiteral("4835"),
+                                                        QStringLiteral("CH5604835012345678009"),
+                                                        QStringLiteral("K-100"), QStringLiteral("CS")));
+        data.indexMyAccounts(data.allMyAccounts());
         QHash<QString, std::shared_ptr<Payment>> byToken;
         for (const QString& token : payments) {
-            auto p = exportChecksPayment(token, now);
+            auto p = exportChecksPayment(data, token, now);
+            QVERIFY(p->isStatusExportable());
             byToken.insert(token, p);
             data.addPayment(p);
         }
@@ -117,8 +131,8 @@ private slots:
     {
         ZVNData data;
         exporttest::fill(data);
-        auto wrong = exporttest::payment<PaymentCH>(QStringLiteral("Wrong"), QStringLiteral("42.00"));
-        wrong->setBenAccount(QStringLiteral("CH4431999123000889012"));
+        auto wrong = exporttest::swissTransfer(QStringLiteral("Wrong"), QStringLiteral("42.00"),
+                                               QStringLiteral("CH4431999123000889012"));
         exporttest::flag(data, wrong, QStringLiteral("Household"));
         data.addPayment(wrong);
         QVERIFY(wrong->isStatusExportable());

@@ -83,14 +83,15 @@ struct ExportEndToEndFixture
         return finished.size() == 1 && finished.first().first().toInt() == 1;
     }
 
+    // ".pdf": the order PDFs; ".xml": the payment files; empty: everything.
     QStringList exportedFiles(const QString& suffix) const
     {
         QStringList found;
         QDirIterator it(exportFolder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(suffix, Qt::CaseInsensitive) == (suffix == QLatin1String(".pdf")) ||
-                suffix.isEmpty())
+            const bool pdf = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+            if (suffix.isEmpty() || pdf == (suffix == QLatin1String(".pdf")))
                 found << path;
         }
         found.sort();
