@@ -64,11 +64,13 @@ QByteArray ExportPdfServices::paymentsAsPdfDocument(const QList<std::shared_ptr<
             }
             const QString left1 = payment->dateString() + QStringLiteral("   ") + payment->beneficiary();
             const QString account = payment->benAccount();
-            painter.drawText(QRect(left, y - lineHeight + 4, width * 5 / 10, lineHeight), Qt::AlignLeft, left1);
+            painter.drawText(QRect(left, y - lineHeight + 4, width * 5 / 10, lineHeight), Qt::AlignLeft,
+                             left1);
             painter.drawText(QRect(left + width * 5 / 10, y - lineHeight + 4, width * 3 / 10, lineHeight),
                              Qt::AlignLeft, account);
             painter.drawText(QRect(left + width * 8 / 10, y - lineHeight + 4, width * 2 / 10, lineHeight),
-                             Qt::AlignRight, payment->currency() + QLatin1Char(' ') + payment->printedAmountString());
+                             Qt::AlignRight,
+                             payment->currency() + QLatin1Char(' ') + payment->printedAmountString());
             total = total + payment->amountAsDecimalNumber();
             y += lineHeight;
         }
@@ -76,8 +78,9 @@ QByteArray ExportPdfServices::paymentsAsPdfDocument(const QList<std::shared_ptr<
         font.setBold(true);
         painter.setFont(font);
         painter.drawText(QRect(left, y - lineHeight + 4, width, lineHeight), Qt::AlignRight,
-                         QStringLiteral("%1 / %2").arg(payments.size()).arg(
-                             total.toString(2, Decimal::RoundingMode::Bankers)));
+                         QStringLiteral("%1 / %2")
+                             .arg(payments.size())
+                             .arg(total.toString(2, Decimal::RoundingMode::Bankers)));
         painter.end();
     }
     return bytes;

@@ -104,15 +104,21 @@ int ZVNExportChecks::checkDatesOfPaymentsToUploadAreCorrect(const QDateTime& now
 ZVNExportChecks::DateAlert ZVNExportChecks::forDateStatus(int status)
 {
     switch (status) {
-    case 1: return {QStringLiteral("305a"), QStringLiteral("305b"), false};
-    case 2: return {QStringLiteral("306a"), QStringLiteral("306b"), true};
-    case 3: return {QStringLiteral("307a"), QStringLiteral("307b"), true};
-    case 4: return {QStringLiteral("546a"), QStringLiteral("546b"), true};
+    case 1:
+        return {QStringLiteral("305a"), QStringLiteral("305b"), false};
+    case 2:
+        return {QStringLiteral("306a"), QStringLiteral("306b"), true};
+    case 3:
+        return {QStringLiteral("307a"), QStringLiteral("307b"), true};
+    case 4:
+        return {QStringLiteral("546a"), QStringLiteral("546b"), true};
     case 5:
     case 6:
     case 7:
-    case 8: return {QStringLiteral("553a"), QStringLiteral("553b"), false};
-    default: return {};
+    case 8:
+        return {QStringLiteral("553a"), QStringLiteral("553b"), false};
+    default:
+        return {};
     }
 }
 
@@ -136,8 +142,8 @@ PaymentList ZVNExportChecks::qrIBANPaymentsToBeExported() const
 {
     PaymentList wrong;
     for (const auto& payment : data_.paymentsWithStatusExportable()) {
-        const bool bankTransfer = dynamic_cast<const PaymentCH*>(payment.get()) ||
-                                  dynamic_cast<const PaymentCC*>(payment.get());
+        const bool bankTransfer =
+            dynamic_cast<const PaymentCH*>(payment.get()) || dynamic_cast<const PaymentCC*>(payment.get());
         if (bankTransfer && isQRIBAN(payment->benAccount()))
             wrong.append(payment);
     }
@@ -272,7 +278,8 @@ void ZVNExportChecks::writeFailedValidationFiles(const PaymentList& payments, co
                                                  const QString& error)
 {
     ZVNErrorsReporting& log = ZVNErrorsReporting::sharedErrorsReporting();
-    const QString folder = failedFolder_.isEmpty() ? failedPain001ValidationUploadsFolderPath() : failedFolder_;
+    const QString folder =
+        failedFolder_.isEmpty() ? failedPain001ValidationUploadsFolderPath() : failedFolder_;
     QDir().mkpath(folder);
     const QDir dir(folder);
     QString writeError;
@@ -280,7 +287,8 @@ void ZVNExportChecks::writeFailedValidationFiles(const PaymentList& payments, co
     const QByteArray archive = DraggedPayments::dataWithPayments(payments, &archiveError);
     if (archive.isEmpty())
         log.reportErrorDescriptionContext(archiveError, exportChecksPreflightContext);
-    else if (!exportChecksWriteAtomically(dir.filePath(QStringLiteral("Payments.ZVDrag")), archive, &writeError))
+    else if (!exportChecksWriteAtomically(dir.filePath(QStringLiteral("Payments.ZVDrag")), archive,
+                                          &writeError))
         log.reportErrorDescriptionContext(writeError, exportChecksPreflightContext);
 
     QString msgId = msgIdInXml(rejected);
@@ -289,8 +297,9 @@ void ZVNExportChecks::writeFailedValidationFiles(const PaymentList& payments, co
     if (!exportChecksWriteAtomically(dir.filePath(msgId + QStringLiteral(".xml")), rejected.toUtf8(),
                                      &writeError)) {
         log.reportErrorDescriptionContext(writeError, exportChecksPreflightContext);
-        log.reportErrorDescriptionContext(QStringLiteral("XML schema validation failure\n\n%1").arg(writeError),
-                                          exportChecksPreflightContext);
+        log.reportErrorDescriptionContext(
+            QStringLiteral("XML schema validation failure\n\n%1").arg(writeError),
+            exportChecksPreflightContext);
     }
     const QString description = QStringLiteral("XML schema validation failure\n\n%1").arg(error);
     if (!exportChecksWriteAtomically(dir.filePath(msgId + QStringLiteral(".txt")), description.toUtf8(),

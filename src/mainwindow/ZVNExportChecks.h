@@ -57,7 +57,8 @@ public:
     // the schema refuses the document, the payments, the rejected text and the reason are kept in the
     // failed-validation folder, and only the payments the schema refuses on their own lose their debit
     // account (the others stay as they were). `failed` receives those payments.
-    bool preflightPAIN001SchemaValidationForPayments(const PaymentList& payments, PaymentList* failed = nullptr,
+    bool preflightPAIN001SchemaValidationForPayments(const PaymentList& payments,
+                                                     PaymentList* failed = nullptr,
                                                      QString* reason = nullptr);
     // Where the failed-validation files go (the database's folder by default; tests point elsewhere).
     void setFailedValidationFolder(const QString& folder) { failedFolder_ = folder; }
@@ -70,7 +71,8 @@ public:
 
 private:
     void unflagPayments(const PaymentList& payments);
-    void writeFailedValidationFiles(const PaymentList& payments, const QString& rejected, const QString& error);
+    void writeFailedValidationFiles(const PaymentList& payments, const QString& rejected,
+                                    const QString& error);
 
     ZVNData& data_;
     QString failedFolder_;

@@ -109,12 +109,13 @@ ZVNExportController::Result ZVNExportController::validateExport(const QDateTime&
                 entry.paymentsAndStatuses.append({payment, exportControllerPreviousStatus(payment)});
             if (createsPdfs_) {
                 // One moment for the name written and the name the undo removes.
-                const QString pdfName =
-                    ZVNExportChecks::exportSafeFileName(order->pdfOrderFileName(now) + QStringLiteral(".pdf"));
+                const QString pdfName = ZVNExportChecks::exportSafeFileName(order->pdfOrderFileName(now) +
+                                                                            QStringLiteral(".pdf"));
                 const QString pdfPath = QDir(folder).filePath(pdfName);
                 QString pdfError;
                 if (ExportServices::current().writePaymentsAsPdf(order->payments(), order->documentsName(),
-                                                                 order->pdfOrderTitle(), pdfPath, &pdfError)) {
+                                                                 order->pdfOrderTitle(), pdfPath,
+                                                                 &pdfError)) {
                     entry.allFileNames.append(pdfName);
                     result.writtenPaths.append(pdfPath);
                     ++result.pdfsWritten;
@@ -135,7 +136,8 @@ ZVNExportController::Result ZVNExportController::validateExport(const QDateTime&
     if (!record.isEmpty()) {
         document_.undoStack().push(new ZVNExportUndoStep(document_, record));
         NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
     }
     if (!result.uploadsPending)
         clearPain001TemporarySettings();

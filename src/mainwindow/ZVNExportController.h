@@ -36,8 +36,8 @@ public:
     {
         int filesWritten = 0;
         int pdfsWritten = 0;
-        QStringList writtenPaths; // pain.001 files and PDFs
-        QStringList errors;       // one line per file or PDF that could not be written
+        QStringList writtenPaths;    // pain.001 files and PDFs
+        QStringList errors;          // one line per file or PDF that could not be written
         bool uploadsPending = false; // files meant for upload stay in the sheet
         bool saved = false;          // the binder was saved after the files went out
     };

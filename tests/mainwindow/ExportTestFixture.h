@@ -110,10 +110,11 @@ inline void fill(ZVNData& data)
     phone->setBenReferenceQr(QStringLiteral("RF18539007547034"));
     auto later = swissTransfer(QStringLiteral("Not flagged"), QStringLiteral("5.00"));
 
-    const QList<QPair<std::shared_ptr<Payment>, QString>> flagged{
-        {rent, QStringLiteral("Household")},     {power, QStringLiteral("Household")},
-        {supplier, QStringLiteral("Business")},  {paris, QStringLiteral("Business")},
-        {phone, QStringLiteral("Business")}};
+    const QList<QPair<std::shared_ptr<Payment>, QString>> flagged{{rent, QStringLiteral("Household")},
+                                                                  {power, QStringLiteral("Household")},
+                                                                  {supplier, QStringLiteral("Business")},
+                                                                  {paris, QStringLiteral("Business")},
+                                                                  {phone, QStringLiteral("Business")}};
     for (const auto& [p, name] : flagged) {
         flag(data, p, name);
         data.addPayment(p);

@@ -64,21 +64,22 @@ private slots:
         QTest::newRow("saturday moved") << QStringList{"bank=sat14"} << 1 << QStringList{} << false;
         QTest::newRow("bank too far") << QStringList{"bank+61"} << 2 << QStringList{"bank+61"} << true;
         QTest::newRow("post too far") << QStringList{"post+373"} << 3 << QStringList{"post+373"} << true;
-        QTest::newRow("post far is fine for bank rules") << QStringList{"post+90"} << 0 << QStringList{} << false;
+        QTest::newRow("post far is fine for bank rules")
+            << QStringList{"post+90"} << 0 << QStringList{} << false;
         QTest::newRow("bank and post too far")
             << QStringList{"post+373", "bank+61"} << 4 << QStringList{"post+373", "bank+61"} << true;
         // A past date a day or more before the next valid date counts as moved, which comes first.
         QTest::newRow("past a day ago") << QStringList{"bank-1"} << 1 << QStringList{} << false;
         const QDateTime now = QDateTime::currentDateTime();
         const bool todayIsBankingDay = Payment::firstValidPaymentsDate(now).date() == now.date();
-        QTest::newRow("past by hours") << QStringList{"bank=late"} << (todayIsBankingDay ? 5 : 1) << QStringList{}
-                                       << false;
+        QTest::newRow("past by hours")
+            << QStringList{"bank=late"} << (todayIsBankingDay ? 5 : 1) << QStringList{} << false;
         QTest::newRow("past then bank too far")
             << QStringList{"bank-1", "bank+90"} << 6 << QStringList{"bank+90"} << false;
-        QTest::newRow("past and post too far") << QStringList{"post+400", "post-3"} << 7 << QStringList{"post+400"}
-                                               << false;
-        QTest::newRow("past, bank and post too far")
-            << QStringList{"bank+61", "bank-2", "post+373"} << 8 << QStringList{"bank+61", "post+373"} << false;
+        QTest::newRow("past and post too far")
+            << QStringList{"post+400", "post-3"} << 7 << QStringList{"post+400"} << false;
+        QTest::newRow("past, bank and post too far") << QStringList{"bank+61", "bank-2", "post+373"} << 8
+                                                     << QStringList{"bank+61", "post+373"} << false;
     }
 
     void dateStatus()
@@ -204,13 +205,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "MSG-20261214-1" << "MSG-20261214-1";
-        QTest::newRow("climbing out") << "../../.config/autostart/x" << "x";
-        QTest::newRow("absolute") << "/etc/passwd" << "passwd";
-        QTest::newRow("backslashes") << "..\\..\\evil.xml" << "evil.xml";
-        QTest::newRow("only dots") << ".." << "???";
-        QTest::newRow("trailing slash") << "folder/" << "???";
-        QTest::newRow("empty") << "" << "???";
+        QTest::newRow("plain") << "MSG-20261214-1"
+                               << "MSG-20261214-1";
+        QTest::newRow("climbing out") << "../../.config/autostart/x"
+                                      << "x";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "passwd";
+        QTest::newRow("backslashes") << "..\\..\\evil.xml"
+                                     << "evil.xml";
+        QTest::newRow("only dots") << ".."
+                                   << "???";
+        QTest::newRow("trailing slash") << "folder/"
+                                        << "???";
+        QTest::newRow("empty") << ""
+                               << "???";
     }
 
     void namesFromDataStayOneFileName()
@@ -223,7 +231,8 @@ private slots:
     void messageIdentifier()
     {
         QCOMPARE(ZVNExportChecks::msgIdInXml(QStringLiteral(
-                     "<Document xmlns=\"urn:x\"><GrpHdr><MsgId>M-1</MsgId></GrpHdr><MsgId>M-2</MsgId></Document>")),
+                     "<Document "
+                     "xmlns=\"urn:x\"><GrpHdr><MsgId>M-1</MsgId></GrpHdr><MsgId>M-2</MsgId></Document>")),
                  QStringLiteral("M-1"));
         QVERIFY(ZVNExportChecks::msgIdInXml(QStringLiteral("<Document/>")).isNull());
         QVERIFY(ZVNExportChecks::msgIdInXml(QStringLiteral("not xml at all")).isNull());

@@ -5,15 +5,16 @@
 // backup as a crash leaves them) shows the payments as exported, also when the binder's save failed.
 #include "ExportTestFixture.h"
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ExportPdfServices.h"
+#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNExportSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
-#include "foundation/Localization.h"
+#include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
 
 #include <QAction>
@@ -44,11 +45,13 @@ struct ExportEndToEndFixture
         QDir().mkpath(exportFolder);
         ZVNAppsPreferences::sharedAppsPreferences().setPaymentsExportDirectory(exportFolder);
         ExportServices::install(&pdfServices);
+        ZVNPain001::installAsPain001Writer();
         document->setFileURL(binderPath);
         document->makeWindowControllers();
         exporttest::fill(document->zvnData());
-        ZVNFastSaveManager::sharedFastSaveManager().setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
-            folder.path(), QStringLiteral("Household"), document->currentPaymentsArray(), ArchiveValue());
+        ZVNFastSaveManager::sharedFastSaveManager()
+            .setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+                folder.path(), QStringLiteral("Household"), document->currentPaymentsArray(), ArchiveValue());
         window = ZVNWindowController::createMainWindow(preferences);
         controller().setDocument(document.get());
         controller().exportCommand().setAlertHandler(
@@ -210,7 +213,7 @@ private slots:
         ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         ZVNExportController::Result result = sheet->controller().validateExport();
-        QCOMPARE(result.filesWritten, 2);
+        QVERIFY2(result.filesWritten == 2, qPrintable(result.errors.join('\n')));
         QVERIFY(!result.saved);
         QVERIFY(QDir().rmdir(fixture.binderPath));
         QVERIFY(QFile::rename(moved, fixture.binderPath));

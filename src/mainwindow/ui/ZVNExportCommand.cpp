@@ -112,9 +112,9 @@ void ZVNExportCommand::raiseIBANAlertWithMissing(const QStringList& names)
 {
     if (names.isEmpty())
         return;
-    const QString message = names.size() == 1
-                                ? localizedAlertString(QStringLiteral("84b")).arg(names.first())
-                                : localizedAlertString(QStringLiteral("84c")).arg(names.join(QStringLiteral(", ")));
+    const QString message =
+        names.size() == 1 ? localizedAlertString(QStringLiteral("84b")).arg(names.first())
+                          : localizedAlertString(QStringLiteral("84c")).arg(names.join(QStringLiteral(", ")));
     showAlert(QStringLiteral("84a"), localizedAlertString(QStringLiteral("84a")), message);
 }
 
@@ -124,7 +124,8 @@ void ZVNExportCommand::raisePaymentsExportSheet()
     if (!document)
         return;
     ZVNExportChecks checks(document->zvnData());
-    if (!checks.preflightPAIN001SchemaValidationForPayments(document->zvnData().paymentsWithStatusExportable())) {
+    if (!checks.preflightPAIN001SchemaValidationForPayments(
+            document->zvnData().paymentsWithStatusExportable())) {
         window_.updateCurrentPaymentsTable();
         showAlert(QStringLiteral("alertXMLValidationContactSupportTitle"),
                   localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle")),

@@ -64,9 +64,10 @@ ZVNExportSheet::ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& prefer
 
     orders_ = new QTableWidget(0, 6, this);
     orders_->setObjectName(QStringLiteral("ordersTableView"));
-    orders_->setHorizontalHeaderLabels({exportSheetText("exportColumnAccount"), exportSheetText("exportColumnBank"),
-                                        exportSheetText("exportColumnFile"), exportSheetText("exportColumnPayments"),
-                                        exportSheetText("exportColumnTotal"), exportSheetText("exportColumnUpload")});
+    orders_->setHorizontalHeaderLabels(
+        {exportSheetText("exportColumnAccount"), exportSheetText("exportColumnBank"),
+         exportSheetText("exportColumnFile"), exportSheetText("exportColumnPayments"),
+         exportSheetText("exportColumnTotal"), exportSheetText("exportColumnUpload")});
     orders_->setAlternatingRowColors(true);
     orders_->setSelectionBehavior(QAbstractItemView::SelectRows);
     orders_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -120,7 +121,8 @@ bool ZVNExportSheet::aFileHasSuccessfullyBeenExported() const
 void ZVNExportSheet::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
 {
     controller_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
-    folderLabel_->setText(exportSheetText("exportFolder").arg(QDir::toNativeSeparators(paymentsExportDirectory())));
+    folderLabel_->setText(
+        exportSheetText("exportFolder").arg(QDir::toNativeSeparators(paymentsExportDirectory())));
     reloadOrders();
 }
 
@@ -166,13 +168,14 @@ void ZVNExportSheet::validateExport()
     controller_->setCreatesPdfsForOrders(createPdfs_->isChecked());
     const ZVNExportController::Result result = controller_->validateExport();
     const QString folder = paymentsExportDirectory();
-    lastResultMessage_ =
-        ZVNExportController::exportResultMessage(result.filesWritten, result.pdfsWritten, QFileInfo(folder).fileName());
+    lastResultMessage_ = ZVNExportController::exportResultMessage(result.filesWritten, result.pdfsWritten,
+                                                                  QFileInfo(folder).fileName());
     if (result.filesWritten > 0 && revealFolder_->isChecked())
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     if (!result.errors.isEmpty()) {
         // What could not be written stays in the list; the user sees why and may try again or cancel.
-        messageLabel_->setText(exportSheetText("exportWriteErrors").arg(result.errors.join(QLatin1Char('\n'))));
+        messageLabel_->setText(
+            exportSheetText("exportWriteErrors").arg(result.errors.join(QLatin1Char('\n'))));
         messageLabel_->setVisible(true);
         reloadOrders();
         return;
