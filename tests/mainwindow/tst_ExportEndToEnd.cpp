@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -220,6 +222,46 @@ private slots:
         const auto afterKill = fixture.restarted();
         QCOMPARE(afterKill.first, QStringList{"Not flagged"});
         sheet->cancelExport();
+    }
+
+    // The sheet lists one row per order with its file and contract; Cancel leaves every payment as it was.
+    // With ZV_EXPORT_SHEET_PICTURE set, the window and its sheet are drawn into that PNG file.
+    void sheetListsTheOrders()
+    {
+        ExportEndToEndFixture fixture;
+        const QString picture = qEnvironmentVariable("ZV_EXPORT_SHEET_PICTURE");
+        if (!picture.isEmpty()) {
+            fixture.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        }
+        fixture.controller().exportPaymentsAction()->trigger();
+        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QTableWidget& orders = sheet->ordersTable();
+        QCOMPARE(orders.rowCount(), 2);
+        QCOMPARE(orders.item(0, 0)->text(), QStringLiteral("Household"));
+        QCOMPARE(orders.item(1, 0)->text(), QStringLiteral("Business"));
+        QCOMPARE(orders.item(0, 3)->text(), QStringLiteral("2"));
+        QCOMPARE(orders.item(1, 3)->text(), QStringLiteral("3"));
+        QCOMPARE(orders.item(0, 4)->text(), QStringLiteral("1973.45"));
+        QVERIFY(orders.item(1, 2)->text().startsWith(QLatin1Char('A')));
+        QVERIFY(sheet->exportButton().isEnabled());
+        if (!picture.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(sheet));
+            QTest::qWait(300);
+            QScreen* screen = fixture.window->screen();
+            QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+            if (shot.isNull())
+                shot = sheet->grab();
+            QVERIFY(shot.save(picture));
+        }
+        QSignalSpy finished(&fixture.controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
+        sheet->cancelButton().click();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 0);
+        QCOMPARE(fixture.document->zvnData().paymentsWithStatusExportable().size(), 5);
+        QVERIFY(fixture.exportedFiles(QString()).isEmpty());
     }
 
     // Nothing flagged: the export stops at its first check with "22a", and no sheet is shown.
