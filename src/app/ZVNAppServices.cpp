@@ -1,5 +1,6 @@
 #include "app/ZVNAppServices.h"
 
+#include "app/ExportPdfServices.h"
 #include "app/ZVNAppController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -146,6 +147,7 @@ struct ZVNAppServices::Providers
     ZVNAppDatabaseServices database;
     ZVNAppISOIntakeServices isoIntake;
     ZVNAppModelServices model;
+    ExportPdfServices exportServices;
     QList<DataTreeProblem> lastProblems; // of the last check, for the repair
 };
 
@@ -156,6 +158,7 @@ ZVNAppServices::ZVNAppServices(ZVNAppController& controller)
     DatabaseServicesProvider::install(&providers_->database);
     ISOIntakeServices::install(&providers_->isoIntake);
     ModelServices::install(&providers_->model);
+    ExportServices::install(&providers_->exportServices);
     installHooks();
     followDocumentsManager();
 }
@@ -170,6 +173,8 @@ ZVNAppServices::~ZVNAppServices()
         ISOIntakeServices::install(nullptr);
     if (&ModelServices::current() == &providers_->model)
         ModelServices::install(nullptr);
+    if (&ExportServices::current() == &providers_->exportServices)
+        ExportServices::install(nullptr);
     setDataTreeWaitPanelStarter({});
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
+#include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
@@ -284,6 +285,14 @@ void ZVNWindowController::buildActions()
         window_.addAction(action);
     };
     addChord("findAction", {QKeySequence(QKeySequence::Find)}, [this] { emit findRequested(); });
+    exportCommand_ = new ZVNExportCommand(*this);
+    exportPaymentsAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-export")),
+                                        localizedMiscString(QStringLiteral("exportPaymentsCommand")), &window_);
+    exportPaymentsAction_->setObjectName(QStringLiteral("exportPaymentsAction"));
+    exportPaymentsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(exportPaymentsAction_, &QAction::triggered, exportCommand_, &ZVNExportCommand::paymentsExport);
+    window_.addAction(exportPaymentsAction_);
+    toolbar_->addAction(exportPaymentsAction_);
     addChord("manualOpticalReadingAction",
              {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_L)},
              [this] { emit manualOpticalReadingRequested(); });

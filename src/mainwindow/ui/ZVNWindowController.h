@@ -26,6 +26,7 @@ class QStackedWidget;
 class QToolBar;
 class ZVNAppsPreferences;
 class ZVNDocument;
+class ZVNExportCommand;
 class ZVNMainSplitViewController;
 class ZVNSegmentedControlView;
 class ZVNWindow;
@@ -83,6 +84,9 @@ public:
     QAbstractItemView* currentTableViewWidget() const;
     // Ctrl+1 to Ctrl+4: the actions that show the tabs (for the application's View menu).
     QList<QAction*> tabActions() const { return tabActions_; }
+    // The Export command (toolbar and menu) and the chain it runs.
+    QAction* exportPaymentsAction() const { return exportPaymentsAction_; }
+    ZVNExportCommand& exportCommand() const { return *exportCommand_; }
 
     // Tab operations, forwarded to the tab controller.
     void hideIndexingAbstracts() { tabsController_->setIsIndexingAbstracts(false); }
@@ -228,6 +232,8 @@ private:
     QWidget* myAccsAbstractsVC_ = nullptr;
     QWidget* eDocumentsVC_ = nullptr;
     QList<QAction*> tabActions_;
+    QAction* exportPaymentsAction_ = nullptr;
+    ZVNExportCommand* exportCommand_ = nullptr;
     QMap<QString, QIcon> icons_;
     QVariantMap sortDescriptor_;
     int unseenEDocumentsCount_ = 0;

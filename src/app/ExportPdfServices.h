@@ -1,0 +1,17 @@
+// The export services the application answers for orders and payment files: the current binder's data,
+// and each order as a plain PDF list (title, one line per payment, the total) made with QPdfWriter and
+// written atomically. Installed by ZVNAppServices; tests may install one of their own.
+#pragma once
+
+#include "model/ExportServices.h"
+
+class ExportPdfServices : public ExportServices
+{
+public:
+    BinderData* currentBinderData() const override;
+    bool writePaymentsAsPdf(const QList<std::shared_ptr<Payment>>& payments, const QString& documentsName,
+                            const QString& title, const QString& path, QString* error) const override;
+    QByteArray paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,
+                                     const QString& documentsName, const QString& title,
+                                     QString* error) const override;
+};

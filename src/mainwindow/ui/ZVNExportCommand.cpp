@@ -1,0 +1,176 @@
+#include "mainwindow/ui/ZVNExportCommand.h"
+
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "foundation/Localization.h"
+#include "mainwindow/ZVNExportChecks.h"
+#include "mainwindow/ui/ZVNExportSheet.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "platform/NotificationCenter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+ZVNExportCommand::ZVNExportCommand(ZVNWindowController& window) : QObject(&window), window_(window)
+{
+    alert_ = [this](const QString& title, const QString& message, const QStringList& buttons,
+                    std::function<void(int)> then) {
+        QApplication::beep();
+        auto* box = new QMessageBox(&window_.window());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setIcon(QMessageBox::Warning);
+        box->setText(title);
+        box->setInformativeText(message);
+        QList<QAbstractButton*> made;
+        const QStringList labels = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            made << box->addButton(labels[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        connect(box, &QMessageBox::finished, this, [box, made, then] {
+            if (then)
+                then(int(made.indexOf(box->clickedButton())));
+        });
+        box->open();
+    };
+}
+
+ZVNExportCommand::~ZVNExportCommand() = default;
+
+void ZVNExportCommand::showAlert(const QString& titleKey, const QString& title, const QString& message,
+                                 std::function<void(int)> then, const QStringList& buttons)
+{
+    shownAlertKeys_ << titleKey;
+    alert_(title, message, buttons, std::move(then));
+}
+
+void ZVNExportCommand::paymentsExport()
+{
+    ZVNDocument* document = window_.document();
+    if (!document || sheet_)
+        return;
+    shownAlertKeys_.clear();
+    ZVNExportChecks checks(document->zvnData());
+    const QStringList missing = checks.myAccountsWithoutIBANs();
+    const int dateStatus = checks.checkDatesOfPaymentsToUploadAreCorrect();
+    const PaymentList wrong = checks.qrIBANPaymentsToBeExported();
+    window_.updateCurrentPaymentsTable();
+    if (!wrong.isEmpty()) {
+        QPointer<ZVNDocument> guard(document);
+        showAlert(QStringLiteral("563a"), localizedAlertString(QStringLiteral("563a")),
+                  localizedAlertString(QStringLiteral("563b")), [this, guard, wrong](int) {
+                      if (!guard || guard != window_.document())
+                          return;
+                      // The user completes the QR-bill payments and exports again.
+                      ZVNExportChecks(guard->zvnData()).convertToQRBills(wrong);
+                      window_.updateTableViews();
+                  });
+        return;
+    }
+    if (dateStatus == 0) {
+        continuePaymentsExport(false, missing);
+        return;
+    }
+    const ZVNExportChecks::DateAlert alert = ZVNExportChecks::forDateStatus(dateStatus);
+    const bool known = !alert.titleKey.isNull();
+    showAlert(known ? alert.titleKey : QStringLiteral("?"),
+              known ? localizedAlertString(alert.titleKey) : QStringLiteral("?"),
+              known ? localizedAlertString(alert.messageKey) : QStringLiteral("?"),
+              [this, abort = alert.shouldAbort, missing](int) { continuePaymentsExport(abort, missing); });
+}
+
+void ZVNExportCommand::continuePaymentsExport(bool shouldAbort, const QStringList& allMissingIbans)
+{
+    ZVNDocument* document = window_.document();
+    if (shouldAbort || !document)
+        return;
+    ZVNExportChecks checks(document->zvnData());
+    auto stop = [this](const char* key) {
+        const QString base = QString::fromLatin1(key);
+        showAlert(base + QLatin1Char('a'), localizedAlertString(base + QLatin1Char('a')),
+                  localizedAlertString(base + QLatin1Char('b')));
+    };
+    if (!checks.doExportStatusExist())
+        return stop("22");
+    if (!checks.doExportedMyAccountsExist())
+        return stop("6");
+    if (!checks.areEzagSpecsForForeignPaymentsToBeExportedValid()) {
+        window_.deselectAllInPaymentsTableView();
+        return stop("37");
+    }
+    if (!allMissingIbans.isEmpty())
+        return raiseIBANAlertWithMissing(allMissingIbans);
+    window_.saveDocumentFastRemovingPreviousBackup();
+    raisePaymentsExportSheet();
+}
+
+void ZVNExportCommand::raiseIBANAlertWithMissing(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    const QString message =
+        names.size() == 1 ? localizedAlertString(QStringLiteral("84b")).arg(names.first())
+                          : localizedAlertString(QStringLiteral("84c")).arg(names.join(QStringLiteral(", ")));
+    showAlert(QStringLiteral("84a"), localizedAlertString(QStringLiteral("84a")), message);
+}
+
+void ZVNExportCommand::raisePaymentsExportSheet()
+{
+    ZVNDocument* document = window_.document();
+    if (!document)
+        return;
+    ZVNExportChecks checks(document->zvnData());
+    if (!checks.preflightPAIN001SchemaValidationForPayments(
+            document->zvnData().paymentsWithStatusExportable())) {
+        window_.updateCurrentPaymentsTable();
+        showAlert(QStringLiteral("alertXMLValidationContactSupportTitle"),
+                  localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle")),
+                  localizedMiscString(QStringLiteral("alertXMLValidationContactSupportBody")));
+        return;
+    }
+    // Held as the checks pass: this export only goes to disk.
+    const bool overrides = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    window_.setOverridesWantsUpload(overrides);
+    raisePaymentsExportSheetAfterXMLValidation(overrides);
+}
+
+void ZVNExportCommand::raisePaymentsExportSheetAfterXMLValidation(bool overridesWantsUpload)
+{
+    ZVNDocument* document = window_.document();
+    if (!document)
+        return;
+    window_.deselectAllInPaymentsTableView();
+    // The backup stays while the sheet is up: it holds the payments that are about to go out.
+    ZVNFastSaveManager::sharedFastSaveManager().setShouldNotDeleteBackup(true);
+    sheet_ = new ZVNExportSheet(*document, window_.preferences(), &window_.window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
+    connect(sheet_, &QDialog::finished, this, &ZVNExportCommand::sheetEnded);
+    sheet_->open();
+}
+
+void ZVNExportCommand::sheetEnded(int result)
+{
+    const bool exported = sheet_ && sheet_->aFileHasSuccessfullyBeenExported();
+    const QString message = sheet_ ? sheet_->lastResultMessage() : QString();
+    window_.updateCurrentPaymentsTable();
+    auto& center = NotificationCenter::defaultCenter();
+    if (result == QDialog::Accepted || exported) {
+        center.post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));
+        center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    }
+    if (result == QDialog::Accepted) {
+        // The export already saved the binder and its backup; the list shows every current payment again.
+        emit window_.allCurrentPaymentsShouldBeDisplayed();
+        if (!message.isEmpty())
+            window_.window().statusBar()->showMessage(message, 10000);
+    }
+    ZVNFastSaveManager::sharedFastSaveManager().setShouldNotDeleteBackup(false);
+    window_.window().activateWindow();
+    window_.window().raise();
+    emit exportSheetFinished(result);
+}

@@ -1,0 +1,53 @@
+// The window's Export command: the chain of checks over the shown binder's exportable payments, each
+// refusal an alert on the main window, then the export sheet; when the sheet ends, the lists, graphs and
+// balances follow and all current payments are shown again.
+//
+// Owned by the main window's controller; main thread.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class ZVNExportSheet;
+class ZVNWindowController;
+
+class ZVNExportCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ZVNExportCommand(ZVNWindowController& window);
+    ~ZVNExportCommand() override;
+
+    // Shows an alert (title, message, buttons) and calls back with the index of the button chosen. The
+    // default is a window-modal message box; tests answer at once.
+    using AlertHandler = std::function<void(const QString& title, const QString& message,
+                                            const QStringList& buttons, std::function<void(int)> then)>;
+    void setAlertHandler(AlertHandler handler) { alert_ = std::move(handler); }
+
+    // The start of the chain (the toolbar's and the menu's Export).
+    void paymentsExport();
+    // The sheet while it is shown, else null.
+    ZVNExportSheet* sheet() const { return sheet_; }
+    // The alert keys shown during the last run, in order (their title keys).
+    const QStringList& shownAlertKeys() const { return shownAlertKeys_; }
+
+signals:
+    void exportSheetFinished(int result);
+
+private:
+    void continuePaymentsExport(bool shouldAbort, const QStringList& allMissingIbans);
+    void raiseIBANAlertWithMissing(const QStringList& names);
+    void raisePaymentsExportSheet();
+    void raisePaymentsExportSheetAfterXMLValidation(bool overridesWantsUpload);
+    void sheetEnded(int result);
+    void showAlert(const QString& titleKey, const QString& title, const QString& message,
+                   std::function<void(int)> then = {}, const QStringList& buttons = {});
+
+    ZVNWindowController& window_;
+    AlertHandler alert_;
+    QPointer<ZVNExportSheet> sheet_;
+    QStringList shownAlertKeys_;
+};

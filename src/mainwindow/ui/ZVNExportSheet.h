@@ -1,0 +1,57 @@
+// The export sheet: the orders of the export (one row per own account, with its file, contract and
+// upload choice), the PDF and show-folder options, Export and Cancel. Export writes through
+// ZVNExportController; the sheet ends with 1 once everything was written and 0 when cancelled, and stays
+// open while files wait for an upload.
+//
+// Made by the window's export command for one showing, window-modal on the main window. Main thread.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class ZVNAppsPreferences;
+class ZVNDocument;
+class ZVNExportController;
+
+class ZVNExportSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& preferences, QWidget* parent);
+    ~ZVNExportSheet() override;
+
+    // Groups the exportable payments and fills the list.
+    void setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload);
+    ZVNExportController& controller() const { return *controller_; }
+    bool aFileHasSuccessfullyBeenExported() const;
+    // The notice of the last export to disk, null when nothing was written.
+    QString lastResultMessage() const { return lastResultMessage_; }
+
+    QTableWidget& ordersTable() const { return *orders_; }
+    QPushButton& exportButton() const { return *exportButton_; }
+    QPushButton& cancelButton() const { return *cancelButton_; }
+    QCheckBox& createPDFsCheckBox() const { return *createPdfs_; }
+
+    void validateExport();
+    void cancelExport();
+
+private:
+    void reloadOrders();
+    void saveCheckBoxStateToPreferences(QCheckBox* box);
+
+    ZVNAppsPreferences& preferences_;
+    std::unique_ptr<ZVNExportController> controller_;
+    QTableWidget* orders_ = nullptr;
+    QLabel* folderLabel_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+    QCheckBox* createPdfs_ = nullptr;
+    QCheckBox* revealFolder_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QString lastResultMessage_;
+};
