@@ -9,6 +9,7 @@
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
+#include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
@@ -120,6 +121,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     buildWindow();
     buildActions();
     observeNotifications();
+    ZVNOrdersWindowCommands::install(*this);
     isAwakingFromNib_ = false;
 }
 
