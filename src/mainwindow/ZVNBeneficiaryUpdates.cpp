@@ -40,14 +40,18 @@ ZVNBeneficiaryUpdates::~ZVNBeneficiaryUpdates() = default;
 const QStringList& ZVNBeneficiaryUpdates::beneficiaryAttributesToComplete()
 {
     static const QStringList attributes{
-        QStringLiteral("benName"),        QStringLiteral("benAccount"),      QStringLiteral("benClearing"),
-        QStringLiteral("benName"),        QStringLiteral("benZip"),          QStringLiteral("benCity"),
-        QStringLiteral("benComplement"),  QStringLiteral("benAdress"),       QStringLiteral("benBankAccount"),
-        QStringLiteral("accMyAccountNumber"), QStringLiteral("accAccountNumber"), QStringLiteral("accAnything"),
-        QStringLiteral("finalBenName"),   QStringLiteral("finalBenComplement"), QStringLiteral("finalBenAdress"),
-        QStringLiteral("finalBenZip"),    QStringLiteral("finalBenCity"),    QStringLiteral("bankName"),
-        QStringLiteral("bankComplement"), QStringLiteral("bankAdress"),      QStringLiteral("bankZip"),
-        QStringLiteral("bankCity"),       QStringLiteral("bankPostAccount")};
+        QStringLiteral("benName"),          QStringLiteral("benAccount"),
+        QStringLiteral("benClearing"),      QStringLiteral("benName"),
+        QStringLiteral("benZip"),           QStringLiteral("benCity"),
+        QStringLiteral("benComplement"),    QStringLiteral("benAdress"),
+        QStringLiteral("benBankAccount"),   QStringLiteral("accMyAccountNumber"),
+        QStringLiteral("accAccountNumber"), QStringLiteral("accAnything"),
+        QStringLiteral("finalBenName"),     QStringLiteral("finalBenComplement"),
+        QStringLiteral("finalBenAdress"),   QStringLiteral("finalBenZip"),
+        QStringLiteral("finalBenCity"),     QStringLiteral("bankName"),
+        QStringLiteral("bankComplement"),   QStringLiteral("bankAdress"),
+        QStringLiteral("bankZip"),          QStringLiteral("bankCity"),
+        QStringLiteral("bankPostAccount")};
     return attributes;
 }
 
@@ -103,7 +107,8 @@ bool ZVNBeneficiaryUpdates::updateBeneficaryOfPayment(const std::shared_ptr<Paym
             !completed->respondsToSetter(attribute))
             continue;
         const QVariant value = payment->valueForKey(attribute);
-        if (beneficiaryUpdatesIsMissing(value) || !beneficiaryUpdatesIsMissing(completed->valueForKey(attribute)))
+        if (beneficiaryUpdatesIsMissing(value) ||
+            !beneficiaryUpdatesIsMissing(completed->valueForKey(attribute)))
             continue;
         if (completed->setValueForKey(attribute, value))
             filled = true;

@@ -45,7 +45,8 @@ ZVNOrdersDatasourceController::ZVNOrdersDatasourceController(ZVNAppsPreferences*
     : QAbstractTableModel(parent), preferences_(preferences)
 {
     observerToken_ = NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("ZVNOrdersListShoulbBeRefreshedNotification"), nullptr, this, [this](const Notification&) {
+        QStringLiteral("ZVNOrdersListShoulbBeRefreshedNotification"), nullptr, this,
+        [this](const Notification&) {
             deselectAll();
             selectFirstOrder();
         });
@@ -55,7 +56,7 @@ ZVNOrdersDatasourceController::~ZVNOrdersDatasourceController() = default;
 
 const QStringList& ZVNOrdersDatasourceController::columnIdentifiers()
 {
-    static const QStringList identifiers{ordersListAccountName, ordersListContract, ordersListTotal,
+    static const QStringList identifiers{ordersListAccountName, ordersListContract,   ordersListTotal,
                                          ordersListFileName,    ordersListAdviceType, ordersListExpress,
                                          ordersListBatchBooking};
     return identifiers;
@@ -100,24 +101,31 @@ bool ZVNOrdersDatasourceController::createsPdfsForOrders() const
     return preferences_ && preferences_->createsPdfsForOrders();
 }
 
+// The selection stays on its order when that order is still listed; when its row went, nothing is selected
+// (a connection must never go on with whichever order slid into the row).
 void ZVNOrdersDatasourceController::setRows(QList<Row> rows)
 {
+    const OrderPtr selected = isValidRow(selectedRow_) ? rows_[selectedRow_].order : nullptr;
     beginResetModel();
     rows_ = std::move(rows);
-    if (!isValidRow(selectedRow_))
-        selectedRow_ = -1;
+    selectedRow_ = -1;
+    for (int i = 0; selected && i < rows_.size(); ++i) {
+        if (rows_[i].order == selected)
+            selectedRow_ = i;
+    }
     endResetModel();
 }
 
 void ZVNOrdersDatasourceController::setupWithZvnDataOverridesWantsUpload(ZVNData* zvnData,
-                                                                          bool overridesWantsUpload)
+                                                                         bool overridesWantsUpload)
 {
     parser_.setupWithZvnDataOverridesWantsUpload(zvnData, overridesWantsUpload);
     QList<Row> rows;
     for (const OrderPtr& order : parser_.orders()) {
         Row row{order->paymentsSummary(), order};
         // What the data gives as a file name is shown and served as one path component only.
-        row.summary.insert(ordersListFileName, plainFileName(row.summary.value(ordersListFileName).toString()));
+        row.summary.insert(ordersListFileName,
+                           plainFileName(row.summary.value(ordersListFileName).toString()));
         rows.append(row);
     }
     setRows(rows);
@@ -286,7 +294,8 @@ ZVNOrdersDatasourceController::FilePtr ZVNOrdersDatasourceController::paymentsFi
 }
 
 ZVNOrdersDatasourceController::FilePtr
-ZVNOrdersDatasourceController::paymentsFileForContractWantsUpload(const QString& contract, bool wantsUpload) const
+ZVNOrdersDatasourceController::paymentsFileForContractWantsUpload(const QString& contract,
+                                                                  bool wantsUpload) const
 {
     return contract.isNull() ? nullptr : parser_.paymentsFileForContractWantsUpload(contract, wantsUpload);
 }
@@ -362,7 +371,8 @@ int ZVNOrdersDatasourceController::tabIdForSelectedRow(int row) const
     if (!isValidRow(row) || !parser_.zvnData())
         return 0;
     const QVariantMap& summary = rows_[row].summary;
-    const auto account = parser_.zvnData()->myAccountWithName(summary.value(ordersListAccountName).toString());
+    const auto account =
+        parser_.zvnData()->myAccountWithName(summary.value(ordersListAccountName).toString());
     const qint64 interface = account && summary.value(ordersListWantsUpload).toBool()
                                  ? account->connectionInterfaceIdentifier()
                                  : 0;
@@ -372,9 +382,8 @@ int ZVNOrdersDatasourceController::tabIdForSelectedRow(int row) const
         const qint64 pane = interface == 0 ? 13 : interface;
         return pane == 3 ? 15 : int(pane);
     }
-    static const QHash<qint64, int> panes{{0, 14}, {1, 18},  {2, 17},  {3, 16},  {4, 19},
-                                          {5, 27}, {6, 21},  {7, 22},  {8, 23},  {9, 14},
-                                          {11, 25}, {12, 26}, {13, 28}, {14, 29}};
+    static const QHash<qint64, int> panes{{0, 14}, {1, 18}, {2, 17}, {3, 16},  {4, 19},  {5, 27},  {6, 21},
+                                          {7, 22}, {8, 23}, {9, 14}, {11, 25}, {12, 26}, {13, 28}, {14, 29}};
     return panes.value(interface, int(interface));
 }
 
@@ -398,16 +407,16 @@ void ZVNOrdersDatasourceController::flagPaymentsInSelectedOrderWithExpressFlag(i
     }
 }
 
-void ZVNOrdersDatasourceController::inSelectedOrderSummarySetAdviceTypeBatchbookingFlag(int row, int adviceType,
+void ZVNOrdersDatasourceController::inSelectedOrderSummarySetAdviceTypeBatchbookingFlag(int row,
+                                                                                        int adviceType,
                                                                                         bool batchBooking)
 {
     flagPaymentsInSelectedOrderWithBatchbookingFlagAdviceType(row, batchBooking, adviceType);
     reloadRow(row);
 }
 
-void ZVNOrdersDatasourceController::flagPaymentsInSelectedOrderWithBatchbookingFlagAdviceType(int row,
-                                                                                              bool batchBooking,
-                                                                                              int adviceType)
+void ZVNOrdersDatasourceController::flagPaymentsInSelectedOrderWithBatchbookingFlagAdviceType(
+    int row, bool batchBooking, int adviceType)
 {
     if (!isValidRow(row))
         return;
@@ -439,8 +448,8 @@ void ZVNOrdersDatasourceController::clearPain001TemporarySettings()
 void ZVNOrdersDatasourceController::finalizeOrders(const QList<OrderPtr>& orders)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, orders] { finalizeOrdersOnMainThread(orders); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, orders] { finalizeOrdersOnMainThread(orders); }, Qt::QueuedConnection);
         return;
     }
     finalizeOrdersOnMainThread(orders);
@@ -478,16 +487,16 @@ void ZVNOrdersDatasourceController::finalizeOrdersOnMainThread(const QList<Order
             pdfs == 1 ? localizedMiscString(QStringLiteral("pdfFilesCreatedNotificationOne")).arg(folder)
                       : localizedMiscString(QStringLiteral("pdfFilesCreatedNotificationSeveral"))
                             .arg(QString::number(pdfs), folder);
-        emit userNotificationRequested(localizedMiscString(QStringLiteral("dtaEzagExportResultNotificationTitle")),
-                                       text);
+        emit userNotificationRequested(
+            localizedMiscString(QStringLiteral("dtaEzagExportResultNotificationTitle")), text);
     }
 }
 
 void ZVNOrdersDatasourceController::removePaymentsFileOfSelectedOrder()
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { removePaymentsFileOfSelectedOrderOnMainThread(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { removePaymentsFileOfSelectedOrderOnMainThread(); }, Qt::QueuedConnection);
         return;
     }
     removePaymentsFileOfSelectedOrderOnMainThread();
@@ -517,8 +526,8 @@ void ZVNOrdersDatasourceController::addBankForAccount(const std::shared_ptr<MyAc
     const QString bank = account->shortNameOfConnectionInterfaceID();
     if (bank.isEmpty())
         return;
-    const QString contract = account->myTelebankingContract().isNull() ? QStringLiteral("")
-                                                                       : account->myTelebankingContract();
+    const QString contract =
+        account->myTelebankingContract().isNull() ? QStringLiteral("") : account->myTelebankingContract();
     auto& contracts = banksAndAccounts_[bank];
     auto it = std::find_if(contracts.begin(), contracts.end(),
                            [&contract](const auto& entry) { return entry.first == contract; });

@@ -32,7 +32,8 @@ public:
 
     // The preferences give the batch booking and advice type per IBAN and whether order PDFs are made;
     // without them (null) fresh preferences' answers hold.
-    explicit ZVNOrdersDatasourceController(ZVNAppsPreferences* preferences = nullptr, QObject* parent = nullptr);
+    explicit ZVNOrdersDatasourceController(ZVNAppsPreferences* preferences = nullptr,
+                                           QObject* parent = nullptr);
     ~ZVNOrdersDatasourceController() override;
 
     // The columns, by identifier (the row keys they show).
@@ -69,7 +70,8 @@ public:
     QString selectedPain001FileName() const override;
     QString selectedPain001FileString(QString* error = nullptr) const override;
     QByteArray selectedPain001FileData(QString* error = nullptr) const override;
-    QString writeSelectedPain001FileIntoFolder(const QString& folder, QString* error = nullptr) const override;
+    QString writeSelectedPain001FileIntoFolder(const QString& folder,
+                                               QString* error = nullptr) const override;
     int selectedPain001AdviceType() const override;
     bool selectedWantsPain001ExpressHandling() const override;
     bool selectedWantsPain001BatchBooking() const override;
@@ -85,7 +87,8 @@ public:
     void flagPaymentsInSelectedOrderWithExpressFlag(bool express);
     void flagPaymentsInSelectedOrderWithExpressFlag(int row, bool express);
     void inSelectedOrderSummarySetAdviceTypeBatchbookingFlag(int row, int adviceType, bool batchBooking);
-    void flagPaymentsInSelectedOrderWithBatchbookingFlagAdviceType(int row, bool batchBooking, int adviceType);
+    void flagPaymentsInSelectedOrderWithBatchbookingFlagAdviceType(int row, bool batchBooking,
+                                                                   int adviceType);
     // The export options valid for one export are taken off every listed payment (when the sheet closes).
     void clearPain001TemporarySettings();
 
@@ -140,7 +143,8 @@ private:
     ZVNAppsPreferences* preferences_ = nullptr;
     ZVNPaymentsParser parser_;
     QList<Row> rows_;
-    // Interface short name -> contract ("" for none) -> account names; account number ("" for none) -> account.
+    // Interface short name -> contract ("" for none) -> account names; account number ("" for none) ->
+    // account.
     QHash<QString, QList<std::pair<QString, QSet<QString>>>> banksAndAccounts_;
     QHash<QString, std::shared_ptr<MyAccount>> accountsByNumber_;
     int selectedRow_ = -1;

@@ -30,7 +30,8 @@ public:
     virtual QByteArray selectedPain001FileData(QString* error = nullptr) const = 0;
     // Writes that text atomically as selectedPain001FileName() inside the folder and answers the path;
     // null (and why) when nothing is selected, the name is no plain file name or the write failed.
-    virtual QString writeSelectedPain001FileIntoFolder(const QString& folder, QString* error = nullptr) const = 0;
+    virtual QString writeSelectedPain001FileIntoFolder(const QString& folder,
+                                                       QString* error = nullptr) const = 0;
     virtual int selectedPain001AdviceType() const = 0;
     virtual bool selectedWantsPain001ExpressHandling() const = 0;
     virtual bool selectedWantsPain001BatchBooking() const = 0;

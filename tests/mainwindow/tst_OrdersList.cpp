@@ -15,17 +15,18 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentCH.h"
+#include "paymentfiles/ZVNPain001.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QScreen>
 #include <thread>
 
 namespace {
@@ -76,6 +77,7 @@ std::shared_ptr<ZVNData> ordersListTestBinder(const QList<OrdersListTestAccount>
         const QStringList parts = item.split(QLatin1Char(':'));
         auto p = ordersListTestPayment(parts[0], parts.value(1, QStringLiteral("10.00")));
         p->debitPaymentWithMyAccount(data->myAccountWithName(parts[0]).get());
+        p->setMyIBAN(data->myAccountWithName(parts[0])->myIBAN());
         p->setIsExportable(true);
         p->updateStatus();
         data->addPayment(p);
@@ -99,7 +101,12 @@ class OrdersList : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { zvtest::isolatedRoot(); }
+    void initTestCase()
+    {
+        zvtest::isolatedRoot();
+        ZVNPain001::installAsPain001Writer();
+    }
+    void cleanupTestCase() { Pain001WriterInterface::install(nullptr); }
 
     // One row per own account in the order first met, showing its contract and total; accounts of one
     // contract (in any letter case) share one file, another contract has its own.
@@ -220,14 +227,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("plain") << "A-261214-UBS.xml" << "A-261214-UBS.xml";
-        QTest::newRow("relative climb") << "../../.config/autostart/x.xml" << "x.xml";
-        QTest::newRow("absolute") << "/etc/passwd" << "passwd";
-        QTest::newRow("backslashes") << "..\\..\\evil.xml" << "evil.xml";
-        QTest::newRow("ends in a slash") << "folder/" << "";
-        QTest::newRow("dot dot") << ".." << "";
-        QTest::newRow("dot") << "a/." << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "A-261214-UBS.xml"
+                               << "A-261214-UBS.xml";
+        QTest::newRow("relative climb") << "../../.config/autostart/x.xml"
+                                        << "x.xml";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "passwd";
+        QTest::newRow("backslashes") << "..\\..\\evil.xml"
+                                     << "evil.xml";
+        QTest::newRow("ends in a slash") << "folder/"
+                                         << "";
+        QTest::newRow("dot dot") << ".."
+                                 << "";
+        QTest::newRow("dot") << "a/."
+                             << "";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("nul inside") << QStringLiteral("a%1b.xml").arg(QChar(0)) << "ab.xml";
     }
 
@@ -268,7 +283,8 @@ private slots:
         preferences.setWantsBatchBookingForIban(true, iban);
         preferences.setPain001AdviceTypeForIban(5, iban);
         auto data = ordersListTestBinder(
-            {{QStringLiteral("Main"), QStringLiteral("K1"), iban}, {QStringLiteral("Other"), QStringLiteral("K1")}},
+            {{QStringLiteral("Main"), QStringLiteral("K1"), iban},
+             {QStringLiteral("Other"), QStringLiteral("K1")}},
             {QStringLiteral("Main:5.00"), QStringLiteral("Main:6.00"), QStringLiteral("Other:1.00")});
         ZVNOrdersDatasourceController list(&preferences);
         list.setupWithZvnDataOverridesWantsUpload(data.get(), false);
@@ -303,10 +319,11 @@ private slots:
     // the order (not by its displayed name, which holds the date); the other file's rows stay.
     void finalizeOrdersRemovesTheirRowsOnly()
     {
-        auto data = ordersListTestBinder({{QStringLiteral("A"), QStringLiteral("K1")},
-                                          {QStringLiteral("B"), QStringLiteral("K2")},
-                                          {QStringLiteral("C"), QStringLiteral("k1")}},
-                                         {QStringLiteral("A:1.00"), QStringLiteral("B:2.00"), QStringLiteral("C:3.00")});
+        auto data = ordersListTestBinder(
+            {{QStringLiteral("A"), QStringLiteral("K1")},
+             {QStringLiteral("B"), QStringLiteral("K2")},
+             {QStringLiteral("C"), QStringLiteral("k1")}},
+            {QStringLiteral("A:1.00"), QStringLiteral("B:2.00"), QStringLiteral("C:3.00")});
         ZVNOrdersDatasourceController list;
         list.setupWithZvnDataOverridesWantsUpload(data.get(), false);
         QCOMPARE(list.rowCount(), 3);
@@ -338,10 +355,11 @@ private slots:
 
     void removePaymentsFileOfSelectedOrder()
     {
-        auto data = ordersListTestBinder({{QStringLiteral("A"), QStringLiteral("K1")},
-                                          {QStringLiteral("B"), QStringLiteral("K2")},
-                                          {QStringLiteral("C"), QStringLiteral("K1")}},
-                                         {QStringLiteral("A:1.00"), QStringLiteral("B:2.00"), QStringLiteral("C:3.00")});
+        auto data = ordersListTestBinder(
+            {{QStringLiteral("A"), QStringLiteral("K1")},
+             {QStringLiteral("B"), QStringLiteral("K2")},
+             {QStringLiteral("C"), QStringLiteral("K1")}},
+            {QStringLiteral("A:1.00"), QStringLiteral("B:2.00"), QStringLiteral("C:3.00")});
         ZVNOrdersDatasourceController list;
         list.setupWithZvnDataOverridesWantsUpload(data.get(), false);
         list.setSelectedRow(2);
@@ -353,10 +371,9 @@ private slots:
 
     void ordersTotalForAccount()
     {
-        auto data = ordersListTestBinder({{QStringLiteral("Main"), QStringLiteral("K1")},
-                                          {QStringLiteral("Other"), QStringLiteral("K1")}},
-                                         {QStringLiteral("Main:1000.50"), QStringLiteral("Main:50.00"),
-                                          QStringLiteral("Other:0.05")});
+        auto data = ordersListTestBinder(
+            {{QStringLiteral("Main"), QStringLiteral("K1")}, {QStringLiteral("Other"), QStringLiteral("K1")}},
+            {QStringLiteral("Main:1000.50"), QStringLiteral("Main:50.00"), QStringLiteral("Other:0.05")});
         ZVNOrdersDatasourceController list;
         list.setupWithZvnDataOverridesWantsUpload(data.get(), false);
         QCOMPARE(list.ordersTotalForAccount(QStringLiteral("Main")), QStringLiteral("1'050.50"));
@@ -366,13 +383,14 @@ private slots:
 
     void refreshNotificationSelectsTheFirstOrder()
     {
-        auto data = ordersListTestBinder({{QStringLiteral("A"), QStringLiteral("K1")},
-                                          {QStringLiteral("B"), QStringLiteral("K2")}},
-                                         {QStringLiteral("A:1.00"), QStringLiteral("B:2.00")});
+        auto data = ordersListTestBinder(
+            {{QStringLiteral("A"), QStringLiteral("K1")}, {QStringLiteral("B"), QStringLiteral("K2")}},
+            {QStringLiteral("A:1.00"), QStringLiteral("B:2.00")});
         ZVNOrdersDatasourceController list;
         list.setupWithZvnDataOverridesWantsUpload(data.get(), false);
         list.setSelectedRow(1);
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNOrdersListShoulbBeRefreshedNotification"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNOrdersListShoulbBeRefreshedNotification"));
         QCOMPARE(list.lastSelection(), 0);
         QVERIFY(list.isPreviewEnabled());
     }
@@ -380,9 +398,9 @@ private slots:
     // The view reports the user's selection, follows the controller's and enables the preview with a row.
     void viewFollowsTheSelection()
     {
-        auto data = ordersListTestBinder({{QStringLiteral("A"), QStringLiteral("K1")},
-                                          {QStringLiteral("B"), QStringLiteral("K2")}},
-                                         {QStringLiteral("A:1.00"), QStringLiteral("B:2.00")});
+        auto data = ordersListTestBinder(
+            {{QStringLiteral("A"), QStringLiteral("K1")}, {QStringLiteral("B"), QStringLiteral("K2")}},
+            {QStringLiteral("A:1.00"), QStringLiteral("B:2.00")});
         ZVNOrdersDatasourceController list;
         list.setupWithZvnDataOverridesWantsUpload(data.get(), false);
         ZVNOrdersListView view(list);
@@ -430,7 +448,8 @@ private slots:
         ZVNDocument document;
         document.setFileURL(root.path() + QStringLiteral("/Haushalt.ZVda"));
         auto data = ordersListTestBinder(
-            {{QStringLiteral("Privatkonto UBS"), QStringLiteral("UBS-4711"), QStringLiteral("CH9300762011623852957")},
+            {{QStringLiteral("Privatkonto UBS"), QStringLiteral("UBS-4711"),
+              QStringLiteral("CH9300762011623852957")},
              {QStringLiteral("Sparkonto UBS"), QStringLiteral("ubs-4711")},
              {QStringLiteral("Geschäftskonto ZKB"), QStringLiteral("ZKB-0815")}},
             {QStringLiteral("Privatkonto UBS:1250.40"), QStringLiteral("Sparkonto UBS:80.00"),
@@ -457,7 +476,8 @@ private slots:
         list.selectFirstOrder();
         QTest::qWait(300);
         QVERIFY(sheet.grab().toImage().save(QDir(folder).filePath(QStringLiteral("orders-list.png"))));
-        QVERIFY(window->screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("orders-list-window.png"))));
+        QVERIFY(window->screen()->grabWindow(0).save(
+            QDir(folder).filePath(QStringLiteral("orders-list-window.png"))));
         sheet.close();
         window->controller()->setDocument(nullptr);
     }

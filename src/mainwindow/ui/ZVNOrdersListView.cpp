@@ -30,11 +30,12 @@ ZVNOrdersListView::ZVNOrdersListView(ZVNOrdersDatasourceController& controller, 
     static const int widths[] = {170, 110, 110, 230, 170, 70, 100};
     for (int column = 0; column < controller_.columnCount(); ++column)
         header->resizeSection(column, widths[column]);
-    header->setSectionResizeMode(ZVNOrdersDatasourceController::columnForIdentifier(
-                                     QStringLiteral("pain001FileName")),
-                                 QHeaderView::Stretch);
+    header->setSectionResizeMode(
+        ZVNOrdersDatasourceController::columnForIdentifier(QStringLiteral("pain001FileName")),
+        QHeaderView::Stretch);
 
-    displayOrderButton_ = new QPushButton(localizedMiscString(QStringLiteral("ordersListPreviewButton")), this);
+    displayOrderButton_ =
+        new QPushButton(localizedMiscString(QStringLiteral("ordersListPreviewButton")), this);
     displayOrderButton_->setObjectName(QStringLiteral("displayOrderButton"));
     displayOrderButton_->setEnabled(controller_.isPreviewEnabled());
 

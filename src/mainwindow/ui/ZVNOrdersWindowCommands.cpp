@@ -19,7 +19,8 @@ bool ordersWindowCommandsConfirm(QWidget* window, const QString& prefix)
     QMessageBox box(QMessageBox::Warning, localizedAlertString(prefix + QLatin1Char('a')),
                     localizedAlertString(prefix + QLatin1Char('b')), QMessageBox::NoButton, window);
     box.setWindowModality(Qt::WindowModal);
-    QPushButton* cancel = box.addButton(localizedAlertString(prefix + QLatin1Char('c')), QMessageBox::RejectRole);
+    QPushButton* cancel =
+        box.addButton(localizedAlertString(prefix + QLatin1Char('c')), QMessageBox::RejectRole);
     QPushButton* confirm =
         box.addButton(localizedAlertString(prefix + QLatin1Char('d')), QMessageBox::DestructiveRole);
     box.setDefaultButton(cancel);
@@ -50,7 +51,9 @@ void install(ZVNWindowController& controller)
     ZVNOrderDeletion::Hooks hooks;
     hooks.confirm = [window](const QString& prefix) { return ordersWindowCommandsConfirm(window, prefix); };
     hooks.inform = [window](const QString& prefix) { ordersWindowCommandsInform(window, prefix); };
-    hooks.isCurrentPaymentsViewSelected = [&controller] { return controller.isCurrentPaymentsViewSelected(); };
+    hooks.isCurrentPaymentsViewSelected = [&controller] {
+        return controller.isCurrentPaymentsViewSelected();
+    };
     hooks.selectCurrentPayments = [&controller] { controller.selectCurrentPayments(); };
     deletion->setHooks(std::move(hooks));
     QObject::connect(deletion, &ZVNOrderDeletion::orderDeleted, &controller, [&controller] {
@@ -64,7 +67,8 @@ void install(ZVNWindowController& controller)
 
 ZVNOrderDeletion* orderDeletion(const ZVNWindowController& controller)
 {
-    return controller.findChild<ZVNOrderDeletion*>(QStringLiteral("orderDeletion"), Qt::FindDirectChildrenOnly);
+    return controller.findChild<ZVNOrderDeletion*>(QStringLiteral("orderDeletion"),
+                                                   Qt::FindDirectChildrenOnly);
 }
 
 ZVNBeneficiaryUpdates* beneficiaryUpdates(const ZVNWindowController& controller)
