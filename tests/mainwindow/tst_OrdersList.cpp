@@ -455,6 +455,8 @@ private slots:
             {QStringLiteral("Privatkonto UBS:1250.40"), QStringLiteral("Sparkonto UBS:80.00"),
              QStringLiteral("Privatkonto UBS:99.95"), QStringLiteral("Geschäftskonto ZKB:12450.00"),
              QStringLiteral("Geschäftskonto ZKB:310.25")});
+        for (const auto& account : data->allMyAccounts())
+            account->setMyBankNameShortUserDefined(account->myAccountName().section(QLatin1Char(' '), -1));
         document.setZvnData(data);
         window->controller()->setDocument(&document);
         window->resize(1280, 760);
