@@ -88,15 +88,7 @@ void ZVNData::replacePaymentWithPayment(const std::shared_ptr<Payment>& old,
         allPayments_.insert(at, replacement);
     else
         allPayments_.append(replacement);
-    // In the current list too the new payment takes the old one's place, not the end of the list.
-    const qsizetype currentAt = currentPaymentsArray().indexOf(old);
-    if (currentAt >= 0) {
-        index_.fileAll(replacement, currentAt);
-        addPaymentToYearsAndCurrenciesIndex(replacement);
-        indexPaymentsByMyAccountNamesForOrderNumbers(replacement);
-    } else {
-        indexPaymentForAllAttributes(replacement);
-    }
+    indexPaymentForAllAttributes(replacement);
     deletePayment(old);
 }
 

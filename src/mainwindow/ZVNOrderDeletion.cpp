@@ -82,6 +82,40 @@ private:
     QByteArray pendingUpload_;
 };
 
+// Puts a current payment back at a place of the current list, when run forward or when undone: the data
+// root files a replacement at the end of the current list, and an undone replacement too.
+class ZVNPlaceCurrentPaymentCommand : public QUndoCommand
+{
+public:
+    ZVNPlaceCurrentPaymentCommand(ZVNDocument& document, std::shared_ptr<Payment> payment, qsizetype position,
+                                  bool onRedo, QUndoCommand* parent)
+        : QUndoCommand(parent), document_(document), payment_(std::move(payment)), position_(position),
+          onRedo_(onRedo)
+    {}
+    void redo() override
+    {
+        if (onRedo_)
+            place();
+    }
+    void undo() override
+    {
+        if (!onRedo_)
+            place();
+    }
+
+private:
+    void place()
+    {
+        ZVNData& data = document_.zvnData();
+        if (payment_->orderNumber().value_or(0) == 0 && data.currentPaymentsArray().contains(payment_))
+            data.indexPaymentForAllAttributesAtIndex(payment_, position_);
+    }
+    ZVNDocument& document_;
+    std::shared_ptr<Payment> payment_;
+    qsizetype position_;
+    bool onRedo_;
+};
+
 } // namespace
 
 ZVNOrderDeletion::ZVNOrderDeletion(std::function<ZVNDocument*()> document, QObject* parent)
@@ -144,7 +178,20 @@ void ZVNOrderDeletion::replacePaymentWithPaymentAtIndex(const std::shared_ptr<Pa
     if (!document || !old || !replacement || old == replacement)
         return;
     const QString clearing = clearingToConfirmAfterReplacing(*old, *replacement);
+    // One undo step: the document's replacement, with the new payment at the old one's place in the current
+    // list (and the old one back at its place when undone).
+    const qsizetype place = document->zvnData().currentPaymentsArray().indexOf(old);
+    QUndoStack& stack = document->undoStack();
+    const bool placed = place >= 0;
+    if (placed) {
+        stack.beginMacro(localizedMiscString(QStringLiteral("undoReplacePayment")));
+        stack.push(new ZVNPlaceCurrentPaymentCommand(*document, old, place, false, nullptr));
+    }
     document->replacePaymentWithPayment(old, replacement);
+    if (placed) {
+        stack.push(new ZVNPlaceCurrentPaymentCommand(*document, replacement, place, true, nullptr));
+        stack.endMacro();
+    }
     if (!clearing.isNull() && hooks_.openClearingWindowWithClearing)
         hooks_.openClearingWindowWithClearing(clearing);
 }

@@ -79,9 +79,12 @@ QString ZVNOrdersDatasourceController::plainFileName(const QString& name)
 
 QString ZVNOrdersDatasourceController::adviceTypeText(int adviceType)
 {
-    if (adviceType < 0 || adviceType > 6)
-        adviceType = 0;
-    return localizedMiscString(QStringLiteral("ordersListAdviceType%1").arg(adviceType));
+    static const QStringList keys{
+        QStringLiteral("ordersListAdviceType0"), QStringLiteral("ordersListAdviceType1"),
+        QStringLiteral("ordersListAdviceType2"), QStringLiteral("ordersListAdviceType3"),
+        QStringLiteral("ordersListAdviceType4"), QStringLiteral("ordersListAdviceType5"),
+        QStringLiteral("ordersListAdviceType6")};
+    return localizedMiscString(keys.value(adviceType, keys.first()));
 }
 
 // --- Set-up ------------------------------------------------------------------------------------------------
@@ -208,8 +211,15 @@ QVariant ZVNOrdersDatasourceController::headerData(int section, Qt::Orientation 
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnIdentifiers().size())
         return QVariant();
+    static const QStringList titleKeys{QStringLiteral("ordersListColumn_myAccountName"),
+                                       QStringLiteral("ordersListColumn_myTelebankingContract"),
+                                       QStringLiteral("ordersListColumn_orderTotal"),
+                                       QStringLiteral("ordersListColumn_pain001FileName"),
+                                       QStringLiteral("ordersListColumn_pain001AdviceType"),
+                                       QStringLiteral("ordersListColumn_wantsPain001ExpressHandling"),
+                                       QStringLiteral("ordersListColumn_wantsPain001BatchBooking")};
     if (role == Qt::DisplayRole)
-        return localizedMiscString(QStringLiteral("ordersListColumn_") + columnIdentifiers().at(section));
+        return localizedMiscString(titleKeys.value(section));
     if (role == Qt::TextAlignmentRole && columnIdentifiers().at(section) == ordersListTotal)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return QVariant();
