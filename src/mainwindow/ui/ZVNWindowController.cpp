@@ -11,6 +11,7 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
@@ -123,6 +124,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     buildActions();
     ZVNPaymentCommandsMenus::install(*this);
     observeNotifications();
+    ZVNOrdersWindowCommands::install(*this);
     isAwakingFromNib_ = false;
 }
 
