@@ -59,7 +59,7 @@ QString ZVNSlipFieldMaps::suffixForResourceName(const QString& resourceName)
 {
     if (resourceName == baseIdentifiersFileName() || resourceName == baseTagsFileName())
         return QStringLiteral("EMPTY");
-    for (const QString prefix : {QStringLiteral("IdsForTags"), QStringLiteral("TagsForIds")}) {
+    for (const QString& prefix : {QStringLiteral("IdsForTags"), QStringLiteral("TagsForIds")}) {
         if (resourceName.startsWith(prefix)) {
             const QString suffix = resourceName.mid(prefix.size());
             return slipFieldMapsValidSuffix(suffix) ? suffix : QString();

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(f.current.writes.isEmpty());
         QVERIFY(f.done.reads.isEmpty());
         QCOMPARE(f.view->controls[20].value, QVariant(QStringLiteral("Bruno")));
-        QCOMPARE(f.view->controls[4].value.value<Decimal>().toString(), QStringLiteral("120.5"));
+        QCOMPARE(f.view->controls[4].value.value<Decimal>().toString(), QStringLiteral("120.50"));
         // No memo: the control shows its placeholder, as cleared, not the previous payment's text.
         QVERIFY(f.view->controls[33].cleared);
         QCOMPARE(f.view->controls[33].text, QStringLiteral("default 33"));

@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QPointer>
 
-class AbstractSC;
+#include "slips/AbstractSC.h"
 
 class ZVNComboBox : public QComboBox
 {

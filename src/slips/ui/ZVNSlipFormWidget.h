@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class AbstractSC;
+#include "slips/AbstractSC.h"
 
 class ZVNSlipFormWidget : public QWidget, public ZVNSlipFormView
 {

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <memory>
 
-class AbstractSC;
+#include "slips/AbstractSC.h"
 class FieldFormatter;
 class FormatterValidator;
 
