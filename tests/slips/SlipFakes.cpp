@@ -1,5 +1,7 @@
 #include "SlipFakes.h"
 
+#include "slips/AbstractSC.h"
+
 FakeSlipView::FakeSlipView(const QList<int>& fieldTags) : tags(fieldTags)
 {
     for (int tag : fieldTags)
@@ -49,4 +51,11 @@ bool FakeSlipList::slipControllerSetObjectValueForIdentifierRow(AbstractSC*, con
 std::shared_ptr<Payment> FakeSlipList::paymentAtRow(int row) const
 {
     return row >= 0 && row < payments.size() ? payments.at(row) : nullptr;
+}
+
+ZVNSlipFormView* FakeSlipBox::loadViewNamed(const QString& viewName, AbstractSC& controller)
+{
+    loaded << viewName;
+    views.push_back(std::make_unique<FakeSlipView>(controller.fieldMaps().tags()));
+    return views.back().get();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Payment.h"
+#include "slips/ZVNSlipBox.h"
 #include "slips/ZVNSlipDataSource.h"
 #include "slips/ZVNSlipFormView.h"
 #include "slips/ZVNSlipHost.h"
@@ -10,6 +11,8 @@
 
 #include <QMap>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class FakeSlipView : public ZVNSlipFormView
 {
@@ -90,4 +93,18 @@ public:
     bool currentTab = true;
     bool mainWindowEnabled = true;
     QList<QDateTime> committedDates;
+};
+
+class AbstractSC;
+
+// A slip box that makes a FakeSlipView over each controller's map and records what it shows.
+class FakeSlipBox : public ZVNSlipBox
+{
+public:
+    ZVNSlipFormView* loadViewNamed(const QString& viewName, AbstractSC& controller) override;
+    void setContentView(ZVNSlipFormView& view) override { shown = &view; }
+
+    std::vector<std::unique_ptr<FakeSlipView>> views;
+    QStringList loaded; // view names, in order
+    ZVNSlipFormView* shown = nullptr;
 };
