@@ -139,8 +139,8 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QPointF centre(100, 100);
-        QWheelEvent down(centre, view.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                         Qt::NoScrollPhase, false);
+        QWheelEvent down(centre, view.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.viewport(), &down);
         QCOMPARE(view.verticalScrollBar()->value(), 0);
         QVERIFY(down.isAccepted());
@@ -171,7 +171,8 @@ private slots:
         payment->setAmount(Decimal::fromString(QStringLiteral("99.9")));
         list.payments = {AllPayments::newPaymentOfClass(QStringLiteral("PaymentSEPA")), payment};
         list.selected = 1;
-        std::unique_ptr<AbstractSC> controller = SlipControllerFactory::createControllerForSlip(QStringLiteral("SEPA"));
+        std::unique_ptr<AbstractSC> controller =
+            SlipControllerFactory::createControllerForSlip(QStringLiteral("SEPA"));
         QVERIFY(qobject_cast<SlipGenericController*>(controller.get()));
         controller->setCurrentPaymentsDataSource(&list, &list);
         ZVNSlipBoxWidget box;
@@ -212,7 +213,8 @@ private slots:
         name->setFocus();
         QTRY_COMPARE(list.writes.size(), 2);
         QCOMPARE(list.writes.at(1).identifier, QStringLiteral("amount"));
-        QCOMPARE(list.writes.at(1).value.value<Decimal>().toString(2, Decimal::RoundingMode::Plain), QStringLiteral("1250.50"));
+        QCOMPARE(list.writes.at(1).value.value<Decimal>().toString(2, Decimal::RoundingMode::Plain),
+                 QStringLiteral("1250.50"));
         // The same payment shown again is read, never written.
         list.writes.clear();
         controller->updateFields();

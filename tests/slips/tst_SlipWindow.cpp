@@ -6,8 +6,8 @@
 #include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
-#include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
@@ -56,25 +56,34 @@ struct SlipWindowFixture
         PaymentList payments;
         payments << slipWindowPayment(
             "PaymentQRMANUAL",
-            {{"benName", QStringLiteral("Elektrizitätswerk Zürich")}, {"benStreet", QStringLiteral("Tramstrasse")},
-             {"benStreetNumber", QStringLiteral("35")}, {"benZip", QStringLiteral("8050")},
-             {"benCity", QStringLiteral("Zürich")}, {"benAccount", QStringLiteral("CH44 3199 9123 0008 8901 2")},
+            {{"benName", QStringLiteral("Elektrizitätswerk Zürich")},
+             {"benStreet", QStringLiteral("Tramstrasse")},
+             {"benStreetNumber", QStringLiteral("35")},
+             {"benZip", QStringLiteral("8050")},
+             {"benCity", QStringLiteral("Zürich")},
+             {"benAccount", QStringLiteral("CH44 3199 9123 0008 8901 2")},
              {"benReference", QStringLiteral("21 00000 00003 13947 14300 09017")},
-             {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("1949.75")))}, {"date", day},
-             {"currency", QStringLiteral("CHF")}, {"memo", QStringLiteral("Strom 4. Quartal")}});
+             {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("1949.75")))},
+             {"date", day},
+             {"currency", QStringLiteral("CHF")},
+             {"memo", QStringLiteral("Strom 4. Quartal")}});
         payments << slipWindowPayment(
-            "PaymentSEPA",
-            {{"benName", QStringLiteral("Stadtwerke München GmbH")},
-             {"benAccount", QStringLiteral("DE89 3704 0044 0532 0130 00")}, {"bankName", QStringLiteral("COBADEFFXXX")},
-             {"reference", QStringLiteral("Kunde 4711")},
-             {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("320.00")))}, {"date", day}});
+            "PaymentSEPA", {{"benName", QStringLiteral("Stadtwerke München GmbH")},
+                            {"benAccount", QStringLiteral("DE89 3704 0044 0532 0130 00")},
+                            {"bankName", QStringLiteral("COBADEFFXXX")},
+                            {"reference", QStringLiteral("Kunde 4711")},
+                            {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("320.00")))},
+                            {"date", day}});
         payments << slipWindowPayment(
-            "PaymentCC",
-            {{"benName", QStringLiteral("Garage Müller & Co")}, {"benZip", QStringLiteral("3011")},
-             {"benCity", QStringLiteral("Bern")}, {"benAccount", QStringLiteral("CH93 0076 2011 6238 5295 7")},
-             {"benClearing", QStringLiteral("762")}, {"bankName", QStringLiteral("Berner Kantonalbank")},
-             {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("845.40")))}, {"date", day},
-             {"benCommunications", QStringLiteral("Service VW Golf BE 123 456")}});
+            "PaymentCC", {{"benName", QStringLiteral("Garage Müller & Co")},
+                          {"benZip", QStringLiteral("3011")},
+                          {"benCity", QStringLiteral("Bern")},
+                          {"benAccount", QStringLiteral("CH93 0076 2011 6238 5295 7")},
+                          {"benClearing", QStringLiteral("762")},
+                          {"bankName", QStringLiteral("Berner Kantonalbank")},
+                          {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("845.40")))},
+                          {"date", day},
+                          {"benCommunications", QStringLiteral("Service VW Golf BE 123 456")}});
         document->zvnData().setAllPayments(payments);
         controller().setDocument(document.get());
     }
@@ -84,7 +93,10 @@ struct SlipWindowFixture
     {
         return controller().slipContainerView().box(ZVNSlipContainer::List::Current);
     }
-    PaymentsTableView* list() const { return qobject_cast<PaymentsTableView*>(controller().currentPaymentsVC()); }
+    PaymentsTableView* list() const
+    {
+        return qobject_cast<PaymentsTableView*>(controller().currentPaymentsVC());
+    }
     // Selects the rows of the payments of these classes, as clicks would.
     void selectKinds(const QStringList& classNames) const
     {
