@@ -14,6 +14,7 @@
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "platform/NotificationCenter.h"
@@ -202,12 +203,15 @@ void ZVNWindowController::buildWindow()
 
     auto* benDrawer = windowControllerPanePlaceholder("benDrawer", nullptr);
     currentPaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Current, *this, nullptr);
+    slipContainerView_ = new ZVNSlipContainerView(*this);
     auto* currentPage =
-        buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer, currentPaymentsVC_);
+        buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,
+                      slipContainerView_->wrapList(ZVNSlipContainer::List::Current, currentPaymentsVC_));
     auto* archiveDrawer = windowControllerPanePlaceholder("archiveDrawer", nullptr);
     donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
     auto* donePage =
-        buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer, donePaymentsVC_);
+        buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer,
+                      slipContainerView_->wrapList(ZVNSlipContainer::List::Archived, donePaymentsVC_));
     auto* abstractsDrawer = windowControllerPanePlaceholder("abstractsDrawer", nullptr);
     myAccsAbstractsVC_ = windowControllerPanePlaceholder("myAccsAbstractsView", nullptr);
     auto* abstractsPage = buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer,
@@ -241,6 +245,7 @@ void ZVNWindowController::buildWindow()
     segmentedControl_->selectTag(ZVNTabViewController5::currentPaymentsTag);
     showPage(ZVNTabViewController5::currentPaymentsIdentifier());
     tabsController_->awakeFromNib();
+    slipContainerView_->followTabs();
     // The window opens with the keyboard in the payments list.
     currentPaymentsVC_->setFocus();
 }

@@ -29,6 +29,8 @@ class ZVNDocument;
 class ZVNExportCommand;
 class ZVNMainSplitViewController;
 class ZVNSegmentedControlView;
+class ZVNSlipContainer;
+class ZVNSlipContainerView;
 class ZVNWindow;
 
 class ZVNWindowController : public QObject, public ZVNTabViewHost
@@ -75,6 +77,8 @@ public:
     QWidget* donePaymentsVC() const { return donePaymentsVC_; }
     QWidget* myAccsAbstractsVC() const { return myAccsAbstractsVC_; }
     QWidget* eDocumentsVC() const { return eDocumentsVC_; }
+    // The slip boxes under the payments lists and the container that fills them.
+    ZVNSlipContainerView& slipContainerView() const { return *slipContainerView_; }
     // The page of a tab (the five identifiers), null for any other.
     QWidget* pageForIdentifier(const QString& identifier) const;
     // The list of a data tab; any other identifier is reported and gives null.
@@ -231,6 +235,7 @@ private:
     QWidget* donePaymentsVC_ = nullptr;
     QWidget* myAccsAbstractsVC_ = nullptr;
     QWidget* eDocumentsVC_ = nullptr;
+    ZVNSlipContainerView* slipContainerView_ = nullptr;
     QList<QAction*> tabActions_;
     QAction* exportPaymentsAction_ = nullptr;
     ZVNExportCommand* exportCommand_ = nullptr;
