@@ -174,3 +174,8 @@ void ZVNExportCommand::sheetEnded(int result)
     window_.window().raise();
     emit exportSheetFinished(result);
 }
+
+ZVNExportSheet* ZVNExportCommand::sheet() const
+{
+    return sheet_;
+}

@@ -30,7 +30,7 @@ public:
     // The start of the chain (the toolbar's and the menu's Export).
     void paymentsExport();
     // The sheet while it is shown, else null.
-    ZVNExportSheet* sheet() const { return sheet_; }
+    ZVNExportSheet* sheet() const;
     // The alert keys shown during the last run, in order (their title keys).
     const QStringList& shownAlertKeys() const { return shownAlertKeys_; }
 

@@ -1,5 +1,9 @@
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 
+#include "mainwindow/ZVNSlipContainer.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
+#include "slips/AbstractSC.h"
+
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -69,6 +73,18 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
     setObjectName(QStringLiteral("paymentCommandsMenus"));
     buildToolbar();
     buildMenu();
+    // The slip shown commits its field before a command changes the selection, and the form of a new
+    // payment is made before the payment is selected.
+    ZVNSlipContainer& slips = controller_.slipContainerView().container();
+    slipHooks_.validateSelectedField = [&slips] { slips.validateSelectedField(); };
+    slipHooks_.createSlipControllerIfNoneIsShown = [&slips](const QString& identifier) {
+        if (!slips.currentController())
+            slips.createControllerForSlip(identifier);
+    };
+    slipHooks_.swapSelectedPaymentWithPayment = [&slips](const std::shared_ptr<Payment>& payment) {
+        if (AbstractSC* shown = slips.currentController())
+            shown->swapSelectedPaymentWithPayment(payment);
+    };
     connect(&controller_, &ZVNWindowController::toolbarShouldFollowTab, this,
             [this](const QString& identifier, const QString&) { followTab(identifier); });
     followTab(controller_.selectedTabIdentifier());

@@ -1,6 +1,9 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNViewController.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
+#include "slips/AbstractSC.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -145,9 +148,19 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
     auto* table = qobject_cast<PaymentsTableView*>(listView);
     listParts.selection.view = table;
     listParts.reader.selection = &listParts.selection;
-    ZVNSlipDataSource* dataSource = table ? dynamic_cast<ZVNSlipDataSource*>(table->model()) : nullptr;
+    // The list's controller is the one write path of its payments; the forms reload when it asks.
+    ZVNSlipDataSource* dataSource = nullptr;
+    if (ZVNViewController* listController = paymentsListController(listView)) {
+        ZVNViewController::Hooks hooks = listController->hooks();
+        hooks.reloadSlip = [](AbstractSC* slip) {
+            if (slip)
+                slip->reloadData();
+        };
+        listController->setHooks(std::move(hooks));
+        dataSource = listController;
+    }
     if (!dataSource && table)
-        dataSource = dynamic_cast<ZVNSlipDataSource*>(table);
+        dataSource = dynamic_cast<ZVNSlipDataSource*>(table->model());
     container_->setList(list, dataSource ? dataSource : &listParts.reader, &listParts.selection);
     container_->setBox(list, listParts.box);
     if (table) {
