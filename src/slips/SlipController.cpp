@@ -530,7 +530,7 @@ bool SlipController::checkSwissIbanOrQrIbanField(int tag)
 {
     if (isEmptyField(tag))
         return true;
-    const QString account = text(tag);
+    const QString account = text(tag).toUpper();
     if (!CheckSum::checkIbanCH(account)) {
         refuse(tag, QStringLiteral("slipSwissIbanOrQrIbanRefusedMessage"));
         return false;
@@ -561,9 +561,10 @@ bool SlipController::checkReferenceField(int tag)
         return false;
     }
     const int accountTag = benAccountTag();
-    if (accountTag == 0 || isEmptyField(accountTag) || !CheckSum::checkIbanCH(text(accountTag)))
+    const QString account = text(accountTag).toUpper();
+    if (accountTag == 0 || isEmptyField(accountTag) || !CheckSum::checkIbanCH(account))
         return true;
-    const bool isQrIban = CheckSum::checkQrIbanCH(text(accountTag));
+    const bool isQrIban = CheckSum::checkQrIbanCH(account);
     if (isQrIban ? qr : scor)
         return true;
     refuse(tag, isQrIban ? QStringLiteral("slipQrIbanNeedsQrReferenceMessage")

@@ -123,7 +123,7 @@ void SlipControllerQRMANUAL::endEditingReference()
     }
     if (isEmptyField(TagBenAccount))
         return;
-    const QString account = text(TagBenAccount);
+    const QString account = text(TagBenAccount).toUpper();
     if (!CheckSum::checkIbanCH(account)) {
         raiseInvalidReferenceAndIbanSheet();
         return;
@@ -136,13 +136,14 @@ void SlipControllerQRMANUAL::endEditingReference()
 
 void SlipControllerQRMANUAL::endEditingAccount()
 {
-    const QString account = text(TagBenAccount);
+    // People type IBANs in lower case too; the account is kept in capitals.
+    const QString account = text(TagBenAccount).toUpper();
     if (!CheckSum::checkIbanCH(account)) {
         raiseInvalidIbanSheet();
         return;
     }
     const QString formatted = ibanFormattedString(account);
-    if (formatted != account) {
+    if (formatted != text(TagBenAccount)) {
         view()->setFieldText(identifierForTag(TagBenAccount), formatted);
         validateField(TagBenAccount);
     }
