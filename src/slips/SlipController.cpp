@@ -1,6 +1,5 @@
 #include "slips/SlipController.h"
 
-#include "foundation/DateHelpers.h"
 #include "foundation/Localization.h"
 #include "foundation/PostalCodeDirectory.h"
 #include "foundation/StringExtensions.h"
@@ -13,27 +12,10 @@
 #include "rules/ZVNNumberFormatter.h"
 #include "slips/ZVNSlipDataSource.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+SlipControllerView::~SlipControllerView() = default;
+SlipControllerServices::~SlipControllerServices() = default;
 
-#include <algorithm>
-
-SlipFormView::~SlipFormView() = default;
-SlipFormHost::~SlipFormHost() = default;
-
-namespace {
-
-const QString kMyAccountName = QStringLiteral("myAccountName");
-
-QString slipControllerTableName(const QString& key)
-{
-    return QStringLiteral("LocalizedTFDefaults") + key;
-}
-
-} // namespace
-
-SlipController::SlipController(SlipFormHost& host, QObject* parent) : QObject(parent), host_(host)
+SlipController::SlipController(QObject* parent) : AbstractSC(parent)
 {
     observeNotifications();
 }
@@ -55,69 +37,36 @@ void SlipController::observeNotifications()
                        [this](const Notification&) { myAccountHasChanged(); });
 }
 
-void SlipController::setView(SlipFormView* view)
+SlipControllerView* SlipController::slipView() const
 {
-    view_ = view;
-    if (view_)
-        setupPopup();
+    return dynamic_cast<SlipControllerView*>(view());
 }
 
-// --- Field maps -------------------------------------------------------------------------------------------
+// --- Formatters -------------------------------------------------------------------------------------------
 
-void SlipController::loadFieldMaps()
+void SlipController::ensureFormatters()
 {
-    allIdentifiers_.clear();
-    allTags_.clear();
-    if (formKey().isEmpty())
+    if (formattersMade_)
         return;
-    QFile file(QStringLiteral(":/slips/IdsForTags%1.json").arg(formKey()));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject map = QJsonDocument::fromJson(file.readAll()).object();
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        bool ok = false;
-        const int tag = it.key().toInt(&ok);
-        const QString identifier = it.value().toString();
-        if (!ok || identifier.isEmpty())
-            continue;
-        allIdentifiers_.insert(tag, identifier);
-        allTags_.insert(identifier, tag);
-    }
+    formattersMade_ = true;
     setupFormatters();
 }
 
-QStringList SlipController::identifiersInTagOrder() const
+std::shared_ptr<FieldFormatter> SlipController::formatterForTag(int tag)
 {
-    QList<int> tags = allIdentifiers_.keys();
-    std::sort(tags.begin(), tags.end());
-    QStringList identifiers;
-    for (int tag : tags)
-        identifiers << allIdentifiers_.value(tag);
-    return identifiers;
-}
-
-QString SlipController::zvnDefaultTextForTag(int tag) const
-{
-    if (formKey().isEmpty())
-        return QString();
-    const QString key = QString::number(tag);
-    const QString text = localizedStringFromTable(slipControllerTableName(formKey()), key);
-    return text == key ? QStringLiteral("") : text;
-}
-
-std::shared_ptr<FieldFormatter> SlipController::formatterForIdentifier(const QString& identifier) const
-{
-    return formatters_.value(identifier);
+    ensureFormatters();
+    return formatters_.value(tag);
 }
 
 void SlipController::setFormatter(int tag, std::shared_ptr<FieldFormatter> formatter)
 {
-    const QString identifier = identifierForTag(tag);
-    if (identifier.isEmpty())
+    if (identifierForTag(tag).isEmpty())
         return;
-    if (formatter)
-        formatter->setDefaultTitle(zvnDefaultTextForTag(tag));
-    formatters_.insert(identifier, std::move(formatter));
+    if (formatter) {
+        const QString title = zvnDefaultTextForTag(QString::number(tag));
+        formatter->setDefaultTitle(title.isNull() ? QStringLiteral("") : title);
+    }
+    formatters_.insert(tag, std::move(formatter));
 }
 
 void SlipController::setupFormatters()
@@ -134,15 +83,23 @@ void SlipController::setupFormatters()
         setFormatter(tag, std::make_shared<ZVNForOpticalReadingFormatter>());
 }
 
+void SlipController::awakeFromNib()
+{
+    AbstractSC::awakeFromNib();
+    ensureFormatters();
+    if (SlipControllerView* view = slipView())
+        view->setMyAccountDetails(QStringLiteral(""));
+}
+
 // --- Reading and writing ------------------------------------------------------------------------------------
 
-QVariant SlipController::objectValueForIdentifier(const QString& identifier) const
+QVariant SlipController::objectValueForIdentifier(const QString& identifier)
 {
-    ZVNSlipDataSource* source = host_.currentDatasource();
+    ZVNSlipDataSource* source = currentDatasource();
     const int row = getRow();
     if (!source || row < 0)
         return QVariant();
-    return source->slipControllerObjectValueForIdentifierRow(host_.slipControllerForDataSource(), identifier, row);
+    return source->slipControllerObjectValueForIdentifierRow(this, identifier, row);
 }
 
 bool SlipController::setObjectValueForIdentifier(const QVariant& value, const QString& identifier)
@@ -150,17 +107,20 @@ bool SlipController::setObjectValueForIdentifier(const QVariant& value, const QS
     // Showing a payment must never change it, whatever a widget reports while it is being filled.
     if (isFilling() || identifier.isEmpty())
         return false;
-    ZVNSlipDataSource* source = host_.currentDatasource();
+    ZVNSlipDataSource* source = currentDatasource();
     const int row = getRow();
     if (!source || row < 0)
         return false;
-    return source->slipControllerSetObjectValueForIdentifierRow(host_.slipControllerForDataSource(), value,
-                                                                identifier, row);
+    return source->slipControllerSetObjectValueForIdentifierRow(this, value, identifier, row);
 }
 
 QString SlipController::text(int tag) const
 {
-    return view_ ? view_->fieldText(identifierForTag(tag)) : QString();
+    if (!view() || tag == noTag)
+        return QString();
+    const QString shown = view()->fieldText(tag);
+    const QString title = view()->defaultTitle(tag);
+    return !title.isEmpty() && shown == title ? QStringLiteral("") : shown;
 }
 
 bool SlipController::isEmptyField(int tag) const
@@ -168,69 +128,56 @@ bool SlipController::isEmptyField(int tag) const
     return text(tag).trimmed().isEmpty();
 }
 
-QString SlipController::displayText(const QString& identifier, const QVariant& value) const
+void SlipController::setText(int tag, const QString& text)
 {
-    if (!value.isValid() || value.isNull())
-        return QStringLiteral("");
-    if (const std::shared_ptr<FieldFormatter> formatter = formatterForIdentifier(identifier)) {
-        const QString shown = formatter->stringForObjectValue(value);
-        // The default title is the view's placeholder, never a text.
-        return shown == formatter->defaultTitle() ? QStringLiteral("") : shown;
-    }
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return dottedDateString(value.toDateTime());
-    return value.toString();
+    if (view() && tag != noTag)
+        view()->setFieldValue(tag, text.isEmpty() ? QVariant() : QVariant(text));
+}
+
+bool SlipController::validateField(int tag)
+{
+    if (isFilling() || isTagReadOnly(tag))
+        return false;
+    return AbstractSC::validateField(tag);
+}
+
+bool SlipController::isTagReadOnly(int tag) const
+{
+    Q_UNUSED(tag);
+    return false;
 }
 
 // --- Showing a payment --------------------------------------------------------------------------------------
 
-void SlipController::pseudoSetterWithIdentifier(const QString& identifier, const QVariant& value)
+int SlipController::myAccountIndexForName(const QString& name) const
 {
-    if (!view_ || identifier.isEmpty())
-        return;
-    if (identifier == kMyAccountName) {
-        const QString name = value.toString();
-        const QString summary = objectValueForIdentifier(QStringLiteral("summaryForMyAccount")).toString();
-        if (!name.isEmpty() && name != defaultMyAccountsPopupTitle()) {
-            view_->setMyAccountDetails(summary);
-            const int index = int(myAccountNames_.indexOf(name));
-            view_->selectMyAccountIndex(index < 0 ? -1 : index + 2);
-        } else {
-            view_->setMyAccountDetails(value.isValid() ? QStringLiteral("") : summary);
-            view_->selectMyAccountIndex(0);
-        }
-        return;
+    const int index = int(myAccountNames_.indexOf(name));
+    return index < 0 ? -1 : index + 2;
+}
+
+bool SlipController::pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value)
+{
+    SlipControllerView* view = slipView();
+    if (identifier != QLatin1String("myAccountName") || !view)
+        return AbstractSC::pseudoSetFieldForIdentifier(identifier, value);
+    const QString name = value.toString();
+    if (!name.isEmpty() && name != defaultMyAccountsPopupTitle()) {
+        view->setMyAccountDetails(objectValueForIdentifier(QStringLiteral("summaryForMyAccount")).toString());
+        view->selectMyAccountIndex(myAccountIndexForName(name));
+    } else {
+        view->setMyAccountDetails(QStringLiteral(""));
+        view->selectMyAccountIndex(0);
     }
-    view_->setFieldText(identifier, displayText(identifier, value));
+    return true;
 }
 
 void SlipController::updateFields()
 {
-    const int row = getRow();
-    if (!view_ || row < 0)
+    if (getRow() < 0)
         return;
     FillGuard guard(*this);
-    view_->clearAllFields();
-    for (const QString& identifier : identifiersInTagOrder())
-        pseudoSetterWithIdentifier(identifier, objectValueForIdentifier(identifier));
+    AbstractSC::updateFields();
     fillTownChoices();
-    checkFieldsEnabled();
-}
-
-QStringList SlipController::townsForPostalCode(const QString& zip)
-{
-    const PostalCodeDirectory& directory = PostalCodeDirectory::sharedPostalCodeDirectory();
-    QStringList towns = directory.townsForPostalCode(zip, QStringLiteral("CH"));
-    return towns.isEmpty() ? directory.townsForPostalCode(zip, QStringLiteral("LI")) : towns;
-}
-
-void SlipController::fillTownChoices()
-{
-    if (!view_)
-        return;
-    const QString zip = text(TagZip).trimmed();
-    cityDataSource_ = zip.isEmpty() ? QStringList() : townsForPostalCode(zip);
-    view_->setTownChoices(cityDataSource_);
 }
 
 void SlipController::reloadData()
@@ -239,123 +186,105 @@ void SlipController::reloadData()
     displayMyAccountSummary();
 }
 
-void SlipController::checkFieldsEnabled()
-{
-    if (view_)
-        view_->setFieldsEnabled(host_.isShowingCurrentPayments());
-}
-
 void SlipController::displayMyAccountSummary()
 {
-    if (!view_ || getRow() < 0)
+    SlipControllerView* view = slipView();
+    if (!view || getRow() < 0)
         return;
     const QString summary = objectValueForIdentifier(QStringLiteral("summaryForMyAccount")).toString();
     if (!summary.isEmpty())
-        view_->setMyAccountDetails(summary);
-}
-
-QString SlipController::defaultMyAccountsPopupTitle() const
-{
-    return localizedMiscString(QStringLiteral("myAccountsPopupDefaultTitle"));
+        view->setMyAccountDetails(summary);
 }
 
 void SlipController::setupPopup()
 {
-    myAccountNames_ = host_.activeMyAccountNames();
-    if (!view_)
+    myAccountNames_ = services_ ? services_->activeMyAccountNames() : QStringList();
+    if (SlipControllerView* view = slipView()) {
+        FillGuard guard(*this);
+        view->setMyAccountItems(defaultMyAccountsPopupTitle(), myAccountNames_);
+    }
+}
+
+QStringList SlipController::townsForPostalCode(const QString& zip)
+{
+    const PostalCodeDirectory& directory = PostalCodeDirectory::sharedPostalCodeDirectory();
+    const QStringList towns = directory.townsForPostalCode(zip, QStringLiteral("CH"));
+    return towns.isEmpty() ? directory.townsForPostalCode(zip, QStringLiteral("LI")) : towns;
+}
+
+void SlipController::fillTownChoices()
+{
+    SlipControllerView* view = slipView();
+    if (!view || identifierForTag(TagZip).isEmpty())
         return;
-    FillGuard guard(*this);
-    view_->setMyAccountItems(defaultMyAccountsPopupTitle(), myAccountNames_);
+    const QString zip = text(TagZip).trimmed();
+    cityDataSource_ = zip.isEmpty() ? QStringList() : townsForPostalCode(zip);
+    view->setTownChoices(cityDataSource_);
 }
 
 // --- Own account --------------------------------------------------------------------------------------------
 
-void SlipController::setMyAccount(int index)
+void SlipController::setMyAccount()
 {
     if (isFilling())
         return;
-    if (view_ && view_->selectedMyAccountIndex() != index)
-        view_->selectMyAccountIndex(index);
     validateField(TagMyAccountName);
     reloadData();
 }
 
 void SlipController::myAccountHasChanged()
 {
-    if (!view_ || getRow() < 0)
+    SlipControllerView* view = slipView();
+    if (!view || getRow() < 0)
         return;
-    const QString name = objectValueForIdentifier(kMyAccountName).toString();
+    const QString name = objectValueForIdentifier(QStringLiteral("myAccountName")).toString();
     const QString summary = objectValueForIdentifier(QStringLiteral("summaryForMyAccount")).toString();
     FillGuard guard(*this);
-    if (name.isEmpty())
-        view_->selectMyAccountIndex(0);
-    else {
-        const int index = int(myAccountNames_.indexOf(name));
-        view_->selectMyAccountIndex(index < 0 ? -1 : index + 2);
-    }
-    view_->setMyAccountDetails(summary);
+    view->selectMyAccountIndex(name.isEmpty() ? 0 : myAccountIndexForName(name));
+    view->setMyAccountDetails(summary);
 }
 
 void SlipController::resetMyAccountsPopup()
 {
-    if (!view_)
-        return;
-    FillGuard guard(*this);
-    view_->selectMyAccountIndex(0);
+    if (SlipControllerView* view = slipView()) {
+        FillGuard guard(*this);
+        view->selectMyAccountIndex(0);
+    }
 }
 
 bool SlipController::popupWasClicked()
 {
     if (!myAccountNames_.isEmpty())
         return false;
-    host_.openMyAccountsWindow();
+    if (services_)
+        services_->openMyAccountsWindow();
     return true;
 }
 
 // --- Editing ------------------------------------------------------------------------------------------------
 
-bool SlipController::isTagReadOnly(int tag) const
+void SlipController::refuseWithReason(int tag, const QString& reason)
 {
-    Q_UNUSED(tag);
-    return false;
+    if (!view())
+        return;
+    view()->beep();
+    if (SlipControllerView* view = slipView())
+        view->showFieldRefusal(tag, reason);
 }
 
 void SlipController::refuse(int tag, const QString& reasonKey)
 {
-    if (!view_)
-        return;
-    view_->beep();
-    view_->showFieldRefusal(identifierForTag(tag), localizedMiscString(reasonKey));
-}
-
-bool SlipController::fieldDidEndEditing(int tag, const QString& typed)
-{
-    const QString identifier = identifierForTag(tag);
-    if (!view_ || identifier.isEmpty() || isFilling())
-        return true;
-    if (const std::shared_ptr<FieldFormatter> formatter = formatterForIdentifier(identifier)) {
-        QVariant object;
-        QString description;
-        if (!formatter->getObjectValueForStringErrorDescription(&object, typed, &description)) {
-            view_->beep();
-            view_->showFieldRefusal(identifier, description);
-            return false;
-        }
-        view_->showFieldRefusal(identifier, QString());
-        const QString shown = displayText(identifier, object);
-        if (shown != typed)
-            view_->setFieldText(identifier, shown);
-    } else {
-        view_->showFieldRefusal(identifier, QString());
-    }
-    const bool mayLeave = controlTextShouldEndEditing(tag);
-    controlTextDidEndEditing(tag);
-    return mayLeave;
+    refuseWithReason(tag, localizedMiscString(reasonKey));
 }
 
 bool SlipController::controlTextShouldEndEditing(int tag)
 {
+    if (isFilling())
+        return true;
+    if (SlipControllerView* view = slipView())
+        view->showFieldRefusal(tag, QString());
     slipControllerControlTextShouldEndEditing(tag);
+    controlTextDidEndEditing(tag);
     return true;
 }
 
@@ -381,8 +310,9 @@ void SlipController::endEditingName()
 {
     const QString typed = text(TagName);
     if (!identifierForTag(TagBeneficiary).isEmpty() && isEmptyField(TagBeneficiary) && !typed.isEmpty())
-        view_->setFieldText(identifierForTag(TagBeneficiary), typed);
+        setText(TagBeneficiary, typed);
     validateField(TagBeneficiary);
+    checkFieldsColor();
     validateField(TagName);
 }
 
@@ -390,16 +320,17 @@ void SlipController::endEditingZip()
 {
     const QStringList towns = townsForPostalCode(text(TagZip).trimmed());
     cityDataSource_.clear();
-    const QString cityIdentifier = identifierForTag(TagCity);
     if (towns.isEmpty()) {
-        view_->setFieldText(cityIdentifier, QStringLiteral(""));
+        setText(TagCity, QString());
     } else {
         const QString town = text(TagCity);
         if (town.isEmpty() || !towns.contains(town))
-            view_->setFieldText(cityIdentifier, towns.first());
+            setText(TagCity, towns.first());
         cityDataSource_ = towns;
     }
-    view_->setTownChoices(cityDataSource_);
+    if (SlipControllerView* view = slipView())
+        view->setTownChoices(cityDataSource_);
+    checkFieldsColor();
     validateField(TagCity);
     validateField(TagZip);
 }
@@ -407,13 +338,13 @@ void SlipController::endEditingZip()
 void SlipController::endEditingDate()
 {
     const QString typed = text(TagDate);
-    const QString dateIdentifier = identifierForTag(TagDate);
     if (typed.isEmpty() && objectValueForIdentifier(QStringLiteral("recurrenceType")).toLongLong() != 0) {
-        view_->setFieldText(dateIdentifier, todayDottedString());
-        host_.updateRecurrenceDateForRow(getRow());
+        view()->setFieldValue(TagDate, QDateTime(QDate::currentDate(), QTime(0, 0)));
+        if (services_)
+            services_->updateRecurrenceDateForRow(getRow());
     }
     if (!identifierForTag(TagAccDate).isEmpty() && isEmptyField(TagAccDate) && !typed.isEmpty())
-        view_->setFieldText(identifierForTag(TagAccDate), typed);
+        setText(TagAccDate, typed);
     validateField(TagAccDate);
     validateField(TagDate);
 }
@@ -423,79 +354,19 @@ void SlipController::controlTextDidEndEditing(int tag)
     if ((tag == TagPostAccount || tag == TagPostAccountAlternate) && isSwapping_) {
         const QString account = refusedPostAccount_;
         isSwapping_ = false;
-        host_.swapPaymentsWithAccount(account);
+        if (services_)
+            services_->swapPaymentsWithAccount(account);
         refusedPostAccount_.clear();
     }
 }
 
 bool SlipController::postAccountWasRefused(const QString& account)
 {
-    if (getRow() < 0 || host_.paymentTypeForPostAccount(account).isEmpty())
+    if (paymentTypeForPostAccount(account).isEmpty())
         return false;
     refusedPostAccount_ = account;
     isSwapping_ = true;
     return true;
-}
-
-QVariant SlipController::committedValue(int tag) const
-{
-    const QString identifier = identifierForTag(tag);
-    const QString typed = text(tag);
-    if (typed.isEmpty())
-        return QVariant();
-    const std::shared_ptr<FieldFormatter> formatter = formatterForIdentifier(identifier);
-    if (tag == TagAmount) {
-        const std::optional<Decimal> amount = ZVNNumberFormatter::amountFromTypedString(typed);
-        return amount ? QVariant::fromValue(*amount) : QVariant();
-    }
-    if (tag == TagDate) {
-        QVariant object;
-        if (!formatter || !formatter->getObjectValueForStringErrorDescription(&object, typed, nullptr))
-            return QVariant();
-        return object.metaType().id() == QMetaType::QDateTime ? object : QVariant();
-    }
-    return typed;
-}
-
-void SlipController::validateField(int tag)
-{
-    const QString identifier = identifierForTag(tag);
-    if (!view_ || identifier.isEmpty() || getRow() < 0 || isTagReadOnly(tag) || isFilling())
-        return;
-    QVariant value;
-    if (tag == TagMyAccountName) {
-        const int index = view_->selectedMyAccountIndex();
-        if (index >= 2 && index - 2 < myAccountNames_.size())
-            value = myAccountNames_.at(index - 2);
-    } else {
-        value = committedValue(tag);
-    }
-    if (tag == TagDate && value.isValid() && host_.usesLastDateUsed())
-        host_.setLastDateUsed(value.toDateTime());
-    setObjectValueForIdentifier(value, identifier);
-}
-
-bool SlipController::checkField(int tag)
-{
-    Q_UNUSED(tag);
-    return true;
-}
-
-bool SlipController::isSelectedFieldValid()
-{
-    if (!view_)
-        return true;
-    const QString editing = view_->editingField();
-    return editing.isEmpty() ? true : checkField(tagForIdentifier(editing));
-}
-
-void SlipController::validateSelectedField()
-{
-    if (!view_)
-        return;
-    const QString editing = view_->editingField();
-    if (!editing.isEmpty())
-        validateField(tagForIdentifier(editing));
 }
 
 // --- Field checks -------------------------------------------------------------------------------------------
@@ -504,17 +375,15 @@ bool SlipController::checkAmountField(int tag)
 {
     if (isEmptyField(tag))
         return true;
-    // The same reading as the field's formatter, so that a text the field shows is never refused here.
-    const std::shared_ptr<FieldFormatter> formatter = formatterForIdentifier(identifierForTag(tag));
-    const std::shared_ptr<FieldFormatter> reader = formatter ? formatter : std::make_shared<ZVNNumberFormatter>();
+    // The field's own reading, so that a text the field shows is never refused here.
+    std::shared_ptr<FieldFormatter> reader = formatterForTag(tag);
+    if (!reader)
+        reader = std::make_shared<ZVNNumberFormatter>();
     QVariant object;
     QString description;
     if (reader->getObjectValueForStringErrorDescription(&object, text(tag), &description))
         return true;
-    if (view_) {
-        view_->beep();
-        view_->showFieldRefusal(identifierForTag(tag), description);
-    }
+    refuseWithReason(tag, description);
     return false;
 }
 
@@ -530,15 +399,16 @@ bool SlipController::checkSwissIbanOrQrIbanField(int tag)
 {
     if (isEmptyField(tag))
         return true;
+    // People type IBANs in lower case too.
     const QString account = text(tag).toUpper();
     if (!CheckSum::checkIbanCH(account)) {
         refuse(tag, QStringLiteral("slipSwissIbanOrQrIbanRefusedMessage"));
         return false;
     }
     const QString formatted = ibanFormattedString(account);
-    view_->setFieldText(identifierForTag(tag), formatted);
-    const int referenceTag = benReferenceTag();
-    if (referenceTag == 0 || isEmptyField(referenceTag))
+    setText(tag, formatted);
+    const int referenceTag = benReferenceField();
+    if (referenceTag == noTag || isEmptyField(referenceTag))
         return true;
     const QString reference = text(referenceTag);
     const bool isQrIban = CheckSum::checkQrIbanCH(formatted);
@@ -560,9 +430,11 @@ bool SlipController::checkReferenceField(int tag)
         refuse(tag, QStringLiteral("slipReferenceRefusedMessage"));
         return false;
     }
-    const int accountTag = benAccountTag();
+    const int accountTag = benAccountField();
+    if (accountTag == noTag || isEmptyField(accountTag))
+        return true;
     const QString account = text(accountTag).toUpper();
-    if (accountTag == 0 || isEmptyField(accountTag) || !CheckSum::checkIbanCH(account))
+    if (!CheckSum::checkIbanCH(account))
         return true;
     const bool isQrIban = CheckSum::checkQrIbanCH(account);
     if (isQrIban ? qr : scor)
@@ -592,36 +464,40 @@ bool SlipController::checkIbanField(int tag)
 
 void SlipController::showCalendar()
 {
-    if (!view_)
+    SlipControllerView* view = slipView();
+    if (!view)
         return;
-    QVariant object;
-    const auto formatter = formatterForIdentifier(identifierForTag(TagDate));
+    this->view()->endEditing();
     QDate date = QDate::currentDate();
+    QVariant object;
+    const std::shared_ptr<FieldFormatter> formatter = formatterForTag(TagDate);
     if (formatter && formatter->getObjectValueForStringErrorDescription(&object, text(TagDate), nullptr) &&
         object.metaType().id() == QMetaType::QDateTime)
         date = object.toDateTime().date();
-    view_->showCalendar(date);
+    view->showCalendar(date);
 }
 
 void SlipController::hideCalendar()
 {
-    if (!view_ || view_->calendarIsHidden())
+    SlipControllerView* view = slipView();
+    if (!view || view->calendarIsHidden())
         return;
-    const QDate date = view_->calendarDate();
-    view_->hideCalendar();
+    const QDate date = view->calendarDate();
+    view->hideCalendar();
     if (date.isValid())
-        view_->setFieldText(identifierForTag(TagDate), dottedDateString(QDateTime(date, QTime(0, 0))));
+        this->view()->setFieldValue(TagDate, QDateTime(date, QTime(0, 0)));
     validateField(TagDate);
-    view_->focusField(identifierForTag(TagDate));
+    this->view()->focusField(TagDate);
 }
 
 void SlipController::hideCalendarWithoutValidating()
 {
-    if (view_)
-        view_->hideCalendar();
+    if (SlipControllerView* view = slipView())
+        view->hideCalendar();
 }
 
 bool SlipController::calendarIsHidden() const
 {
-    return !view_ || view_->calendarIsHidden();
+    SlipControllerView* view = slipView();
+    return !view || view->calendarIsHidden();
 }

@@ -33,19 +33,18 @@ public:
 
 } // namespace
 
-SlipControllerQR::SlipControllerQR(SlipFormHost& host, QObject* parent) : SlipController(host, parent)
-{
-    loadFieldMaps();
-}
-
-SlipControllerQR::SlipControllerQR(SlipFormHost& host, QObject* parent, ForSubclass) : SlipController(host, parent)
+SlipControllerQR::SlipControllerQR(QObject* parent) : SlipController(parent)
 {
 }
 
-void SlipControllerQR::setQRView(SlipControllerQRView* view)
+SlipControllerQRView* SlipControllerQR::qrView() const
 {
-    qrView_ = view;
-    setView(view);
+    return dynamic_cast<SlipControllerQRView*>(view());
+}
+
+void SlipControllerQR::setIdentifiersFileName()
+{
+    setIdentifiersFileNameSuffix(QStringLiteral("QR"));
 }
 
 void SlipControllerQR::setupFormatters()
@@ -64,7 +63,8 @@ bool SlipControllerQR::isTagReadOnly(int tag) const
 
 void SlipControllerQR::showQrImage()
 {
-    if (!qrView_)
+    SlipControllerQRView* view = qrView();
+    if (!view)
         return;
     QImage image;
     const QVariant stored = objectValueForIdentifier(QStringLiteral("qrCode"));
@@ -72,15 +72,16 @@ void SlipControllerQR::showQrImage()
         image = stored.value<QImage>();
     else if (stored.metaType().id() == QMetaType::QString)
         image.loadFromData(QByteArray::fromBase64(stored.toString().toLatin1()), "PNG");
-    qrView_->setQrImage(image.isNull() ? PaymentQR::placeHolderQR() : image);
+    view->setQrImage(image.isNull() ? PaymentQR::placeHolderQR() : image);
 }
 
 void SlipControllerQR::showQrBillTexts()
 {
-    if (!qrView_)
+    SlipControllerQRView* view = qrView();
+    if (!view)
         return;
-    // The texts are composed on a copy: composing fills display caches that must not be written into the
-    // payment only because it is shown.
+    // Composed on a copy: composing fills display caches, and a payment is never written only because it
+    // is shown.
     const std::shared_ptr<PaymentQR> copy = Entry::create<PaymentQR>();
     const AttributeTable& table = PaymentQR::classAttributeTable();
     for (const QString& name : table.allNames()) {
@@ -91,19 +92,18 @@ void SlipControllerQR::showQrBillTexts()
         if (value.isValid())
             copy->setValueForKey(name, value);
     }
-    qrView_->setQrBillTexts(copy->attributedBeneficiaryIbanRefAndFinalBeneficiary(),
-                            copy->attributedDebtorAndInfos(), copy->attributedDateDue());
+    view->setQrBillTexts(copy->attributedBeneficiaryIbanRefAndFinalBeneficiary(), copy->attributedDebtorAndInfos(),
+                         copy->attributedDateDue());
 }
 
 void SlipControllerQR::updateFields()
 {
-    if (!qrView_ || getRow() < 0)
+    if (!view() || getRow() < 0)
         return;
     FillGuard guard(*this);
-    qrView_->clearAllFields();
+    clearAllFields();
     bool texts = false;
-    for (const QString& identifier : identifiersInTagOrder()) {
-        const int tag = tagForIdentifier(identifier);
+    for (int tag : fieldMaps().tags()) {
         if (tag >= TagBenNameAccRef && tag <= TagDateDue) {
             texts = true;
             continue;
@@ -112,9 +112,11 @@ void SlipControllerQR::updateFields()
             showQrImage();
             continue;
         }
-        pseudoSetterWithIdentifier(identifier, objectValueForIdentifier(identifier));
+        const QString identifier = identifierForTag(tag);
+        pseudoSetterWithIdentifierAndValue(identifier, objectValueForIdentifier(identifier));
     }
     if (texts)
         showQrBillTexts();
+    checkFieldsColor();
     checkFieldsEnabled();
 }

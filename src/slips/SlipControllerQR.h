@@ -11,7 +11,7 @@
 class QRBillText;
 
 // The form's widgets: the common ones plus the bill's composed texts and its code.
-class SlipControllerQRView : public SlipFormView
+class SlipControllerQRView : public SlipControllerView
 {
 public:
     virtual void setQrBillTexts(const QRBillText& beneficiaryIbanRefAndFinalBeneficiary,
@@ -24,8 +24,8 @@ class SlipControllerQR : public SlipController
     Q_OBJECT
 public:
     enum QRTag {
-        TagCurrency = 40,
-        TagBenCommunications = 41,
+        TagBenCommunications = 40,
+        TagCurrency = 125,
         TagBenNameAccRef = 200,
         TagAdditionalInformations = 201,
         TagDateDue = 202,
@@ -34,25 +34,20 @@ public:
     // The largest amount a QR-bill carries.
     static QString maximumQRBillAmount() { return QStringLiteral("999999999.99"); }
 
-    explicit SlipControllerQR(SlipFormHost& host, QObject* parent = nullptr);
+    explicit SlipControllerQR(QObject* parent = nullptr);
 
-    void setQRView(SlipControllerQRView* view);
-    SlipControllerQRView* qrView() const { return qrView_; }
+    SlipControllerQRView* qrView() const;
 
-    QString formKey() const override { return QStringLiteral("QR"); }
+    void setIdentifiersFileName() override;
+    QString nibName() const override { return QStringLiteral("SlipQR"); }
+    QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinQR"); }
+    QString defaultTextTableSuffix() const override { return QStringLiteral("QR"); }
     void updateFields() override;
     bool isTagReadOnly(int tag) const override;
 
 protected:
-    // For the hand-entered form, whose key differs.
-    struct ForSubclass {};
-    SlipControllerQR(SlipFormHost& host, QObject* parent, ForSubclass);
-
     void setupFormatters() override;
     void showQrImage();
     // The bill's three composed texts, from a copy of the payment's fields read through the data source.
     void showQrBillTexts();
-
-private:
-    SlipControllerQRView* qrView_ = nullptr;
 };

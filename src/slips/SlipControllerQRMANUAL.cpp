@@ -16,10 +16,13 @@ int slipControllerQRMANUALReferenceType(const QString& account)
 
 } // namespace
 
-SlipControllerQRMANUAL::SlipControllerQRMANUAL(SlipFormHost& host, QObject* parent)
-    : SlipControllerQR(host, parent, ForSubclass{})
+SlipControllerQRMANUAL::SlipControllerQRMANUAL(QObject* parent) : SlipControllerQR(parent)
 {
-    loadFieldMaps();
+}
+
+void SlipControllerQRMANUAL::setIdentifiersFileName()
+{
+    setIdentifiersFileNameSuffix(QStringLiteral("QRMANUAL"));
 }
 
 void SlipControllerQRMANUAL::setupFormatters()
@@ -52,16 +55,16 @@ bool SlipControllerQRMANUAL::checkField(int tag)
 
 void SlipControllerQRMANUAL::updateFields()
 {
-    if (!qrView() || getRow() < 0)
+    if (!view() || getRow() < 0)
         return;
     FillGuard guard(*this);
-    qrView()->clearAllFields();
-    for (const QString& identifier : identifiersInTagOrder()) {
-        const int tag = tagForIdentifier(identifier);
+    clearAllFields();
+    for (int tag : fieldMaps().tags()) {
         if (tag == TagQrCode) {
             showQrImage();
             continue;
         }
+        const QString identifier = identifierForTag(tag);
         QVariant value = objectValueForIdentifier(identifier);
         const bool empty = value.toString().isEmpty();
         if (tag == TagBenReference && empty)
@@ -71,33 +74,46 @@ void SlipControllerQRMANUAL::updateFields()
             if (value.toString().isEmpty())
                 value = objectValueForIdentifier(QStringLiteral("benIbanQr"));
         }
-        pseudoSetterWithIdentifier(identifier, value);
+        pseudoSetterWithIdentifierAndValue(identifier, value);
     }
     fillTownChoices();
+    checkFieldsColor();
     checkFieldsEnabled();
 }
 
-void SlipControllerQRMANUAL::validateField(int tag)
+QVariant SlipControllerQRMANUAL::valueToCommitForField(int tag, const QString& identifier)
 {
-    const QString identifier = identifierForTag(tag);
-    if (!view() || identifier.isEmpty() || getRow() < 0 || isFilling())
-        return;
-    if (tag == TagMyAccountName || tag == TagDate || tag == TagAmount) {
-        SlipController::validateField(tag);
-        return;
-    }
+    if (tag == TagMyAccountName || tag == TagDate || tag == TagAmount)
+        return SlipControllerQR::valueToCommitForField(tag, identifier);
+    // The currency pop-up's title, any other control's text; none for its default title or "".
     const QString typed = text(tag);
-    const QVariant value = typed.isEmpty() ? QVariant() : QVariant(typed);
+    return typed.isEmpty() ? QVariant() : QVariant(typed);
+}
+
+bool SlipControllerQRMANUAL::validateField(int tag)
+{
+    if (isFilling() || !view() || getRow() < 0)
+        return false;
+    const QString identifier = identifierForTag(tag);
+    if (identifier.isEmpty())
+        return false;
+    const QVariant value = valueToCommitForField(tag, identifier);
     if (tag == TagBenAccount)
-        setObjectValueForIdentifier(value, CheckSum::checkQrIbanCH(typed) ? QStringLiteral("benIbanQr")
-                                                                           : QStringLiteral("benIban"));
+        setObjectValueForIdentifier(value, CheckSum::checkQrIbanCH(value.toString()) ? QStringLiteral("benIbanQr")
+                                                                                     : QStringLiteral("benIban"));
     if (tag == TagBenReference)
         setObjectValueForIdentifier(value, QStringLiteral("benReferenceQr"));
-    setObjectValueForIdentifier(value, identifier);
+    const bool written = setObjectValueForIdentifier(value, identifier);
+    checkFieldsColor();
+    return written;
 }
 
 bool SlipControllerQRMANUAL::controlTextShouldEndEditing(int tag)
 {
+    if (isFilling())
+        return true;
+    if (SlipControllerView* view = slipView())
+        view->showFieldRefusal(tag, QString());
     if (isEmptyField(tag)) {
         // An emptied field clears the payment's value, so that an old account, reference or amount is not
         // exported with it.
@@ -144,7 +160,7 @@ void SlipControllerQRMANUAL::endEditingAccount()
     }
     const QString formatted = ibanFormattedString(account);
     if (formatted != text(TagBenAccount)) {
-        view()->setFieldText(identifierForTag(TagBenAccount), formatted);
+        setText(TagBenAccount, formatted);
         validateField(TagBenAccount);
     }
     if (isEmptyField(TagBenReference))
@@ -165,10 +181,9 @@ void SlipControllerQRMANUAL::raiseInvalidIbanSheet()
         refuse(TagBenAccount, QStringLiteral("slipSwissIbanOrQrIbanRefusedMessage"));
         return;
     }
-    host().setMainWindowEnabled(false);
+    setMainWindowEnabled(false);
     corrections_->raiseInvalidIbanCHSheet(account, [this](int returnCode, const QString& corrected) {
-        const QString identifier = identifierForTag(TagBenAccount);
-        view()->setFieldText(identifier, returnCode == 1 && !corrected.isEmpty() ? corrected : QStringLiteral(""));
+        setText(TagBenAccount, returnCode == 1 ? corrected : QString());
         correctIbanCH();
     });
 }
@@ -182,10 +197,9 @@ void SlipControllerQRMANUAL::raiseInvalidReferenceSheetForFieldValueIsQrIban(int
                                                 : QStringLiteral("slipReferenceRefusedMessage"));
         return;
     }
-    host().setMainWindowEnabled(false);
+    setMainWindowEnabled(false);
     corrections_->raiseInvalidQRReferenceSheet(ibanType, reference, [this](int returnCode, const QString& corrected) {
-        const QString identifier = identifierForTag(TagBenReference);
-        view()->setFieldText(identifier, returnCode == 1 && !corrected.isEmpty() ? corrected : QStringLiteral(""));
+        setText(TagBenReference, returnCode == 1 ? corrected : QString());
         correctRef();
     });
 }
@@ -197,14 +211,14 @@ void SlipControllerQRMANUAL::raiseInvalidReferenceAndIbanSheet()
         refuse(TagBenAccount, QStringLiteral("slipSwissIbanOrQrIbanRefusedMessage"));
         return;
     }
-    host().setMainWindowEnabled(false);
+    setMainWindowEnabled(false);
     corrections_->raiseQRReferenceAndIbanSheet(
         reference, [this](int returnCode, const QString& iban, const QString& corrected) {
             if (returnCode == 1 && !corrected.isEmpty()) {
-                view()->setFieldText(identifierForTag(TagBenAccount), iban);
-                view()->setFieldText(identifierForTag(TagBenReference), corrected);
+                setText(TagBenAccount, iban);
+                setText(TagBenReference, corrected);
             } else {
-                view()->setFieldText(identifierForTag(TagBenReference), QStringLiteral(""));
+                setText(TagBenReference, QString());
             }
             correctRef();
         });
@@ -212,15 +226,15 @@ void SlipControllerQRMANUAL::raiseInvalidReferenceAndIbanSheet()
 
 void SlipControllerQRMANUAL::correctIbanCH()
 {
-    view()->focusField(identifierForTag(TagBenAccount));
-    host().setMainWindowEnabled(true);
+    view()->focusField(TagBenAccount);
+    setMainWindowEnabled(true);
     validateField(TagBenAccount);
 }
 
 void SlipControllerQRMANUAL::correctRef()
 {
-    view()->focusField(identifierForTag(TagBenReference));
-    host().setMainWindowEnabled(true);
+    view()->focusField(TagBenReference);
+    setMainWindowEnabled(true);
     validateField(TagBenAccount);
     validateField(TagBenReference);
 }

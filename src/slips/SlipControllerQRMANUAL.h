@@ -34,23 +34,27 @@ public:
     enum QRMANUALTag {
         TagBenAccount = 11,
         TagBenReference = 22,
-        TagBenStreet = 42,
-        TagBenStreetNumber = 43,
+        TagBenStreet = 41,
+        TagBenStreetNumber = 42,
     };
 
-    explicit SlipControllerQRMANUAL(SlipFormHost& host, QObject* parent = nullptr);
+    explicit SlipControllerQRMANUAL(QObject* parent = nullptr);
 
     // The sheets; without them a mismatch is only shown beside the field.
     void setCorrections(SlipControllerQRMANUALCorrections* corrections) { corrections_ = corrections; }
 
-    QString formKey() const override { return QStringLiteral("QRMANUAL"); }
+    void setIdentifiersFileName() override;
+    QString nibName() const override { return QStringLiteral("SlipQRMANUAL"); }
+    QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinQRMANUAL"); }
+    QString defaultTextTableSuffix() const override { return QStringLiteral("QRMANUAL"); }
     void updateFields() override;
     bool isTagReadOnly(int tag) const override;
     bool checkField(int tag) override;
     bool controlTextShouldEndEditing(int tag) override;
-    void validateField(int tag) override;
-    int benAccountTag() const override { return TagBenAccount; }
-    int benReferenceTag() const override { return TagBenReference; }
+    QVariant valueToCommitForField(int tag, const QString& identifier) override;
+    bool validateField(int tag) override;
+    int benAccountField() const override { return TagBenAccount; }
+    int benReferenceField() const override { return TagBenReference; }
 
     // The currency pop-up's action.
     void validateCurrency() { validateField(TagCurrency); }
