@@ -11,6 +11,7 @@
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "platform/NotificationCenter.h"
@@ -197,12 +198,13 @@ void ZVNWindowController::buildWindow()
 
     auto* benDrawer = windowControllerPanePlaceholder("benDrawer", nullptr);
     currentPaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Current, *this, nullptr);
-    auto* currentPage =
-        buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer, currentPaymentsVC_);
+    slipContainerView_ = new ZVNSlipContainerView(*this);
+    auto* currentPage = buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,
+                                      slipContainerView_->wrapList(ZVNSlipContainer::List::Current, currentPaymentsVC_));
     auto* archiveDrawer = windowControllerPanePlaceholder("archiveDrawer", nullptr);
     donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
-    auto* donePage =
-        buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer, donePaymentsVC_);
+    auto* donePage = buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer,
+                                   slipContainerView_->wrapList(ZVNSlipContainer::List::Archived, donePaymentsVC_));
     auto* abstractsDrawer = windowControllerPanePlaceholder("abstractsDrawer", nullptr);
     myAccsAbstractsVC_ = windowControllerPanePlaceholder("myAccsAbstractsView", nullptr);
     auto* abstractsPage = buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer,
@@ -236,6 +238,7 @@ void ZVNWindowController::buildWindow()
     segmentedControl_->selectTag(ZVNTabViewController5::currentPaymentsTag);
     showPage(ZVNTabViewController5::currentPaymentsIdentifier());
     tabsController_->awakeFromNib();
+    slipContainerView_->followTabs();
     // The window opens with the keyboard in the payments list.
     currentPaymentsVC_->setFocus();
 }

@@ -28,6 +28,8 @@ class ZVNAppsPreferences;
 class ZVNDocument;
 class ZVNMainSplitViewController;
 class ZVNSegmentedControlView;
+class ZVNSlipContainer;
+class ZVNSlipContainerView;
 class ZVNWindow;
 
 class ZVNWindowController : public QObject, public ZVNTabViewHost
@@ -74,6 +76,8 @@ public:
     QWidget* donePaymentsVC() const { return donePaymentsVC_; }
     QWidget* myAccsAbstractsVC() const { return myAccsAbstractsVC_; }
     QWidget* eDocumentsVC() const { return eDocumentsVC_; }
+    // The slip boxes under the payments lists and the container that fills them.
+    ZVNSlipContainerView& slipContainerView() const { return *slipContainerView_; }
     // The page of a tab (the five identifiers), null for any other.
     QWidget* pageForIdentifier(const QString& identifier) const;
     // The list of a data tab; any other identifier is reported and gives null.
@@ -227,6 +231,7 @@ private:
     QWidget* donePaymentsVC_ = nullptr;
     QWidget* myAccsAbstractsVC_ = nullptr;
     QWidget* eDocumentsVC_ = nullptr;
+    ZVNSlipContainerView* slipContainerView_ = nullptr;
     QList<QAction*> tabActions_;
     QMap<QString, QIcon> icons_;
     QVariantMap sortDescriptor_;

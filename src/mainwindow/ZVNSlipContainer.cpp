@@ -1,0 +1,180 @@
+#include "mainwindow/ZVNSlipContainer.h"
+
+#include "foundation/ZVNErrorsReporting.h"
+#include "model/Payment.h"
+#include "slips/AbstractSC.h"
+#include "slips/SlipControllerFactory.h"
+#include "slips/ZVNSlipListSelection.h"
+
+ZVNSlipContainer::ZVNSlipContainer(QObject* parent) : QObject(parent) {}
+
+ZVNSlipContainer::~ZVNSlipContainer() = default;
+
+void ZVNSlipContainer::wire(AbstractSC& controller) const
+{
+    controller.setCurrentPaymentsDataSource(current_.dataSource, current_.selection);
+    controller.setDonePaymentsDataSource(archived_.dataSource, archived_.selection);
+    controller.setHost(const_cast<ZVNSlipContainer*>(this));
+}
+
+void ZVNSlipContainer::setList(List list, ZVNSlipDataSource* dataSource, const ZVNSlipListSelection* selection)
+{
+    ListWiring& wiring = list == List::Current ? current_ : archived_;
+    wiring.dataSource = dataSource;
+    wiring.selection = selection;
+    for (auto& [key, controller] : controllers_)
+        wire(*controller);
+}
+
+void ZVNSlipContainer::setBox(List list, ZVNSlipBox* box)
+{
+    (list == List::Current ? current_ : archived_).box = box;
+}
+
+AbstractSC* ZVNSlipContainer::createControllerForSlip(const QString& slipKey)
+{
+    if (AbstractSC* known = controllerForIdentifier(slipKey))
+        return known;
+    std::unique_ptr<AbstractSC> controller = SlipControllerFactory::createControllerForSlip(slipKey);
+    if (!controller) {
+        if (keysReported_.insert(slipKey).second)
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("no controller for %1").arg(slipKey), "-[AllSlipsController createControllerForSlip:]");
+        return nullptr;
+    }
+    wire(*controller);
+    AbstractSC* made = controller.get();
+    controllers_.emplace(slipKey, std::move(controller));
+    return made;
+}
+
+AbstractSC* ZVNSlipContainer::controllerForIdentifier(const QString& slipKey) const
+{
+    const auto found = controllers_.find(slipKey);
+    return found == controllers_.end() ? nullptr : found->second.get();
+}
+
+bool ZVNSlipContainer::isCurrentPaymentsTabSelected() const
+{
+    return !environment_.isCurrentPaymentsTabSelected || environment_.isCurrentPaymentsTabSelected();
+}
+
+ZVNSlipBox* ZVNSlipContainer::box() const
+{
+    return isCurrentPaymentsTabSelected() ? current_.box : archived_.box;
+}
+
+QString ZVNSlipContainer::slipKeyForPayment(const Payment& payment)
+{
+    const QString className = payment.className();
+    return className.startsWith(QLatin1String("Payment")) ? className.mid(7) : className;
+}
+
+QString ZVNSlipContainer::slipForClickInCurrentPayments() const
+{
+    const ZVNSlipListSelection* selection = current_.selection;
+    if (!selection)
+        return noSelectionKey();
+    const int row = selection->selectedRowIndex();
+    if (row == ZVNSlipListSelection::severalSelected)
+        return multiSelectionKey();
+    if (row < 0)
+        return noSelectionKey();
+    if (row >= selection->numberOfPayments())
+        return QString();
+    const std::shared_ptr<Payment> payment = selection->paymentAtRow(row);
+    if (!payment)
+        return QString();
+    if (!payment->matchedBeneficiaries().isEmpty())
+        return QStringLiteral("OpticalEBILL");
+    return slipKeyForPayment(*payment);
+}
+
+QString ZVNSlipContainer::slipForClickInArchivedPayments() const
+{
+    const ZVNSlipListSelection* selection = archived_.selection;
+    if (!selection)
+        return noSelectionKey();
+    const int row = selection->selectedRowIndex();
+    // The archive graphs take this place once they are built.
+    if (row == ZVNSlipListSelection::severalSelected)
+        return multiSelectionKey();
+    if (row < 0)
+        return noSelectionKey();
+    if (row >= selection->numberOfPayments())
+        return QString();
+    const std::shared_ptr<Payment> payment = selection->paymentAtRow(row);
+    return payment ? slipKeyForPayment(*payment) : QString();
+}
+
+void ZVNSlipContainer::handleClicksInTableView(List list)
+{
+    const bool currentTab = isCurrentPaymentsTabSelected();
+    QString key;
+    bool enabled = false;
+    if (list == List::Current && currentTab) {
+        key = slipForClickInCurrentPayments();
+        enabled = true;
+    } else if (list == List::Archived && !currentTab) {
+        key = slipForClickInArchivedPayments();
+    } else {
+        return;
+    }
+    if (key.isNull())
+        return;
+    if (currentController_)
+        currentController_->setAllFieldsEnabled(enabled);
+    swapView(key);
+}
+
+void ZVNSlipContainer::swapView(const QString& slipKey)
+{
+    AbstractSC* controller = createControllerForSlip(slipKey);
+    QString shownKey = slipKey;
+    if (!controller) {
+        // A kind without form or map: the no-selection slip rather than the previous payment's form.
+        controller = createControllerForSlip(noSelectionKey());
+        shownKey = noSelectionKey();
+    }
+    currentController_ = controller;
+    currentKey_ = controller ? shownKey : QString();
+    if (!controller)
+        return;
+    if (ZVNSlipBox* target = box())
+        controller->showInBox(*target);
+    controller->updateFields();
+    if (environment_.setSlipTitle)
+        environment_.setSlipTitle(isCurrentPaymentsTabSelected() ? List::Current : List::Archived,
+                                  controller->slipSummaryTitle());
+    controller->clearCache();
+    emit slipShown(shownKey);
+}
+
+bool ZVNSlipContainer::isSelectedFieldValid() const
+{
+    return !currentController_ || currentController_->isSelectedFieldValid();
+}
+
+void ZVNSlipContainer::validateSelectedField()
+{
+    if (currentController_)
+        currentController_->validateSelectedField();
+}
+
+void ZVNSlipContainer::setMainWindowEnabled(bool enabled)
+{
+    if (environment_.setMainWindowEnabled)
+        environment_.setMainWindowEnabled(enabled);
+}
+
+void ZVNSlipContainer::dateWasCommitted(const QDateTime& date)
+{
+    if (environment_.dateWasCommitted)
+        environment_.dateWasCommitted(date);
+}
+
+void ZVNSlipContainer::raiseSimpleAlert(const QString& title, const QString& message)
+{
+    if (environment_.raiseAlert)
+        environment_.raiseAlert(title, message);
+}

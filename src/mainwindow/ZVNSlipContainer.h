@@ -1,0 +1,113 @@
+// The slip container of the main window (the specification's AllSlipsController): decides which slip
+// form shows the selection of the current or archived payments list, creates each form's controller once
+// per slip key and keeps it, hands it both lists' data sources and selections, and shows it in the slip
+// box of the tab shown. It forwards the field checks of the form shown (isSelectedFieldValid,
+// validateSelectedField) to the lists and commands that ask before the selection moves.
+//
+// Slip keys: a payment's class name without "Payment" ("QR", "CC", ...); "OpticalEBILL" for a current
+// payment with matched beneficiaries; "NOSEL" with nothing selected and "MULTISEL" with several. A key
+// without form of its own shows the generic form over its field map, and a key without map the
+// no-selection slip (reported once to the error log).
+//
+// Owned by the main window's controller; the boxes, lists and data sources are not owned and must outlive
+// it or be unset. Main thread only.
+#pragma once
+
+#include "slips/ZVNSlipHost.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+class AbstractSC;
+class ZVNSlipBox;
+class ZVNSlipDataSource;
+class ZVNSlipListSelection;
+
+class ZVNSlipContainer : public QObject, public ZVNSlipHost
+{
+    Q_OBJECT
+
+public:
+    enum class List { Current, Archived };
+
+    static QString noSelectionKey() { return QStringLiteral("NOSEL"); }
+    static QString multiSelectionKey() { return QStringLiteral("MULTISEL"); }
+    static QSize defaultFrame() { return QSize(777, 280); }
+
+    explicit ZVNSlipContainer(QObject* parent = nullptr);
+    ~ZVNSlipContainer() override;
+
+    // --- Wiring --------------------------------------------------------------------------------------------
+    void setList(List list, ZVNSlipDataSource* dataSource, const ZVNSlipListSelection* selection);
+    void setBox(List list, ZVNSlipBox* box);
+    // Which tab the window shows (current payments unless told); the main window's enabling; the last
+    // date used; alerts; the title field of the slip shown.
+    struct Environment
+    {
+        std::function<bool()> isCurrentPaymentsTabSelected;
+        std::function<void(bool)> setMainWindowEnabled;
+        std::function<void(const QDateTime&)> dateWasCommitted;
+        std::function<void(const QString&, const QString&)> raiseAlert;
+        std::function<void(List, const QString&)> setSlipTitle;
+    };
+    void setEnvironment(Environment environment) { environment_ = std::move(environment); }
+
+    // --- Controllers ---------------------------------------------------------------------------------------
+    // Creates and keeps the controller of the key; null (and an error-log entry) for a key without form.
+    AbstractSC* createControllerForSlip(const QString& slipKey);
+    AbstractSC* controllerForIdentifier(const QString& slipKey) const;
+    AbstractSC* currentController() const { return currentController_; }
+    QString currentSlipKey() const { return currentKey_; }
+
+    // --- Selection -----------------------------------------------------------------------------------------
+    bool isCurrentPaymentsTabViewSelected() const { return isCurrentPaymentsTabSelected(); }
+    // The box of the tab shown.
+    ZVNSlipBox* box() const;
+    QString slipForClickInCurrentPayments() const;
+    QString slipForClickInArchivedPayments() const;
+    // The selection of a list changed: shows the form of its selection when that list's tab is shown.
+    void handleClicksInTableView(List list);
+    // Shows the form of the key (created on first need) in the box of the tab shown.
+    void swapView(const QString& slipKey);
+
+    // --- Field checks --------------------------------------------------------------------------------------
+    // The shown form's answer; with no form shown, as if valid (a drop or bill import is never refused
+    // for want of a form).
+    bool isSelectedFieldValid() const;
+    void validateSelectedField();
+
+    // ZVNSlipHost
+    bool isCurrentPaymentsTabSelected() const override;
+    void setMainWindowEnabled(bool enabled) override;
+    void dateWasCommitted(const QDateTime& date) override;
+    void raiseSimpleAlert(const QString& title, const QString& message) override;
+
+signals:
+    // A form was shown for the key (after its fields were filled).
+    void slipShown(const QString& slipKey);
+
+private:
+    struct ListWiring
+    {
+        ZVNSlipDataSource* dataSource = nullptr;
+        const ZVNSlipListSelection* selection = nullptr;
+        ZVNSlipBox* box = nullptr;
+    };
+    void wire(AbstractSC& controller) const;
+    static QString slipKeyForPayment(const class Payment& payment);
+
+    ListWiring current_;
+    ListWiring archived_;
+    Environment environment_;
+    std::map<QString, std::unique_ptr<AbstractSC>> controllers_;
+    std::set<QString> keysReported_;
+    AbstractSC* currentController_ = nullptr;
+    QString currentKey_;
+};
+
+using AllSlipsController = ZVNSlipContainer;

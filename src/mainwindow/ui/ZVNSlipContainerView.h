@@ -1,0 +1,51 @@
+// The slip boxes of the main window: under the current and the archived payments list each, a box that
+// shows the form of the list's selection (ZVNSlipContainer decides which). Made by the window controller
+// while it builds the window: wrapList() puts a list and its box in a vertical splitter; the lists'
+// selection changes, reloads and tab switches show the form again.
+//
+// The lists' data sources: a payments list model that answers ZVNSlipDataSource is used as it is; until it
+// does, a reader that reads fields by name and refuses every write stands in (a form then shows the
+// payment and writes nothing).
+#pragma once
+
+#include "mainwindow/ZVNSlipContainer.h"
+
+#include <QObject>
+#include <memory>
+
+class PaymentsTableView;
+class QWidget;
+class ZVNSlipBoxWidget;
+class ZVNSlipDataSource;
+class ZVNSlipListSelection;
+class ZVNWindowController;
+
+class ZVNSlipContainerView : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ZVNSlipContainerView(ZVNWindowController& controller);
+    ~ZVNSlipContainerView() override;
+
+    ZVNSlipContainer& container() const { return *container_; }
+    ZVNSlipBoxWidget* box(ZVNSlipContainer::List list) const;
+
+    // A vertical splitter holding the list view (a PaymentsTableView) above its slip box; the list keeps
+    // its own object. Call once per list.
+    QWidget* wrapList(ZVNSlipContainer::List list, QWidget* listView);
+    // Once the window's tabs exist: the boxes follow the tab shown (until then the current payments').
+    void followTabs();
+    // Shows the form of the selection of the tab shown.
+    void refresh();
+
+private:
+    struct ListParts;
+    ListParts& parts(ZVNSlipContainer::List list) const;
+
+    ZVNWindowController& controller_;
+    ZVNSlipContainer* container_;
+    std::unique_ptr<ListParts> current_;
+    std::unique_ptr<ListParts> archived_;
+    bool followsTabs_ = false;
+};
