@@ -291,6 +291,9 @@ bool SlipController::controlTextShouldEndEditing(int tag)
 void SlipController::slipControllerControlTextShouldEndEditing(int tag)
 {
     switch (tag) {
+    case TagMyAccountName:
+        setMyAccount();
+        break;
     case TagName:
         endEditingName();
         break;

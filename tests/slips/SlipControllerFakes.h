@@ -1,13 +1,17 @@
-// Stand-ins around a slip form's logic: a data source over one real payment that records every write, a
-// host with one selected row, a view that keeps texts by identifier, and correction sheets that answer
-// what the test tells them.
+// Stand-ins around the common and QR-bill forms' logic: a list over one real payment that records every
+// write, a host and services that record what the form asked, a view that keeps each field's text and
+// shows and reads values through the form's own formatters, as the real text fields do, and correction
+// sheets that answer what the test tells them.
 #pragma once
 
 #include "model/QRBillDisplayTexts.h"
 #include "model/kinds/PaymentQRMANUAL.h"
-#include "rules/CheckSum.h"
+#include "rules/FieldFormatter.h"
 #include "slips/SlipControllerQRMANUAL.h"
 #include "slips/ZVNSlipDataSource.h"
+#include "slips/ZVNSlipFormView.h"
+#include "slips/ZVNSlipHost.h"
+#include "slips/ZVNSlipListSelection.h"
 
 #include <QDate>
 #include <QHash>
@@ -19,10 +23,10 @@
 
 namespace slipfakes {
 
-class FakeDataSource : public ZVNSlipDataSource
+class OnePaymentList : public ZVNSlipDataSource, public ZVNSlipListSelection
 {
 public:
-    explicit FakeDataSource(std::shared_ptr<Payment> payment) : payment(std::move(payment)) {}
+    explicit OnePaymentList(std::shared_ptr<Payment> payment) : payment(std::move(payment)) {}
 
     QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier, int row) const override
     {
@@ -40,7 +44,10 @@ public:
             return false;
         return payment->setValueForKey(identifier, value);
     }
-    // The identifiers written, in order.
+    int selectedRowIndex() const override { return row; }
+    int numberOfPayments() const override { return 1; }
+    std::shared_ptr<Payment> paymentAtRow(int r) const override { return r == 0 ? payment : nullptr; }
+
     QStringList writtenIdentifiers() const
     {
         QStringList identifiers;
@@ -50,79 +57,98 @@ public:
     }
 
     std::shared_ptr<Payment> payment;
+    int row = 0;
     QHash<QString, QVariant> overrides;
     QList<QPair<QString, QVariant>> writes;
 };
 
-class FakeHost : public SlipFormHost
+class RecordingHost : public ZVNSlipHost, public SlipControllerServices
 {
 public:
-    ZVNSlipDataSource* currentDatasource() const override { return source; }
-    int selectedRow() const override { return row; }
-    bool isShowingCurrentPayments() const override { return current; }
+    bool isCurrentPaymentsTabSelected() const override { return current; }
+    void setMainWindowEnabled(bool enabled) override { mainWindowEnabled = enabled; }
     QStringList activeMyAccountNames() const override { return accounts; }
     void openMyAccountsWindow() override { ++accountsWindowOpenings; }
-    void setMainWindowEnabled(bool enabled) override { mainWindowEnabled = enabled; }
     void updateRecurrenceDateForRow(int) override { ++recurrenceUpdates; }
-    // The kinds a post account asks for, tested in the base's order.
-    QString paymentTypeForPostAccount(const QString& account) const override
-    {
-        if (CheckSum::checkPAWithoutRef(account))
-            return QStringLiteral("PaymentVP");
-        if (CheckSum::checkPAWithRef(account))
-            return QStringLiteral("PaymentBP");
-        if (CheckSum::checkPAWithEuroRef(account))
-            return QStringLiteral("PaymentEUROREF");
-        return QString();
-    }
     void swapPaymentsWithAccount(const QString& account) override { swaps << account; }
 
-    ZVNSlipDataSource* source = nullptr;
-    int row = 0;
     bool current = true;
+    bool mainWindowEnabled = true;
     QStringList accounts;
     int accountsWindowOpenings = 0;
-    bool mainWindowEnabled = true;
     int recurrenceUpdates = 0;
     QStringList swaps;
 };
 
-class FakeView : public SlipControllerQRView
+class TextView : public ZVNSlipFormView, public SlipControllerQRView
 {
 public:
-    QString fieldText(const QString& identifier) const override { return texts.value(identifier); }
-    void setFieldText(const QString& identifier, const QString& text) override
+    explicit TextView(SlipController& form) : form(form) {}
+
+    // ZVNSlipFormView
+    QList<int> fieldTags() const override { return form.fieldMaps().tags(); }
+    void setFieldValue(int tag, const QVariant& value) override
     {
-        texts.insert(identifier, text);
-        if (onSetText)
-            onSetText(identifier, text);
+        QString shown;
+        if (const std::shared_ptr<FieldFormatter> formatter = form.formatterForTag(tag))
+            shown = value.isValid() ? formatter->stringForObjectValue(value) : QString();
+        else
+            shown = value.toString();
+        if (const std::shared_ptr<FieldFormatter> formatter = form.formatterForTag(tag))
+            if (shown == formatter->defaultTitle())
+                shown.clear();
+        texts.insert(tag, shown);
+        if (onSetValue)
+            onSetValue(tag);
     }
-    void clearAllFields() override
+    QVariant fieldValue(int tag) const override
     {
-        texts.clear();
-        refusals.clear();
-        myAccountIndex = 0;
+        const QString text = texts.value(tag);
+        if (text.isEmpty())
+            return QVariant();
+        if (const std::shared_ptr<FieldFormatter> formatter = form.formatterForTag(tag)) {
+            QVariant object;
+            return formatter->getObjectValueForStringErrorDescription(&object, text, nullptr) ? object : QVariant();
+        }
+        return text;
+    }
+    QString fieldText(int tag) const override { return texts.value(tag); }
+    int selectedIndex(int tag) const override { return tag == SlipController::TagMyAccountName ? myAccountIndex : -1; }
+    QString defaultTitle(int) const override { return QStringLiteral(""); }
+    void clearField(int tag) override
+    {
+        texts.remove(tag);
+        refusals.remove(tag);
+        if (tag == SlipController::TagMyAccountName)
+            myAccountIndex = 0;
         ++clearings;
     }
-    void setFieldsEnabled(bool enabled) override { fieldsEnabled = enabled; }
-    void showFieldRefusal(const QString& identifier, const QString& reason) override
-    {
-        if (reason.isEmpty())
-            refusals.remove(identifier);
-        else
-            refusals.insert(identifier, reason);
-    }
+    void setAllFieldsEnabled(bool enabled) override { fieldsEnabled = enabled; }
+    void setCorrectColors() override {}
+    int editingFieldTag() const override { return editing; }
+    void endEditing() override { editing = noTag; }
+    void focusField(int tag) override { focused = tag; }
     void beep() override { ++beeps; }
-    QString editingField() const override { return editing; }
-    void focusField(const QString& identifier) override { focused = identifier; }
+
+    // SlipControllerView
     void setTownChoices(const QStringList& choices) override { towns = choices; }
     void setMyAccountItems(const QString& defaultTitle, const QStringList& names) override
     {
         accountItems = QStringList{defaultTitle, QString()} + names;
     }
-    void selectMyAccountIndex(int index) override { myAccountIndex = index; }
-    int selectedMyAccountIndex() const override { return myAccountIndex; }
+    void selectMyAccountIndex(int index) override
+    {
+        myAccountIndex = index;
+        texts.insert(SlipController::TagMyAccountName, accountItems.value(index));
+    }
     void setMyAccountDetails(const QString& summary) override { details = summary; }
+    void showFieldRefusal(int tag, const QString& reason) override
+    {
+        if (reason.isEmpty())
+            refusals.remove(tag);
+        else
+            refusals.insert(tag, reason);
+    }
     void showCalendar(const QDate& date) override
     {
         calendarShown = true;
@@ -131,6 +157,8 @@ public:
     void hideCalendar() override { calendarShown = false; }
     bool calendarIsHidden() const override { return !calendarShown; }
     QDate calendarDate() const override { return calendar; }
+
+    // SlipControllerQRView
     void setQrBillTexts(const QRBillText& a, const QRBillText& b, const QRBillText& c) override
     {
         beneficiaryText = a;
@@ -139,14 +167,22 @@ public:
     }
     void setQrImage(const QImage& image) override { qrImage = image; }
 
-    QHash<QString, QString> texts;
-    QHash<QString, QString> refusals;
-    std::function<void(const QString&, const QString&)> onSetText;
+    // What the user does: types into a field, then leaves it.
+    bool type(int tag, const QString& text)
+    {
+        texts.insert(tag, text);
+        return form.controlTextShouldEndEditing(tag);
+    }
+
+    SlipController& form;
+    QHash<int, QString> texts;
+    QHash<int, QString> refusals;
+    std::function<void(int)> onSetValue;
     int clearings = 0;
     bool fieldsEnabled = true;
     int beeps = 0;
-    QString editing;
-    QString focused;
+    int editing = noTag;
+    int focused = noTag;
     QStringList towns;
     QStringList accountItems;
     int myAccountIndex = 0;
@@ -159,7 +195,7 @@ public:
     QImage qrImage;
 };
 
-class FakeCorrections : public SlipControllerQRMANUALCorrections
+class AnsweringCorrections : public SlipControllerQRMANUALCorrections
 {
 public:
     void raiseInvalidIbanCHSheet(const QString& account, TextCompletion completion) override
@@ -187,18 +223,24 @@ public:
     IbanAndReferenceCompletion pendingBoth;
 };
 
-// Everything a form test needs, wired together around one payment.
+// A form wired to one payment, as the slip container wires it.
 template <class Form> struct FormFixture
 {
-    explicit FormFixture(std::shared_ptr<Payment> payment) : source(std::move(payment)), form(host)
+    explicit FormFixture(std::shared_ptr<Payment> payment) : list(std::move(payment)), view(form)
     {
-        host.source = &source;
-        form.setQRView(&view);
+        form.init();
+        form.setHost(&host);
+        form.setServices(&host);
+        form.setCurrentPaymentsDataSource(&list, &list);
+        form.setDonePaymentsDataSource(&list, &list);
+        form.setView(&view);
+        form.awakeFromNib();
+        form.setupPopup();
     }
-    FakeDataSource source;
-    FakeHost host;
-    FakeView view;
     Form form;
+    OnePaymentList list;
+    RecordingHost host;
+    TextView view;
 };
 
 } // namespace slipfakes

@@ -20,9 +20,8 @@ namespace {
 class CommonFormUnderTest : public SlipController
 {
 public:
-    explicit CommonFormUnderTest(SlipFormHost& host) : SlipController(host) { loadFieldMaps(); }
-    QString formKey() const override { return QStringLiteral("QRMANUAL"); }
-    void setQRView(SlipFormView* view) { setView(view); }
+    void setIdentifiersFileName() override { setIdentifiersFileNameSuffix(QStringLiteral("QRMANUAL")); }
+    QString defaultTextTableSuffix() const override { return QStringLiteral("QRMANUAL"); }
 };
 
 std::shared_ptr<Payment> commonFormPayment()
@@ -74,18 +73,19 @@ private slots:
         QFETCH(QString, stored);
         FormFixture<CommonFormUnderTest> f(commonFormPayment());
         f.form.updateFields();
-        f.view.texts.insert(QStringLiteral("amount"), typed);
+        f.view.texts.insert(SlipController::TagAmount, typed);
         QCOMPARE(f.form.checkAmountField(SlipController::TagAmount), accepted);
-        QCOMPARE(f.form.fieldDidEndEditing(SlipController::TagAmount, typed), accepted);
+        if (accepted)
+            QVERIFY(f.view.type(SlipController::TagAmount, typed));
         if (accepted) {
-            QCOMPARE(f.source.writtenIdentifiers(), QStringList{QStringLiteral("amount")});
-            QCOMPARE(decimalText(f.source.writes.first().second), stored);
-            QVERIFY(!f.view.refusals.contains(QStringLiteral("amount")));
+            QCOMPARE(f.list.writtenIdentifiers(), QStringList{QStringLiteral("amount")});
+            QCOMPARE(decimalText(f.list.writes.first().second), stored);
+            QVERIFY(!f.view.refusals.contains(SlipController::TagAmount));
         } else {
-            QVERIFY(f.source.writes.isEmpty());
-            QVERIFY(!f.view.refusals.value(QStringLiteral("amount")).isEmpty());
+            QVERIFY(f.list.writes.isEmpty());
+            QVERIFY(!f.view.refusals.value(SlipController::TagAmount).isEmpty());
             QVERIFY(f.view.beeps > 0);
-            QCOMPARE(f.source.payment->amount()->toString(2, Decimal::RoundingMode::Bankers), QStringLiteral("1949.75"));
+            QCOMPARE(f.list.payment->amount()->toString(2, Decimal::RoundingMode::Bankers), QStringLiteral("1949.75"));
         }
     }
 
@@ -109,17 +109,16 @@ private slots:
         QFETCH(int, choices);
         FormFixture<CommonFormUnderTest> f(commonFormPayment());
         f.form.updateFields();
-        f.view.texts.insert(QStringLiteral("benCity"), townBefore);
-        f.view.texts.insert(QStringLiteral("benZip"), zip);
-        QVERIFY(f.form.fieldDidEndEditing(SlipController::TagZip, zip));
-        QCOMPARE(f.view.fieldText(QStringLiteral("benCity")), townAfter);
+        f.view.texts.insert(SlipController::TagCity, townBefore);
+        QVERIFY(f.view.type(SlipController::TagZip, zip));
+        QCOMPARE(f.view.fieldText(SlipController::TagCity), townAfter);
         QCOMPARE(f.view.towns.size(), choices);
         QCOMPARE(f.form.cityDataSource(), f.view.towns);
-        QCOMPARE(f.source.writtenIdentifiers(), (QStringList{QStringLiteral("benCity"), QStringLiteral("benZip")}));
-        QCOMPARE(f.source.payment->benZip(), zip);
-        QCOMPARE(f.source.payment->benCity().isEmpty(), townAfter.isEmpty());
+        QCOMPARE(f.list.writtenIdentifiers(), (QStringList{QStringLiteral("benCity"), QStringLiteral("benZip")}));
+        QCOMPARE(f.list.payment->benZip(), zip);
+        QCOMPARE(f.list.payment->benCity().isEmpty(), townAfter.isEmpty());
         if (!townAfter.isEmpty())
-            QCOMPARE(f.source.payment->benCity(), townAfter);
+            QCOMPARE(f.list.payment->benCity(), townAfter);
     }
 
     void nameFillsEmptyBeneficiaryLabel_data()
@@ -135,42 +134,41 @@ private slots:
         QFETCH(QString, labelAfter);
         FormFixture<CommonFormUnderTest> f(commonFormPayment());
         f.form.updateFields();
-        f.view.texts.insert(QStringLiteral("beneficiary"), labelBefore);
-        f.view.texts.insert(QStringLiteral("benName"), QStringLiteral("Muster AG"));
-        f.form.fieldDidEndEditing(SlipController::TagName, QStringLiteral("Muster AG"));
-        QCOMPARE(f.view.fieldText(QStringLiteral("beneficiary")), labelAfter);
-        QCOMPARE(f.source.payment->beneficiary(), labelAfter);
-        QCOMPARE(f.source.payment->benName(), QStringLiteral("Muster AG"));
+        f.view.texts.insert(SlipController::TagBeneficiary, labelBefore);
+        f.view.type(SlipController::TagName, QStringLiteral("Muster AG"));
+        QCOMPARE(f.view.fieldText(SlipController::TagBeneficiary), labelAfter);
+        QCOMPARE(f.list.payment->beneficiary(), labelAfter);
+        QCOMPARE(f.list.payment->benName(), QStringLiteral("Muster AG"));
     }
 
     void nameIsCutAtSeventyCharacters()
     {
         FormFixture<CommonFormUnderTest> f(commonFormPayment());
         f.form.updateFields();
-        const QString typed(80, QLatin1Char('x'));
-        f.view.texts.insert(QStringLiteral("benName"), typed);
-        f.form.fieldDidEndEditing(SlipController::TagName, typed);
-        QCOMPARE(f.source.payment->benName().size(), 70);
+        // The field's formatter cuts what is typed, as the text field shows it.
+        QVariant cut;
+        f.form.formatterForTag(SlipController::TagName)
+            ->getObjectValueForStringErrorDescription(&cut, QString(80, QLatin1Char('x')), nullptr);
+        f.view.type(SlipController::TagName, cut.toString());
+        QCOMPARE(f.list.payment->benName().size(), 70);
     }
 
     void dateFillsAccountingDateAndRecurringDateFallsBackToToday()
     {
         FormFixture<CommonFormUnderTest> f(commonFormPayment());
         f.form.updateFields();
-        f.view.texts.insert(QStringLiteral("date"), QStringLiteral("20.04.2026"));
-        f.form.fieldDidEndEditing(SlipController::TagDate, QStringLiteral("20.04.2026"));
-        QCOMPARE(f.view.fieldText(QStringLiteral("accDate")), QStringLiteral("20.04.2026"));
-        QCOMPARE(f.source.payment->date().date(), QDate(2026, 4, 20));
-        QCOMPARE(f.source.payment->accDate(), QStringLiteral("20.04.2026"));
+        f.view.type(SlipController::TagDate, QStringLiteral("20.04.2026"));
+        QCOMPARE(f.view.fieldText(SlipController::TagAccDate), QStringLiteral("20.04.2026"));
+        QCOMPARE(f.list.payment->date().date(), QDate(2026, 4, 20));
+        QCOMPARE(f.list.payment->accDate(), QStringLiteral("20.04.2026"));
 
         // Emptied: no date for a single payment, today for a recurring one.
-        f.view.texts.insert(QStringLiteral("date"), QString());
-        f.form.fieldDidEndEditing(SlipController::TagDate, QString());
-        QVERIFY(!f.source.payment->date().isValid());
-        f.source.overrides.insert(QStringLiteral("recurrenceType"), qlonglong(2));
-        f.form.fieldDidEndEditing(SlipController::TagDate, QString());
-        QCOMPARE(f.view.fieldText(QStringLiteral("date")), todayDottedString());
-        QCOMPARE(f.source.payment->date().date(), QDate::currentDate());
+        f.view.type(SlipController::TagDate, QString());
+        QVERIFY(!f.list.payment->date().isValid());
+        f.list.overrides.insert(QStringLiteral("recurrenceType"), qlonglong(2));
+        f.view.type(SlipController::TagDate, QString());
+        QCOMPARE(f.view.fieldText(SlipController::TagDate), todayDottedString());
+        QCOMPARE(f.list.payment->date().date(), QDate::currentDate());
         QCOMPARE(f.host.recurrenceUpdates, 1);
     }
 
@@ -188,15 +186,17 @@ private slots:
         QCOMPARE(f.host.accountsWindowOpenings, 1);
 
         f.form.updateFields();
-        f.form.setMyAccount(3);
-        QCOMPARE(f.source.payment->myAccountName(), QStringLiteral("Savings"));
-        f.form.setMyAccount(0); // the default title stands for no account
-        QVERIFY(f.source.payment->myAccountName().isEmpty());
+        f.view.selectMyAccountIndex(3);
+        f.form.setMyAccount();
+        QCOMPARE(f.list.payment->myAccountName(), QStringLiteral("Savings"));
+        f.view.selectMyAccountIndex(0); // the default title stands for no account
+        f.form.setMyAccount();
+        QVERIFY(f.list.payment->myAccountName().isEmpty());
 
-        f.source.payment->setMyAccountName(QStringLiteral("Household"));
+        f.list.payment->setMyAccountName(QStringLiteral("Household"));
         NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyAccountHasChangedNotification"));
         QCOMPARE(f.view.myAccountIndex, 2);
-        f.source.payment->setMyAccountName(QStringLiteral("Closed account"));
+        f.list.payment->setMyAccountName(QStringLiteral("Closed account"));
         f.form.updateFields();
         QCOMPARE(f.view.myAccountIndex, -1); // a name no item carries selects nothing
     }
@@ -211,14 +211,14 @@ private slots:
         f.view.calendar = QDate(2026, 5, 1);
         f.form.hideCalendar();
         QVERIFY(f.form.calendarIsHidden());
-        QCOMPARE(f.view.fieldText(QStringLiteral("date")), QStringLiteral("01.05.2026"));
-        QCOMPARE(f.source.payment->date().date(), QDate(2026, 5, 1));
-        QCOMPARE(f.view.focused, QStringLiteral("date"));
+        QCOMPARE(f.view.fieldText(SlipController::TagDate), QStringLiteral("01.05.2026"));
+        QCOMPARE(f.list.payment->date().date(), QDate(2026, 5, 1));
+        QCOMPARE(f.view.focused, int(SlipController::TagDate));
 
         f.form.showCalendar();
         f.view.calendar = QDate(2027, 1, 1);
         f.form.hideCalendarWithoutValidating();
-        QCOMPARE(f.source.payment->date().date(), QDate(2026, 5, 1));
+        QCOMPARE(f.list.payment->date().date(), QDate(2026, 5, 1));
     }
 
     void refusedPostAccountSwapsKind_data()
@@ -252,23 +252,25 @@ private slots:
     void showingNeverWrites()
     {
         FormFixture<CommonFormUnderTest> f(commonFormPayment());
-        f.view.onSetText = [&f](const QString& identifier, const QString& text) {
-            f.form.fieldDidEndEditing(f.form.tagForIdentifier(identifier), text);
-            f.form.validateField(f.form.tagForIdentifier(identifier));
+        f.view.onSetValue = [&f](int tag) {
+            f.form.controlTextShouldEndEditing(tag);
+            f.form.validateField(tag);
         };
         f.form.updateFields();
         f.form.reloadData();
         NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyDatesHaveChangedNotification"));
-        QVERIFY2(f.source.writes.isEmpty(), qPrintable(f.source.writtenIdentifiers().join(u',')));
-        QCOMPARE(f.view.fieldText(QStringLiteral("amount")), QStringLiteral("1'949.75"));
-        QCOMPARE(f.view.fieldText(QStringLiteral("date")), QStringLiteral("15.03.2026"));
-        QCOMPARE(f.view.fieldText(QStringLiteral("benCity")), QStringLiteral("Zürich"));
+        QVERIFY2(f.list.writes.isEmpty(), qPrintable(f.list.writtenIdentifiers().join(u',')));
+        QCOMPARE(f.view.fieldText(SlipController::TagAmount), QStringLiteral("1'949.75"));
+        QCOMPARE(f.view.fieldText(SlipController::TagDate), QStringLiteral("15.03.2026"));
+        QCOMPARE(f.view.fieldText(SlipController::TagCity), QStringLiteral("Zürich"));
         QCOMPARE(f.view.towns, QStringList{QStringLiteral("Zürich")});
     }
 
     void archivedPaymentsAreReadOnlyAndNoSelectionLeavesTheForm()
     {
         FormFixture<CommonFormUnderTest> f(commonFormPayment());
+        OnePaymentList archives(commonFormPayment());
+        f.form.setDonePaymentsDataSource(&archives, &archives);
         f.host.current = false;
         f.form.updateFields();
         QVERIFY(!f.view.fieldsEnabled);
@@ -276,13 +278,12 @@ private slots:
         f.form.updateFields();
         QVERIFY(f.view.fieldsEnabled);
 
-        f.host.row = -2; // several payments selected
+        f.list.row = -2; // several payments selected
         const int clearings = f.view.clearings;
         f.form.updateFields();
         QCOMPARE(f.view.clearings, clearings);
-        f.view.texts.insert(QStringLiteral("memo"), QStringLiteral("new"));
-        f.form.fieldDidEndEditing(SlipController::TagMemo, QStringLiteral("new"));
-        QVERIFY(f.source.writes.isEmpty());
+        f.view.type(SlipController::TagMemo, QStringLiteral("new"));
+        QVERIFY(f.list.writes.isEmpty());
     }
 };
 

@@ -60,11 +60,11 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("className");
-        QTest::newRow("QR-bill") << 0 << "QR" << "SlipGenericController";
+        QTest::newRow("QR-bill") << 0 << "QR" << "SlipControllerQR";
         QTest::newRow("domestic transfer") << 1 << "CC" << "SlipGenericController";
         QTest::newRow("SEPA") << 2 << "SEPA" << "SlipGenericController";
         QTest::newRow("kind without form or map") << 3 << "NOSEL" << "SlipNoSelectionController";
-        QTest::newRow("QR-bill typed") << 4 << "QRMANUAL" << "SlipGenericController";
+        QTest::newRow("QR-bill typed") << 4 << "QRMANUAL" << "SlipControllerQRMANUAL";
         QTest::newRow("nothing selected") << int(ZVNSlipListSelection::noSelection) << "NOSEL"
                                           << "SlipNoSelectionController";
         QTest::newRow("several selected") << int(ZVNSlipListSelection::severalSelected) << "MULTISEL"

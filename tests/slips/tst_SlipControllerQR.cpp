@@ -41,13 +41,12 @@ std::shared_ptr<PaymentQR> scannedPayment()
 }
 
 // Types both fields and leaves each; answers the sheets raised.
-QStringList typeAccountAndReference(FormFixture<SlipControllerQRMANUAL>& f, FakeCorrections& sheets,
+QStringList typeAccountAndReference(FormFixture<SlipControllerQRMANUAL>& f, AnsweringCorrections& sheets,
                                     const QString& account, const QString& reference)
 {
-    f.view.texts.insert(QStringLiteral("benAccount"), account);
-    f.view.texts.insert(QStringLiteral("benReference"), reference);
-    f.form.fieldDidEndEditing(SlipControllerQRMANUAL::TagBenAccount, account);
-    f.form.fieldDidEndEditing(SlipControllerQRMANUAL::TagBenReference, reference);
+    f.view.texts.insert(SlipControllerQRMANUAL::TagBenReference, reference);
+    f.view.type(SlipControllerQRMANUAL::TagBenAccount, account);
+    f.view.type(SlipControllerQRMANUAL::TagBenReference, reference);
     return sheets.sheets;
 }
 
@@ -88,11 +87,11 @@ private slots:
         QFETCH(bool, referenceAccepted);
         QFETCH(QStringList, sheets);
         FormFixture<SlipControllerQRMANUAL> f(manualPayment());
-        FakeCorrections corrections;
+        AnsweringCorrections corrections;
         f.form.setCorrections(&corrections);
         f.form.updateFields();
-        f.view.texts.insert(QStringLiteral("benAccount"), account);
-        f.view.texts.insert(QStringLiteral("benReference"), reference);
+        f.view.texts.insert(SlipControllerQRMANUAL::TagBenAccount, account);
+        f.view.texts.insert(SlipControllerQRMANUAL::TagBenReference, reference);
         QCOMPARE(f.form.checkField(SlipControllerQRMANUAL::TagBenReference), referenceAccepted);
         QCOMPARE(f.form.checkField(SlipControllerQRMANUAL::TagBenAccount), accountAccepted);
         if (!accountAccepted || !referenceAccepted)
@@ -101,10 +100,10 @@ private slots:
         QCOMPARE(typeAccountAndReference(f, corrections, account, reference), sheets);
         if (sheets.isEmpty()) {
             // Committed in display groups; the account is a QR-IBAN exactly when the payment says so.
-            QCOMPARE(QString(f.source.payment->benAccount()).remove(u' ').toUpper(),
+            QCOMPARE(QString(f.list.payment->benAccount()).remove(u' ').toUpper(),
                      QString(account).remove(u' ').toUpper());
-            QCOMPARE(f.view.fieldText(QStringLiteral("benAccount")), ibanFormattedString(account.toUpper()));
-            QCOMPARE(f.source.payment->valueForKey(QStringLiteral("benReference")).toString(), reference);
+            QCOMPARE(f.view.fieldText(SlipControllerQRMANUAL::TagBenAccount), ibanFormattedString(account.toUpper()));
+            QCOMPARE(f.list.payment->valueForKey(QStringLiteral("benReference")).toString(), reference);
             QVERIFY(f.host.mainWindowEnabled);
         } else {
             QVERIFY(!f.host.mainWindowEnabled); // until the sheet ends
@@ -133,7 +132,7 @@ private slots:
         payment->setBenAccount(QString());
         FormFixture<SlipControllerQRMANUAL> f(payment);
         f.form.updateFields();
-        f.view.texts.insert(QStringLiteral("benReference"), reference);
+        f.view.texts.insert(SlipControllerQRMANUAL::TagBenReference, reference);
         QCOMPARE(f.form.checkField(SlipControllerQRMANUAL::TagBenReference), accepted);
         QCOMPARE(f.view.beeps > 0, !accepted);
     }
@@ -155,10 +154,16 @@ private slots:
         QFETCH(bool, accepted);
         FormFixture<SlipControllerQRMANUAL> f(manualPayment());
         f.form.updateFields();
-        f.view.texts.insert(QStringLiteral("amount"), typed);
+        f.view.texts.insert(SlipController::TagAmount, typed);
         QCOMPARE(f.form.checkField(SlipController::TagAmount), accepted);
-        QCOMPARE(f.form.fieldDidEndEditing(SlipController::TagAmount, typed), accepted);
-        QCOMPARE(f.source.writtenIdentifiers().contains(QStringLiteral("amount")), accepted);
+        // A text the formatter refuses never ends the editing (the field keeps it and says why).
+        QCOMPARE(f.view.fieldValue(SlipController::TagAmount).isValid(), accepted);
+        if (accepted) {
+            f.view.type(SlipController::TagAmount, typed);
+            QVERIFY(f.list.writtenIdentifiers().contains(QStringLiteral("amount")));
+        } else {
+            QVERIFY(!f.view.refusals.value(SlipController::TagAmount).isEmpty());
+        }
     }
 
     void emptiedFieldClearsPayment_data()
@@ -177,37 +182,34 @@ private slots:
         QFETCH(int, tag);
         QFETCH(QString, identifier);
         FormFixture<SlipControllerQRMANUAL> f(manualPayment());
-        FakeCorrections corrections;
+        AnsweringCorrections corrections;
         f.form.setCorrections(&corrections);
         f.form.updateFields();
-        QVERIFY(f.source.payment->valueForKey(identifier).isValid());
-        f.view.texts.insert(identifier, QString());
-        QVERIFY(f.form.fieldDidEndEditing(tag, QString()));
-        QVERIFY2(!f.source.payment->valueForKey(identifier).isValid() ||
-                     f.source.payment->valueForKey(identifier).toString().isEmpty(),
-                 qPrintable(f.source.payment->valueForKey(identifier).toString()));
+        QVERIFY(f.list.payment->valueForKey(identifier).isValid());
+        QVERIFY(f.view.type(tag, QString()));
+        QVERIFY2(!f.list.payment->valueForKey(identifier).isValid() ||
+                     f.list.payment->valueForKey(identifier).toString().isEmpty(),
+                 qPrintable(f.list.payment->valueForKey(identifier).toString()));
         QVERIFY(corrections.sheets.isEmpty());
     }
 
     void sheetsCommitTheirAnswer()
     {
         FormFixture<SlipControllerQRMANUAL> f(manualPayment());
-        FakeCorrections corrections;
+        AnsweringCorrections corrections;
         f.form.setCorrections(&corrections);
         f.form.updateFields();
 
         // A wrong account: the corrected IBAN is committed; a cancelled sheet leaves no account.
-        f.view.texts.insert(QStringLiteral("benAccount"), QStringLiteral("CH4431999123000889013"));
-        f.form.fieldDidEndEditing(SlipControllerQRMANUAL::TagBenAccount, QStringLiteral("CH4431999123000889013"));
+        f.view.type(SlipControllerQRMANUAL::TagBenAccount, QStringLiteral("CH4431999123000889013"));
         QCOMPARE(corrections.sheets, QStringList{QStringLiteral("iban")});
         corrections.pendingText(1, kQrIban);
         QVERIFY(f.host.mainWindowEnabled);
-        QCOMPARE(f.source.payment->benAccount(), kQrIban);
-        QCOMPARE(f.view.focused, QStringLiteral("benAccount"));
-        f.view.texts.insert(QStringLiteral("benAccount"), QStringLiteral("CH00"));
-        f.form.fieldDidEndEditing(SlipControllerQRMANUAL::TagBenAccount, QStringLiteral("CH00"));
+        QCOMPARE(f.list.payment->benAccount(), kQrIban);
+        QCOMPARE(f.view.focused, int(SlipControllerQRMANUAL::TagBenAccount));
+        f.view.type(SlipControllerQRMANUAL::TagBenAccount, QStringLiteral("CH00"));
         corrections.pendingText(0, QString());
-        QVERIFY(f.source.payment->benAccount().isEmpty());
+        QVERIFY(f.list.payment->benAccount().isEmpty());
 
         // A creditor reference beside a QR-IBAN: the reference sheet's answer replaces it.
         corrections.sheets.clear();
@@ -215,16 +217,16 @@ private slots:
         QCOMPARE(corrections.sheets.last(), QStringLiteral("reference2"));
         QCOMPARE(corrections.shownText, kCreditorReference);
         corrections.pendingText(1, kQrReference);
-        QCOMPARE(f.source.payment->valueForKey(QStringLiteral("benReference")).toString(), kQrReference);
-        QCOMPARE(f.source.payment->valueForKey(QStringLiteral("benReferenceQr")).toString(), kQrReference);
+        QCOMPARE(f.list.payment->valueForKey(QStringLiteral("benReference")).toString(), kQrReference);
+        QCOMPARE(f.list.payment->valueForKey(QStringLiteral("benReferenceQr")).toString(), kQrReference);
 
         // A reference beside a foreign account: the sheet asks for the Swiss IBAN as well.
         corrections.sheets.clear();
         typeAccountAndReference(f, corrections, QStringLiteral("DE89370400440532013000"), kCreditorReference);
         QCOMPARE(corrections.sheets.last(), QStringLiteral("ibanAndReference"));
         corrections.pendingBoth(1, kIban, kCreditorReference);
-        QCOMPARE(f.source.payment->benAccount(), kIban);
-        QCOMPARE(f.source.payment->valueForKey(QStringLiteral("benReference")).toString(), kCreditorReference);
+        QCOMPARE(f.list.payment->benAccount(), kIban);
+        QCOMPARE(f.list.payment->valueForKey(QStringLiteral("benReference")).toString(), kCreditorReference);
         QVERIFY(f.host.mainWindowEnabled);
     }
 
@@ -235,7 +237,7 @@ private slots:
         auto payment = scannedPayment();
         FormFixture<SlipControllerQR> f(payment);
         f.form.updateFields();
-        QVERIFY2(f.source.writes.isEmpty(), qPrintable(f.source.writtenIdentifiers().join(u',')));
+        QVERIFY2(f.list.writes.isEmpty(), qPrintable(f.list.writtenIdentifiers().join(u',')));
         QVERIFY(!payment->attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened());
         QVERIFY(!payment->attributedDebtorAndInfosFlattened());
         const QString creditor = f.view.beneficiaryText.string();
@@ -244,21 +246,20 @@ private slots:
         QVERIFY2(creditor.contains(QStringLiteral("21 00000 00003 13947 14300 09017")), qPrintable(creditor));
         QCOMPARE(f.view.beneficiaryText, payment->attributedBeneficiaryIbanRefAndFinalBeneficiary());
         QVERIFY(f.view.debtorText.string().contains(QStringLiteral("Pia-Maria Rutschmann-Schnyder")));
-        QCOMPARE(f.view.fieldText(QStringLiteral("amount")), QStringLiteral("1'949.75"));
-        QCOMPARE(f.view.fieldText(QStringLiteral("currency")), QStringLiteral("CHF"));
+        QCOMPARE(f.view.fieldText(SlipController::TagAmount), QStringLiteral("1'949.75"));
+        QCOMPARE(f.view.fieldText(SlipControllerQR::TagCurrency), QStringLiteral("CHF"));
         QCOMPARE(f.view.qrImage, PaymentQR::placeHolderQR()); // no stored image
 
         for (int tag = SlipControllerQR::TagBenNameAccRef; tag <= SlipControllerQR::TagQrCode; ++tag) {
             QVERIFY(f.form.isTagReadOnly(tag));
             f.form.validateField(tag);
         }
-        QVERIFY(f.source.writes.isEmpty());
+        QVERIFY(f.list.writes.isEmpty());
 
         // What the user may edit is committed.
-        f.view.texts.insert(QStringLiteral("benCommunications"), QStringLiteral("Thanks"));
-        f.form.fieldDidEndEditing(SlipControllerQR::TagBenCommunications, QStringLiteral("Thanks"));
+        f.view.type(SlipControllerQR::TagBenCommunications, QStringLiteral("Thanks"));
         QCOMPARE(payment->benCommunications(), QStringLiteral("Thanks"));
-        QVERIFY(!SlipControllerQRMANUAL(f.host).isTagReadOnly(SlipControllerQR::TagBenNameAccRef));
+        QVERIFY(!SlipControllerQRMANUAL().isTagReadOnly(SlipControllerQR::TagBenNameAccRef));
     }
 };
 
