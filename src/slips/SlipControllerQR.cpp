@@ -42,6 +42,13 @@ SlipControllerQRView* SlipControllerQR::qrView() const
     return dynamic_cast<SlipControllerQRView*>(view());
 }
 
+QString SlipControllerQR::slipSummaryTitle() const
+{
+    // The kind's name, under the key of the slip key the maps were chosen by ("slipKindQR", ...).
+    const QString key = ZVNSlipFieldMaps::suffixForResourceName(identifiersFileName());
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipKind") + key);
+}
+
 void SlipControllerQR::setIdentifiersFileName()
 {
     setIdentifiersFileNameSuffix(QStringLiteral("QR"));

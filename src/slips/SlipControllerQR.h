@@ -42,6 +42,7 @@ public:
     QString nibName() const override { return QStringLiteral("SlipQR"); }
     QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinQR"); }
     QString defaultTextTableSuffix() const override { return QStringLiteral("QR"); }
+    QString slipSummaryTitle() const override;
     void updateFields() override;
     bool isTagReadOnly(int tag) const override;
 

@@ -105,7 +105,7 @@ private slots:
         f.click(0);
         QCOMPARE(f.container.currentController(), qr);
         QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("QR")), qr);
-        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipGeneric", "SlipGeneric"})); // one view per form
+        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipGeneric"})); // one view per form
         f.click(ZVNSlipListSelection::noSelection);
         AbstractSC* none = f.container.currentController();
         f.click(3); // no form for BP yet: the same no-selection slip
@@ -114,7 +114,7 @@ private slots:
         // Showing a payment again reads it again and still writes nothing.
         f.current.reads.clear();
         f.click(0);
-        QVERIFY(f.current.reads.contains(QStringLiteral("benNameAccRef@0")));
+        QVERIFY(f.current.reads.contains(QStringLiteral("amount@0")));
         QVERIFY(f.current.writes.isEmpty());
     }
 

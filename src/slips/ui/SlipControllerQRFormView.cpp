@@ -12,6 +12,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +92,7 @@ SlipControllerQRFormView::SlipControllerQRFormView(SlipControllerQR& controller,
         if (std::shared_ptr<FieldFormatter> formatter = form_.formatterForTag(tag))
             field->setFormatter(formatter);
         connect(field, &QLineEdit::textEdited, this, [this, tag] { showFieldRefusal(tag, QString()); });
-        connect(field, &QLineEdit::editingFinished, this, [this, tag] { showFormatterRefusal(tag); });
+        field->installEventFilter(this);
     }
 }
 
@@ -288,6 +289,20 @@ void SlipControllerQRFormView::showFormatterRefusal(int tag)
         beep();
         showFieldRefusal(tag, description.isEmpty() ? slipQRTitle("qrRefusedText") : description);
     }
+}
+
+bool SlipControllerQRFormView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<ZVNTextField*>(watched);
+    if (field) {
+        const bool leaving = event->type() == QEvent::FocusOut ||
+                             (event->type() == QEvent::KeyPress &&
+                              (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+        if (leaving && !field->hasAcceptableInput())
+            showFormatterRefusal(field->tag());
+    }
+    return ZVNSlipFormWidget::eventFilter(watched, event);
 }
 
 void SlipControllerQRFormView::showCalendar(const QDate& date)

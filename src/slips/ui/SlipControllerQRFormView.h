@@ -41,6 +41,10 @@ public:
     // The reason shown for a refused field (tests).
     QString refusalText() const;
 
+protected:
+    // Leaving a field (focus out, Return) with a text its formatter refuses says why.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makePaper(bool handEntered);
     QWidget* makeBookkeeping();
