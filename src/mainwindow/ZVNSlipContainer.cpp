@@ -17,7 +17,8 @@ void ZVNSlipContainer::wire(AbstractSC& controller) const
     controller.setHost(const_cast<ZVNSlipContainer*>(this));
 }
 
-void ZVNSlipContainer::setList(List list, ZVNSlipDataSource* dataSource, const ZVNSlipListSelection* selection)
+void ZVNSlipContainer::setList(List list, ZVNSlipDataSource* dataSource,
+                               const ZVNSlipListSelection* selection)
 {
     ListWiring& wiring = list == List::Current ? current_ : archived_;
     wiring.dataSource = dataSource;
@@ -39,7 +40,8 @@ AbstractSC* ZVNSlipContainer::createControllerForSlip(const QString& slipKey)
     if (!controller) {
         if (keysReported_.insert(slipKey).second)
             ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-                QStringLiteral("no controller for %1").arg(slipKey), "-[AllSlipsController createControllerForSlip:]");
+                QStringLiteral("no controller for %1").arg(slipKey),
+                "-[AllSlipsController createControllerForSlip:]");
         return nullptr;
     }
     wire(*controller);

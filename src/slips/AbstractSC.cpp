@@ -82,7 +82,8 @@ void AbstractSC::ensureMaps()
 
 void AbstractSC::setIdentifiersFileName()
 {
-    setIdentifiersFileNames(ZVNSlipFieldMaps::baseIdentifiersFileName(), ZVNSlipFieldMaps::baseTagsFileName());
+    setIdentifiersFileNames(ZVNSlipFieldMaps::baseIdentifiersFileName(),
+                            ZVNSlipFieldMaps::baseTagsFileName());
 }
 
 void AbstractSC::setIdentifiersFileNameSuffix(const QString& suffix)
@@ -146,13 +147,15 @@ void AbstractSC::setView(ZVNSlipFormView* view)
         awakeFromNib();
 }
 
-void AbstractSC::setCurrentPaymentsDataSource(ZVNSlipDataSource* dataSource, const ZVNSlipListSelection* selection)
+void AbstractSC::setCurrentPaymentsDataSource(ZVNSlipDataSource* dataSource,
+                                              const ZVNSlipListSelection* selection)
 {
     currentDataSource_ = dataSource;
     currentSelection_ = selection;
 }
 
-void AbstractSC::setDonePaymentsDataSource(ZVNSlipDataSource* dataSource, const ZVNSlipListSelection* selection)
+void AbstractSC::setDonePaymentsDataSource(ZVNSlipDataSource* dataSource,
+                                           const ZVNSlipListSelection* selection)
 {
     doneDataSource_ = dataSource;
     doneSelection_ = selection;
@@ -230,8 +233,8 @@ void AbstractSC::updateFieldsBase()
     clearAllFields();
     for (int tag : fieldMaps().tags()) {
         const QString identifier = fieldMaps().identifierForTag(tag);
-        pseudoSetterWithIdentifierAndValue(identifier,
-                                           dataSource->slipControllerObjectValueForIdentifierRow(this, identifier, row));
+        pseudoSetterWithIdentifierAndValue(
+            identifier, dataSource->slipControllerObjectValueForIdentifierRow(this, identifier, row));
     }
     checkFieldsColor();
     checkFieldsEnabled();
@@ -384,7 +387,8 @@ bool AbstractSC::controlTextShouldEndEditing(int tag)
     return true;
 }
 
-void AbstractSC::controlDidFailToValidatePartialString(int tag, const QString& partialString, const QString& error)
+void AbstractSC::controlDidFailToValidatePartialString(int tag, const QString& partialString,
+                                                       const QString& error)
 {
     Q_UNUSED(tag);
     qInfo().noquote() << QStringLiteral("didFailToValidatePartialString - AbstractSC: %1, error: %2")
@@ -411,7 +415,8 @@ int AbstractSC::objectForIdentifier(const QString& identifier)
 
 QString AbstractSC::pseudoSetterNameForIdentifier(const QString& identifier)
 {
-    return QStringLiteral("pseudoSet") + abstractSCCapitalisedIdentifier(identifier) + QStringLiteral("Field:");
+    return QStringLiteral("pseudoSet") + abstractSCCapitalisedIdentifier(identifier) +
+           QStringLiteral("Field:");
 }
 
 QString AbstractSC::pseudoGetterNameForIdentifier(const QString& identifier)
@@ -453,7 +458,8 @@ void AbstractSC::pseudoSetterWithIdentifierAndValue(const QString& identifier, c
     if (!pseudoSetFieldForIdentifier(identifier, value))
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
             QStringLiteral("%1 does not respond to selector %2 as expected")
-                .arg(QString::fromLatin1(metaObject()->className()), pseudoSetterNameForIdentifier(identifier)),
+                .arg(QString::fromLatin1(metaObject()->className()),
+                     pseudoSetterNameForIdentifier(identifier)),
             "-[AbstractSC pseudoSetterWithIdentifier:andValue:]");
 }
 
@@ -502,7 +508,8 @@ void AbstractSC::setMainWindowEnabled(bool enabled)
         host_->setMainWindowEnabled(enabled);
 }
 
-void AbstractSC::raiseSimpleLocalizedSlipAlertWithTitleAndMessage(const QString& title, const QString& message)
+void AbstractSC::raiseSimpleLocalizedSlipAlertWithTitleAndMessage(const QString& title,
+                                                                  const QString& message)
 {
     if (host_)
         host_->raiseSimpleAlert(title, message);

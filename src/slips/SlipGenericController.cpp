@@ -4,8 +4,7 @@
 
 SlipGenericController::SlipGenericController(const QString& slipKey, QObject* parent)
     : AbstractSC(parent), slipKey_(slipKey)
-{
-}
+{}
 
 void SlipGenericController::setIdentifiersFileName()
 {
@@ -18,13 +17,15 @@ QString SlipGenericController::zvnDefaultTextForTag(const QString& tag) const
     const int number = tag.toInt(&ok);
     if (!ok)
         return QStringLiteral("");
-    const QString identifier = ZVNSlipFieldMaps::mapsForResourceName(identifiersFileName()).identifierForTag(number);
+    const QString identifier =
+        ZVNSlipFieldMaps::mapsForResourceName(identifiersFileName()).identifierForTag(number);
     return identifier.isEmpty() ? QStringLiteral("") : localizedTFDefaultsStringForIdentifier(identifier);
 }
 
 QString SlipGenericController::slipSummaryTitle() const
 {
-    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipKind") + slipKey_);
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"),
+                                    QStringLiteral("slipKind") + slipKey_);
 }
 
 QString SlipGenericController::titleForIdentifier(const QString& identifier)

@@ -9,6 +9,7 @@ QString SlipMultiSelectionController5::slipSummaryTitle() const
 {
     const ZVNSlipListSelection* selection = currentSelection();
     const int count = selection ? selection->selectedRowsCount() : 0;
-    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipSeveralSelected"))
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"),
+                                    QStringLiteral("slipSeveralSelected"))
         .arg(count);
 }

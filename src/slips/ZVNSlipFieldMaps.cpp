@@ -106,7 +106,8 @@ bool slipFieldMapsRead(const QByteArray& json, ZVNSlipFieldMaps::BaseLookUp look
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+        return fail(
+            QStringLiteral("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
     if (!document.isObject())
         return fail(QStringLiteral("the map is not a JSON object"));
     const QJsonObject root = document.object();
@@ -132,8 +133,8 @@ bool slipFieldMapsRead(const QByteArray& json, ZVNSlipFieldMaps::BaseLookUp look
         const QJsonArray pair = list.at(i).toArray();
         const double tag = pair.size() == 2 ? pair.at(0).toDouble(-1) : -1;
         const QString identifier = pair.size() == 2 ? pair.at(1).toString() : QString();
-        if (pair.size() != 2 || !pair.at(0).isDouble() || tag < 1 || tag > 1000000 || tag != int(tag)
-            || !pair.at(1).isString() || identifier.trimmed().isEmpty() || identifier.trimmed() != identifier)
+        if (pair.size() != 2 || !pair.at(0).isDouble() || tag < 1 || tag > 1000000 || tag != int(tag) ||
+            !pair.at(1).isString() || identifier.trimmed().isEmpty() || identifier.trimmed() != identifier)
             return fail(QStringLiteral("field %1 is not a pair [tag above 0, identifier]").arg(i + 1));
         pairs.append({int(tag), identifier});
     }
@@ -143,7 +144,7 @@ bool slipFieldMapsRead(const QByteArray& json, ZVNSlipFieldMaps::BaseLookUp look
 } // namespace
 
 std::optional<ZVNSlipFieldMaps> ZVNSlipFieldMaps::fromJson(const QByteArray& json, QString* error,
-                                                            BaseLookUp lookUpBase)
+                                                           BaseLookUp lookUpBase)
 {
     QList<std::pair<int, QString>> pairs;
     if (!slipFieldMapsRead(json, lookUpBase, 0, pairs, error))
@@ -185,13 +186,15 @@ const ZVNSlipFieldMaps& ZVNSlipFieldMaps::mapsForResourceName(const QString& res
 
 bool ZVNSlipFieldMaps::hasMapsForSuffix(const QString& suffix)
 {
-    return slipFieldMapsValidSuffix(suffix) && QFile::exists(slipFieldMapsFolder + suffix + QStringLiteral(".json"));
+    return slipFieldMapsValidSuffix(suffix) &&
+           QFile::exists(slipFieldMapsFolder + suffix + QStringLiteral(".json"));
 }
 
 QStringList ZVNSlipFieldMaps::availableSuffixes()
 {
     QStringList suffixes;
-    const QStringList files = QDir(slipFieldMapsFolder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(slipFieldMapsFolder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString& file : files)
         suffixes << file.chopped(5);
     return suffixes;

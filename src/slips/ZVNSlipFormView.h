@@ -33,7 +33,11 @@ public:
     // The control's text as shown (its placeholder included).
     virtual QString fieldText(int tag) const = 0;
     // The selected item of a pop-up (0 is its first item, the default title); -1 for none or no pop-up.
-    virtual int selectedIndex(int tag) const { Q_UNUSED(tag); return -1; }
+    virtual int selectedIndex(int tag) const
+    {
+        Q_UNUSED(tag);
+        return -1;
+    }
     // The control's placeholder (default title); "" when it has none.
     virtual QString defaultTitle(int tag) const = 0;
 

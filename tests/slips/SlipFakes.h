@@ -19,9 +19,9 @@ class FakeSlipView : public ZVNSlipFormView
 public:
     struct Control
     {
-        QVariant value;        // what setFieldValue showed or the user "typed" (object value)
-        QString text;          // text shown
-        QString defaultTitle;  // placeholder
+        QVariant value;       // what setFieldValue showed or the user "typed" (object value)
+        QString text;         // text shown
+        QString defaultTitle; // placeholder
         int selectedIndex = -1;
         bool cleared = false;
     };

@@ -71,10 +71,18 @@ private slots:
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<QString>("setter");
         QTest::addColumn<QString>("getter");
-        QTest::newRow("benZip") << "benZip" << "pseudoSetBenZipField:" << "pseudoBenZipField";
-        QTest::newRow("accDate") << "accDate" << "pseudoSetAccDateField:" << "pseudoAccDateField";
-        QTest::newRow("only first letter") << "isIBAN" << "pseudoSetIsIBANField:" << "pseudoIsIBANField";
-        QTest::newRow("one letter") << "x" << "pseudoSetXField:" << "pseudoXField";
+        QTest::newRow("benZip") << "benZip"
+                                << "pseudoSetBenZipField:"
+                                << "pseudoBenZipField";
+        QTest::newRow("accDate") << "accDate"
+                                 << "pseudoSetAccDateField:"
+                                 << "pseudoAccDateField";
+        QTest::newRow("only first letter") << "isIBAN"
+                                           << "pseudoSetIsIBANField:"
+                                           << "pseudoIsIBANField";
+        QTest::newRow("one letter") << "x"
+                                    << "pseudoSetXField:"
+                                    << "pseudoXField";
     }
     void pseudoAccessorNames()
     {
@@ -164,7 +172,8 @@ private slots:
         QTest::addColumn<QVariant>("committed");
         const QVariant none;
         const QVariant d1250 = QVariant::fromValue(*Decimal::fromString(QStringLiteral("1250.50")));
-        QTest::newRow("text") << 20 << "Carla" << none << -1 << "benName" << QVariant(QStringLiteral("Carla"));
+        QTest::newRow("text") << 20 << "Carla" << none << -1 << "benName"
+                              << QVariant(QStringLiteral("Carla"));
         QTest::newRow("text is placeholder") << 20 << "default 20" << none << -1 << "benName" << none;
         QTest::newRow("empty text") << 33 << "" << none << -1 << "memo" << none;
         QTest::newRow("zip") << 23 << "8001" << none << -1 << "benZip" << QVariant(QStringLiteral("8001"));
@@ -173,14 +182,14 @@ private slots:
         QTest::newRow("amount text read exactly") << 4 << "1'250.50" << none << -1 << "amount" << d1250;
         QTest::newRow("amount zero") << 4 << "0" << QVariant::fromValue(Decimal()) << -1 << "amount" << none;
         QTest::newRow("amount double zero") << 4 << "0" << QVariant(0.0) << -1 << "amount" << none;
-        QTest::newRow("amount not a number") << 4 << "12abc" << none << -1 << "amount"
-                                             << QVariant(QStringLiteral("12abc"));
+        QTest::newRow("amount not a number")
+            << 4 << "12abc" << none << -1 << "amount" << QVariant(QStringLiteral("12abc"));
         QTest::newRow("amount sign kept for the data source to refuse")
             << 4 << "-50" << none << -1 << "amount" << QVariant(QStringLiteral("-50"));
         const QDateTime day(QDate(2026, 12, 24), QTime(0, 0));
         QTest::newRow("date") << 26 << "24.12.2026" << QVariant(day) << -1 << "date" << QVariant(day);
-        QTest::newRow("date from a day") << 26 << "24.12.2026" << QVariant(QDate(2026, 12, 24)) << -1 << "date"
-                                         << QVariant(day);
+        QTest::newRow("date from a day")
+            << 26 << "24.12.2026" << QVariant(QDate(2026, 12, 24)) << -1 << "date" << QVariant(day);
         QTest::newRow("date not a date") << 26 << "soon" << none << -1 << "date" << none;
         QTest::newRow("account chosen") << 1 << "Salary account" << none << 2 << "myAccountName"
                                         << QVariant(QStringLiteral("Salary account"));
@@ -212,7 +221,8 @@ private slots:
         } else if (committed.isValid()) {
             QCOMPARE(written, committed);
         }
-        QCOMPARE(f.host.committedDates.size(), identifier == QLatin1String("date") && committed.isValid() ? 1 : 0);
+        QCOMPARE(f.host.committedDates.size(),
+                 identifier == QLatin1String("date") && committed.isValid() ? 1 : 0);
         QVERIFY(f.done.writes.isEmpty());
     }
 
@@ -264,13 +274,25 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("type");
-        QTest::newRow("red slip, post") << "PaymentBP" << "25-9876-7" << "PaymentVP";
-        QTest::newRow("red slip, bank") << "PaymentCC" << "25-9876-7" << "PaymentVB";
-        QTest::newRow("orange, post") << "PaymentVP" << "01-162-8" << "PaymentBP";
-        QTest::newRow("orange, bank") << "PaymentVB" << "01-162-8" << "PaymentBB";
-        QTest::newRow("first test decides") << "PaymentBP" << "03-123-9" << "PaymentVP";
-        QTest::newRow("no post account") << "PaymentBP" << "25-9876-8" << QString();
-        QTest::newRow("empty") << "PaymentBP" << "" << QString();
+        QTest::newRow("red slip, post") << "PaymentBP"
+                                        << "25-9876-7"
+                                        << "PaymentVP";
+        QTest::newRow("red slip, bank") << "PaymentCC"
+                                        << "25-9876-7"
+                                        << "PaymentVB";
+        QTest::newRow("orange, post") << "PaymentVP"
+                                      << "01-162-8"
+                                      << "PaymentBP";
+        QTest::newRow("orange, bank") << "PaymentVB"
+                                      << "01-162-8"
+                                      << "PaymentBB";
+        QTest::newRow("first test decides") << "PaymentBP"
+                                            << "03-123-9"
+                                            << "PaymentVP";
+        QTest::newRow("no post account") << "PaymentBP"
+                                         << "25-9876-8" << QString();
+        QTest::newRow("empty") << "PaymentBP"
+                               << "" << QString();
     }
     void paymentTypeForPostAccount()
     {

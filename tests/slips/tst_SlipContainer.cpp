@@ -23,7 +23,8 @@ class TestSlipContainer : public QObject
     {
         Fixture()
         {
-            for (const char* kind : {"PaymentQR", "PaymentCC", "PaymentSEPA", "PaymentBP", "PaymentQRMANUAL"}) {
+            for (const char* kind :
+                 {"PaymentQR", "PaymentCC", "PaymentSEPA", "PaymentBP", "PaymentQRMANUAL"}) {
                 auto payment = AllPayments::newPaymentOfClass(QString::fromLatin1(kind));
                 payment->setBenName(QStringLiteral("Name of %1").arg(QString::fromLatin1(kind)));
                 current.payments << payment;
@@ -31,7 +32,9 @@ class TestSlipContainer : public QObject
             done.payments << AllPayments::newPaymentOfClass(QStringLiteral("PaymentSEPA"));
             ZVNSlipContainer::Environment environment;
             environment.isCurrentPaymentsTabSelected = [this] { return currentTab; };
-            environment.setSlipTitle = [this](ZVNSlipContainer::List, const QString& title) { titles << title; };
+            environment.setSlipTitle = [this](ZVNSlipContainer::List, const QString& title) {
+                titles << title;
+            };
             container.setEnvironment(environment);
             container.setList(ZVNSlipContainer::List::Current, &current, &current);
             container.setList(ZVNSlipContainer::List::Archived, &done, &done);
@@ -121,7 +124,8 @@ private slots:
     void matchedBeneficiariesAskForTheBillSlip()
     {
         Fixture f;
-        f.current.payments.at(1)->setMatchedBeneficiaries({AllPayments::newPaymentOfClass(QStringLiteral("PaymentCC"))});
+        f.current.payments.at(1)->setMatchedBeneficiaries(
+            {AllPayments::newPaymentOfClass(QStringLiteral("PaymentCC"))});
         f.current.selected = 1;
         QCOMPARE(f.container.slipForClickInCurrentPayments(), QStringLiteral("OpticalEBILL"));
         f.current.selected = 2;

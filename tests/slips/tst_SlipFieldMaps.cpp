@@ -65,10 +65,12 @@ private slots:
         QTest::newRow("tag as text") << QByteArray(R"({"fields": [["4", "amount"]]})") << "field 1";
         QTest::newRow("empty identifier") << QByteArray(R"({"fields": [[4, ""]]})") << "field 1";
         QTest::newRow("spaces") << QByteArray(R"({"fields": [[4, " amount"]]})") << "field 1";
-        QTest::newRow("three items") << QByteArray(R"({"fields": [[1, "a"], [4, "amount", 1]]})") << "field 2";
+        QTest::newRow("three items") << QByteArray(R"({"fields": [[1, "a"], [4, "amount", 1]]})")
+                                     << "field 2";
         QTest::newRow("unknown base") << QByteArray(R"({"extends": "Nope", "fields": []})") << "has no map";
         QTest::newRow("circular base") << QByteArray(R"({"extends": "Loop", "fields": []})") << "circle";
-        QTest::newRow("base with a path") << QByteArray(R"({"extends": "../x", "fields": []})") << "names no kind";
+        QTest::newRow("base with a path")
+            << QByteArray(R"({"extends": "../x", "fields": []})") << "names no kind";
     }
     void refusesBadFiles()
     {
@@ -83,10 +85,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("ids") << "IdsForTagsQR" << "QR";
-        QTest::newRow("tags") << "TagsForIdsQRMANUAL" << "QRMANUAL";
-        QTest::newRow("base ids") << "IdentifiersForTagsEMPTY" << "EMPTY";
-        QTest::newRow("base tags") << "TagsForIdentifiersEMPTY" << "EMPTY";
+        QTest::newRow("ids") << "IdsForTagsQR"
+                             << "QR";
+        QTest::newRow("tags") << "TagsForIdsQRMANUAL"
+                              << "QRMANUAL";
+        QTest::newRow("base ids") << "IdentifiersForTagsEMPTY"
+                                  << "EMPTY";
+        QTest::newRow("base tags") << "TagsForIdentifiersEMPTY"
+                                   << "EMPTY";
         QTest::newRow("other") << "IdentifiersForTags" << QString();
         QTest::newRow("path") << "IdsForTags../QR" << QString();
         QTest::newRow("empty suffix") << "IdsForTags" << QString();
@@ -106,8 +112,8 @@ private slots:
     {
         const QStringList suffixes = ZVNSlipFieldMaps::availableSuffixes();
         QVERIFY(suffixes.contains(QStringLiteral("QR")));
-        const QStringList expected{"QR", "QRMANUAL", "CH", "EBCH", "EB", "EBSWIFT", "SEPA", "IPI", "ISO", "VB",
-                                   "EUROVB", "CC", "EMPTY"};
+        const QStringList expected{"QR",  "QRMANUAL", "CH", "EBCH",   "EB", "EBSWIFT", "SEPA",
+                                   "IPI", "ISO",      "VB", "EUROVB", "CC", "EMPTY"};
         for (const QString& kind : expected)
             QVERIFY2(suffixes.contains(kind), qPrintable(kind));
         const QStringList displays{"benNameAccRef", "additionalInformations", "dateDue", "qrCode"};

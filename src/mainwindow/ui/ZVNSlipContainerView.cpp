@@ -30,7 +30,10 @@ public:
             return noSelection;
         return rows.size() > 1 ? severalSelected : rows.first().row();
     }
-    int numberOfPayments() const override { return view ? int(view->model()->paymentsDatasourceArray().size()) : 0; }
+    int numberOfPayments() const override
+    {
+        return view ? int(view->model()->paymentsDatasourceArray().size()) : 0;
+    }
     std::shared_ptr<Payment> paymentAtRow(int row) const override
     {
         return view ? view->model()->paymentAtRow(row) : nullptr;
@@ -49,12 +52,14 @@ class SlipContainerReadingSource : public ZVNSlipDataSource
 public:
     const ZVNSlipListSelection* selection = nullptr;
 
-    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier, int row) const override
+    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier,
+                                                       int row) const override
     {
         const std::shared_ptr<Payment> payment = selection ? selection->paymentAtRow(row) : nullptr;
         return payment ? payment->valueForKey(identifier) : QVariant();
     }
-    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant&, const QString&, int) override
+    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant&, const QString&,
+                                                      int) override
     {
         return false;
     }
@@ -76,7 +81,8 @@ ZVNSlipContainerView::ZVNSlipContainerView(ZVNWindowController& controller)
     setObjectName(QStringLiteral("slipContainerView"));
     ZVNSlipContainer::Environment environment;
     environment.isCurrentPaymentsTabSelected = [this] {
-        return !followsTabs_ || controller_.selectedTabIdentifier() != ZVNTabViewController5::donePaymentsIdentifier();
+        return !followsTabs_ ||
+               controller_.selectedTabIdentifier() != ZVNTabViewController5::donePaymentsIdentifier();
     };
     environment.setMainWindowEnabled = [this](bool enabled) { controller_.setZvnWindowIsEnabled(enabled); };
     environment.setSlipTitle = [this](ZVNSlipContainer::List list, const QString& title) {
@@ -117,7 +123,8 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
     splitter->setChildrenCollapsible(false);
     ListParts& listParts = parts(list);
     listParts.box = new ZVNSlipBoxWidget(splitter);
-    listParts.box->setObjectName(current ? QStringLiteral("currentPaymentsBox") : QStringLiteral("archivedPaymentsBox"));
+    listParts.box->setObjectName(current ? QStringLiteral("currentPaymentsBox")
+                                         : QStringLiteral("archivedPaymentsBox"));
     splitter->addWidget(listView);
     splitter->addWidget(listParts.box);
     splitter->setStretchFactor(0, 1);
@@ -144,5 +151,6 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
 void ZVNSlipContainerView::refresh()
 {
     const bool currentTab = container_->isCurrentPaymentsTabSelected();
-    container_->handleClicksInTableView(currentTab ? ZVNSlipContainer::List::Current : ZVNSlipContainer::List::Archived);
+    container_->handleClicksInTableView(currentTab ? ZVNSlipContainer::List::Current
+                                                   : ZVNSlipContainer::List::Archived);
 }

@@ -199,12 +199,14 @@ void ZVNWindowController::buildWindow()
     auto* benDrawer = windowControllerPanePlaceholder("benDrawer", nullptr);
     currentPaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Current, *this, nullptr);
     slipContainerView_ = new ZVNSlipContainerView(*this);
-    auto* currentPage = buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,
-                                      slipContainerView_->wrapList(ZVNSlipContainer::List::Current, currentPaymentsVC_));
+    auto* currentPage =
+        buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,
+                      slipContainerView_->wrapList(ZVNSlipContainer::List::Current, currentPaymentsVC_));
     auto* archiveDrawer = windowControllerPanePlaceholder("archiveDrawer", nullptr);
     donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
-    auto* donePage = buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer,
-                                   slipContainerView_->wrapList(ZVNSlipContainer::List::Archived, donePaymentsVC_));
+    auto* donePage =
+        buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer,
+                      slipContainerView_->wrapList(ZVNSlipContainer::List::Archived, donePaymentsVC_));
     auto* abstractsDrawer = windowControllerPanePlaceholder("abstractsDrawer", nullptr);
     myAccsAbstractsVC_ = windowControllerPanePlaceholder("myAccsAbstractsView", nullptr);
     auto* abstractsPage = buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer,

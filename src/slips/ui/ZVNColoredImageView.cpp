@@ -1,9 +1,10 @@
 #include "slips/ui/ZVNColoredImageView.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
-ZVNColoredImageView::ZVNColoredImageView(QWidget* parent) : QLabel(parent), bkgColor_(palette().color(QPalette::Base))
+ZVNColoredImageView::ZVNColoredImageView(QWidget* parent)
+    : QLabel(parent), bkgColor_(palette().color(QPalette::Base))
 {
     setAlignment(Qt::AlignCenter);
 }

@@ -1,7 +1,7 @@
 #include "slips/ui/ZVNColoredView.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 void ZVNColoredView::paintEvent(QPaintEvent* event)
 {

@@ -16,8 +16,9 @@ namespace {
 
 bool genericSlipIsFlag(const QString& identifier)
 {
-    static const QSet<QString> flags = {QStringLiteral("isSwift"), QStringLiteral("isIban"), QStringLiteral("isBic"),
-                                        QStringLiteral("isUrgent"), QStringLiteral("isTaxcodeOur")};
+    static const QSet<QString> flags = {QStringLiteral("isSwift"), QStringLiteral("isIban"),
+                                        QStringLiteral("isBic"), QStringLiteral("isUrgent"),
+                                        QStringLiteral("isTaxcodeOur")};
     return flags.contains(identifier);
 }
 
@@ -26,8 +27,8 @@ bool genericSlipIsFlag(const QString& identifier)
 bool ZVNGenericSlipView::isReadOnlyIdentifier(const QString& identifier)
 {
     static const QSet<QString> readOnly = {QStringLiteral("myAccountName"), QStringLiteral("benNameAccRef"),
-                                           QStringLiteral("additionalInformations"), QStringLiteral("dateDue"),
-                                           QStringLiteral("qrCode")};
+                                           QStringLiteral("additionalInformations"),
+                                           QStringLiteral("dateDue"), QStringLiteral("qrCode")};
     return readOnly.contains(identifier);
 }
 
@@ -39,14 +40,27 @@ ZVNGenericSlipView::ZVNGenericSlipView(AbstractSC& controller, QWidget* parent)
     grid->setContentsMargins(16, 8, 16, 8);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
+    // The beneficiary's side on the left, the fields every payment has (amount, date, accounting) on the
+    // right, each in the map's order.
     const ZVNSlipFieldMaps& maps = controller.fieldMaps();
-    const QList<int>& tags = maps.tags();
-    const int rowsPerColumn = int((tags.size() + 1) / 2);
+    const ZVNSlipFieldMaps& shared = ZVNSlipFieldMaps::mapsForSuffix(QStringLiteral("Common"));
+    QList<int> left;
+    QList<int> right;
+    for (int tag : maps.tags())
+        (shared.tagForIdentifier(maps.identifierForTag(tag)) != 0 ? right : left).append(tag);
+    if (left.isEmpty() || right.isEmpty()) {
+        const QList<int> all = left + right;
+        left = all.mid(0, (all.size() + 1) / 2);
+        right = all.mid(left.size());
+    }
+    const int rowsPerColumn = int(qMax(left.size(), right.size()));
+    const QList<int> tags = left + right;
     for (int i = 0; i < tags.size(); ++i) {
         const int tag = tags.at(i);
         const QString identifier = maps.identifierForTag(tag);
-        const int row = i % qMax(1, rowsPerColumn);
-        const int column = (i / qMax(1, rowsPerColumn)) * 2;
+        const bool inLeft = i < left.size();
+        const int row = inLeft ? i : i - int(left.size());
+        const int column = inLeft ? 0 : 2;
         auto* label = new QLabel(SlipGenericController::titleForIdentifier(identifier), this);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QWidget* control = nullptr;

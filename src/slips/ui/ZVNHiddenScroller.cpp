@@ -1,7 +1,7 @@
 #include "slips/ui/ZVNHiddenScroller.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 void ZVNHiddenScroller::paintEvent(QPaintEvent* event)
 {

@@ -20,8 +20,7 @@
 
 ZVNSlipFormWidget::ZVNSlipFormWidget(AbstractSC& controller, QWidget* parent)
     : QWidget(parent), controller_(&controller)
-{
-}
+{}
 
 void ZVNSlipFormWidget::bindControls()
 {
@@ -127,7 +126,8 @@ QVariant ZVNSlipFormWidget::fieldValue(int tag) const
     if (auto* field = qobject_cast<ZVNTextField*>(control))
         return field->objectValue();
     if (auto* box = qobject_cast<ZVNComboBox*>(control))
-        return box->isDefaultTitleDisplayed() || box->currentText().isEmpty() ? QVariant() : QVariant(box->currentText());
+        return box->isDefaultTitleDisplayed() || box->currentText().isEmpty() ? QVariant()
+                                                                              : QVariant(box->currentText());
     if (auto* popup = qobject_cast<QComboBox*>(control))
         return popup->currentIndex() > 0 ? QVariant(popup->currentText()) : QVariant();
     if (auto* check = qobject_cast<QCheckBox*>(control))

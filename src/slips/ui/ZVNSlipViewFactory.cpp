@@ -20,9 +20,10 @@ struct SlipViewEntry
 const SlipViewEntry slipViewEntries[] = {
     {"SlipNoSelection",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
-         return new ZVNMessageSlipView(
-             controller, localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipNoSelection")),
-             parent);
+         return new ZVNMessageSlipView(controller,
+                                       localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"),
+                                                                QStringLiteral("slipNoSelection")),
+                                       parent);
      }},
     {"SlipMultiSelection5",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {

@@ -77,7 +77,8 @@ void ZVNTextField::setCorrectColor()
 {
     QPalette colours = palette();
     const QPalette standard = parentWidget() ? parentWidget()->palette() : QPalette();
-    colours.setColor(QPalette::Text, isDefaultTitleOrEmpty() ? defaultTitleColor(this) : standard.color(QPalette::Text));
+    colours.setColor(QPalette::Text,
+                     isDefaultTitleOrEmpty() ? defaultTitleColor(this) : standard.color(QPalette::Text));
     setPalette(colours);
 }
 
@@ -97,7 +98,8 @@ void ZVNTextField::setFormatter(std::shared_ptr<FieldFormatter> formatter)
         return;
     formatter->setDefaultTitle(defaultTitle_);
     validator_ = new FormatterValidator(std::move(formatter), this);
-    connect(validator_, &FormatterValidator::didFailToFormatString, this, &ZVNTextField::didFailToFormatString);
+    connect(validator_, &FormatterValidator::didFailToFormatString, this,
+            &ZVNTextField::didFailToFormatString);
     setValidator(validator_);
 }
 

@@ -1,7 +1,7 @@
 #include "slips/ui/ZVNWhiteTabView.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 ZVNWhiteTabView::ZVNWhiteTabView(QWidget* parent) : QTabWidget(parent) {}
 

@@ -1,7 +1,7 @@
 #include "slips/ui/ZVNWhiteView.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 ZVNWhiteView::ZVNWhiteView(QWidget* parent) : QWidget(parent)
 {

@@ -1,0 +1,177 @@
+// The slip boxes in the real main window (off-screen): clicking a row of the current payments shows the
+// form of that payment's kind filled from it, another kind swaps the form, two rows show the
+// multi-selection slip, no row the no-selection slip; the archives tab has its own box. With
+// ZV_SCREENSHOT_DIR set, pictures of the window with a selected payment's form.
+#include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNSlipContainer.h"
+#include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/AllPayments.h"
+#include "model/Payment.h"
+#include "platform/Decimal.h"
+#include "slips/AbstractSC.h"
+#include "slips/ui/ZVNSlipBoxWidget.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
+#include "slips/ui/ZVNTextField.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+std::shared_ptr<Payment> slipWindowPayment(const char* kind, const QVariantMap& values)
+{
+    auto payment = AllPayments::newPaymentOfClass(QString::fromLatin1(kind));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        payment->setValueForKey(it.key(), it.value());
+    return payment;
+}
+
+struct SlipWindowFixture
+{
+    QTemporaryDir folder;
+    std::unique_ptr<ZVNAppsPreferences> preferences;
+    std::unique_ptr<ZVNWindow> window;
+    std::unique_ptr<ZVNDocument> document;
+
+    SlipWindowFixture()
+    {
+        preferences = std::make_unique<ZVNAppsPreferences>(folder.path() + QStringLiteral("/prefs"));
+        window = ZVNWindowController::createMainWindow(*preferences);
+        document = std::make_unique<ZVNDocument>();
+        document->setFileURL(folder.path() + QStringLiteral("/Firma.ZVda"));
+        const QDateTime day(QDate(2026, 12, 28), QTime(10, 0));
+        PaymentList payments;
+        payments << slipWindowPayment(
+            "PaymentQRMANUAL",
+            {{"benName", QStringLiteral("Elektrizitätswerk Zürich")},
+             {"benStreet", QStringLiteral("Tramstrasse")},
+             {"benStreetNumber", QStringLiteral("35")},
+             {"benZip", QStringLiteral("8050")},
+             {"benCity", QStringLiteral("Zürich")},
+             {"benAccount", QStringLiteral("CH44 3199 9123 0008 8901 2")},
+             {"benReference", QStringLiteral("21 00000 00003 13947 14300 09017")},
+             {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("1949.75")))},
+             {"date", day},
+             {"currency", QStringLiteral("CHF")},
+             {"memo", QStringLiteral("Strom 4. Quartal")}});
+        payments << slipWindowPayment(
+            "PaymentSEPA", {{"benName", QStringLiteral("Stadtwerke München GmbH")},
+                            {"benAccount", QStringLiteral("DE89 3704 0044 0532 0130 00")},
+                            {"bankName", QStringLiteral("COBADEFFXXX")},
+                            {"reference", QStringLiteral("Kunde 4711")},
+                            {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("320.00")))},
+                            {"date", day}});
+        payments << slipWindowPayment(
+            "PaymentCC", {{"benName", QStringLiteral("Garage Müller & Co")},
+                          {"benZip", QStringLiteral("3011")},
+                          {"benCity", QStringLiteral("Bern")},
+                          {"benAccount", QStringLiteral("CH93 0076 2011 6238 5295 7")},
+                          {"benClearing", QStringLiteral("762")},
+                          {"bankName", QStringLiteral("Berner Kantonalbank")},
+                          {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("845.40")))},
+                          {"date", day},
+                          {"benCommunications", QStringLiteral("Service VW Golf BE 123 456")}});
+        document->zvnData().setAllPayments(payments);
+        controller().setDocument(document.get());
+    }
+    ZVNWindowController& controller() const { return *window->controller(); }
+    ZVNSlipContainer& container() const { return controller().slipContainerView().container(); }
+    ZVNSlipBoxWidget* currentBox() const
+    {
+        return controller().slipContainerView().box(ZVNSlipContainer::List::Current);
+    }
+    PaymentsTableView* list() const
+    {
+        return qobject_cast<PaymentsTableView*>(controller().currentPaymentsVC());
+    }
+    // Selects the rows of the payments of these classes, as clicks would.
+    void selectKinds(const QStringList& classNames) const
+    {
+        QAbstractItemView* view = list()->tableView();
+        view->clearSelection();
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            if (classNames.contains(list()->model()->paymentAtRow(row)->className()))
+                view->selectionModel()->select(view->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QString fieldText(const QString& identifier) const
+    {
+        ZVNSlipFormWidget* form = currentBox()->contentView();
+        AbstractSC* shown = container().currentController();
+        if (!form || !shown)
+            return QStringLiteral("<no form>");
+        return form->fieldText(shown->tagForIdentifier(identifier));
+    }
+    bool show()
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowExposed(window.get()) && QTest::qWaitForWindowActive(window.get());
+    }
+};
+
+} // namespace
+
+class TestSlipWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clickingRowsShowsTheirForms()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("NOSEL"));
+        fixture.selectKinds({QStringLiteral("PaymentCC")});
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("CC"));
+        QCOMPARE(fixture.fieldText(QStringLiteral("benName")), QStringLiteral("Garage Müller & Co"));
+        QCOMPARE(fixture.fieldText(QStringLiteral("amount")), QStringLiteral("845.40"));
+        QCOMPARE(fixture.fieldText(QStringLiteral("date")), QStringLiteral("28.12.2026"));
+        AbstractSC* cc = fixture.container().currentController();
+        fixture.selectKinds({QStringLiteral("PaymentSEPA")});
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("SEPA"));
+        QCOMPARE(fixture.fieldText(QStringLiteral("bankName")), QStringLiteral("COBADEFFXXX"));
+        fixture.selectKinds({QStringLiteral("PaymentSEPA"), QStringLiteral("PaymentCC")});
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("MULTISEL"));
+        QCOMPARE(fixture.currentBox()->titleField()->text(), QStringLiteral("2 payments selected"));
+        fixture.selectKinds({QStringLiteral("PaymentCC")});
+        QCOMPARE(fixture.container().currentController(), cc); // kept, not made again
+        fixture.selectKinds({});
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("NOSEL"));
+    }
+
+    // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand
+    // and a domestic transfer selected.
+    void screenshotWhenAsked()
+    {
+        const QByteArray folder = qgetenv("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ZV_SCREENSHOT_DIR not set");
+        SlipWindowFixture fixture;
+        fixture.window->resize(1280, 800);
+        QVERIFY(fixture.show());
+        const QString path = QFile::decodeName(folder);
+        fixture.selectKinds({QStringLiteral("PaymentQRMANUAL")});
+        QTest::qWait(200);
+        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-qrmanual.png")));
+        fixture.selectKinds({QStringLiteral("PaymentCC")});
+        QTest::qWait(200);
+        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-cc.png")));
+    }
+};
+
+ZV_TEST_CLASS(TestSlipWindow)
+#include "tst_SlipWindow.moc"
