@@ -130,8 +130,10 @@ bool SlipController::isEmptyField(int tag) const
 
 void SlipController::setText(int tag, const QString& text)
 {
-    if (view() && tag != noTag)
-        view()->setFieldValue(tag, text.isEmpty() ? QVariant() : QVariant(text));
+    if (!view() || tag == noTag)
+        return;
+    view()->setFieldValue(tag, text.isEmpty() ? QVariant() : QVariant(text));
+    checkFieldsColor();
 }
 
 bool SlipController::validateField(int tag)

@@ -195,6 +195,8 @@ QWidget* SlipControllerQRFormView::makeBookkeeping()
     auto* calendarButton = new QToolButton(band);
     calendarButton->setObjectName(QStringLiteral("slipCalendarButton"));
     calendarButton->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
+    if (calendarButton->icon().isNull())
+        calendarButton->setText(QStringLiteral("…"));
     calendarButton->setToolTip(slipQRTitle("qrCalendar"));
     connect(calendarButton, &QToolButton::clicked, this, [this] { form_.showCalendar(); });
     date->addWidget(calendarButton);
@@ -266,7 +268,7 @@ void SlipControllerQRFormView::showFieldRefusal(int tag, const QString& reason)
     }
     if (control) {
         control->setProperty("zvnRefused", true);
-        control->setStyleSheet(QStringLiteral("border: 1px solid #b00020;"));
+        control->setStyleSheet(QStringLiteral("border: 1px solid #b00020; color: palette(text);"));
     }
     refusal_->setText(reason);
     refusal_->show();
