@@ -44,9 +44,7 @@ SlipControllerQRView* SlipControllerQR::qrView() const
 
 QString SlipControllerQR::slipSummaryTitle() const
 {
-    // The kind's name, under the key of the slip key the maps were chosen by ("slipKindQR", ...).
-    const QString key = ZVNSlipFieldMaps::suffixForResourceName(identifiersFileName());
-    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipKind") + key);
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipKindQR"));
 }
 
 void SlipControllerQR::setIdentifiersFileName()

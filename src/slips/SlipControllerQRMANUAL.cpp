@@ -1,5 +1,6 @@
 #include "slips/SlipControllerQRMANUAL.h"
 
+#include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "rules/CheckSum.h"
 #include "rules/TextLengthFormatter.h"
@@ -18,6 +19,11 @@ int slipControllerQRMANUALReferenceType(const QString& account)
 
 SlipControllerQRMANUAL::SlipControllerQRMANUAL(QObject* parent) : SlipControllerQR(parent)
 {
+}
+
+QString SlipControllerQRMANUAL::slipSummaryTitle() const
+{
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipKindQRMANUAL"));
 }
 
 void SlipControllerQRMANUAL::setIdentifiersFileName()

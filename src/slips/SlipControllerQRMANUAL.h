@@ -47,6 +47,7 @@ public:
     QString nibName() const override { return QStringLiteral("SlipQRMANUAL"); }
     QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinQRMANUAL"); }
     QString defaultTextTableSuffix() const override { return QStringLiteral("QRMANUAL"); }
+    QString slipSummaryTitle() const override;
     void updateFields() override;
     bool isTagReadOnly(int tag) const override;
     bool checkField(int tag) override;

@@ -77,8 +77,8 @@ SlipControllerQRFormView::SlipControllerQRFormView(SlipControllerQR& controller,
     layout->addWidget(refusal_);
     layout->addStretch(1);
 
+    // Shown over the form, under the date field, as long as the user chooses.
     calendar_ = new QCalendarWidget(this);
-    calendar_->setWindowFlags(Qt::Popup);
     calendar_->hide();
     connect(calendar_, &QCalendarWidget::clicked, this, [this] { form_.hideCalendar(); });
     connect(calendar_, &QCalendarWidget::activated, this, [this] { form_.hideCalendar(); });
@@ -310,8 +310,13 @@ bool SlipControllerQRFormView::eventFilter(QObject* watched, QEvent* event)
 void SlipControllerQRFormView::showCalendar(const QDate& date)
 {
     calendar_->setSelectedDate(date);
-    if (QWidget* field = controlForTag(SlipController::TagDate))
-        calendar_->move(field->mapToGlobal(QPoint(0, field->height())));
+    calendar_->adjustSize();
+    if (QWidget* field = controlForTag(SlipController::TagDate)) {
+        const QPoint below = field->mapTo(this, QPoint(0, field->height()));
+        calendar_->move(qMax(0, qMin(below.x(), width() - calendar_->width())),
+                        qMax(0, qMin(below.y(), height() - calendar_->height())));
+    }
+    calendar_->raise();
     calendar_->show();
 }
 
