@@ -112,6 +112,7 @@ QString ZVNSlipContainer::slipForClickInArchivedPayments() const
 void ZVNSlipContainer::handleClicksInTableView(List list)
 {
     const bool currentTab = isCurrentPaymentsTabSelected();
+    closeCalendarWindow();
     QString key;
     bool enabled = false;
     if (list == List::Current && currentTab) {
@@ -179,4 +180,21 @@ void ZVNSlipContainer::raiseSimpleAlert(const QString& title, const QString& mes
 {
     if (environment_.raiseAlert)
         environment_.raiseAlert(title, message);
+}
+
+bool ZVNSlipContainer::calendarIsHidden() const
+{
+    return !currentController_ || currentController_->calendarIsHidden();
+}
+
+void ZVNSlipContainer::closeCalendarWindow()
+{
+    if (currentController_)
+        currentController_->hideCalendarWithoutValidating();
+}
+
+bool ZVNSlipContainer::replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
+                                                      const std::shared_ptr<Payment>& replacement, int row)
+{
+    return environment_.replacePayment && environment_.replacePayment(old, replacement, row);
 }

@@ -24,6 +24,7 @@
 #include <set>
 
 class AbstractSC;
+class Payment;
 class ZVNSlipBox;
 class ZVNSlipDataSource;
 class ZVNSlipListSelection;
@@ -54,6 +55,8 @@ public:
         std::function<void(const QDateTime&)> dateWasCommitted;
         std::function<void(const QString&, const QString&)> raiseAlert;
         std::function<void(List, const QString&)> setSlipTitle;
+        std::function<bool(const std::shared_ptr<Payment>&, const std::shared_ptr<Payment>&, int)>
+            replacePayment;
     };
     void setEnvironment(Environment environment) { environment_ = std::move(environment); }
 
@@ -80,12 +83,17 @@ public:
     // for want of a form).
     bool isSelectedFieldValid() const;
     void validateSelectedField();
+    // The date picker of the form shown (hidden when it has none); closing never takes its date.
+    bool calendarIsHidden() const;
+    void closeCalendarWindow();
 
     // ZVNSlipHost
     bool isCurrentPaymentsTabSelected() const override;
     void setMainWindowEnabled(bool enabled) override;
     void dateWasCommitted(const QDateTime& date) override;
     void raiseSimpleAlert(const QString& title, const QString& message) override;
+    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
+                                        const std::shared_ptr<Payment>& replacement, int row) override;
 
 signals:
     // A form was shown for the key (after its fields were filled).

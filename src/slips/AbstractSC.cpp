@@ -4,6 +4,7 @@
 #include "foundation/ZVNDebugLogManager.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/Payment.h"
+#include "model/ZVNPaymentsConverter.h"
 #include "platform/Decimal.h"
 #include "rules/CheckSum.h"
 #include "rules/ZVNNumberFormatter.h"
@@ -513,4 +514,30 @@ void AbstractSC::raiseSimpleLocalizedSlipAlertWithTitleAndMessage(const QString&
 {
     if (host_)
         host_->raiseSimpleAlert(title, message);
+}
+
+void AbstractSC::swapPaymentsWithAccount(const QString& account)
+{
+    const std::shared_ptr<Payment> payment = selectedPayment();
+    if (!payment)
+        return;
+    const std::shared_ptr<Payment> converted = ZVNPaymentsConverter(payment, account).convertedPayment();
+    if (!converted || converted == payment)
+        return;
+    swapSelectedPaymentWithPayment(converted);
+}
+
+void AbstractSC::swapSelectedPaymentWithPayment(const std::shared_ptr<Payment>& payment)
+{
+    const int row = getRow();
+    const std::shared_ptr<Payment> selected = selectedPayment();
+    if (!payment || !selected || row < 0 || !host_)
+        return;
+    host_->replacePaymentWithPaymentAtRow(selected, payment, row);
+}
+
+void AbstractSC::reloadDataOfCurrentTableview()
+{
+    if (const ZVNSlipListSelection* selection = currentSelection())
+        selection->reloadKeepingSelection();
 }

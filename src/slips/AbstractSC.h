@@ -167,10 +167,22 @@ public:
     QString paymentTypeForPostAccount(const QString& account) const;
     virtual int postAccountField() const { return noTag; }
     virtual void openClearingWindowWithClearing(const QString& clearing);
+    // Converts the selected payment to the kind a post account asks for (ZVNPaymentsConverter) and has
+    // the host put the new payment in its place; nothing when no conversion applies.
+    void swapPaymentsWithAccount(const QString& account);
+    // Puts `payment` in place of the selected payment through the host.
+    virtual void swapSelectedPaymentWithPayment(const std::shared_ptr<Payment>& payment);
+
+    // --- Calendar ------------------------------------------------------------------------------------------
+    // Forms with a date picker answer these; the base has none.
+    virtual bool calendarIsHidden() const { return true; }
+    virtual void hideCalendarWithoutValidating() {}
 
     // --- Window ----------------------------------------------------------------------------------------
     void setMainWindowEnabled(bool enabled);
     void raiseSimpleLocalizedSlipAlertWithTitleAndMessage(const QString& title, const QString& message);
+    // Reloads the shown list keeping its selection.
+    void reloadDataOfCurrentTableview();
 
 private:
     void ensureMaps();

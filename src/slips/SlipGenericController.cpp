@@ -24,8 +24,9 @@ QString SlipGenericController::zvnDefaultTextForTag(const QString& tag) const
 
 QString SlipGenericController::slipSummaryTitle() const
 {
-    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"),
-                                    QStringLiteral("slipKind") + slipKey_);
+    // One title per kind with a map: "slipKind" + the key (tested for every shipped map).
+    const QString key = QStringLiteral("slipKind%1").arg(slipKey_);
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), key);
 }
 
 QString SlipGenericController::titleForIdentifier(const QString& identifier)

@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <memory>
+
+class Payment;
 
 class ZVNSlipHost
 {
@@ -21,5 +24,15 @@ public:
     {
         Q_UNUSED(title);
         Q_UNUSED(message);
+    }
+    // Puts `replacement` in the binder and the list in place of `old` at the row, after the binder filled
+    // its automatic items (the window's replacePayment). Answers whether it was replaced.
+    virtual bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
+                                                const std::shared_ptr<Payment>& replacement, int row)
+    {
+        Q_UNUSED(old);
+        Q_UNUSED(replacement);
+        Q_UNUSED(row);
+        return false;
     }
 };

@@ -23,4 +23,6 @@ public:
     virtual std::shared_ptr<Payment> paymentAtRow(int row) const = 0;
     // How many rows are selected (the multi-selection slip's count).
     virtual int selectedRowsCount() const { return selectedRowIndex() >= 0 ? 1 : 0; }
+    // Reloads the list's rows, keeping the selected rows selected.
+    virtual void reloadKeepingSelection() const {}
 };

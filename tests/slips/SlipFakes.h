@@ -89,6 +89,17 @@ public:
     bool isCurrentPaymentsTabSelected() const override { return currentTab; }
     void setMainWindowEnabled(bool enabled) override { mainWindowEnabled = enabled; }
     void dateWasCommitted(const QDateTime& date) override { committedDates << date; }
+    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
+                                        const std::shared_ptr<Payment>& newPayment, int row) override
+    {
+        replaced = old;
+        replacement = newPayment;
+        replacedRow = row;
+        return true;
+    }
+    std::shared_ptr<Payment> replaced;
+    std::shared_ptr<Payment> replacement;
+    int replacedRow = -1;
 
     bool currentTab = true;
     bool mainWindowEnabled = true;

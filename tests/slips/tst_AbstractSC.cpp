@@ -308,6 +308,29 @@ private slots:
         QCOMPARE(controller.paymentTypeForPostAccount(account), type);
         QCOMPARE(controller.paymentTypeForPostAccount(account).isNull(), type.isNull());
     }
+
+    // A post account of another slip kind: the selected payment is converted and replaced at its row.
+    void swapToTheKindOfAPostAccount()
+    {
+        FakeSlipList list;
+        FakeSlipHost host;
+        auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentVP"));
+        payment->setBenName(QStringLiteral("Verein"));
+        list.payments = {AllPayments::newPaymentOfClass(QStringLiteral("PaymentVP")), payment};
+        TestCCController controller;
+        controller.setCurrentPaymentsDataSource(&list, &list);
+        controller.setHost(&host);
+        controller.swapPaymentsWithAccount(QStringLiteral("01-162-8"));
+        QVERIFY(!host.replacement); // nothing selected
+        list.selected = 1;
+        controller.swapPaymentsWithAccount(QStringLiteral("01-162-8"));
+        QVERIFY(host.replacement);
+        QCOMPARE(host.replacement->className(), QStringLiteral("PaymentBP"));
+        QCOMPARE(host.replacement->benName(), QStringLiteral("Verein"));
+        QCOMPARE(host.replaced, payment);
+        QCOMPARE(host.replacedRow, 1);
+        QVERIFY(list.writes.isEmpty());
+    }
 };
 
 ZV_TEST_CLASS(TestAbstractSC)

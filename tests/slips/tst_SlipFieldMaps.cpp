@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "model/AllPayments.h"
 #include "model/Payment.h"
+#include "slips/SlipGenericController.h"
 #include "slips/ZVNSlipFieldMaps.h"
 
 #include <QTest>
@@ -131,6 +132,12 @@ private slots:
             const QString className = QStringLiteral("Payment") + suffix;
             if (!AllPayments::allPaymentsClasses().contains(className))
                 continue; // a map that forms extend
+            // Its generic form has a title and a label for every field.
+            const QString titleKey = QStringLiteral("slipKind") + suffix;
+            QVERIFY2(SlipGenericController(suffix).slipSummaryTitle() != titleKey, qPrintable(titleKey));
+            for (const QString& identifier : maps->identifiers())
+                QVERIFY2(SlipGenericController::titleForIdentifier(identifier) != identifier,
+                         qPrintable(identifier));
             const auto payment = AllPayments::newPaymentOfClass(className);
             QVERIFY2(payment, qPrintable(className));
             for (const QString& identifier : maps->identifiers())

@@ -9,6 +9,7 @@
 #include "slips/ZVNSlipListSelection.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QSplitter>
@@ -37,6 +38,11 @@ public:
     std::shared_ptr<Payment> paymentAtRow(int row) const override
     {
         return view ? view->model()->paymentAtRow(row) : nullptr;
+    }
+    void reloadKeepingSelection() const override
+    {
+        if (view)
+            view->reloadSelectedRows();
     }
     int selectedRowsCount() const override
     {
@@ -90,6 +96,11 @@ ZVNSlipContainerView::ZVNSlipContainerView(ZVNWindowController& controller)
             target->setSlipTitle(title);
     };
     container_->setEnvironment(std::move(environment));
+    // The application going to the background closes a form's date picker without taking its date.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            container_->closeCalendarWindow();
+    });
 }
 
 void ZVNSlipContainerView::followTabs()
