@@ -359,8 +359,7 @@ void SlipController::controlTextDidEndEditing(int tag)
     if ((tag == TagPostAccount || tag == TagPostAccountAlternate) && isSwapping_) {
         const QString account = refusedPostAccount_;
         isSwapping_ = false;
-        if (services_)
-            services_->swapPaymentsWithAccount(account);
+        swapPaymentsWithAccount(account);
         refusedPostAccount_.clear();
     }
 }

@@ -54,8 +54,6 @@ public:
     virtual void openMyAccountsWindow() {}
     // The binder moves the next date of the recurring payment at `row`.
     virtual void updateRecurrenceDateForRow(int row) { Q_UNUSED(row); }
-    // Converts the selected payment to the kind of the post account and puts it in its place.
-    virtual void swapPaymentsWithAccount(const QString& account) { Q_UNUSED(account); }
 };
 
 class SlipController : public AbstractSC
@@ -135,8 +133,8 @@ public:
     void showCalendar();
     // The calendar's action: its date goes into the date field and is committed.
     void hideCalendar();
-    void hideCalendarWithoutValidating();
-    bool calendarIsHidden() const;
+    void hideCalendarWithoutValidating() override;
+    bool calendarIsHidden() const override;
 
     // --- Towns ---
     const QStringList& cityDataSource() const { return cityDataSource_; }

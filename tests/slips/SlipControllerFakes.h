@@ -70,7 +70,12 @@ public:
     QStringList activeMyAccountNames() const override { return accounts; }
     void openMyAccountsWindow() override { ++accountsWindowOpenings; }
     void updateRecurrenceDateForRow(int) override { ++recurrenceUpdates; }
-    void swapPaymentsWithAccount(const QString& account) override { swaps << account; }
+    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>&, const std::shared_ptr<Payment>& replacement,
+                                        int row) override
+    {
+        swaps << QStringLiteral("%1@%2").arg(replacement ? replacement->className() : QStringLiteral("none")).arg(row);
+        return replacement != nullptr;
+    }
 
     bool current = true;
     bool mainWindowEnabled = true;

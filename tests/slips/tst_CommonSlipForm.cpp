@@ -6,6 +6,7 @@
 #include "TestMain.h"
 
 #include "foundation/DateHelpers.h"
+#include "model/AllPayments.h"
 #include "platform/Decimal.h"
 #include "platform/NotificationCenter.h"
 #include "slips/SlipController.h"
@@ -224,27 +225,30 @@ private slots:
     void refusedPostAccountSwapsKind_data()
     {
         QTest::addColumn<QString>("account");
-        QTest::addColumn<bool>("swapped");
-        QTest::newRow("red-slip account") << "25-9876-7" << true;
-        QTest::newRow("orange-slip account") << "01-162-8" << true;
-        QTest::newRow("no post account") << "25-9876-8" << false;
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<QStringList>("swaps");
+        QTest::newRow("red-slip account on an orange slip") << "25-9876-7" << true << QStringList{"PaymentVP@0"};
+        QTest::newRow("no post account") << "25-9876-8" << false << QStringList();
     }
     // A post account the form's own formatter refuses, but another slip kind takes, is kept and the
-    // payment converted once the field is left; one no kind takes is refused for good.
+    // payment converted to that kind once the field is left; one no kind takes is refused for good.
     void refusedPostAccountSwapsKind()
     {
         QFETCH(QString, account);
-        QFETCH(bool, swapped);
-        FormFixture<CommonFormUnderTest> f(commonFormPayment());
+        QFETCH(bool, remembered);
+        QFETCH(QStringList, swaps);
+        std::shared_ptr<Payment> orange = AllPayments::newPaymentOfClass(QStringLiteral("PaymentBP"));
+        orange->setAmount(*Decimal::fromString(QStringLiteral("10")));
+        FormFixture<CommonFormUnderTest> f(orange);
         f.form.updateFields();
-        QCOMPARE(f.form.postAccountWasRefused(account), swapped);
-        QCOMPARE(f.form.isSwapping(), swapped);
+        QCOMPARE(f.form.postAccountWasRefused(account), remembered);
+        QCOMPARE(f.form.isSwapping(), remembered);
         f.form.controlTextDidEndEditing(SlipController::TagPostAccount);
-        QCOMPARE(f.host.swaps, swapped ? QStringList{account} : QStringList());
+        QCOMPARE(f.host.swaps, swaps);
         QVERIFY(!f.form.isSwapping());
         QVERIFY(f.form.refusedPostAccount().isEmpty());
         f.form.controlTextDidEndEditing(SlipController::TagPostAccount); // once only
-        QCOMPARE(f.host.swaps.size(), swapped ? 1 : 0);
+        QCOMPARE(f.host.swaps, swaps);
     }
 
     // Filling the form never writes, even when a widget reports an edit while it is being filled; every
