@@ -1,6 +1,7 @@
 #include "slips/SlipControllerFactory.h"
 
 #include "slips/AbstractSC.h"
+#include "slips/SlipControllerQRMANUAL.h"
 #include "slips/SlipGenericController.h"
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/SlipNoSelectionController.h"
@@ -22,6 +23,8 @@ struct SlipControllerEntry
 const SlipControllerEntry slipControllerEntries[] = {
     {"NOSEL", [] { return std::unique_ptr<AbstractSC>(new SlipNoSelectionController); }},
     {"MULTISEL", [] { return std::unique_ptr<AbstractSC>(new SlipMultiSelectionController5); }},
+    {"QR", [] { return std::unique_ptr<AbstractSC>(new SlipControllerQR); }},
+    {"QRMANUAL", [] { return std::unique_ptr<AbstractSC>(new SlipControllerQRMANUAL); }},
 };
 
 // Map files that several forms extend; no payment kind is named so.

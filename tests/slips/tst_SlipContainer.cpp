@@ -63,16 +63,11 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("className");
-        QTest::newRow("QR-bill") << 0 << "QR"
-                                 << "SlipGenericController";
-        QTest::newRow("domestic transfer") << 1 << "CC"
-                                           << "SlipGenericController";
-        QTest::newRow("SEPA") << 2 << "SEPA"
-                              << "SlipGenericController";
-        QTest::newRow("kind without form or map") << 3 << "NOSEL"
-                                                  << "SlipNoSelectionController";
-        QTest::newRow("QR-bill typed") << 4 << "QRMANUAL"
-                                       << "SlipGenericController";
+        QTest::newRow("QR-bill") << 0 << "QR" << "SlipControllerQR";
+        QTest::newRow("domestic transfer") << 1 << "CC" << "SlipGenericController";
+        QTest::newRow("SEPA") << 2 << "SEPA" << "SlipGenericController";
+        QTest::newRow("kind without form or map") << 3 << "NOSEL" << "SlipNoSelectionController";
+        QTest::newRow("QR-bill typed") << 4 << "QRMANUAL" << "SlipControllerQRMANUAL";
         QTest::newRow("nothing selected") << int(ZVNSlipListSelection::noSelection) << "NOSEL"
                                           << "SlipNoSelectionController";
         QTest::newRow("several selected") << int(ZVNSlipListSelection::severalSelected) << "MULTISEL"
@@ -113,7 +108,7 @@ private slots:
         f.click(0);
         QCOMPARE(f.container.currentController(), qr);
         QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("QR")), qr);
-        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipGeneric", "SlipGeneric"})); // one view per form
+        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipGeneric"})); // one view per form
         f.click(ZVNSlipListSelection::noSelection);
         AbstractSC* none = f.container.currentController();
         f.click(3); // no form for BP yet: the same no-selection slip
@@ -122,7 +117,7 @@ private slots:
         // Showing a payment again reads it again and still writes nothing.
         f.current.reads.clear();
         f.click(0);
-        QVERIFY(f.current.reads.contains(QStringLiteral("benNameAccRef@0")));
+        QVERIFY(f.current.reads.contains(QStringLiteral("amount@0")));
         QVERIFY(f.current.writes.isEmpty());
     }
 

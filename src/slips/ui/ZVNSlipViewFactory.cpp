@@ -2,6 +2,7 @@
 
 #include "foundation/Localization.h"
 #include "slips/SlipGenericController.h"
+#include "slips/ui/SlipControllerQRFormView.h"
 #include "slips/ui/ZVNGenericSlipView.h"
 #include "slips/ui/ZVNMessageSlipView.h"
 
@@ -27,6 +28,16 @@ const SlipViewEntry slipViewEntries[] = {
     {"SlipMultiSelection5",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          return new ZVNMessageSlipView(controller, QString(), parent);
+     }},
+    {"SlipQR",
+     [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
+         auto* form = qobject_cast<SlipControllerQR*>(&controller);
+         return form ? new SlipControllerQRFormView(*form, false, parent) : nullptr;
+     }},
+    {"SlipQRMANUAL",
+     [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
+         auto* form = qobject_cast<SlipControllerQR*>(&controller);
+         return form ? new SlipControllerQRFormView(*form, true, parent) : nullptr;
      }},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {

@@ -1,0 +1,193 @@
+// The rules every payment slip form shares: the own debit account pop-up and its summary, the beneficiary's
+// name, postal code and town, the amount, the execution date with its calendar, the accounting fields, the
+// entry's beneficiary label and the memo. It makes the fields' formatters, fills the town from the postal
+// code, provides the field checks the concrete forms call before the selection moves, and carries a
+// refused post account until the payment is converted to the kind that fits it.
+//
+// Like every form it reads and writes the payment only through the shown list's slip data source
+// (AbstractSC); its widgets are reached through SlipControllerView, so every rule runs headless. What it
+// needs of the binder and the main window beyond the base comes through SlipControllerServices.
+// Owned by the slip container, one per slip key; main thread only.
+#pragma once
+
+#include "slips/AbstractSC.h"
+#include "slips/ZVNSlipFormView.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+class FieldFormatter;
+
+// The shared controls a form view shows beyond its tagged fields (ZVNSlipFormView): a view of these forms
+// answers both interfaces.
+class SlipControllerView
+{
+public:
+    virtual ~SlipControllerView();
+
+    // The towns the town field offers.
+    virtual void setTownChoices(const QStringList& towns) = 0;
+    // The own-account pop-up: the default title, a separator, then one item per account name; and the
+    // chosen account's summary beside it.
+    virtual void setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames) = 0;
+    // -1 for no selection.
+    virtual void selectMyAccountIndex(int index) = 0;
+    virtual void setMyAccountDetails(const QString& summary) = 0;
+    // Why a field refuses its text, shown beside it; an empty reason hides it.
+    virtual void showFieldRefusal(int tag, const QString& reason) = 0;
+    // The calendar over the form.
+    virtual void showCalendar(const QDate& date) = 0;
+    virtual void hideCalendar() = 0;
+    virtual bool calendarIsHidden() const = 0;
+    virtual QDate calendarDate() const = 0;
+};
+
+// What the common form asks of the binder and the main window. Neutral answers suit a form shown alone.
+class SlipControllerServices
+{
+public:
+    virtual ~SlipControllerServices();
+    // The names of the binder's active own accounts.
+    virtual QStringList activeMyAccountNames() const { return {}; }
+    virtual void openMyAccountsWindow() {}
+    // The binder moves the next date of the recurring payment at `row`.
+    virtual void updateRecurrenceDateForRow(int row) { Q_UNUSED(row); }
+};
+
+class SlipController : public AbstractSC
+{
+    Q_OBJECT
+public:
+    // Tags of the shared controls (the field maps pair them with identifiers).
+    enum Tag {
+        TagMyAccountName = 1,
+        TagAmount = 4,
+        TagCity = 6,
+        TagPostAccount = 11,
+        TagCommittedAtEnd = 14,
+        TagName = 20,
+        TagPostAccountAlternate = 21,
+        TagZip = 23,
+        TagDate = 26,
+        TagAccAccountNumber = 27,
+        TagAccDate = 28,
+        TagAccText = 29,
+        TagAccAnything = 30,
+        TagBeneficiary = 32,
+        TagMemo = 33,
+    };
+
+    explicit SlipController(QObject* parent = nullptr);
+    ~SlipController() override;
+
+    void setServices(SlipControllerServices* services) { services_ = services; }
+    SlipControllerView* slipView() const;
+
+    // The field's formatter (made on first use); null for a field without one.
+    std::shared_ptr<FieldFormatter> formatterForTag(int tag);
+
+    // --- Showing a payment ---
+    // Fills the form from the selected payment; no value is committed meanwhile.
+    void updateFields() override;
+    void reloadData() override;
+    void awakeFromNib() override;
+    // Rebuilds the own-account pop-up from the binder's active accounts.
+    void setupPopup() override;
+    void displayMyAccountSummary() override;
+    bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+
+    // --- Editing ---
+    bool controlTextShouldEndEditing(int tag) override;
+    void slipControllerControlTextShouldEndEditing(int tag);
+    virtual void controlTextDidEndEditing(int tag);
+    bool validateField(int tag) override;
+    // Whether a field is shown only (never committed).
+    virtual bool isTagReadOnly(int tag) const;
+
+    // --- Field checks the forms call from checkField ---
+    bool checkAmountField(int tag);
+    bool checkSwissIbanField(int tag);
+    bool checkSwissIbanOrQrIbanField(int tag);
+    bool checkReferenceField(int tag);
+    bool checkBicField(int tag);
+    bool checkIbanField(int tag);
+    // The tags of the account and reference controls a check compares; noTag when the form has none.
+    virtual int benAccountField() const { return noTag; }
+    virtual int benReferenceField() const { return noTag; }
+    virtual bool wantsBic() const { return false; }
+    virtual bool wantsIban() const { return false; }
+
+    // --- Own account ---
+    // The pop-up's action: commits the chosen account (index 0, the default title, commits none), then
+    // fills the form again.
+    void setMyAccount();
+    void myAccountHasChanged();
+    void resetMyAccountsPopup();
+    // True when the pop-up has no account to offer and the own-accounts editor was opened instead.
+    bool popupWasClicked();
+    const QStringList& myAccountNames() const { return myAccountNames_; }
+
+    // --- Calendar ---
+    void showCalendar();
+    // The calendar's action: its date goes into the date field and is committed.
+    void hideCalendar();
+    void hideCalendarWithoutValidating() override;
+    bool calendarIsHidden() const override;
+
+    // --- Towns ---
+    const QStringList& cityDataSource() const { return cityDataSource_; }
+    static QStringList townsForPostalCode(const QString& zip);
+
+    // --- Post account of another slip kind ---
+    // A form's post-account formatter refused `account`: answers true (and remembers it) when another
+    // payment kind takes it, so that the field keeps the text and the payment is converted when left.
+    bool postAccountWasRefused(const QString& account);
+    bool isSwapping() const { return isSwapping_; }
+    void setIsSwapping(bool swapping) { isSwapping_ = swapping; }
+    QString refusedPostAccount() const { return refusedPostAccount_; }
+    void setRefusedPostAccount(const QString& account) { refusedPostAccount_ = account; }
+
+protected:
+    // Makes each field's formatter; forms add theirs after the common ones.
+    void setupFormatters() override;
+    void setFormatter(int tag, std::shared_ptr<FieldFormatter> formatter);
+    SlipControllerServices* services() const { return services_; }
+
+    QVariant objectValueForIdentifier(const QString& identifier);
+    bool setObjectValueForIdentifier(const QVariant& value, const QString& identifier);
+    bool isFilling() const { return filling_ > 0; }
+    // The text of a field; "" while it shows its default title.
+    QString text(int tag) const;
+    bool isEmptyField(int tag) const;
+    void setText(int tag, const QString& text);
+    void fillTownChoices();
+    void refuse(int tag, const QString& reasonKey);
+    void refuseWithReason(int tag, const QString& reason);
+
+    // Counts nested fills: no value is committed while the form shows a payment.
+    struct FillGuard
+    {
+        explicit FillGuard(SlipController& c) : controller(c) { ++controller.filling_; }
+        ~FillGuard() { --controller.filling_; }
+        SlipController& controller;
+    };
+
+private:
+    void endEditingName();
+    void endEditingZip();
+    void endEditingDate();
+    void ensureFormatters();
+    void observeNotifications();
+    int myAccountIndexForName(const QString& name) const;
+
+    SlipControllerServices* services_ = nullptr;
+    QHash<int, std::shared_ptr<FieldFormatter>> formatters_;
+    bool formattersMade_ = false;
+    QStringList cityDataSource_;
+    QStringList myAccountNames_;
+    bool isSwapping_ = false;
+    QString refusedPostAccount_;
+    int filling_ = 0;
+};
