@@ -45,6 +45,8 @@ AbstractSC* ZVNSlipContainer::createControllerForSlip(const QString& slipKey)
         return nullptr;
     }
     wire(*controller);
+    if (environment_.controllerMade)
+        environment_.controllerMade(*controller);
     AbstractSC* made = controller.get();
     controllers_.emplace(slipKey, std::move(controller));
     return made;

@@ -57,6 +57,8 @@ public:
         std::function<void(List, const QString&)> setSlipTitle;
         std::function<bool(const std::shared_ptr<Payment>&, const std::shared_ptr<Payment>&, int)>
             replacePayment;
+        // A form was made: the window hands it what it serves forms (own accounts, correction sheets).
+        std::function<void(AbstractSC&)> controllerMade;
     };
     void setEnvironment(Environment environment) { environment_ = std::move(environment); }
 

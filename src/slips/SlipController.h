@@ -83,6 +83,7 @@ public:
     ~SlipController() override;
 
     void setServices(SlipControllerServices* services) { services_ = services; }
+    SlipControllerServices* services() const { return services_; }
     SlipControllerView* slipView() const;
 
     // The field's formatter (made on first use); null for a field without one.
@@ -153,7 +154,6 @@ protected:
     // Makes each field's formatter; forms add theirs after the common ones.
     void setupFormatters() override;
     void setFormatter(int tag, std::shared_ptr<FieldFormatter> formatter);
-    SlipControllerServices* services() const { return services_; }
 
     QVariant objectValueForIdentifier(const QString& identifier);
     bool setObjectValueForIdentifier(const QVariant& value, const QString& identifier);

@@ -18,6 +18,7 @@
 #include "model/Payment.h"
 #include "platform/Decimal.h"
 #include "slips/AbstractSC.h"
+#include "slips/SlipController.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
@@ -25,6 +26,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +153,36 @@ private slots:
         QCOMPARE(fixture.container().currentController(), cc); // kept, not made again
         fixture.selectKinds({});
         QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("NOSEL"));
+    }
+
+    // The window's forms write through their list's controller: a town typed into the form of a domestic
+    // transfer is in the binder's payment when the field is left, and the QR-bill form offers the binder's
+    // own accounts.
+    void typedFieldReachesTheBinder()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        fixture.selectKinds({QStringLiteral("PaymentCC")});
+        AbstractSC* shown = fixture.container().currentController();
+        QVERIFY(shown);
+        ZVNSlipFormWidget* form = fixture.currentBox()->contentView();
+        auto* town = qobject_cast<QLineEdit*>(form->controlForTag(shown->tagForIdentifier(QStringLiteral("benCity"))));
+        QVERIFY(town);
+        town->setFocus();
+        town->selectAll();
+        QTest::keyClicks(town, QStringLiteral("Thun"));
+        form->endEditing();
+        std::shared_ptr<Payment> cc;
+        for (const auto& payment : fixture.document->zvnData().allPayments())
+            if (payment->className() == QStringLiteral("PaymentCC"))
+                cc = payment;
+        QVERIFY(cc);
+        QCOMPARE(cc->benCity(), QStringLiteral("Thun"));
+
+        fixture.selectKinds({QStringLiteral("PaymentQRMANUAL")});
+        auto* qr = qobject_cast<SlipController*>(fixture.container().currentController());
+        QVERIFY(qr);
+        QVERIFY(qr->services());
     }
 
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand

@@ -3,6 +3,7 @@
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNViewController.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
+#include "mainwindow/ui/ZVNSlipFormServices.h"
 #include "slips/AbstractSC.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNTableView.h"
@@ -85,7 +86,8 @@ struct ZVNSlipContainerView::ListParts
 
 ZVNSlipContainerView::ZVNSlipContainerView(ZVNWindowController& controller)
     : QObject(&controller), controller_(controller), container_(new ZVNSlipContainer(this)),
-      current_(std::make_unique<ListParts>()), archived_(std::make_unique<ListParts>())
+      current_(std::make_unique<ListParts>()), archived_(std::make_unique<ListParts>()),
+      formServices_(std::make_unique<ZVNSlipFormServices>(controller))
 {
     setObjectName(QStringLiteral("slipContainerView"));
     ZVNSlipContainer::Environment environment;
@@ -98,6 +100,7 @@ ZVNSlipContainerView::ZVNSlipContainerView(ZVNWindowController& controller)
         if (ZVNSlipBoxWidget* target = box(list))
             target->setSlipTitle(title);
     };
+    environment.controllerMade = [this](AbstractSC& form) { formServices_->serve(form); };
     container_->setEnvironment(std::move(environment));
     // The application going to the background closes a form's date picker without taking its date.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

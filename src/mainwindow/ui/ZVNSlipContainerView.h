@@ -17,6 +17,7 @@ class PaymentsTableView;
 class QWidget;
 class ZVNSlipBoxWidget;
 class ZVNSlipDataSource;
+class ZVNSlipFormServices;
 class ZVNSlipListSelection;
 class ZVNWindowController;
 
@@ -47,5 +48,6 @@ private:
     ZVNSlipContainer* container_;
     std::unique_ptr<ListParts> current_;
     std::unique_ptr<ListParts> archived_;
+    std::unique_ptr<ZVNSlipFormServices> formServices_;
     bool followsTabs_ = false;
 };

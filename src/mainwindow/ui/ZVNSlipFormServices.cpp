@@ -1,0 +1,71 @@
+#include "mainwindow/ui/ZVNSlipFormServices.h"
+
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "slips/ui/ZVNCorrectionSheetDialog.h"
+
+void ZVNSlipFormServices::serve(AbstractSC& form)
+{
+    if (auto* common = qobject_cast<SlipController*>(&form))
+        common->setServices(this);
+    if (auto* manual = qobject_cast<SlipControllerQRMANUAL*>(&form))
+        manual->setCorrections(this);
+}
+
+QStringList ZVNSlipFormServices::activeMyAccountNames() const
+{
+    ZVNDocument* document = controller_.document();
+    return document ? document->zvnData().allActiveMyAccountsNames() : QStringList();
+}
+
+namespace {
+
+ZVNCorrectionSheetDialog::Request slipFormServicesRequest(ZVNWindowController& controller,
+                                                          ZVNCorrectionSheet::Kind kind, const QString& text)
+{
+    ZVNCorrectionSheetDialog::Request request;
+    request.kind = kind;
+    request.refusedText = text;
+    request.setMainWindowEnabled = [&controller](bool enabled) { controller.setZvnWindowIsEnabled(enabled); };
+    return request;
+}
+
+} // namespace
+
+// A cancelled sheet leaves the form as it was: its completion is not called.
+void ZVNSlipFormServices::raiseInvalidIbanCHSheet(const QString& account, TextCompletion completion)
+{
+    ZVNCorrectionSheetDialog::raise(
+        &controller_.window(), slipFormServicesRequest(controller_, ZVNCorrectionSheet::Kind::CorrIbanCH, account),
+        [completion](const ZVNCorrectionSheet::Result& result) {
+            if (result.correctedValue)
+                completion(result.returnCode, *result.correctedValue);
+        });
+}
+
+void ZVNSlipFormServices::raiseInvalidQRReferenceSheet(int ibanType, const QString& reference,
+                                                       TextCompletion completion)
+{
+    ZVNCorrectionSheetDialog::Request request =
+        slipFormServicesRequest(controller_, ZVNCorrectionSheet::Kind::CorrQRReference, reference);
+    request.ibanType = ibanType;
+    ZVNCorrectionSheetDialog::raise(&controller_.window(), request,
+                                    [completion](const ZVNCorrectionSheet::Result& result) {
+                                        if (result.correctedValue)
+                                            completion(result.returnCode, *result.correctedValue);
+                                    });
+}
+
+void ZVNSlipFormServices::raiseQRReferenceAndIbanSheet(const QString& reference,
+                                                       IbanAndReferenceCompletion completion)
+{
+    ZVNCorrectionSheetDialog::raise(
+        &controller_.window(),
+        slipFormServicesRequest(controller_, ZVNCorrectionSheet::Kind::CorrQRReferenceIBAN, reference),
+        [completion](const ZVNCorrectionSheet::Result& result) {
+            if (result.correctedValue)
+                completion(result.returnCode, result.iban, *result.correctedValue);
+        });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "slips/SlipController.h"
+#include "slips/SlipControllerQRMANUAL.h"
+
+class ZVNWindowController;
+
+// What the forms of the main window ask of the binder shown (its own accounts) and of the window (the
+// correction sheets, opened on it).
+class ZVNSlipFormServices : public SlipControllerServices, public SlipControllerQRMANUALCorrections
+{
+public:
+    explicit ZVNSlipFormServices(ZVNWindowController& controller) : controller_(controller) {}
+
+    // Hands these services to a form that takes them.
+    void serve(AbstractSC& form);
+
+    QStringList activeMyAccountNames() const override;
+
+    void raiseInvalidIbanCHSheet(const QString& account, TextCompletion completion) override;
+    void raiseInvalidQRReferenceSheet(int ibanType, const QString& reference, TextCompletion completion) override;
+    void raiseQRReferenceAndIbanSheet(const QString& reference, IbanAndReferenceCompletion completion) override;
+
+private:
+    ZVNWindowController& controller_;
+};
