@@ -2,7 +2,7 @@
 
 #include "foundation/StringExtensions.h"
 #include "model/Payment.h"
-#include "model/kinds/PaymentQRMANUAL.h"
+#include "model/AllPayments.h"
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
 #include "rules/ZVNClearingsManager.h"
@@ -131,7 +131,7 @@ void SlipControllerCH::openClearingWindowWithClearing(const QString& clearing)
 
 std::shared_ptr<Payment> SlipControllerCH::qrBillPaymentForPayment(const Payment& payment)
 {
-    auto target = std::dynamic_pointer_cast<Payment>(PaymentQRMANUAL::classBlankInstance());
+    auto target = AllPayments::newPaymentOfClass(QStringLiteral("PaymentQRMANUAL"));
     if (!target)
         return nullptr;
     return Payment::paymentWithAllValuesOfPaymentMappedToPayment(payment, target);
