@@ -4,6 +4,7 @@
 #include "rules/BicFormatter.h"
 #include "rules/CheckSum.h"
 #include "rules/IBANInSEPAFormatter.h"
+#include "rules/IbanRegistry.h"
 #include "rules/TextLengthFormatter.h"
 
 QStringList SlipControllerSEPA::identifiers() const
@@ -25,6 +26,16 @@ std::unique_ptr<FieldFormatter> SlipControllerSEPA::formatterForIdentifier(const
     return nullptr;
 }
 
+bool SlipControllerSEPA::isSepaIban(const QString& text)
+{
+    if (!isValidIBAN(text))
+        return false;
+    const QString country = text.trimmed().left(2).toUpper();
+    if (country == QLatin1String("CH") || country == QLatin1String("LI"))
+        return false;
+    return IbanRegistry::sharedIbanRegistry().isSepaCountry(country);
+}
+
 void SlipControllerSEPA::updateFields()
 {
     ZVNClearingFormLogic::updateFields();
@@ -40,7 +51,7 @@ bool SlipControllerSEPA::checkField(const QString& identifier)
     if (identifier == bankName())
         accepted = isValidBIC(text);
     else if (identifier == benAccount())
-        accepted = CheckSum::checkIban(text);
+        accepted = isSepaIban(text);
     if (!accepted)
         view().beep();
     return accepted;
@@ -50,8 +61,12 @@ bool SlipControllerSEPA::textShouldEndEditing(const QString& identifier)
 {
     if (!isDefaultOrEmpty(identifier)) {
         const QString text = view().fieldText(identifier);
-        if ((identifier == benAccount() && !isValidIBAN(text)) || (identifier == bankName() && !isValidBIC(text))) {
-            didFailToFormatString(identifier, text, QString());
+        if ((identifier == benAccount() && !isSepaIban(text)) || (identifier == bankName() && !isValidBIC(text))) {
+            const QString country = text.trimmed().left(2).toUpper();
+            const bool swiss = identifier == benAccount() && isValidIBAN(text)
+                               && (country == QLatin1String("CH") || country == QLatin1String("LI"));
+            didFailToFormatString(identifier, text,
+                                  swiss ? IBANInSEPAFormatter::swissIbanDescription() : QString());
             return false;
         }
     }

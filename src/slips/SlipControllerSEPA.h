@@ -19,6 +19,10 @@ public:
                                const QString& errorDescription) override;
     bool validateField(const QString& identifier) override;
 
+    // A valid IBAN of a SEPA country other than Switzerland and Liechtenstein (a payment to those is a
+    // domestic one, and a country outside SEPA takes an international transfer).
+    static bool isSepaIban(const QString& text);
+
     // Whatever the payment holds, the form shows and gives euros.
     static QString pseudoCurrencyField() { return QStringLiteral("EUR"); }
 
