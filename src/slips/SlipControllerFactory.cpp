@@ -1,0 +1,60 @@
+#include "slips/SlipControllerFactory.h"
+
+#include "slips/AbstractSC.h"
+#include "slips/SlipGenericController.h"
+#include "slips/SlipMultiSelectionController5.h"
+#include "slips/SlipNoSelectionController.h"
+#include "slips/ZVNSlipFieldMaps.h"
+
+#include <QSet>
+
+namespace {
+
+using SlipControllerMaker = std::unique_ptr<AbstractSC> (*)();
+
+struct SlipControllerEntry
+{
+    const char* slipKey;
+    SlipControllerMaker make;
+};
+
+// One line per form: the slip key and its controller class.
+const SlipControllerEntry slipControllerEntries[] = {
+    {"NOSEL", [] { return std::unique_ptr<AbstractSC>(new SlipNoSelectionController); }},
+    {"MULTISEL", [] { return std::unique_ptr<AbstractSC>(new SlipMultiSelectionController5); }},
+};
+
+// Map files that several forms extend; no payment kind is named so.
+bool slipControllerIsSharedMap(const QString& name)
+{
+    static const QSet<QString> shared = {QStringLiteral("EMPTY"), QStringLiteral("Common"),
+                                         QStringLiteral("CommonBen")};
+    return shared.contains(name);
+}
+
+} // namespace
+
+namespace SlipControllerFactory {
+
+bool hasDedicatedForm(const QString& slipKey)
+{
+    for (const SlipControllerEntry& entry : slipControllerEntries)
+        if (slipKey == QLatin1String(entry.slipKey))
+            return true;
+    return false;
+}
+
+std::unique_ptr<AbstractSC> createControllerForSlip(const QString& slipKey)
+{
+    std::unique_ptr<AbstractSC> controller;
+    for (const SlipControllerEntry& entry : slipControllerEntries)
+        if (slipKey == QLatin1String(entry.slipKey))
+            controller = entry.make();
+    if (!controller && !slipControllerIsSharedMap(slipKey) && ZVNSlipFieldMaps::hasMapsForSuffix(slipKey))
+        controller = std::make_unique<SlipGenericController>(slipKey);
+    if (controller)
+        controller->init();
+    return controller;
+}
+
+} // namespace SlipControllerFactory

@@ -1,0 +1,3 @@
+#include "slips/SlipNoSelectionController.h"
+
+SlipNoSelectionController::SlipNoSelectionController(QObject* parent) : AbstractSC(parent) {}

@@ -1,0 +1,3 @@
+#include "slips/ZVNSlipBox.h"
+
+ZVNSlipBox::~ZVNSlipBox() = default;

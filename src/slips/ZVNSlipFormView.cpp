@@ -1,0 +1,3 @@
+#include "slips/ZVNSlipFormView.h"
+
+ZVNSlipFormView::~ZVNSlipFormView() = default;

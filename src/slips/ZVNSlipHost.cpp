@@ -1,0 +1,3 @@
+#include "slips/ZVNSlipHost.h"
+
+ZVNSlipHost::~ZVNSlipHost() = default;

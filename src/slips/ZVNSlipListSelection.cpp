@@ -1,0 +1,3 @@
+#include "slips/ZVNSlipListSelection.h"
+
+ZVNSlipListSelection::~ZVNSlipListSelection() = default;

@@ -1,0 +1,57 @@
+#include "slips/ui/ZVNSlipBoxWidget.h"
+
+#include "slips/ui/ZVNSlipFormWidget.h"
+#include "slips/ui/ZVNSlipViewFactory.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+ZVNSlipBoxWidget::ZVNSlipBoxWidget(QWidget* parent)
+    : QWidget(parent), title_(new QLabel(this)), pages_(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("slipBox"));
+    title_->setObjectName(QStringLiteral("slipSummaryTitle"));
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setContentsMargins(16, 8, 16, 0);
+    pages_->setObjectName(QStringLiteral("slipPages"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    layout->addWidget(title_);
+    layout->addWidget(pages_, 1);
+    setMinimumHeight(120);
+}
+
+ZVNSlipFormView* ZVNSlipBoxWidget::loadViewNamed(const QString& viewName, AbstractSC& controller)
+{
+    ZVNSlipFormWidget* view = ZVNSlipViewFactory::makeView(viewName, controller, pages_);
+    if (view)
+        pages_->addWidget(view);
+    return view;
+}
+
+void ZVNSlipBoxWidget::setContentView(ZVNSlipFormView& view)
+{
+    auto* widget = dynamic_cast<ZVNSlipFormWidget*>(&view);
+    if (widget && pages_->indexOf(widget) >= 0)
+        pages_->setCurrentWidget(widget);
+}
+
+ZVNSlipFormWidget* ZVNSlipBoxWidget::contentView() const
+{
+    return qobject_cast<ZVNSlipFormWidget*>(pages_->currentWidget());
+}
+
+void ZVNSlipBoxWidget::setSlipTitle(const QString& title)
+{
+    title_->setText(title);
+    title_->setVisible(!title.isEmpty());
+}

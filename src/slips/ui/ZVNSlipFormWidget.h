@@ -1,0 +1,65 @@
+// The base of every slip form's view: a QWidget whose tagged child controls (property "zvnTag") the form
+// logic addresses through ZVNSlipFormView. A form lays out its controls (ZVNTextField, ZVNComboBox,
+// pop-ups, check boxes, labels, image labels), then calls bindControls(): each tagged control gets the
+// logic as its delegate (its default title), and ending the edit of a control the user changed asks the
+// logic's controlTextShouldEndEditing; a refusal gives the control the focus back.
+//
+// How a value is shown and read depends on the control: a ZVNTextField through its formatter, a combo box
+// or line edit by text, a non-editable QComboBox by item title (index 0 is the default title), a
+// QCheckBox as a flag, a QLabel as text or picture. Forms override setFieldValue/fieldValue for a tag they
+// show in their own way.
+#pragma once
+
+#include "slips/ZVNSlipFormView.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include "slips/AbstractSC.h"
+
+class ZVNSlipFormWidget : public QWidget, public ZVNSlipFormView
+{
+    Q_OBJECT
+
+public:
+    ZVNSlipFormWidget(AbstractSC& controller, QWidget* parent = nullptr);
+
+    AbstractSC* controller() const { return controller_; }
+    // The tagged control of a tag, null when the form has none.
+    QWidget* controlForTag(int tag) const { return controls_.value(tag); }
+
+    // ZVNSlipFormView
+    QList<int> fieldTags() const override { return order_; }
+    void setFieldValue(int tag, const QVariant& value) override;
+    QVariant fieldValue(int tag) const override;
+    QString fieldText(int tag) const override;
+    int selectedIndex(int tag) const override;
+    QString defaultTitle(int tag) const override;
+    void clearField(int tag) override;
+    void setAllFieldsEnabled(bool enabled) override;
+    void setCorrectColors() override;
+    int editingFieldTag() const override;
+    void endEditing() override;
+    void focusField(int tag) override;
+    void beep() override;
+
+signals:
+    // A click in a text control of the form (the calendar closes).
+    void fieldClicked();
+
+protected:
+    // Finds the tagged controls below the widget (reading order: the order they were made) and wires
+    // them. Call once the controls exist; calling again picks up new ones.
+    void bindControls();
+    // The text a value shows as in a control without formatter (dates dd.MM.yyyy, amounts printed).
+    static QString displayText(const QVariant& value);
+
+private:
+    void controlEditingEnded(int tag);
+
+    QPointer<AbstractSC> controller_;
+    QMap<int, QWidget*> controls_;
+    QList<int> order_;
+    bool refocusing_ = false;
+};
