@@ -1,5 +1,6 @@
 #include "slips/ui/ZVNClearingField.h"
 
+#include <QFocusEvent>
 #include <QPalette>
 #include <QTimer>
 

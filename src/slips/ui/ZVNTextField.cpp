@@ -5,6 +5,7 @@
 #include "slips/AbstractSC.h"
 #include "slips/ui/ZVNSlipTag.h"
 
+#include <QFocusEvent>
 #include <QPalette>
 #include <QTimer>
 
