@@ -9,7 +9,7 @@
 
 QStringList SlipControllerSEPA::identifiers() const
 {
-    return {benAccount(), bankName(), reference(), conversionRate()};
+    return {benAccount(), bankName(), reference()};
 }
 
 std::unique_ptr<FieldFormatter> SlipControllerSEPA::formatterForIdentifier(const QString& identifier) const

@@ -2,6 +2,7 @@
 
 #include "rules/CheckSum.h"
 #include "rules/FieldFormatter.h"
+#include "slips/SlipController.h"
 #include "slips/ZVNSlipDataSource.h"
 
 #include <QFile>
@@ -32,18 +33,43 @@ void ZVNClearingFormLogic::setupFormatters()
     }
 }
 
+int ZVNClearingFormLogic::row() const
+{
+    return m_host ? m_host->selectedRow() : m_row;
+}
+
+bool ZVNClearingFormLogic::isEditable() const
+{
+    return m_host ? m_host->isShowingCurrentPayments() : m_editable;
+}
+
+ZVNSlipDataSource* ZVNClearingFormLogic::dataSource() const
+{
+    return m_host ? m_host->currentDatasource() : m_dataSource;
+}
+
+AbstractSC* ZVNClearingFormLogic::controller() const
+{
+    return m_host ? m_host->slipControllerForDataSource() : m_controller;
+}
+
 QVariant ZVNClearingFormLogic::paymentValue(const QString& identifier) const
 {
-    if (!m_dataSource || m_row < 0)
+    ZVNSlipDataSource* source = dataSource();
+    const int selected = row();
+    if (!source || selected < 0)
         return {};
-    return m_dataSource->slipControllerObjectValueForIdentifierRow(m_controller, identifier, m_row);
+    return source->slipControllerObjectValueForIdentifierRow(controller(), identifier, selected);
 }
 
 bool ZVNClearingFormLogic::writeValue(const QString& identifier, const QVariant& value)
 {
-    if (!m_dataSource || m_row < 0 || !m_editable)
+    // Archived payments are read-only: nothing is written while their tab is shown.
+    ZVNSlipDataSource* source = dataSource();
+    const int selected = row();
+    if (!source || selected < 0 || !isEditable())
         return false;
-    return m_dataSource->slipControllerSetObjectValueForIdentifierRow(m_controller, value, identifier, m_row);
+    return source->slipControllerSetObjectValueForIdentifierRow(controller(), value, identifier, selected);
 }
 
 void ZVNClearingFormLogic::showValue(const QString& identifier, const QVariant& value)
@@ -57,12 +83,13 @@ void ZVNClearingFormLogic::showValue(const QString& identifier, const QVariant& 
 
 void ZVNClearingFormLogic::updateFields()
 {
-    if (m_row < 0)
+    if (row() < 0)
         return;
     for (const QString& identifier : identifiers())
         showValue(identifier, paymentValue(identifier));
+    const bool editable = isEditable();
     for (const QString& identifier : identifiers())
-        m_view.setFieldEnabled(identifier, m_editable);
+        m_view.setFieldEnabled(identifier, editable);
 }
 
 QString ZVNClearingFormLogic::committedText(const QString& identifier) const

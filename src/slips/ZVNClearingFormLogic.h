@@ -16,6 +16,7 @@
 
 class AbstractSC;
 class FieldFormatter;
+class SlipFormHost;
 class ZVNSlipDataSource;
 
 class ZVNClearingFormLogic
@@ -26,15 +27,19 @@ public:
     ZVNClearingFormLogic(const ZVNClearingFormLogic&) = delete;
     ZVNClearingFormLogic& operator=(const ZVNClearingFormLogic&) = delete;
 
-    // The controller the data source is told about (may stay null until the form base is wired).
+    // The slip container's host: once set, the shown list's data source, its selected row, whether it
+    // is the current payments and the controller handed to the data source all come from it, so the form
+    // follows the selection and the tab. Without a host the values set below are used (tests, a form
+    // shown alone).
+    void setHost(SlipFormHost* host) { m_host = host; }
     void setController(AbstractSC* controller) { m_controller = controller; }
     void setDataSource(ZVNSlipDataSource* dataSource) { m_dataSource = dataSource; }
     // The selected row of the shown payments; negative for none or several.
-    int row() const { return m_row; }
+    int row() const;
     void setRow(int row) { m_row = row; }
     // Whether the shown list is the current payments (archived payments are read-only).
     void setEditable(bool editable) { m_editable = editable; }
-    bool isEditable() const { return m_editable; }
+    bool isEditable() const;
 
     // The identifiers of the form's own fields (those of the common form are not among them).
     virtual QStringList identifiers() const = 0;
@@ -86,7 +91,11 @@ protected:
     void showValue(const QString& identifier, const QVariant& value);
 
 private:
+    ZVNSlipDataSource* dataSource() const;
+    AbstractSC* controller() const;
+
     ZVNClearingFormView& m_view;
+    SlipFormHost* m_host = nullptr;
     ZVNSlipDataSource* m_dataSource;
     AbstractSC* m_controller = nullptr;
     int m_row = -1;

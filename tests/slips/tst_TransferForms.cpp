@@ -8,7 +8,9 @@
 #include "slips/SlipControllerEUROVB.h"
 #include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerSEPA.h"
+#include "slips/SlipController.h"
 #include "slips/SlipControllerVB.h"
+#include "slips/ZVNSlipFieldMaps.h"
 #include "tst_ClearingFixture.h"
 
 #include <QTest>
@@ -497,6 +499,65 @@ private slots:
         s.view.displayDefaultTitle("bankName");
         s.form->validateField("bankName");
         QVERIFY(s.value("benBIC").isEmpty());
+    }
+
+    // Each form's own fields are fields of its kind's map, so the container's view shows every one.
+    void identifiersAreInTheFieldMaps()
+    {
+        TableView view;
+        RecordingDataSource source;
+        const QList<std::pair<QString, std::shared_ptr<ZVNClearingFormLogic>>> forms{
+            {"CC", std::make_shared<SlipControllerCC>(view, &source)},
+            {"VB", std::make_shared<SlipControllerVB>(view, &source)},
+            {"EUROVB", std::make_shared<SlipControllerEUROVB>(view, &source)},
+            {"CH", std::make_shared<SlipControllerCH>(view, &source)},
+            {"EBCH", std::make_shared<SlipControllerEBCH>(view, &source)},
+            {"SEPA", std::make_shared<SlipControllerSEPA>(view, &source)},
+            {"IPI", std::make_shared<SlipControllerIPI>(view, &source)},
+            {"ISO", std::make_shared<SlipControllerISO>(view, &source)},
+        };
+        for (const auto& [kind, form] : forms) {
+            const ZVNSlipFieldMaps& maps = ZVNSlipFieldMaps::mapsForSuffix(kind);
+            QVERIFY2(!maps.isEmpty(), qPrintable(kind));
+            for (const QString& identifier : form->identifiers())
+                QVERIFY2(maps.tagForIdentifier(identifier) > 0, qPrintable(kind + ": " + identifier));
+        }
+        QCOMPARE(ZVNSlipFieldMaps::mapsForSuffix("CC").tagForIdentifier("benClearing"), 15);
+        QCOMPARE(ZVNSlipFieldMaps::mapsForSuffix("CH").tagForIdentifier("benAccount"), 11);
+        QCOMPARE(ZVNSlipFieldMaps::mapsForSuffix("ISO").tagForIdentifier("bankName"), 9);
+    }
+
+    // With the container's host the form follows the selection and the tab: nothing is written while the
+    // archived payments are shown.
+    void followsTheHost()
+    {
+        struct Host : SlipFormHost {
+            ZVNSlipDataSource* source = nullptr;
+            int row = -1;
+            bool current = true;
+            ZVNSlipDataSource* currentDatasource() const override { return source; }
+            int selectedRow() const override { return row; }
+            bool isShowingCurrentPayments() const override { return current; }
+        } host;
+        TableView view;
+        RecordingDataSource source;
+        source.add("PaymentIPI");
+        source.add("PaymentIPI");
+        host.source = &source;
+        SlipControllerIPI form(view, nullptr);
+        form.setHost(&host);
+        form.saveBankInstructionField("1");
+        QVERIFY(source.writes.isEmpty()); // no row selected
+        host.row = 1;
+        form.saveBankInstructionField("1");
+        QCOMPARE(source.payments.at(1)->valueForKey("bankInstructions").toString(), QString("1"));
+        QVERIFY(source.payments.at(0)->valueForKey("bankInstructions").toString() != "1");
+        host.current = false;
+        source.writes.clear();
+        form.saveIsSwiftField(true);
+        QVERIFY(source.writes.isEmpty());
+        form.updateFields();
+        QVERIFY(view.disabled.contains("benAccount"));
     }
 };
 
