@@ -30,7 +30,8 @@ QVariantMap slipControllerCCAsMap(const ClearingEntry& entry)
 
 SlipControllerCC::SlipControllerCC(ZVNClearingFormView& view, ZVNSlipDataSource* dataSource,
                                    const ZVNClearingsManager* directory)
-    : ZVNClearingFormLogic(view, dataSource), m_directory(directory), m_search(directory), m_correctSearch(directory)
+    : ZVNClearingFormLogic(view, dataSource), m_directory(directory), m_search(directory),
+      m_correctSearch(directory)
 {
     m_search.setBeepHandler([this] { this->view().beep(); });
     m_correctSearch.setBeepHandler([this] { this->view().beep(); });

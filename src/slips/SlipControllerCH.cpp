@@ -1,8 +1,8 @@
 #include "slips/SlipControllerCH.h"
 
 #include "foundation/StringExtensions.h"
-#include "model/Payment.h"
 #include "model/AllPayments.h"
+#include "model/Payment.h"
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
 #include "rules/ZVNClearingsManager.h"
@@ -14,7 +14,8 @@ QStringList SlipControllerCH::identifiers() const
 
 QStringList SlipControllerCH::currenciesForPopup()
 {
-    const QStringList first{QStringLiteral("CHF"), QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("GBP")};
+    const QStringList first{QStringLiteral("CHF"), QStringLiteral("EUR"), QStringLiteral("USD"),
+                            QStringLiteral("GBP")};
     QStringList list = first;
     for (const QString& code : isoCurrencies()) {
         if (!first.contains(code))
@@ -83,8 +84,9 @@ void SlipControllerCH::dealIbanForAccountField()
             return;
         QString name, zip, city;
         bool found = false;
-        const bool unique = directory().forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(
-            clearing, &found, &name, &zip, &city, nullptr);
+        const bool unique =
+            directory().forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(
+                clearing, &found, &name, &zip, &city, nullptr);
         view().setFieldText(benClearing(), clearing);
         validateField(benClearing());
         if (unique) {
@@ -108,8 +110,9 @@ void SlipControllerCH::dealIbanForAccountField()
         return;
     }
     view().setMainWindowEnabled(false);
-    view().openCorrectionSheet(ZVNClearingFormView::CorrectionSheet::IbanCH, view().fieldText(benAccount()), false,
-                               [this](bool confirmed, const QString& value) { correctIbanCH(confirmed, value); });
+    view().openCorrectionSheet(
+        ZVNClearingFormView::CorrectionSheet::IbanCH, view().fieldText(benAccount()), false,
+        [this](bool confirmed, const QString& value) { correctIbanCH(confirmed, value); });
 }
 
 void SlipControllerCH::correctIbanCH(bool confirmed, const QString& correctedValue)

@@ -10,13 +10,15 @@ QStringList SlipControllerEUROVB::identifiers() const
 QString SlipControllerEUROVB::typeKey() const
 {
     const QString mine = paymentValue(QStringLiteral("myCurrency")).toString();
-    return mine.isEmpty() || mine == QLatin1String("CHF") ? QStringLiteral("swiss") : QStringLiteral("foreign");
+    return mine.isEmpty() || mine == QLatin1String("CHF") ? QStringLiteral("swiss")
+                                                          : QStringLiteral("foreign");
 }
 
 QStringList SlipControllerEUROVB::populateCurrencyPopUp()
 {
-    QStringList currencies = EzagSpecsForForeignPayments::sharedEzagSpecs().currenciesISOForProductKeyTypeKeyCountryISO(
-        productKey(), typeKey(), QStringLiteral("CH"));
+    QStringList currencies =
+        EzagSpecsForForeignPayments::sharedEzagSpecs().currenciesISOForProductKeyTypeKeyCountryISO(
+            productKey(), typeKey(), QStringLiteral("CH"));
     if (!currencies.contains(QLatin1String("CHF"))) {
         currencies.append(QStringLiteral("CHF"));
         currencies.sort();

@@ -18,8 +18,8 @@ std::unique_ptr<FieldFormatter> slipControllerIPILength(qsizetype length)
 
 QStringList SlipControllerIPI::identifiers() const
 {
-    return {benAccount(), bankName(), bankCity(), currency(), conversionRate(), reference(), bankInstructions(),
-            isSwift()};
+    return {benAccount(),     bankName(),  bankCity(),         currency(),
+            conversionRate(), reference(), bankInstructions(), isSwift()};
 }
 
 std::unique_ptr<FieldFormatter> SlipControllerIPI::formatterForIdentifier(const QString& identifier) const
@@ -92,8 +92,8 @@ bool SlipControllerIPI::textShouldEndEditing(const QString& identifier)
 {
     if (!isDefaultOrEmpty(identifier)) {
         const QString text = view().fieldText(identifier);
-        if ((identifier == benAccount() && !isValidIBAN(text))
-            || (identifier == bankName() && paymentIsSwift() && !isValidBIC(text))) {
+        if ((identifier == benAccount() && !isValidIBAN(text)) ||
+            (identifier == bankName() && paymentIsSwift() && !isValidBIC(text))) {
             didFailToFormatString(identifier, text, QString());
             return false;
         }

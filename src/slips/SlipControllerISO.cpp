@@ -12,9 +12,9 @@ const QString slipControllerISOOff = QStringLiteral("0");
 
 QStringList SlipControllerISO::identifiers() const
 {
-    return {benAccount(), bankName(), bankCity(), conversionRate(), benStreet(), benStreetNumber(),
-            benCommunications(), bankZip(), currency(), benCountryISO(), bankCountryISO(), bankInstructions(),
-            isIban(), isBic()};
+    return {benAccount(),      bankName(),          bankCity(), conversionRate(), benStreet(),
+            benStreetNumber(), benCommunications(), bankZip(),  currency(),       benCountryISO(),
+            bankCountryISO(),  bankInstructions(),  isIban(),   isBic()};
 }
 
 std::unique_ptr<FieldFormatter> SlipControllerISO::formatterForIdentifier(const QString& identifier) const
@@ -69,11 +69,13 @@ void SlipControllerISO::updateFields()
     const bool bic = paymentValue(isBic()).toBool();
     for (const QString& identifier : identifiers()) {
         if (identifier == isIban() || identifier == isBic()) {
-            view().setFieldText(identifier, paymentValue(identifier).toBool() ? slipControllerISOOn : slipControllerISOOff);
+            view().setFieldText(identifier, paymentValue(identifier).toBool() ? slipControllerISOOn
+                                                                              : slipControllerISOOff);
         } else if (identifier == bankName()) {
             showValue(bankName(), paymentValue(bic ? benBIC() : bankName()));
         } else if (identifier == bankInstructions()) {
-            view().setFieldText(identifier, bankInstructionForTag(tagForBankInstruction(paymentValue(identifier).toString())));
+            view().setFieldText(identifier, bankInstructionForTag(
+                                                tagForBankInstruction(paymentValue(identifier).toString())));
         } else {
             showValue(identifier, paymentValue(identifier));
         }
@@ -87,8 +89,8 @@ bool SlipControllerISO::validateField(const QString& identifier)
 {
     if (identifier == isIban() || identifier == isBic())
         return writeValue(identifier, view().fieldText(identifier) == slipControllerISOOn);
-    if (identifier == currency() || identifier == benCountryISO() || identifier == bankCountryISO()
-        || identifier == bankInstructions())
+    if (identifier == currency() || identifier == benCountryISO() || identifier == bankCountryISO() ||
+        identifier == bankInstructions())
         return writeValue(identifier, committedText(identifier));
     if (identifier == bankName())
         return writeValue(wantsBic() ? benBIC() : bankName(), committedText(bankName()));
@@ -170,7 +172,8 @@ void SlipControllerISO::restoreField(const QString& identifier, const QString& k
         validateField(identifier);
 }
 
-bool SlipControllerISO::checkFromCache(const QString& identifier, const QString& switchedKey, const QString& typedKey)
+bool SlipControllerISO::checkFromCache(const QString& identifier, const QString& switchedKey,
+                                       const QString& typedKey)
 {
     const bool iban = identifier == benAccount();
     for (const QString& key : {switchedKey, typedKey}) {
@@ -273,7 +276,8 @@ QStringList SlipControllerISO::tabOrder(bool iban, bool bic)
     QStringList order{QStringLiteral("benName"), benAccount()};
     if (!iban)
         order << benStreet() << benStreetNumber() << benZip() << benCity();
-    order << benCommunications() << QStringLiteral("amount") << QStringLiteral("date") << conversionRate() << bankName();
+    order << benCommunications() << QStringLiteral("amount") << QStringLiteral("date") << conversionRate()
+          << bankName();
     if (!bic)
         order << bankZip() << bankCity();
     order << QStringLiteral("beneficiary") << QStringLiteral("memo") << QStringLiteral("accText")

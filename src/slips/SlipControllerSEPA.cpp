@@ -61,10 +61,11 @@ bool SlipControllerSEPA::textShouldEndEditing(const QString& identifier)
 {
     if (!isDefaultOrEmpty(identifier)) {
         const QString text = view().fieldText(identifier);
-        if ((identifier == benAccount() && !isSepaIban(text)) || (identifier == bankName() && !isValidBIC(text))) {
+        if ((identifier == benAccount() && !isSepaIban(text)) ||
+            (identifier == bankName() && !isValidBIC(text))) {
             const QString country = text.trimmed().left(2).toUpper();
-            const bool swiss = identifier == benAccount() && isValidIBAN(text)
-                               && (country == QLatin1String("CH") || country == QLatin1String("LI"));
+            const bool swiss = identifier == benAccount() && isValidIBAN(text) &&
+                               (country == QLatin1String("CH") || country == QLatin1String("LI"));
             didFailToFormatString(identifier, text,
                                   swiss ? IBANInSEPAFormatter::swissIbanDescription() : QString());
             return false;
@@ -81,7 +82,8 @@ bool SlipControllerSEPA::didFailToFormatString(const QString& identifier, const 
         view().setMainWindowEnabled(false);
         view().openCorrectionSheet(iban ? ZVNClearingFormView::CorrectionSheet::IbanInSEPA
                                         : ZVNClearingFormView::CorrectionSheet::Bic,
-                                   text, iban && errorDescription == IBANInSEPAFormatter::swissIbanDescription(),
+                                   text,
+                                   iban && errorDescription == IBANInSEPAFormatter::swissIbanDescription(),
                                    [this, identifier](bool confirmed, const QString& value) {
                                        corrected(identifier, confirmed, value);
                                    });

@@ -30,7 +30,8 @@ void SlipControllerVB::displayClearingsChoice(const std::optional<ClearingEntrie
 
 void SlipControllerVB::displayClearingSearchResult(const ClearingEntry& entry)
 {
-    const QString postAccount = stringWithPostAccountAllowedCharacters(entry.value(ClearingKeys::postAccount));
+    const QString postAccount =
+        stringWithPostAccountAllowedCharacters(entry.value(ClearingKeys::postAccount));
     if (!postAccount.isEmpty()) {
         view().setFieldText(bankPostAccount(), postAccount);
         validateField(bankPostAccount());

@@ -12,8 +12,7 @@ ZVNClearingFieldLogic::Delegate::~Delegate() = default;
 
 ZVNClearingFieldLogic::ZVNClearingFieldLogic(const void* sender, const ZVNClearingsManager* directory)
     : m_sender(sender), m_directory(directory)
-{
-}
+{}
 
 const ZVNClearingsManager& ZVNClearingFieldLogic::directory() const
 {
@@ -52,7 +51,8 @@ ClearingEntries ZVNClearingFieldLogic::foundForClearing(const QString& clearing)
     return directory().foundForClearing(clearing);
 }
 
-void ZVNClearingFieldLogic::letUpdateClearingRelatedFields(const std::optional<ClearingEntries>& entries) const
+void ZVNClearingFieldLogic::letUpdateClearingRelatedFields(
+    const std::optional<ClearingEntries>& entries) const
 {
     QVariantMap userInfo;
     if (entries) {

@@ -28,11 +28,15 @@ public:
         virtual void openClearingWindowWithFoundClearings(const ClearingEntries& entries) = 0;
     };
 
-    static QString foundClearingsNotificationName() { return QStringLiteral("ZVNFoundClearingsNotification"); }
+    static QString foundClearingsNotificationName()
+    {
+        return QStringLiteral("ZVNFoundClearingsNotification");
+    }
     static QString clearingDBKey() { return QStringLiteral("clearingDB"); }
 
     // `sender` is the identity posted with the notification (the widget, or this object when null).
-    explicit ZVNClearingFieldLogic(const void* sender = nullptr, const ZVNClearingsManager* directory = nullptr);
+    explicit ZVNClearingFieldLogic(const void* sender = nullptr,
+                                   const ZVNClearingsManager* directory = nullptr);
 
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     // The text of the form's account field, read when editing ends.

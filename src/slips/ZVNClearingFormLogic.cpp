@@ -15,8 +15,7 @@ ZVNClearingFormView::~ZVNClearingFormView() = default;
 
 ZVNClearingFormLogic::ZVNClearingFormLogic(ZVNClearingFormView& view, ZVNSlipDataSource* dataSource)
     : m_view(view), m_dataSource(dataSource)
-{
-}
+{}
 
 ZVNClearingFormLogic::~ZVNClearingFormLogic() = default;
 
@@ -145,7 +144,8 @@ QStringList ZVNClearingFormLogic::townsForZip(const QString& zip)
         QFile file(QStringLiteral(":/NPA.json"));
         if (!file.open(QIODevice::ReadOnly))
             return table;
-        const QJsonObject swiss = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("CH")).toObject();
+        const QJsonObject swiss =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("CH")).toObject();
         for (auto it = swiss.begin(); it != swiss.end(); ++it) {
             QStringList names;
             for (const QJsonValue& name : it.value().toArray())

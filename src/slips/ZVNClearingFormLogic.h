@@ -86,7 +86,10 @@ protected:
     void setRefusedPostAccountSwapping(const QString& account);
     // The text a field commits: null for the placeholder or an empty text.
     QString committedText(const QString& identifier) const;
-    bool isDefaultOrEmpty(const QString& identifier) const { return m_view.isDefaultTitleOrEmpty(identifier); }
+    bool isDefaultOrEmpty(const QString& identifier) const
+    {
+        return m_view.isDefaultTitleOrEmpty(identifier);
+    }
     // Shows a stored value: its text, or the placeholder when there is none.
     void showValue(const QString& identifier, const QVariant& value);
 

@@ -39,11 +39,13 @@ public:
     virtual void setTabOrder(const QStringList& identifiers) = 0;
     virtual void beep() = 0;
     // An alert sheet with the texts of two keys of the alert table; `completion` runs when it ends.
-    virtual void showAlert(const QString& titleKey, const QString& messageKey, std::function<void()> completion) = 0;
+    virtual void showAlert(const QString& titleKey, const QString& messageKey,
+                           std::function<void()> completion) = 0;
     // The clearing search sheet over the given search state; ends with whether the user chose an entry.
-    virtual void openClearingSearch(ZVNClearingSearch& search, std::function<void(bool chosen)> completion) = 0;
-    virtual void openCorrectionSheet(CorrectionSheet sheet, const QString& text, bool swissOrLiechtensteinMessage,
-                                     CorrectionCompletion completion) = 0;
+    virtual void openClearingSearch(ZVNClearingSearch& search,
+                                    std::function<void(bool chosen)> completion) = 0;
+    virtual void openCorrectionSheet(CorrectionSheet sheet, const QString& text,
+                                     bool swissOrLiechtensteinMessage, CorrectionCompletion completion) = 0;
     // While a sheet is up the main window takes no other command.
     virtual void setMainWindowEnabled(bool enabled) = 0;
     // The clearing field keeps the number it holds as unchanged (no new announcement when left as is).

@@ -110,7 +110,8 @@ void ZVNClearingSearch::sortDatasourceForChosenCriteria()
     for (const ClearingEntry& entry : std::as_const(m_dataSource))
         keyed.append({clearingSearchAsVariantMap(entry), entry});
     std::stable_sort(keyed.begin(), keyed.end(), [byBank](const auto& a, const auto& b) {
-        const int order = byBank ? compareWithBankShortKey(a.first, b.first) : compareWithCityKey(a.first, b.first);
+        const int order =
+            byBank ? compareWithBankShortKey(a.first, b.first) : compareWithCityKey(a.first, b.first);
         return order < 0;
     });
     m_dataSource.clear();

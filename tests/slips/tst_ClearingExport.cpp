@@ -36,7 +36,8 @@ class TestClearingExport : public QObject
         p.setDate(QDateTime(QDate::currentDate().addDays(3), QTime(10, 0)));
     }
 
-    void enter(const QString& kind, ZVNClearingFormLogic& form, TableView& view, const QList<std::pair<QString, QString>>& typed)
+    void enter(const QString& kind, ZVNClearingFormLogic& form, TableView& view,
+               const QList<std::pair<QString, QString>>& typed)
     {
         form.setRow(0);
         form.updateFields();
@@ -74,19 +75,25 @@ private slots:
             QCOMPARE(payment->valueForKey("bankName").toString(), QString("ZKB"));
         } else if (kind == "EBCH") {
             SlipControllerEBCH form(view, &source);
-            enter(kind, form, view, {{"benAccount", iban("762")}, {"currency", "USD"}, {"reference", "Ref 1"}});
+            enter(kind, form, view,
+                  {{"benAccount", iban("762")}, {"currency", "USD"}, {"reference", "Ref 1"}});
             form.saveBankInstructionField("2");
         } else if (kind == "SEPA") {
             SlipControllerSEPA form(view, &source);
-            enter(kind, form, view, {{"benAccount", "DE89370400440532013000"}, {"bankName", "COBADEFFXXX"},
-                                     {"reference", "Rechnung 7"}});
+            enter(kind, form, view,
+                  {{"benAccount", "DE89370400440532013000"},
+                   {"bankName", "COBADEFFXXX"},
+                   {"reference", "Rechnung 7"}});
             form.validateField("currency");
         } else if (kind == "IPI") {
             SlipControllerIPI form(view, &source);
             form.setRow(0);
             form.saveIsSwiftField(true);
-            enter(kind, form, view, {{"benAccount", "GB29NWBK60161331926819"}, {"bankName", "NWBKGB2L"},
-                                     {"currency", "GBP"}, {"reference", "Order 5"}});
+            enter(kind, form, view,
+                  {{"benAccount", "GB29NWBK60161331926819"},
+                   {"bankName", "NWBKGB2L"},
+                   {"currency", "GBP"},
+                   {"reference", "Order 5"}});
             form.saveBankInstructionField("0");
         } else if (kind == "ISO") {
             SlipControllerISO form(view, &source);

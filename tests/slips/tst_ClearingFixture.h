@@ -20,8 +20,10 @@ namespace clearingfixture {
 inline ClearingEntry bank(const QString& clearing, const QString& name, const QString& shortName,
                           const QString& zip, const QString& city, const QString& postAccount = QString())
 {
-    ClearingEntry entry{{ClearingKeys::clearing, clearing}, {ClearingKeys::bank, name},
-                        {ClearingKeys::bankShort, shortName}, {ClearingKeys::city, city}};
+    ClearingEntry entry{{ClearingKeys::clearing, clearing},
+                        {ClearingKeys::bank, name},
+                        {ClearingKeys::bankShort, shortName},
+                        {ClearingKeys::city, city}};
     if (!zip.isNull())
         entry.insert(ClearingKeys::zip, zip);
     if (!postAccount.isNull())
@@ -41,7 +43,8 @@ inline std::unique_ptr<ZVNClearingsManager> directory()
         bank("8080", "Raiffeisenbank Aarau Filiale", "Raiffeisen Aarau", "5000", "Aarau"),
         bank("9999", "Bank ohne Ort", "BoO", QString(), "Nirgends"),
     };
-    return std::make_unique<ZVNClearingsManager>(entries, QHash<QString, ClearingEntry>{}, QHash<QString, QString>{});
+    return std::make_unique<ZVNClearingsManager>(entries, QHash<QString, ClearingEntry>{},
+                                                 QHash<QString, QString>{});
 }
 
 inline QString iban(const QString& clearing, const QString& account = QStringLiteral("1234567"))
@@ -61,15 +64,16 @@ public:
         return payment;
     }
 
-    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier, int row) const override
+    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier,
+                                                       int row) const override
     {
         if (row < 0 || row >= payments.size())
             return {};
         return payments.at(row)->valueForKey(identifier);
     }
 
-    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value, const QString& identifier,
-                                                      int row) override
+    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value,
+                                                      const QString& identifier, int row) override
     {
         if (row < 0 || row >= payments.size())
             return false;
@@ -85,21 +89,31 @@ public:
 class TableView : public ZVNClearingFormView
 {
 public:
-    struct Correction {
+    struct Correction
+    {
         CorrectionSheet sheet;
         QString text;
         bool swissMessage;
         CorrectionCompletion completion;
     };
 
-    QString fieldText(const QString& identifier) const override { return texts.value(identifier, placeholder(identifier)); }
-    void setFieldText(const QString& identifier, const QString& text) override { texts.insert(identifier, text); }
+    QString fieldText(const QString& identifier) const override
+    {
+        return texts.value(identifier, placeholder(identifier));
+    }
+    void setFieldText(const QString& identifier, const QString& text) override
+    {
+        texts.insert(identifier, text);
+    }
     bool isDefaultTitleOrEmpty(const QString& identifier) const override
     {
         const QString text = fieldText(identifier);
         return text.isEmpty() || text == placeholder(identifier);
     }
-    void displayDefaultTitle(const QString& identifier) override { texts.insert(identifier, placeholder(identifier)); }
+    void displayDefaultTitle(const QString& identifier) override
+    {
+        texts.insert(identifier, placeholder(identifier));
+    }
     void setFieldEnabled(const QString& identifier, bool enabled) override
     {
         if (enabled)
@@ -114,7 +128,10 @@ public:
         else
             hidden.remove(identifier);
     }
-    void setChoices(const QString& identifier, const QStringList& titles) override { choices.insert(identifier, titles); }
+    void setChoices(const QString& identifier, const QStringList& titles) override
+    {
+        choices.insert(identifier, titles);
+    }
     void setFormatter(const QString& identifier, std::unique_ptr<FieldFormatter> formatter) override
     {
         formatters[identifier] = std::shared_ptr<FieldFormatter>(std::move(formatter));
@@ -122,7 +139,8 @@ public:
     void focusField(const QString& identifier) override { focused = identifier; }
     void setTabOrder(const QStringList& identifiers) override { tabOrder = identifiers; }
     void beep() override { ++beeps; }
-    void showAlert(const QString& titleKey, const QString& messageKey, std::function<void()> completion) override
+    void showAlert(const QString& titleKey, const QString& messageKey,
+                   std::function<void()> completion) override
     {
         alerts.append(titleKey + QLatin1Char('/') + messageKey);
         if (completion)
@@ -147,7 +165,10 @@ public:
     }
     void reloadDataOfCurrentTableview() override { ++reloads; }
 
-    static QString placeholder(const QString& identifier) { return QLatin1Char('<') + identifier + QLatin1Char('>'); }
+    static QString placeholder(const QString& identifier)
+    {
+        return QLatin1Char('<') + identifier + QLatin1Char('>');
+    }
 
     QHash<QString, QString> texts;
     QSet<QString> disabled, hidden;

@@ -35,7 +35,8 @@ class TestClearingForms : public QObject
     // The control the Tab key goes to from `from`.
     static QWidget* nextTabStop(QWidget* form, QWidget* from)
     {
-        for (QWidget* next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
+        for (QWidget* next = from->nextInFocusChain(); next && next != from;
+             next = next->nextInFocusChain()) {
             if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(form) && next->isEnabled())
                 return next;
         }
@@ -50,7 +51,8 @@ private slots:
         ZVNClearingFormWidget form("CH", &source, nullptr, m_directory.get());
         form.showRow(0);
         type(form, "benAccount", iban("700").toLower());
-        QCOMPARE(qobject_cast<QLineEdit*>(form.control("benAccount"))->text(), ibanFormattedString(iban("700")));
+        QCOMPARE(qobject_cast<QLineEdit*>(form.control("benAccount"))->text(),
+                 ibanFormattedString(iban("700")));
         QCOMPARE(qobject_cast<QLineEdit*>(form.control("bankName"))->text(), QString("ZKB"));
         QCOMPARE(qobject_cast<QLineEdit*>(form.control("benClearing"))->text(), QString("700"));
         QCOMPARE(payment->valueForKey("bankCity").toString(), QString("Zürich"));
@@ -59,7 +61,8 @@ private slots:
 
         // A shared clearing opens the search sheet on it; choosing fills the bank.
         bool enabled = true;
-        connect(&form, &ZVNClearingFormWidget::mainWindowEnabledChanged, this, [&](bool on) { enabled = on; });
+        connect(&form, &ZVNClearingFormWidget::mainWindowEnabledChanged, this,
+                [&](bool on) { enabled = on; });
         type(form, "benAccount", iban("8080"));
         QVERIFY(form.clearingSheet());
         QVERIFY(form.clearingSheet()->isVisible());
@@ -109,7 +112,8 @@ private slots:
         form.showRow(0);
         QVERIFY(qobject_cast<QCheckBox*>(form.control("isIban"))->isChecked());
         QCOMPARE(form.fieldText("bankInstructions"), QString("CRED"));
-        QVERIFY(form.control("benStreet")->isHidden() || !form.control("benStreet")->parentWidget()->isVisible());
+        QVERIFY(form.control("benStreet")->isHidden() ||
+                !form.control("benStreet")->parentWidget()->isVisible());
         QCOMPARE(nextTabStop(&form, form.control("benAccount")), form.control("benCommunications"));
         QCOMPARE(nextTabStop(&form, form.control("conversionRate")), form.control("bankName"));
 

@@ -31,15 +31,17 @@ private slots:
         QTest::addColumn<QStringList>("towns");
         QTest::addColumn<int>("beeps");
         // By name: sorted by town; one entry per clearing and postal code.
-        QTest::newRow("name, any case") << 1 << "raiffeisen" << QStringList{"8080", "8080"}
-                                        << QStringList{"Aarau", "Basel"} << 0;
+        QTest::newRow("name, any case")
+            << 1 << "raiffeisen" << QStringList{"8080", "8080"} << QStringList{"Aarau", "Basel"} << 0;
         QTest::newRow("short name") << 1 << "bekb" << QStringList{"762"} << QStringList{"Bern"} << 0;
         // By town or postal code: sorted by short bank name.
         QTest::newRow("town part") << 2 << "R" << QStringList{"762", "8080", "700"}
                                    << QStringList{"Bern", "Aarau", "Zürich"} << 0;
         QTest::newRow("postal code") << 2 << "300" << QStringList{"762"} << QStringList{"Bern"} << 0;
-        QTest::newRow("clearing") << 0 << "8080" << QStringList{"8080", "8080"} << QStringList{"Aarau", "Basel"} << 0;
-        QTest::newRow("clearing with zeros finds nothing") << 0 << "00700" << QStringList{} << QStringList{} << 1;
+        QTest::newRow("clearing") << 0 << "8080" << QStringList{"8080", "8080"}
+                                  << QStringList{"Aarau", "Basel"} << 0;
+        QTest::newRow("clearing with zeros finds nothing")
+            << 0 << "00700" << QStringList{} << QStringList{} << 1;
         QTest::newRow("no postal code, never found") << 1 << "ohne" << QStringList{} << QStringList{} << 1;
         QTest::newRow("nothing") << 1 << "Nowhere Bank" << QStringList{} << QStringList{} << 1;
         // An empty text only beeps: the list shown before stays.
@@ -106,7 +108,8 @@ private slots:
     void displayFoundKeepsTheOrderGiven()
     {
         ZVNClearingSearch search(m_directory.get());
-        const ClearingEntries given{bank("8080", "B", "B", "4051", "Basel"), bank("8080", "A", "A", "5000", "Aarau")};
+        const ClearingEntries given{bank("8080", "B", "B", "4051", "Basel"),
+                                    bank("8080", "A", "A", "5000", "Aarau")};
         search.displayFound(given);
         QCOMPARE(column(search, "city"), (QStringList{"Basel", "Aarau"}));
     }
@@ -139,18 +142,39 @@ private slots:
         QTest::addColumn<int>("announced"); // -1 none, -2 announced without entries, else the count
         QTest::addColumn<QString>("announcedClearing");
         QTest::addColumn<QStringList>("choice"); // clearings offered to choose from
-        QTest::newRow("new number") << "762" << "" << "" << "762" << 1 << "762" << QStringList{};
-        QTest::newRow("leading number of a text") << "762abc" << "" << "" << "762abc" << 1 << "762" << QStringList{};
-        QTest::newRow("shared number") << "8080" << "700" << "" << "8080" << 2 << "8080" << QStringList{};
-        QTest::newRow("unchanged number") << "762" << "762" << "" << "762" << -1 << "" << QStringList{};
-        QTest::newRow("IBAN of another bank decides") << "762" << "" << iban("700") << "762" << 1 << "700"
-                                                     << QStringList{};
-        QTest::newRow("unchanged, IBAN differs: choice") << "762" << "762" << iban("8080") << "8080" << -1 << ""
-                                                          << QStringList{"8080", "8080"};
-        QTest::newRow("unknown number") << "1234" << "" << "" << "<Clearing>" << -2 << "" << QStringList{};
-        QTest::newRow("text without digits") << "abc" << "" << "" << "<Clearing>" << -2 << "" << QStringList{};
-        QTest::newRow("unknown number, IBAN known: choice") << "1234" << "" << iban("762") << "<Clearing>" << -2
-                                                             << "" << QStringList{"762"};
+        QTest::newRow("new number") << "762"
+                                    << ""
+                                    << ""
+                                    << "762" << 1 << "762" << QStringList{};
+        QTest::newRow("leading number of a text") << "762abc"
+                                                  << ""
+                                                  << ""
+                                                  << "762abc" << 1 << "762" << QStringList{};
+        QTest::newRow("shared number") << "8080"
+                                       << "700"
+                                       << ""
+                                       << "8080" << 2 << "8080" << QStringList{};
+        QTest::newRow("unchanged number") << "762"
+                                          << "762"
+                                          << ""
+                                          << "762" << -1 << "" << QStringList{};
+        QTest::newRow("IBAN of another bank decides")
+            << "762"
+            << "" << iban("700") << "762" << 1 << "700" << QStringList{};
+        QTest::newRow("unchanged, IBAN differs: choice")
+            << "762"
+            << "762" << iban("8080") << "8080" << -1 << "" << QStringList{"8080", "8080"};
+        QTest::newRow("unknown number") << "1234"
+                                        << ""
+                                        << ""
+                                        << "<Clearing>" << -2 << "" << QStringList{};
+        QTest::newRow("text without digits") << "abc"
+                                             << ""
+                                             << ""
+                                             << "<Clearing>" << -2 << "" << QStringList{};
+        QTest::newRow("unknown number, IBAN known: choice")
+            << "1234"
+            << "" << iban("762") << "<Clearing>" << -2 << "" << QStringList{"762"};
     }
     void fieldEndOfEditing()
     {
@@ -162,7 +186,8 @@ private slots:
         QFETCH(QString, announcedClearing);
         QFETCH(QStringList, choice);
 
-        struct Delegate : ZVNClearingFieldLogic::Delegate {
+        struct Delegate : ZVNClearingFieldLogic::Delegate
+        {
             QStringList offered;
             void openClearingWindowWithFoundClearings(const ClearingEntries& entries) override
             {
@@ -182,12 +207,14 @@ private slots:
         std::optional<ClearingEntries> got;
         int other = 0;
         const auto token = NotificationCenter::defaultCenter().addObserver(
-            ZVNClearingFieldLogic::foundClearingsNotificationName(), &sender, nullptr, [&](const Notification& note) {
+            ZVNClearingFieldLogic::foundClearingsNotificationName(), &sender, nullptr,
+            [&](const Notification& note) {
                 ++notes;
                 got = ZVNClearingFieldLogic::entriesFromUserInfo(note.userInfo);
             });
         const auto otherToken = NotificationCenter::defaultCenter().addObserver(
-            ZVNClearingFieldLogic::foundClearingsNotificationName(), &other, nullptr, [&](const Notification&) { ++other; });
+            ZVNClearingFieldLogic::foundClearingsNotificationName(), &other, nullptr,
+            [&](const Notification&) { ++other; });
         field.textDidEndEditing();
         NotificationCenter::defaultCenter().removeObserver(token);
         NotificationCenter::defaultCenter().removeObserver(otherToken);

@@ -63,7 +63,8 @@ private slots:
 
         // By town, with the pop-up.
         sheet.open();
-        sheet.criterionPopup()->setCurrentIndex(sheet.criterionPopup()->findData(int(ZVNClearingSearch::ByTownAndZip)));
+        sheet.criterionPopup()->setCurrentIndex(
+            sheet.criterionPopup()->findData(int(ZVNClearingSearch::ByTownAndZip)));
         sheet.input()->setText("bern");
         sheet.searchButton()->click();
         QCOMPARE(sheet.tableView()->model()->rowCount(), 1);
@@ -90,7 +91,8 @@ private slots:
         int notes = 0;
         std::optional<ClearingEntries> got;
         const auto token = NotificationCenter::defaultCenter().addObserver(
-            ZVNClearingFieldLogic::foundClearingsNotificationName(), &field, nullptr, [&](const Notification& note) {
+            ZVNClearingFieldLogic::foundClearingsNotificationName(), &field, nullptr,
+            [&](const Notification& note) {
                 ++notes;
                 got = ZVNClearingFieldLogic::entriesFromUserInfo(note.userInfo);
             });

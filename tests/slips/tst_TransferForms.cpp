@@ -3,12 +3,12 @@
 #include "platform/NotificationCenter.h"
 #include "rules/IBANInSEPAFormatter.h"
 #include "rules/ZVNNumberFormatter.h"
+#include "slips/SlipController.h"
 #include "slips/SlipControllerCH.h"
 #include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerEUROVB.h"
 #include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerSEPA.h"
-#include "slips/SlipController.h"
 #include "slips/SlipControllerVB.h"
 #include "slips/ZVNSlipFieldMaps.h"
 #include "tst_ClearingFixture.h"
@@ -20,7 +20,8 @@ using Sheet = ZVNClearingFormView::CorrectionSheet;
 
 namespace {
 // A form of a kind over one payment of a class, shown.
-template <typename Form> struct Shown {
+template <typename Form> struct Shown
+{
     std::unique_ptr<ZVNClearingsManager> directory = clearingfixture::directory();
     RecordingDataSource source;
     TableView view;
@@ -61,10 +62,14 @@ private slots:
         QTest::addColumn<QString>("clearing");
         QTest::addColumn<QString>("bank"); // name|zip|town; empty: the bank fields stay
         QTest::addColumn<int>("sheets");
-        QTest::newRow("unique clearing") << iban("700") << "700" << "ZKB|8001|Zürich" << 0;
-        QTest::newRow("lower case, spaces") << ibanFormattedString(iban("762")).toLower() << "762" << "BEKB|3001|Bern" << 0;
-        QTest::newRow("shared clearing: search sheet") << iban("8080") << "8080" << "" << 1;
-        QTest::newRow("clearing the directory lacks") << iban("1234") << "1234" << "" << 0;
+        QTest::newRow("unique clearing") << iban("700") << "700"
+                                         << "ZKB|8001|Zürich" << 0;
+        QTest::newRow("lower case, spaces") << ibanFormattedString(iban("762")).toLower() << "762"
+                                            << "BEKB|3001|Bern" << 0;
+        QTest::newRow("shared clearing: search sheet") << iban("8080") << "8080"
+                                                       << "" << 1;
+        QTest::newRow("clearing the directory lacks") << iban("1234") << "1234"
+                                                      << "" << 0;
     }
     void swissIbanFillsTheBank()
     {
@@ -232,14 +237,30 @@ private slots:
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("stands");
-        QTest::newRow("VB amount") << "VB" << "amount" << "1.2.3" << false;
-        QTest::newRow("VB date") << "VB" << "date" << "32.13.2024" << false;
-        QTest::newRow("EUROVB amount") << "EUROVB" << "amount" << "-5" << false;
-        QTest::newRow("ISO amount") << "ISO" << "amount" << "1,50,0" << false;
-        QTest::newRow("ISO IBAN stands, tested when left") << "ISO" << "benAccount" << "CH00" << true;
-        QTest::newRow("ISO bank stands") << "ISO" << "bankName" << "NOTABIC" << true;
-        QTest::newRow("VB orange-slip account swaps") << "VB" << "bankPostAccount" << "01-162-8" << true;
-        QTest::newRow("VB bad post account: sheet") << "VB" << "bankPostAccount" << "12-3" << false;
+        QTest::newRow("VB amount") << "VB"
+                                   << "amount"
+                                   << "1.2.3" << false;
+        QTest::newRow("VB date") << "VB"
+                                 << "date"
+                                 << "32.13.2024" << false;
+        QTest::newRow("EUROVB amount") << "EUROVB"
+                                       << "amount"
+                                       << "-5" << false;
+        QTest::newRow("ISO amount") << "ISO"
+                                    << "amount"
+                                    << "1,50,0" << false;
+        QTest::newRow("ISO IBAN stands, tested when left") << "ISO"
+                                                           << "benAccount"
+                                                           << "CH00" << true;
+        QTest::newRow("ISO bank stands") << "ISO"
+                                         << "bankName"
+                                         << "NOTABIC" << true;
+        QTest::newRow("VB orange-slip account swaps") << "VB"
+                                                      << "bankPostAccount"
+                                                      << "01-162-8" << true;
+        QTest::newRow("VB bad post account: sheet") << "VB"
+                                                    << "bankPostAccount"
+                                                    << "12-3" << false;
     }
     void refusalsAreRefusals()
     {
@@ -264,7 +285,8 @@ private slots:
         if (identifier == "amount") {
             ZVNNumberFormatter formatter;
             QVariant object;
-            QVERIFY2(!formatter.getObjectValueForStringErrorDescription(&object, text, nullptr), "the fixture's text must be refused");
+            QVERIFY2(!formatter.getObjectValueForStringErrorDescription(&object, text, nullptr),
+                     "the fixture's text must be refused");
         }
         QCOMPARE(logic->didFailToFormatString(identifier, text, QString()), stands);
         QVERIFY(source.writes.isEmpty());
@@ -298,14 +320,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("sheet"); // -1 none
         QTest::addColumn<bool>("swissMessage");
-        QTest::newRow("German IBAN") << "benAccount" << "de89 3704 0044 0532 0130 00" << -1 << false;
+        QTest::newRow("German IBAN") << "benAccount"
+                                     << "de89 3704 0044 0532 0130 00" << -1 << false;
         QTest::newRow("Swiss IBAN") << "benAccount" << iban("700") << int(Sheet::IbanInSEPA) << true;
-        QTest::newRow("Liechtenstein IBAN") << "benAccount" << "LI21088100002324013AA" << int(Sheet::IbanInSEPA) << true;
-        QTest::newRow("outside SEPA") << "benAccount" << "BR1800360305000010009795493C1" << int(Sheet::IbanInSEPA) << false;
-        QTest::newRow("no IBAN") << "benAccount" << "DE00123" << int(Sheet::IbanInSEPA) << false;
-        QTest::newRow("BIC of 8") << "bankName" << "DEUTDEFF" << -1 << false;
-        QTest::newRow("BIC of 11") << "bankName" << "DEUTDEFF500" << -1 << false;
-        QTest::newRow("BIC of 9") << "bankName" << "DEUTDEFF5" << int(Sheet::Bic) << false;
+        QTest::newRow("Liechtenstein IBAN") << "benAccount"
+                                            << "LI21088100002324013AA" << int(Sheet::IbanInSEPA) << true;
+        QTest::newRow("outside SEPA") << "benAccount"
+                                      << "BR1800360305000010009795493C1" << int(Sheet::IbanInSEPA) << false;
+        QTest::newRow("no IBAN") << "benAccount"
+                                 << "DE00123" << int(Sheet::IbanInSEPA) << false;
+        QTest::newRow("BIC of 8") << "bankName"
+                                  << "DEUTDEFF" << -1 << false;
+        QTest::newRow("BIC of 11") << "bankName"
+                                   << "DEUTDEFF500" << -1 << false;
+        QTest::newRow("BIC of 9") << "bankName"
+                                  << "DEUTDEFF5" << int(Sheet::Bic) << false;
     }
     void sepa()
     {
@@ -349,7 +378,8 @@ private slots:
         // Without SWIFT the bank name is kept to 35 characters.
         s.form->saveIsSwiftField(false);
         QVariant object;
-        s.view.formatters.value("bankName")->getObjectValueForStringErrorDescription(&object, QString(40, 'B'), nullptr);
+        s.view.formatters.value("bankName")
+            ->getObjectValueForStringErrorDescription(&object, QString(40, 'B'), nullptr);
         QCOMPARE(object.toString().size(), 35);
         QVERIFY(!s.view.disabled.contains("bankCity"));
         // SWIFT on: BIC formatter, the stale town emptied in the payment, the bank field focused.
@@ -360,7 +390,8 @@ private slots:
         QVERIFY(s.value("bankCity").isEmpty());
         QVERIFY(s.view.disabled.contains("bankCity"));
         QCOMPARE(s.view.focused, QString("bankName"));
-        QVERIFY(!s.view.formatters.value("bankName")->getObjectValueForStringErrorDescription(&object, "DEUTDEFF5", nullptr));
+        QVERIFY(!s.view.formatters.value("bankName")
+                     ->getObjectValueForStringErrorDescription(&object, "DEUTDEFF5", nullptr));
         // With SWIFT a 9-character BIC opens the BIC sheet; without, any text passes.
         QVERIFY(!s.type("bankName", "DEUTDEFF5"));
         QCOMPARE(s.view.corrections.size(), 1);
@@ -412,12 +443,15 @@ private slots:
         QTest::addColumn<bool>("bic");
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("hidden");
-        QTest::newRow("IBAN and BIC") << true << true << 13
-                                      << QStringList{"bankCity", "bankCountryISO", "bankZip", "benCity",
-                                                     "benCountryISO", "benStreet", "benStreetNumber", "benZip"};
+        QTest::newRow("IBAN and BIC")
+            << true << true << 13
+            << QStringList{"bankCity",      "bankCountryISO", "bankZip",         "benCity",
+                           "benCountryISO", "benStreet",      "benStreetNumber", "benZip"};
         QTest::newRow("IBAN only") << true << false << 15
-                                   << QStringList{"benCity", "benCountryISO", "benStreet", "benStreetNumber", "benZip"};
-        QTest::newRow("BIC only") << false << true << 17 << QStringList{"bankCity", "bankCountryISO", "bankZip"};
+                                   << QStringList{"benCity", "benCountryISO", "benStreet", "benStreetNumber",
+                                                  "benZip"};
+        QTest::newRow("BIC only") << false << true << 17
+                                  << QStringList{"bankCity", "bankCountryISO", "bankZip"};
         QTest::newRow("neither") << false << false << 19 << QStringList{};
     }
     void isoTabOrder()
@@ -531,7 +565,8 @@ private slots:
     // archived payments are shown.
     void followsTheHost()
     {
-        struct Host : SlipFormHost {
+        struct Host : SlipFormHost
+        {
             ZVNSlipDataSource* source = nullptr;
             int row = -1;
             bool current = true;

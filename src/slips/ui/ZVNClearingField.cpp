@@ -8,7 +8,8 @@ ZVNClearingField::ZVNClearingField(QWidget* parent, const ZVNClearingsManager* d
     : QLineEdit(parent), m_logic(this, directory)
 {
     setProperty("zvnTag", 15);
-    m_logic.setAccountTextProvider([this] { return m_benAccountField ? m_benAccountField->text() : QString(); });
+    m_logic.setAccountTextProvider(
+        [this] { return m_benAccountField ? m_benAccountField->text() : QString(); });
     connect(this, &QLineEdit::editingFinished, this, &ZVNClearingField::endEditing);
 }
 

@@ -37,17 +37,19 @@ bool clearingFormIsPopup(const QString& identifier)
 
 bool clearingFormIsBox(const QString& identifier)
 {
-    return identifier == QLatin1String("isSwift") || identifier == QLatin1String("isIban")
-           || identifier == QLatin1String("isBic");
+    return identifier == QLatin1String("isSwift") || identifier == QLatin1String("isIban") ||
+           identifier == QLatin1String("isBic");
 }
 
 // The charges codes each form stores, with the words the user reads.
 QList<std::pair<QString, QString>> clearingFormCharges(const QString& slipKey)
 {
     if (slipKey == QLatin1String("ISO"))
-        return {{QStringLiteral("DEBT"), QStringLiteral("DEBT")}, {QStringLiteral("CRED"), QStringLiteral("CRED")},
+        return {{QStringLiteral("DEBT"), QStringLiteral("DEBT")},
+                {QStringLiteral("CRED"), QStringLiteral("CRED")},
                 {QStringLiteral("SHAR"), QStringLiteral("SHAR")}};
-    return {{QStringLiteral("0"), QStringLiteral("OUR")}, {QStringLiteral("1"), QStringLiteral("BEN")},
+    return {{QStringLiteral("0"), QStringLiteral("OUR")},
+            {QStringLiteral("1"), QStringLiteral("BEN")},
             {QStringLiteral("2"), QStringLiteral("SHA")}};
 }
 
@@ -68,8 +70,8 @@ private:
 };
 } // namespace
 
-ZVNClearingFormWidget::ZVNClearingFormWidget(const QString& slipKey, ZVNSlipDataSource* dataSource, QWidget* parent,
-                                             const ZVNClearingsManager* directory)
+ZVNClearingFormWidget::ZVNClearingFormWidget(const QString& slipKey, ZVNSlipDataSource* dataSource,
+                                             QWidget* parent, const ZVNClearingsManager* directory)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Slip") + slipKey);
@@ -115,7 +117,8 @@ ZVNClearingFormWidget::ZVNClearingFormWidget(const QString& slipKey, ZVNSlipData
                 currency->addItem(code, code);
     }
     if (m_clearingField) {
-        m_clearingField->setBenAccountField(qobject_cast<QLineEdit*>(m_controls.value(QStringLiteral("benAccount"))));
+        m_clearingField->setBenAccountField(
+            qobject_cast<QLineEdit*>(m_controls.value(QStringLiteral("benAccount"))));
         if (auto* cc = dynamic_cast<SlipControllerCC*>(m_logic.get()))
             cc->observeClearingField(m_clearingField);
     }
@@ -197,8 +200,9 @@ void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)
         if (!formatter->getObjectValueForStringErrorDescription(&object, field->text(), &description)) {
             if (!m_logic->didFailToFormatString(identifier, field->text(), description)) {
                 // A refused text stays for the user to mend; the reason shows beside the field.
-                refusal->setText(description.isEmpty() ? localizedMiscString(QStringLiteral("clearingFormFieldRefused"))
-                                                       : description);
+                refusal->setText(description.isEmpty()
+                                     ? localizedMiscString(QStringLiteral("clearingFormFieldRefused"))
+                                     : description);
                 refusal->show();
                 field->setFocus();
                 return;
@@ -230,7 +234,8 @@ void ZVNClearingFormWidget::choiceMade(const QString& identifier)
             return ipi->saveBankInstructionField(value);
         }
     }
-    if (auto* ebch = dynamic_cast<SlipControllerEBCH*>(m_logic.get()); ebch && identifier == QLatin1String("bankInstructions"))
+    if (auto* ebch = dynamic_cast<SlipControllerEBCH*>(m_logic.get());
+        ebch && identifier == QLatin1String("bankInstructions"))
         return ebch->saveBankInstructionField(value);
     m_logic->validateField(identifier);
 }
@@ -345,10 +350,11 @@ void ZVNClearingFormWidget::beep()
     QApplication::beep();
 }
 
-void ZVNClearingFormWidget::showAlert(const QString& titleKey, const QString& messageKey, std::function<void()> completion)
+void ZVNClearingFormWidget::showAlert(const QString& titleKey, const QString& messageKey,
+                                      std::function<void()> completion)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, localizedAlertString(titleKey), localizedAlertString(messageKey),
-                                QMessageBox::Ok, window());
+    auto* box = new QMessageBox(QMessageBox::Warning, localizedAlertString(titleKey),
+                                localizedAlertString(messageKey), QMessageBox::Ok, window());
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [completion = std::move(completion)] {
@@ -358,7 +364,8 @@ void ZVNClearingFormWidget::showAlert(const QString& titleKey, const QString& me
     box->open();
 }
 
-void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search, std::function<void(bool)> completion)
+void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search,
+                                               std::function<void(bool)> completion)
 {
     if (!m_sheet || m_sheetSearch != &search) {
         delete m_sheet.data();
@@ -367,11 +374,13 @@ void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search, std::f
     }
     m_sheet->refreshFromSearch();
     m_sheet->disconnect(this);
-    connect(m_sheet, &QDialog::finished, this, [completion = std::move(completion)](int code) { completion(code == 1); });
+    connect(m_sheet, &QDialog::finished, this,
+            [completion = std::move(completion)](int code) { completion(code == 1); });
     m_sheet->open();
 }
 
-void ZVNClearingFormWidget::openCorrectionSheet(CorrectionSheet, const QString& text, bool, CorrectionCompletion completion)
+void ZVNClearingFormWidget::openCorrectionSheet(CorrectionSheet, const QString& text, bool,
+                                                CorrectionCompletion completion)
 {
     // The correction sheets proper belong to the common slip forms; until they are wired here a plain
     // window-modal input stands in, so that a refused text can always be mended or dropped.

@@ -55,7 +55,8 @@ public:
     void focusField(const QString& identifier) override;
     void setTabOrder(const QStringList& identifiers) override;
     void beep() override;
-    void showAlert(const QString& titleKey, const QString& messageKey, std::function<void()> completion) override;
+    void showAlert(const QString& titleKey, const QString& messageKey,
+                   std::function<void()> completion) override;
     void openClearingSearch(ZVNClearingSearch& search, std::function<void(bool chosen)> completion) override;
     void openCorrectionSheet(CorrectionSheet sheet, const QString& text, bool swissOrLiechtensteinMessage,
                              CorrectionCompletion completion) override;

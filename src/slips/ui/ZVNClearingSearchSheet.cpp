@@ -21,18 +21,23 @@ class ZVNClearingSearchModel : public QAbstractTableModel
 public:
     explicit ZVNClearingSearchModel(ZVNClearingSearch& search, QObject* parent)
         : QAbstractTableModel(parent), m_search(search)
-    {
-    }
+    {}
 
     static const QStringList& columnKeys()
     {
-        static const QStringList keys{QStringLiteral("clearing"), QStringLiteral("bankShort"), QStringLiteral("zip"),
-                                      QStringLiteral("city")};
+        static const QStringList keys{QStringLiteral("clearing"), QStringLiteral("bankShort"),
+                                      QStringLiteral("zip"), QStringLiteral("city")};
         return keys;
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_search.numberOfRows(); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(columnKeys().size()); }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_search.numberOfRows();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(columnKeys().size());
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid())
@@ -41,8 +46,9 @@ public:
             const QString key = columnKeys().at(index.column());
             // The full name of the bank is the tool tip of its short name.
             if (role == Qt::ToolTipRole)
-                return key == QLatin1String("bankShort") ? m_search.valueForColumnRow(QStringLiteral("bank"), index.row())
-                                                         : QVariant();
+                return key == QLatin1String("bankShort")
+                           ? m_search.valueForColumnRow(QStringLiteral("bank"), index.row())
+                           : QVariant();
             return m_search.valueForColumnRow(key, index.row());
         }
         if (role == Qt::TextAlignmentRole && index.column() != 1)
@@ -53,8 +59,9 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const QStringList titles{QStringLiteral("clearingSearchColumnClearing"), QStringLiteral("clearingSearchColumnBank"),
-                                        QStringLiteral("clearingSearchColumnZip"), QStringLiteral("clearingSearchColumnCity")};
+        static const QStringList titles{
+            QStringLiteral("clearingSearchColumnClearing"), QStringLiteral("clearingSearchColumnBank"),
+            QStringLiteral("clearingSearchColumnZip"), QStringLiteral("clearingSearchColumnCity")};
         return localizedMiscString(titles.value(section));
     }
     void reload()
@@ -75,9 +82,12 @@ ZVNClearingSearchSheet::ZVNClearingSearchSheet(ZVNClearingSearch& search, QWidge
     setObjectName(QStringLiteral("WindowClearings"));
 
     m_popup = new QComboBox(this);
-    m_popup->addItem(localizedMiscString(QStringLiteral("clearingSearchByClearing")), int(ZVNClearingSearch::ByClearing));
-    m_popup->addItem(localizedMiscString(QStringLiteral("clearingSearchByBankName")), int(ZVNClearingSearch::ByBankName));
-    m_popup->addItem(localizedMiscString(QStringLiteral("clearingSearchByTown")), int(ZVNClearingSearch::ByTownAndZip));
+    m_popup->addItem(localizedMiscString(QStringLiteral("clearingSearchByClearing")),
+                     int(ZVNClearingSearch::ByClearing));
+    m_popup->addItem(localizedMiscString(QStringLiteral("clearingSearchByBankName")),
+                     int(ZVNClearingSearch::ByBankName));
+    m_popup->addItem(localizedMiscString(QStringLiteral("clearingSearchByTown")),
+                     int(ZVNClearingSearch::ByTownAndZip));
     m_input = new QLineEdit(this);
     m_input->setClearButtonEnabled(true);
     m_searchButton = new QPushButton(localizedMiscString(QStringLiteral("clearingSearchButton")), this);
@@ -100,8 +110,10 @@ ZVNClearingSearchSheet::ZVNClearingSearchSheet(ZVNClearingSearch& search, QWidge
     m_hint->setForegroundRole(QPalette::PlaceholderText);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_cancelButton = buttons->addButton(localizedMiscString(QStringLiteral("clearingSearchCancel")), QDialogButtonBox::RejectRole);
-    m_chooseButton = buttons->addButton(localizedMiscString(QStringLiteral("clearingSearchChoose")), QDialogButtonBox::AcceptRole);
+    m_cancelButton = buttons->addButton(localizedMiscString(QStringLiteral("clearingSearchCancel")),
+                                        QDialogButtonBox::RejectRole);
+    m_chooseButton = buttons->addButton(localizedMiscString(QStringLiteral("clearingSearchChoose")),
+                                        QDialogButtonBox::AcceptRole);
     m_chooseButton->setDefault(false);
     m_chooseButton->setAutoDefault(false);
     m_cancelButton->setAutoDefault(false);
