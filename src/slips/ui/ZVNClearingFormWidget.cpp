@@ -1,0 +1,416 @@
+#include "slips/ui/ZVNClearingFormWidget.h"
+
+#include "foundation/Localization.h"
+#include "rules/FieldFormatter.h"
+#include "rules/ZVNISOCountries.h"
+#include "slips/SlipControllerCH.h"
+#include "slips/SlipControllerEBCH.h"
+#include "slips/SlipControllerEUROVB.h"
+#include "slips/SlipControllerISO.h"
+#include "slips/SlipControllerSEPA.h"
+#include "slips/SlipControllerVB.h"
+#include "slips/ui/ZVNClearingField.h"
+#include "slips/ui/ZVNClearingSearchSheet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+QString clearingFormTitle(const QString& identifier)
+{
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), identifier);
+}
+
+bool clearingFormIsPopup(const QString& identifier)
+{
+    static const QStringList popups{QStringLiteral("currency"), QStringLiteral("benCountryISO"),
+                                    QStringLiteral("bankCountryISO"), QStringLiteral("bankInstructions")};
+    return popups.contains(identifier);
+}
+
+bool clearingFormIsBox(const QString& identifier)
+{
+    return identifier == QLatin1String("isSwift") || identifier == QLatin1String("isIban") ||
+           identifier == QLatin1String("isBic");
+}
+
+// The charges codes each form stores, with the words the user reads.
+QList<std::pair<QString, QString>> clearingFormCharges(const QString& slipKey)
+{
+    if (slipKey == QLatin1String("ISO"))
+        return {{QStringLiteral("DEBT"), QStringLiteral("DEBT")},
+                {QStringLiteral("CRED"), QStringLiteral("CRED")},
+                {QStringLiteral("SHAR"), QStringLiteral("SHAR")}};
+    return {{QStringLiteral("0"), QStringLiteral("OUR")},
+            {QStringLiteral("1"), QStringLiteral("BEN")},
+            {QStringLiteral("2"), QStringLiteral("SHA")}};
+}
+
+class ClearingFormCountryTarget : public CountryPopupTarget
+{
+public:
+    explicit ClearingFormCountryTarget(QComboBox& box) : m_box(box) {}
+    void removeAllItems() override { m_box.clear(); }
+    void addItemWithTitle(const QString& title) override
+    {
+        const QString code = ZVNISOCountries::sharedZVNISOCountries().isoCodeForCountry(title);
+        m_box.addItem(title, code.isNull() ? QString(QLatin1String("")) : code);
+    }
+    void addSeparatorItem() override { m_box.insertSeparator(m_box.count()); }
+
+private:
+    QComboBox& m_box;
+};
+} // namespace
+
+ZVNClearingFormWidget::ZVNClearingFormWidget(const QString& slipKey, ZVNSlipDataSource* dataSource,
+                                             QWidget* parent, const ZVNClearingsManager* directory)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Slip") + slipKey);
+    ZVNClearingFormView& view = *this;
+    if (slipKey == QLatin1String("VB"))
+        m_logic = std::make_unique<SlipControllerVB>(view, dataSource, directory);
+    else if (slipKey == QLatin1String("EUROVB"))
+        m_logic = std::make_unique<SlipControllerEUROVB>(view, dataSource, directory);
+    else if (slipKey == QLatin1String("CH"))
+        m_logic = std::make_unique<SlipControllerCH>(view, dataSource, directory);
+    else if (slipKey == QLatin1String("EBCH"))
+        m_logic = std::make_unique<SlipControllerEBCH>(view, dataSource);
+    else if (slipKey == QLatin1String("SEPA"))
+        m_logic = std::make_unique<SlipControllerSEPA>(view, dataSource);
+    else if (slipKey == QLatin1String("IPI"))
+        m_logic = std::make_unique<SlipControllerIPI>(view, dataSource);
+    else if (slipKey == QLatin1String("ISO"))
+        m_logic = std::make_unique<SlipControllerISO>(view, dataSource);
+    else
+        m_logic = std::make_unique<SlipControllerCC>(view, dataSource, directory);
+
+    m_layout = new QFormLayout(this);
+    m_layout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_layout->setHorizontalSpacing(8);
+    m_layout->setVerticalSpacing(4);
+    m_layout->setContentsMargins(8, 8, 8, 8);
+    for (const QString& identifier : m_logic->identifiers())
+        addControl(identifier);
+
+    if (auto* charges = qobject_cast<QComboBox*>(m_controls.value(QStringLiteral("bankInstructions")))) {
+        for (const auto& [code, title] : clearingFormCharges(slipKey))
+            charges->addItem(title, code);
+    }
+    for (const QString& country : {QStringLiteral("benCountryISO"), QStringLiteral("bankCountryISO")}) {
+        if (auto* box = qobject_cast<QComboBox*>(m_controls.value(country))) {
+            ClearingFormCountryTarget target(*box);
+            ZVNISOCountries::sharedZVNISOCountries().populateCountryPopup(target);
+        }
+    }
+    if (slipKey == QLatin1String("ISO") || slipKey == QLatin1String("IPI")) {
+        if (auto* currency = qobject_cast<QComboBox*>(m_controls.value(QStringLiteral("currency"))))
+            for (const QString& code : ZVNClearingFormLogic::isoCurrencies())
+                currency->addItem(code, code);
+    }
+    if (m_clearingField) {
+        m_clearingField->setBenAccountField(
+            qobject_cast<QLineEdit*>(m_controls.value(QStringLiteral("benAccount"))));
+        if (auto* cc = dynamic_cast<SlipControllerCC*>(m_logic.get()))
+            cc->observeClearingField(m_clearingField);
+    }
+    m_logic->setupFormatters();
+}
+
+ZVNClearingFormWidget::~ZVNClearingFormWidget()
+{
+    delete m_sheet.data();
+}
+
+void ZVNClearingFormWidget::addControl(const QString& identifier)
+{
+    QWidget* control = nullptr;
+    if (identifier == QLatin1String("benClearing")) {
+        m_clearingField = new ZVNClearingField(this);
+        m_clearingField->setDefaultTitle(clearingFormTitle(identifier));
+        connect(m_clearingField, &QLineEdit::editingFinished, this, [this, identifier] {
+            if (!m_filling)
+                m_logic->textShouldEndEditing(identifier);
+        });
+        control = m_clearingField;
+    } else if (clearingFormIsBox(identifier)) {
+        auto* box = new QCheckBox(clearingFormTitle(identifier), this);
+        connect(box, &QCheckBox::clicked, this, [this, identifier] { choiceMade(identifier); });
+        control = box;
+    } else if (clearingFormIsPopup(identifier) || (identifier == QLatin1String("currency"))) {
+        auto* popup = new QComboBox(this);
+        connect(popup, &QComboBox::activated, this, [this, identifier] { choiceMade(identifier); });
+        control = popup;
+    } else {
+        auto* field = new QLineEdit(this);
+        field->setPlaceholderText(clearingFormTitle(identifier));
+        connect(field, &QLineEdit::editingFinished, this, [this, identifier] { textFieldLeft(identifier); });
+        control = field;
+    }
+    control->setObjectName(identifier);
+    control->setProperty("zvnIdentifier", identifier);
+    auto* refusal = new QLabel(this);
+    refusal->setForegroundRole(QPalette::BrightText);
+    refusal->setWordWrap(true);
+    refusal->hide();
+    auto* row = new QWidget(this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(8);
+    control->setParent(row);
+    rowLayout->addWidget(control, 1);
+    rowLayout->addWidget(refusal);
+    m_layout->addRow(clearingFormIsBox(identifier) ? QString() : clearingFormTitle(identifier), row);
+    m_controls.insert(identifier, control);
+    m_refusals.insert(identifier, refusal);
+}
+
+void ZVNClearingFormWidget::showRow(int row)
+{
+    m_filling = true;
+    m_logic->setRow(row);
+    m_logic->updateFields();
+    if (auto* iso = dynamic_cast<SlipControllerISO*>(m_logic.get()))
+        iso->clearCache();
+    for (QLabel* refusal : std::as_const(m_refusals))
+        refusal->hide();
+    m_filling = false;
+}
+
+void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)
+{
+    if (m_filling)
+        return;
+    auto* field = qobject_cast<QLineEdit*>(m_controls.value(identifier));
+    if (!field)
+        return;
+    QLabel* refusal = m_refusals.value(identifier);
+    refusal->hide();
+    if (const auto formatter = m_formatters.value(identifier); formatter && !field->text().isEmpty()) {
+        QVariant object;
+        QString description;
+        if (!formatter->getObjectValueForStringErrorDescription(&object, field->text(), &description)) {
+            if (!m_logic->didFailToFormatString(identifier, field->text(), description)) {
+                // A refused text stays for the user to mend; the reason shows beside the field.
+                refusal->setText(description.isEmpty()
+                                     ? localizedMiscString(QStringLiteral("clearingFormFieldRefused"))
+                                     : description);
+                refusal->show();
+                field->setFocus();
+                return;
+            }
+        } else {
+            m_filling = true;
+            field->setText(formatter->stringForObjectValue(object));
+            m_filling = false;
+        }
+    }
+    if (!m_logic->textShouldEndEditing(identifier))
+        field->setFocus();
+}
+
+void ZVNClearingFormWidget::choiceMade(const QString& identifier)
+{
+    if (m_filling)
+        return;
+    const QString value = fieldText(identifier);
+    if (auto* ipi = dynamic_cast<SlipControllerIPI*>(m_logic.get())) {
+        if (auto* iso = dynamic_cast<SlipControllerISO*>(ipi)) {
+            if (identifier == QLatin1String("isIban"))
+                return iso->dealIban(value == QLatin1String("1"));
+            if (identifier == QLatin1String("isBic"))
+                return iso->dealBic(value == QLatin1String("1"));
+        } else if (identifier == QLatin1String("isSwift")) {
+            return ipi->saveIsSwiftField(value == QLatin1String("1"));
+        } else if (identifier == QLatin1String("bankInstructions")) {
+            return ipi->saveBankInstructionField(value);
+        }
+    }
+    if (auto* ebch = dynamic_cast<SlipControllerEBCH*>(m_logic.get());
+        ebch && identifier == QLatin1String("bankInstructions"))
+        return ebch->saveBankInstructionField(value);
+    m_logic->validateField(identifier);
+}
+
+QString ZVNClearingFormWidget::fieldText(const QString& identifier) const
+{
+    QWidget* control = m_controls.value(identifier);
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        return field->text();
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* popup = qobject_cast<QComboBox*>(control)) {
+        const QVariant data = popup->currentData();
+        return data.isValid() ? data.toString() : popup->currentText();
+    }
+    return QString();
+}
+
+void ZVNClearingFormWidget::setFieldText(const QString& identifier, const QString& text)
+{
+    QWidget* control = m_controls.value(identifier);
+    const bool filling = m_filling;
+    m_filling = true;
+    if (auto* field = qobject_cast<QLineEdit*>(control)) {
+        field->setText(text);
+        if (field == m_clearingField)
+            m_clearingField->setCorrectColor();
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        box->setChecked(text == QLatin1String("1"));
+    } else if (auto* popup = qobject_cast<QComboBox*>(control)) {
+        int index = popup->findData(text);
+        if (index < 0)
+            index = popup->findText(text);
+        popup->setCurrentIndex(index);
+    }
+    m_filling = filling;
+}
+
+bool ZVNClearingFormWidget::isDefaultTitleOrEmpty(const QString& identifier) const
+{
+    QWidget* control = m_controls.value(identifier);
+    if (auto* popup = qobject_cast<QComboBox*>(control))
+        return popup->currentIndex() <= 0 && fieldText(identifier).isEmpty();
+    return fieldText(identifier).isEmpty();
+}
+
+void ZVNClearingFormWidget::displayDefaultTitle(const QString& identifier)
+{
+    QWidget* control = m_controls.value(identifier);
+    const bool filling = m_filling;
+    m_filling = true;
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        field->clear();
+    else if (auto* popup = qobject_cast<QComboBox*>(control))
+        popup->setCurrentIndex(popup->count() > 0 && popup->itemData(0).toString().isEmpty() ? 0 : -1);
+    m_filling = filling;
+}
+
+void ZVNClearingFormWidget::setFieldEnabled(const QString& identifier, bool enabled)
+{
+    if (QWidget* control = m_controls.value(identifier))
+        control->setEnabled(enabled);
+}
+
+void ZVNClearingFormWidget::setFieldHidden(const QString& identifier, bool hidden)
+{
+    if (QWidget* control = m_controls.value(identifier))
+        m_layout->setRowVisible(control->parentWidget(), !hidden);
+}
+
+void ZVNClearingFormWidget::setChoices(const QString& identifier, const QStringList& titles)
+{
+    auto* popup = qobject_cast<QComboBox*>(m_controls.value(identifier));
+    if (!popup) {
+        // A town field offers its towns as completions.
+        return;
+    }
+    const QString current = fieldText(identifier);
+    popup->clear();
+    for (const QString& title : titles)
+        popup->addItem(title, title);
+    setFieldText(identifier, current);
+}
+
+void ZVNClearingFormWidget::setFormatter(const QString& identifier, std::unique_ptr<FieldFormatter> formatter)
+{
+    m_formatters.insert(identifier, std::shared_ptr<FieldFormatter>(std::move(formatter)));
+}
+
+void ZVNClearingFormWidget::focusField(const QString& identifier)
+{
+    if (QWidget* control = m_controls.value(identifier))
+        control->setFocus();
+}
+
+void ZVNClearingFormWidget::setTabOrder(const QStringList& identifiers)
+{
+    m_tabOrder = identifiers;
+    QWidget* previous = nullptr;
+    for (const QString& identifier : identifiers) {
+        QWidget* control = m_controls.value(identifier);
+        if (!control)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+void ZVNClearingFormWidget::beep()
+{
+    QApplication::beep();
+}
+
+void ZVNClearingFormWidget::showAlert(const QString& titleKey, const QString& messageKey,
+                                      std::function<void()> completion)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, localizedAlertString(titleKey),
+                                localizedAlertString(messageKey), QMessageBox::Ok, window());
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [completion = std::move(completion)] {
+        if (completion)
+            completion();
+    });
+    box->open();
+}
+
+void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search,
+                                               std::function<void(bool)> completion)
+{
+    if (!m_sheet || m_sheetSearch != &search) {
+        delete m_sheet.data();
+        m_sheet = new ZVNClearingSearchSheet(search, window());
+        m_sheetSearch = &search;
+    }
+    m_sheet->refreshFromSearch();
+    m_sheet->disconnect(this);
+    connect(m_sheet, &QDialog::finished, this,
+            [completion = std::move(completion)](int code) { completion(code == 1); });
+    m_sheet->open();
+}
+
+void ZVNClearingFormWidget::openCorrectionSheet(CorrectionSheet, const QString& text, bool,
+                                                CorrectionCompletion completion)
+{
+    // The correction sheets proper belong to the common slip forms; until they are wired here a plain
+    // window-modal input stands in, so that a refused text can always be mended or dropped.
+    auto* dialog = new QInputDialog(window());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTextValue(text);
+    connect(dialog, &QInputDialog::finished, this, [dialog, completion = std::move(completion)](int code) {
+        completion(code == QDialog::Accepted, dialog->textValue());
+    });
+    dialog->open();
+}
+
+void ZVNClearingFormWidget::setMainWindowEnabled(bool enabled)
+{
+    emit mainWindowEnabledChanged(enabled);
+}
+
+void ZVNClearingFormWidget::setClearingPreviousValue(const QString& text)
+{
+    if (m_clearingField)
+        m_clearingField->logic().setPreviousStringValue(text);
+}
+
+void ZVNClearingFormWidget::swapSelectedPaymentToKind(const QString& className, const QString& postAccount)
+{
+    emit swapRequested(className, postAccount);
+}
+
+void ZVNClearingFormWidget::reloadDataOfCurrentTableview()
+{
+    emit reloadRequested();
+}

@@ -1,0 +1,90 @@
+// The widgets of the bank-transfer forms' own fields (domestic, red bank slips, Swiss IBAN, foreign
+// currency, SEPA, international and ISO 20022 transfers): one labelled control per field of the form's
+// logic, laid out in reading order, implementing ZVNClearingFormView. Text fields run their formatter when
+// left (a refusal is shown beside the field and handed to the logic), pop-ups and boxes call the logic's
+// actions at once, the clearing field is a ZVNClearingField whose announcements only this form hears, and
+// the clearing search opens as a window-modal ZVNClearingSearchSheet. The common fields of every slip
+// (debit account, amount, date, ...) belong to the common form's view.
+#pragma once
+
+#include "slips/ZVNClearingFormView.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class ZVNClearingField;
+class ZVNClearingFormLogic;
+class ZVNClearingSearchSheet;
+class ZVNClearingsManager;
+
+class ZVNClearingFormWidget : public QWidget, public ZVNClearingFormView
+{
+    Q_OBJECT
+
+public:
+    // The slip key ("CC", "VB", "EUROVB", "CH", "EBCH", "SEPA", "IPI", "ISO") chooses the logic.
+    ZVNClearingFormWidget(const QString& slipKey, ZVNSlipDataSource* dataSource, QWidget* parent = nullptr,
+                          const ZVNClearingsManager* directory = nullptr);
+    ~ZVNClearingFormWidget() override;
+
+    ZVNClearingFormLogic& logic() const { return *m_logic; }
+    QWidget* control(const QString& identifier) const { return m_controls.value(identifier); }
+    QLabel* refusalLabel(const QString& identifier) const { return m_refusals.value(identifier); }
+    ZVNClearingSearchSheet* clearingSheet() const { return m_sheet.data(); }
+    // The fields in keyboard order as last set (identifiers).
+    QStringList tabOrder() const { return m_tabOrder; }
+    // Fills the form from the payment at the row.
+    void showRow(int row);
+
+    // ZVNClearingFormView
+    QString fieldText(const QString& identifier) const override;
+    void setFieldText(const QString& identifier, const QString& text) override;
+    bool isDefaultTitleOrEmpty(const QString& identifier) const override;
+    void displayDefaultTitle(const QString& identifier) override;
+    void setFieldEnabled(const QString& identifier, bool enabled) override;
+    void setFieldHidden(const QString& identifier, bool hidden) override;
+    void setChoices(const QString& identifier, const QStringList& titles) override;
+    void setFormatter(const QString& identifier, std::unique_ptr<FieldFormatter> formatter) override;
+    void focusField(const QString& identifier) override;
+    void setTabOrder(const QStringList& identifiers) override;
+    void beep() override;
+    void showAlert(const QString& titleKey, const QString& messageKey,
+                   std::function<void()> completion) override;
+    void openClearingSearch(ZVNClearingSearch& search, std::function<void(bool chosen)> completion) override;
+    void openCorrectionSheet(CorrectionSheet sheet, const QString& text, bool swissOrLiechtensteinMessage,
+                             CorrectionCompletion completion) override;
+    void setMainWindowEnabled(bool enabled) override;
+    void setClearingPreviousValue(const QString& text) override;
+    void swapSelectedPaymentToKind(const QString& className, const QString& postAccount) override;
+    void reloadDataOfCurrentTableview() override;
+
+signals:
+    // The window's part: enabling while a sheet is up, replacing the payment, reloading the row.
+    void mainWindowEnabledChanged(bool enabled);
+    void swapRequested(const QString& className, const QString& postAccount);
+    void reloadRequested();
+
+private:
+    void addControl(const QString& identifier);
+    void textFieldLeft(const QString& identifier);
+    void choiceMade(const QString& identifier);
+
+    std::unique_ptr<ZVNClearingFormLogic> m_logic;
+    QFormLayout* m_layout;
+    QHash<QString, QWidget*> m_controls;
+    QHash<QString, QLabel*> m_refusals;
+    QHash<QString, std::shared_ptr<FieldFormatter>> m_formatters;
+    ZVNClearingField* m_clearingField = nullptr;
+    // Parented to the window (a sheet), but it shows the logic's search state: deleted with the form.
+    QPointer<ZVNClearingSearchSheet> m_sheet;
+    ZVNClearingSearch* m_sheetSearch = nullptr;
+    QStringList m_tabOrder;
+    bool m_filling = false;
+};
