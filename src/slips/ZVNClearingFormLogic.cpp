@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+SlipFormHost::~SlipFormHost() = default;
+
 ZVNClearingFormView::~ZVNClearingFormView() = default;
 
 ZVNClearingFormLogic::ZVNClearingFormLogic(ZVNClearingFormView& view, ZVNSlipDataSource* dataSource)

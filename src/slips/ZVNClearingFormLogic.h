@@ -16,8 +16,20 @@
 
 class AbstractSC;
 class FieldFormatter;
-class SlipFormHost;
 class ZVNSlipDataSource;
+
+// Where a bank-transfer form finds the payment it shows: the list shown, its selected row (-1 for none,
+// -2 for several) and whether that list is the current payments (archived ones are read-only).
+class SlipFormHost
+{
+public:
+    virtual ~SlipFormHost();
+    virtual ZVNSlipDataSource* currentDatasource() const = 0;
+    virtual int selectedRow() const = 0;
+    virtual bool isShowingCurrentPayments() const = 0;
+    // The controller handed to the data source with each read and write.
+    virtual AbstractSC* slipControllerForDataSource() const { return nullptr; }
+};
 
 class ZVNClearingFormLogic
 {
