@@ -244,7 +244,9 @@ private slots:
         QCOMPARE(orders.item(1, 0)->text(), QStringLiteral("Business"));
         QCOMPARE(orders.item(0, 3)->text(), QStringLiteral("2"));
         QCOMPARE(orders.item(1, 3)->text(), QStringLiteral("3"));
-        QCOMPARE(orders.item(0, 4)->text(), QStringLiteral("1973.45"));
+        QCOMPARE(orders.item(0, 4)->text(), QStringLiteral("CHF 1'973.45"));
+        // A euro transfer from the franc account is totalled apart, never added to the francs.
+        QCOMPARE(orders.item(1, 4)->text(), QStringLiteral("CHF 1'060.00, EUR 310.00"));
         QVERIFY(orders.item(1, 2)->text().startsWith(QLatin1Char('A')));
         QVERIFY(sheet->exportButton().isEnabled());
         if (!picture.isEmpty()) {

@@ -1,10 +1,13 @@
 #include "mainwindow/ui/ZVNExportSheet.h"
 
 #include "app/ZVNAppsPreferences.h"
+#include "foundation/AmountHelpers.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
+#include "model/Payment.h"
 #include "model/PaymentsFile.h"
+#include "model/PaymentsOrder.h"
 #include "platform/Decimal.h"
 
 #include <QCheckBox>
@@ -26,16 +29,20 @@ QString exportSheetText(const char* key)
     return localizedMiscString(QString::fromLatin1(key));
 }
 
-// An order's total is kept in whole cents.
-QString exportSheetUnitsFromCents(const Decimal& cents)
+// An order may pay in several currencies (a euro transfer from a franc account): its amounts are shown per
+// currency, never added across them.
+QString exportSheetTotals(const PaymentsOrder& order)
 {
-    QString digits = cents.toString(0, Decimal::RoundingMode::Bankers);
-    const bool negative = digits.startsWith(QLatin1Char('-'));
-    if (negative)
-        digits.remove(0, 1);
-    digits = digits.rightJustified(3, QLatin1Char('0'));
-    digits.insert(digits.size() - 2, QLatin1Char('.'));
-    return negative ? QLatin1Char('-') + digits : digits;
+    QMap<QString, Decimal> cents;
+    for (const auto& payment : order.payments()) {
+        const QString currency = payment->currency().isEmpty() ? QStringLiteral("?") : payment->currency();
+        cents[currency] = cents.value(currency) + payment->amountAsDecimal();
+    }
+    static const Decimal hundredth = *Decimal::fromString(QStringLiteral("0.01"));
+    QStringList totals;
+    for (auto sum = cents.cbegin(); sum != cents.cend(); ++sum)
+        totals << sum.key() + QLatin1Char(' ') + formattedAmountString(sum.value() * hundredth);
+    return totals.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -134,7 +141,7 @@ void ZVNExportSheet::reloadOrders()
         for (const auto& order : file->orders()) {
             const int row = orders_->rowCount();
             orders_->insertRow(row);
-            const QString total = exportSheetUnitsFromCents(order->totalPayments());
+            const QString total = exportSheetTotals(*order);
             const QStringList cells{order->myAccountName(),
                                     file->myTelebankingContractDirectoryName(),
                                     file->fileName(),
