@@ -19,6 +19,10 @@
 #include "platform/Decimal.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipController.h"
+#include "slips/SlipControllerQRMANUAL.h"
+#include "model/kinds/PaymentQR.h"
+#include "mainwindow/ZVNPaymentCommands.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
@@ -26,6 +30,9 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -183,6 +190,64 @@ private slots:
         auto* qr = qobject_cast<SlipController*>(fixture.container().currentController());
         QVERIFY(qr);
         QVERIFY(qr->services());
+    }
+
+    // The whole road of a QR-bill typed by hand: the toolbar's "QR-bill" makes a payment, its form comes up,
+    // and the bill's fields typed into it make the binder's payment equal to the bill's payload.
+    void newQRBillFromTheToolbarTypedFromABill()
+    {
+        ZV_REQUIRE_SHARED(path, "data/samples/qrbill/payloads/manuelbl_a4bill_ex1.pdf.page1.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto bill = PaymentQR::initWithQrImage(QImage(), QString::fromUtf8(file.readAll()));
+        QVERIFY(bill->parse());
+
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        QAction* newQRBill = menus->newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(QStringLiteral("QRMANUAL")));
+        QVERIFY(newQRBill);
+        const qsizetype before = fixture.document->zvnData().allPayments().size();
+        newQRBill->trigger();
+        QCOMPARE(fixture.document->zvnData().allPayments().size(), before + 1);
+        const std::shared_ptr<Payment> typed = fixture.document->zvnData().allPayments().last();
+        QCOMPARE(typed->className(), QStringLiteral("PaymentQRMANUAL"));
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("QRMANUAL"));
+
+        ZVNSlipFormWidget* form = fixture.currentBox()->contentView();
+        QVERIFY(form);
+        const auto type = [form](int tag, const QString& text) {
+            auto* line = qobject_cast<QLineEdit*>(form->controlForTag(tag));
+            if (auto* box = qobject_cast<QComboBox*>(form->controlForTag(tag)); box && box->isEditable())
+                line = box->lineEdit();
+            QVERIFY2(line, qPrintable(QString::number(tag)));
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, text);
+            QTest::keyClick(line, Qt::Key_Return);
+        };
+        type(SlipControllerQRMANUAL::TagBenAccount, bill->benAccount());
+        type(SlipController::TagName, bill->benName());
+        type(SlipControllerQRMANUAL::TagBenStreet, bill->benStreet());
+        type(SlipControllerQRMANUAL::TagBenStreetNumber, bill->benStreetNumber());
+        type(SlipController::TagZip, bill->benZip());
+        type(SlipController::TagCity, bill->benCity());
+        type(SlipControllerQRMANUAL::TagBenReference, bill->benReference());
+        type(SlipController::TagAmount, bill->amount()->toString(2, Decimal::RoundingMode::Bankers));
+        type(SlipControllerQR::TagBenCommunications, bill->unstructuredCommunicationsQR());
+        form->endEditing();
+
+        const auto plain = [](const QVariant& value) {
+            if (value.metaType() == QMetaType::fromType<Decimal>())
+                return value.value<Decimal>().toString(2, Decimal::RoundingMode::Bankers);
+            return value.toString().remove(u' ');
+        };
+        for (const char* key : {"benAccount", "benName", "benStreet", "benStreetNumber", "benZip", "benCity",
+                                "benReference", "amount", "currency"}) {
+            const QString name = QString::fromLatin1(key);
+            QCOMPARE(plain(typed->valueForKey(name)), plain(bill->valueForKey(name)));
+        }
     }
 
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand
