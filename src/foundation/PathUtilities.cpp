@@ -3,6 +3,8 @@
 #include "foundation/AppPreferencesProvider.h"
 #include "platform/StandardFolders.h"
 
+#include <algorithm>
+
 #include <QDir>
 
 namespace {
@@ -156,4 +158,14 @@ bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString plainLastPathComponent(const QString& name)
+{
+    QString last = name;
+    const qsizetype cut = std::max(last.lastIndexOf(QLatin1Char('/')), last.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        last = last.mid(cut + 1);
+    last.remove(QChar(0));
+    return isPlainFileName(last) ? last : QString();
 }

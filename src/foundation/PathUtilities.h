@@ -39,6 +39,9 @@ QString edition4DatabaseInfoFileName();
 // True for a name that stays one item of the folder it is joined to: not empty, not "." or "..", without a
 // path separator (either slash) or NUL. Names from files, banks or users pass here before they name a file.
 bool isPlainFileName(const QString& name);
+// The last component of a name that may hold a path (either slash), without NUL characters; null when what
+// is left is no plain file name.
+QString plainLastPathComponent(const QString& name);
 
 // Constant names.
 QString databasePackageExtension();

@@ -6,6 +6,7 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "foundation/PathUtilities.h"
 #include "model/AllPayments.h"
 #include "model/kinds/PaymentCC.h"
 #include "model/kinds/PaymentCH.h"
@@ -229,11 +230,8 @@ QString ZVNExportChecks::msgIdInXml(const QString& xml)
 QString ZVNExportChecks::exportSafeFileName(const QString& name)
 {
     // Names come from bank data and payments: never a path of their own.
-    QString last = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1).trimmed();
-    last.remove(QChar(0));
-    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
-        return QStringLiteral("???");
-    return last;
+    const QString last = plainLastPathComponent(name.trimmed()).trimmed();
+    return last.isEmpty() ? QStringLiteral("???") : last;
 }
 
 bool ZVNExportChecks::preflightPAIN001SchemaValidationForPayments(const PaymentList& payments,

@@ -69,12 +69,8 @@ int ZVNOrdersDatasourceController::columnForIdentifier(const QString& identifier
 
 QString ZVNOrdersDatasourceController::plainFileName(const QString& name)
 {
-    QString last = name;
-    const qsizetype cut = std::max(last.lastIndexOf(QLatin1Char('/')), last.lastIndexOf(QLatin1Char('\\')));
-    if (cut >= 0)
-        last = last.mid(cut + 1);
-    last.remove(QChar(0));
-    return isPlainFileName(last) ? last : QStringLiteral("");
+    const QString last = plainLastPathComponent(name);
+    return last.isNull() ? QStringLiteral("") : last;
 }
 
 QString ZVNOrdersDatasourceController::adviceTypeText(int adviceType)

@@ -485,9 +485,13 @@ void AbstractSC::displayMyAccountSummary()
 QString AbstractSC::paymentTypeForPostAccount(const QString& account) const
 {
     const std::shared_ptr<Payment> payment = selectedPayment();
-    if (account.isEmpty() || !payment)
+    return payment ? paymentTypeForPostAccount(account, payment->isPaymentThroughBank()) : QString();
+}
+
+QString AbstractSC::paymentTypeForPostAccount(const QString& account, bool throughBank)
+{
+    if (account.isEmpty())
         return QString();
-    const bool throughBank = payment->isPaymentThroughBank();
     if (CheckSum::checkPAWithoutRef(account))
         return throughBank ? QStringLiteral("PaymentVB") : QStringLiteral("PaymentVP");
     if (CheckSum::checkPAWithRef(account))

@@ -165,6 +165,8 @@ public:
     // The payment class name a post account asks for ("PaymentVP", "PaymentVB", "PaymentBP",
     // "PaymentBB", "PaymentEUROREF"), null when none.
     QString paymentTypeForPostAccount(const QString& account) const;
+    // The same for a payment paid through a bank or not.
+    static QString paymentTypeForPostAccount(const QString& account, bool throughBank);
     virtual int postAccountField() const { return noTag; }
     virtual void openClearingWindowWithClearing(const QString& clearing);
     // Converts the selected payment to the kind a post account asks for (ZVNPaymentsConverter) and has

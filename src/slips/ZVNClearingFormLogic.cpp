@@ -1,6 +1,7 @@
 #include "slips/ZVNClearingFormLogic.h"
 
 #include "rules/CheckSum.h"
+#include "slips/AbstractSC.h"
 #include "rules/FieldFormatter.h"
 #include "slips/SlipController.h"
 #include "slips/ZVNSlipDataSource.h"
@@ -141,22 +142,7 @@ void ZVNClearingFormLogic::setRefusedPostAccountSwapping(const QString& account)
 
 QStringList ZVNClearingFormLogic::townsForZip(const QString& zip)
 {
-    static const QHash<QString, QStringList> towns = [] {
-        QHash<QString, QStringList> table;
-        QFile file(QStringLiteral(":/NPA.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return table;
-        const QJsonObject swiss =
-            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("CH")).toObject();
-        for (auto it = swiss.begin(); it != swiss.end(); ++it) {
-            QStringList names;
-            for (const QJsonValue& name : it.value().toArray())
-                names.append(name.toString());
-            table.insert(it.key(), names);
-        }
-        return table;
-    }();
-    return towns.value(zip);
+    return SlipController::townsForPostalCode(zip);
 }
 
 void ZVNClearingFormLogic::fillTownForZip(const QString& zipIdentifier, const QString& cityIdentifier)
@@ -198,15 +184,7 @@ bool ZVNClearingFormLogic::checkAmountText(const QString& text) const
 
 QString ZVNClearingFormLogic::paymentTypeForPostAccount(const QString& account, bool throughBank)
 {
-    if (account.isEmpty())
-        return QString();
-    if (CheckSum::checkPAWithoutRef(account))
-        return throughBank ? QStringLiteral("PaymentVB") : QStringLiteral("PaymentVP");
-    if (CheckSum::checkPAWithRef(account))
-        return throughBank ? QStringLiteral("PaymentBB") : QStringLiteral("PaymentBP");
-    if (CheckSum::checkPAWithEuroRef(account))
-        return QStringLiteral("PaymentEUROREF");
-    return QString();
+    return AbstractSC::paymentTypeForPostAccount(account, throughBank);
 }
 
 QStringList ZVNClearingFormLogic::isoCurrencies()
