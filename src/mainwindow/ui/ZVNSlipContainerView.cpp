@@ -146,7 +146,8 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
     splitter->addWidget(listParts.box);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
-    splitter->setSizes({400, ZVNSlipContainer::defaultFrame().height()});
+    // The slip box starts high enough for a whole form at the usual window size; the list takes the rest.
+    splitter->setSizes({360, 400});
 
     auto* table = qobject_cast<PaymentsTableView*>(listView);
     listParts.selection.view = table;

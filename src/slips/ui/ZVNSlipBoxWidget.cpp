@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +27,14 @@ ZVNSlipBoxWidget::ZVNSlipBoxWidget(QWidget* parent)
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
     layout->addWidget(title_);
-    layout->addWidget(pages_, 1);
+    // A form keeps its own size: when the box is lower than the form, the form scrolls instead of its
+    // fields being pressed on top of each other.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("slipScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(pages_);
+    layout->addWidget(scroller, 1);
     setMinimumHeight(120);
 }
 
