@@ -122,9 +122,25 @@ public:
     }
 };
 
+// What payments ask of the binder shown and of the own-accounts registry.
 class ZVNAppModelServices : public ModelServices
 {
 public:
+    QStringList groupNamesForBeneficiary(const QString& beneficiary) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data ? data->groupNamesForBeneficiary(beneficiary) : QStringList();
+    }
+    int pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(const QString& account) const override
+    {
+        return ZVNSharedMyAccountsManager::sharedMyAccountsManager()
+            .pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(account);
+    }
+    bool doesMyAccountWithAnyRepresentationWantISO20022(const QString& account) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data && data->doesMyAccountWithAnyRepresentationWantISO20022(account);
+    }
     QString statusDescriptionForStatusCode(const QString& code) const override
     {
         return ZVNISOManager::statusDescriptionForStatusCode(code);
