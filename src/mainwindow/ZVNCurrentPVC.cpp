@@ -245,6 +245,10 @@ void ZVNCurrentPVC::clickedInRow(int row, bool optionKey)
     Q_UNUSED(row);
     if (!optionKey)
         return;
+    if (exportFlagsFlipper_) {
+        exportFlagsFlipper_(selectedPayments());
+        return;
+    }
     for (const auto& payment : selectedPayments()) {
         payment->setIsExportable(!payment->isExportable());
         payment->updateStatus();

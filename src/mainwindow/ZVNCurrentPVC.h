@@ -97,6 +97,12 @@ public:
         std::function<void(const std::shared_ptr<Payment>&, const QString& billName)> addExistingPdf;
     };
     void setPdfHooks(PdfHooks hooks) { pdfHooks_ = std::move(hooks); }
+    // How an Alt-click changes the export flags of the selected payments; by default each flag flips in
+    // place. The window hands this to its payment commands, which re-file the payments and make it undoable.
+    void setExportFlagsFlipper(std::function<void(const PaymentList&)> flipper)
+    {
+        exportFlagsFlipper_ = std::move(flipper);
+    }
 
     // What the undo and redo of a deletion do (the records of the deleted payments).
     struct DeletedPaymentRecord
@@ -125,4 +131,5 @@ private:
     std::function<bool()> isBusy_;
     std::optional<QDateTime> fixedNow_;
     PdfHooks pdfHooks_;
+    std::function<void(const PaymentList&)> exportFlagsFlipper_;
 };

@@ -21,7 +21,9 @@
 #include "slips/SlipController.h"
 #include "slips/SlipControllerQRMANUAL.h"
 #include "model/kinds/PaymentQR.h"
+#include "mainwindow/ZVNCurrentPVC.h"
 #include "mainwindow/ZVNPaymentCommands.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QTest>
 
 namespace {
@@ -248,6 +251,25 @@ private slots:
             const QString name = QString::fromLatin1(key);
             QCOMPARE(plain(typed->valueForKey(name)), plain(bill->valueForKey(name)));
         }
+    }
+
+    // In the window an Alt-click flips the export flags through the payment commands: one undo step
+    // takes it back.
+    void altClickFlagIsUndoable()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        fixture.selectKinds({QStringLiteral("PaymentCC"), QStringLiteral("PaymentSEPA")});
+        auto* current = qobject_cast<ZVNCurrentPVC*>(paymentsListController(fixture.controller().currentPaymentsVC()));
+        QVERIFY(current);
+        const PaymentList selected = current->selectedPayments();
+        QCOMPARE(selected.size(), 2);
+        for (const auto& payment : selected)
+            payment->setIsExportable(true);
+        current->clickedInRow(0, true);
+        QVERIFY(!selected.at(0)->isExportable() && !selected.at(1)->isExportable());
+        fixture.document->undoStack().undo();
+        QVERIFY(selected.at(0)->isExportable() && selected.at(1)->isExportable());
     }
 
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand

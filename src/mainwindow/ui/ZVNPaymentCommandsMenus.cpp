@@ -1,6 +1,8 @@
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 
+#include "mainwindow/ZVNCurrentPVC.h"
 #include "mainwindow/ZVNSlipContainer.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "slips/AbstractSC.h"
 
@@ -81,6 +83,18 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
         if (!slips.currentController())
             slips.createControllerForSlip(identifier);
     };
+    // Alt-click in the current payments flips their export flags as the menu's commands do: re-filed and
+    // undoable, one step for payments that share their flag.
+    if (auto* current = qobject_cast<ZVNCurrentPVC*>(paymentsListController(controller_.currentPaymentsVC())))
+        current->setExportFlagsFlipper([this](const PaymentList& payments) {
+            PaymentList flagged, unflagged;
+            for (const auto& payment : payments)
+                (payment->isExportable() ? flagged : unflagged).append(payment);
+            if (!flagged.isEmpty())
+                commands_.setExportFlagOfPayments(false, flagged);
+            if (!unflagged.isEmpty())
+                commands_.setExportFlagOfPayments(true, unflagged);
+        });
     slipHooks_.swapSelectedPaymentWithPayment = [&slips](const std::shared_ptr<Payment>& payment) {
         if (AbstractSC* shown = slips.currentController())
             shown->swapSelectedPaymentWithPayment(payment);
