@@ -29,15 +29,16 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
     ZVNClearingFormLogic& logic = clearingForm_->logic();
     logic.setHost(&controller);
     logic.setController(&controller);
-    // The own fields go under the beneficiary's side, where the generic view leaves its stretch row.
+    // The own fields go under the beneficiary's side (the left pair of columns), beside the shared ones.
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         int stretchRow = grid->rowCount();
         for (int row = 0; row < grid->rowCount(); ++row)
             if (grid->rowStretch(row) > 0)
                 stretchRow = row;
-        grid->setRowStretch(stretchRow, 0);
-        grid->addWidget(clearingForm_, stretchRow, 0, 1, 2);
-        grid->setRowStretch(stretchRow + 1, 1);
+        int freeRow = 0;
+        while (freeRow < stretchRow && grid->itemAtPosition(freeRow, 1))
+            ++freeRow;
+        grid->addWidget(clearingForm_, freeRow, 0, qMax(1, stretchRow - freeRow), 2, Qt::AlignTop);
     }
     connect(clearingForm_, &ZVNClearingFormWidget::mainWindowEnabledChanged, &controller,
             &AbstractSC::setMainWindowEnabled);
