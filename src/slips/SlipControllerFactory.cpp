@@ -5,6 +5,7 @@
 #include "slips/SlipGenericController.h"
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/SlipNoSelectionController.h"
+#include "slips/SlipTransferController.h"
 #include "slips/ZVNSlipFieldMaps.h"
 
 #include <QSet>
@@ -41,6 +42,8 @@ namespace SlipControllerFactory {
 
 bool hasDedicatedForm(const QString& slipKey)
 {
+    if (SlipTransferController::isTransferKey(slipKey))
+        return true;
     for (const SlipControllerEntry& entry : slipControllerEntries)
         if (slipKey == QLatin1String(entry.slipKey))
             return true;
@@ -53,6 +56,9 @@ std::unique_ptr<AbstractSC> createControllerForSlip(const QString& slipKey)
     for (const SlipControllerEntry& entry : slipControllerEntries)
         if (slipKey == QLatin1String(entry.slipKey))
             controller = entry.make();
+    // The bank transfers share one form, made for the key.
+    if (!controller && SlipTransferController::isTransferKey(slipKey))
+        controller = std::make_unique<SlipTransferController>(slipKey);
     if (!controller && !slipControllerIsSharedMap(slipKey) && ZVNSlipFieldMaps::hasMapsForSuffix(slipKey))
         controller = std::make_unique<SlipGenericController>(slipKey);
     if (controller)

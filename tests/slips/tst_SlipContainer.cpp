@@ -64,8 +64,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("className");
         QTest::newRow("QR-bill") << 0 << "QR" << "SlipControllerQR";
-        QTest::newRow("domestic transfer") << 1 << "CC" << "SlipGenericController";
-        QTest::newRow("SEPA") << 2 << "SEPA" << "SlipGenericController";
+        QTest::newRow("domestic transfer") << 1 << "CC" << "SlipTransferController";
+        QTest::newRow("SEPA") << 2 << "SEPA" << "SlipTransferController";
         QTest::newRow("kind without form or map") << 3 << "NOSEL" << "SlipNoSelectionController";
         QTest::newRow("QR-bill typed") << 4 << "QRMANUAL" << "SlipControllerQRMANUAL";
         QTest::newRow("nothing selected") << int(ZVNSlipListSelection::noSelection) << "NOSEL"
@@ -108,7 +108,7 @@ private slots:
         f.click(0);
         QCOMPARE(f.container.currentController(), qr);
         QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("QR")), qr);
-        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipGeneric"})); // one view per form
+        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipTransfer"})); // one view per form
         f.click(ZVNSlipListSelection::noSelection);
         AbstractSC* none = f.container.currentController();
         f.click(3); // no form for BP yet: the same no-selection slip

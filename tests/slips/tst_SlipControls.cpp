@@ -166,13 +166,13 @@ private slots:
     void genericFormShowsAndCommits()
     {
         FakeSlipList list;
-        auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentSEPA"));
+        auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentEBSWIFT"));
         payment->setBenName(QStringLiteral("Société Générale"));
         payment->setAmount(Decimal::fromString(QStringLiteral("99.9")));
-        list.payments = {AllPayments::newPaymentOfClass(QStringLiteral("PaymentSEPA")), payment};
+        list.payments = {AllPayments::newPaymentOfClass(QStringLiteral("PaymentEBSWIFT")), payment};
         list.selected = 1;
         std::unique_ptr<AbstractSC> controller =
-            SlipControllerFactory::createControllerForSlip(QStringLiteral("SEPA"));
+            SlipControllerFactory::createControllerForSlip(QStringLiteral("EBSWIFT"));
         QVERIFY(qobject_cast<SlipGenericController*>(controller.get()));
         controller->setCurrentPaymentsDataSource(&list, &list);
         ZVNSlipBoxWidget box;
@@ -186,8 +186,8 @@ private slots:
         QVERIFY(form);
         auto* name = qobject_cast<ZVNTextField*>(form->controlForTag(20));
         auto* amount = qobject_cast<ZVNTextField*>(form->controlForTag(4));
-        auto* reference = qobject_cast<ZVNTextField*>(form->controlForTag(46));
-        QVERIFY(name && amount && reference);
+        auto* message = qobject_cast<ZVNTextField*>(form->controlForTag(40));
+        QVERIFY(name && amount && message);
         QCOMPARE(name->objectName(), QStringLiteral("benNameField"));
         QCOMPARE(name->text(), QStringLiteral("Société Générale"));
         QCOMPARE(amount->text(), QStringLiteral("99.90"));
@@ -195,14 +195,14 @@ private slots:
         // Moving through the fields commits nothing.
         name->setFocus();
         QTRY_VERIFY(name->hasFocus());
-        reference->setFocus();
-        QTRY_VERIFY(reference->hasFocus());
+        message->setFocus();
+        QTRY_VERIFY(message->hasFocus());
         QVERIFY(list.writes.isEmpty());
         // Typing and leaving commits the field.
-        QTest::keyClicks(reference, QStringLiteral("INV-7"));
+        QTest::keyClicks(message, QStringLiteral("INV-7"));
         name->setFocus();
         QTRY_COMPARE(list.writes.size(), 1);
-        QCOMPARE(list.writes.at(0).identifier, QStringLiteral("reference"));
+        QCOMPARE(list.writes.at(0).identifier, QStringLiteral("benCommunications"));
         QCOMPARE(list.writes.at(0).row, 1);
         QCOMPARE(list.writes.at(0).value, QVariant(QStringLiteral("INV-7")));
         // An amount is committed as the Decimal the formatter reads.

@@ -17,6 +17,7 @@
 #include "model/AllPayments.h"
 #include "model/Payment.h"
 #include "platform/Decimal.h"
+#include "rules/ZVNClearingsManager.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipController.h"
 #include "slips/SlipControllerQRMANUAL.h"
@@ -25,9 +26,12 @@
 #include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "slips/ui/ZVNClearingFormWidget.h"
+#include "slips/ui/ZVNClearingSearchSheet.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
+#include "slips/ui/ZVNTransferSlipView.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -96,6 +100,13 @@ struct SlipWindowFixture
                           {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("845.40")))},
                           {"date", day},
                           {"benCommunications", QStringLiteral("Service VW Golf BE 123 456")}});
+        payments << slipWindowPayment(
+            "PaymentCH", {{"benName", QStringLiteral("Schreinerei Huber AG")},
+                          {"benZip", QStringLiteral("3600")},
+                          {"benCity", QStringLiteral("Thun")},
+                          {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("1200.00")))},
+                          {"date", day},
+                          {"currency", QStringLiteral("CHF")}});
         document->zvnData().setAllPayments(payments);
         controller().setDocument(document.get());
     }
@@ -272,6 +283,64 @@ private slots:
         QVERIFY(selected.at(0)->isExportable() && selected.at(1)->isExportable());
     }
 
+    // The bank transfers show their own form in the window: an account typed into it reaches the binder's
+    // payment through the list's controller, and a Swiss IBAN fills the bank from the clearing directory.
+    void transferFormWritesThroughTheList_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        // The clearing the IBAN names, looked up in the bundled directory; empty: no bank lookup.
+        QTest::addColumn<QString>("clearing");
+        QTest::newRow("Swiss IBAN, bank from the directory")
+            << "PaymentCH" << "ch25 0010 0000 0012 3456 7" << "CH2500100000001234567"
+            << "CH25 0010 0000 0012 3456 7" << "100";
+        QTest::newRow("SEPA IBAN") << "PaymentSEPA" << "fr1420041010050500013m02606"
+                                   << "FR1420041010050500013M02606" << "FR14 2004 1010 0505 0001 3M02 606" << "";
+    }
+    void transferFormWritesThroughTheList()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, clearing);
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        fixture.selectKinds({kind});
+        QCOMPARE(QString::fromLatin1(fixture.container().currentController()->metaObject()->className()),
+                 QStringLiteral("SlipTransferController"));
+        auto* form = qobject_cast<ZVNTransferSlipView*>(fixture.currentBox()->contentView());
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        QVERIFY(account);
+        account->setFocus();
+        account->selectAll();
+        QTest::keyClicks(account, typed);
+        form->endEditing();
+        std::shared_ptr<Payment> payment;
+        for (const auto& candidate : fixture.document->zvnData().allPayments())
+            if (candidate->className() == kind)
+                payment = candidate;
+        QVERIFY(payment);
+        QCOMPARE(payment->valueForKey(QStringLiteral("benAccount")).toString(), stored);
+        QCOMPARE(fixture.fieldText(QStringLiteral("benAccount")), shown);
+        if (clearing.isEmpty())
+            return;
+        QString bank, zip, city;
+        bool found = false;
+        QVERIFY2(ZVNClearingsManager::sharedClearingsManager()
+                     .forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(
+                         clearing, &found, &bank, &zip, &city, nullptr),
+                 "the bundled directory lists the clearing once");
+        QCOMPARE(payment->valueForKey(QStringLiteral("benClearing")).toString(), clearing);
+        QCOMPARE(payment->valueForKey(QStringLiteral("bankName")).toString(), bank.left(35));
+        QCOMPARE(payment->valueForKey(QStringLiteral("bankCity")).toString(), city);
+        QCOMPARE(fixture.fieldText(QStringLiteral("bankName")), bank.left(35));
+    }
+
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand
     // and a domestic transfer selected.
     void screenshotWhenAsked()
@@ -289,6 +358,12 @@ private slots:
         fixture.selectKinds({QStringLiteral("PaymentCC")});
         QTest::qWait(200);
         QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-cc.png")));
+        fixture.selectKinds({QStringLiteral("PaymentSEPA")});
+        QTest::qWait(200);
+        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-sepa.png")));
+        fixture.selectKinds({QStringLiteral("PaymentCH")});
+        QTest::qWait(200);
+        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-ch.png")));
     }
 };
 

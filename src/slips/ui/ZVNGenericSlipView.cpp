@@ -32,7 +32,8 @@ bool ZVNGenericSlipView::isReadOnlyIdentifier(const QString& identifier)
     return readOnly.contains(identifier);
 }
 
-ZVNGenericSlipView::ZVNGenericSlipView(AbstractSC& controller, QWidget* parent)
+ZVNGenericSlipView::ZVNGenericSlipView(AbstractSC& controller, QWidget* parent,
+                                       const QSet<QString>& shownElsewhere)
     : ZVNSlipFormWidget(controller, parent)
 {
     setObjectName(QStringLiteral("genericSlipView"));
@@ -46,8 +47,11 @@ ZVNGenericSlipView::ZVNGenericSlipView(AbstractSC& controller, QWidget* parent)
     const ZVNSlipFieldMaps& shared = ZVNSlipFieldMaps::mapsForSuffix(QStringLiteral("Common"));
     QList<int> left;
     QList<int> right;
-    for (int tag : maps.tags())
+    for (int tag : maps.tags()) {
+        if (shownElsewhere.contains(maps.identifierForTag(tag)))
+            continue;
         (shared.tagForIdentifier(maps.identifierForTag(tag)) != 0 ? right : left).append(tag);
+    }
     if (left.isEmpty() || right.isEmpty()) {
         const QList<int> all = left + right;
         left = all.mid(0, (all.size() + 1) / 2);

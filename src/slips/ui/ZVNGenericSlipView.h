@@ -6,12 +6,16 @@
 
 #include "slips/ui/ZVNSlipFormWidget.h"
 
+#include <QSet>
+
 class ZVNGenericSlipView : public ZVNSlipFormWidget
 {
     Q_OBJECT
 
 public:
-    ZVNGenericSlipView(AbstractSC& controller, QWidget* parent = nullptr);
+    // `shownElsewhere`: identifiers of the map another part of a derived view shows (no control here).
+    ZVNGenericSlipView(AbstractSC& controller, QWidget* parent = nullptr,
+                       const QSet<QString>& shownElsewhere = {});
 
     // Identifiers shown read-only by this view.
     static bool isReadOnlyIdentifier(const QString& identifier);

@@ -5,6 +5,7 @@
 #include "slips/ui/SlipControllerQRFormView.h"
 #include "slips/ui/ZVNGenericSlipView.h"
 #include "slips/ui/ZVNMessageSlipView.h"
+#include "slips/ui/ZVNTransferSlipView.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ const SlipViewEntry slipViewEntries[] = {
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          auto* form = qobject_cast<SlipControllerQR*>(&controller);
          return form ? new SlipControllerQRFormView(*form, true, parent) : nullptr;
+     }},
+    {"SlipTransfer",
+     [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
+         auto* form = qobject_cast<SlipTransferController*>(&controller);
+         return form ? new ZVNTransferSlipView(*form, parent) : nullptr;
      }},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {

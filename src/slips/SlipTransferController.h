@@ -1,0 +1,58 @@
+// The window's form of a bank transfer (slip keys "CC", "VB", "EUROVB", "CH", "EBCH", "SEPA", "IPI",
+// "ISO"): the fields every slip shares (debit account, beneficiary, amount, date, accounting) are shown and
+// committed as the generic form does, the transfer's own fields (account, clearing, bank, currency,
+// charges, ...) by that kind's ZVNClearingFormLogic in the view's ZVNClearingFormWidget. The controller is
+// the logic's SlipFormHost: the logic reads the shown list, its selected row and its tab from here, so
+// every value it writes goes through the same list data source as the rest of the form.
+// Owned by the slip container, one per key; main thread only.
+#pragma once
+
+#include "slips/SlipGenericController.h"
+#include "slips/ZVNClearingFormLogic.h"
+
+#include <QSet>
+
+// What the controller asks of its view beyond the tagged fields: the transfer's own logic and its fill.
+class SlipTransferControllerView
+{
+public:
+    virtual ~SlipTransferControllerView();
+    // The logic of the view's own-field widget; null when the view has none.
+    virtual ZVNClearingFormLogic* clearingLogic() const = 0;
+    // Fills the own fields from the payment at the row.
+    virtual void showClearingRow(int row) = 0;
+};
+
+class SlipTransferController : public SlipGenericController, public SlipFormHost
+{
+    Q_OBJECT
+
+public:
+    explicit SlipTransferController(const QString& slipKey, QObject* parent = nullptr);
+    ~SlipTransferController() override;
+
+    // Whether a slip key is one of the bank transfers this form shows.
+    static bool isTransferKey(const QString& slipKey);
+    static QString transferNibName() { return QStringLiteral("SlipTransfer"); }
+
+    QString nibName() const override { return transferNibName(); }
+    // The identifiers the transfer's own logic shows and commits (never the shared fields).
+    QSet<QString> ownIdentifiers() const;
+    SlipTransferControllerView* transferView() const;
+
+    void updateFields() override;
+    bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+
+    // The logic's requests to the window: replace the payment by one of another kind, with the post
+    // account that asked for it when there is one.
+    void swapSelectedPaymentToKind(const QString& className, const QString& postAccount);
+
+    // SlipFormHost
+    ZVNSlipDataSource* currentDatasource() const override { return AbstractSC::currentDatasource(); }
+    int selectedRow() const override { return getRow(); }
+    bool isShowingCurrentPayments() const override { return showsCurrentPayments(); }
+    AbstractSC* slipControllerForDataSource() const override
+    {
+        return const_cast<SlipTransferController*>(this);
+    }
+};
