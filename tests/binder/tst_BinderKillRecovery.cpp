@@ -165,8 +165,14 @@ private slots:
             qsizetype savedState = -1;
             for (qsizetype i = std::max<qsizetype>(0, life.savesBegun.size() - 2); i < life.savesBegun.size();
                  ++i)
-                if (life.savesBegun.at(i) == onDisk && savedState < 0)
+                if (life.savesBegun.at(i) == onDisk && savedState < 0) {
+                    // A save cut short leaves the file it replaces; when both hold the same payments (two
+                    // empty lists, say), the digest cannot tell which is on disk, so nothing is assumed.
+                    const QByteArray replaced = i > 0 ? life.savesBegun.at(i - 1) : fileState;
+                    if (i >= life.savesEnded && replaced == onDisk)
+                        continue;
                     savedState = life.saveStates.at(i);
+                }
             totalSaves += life.savesEnded;
             duringSave += life.savesEnded < life.savesBegun.size() ? 1 : 0;
             afterSaves += life.savesEnded > 0 ? 1 : 0;
