@@ -1,4 +1,4 @@
-// The slip container of the main window (the specification's AllSlipsController): decides which slip
+// The slip container of the main window (also known as AllSlipsController): decides which slip
 // form shows the selection of the current or archived payments list, creates each form's controller once
 // per slip key and keeps it, hands it both lists' data sources and selections, and shows it in the slip
 // box of the tab shown. It forwards the field checks of the form shown (isSelectedFieldValid,
