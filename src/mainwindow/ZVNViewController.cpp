@@ -333,6 +333,12 @@ bool ZVNViewController::slipControllerSetObjectValueForIdentifierRow(AbstractSC*
     for (const QString& attribute : indexed)
         before.append(payment->valueForKey(attribute));
     payment->setValueForKey(identifier, newValue);
+    // An own account chosen in a form debits the payment with it whole (IBAN, clearing, holder), not
+    // with its name alone, which no export could use.
+    if (identifier == QLatin1String("myAccountName") && !newValue.toString().isEmpty() &&
+        newValue.toString() != localizedMiscString(QStringLiteral("myAccountsPopupDefaultTitle")))
+        if (ZVNDocument* shown = document())
+            shown->zvnData().fillDebitFieldsOfPayment(*payment, newValue.toString());
     payment->updateStatus();
     for (qsizetype i = 0; i < indexed.size(); ++i)
         payment->indexWithOldValue(before.at(i), payment->valueForKey(indexed.at(i)), indexed.at(i));

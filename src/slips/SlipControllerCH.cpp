@@ -47,6 +47,12 @@ bool SlipControllerCH::checkField(const QString& identifier)
 
 bool SlipControllerCH::textShouldEndEditing(const QString& identifier)
 {
+    // An account that is no Swiss IBAN is not written: the correction sheet decides what the payment gets.
+    if (identifier == benAccount() && !isDefaultOrEmpty(benAccount()) &&
+        !CheckSum::checkIbanCH(view().fieldText(benAccount()).toUpper())) {
+        dealIbanForAccountField();
+        return true;
+    }
     ZVNClearingFormLogic::textShouldEndEditing(identifier);
     if (identifier == benAccount())
         dealIbanForAccountField();

@@ -26,6 +26,10 @@ public:
     QString slipSummaryTitle() const override;
     // The label shown beside the control of an identifier.
     static QString titleForIdentifier(const QString& identifier);
+    // The placeholder of a tag (decimal text) in the maps of a resource: its identifier's default text.
+    static QString defaultTextForTagInMaps(const QString& identifiersFileName, const QString& tag);
+    // The title of a slip key's form ("slipKind" + the key).
+    static QString summaryTitleForSlipKey(const QString& slipKey);
 
 private:
     QString slipKey_;

@@ -2,12 +2,13 @@
 
 #include "model/Payment.h"
 #include "slips/SlipControllerCH.h"
+#include "slips/SlipGenericController.h"
 #include "slips/ZVNSlipFormView.h"
 
 SlipTransferControllerView::~SlipTransferControllerView() = default;
 
 SlipTransferController::SlipTransferController(const QString& slipKey, QObject* parent)
-    : SlipGenericController(slipKey, parent)
+    : SlipController(parent), slipKey_(slipKey)
 {}
 
 SlipTransferController::~SlipTransferController() = default;
@@ -18,6 +19,21 @@ bool SlipTransferController::isTransferKey(const QString& slipKey)
         QStringLiteral("CC"),   QStringLiteral("VB"),   QStringLiteral("EUROVB"), QStringLiteral("CH"),
         QStringLiteral("EBCH"), QStringLiteral("SEPA"), QStringLiteral("IPI"),    QStringLiteral("ISO")};
     return keys.contains(slipKey);
+}
+
+void SlipTransferController::setIdentifiersFileName()
+{
+    setIdentifiersFileNameSuffix(slipKey_);
+}
+
+QString SlipTransferController::zvnDefaultTextForTag(const QString& tag) const
+{
+    return SlipGenericController::defaultTextForTagInMaps(identifiersFileName(), tag);
+}
+
+QString SlipTransferController::slipSummaryTitle() const
+{
+    return SlipGenericController::summaryTitleForSlipKey(slipKey_);
 }
 
 SlipTransferControllerView* SlipTransferController::transferView() const
@@ -37,7 +53,7 @@ QSet<QString> SlipTransferController::ownIdentifiers() const
 
 void SlipTransferController::updateFields()
 {
-    SlipGenericController::updateFields();
+    SlipController::updateFields();
     const int row = getRow();
     if (SlipTransferControllerView* shown = transferView(); shown && row >= 0)
         shown->showClearingRow(row);
@@ -48,7 +64,14 @@ bool SlipTransferController::pseudoSetFieldForIdentifier(const QString& identifi
     // The transfer's own fields are filled by its logic (updateFields), each in its own way.
     if (ownIdentifiers().contains(identifier))
         return true;
-    return SlipGenericController::pseudoSetFieldForIdentifier(identifier, value);
+    return SlipController::pseudoSetFieldForIdentifier(identifier, value);
+}
+
+bool SlipTransferController::checkField(int tag)
+{
+    if (tag == TagAmount)
+        return checkAmountField(tag);
+    return SlipController::checkField(tag);
 }
 
 void SlipTransferController::swapSelectedPaymentToKind(const QString& className, const QString& postAccount)

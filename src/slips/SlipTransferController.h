@@ -1,18 +1,20 @@
 // The window's form of a bank transfer (slip keys "CC", "VB", "EUROVB", "CH", "EBCH", "SEPA", "IPI",
-// "ISO"): the fields every slip shares (debit account, beneficiary, amount, date, accounting) are shown and
-// committed as the generic form does, the transfer's own fields (account, clearing, bank, currency,
-// charges, ...) by that kind's ZVNClearingFormLogic in the view's ZVNClearingFormWidget. The controller is
-// the logic's SlipFormHost: the logic reads the shown list, its selected row and its tab from here, so
-// every value it writes goes through the same list data source as the rest of the form.
+// "ISO"): the fields every slip shares (own debit account pop-up, beneficiary's name, postal code and town,
+// amount, date with its calendar, accounting) follow the common form's rules (SlipController), the
+// transfer's own fields (account, clearing, bank, currency, charges, ...) those of the kind's
+// ZVNClearingFormLogic in the view's ZVNClearingFormWidget. The controller is the logic's SlipFormHost: the
+// logic reads the shown list, its selected row and its tab from here, so every value it writes goes through
+// the same list data source as the rest of the form.
 // Owned by the slip container, one per key; main thread only.
 #pragma once
 
-#include "slips/SlipGenericController.h"
+#include "slips/SlipController.h"
 #include "slips/ZVNClearingFormLogic.h"
 
 #include <QSet>
 
-// What the controller asks of its view beyond the tagged fields: the transfer's own logic and its fill.
+// What the controller asks of its view beyond the common form's controls: the transfer's own logic and
+// its fill.
 class SlipTransferControllerView
 {
 public:
@@ -23,7 +25,7 @@ public:
     virtual void showClearingRow(int row) = 0;
 };
 
-class SlipTransferController : public SlipGenericController, public SlipFormHost
+class SlipTransferController : public SlipController, public SlipFormHost
 {
     Q_OBJECT
 
@@ -35,13 +37,19 @@ public:
     static bool isTransferKey(const QString& slipKey);
     static QString transferNibName() { return QStringLiteral("SlipTransfer"); }
 
+    QString slipKey() const { return slipKey_; }
+    void setIdentifiersFileName() override;
     QString nibName() const override { return transferNibName(); }
+    QString zvnDefaultTextForTag(const QString& tag) const override;
+    QString slipSummaryTitle() const override;
     // The identifiers the transfer's own logic shows and commits (never the shared fields).
     QSet<QString> ownIdentifiers() const;
     SlipTransferControllerView* transferView() const;
 
     void updateFields() override;
     bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+    // The amount must read as more than nothing before the selection moves.
+    bool checkField(int tag) override;
 
     // The logic's requests to the window: replace the payment by one of another kind, with the post
     // account that asked for it when there is one.
@@ -55,4 +63,7 @@ public:
     {
         return const_cast<SlipTransferController*>(this);
     }
+
+private:
+    QString slipKey_;
 };

@@ -1,8 +1,9 @@
 #include "slips/ZVNClearingFormLogic.h"
 
+#include "foundation/StringExtensions.h"
 #include "rules/CheckSum.h"
-#include "slips/AbstractSC.h"
 #include "rules/FieldFormatter.h"
+#include "slips/AbstractSC.h"
 #include "slips/SlipController.h"
 #include "slips/ZVNSlipDataSource.h"
 
@@ -76,7 +77,10 @@ bool ZVNClearingFormLogic::writeValue(const QString& identifier, const QVariant&
 
 void ZVNClearingFormLogic::showValue(const QString& identifier, const QVariant& value)
 {
-    const QString text = value.isValid() ? value.toString() : QString();
+    QString text = value.isValid() ? value.toString() : QString();
+    // A stored IBAN is compact; people read it in groups of four, as they type it. Only shown so.
+    if (identifier == QLatin1String("benAccount") && CheckSum::checkIban(text))
+        text = ibanFormattedString(text);
     if (text.isEmpty())
         m_view.displayDefaultTitle(identifier);
     else

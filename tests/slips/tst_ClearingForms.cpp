@@ -3,6 +3,7 @@
 #include "slips/ZVNClearingFormLogic.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/ZVNCorrectionSheetDialog.h"
 #include "tst_ClearingFixture.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 
@@ -88,14 +90,28 @@ private slots:
         ZVNClearingFormWidget form("SEPA", &source);
         form.showRow(0);
         type(form, "bankName", "NOTABIC");
-        // The BIC sheet opens (a window-modal input); the field's refusal is handled there.
+        // The BIC correction sheet opens window-modal; the field's refusal is handled there.
         QVERIFY(source.writes.isEmpty());
-        QWidget* dialog = QApplication::activeModalWidget();
+        QPointer<QDialog> sheet = form.correctionSheet();
+        auto* dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
         QVERIFY(dialog);
-        dialog->close();
-        // Cancelled: the field is emptied, in the payment too.
+        QCOMPARE(dialog->logic().kind(), ZVNCorrectionSheet::Kind::CorrBic);
+        QCOMPARE(dialog->textField()->text(), QString("NOTABIC"));
+        // Cancelled: the form is as it was, the refused text still in the field and nothing written.
+        dialog->reject();
+        QTRY_VERIFY(sheet.isNull());
+        QVERIFY(source.writes.isEmpty());
+        QCOMPARE(form.fieldText("bankName"), QString("NOTABIC"));
+        // Cleared: the field is emptied, in the payment too.
+        type(form, "bankName", "NOTABIC");
+        sheet = form.correctionSheet();
+        dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
+        QVERIFY(dialog);
+        dialog->clear();
+        QTRY_VERIFY(sheet.isNull());
         QCOMPARE(source.writes, QStringList{"bankName"});
         QVERIFY(source.payments.first()->valueForKey("bankName").toString().isEmpty());
+        QVERIFY(form.isDefaultTitleOrEmpty("bankName"));
         QCOMPARE(form.fieldText("currency"), QString());
         QCOMPARE(qobject_cast<QLineEdit*>(form.control("reference")) != nullptr, true);
     }

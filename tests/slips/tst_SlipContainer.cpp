@@ -9,6 +9,7 @@
 #include "model/AllPayments.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipGenericController.h"
+#include "slips/SlipTransferController.h"
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/SlipNoSelectionController.h"
 
@@ -86,10 +87,14 @@ private slots:
         QVERIFY(f.container.currentController());
         QCOMPARE(QString::fromLatin1(f.container.currentController()->metaObject()->className()), className);
         QVERIFY(f.currentBox.shown);
-        if (auto* generic = qobject_cast<SlipGenericController*>(f.container.currentController())) {
-            QCOMPARE(generic->slipKey(), key);
+        AbstractSC* shown = f.container.currentController();
+        auto* generic = qobject_cast<SlipGenericController*>(shown);
+        auto* transfer = qobject_cast<SlipTransferController*>(shown);
+        if (generic || transfer) {
+            QCOMPARE(generic ? generic->slipKey() : transfer->slipKey(), key);
+            const ZVNSlipFieldMaps& maps = shown->fieldMaps();
             QVERIFY(f.current.reads.contains(QStringLiteral("amount@%1").arg(row)));
-            if (generic->fieldMaps().tagForIdentifier(QStringLiteral("benName")) == 20)
+            if (maps.tagForIdentifier(QStringLiteral("benName")) == 20)
                 QCOMPARE(f.shownView(f.currentBox)->controls.value(20).value,
                          QVariant(f.current.payments.at(row)->benName()));
         }

@@ -7,43 +7,52 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNCurrentPVC.h"
+#include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/AllPayments.h"
+#include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "model/kinds/PaymentQR.h"
 #include "platform/Decimal.h"
 #include "rules/ZVNClearingsManager.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipController.h"
 #include "slips/SlipControllerQRMANUAL.h"
-#include "model/kinds/PaymentQR.h"
-#include "mainwindow/ZVNCurrentPVC.h"
-#include "mainwindow/ZVNPaymentCommands.h"
-#include "mainwindow/ui/ZVNPaymentsTables.h"
-#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/ZVNComboBox.h"
+#include "slips/ui/ZVNCorrectionSheetDialog.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
 #include "slips/ui/ZVNTransferSlipView.h"
 
 #include <QAbstractItemView>
-#include <QDir>
-#include <QItemSelectionModel>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUndoStack>
 #include <QTest>
+#include <QToolButton>
+#include <QUndoStack>
 
 namespace {
 
@@ -107,7 +116,25 @@ struct SlipWindowFixture
                           {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("1200.00")))},
                           {"date", day},
                           {"currency", QStringLiteral("CHF")}});
+        // One payment of each other bank transfer, so that every transfer form can be shown.
+        for (const char* kind : {"PaymentVB", "PaymentEUROVB", "PaymentEBCH", "PaymentIPI", "PaymentISO"})
+            payments << slipWindowPayment(
+                kind, {{"benName", QStringLiteral("Hotel Bellevue %1").arg(QString::fromLatin1(kind).mid(7))},
+                       {"amount", QVariant::fromValue(*Decimal::fromString(QStringLiteral("75.50")))},
+                       {"date", day}});
         document->zvnData().setAllPayments(payments);
+        auto account = MyAccount::create();
+        account->setMyAccountName(QStringLiteral("Geschäftskonto"));
+        account->setMyName(QStringLiteral("Muster Treuhand AG"));
+        account->setMyBankNameShortUserDefined(QStringLiteral("ZKB"));
+        account->setMyAccount(QStringLiteral("CH93 0076 2011 6238 5295 7"));
+        account->setMyIBAN(QStringLiteral("CH9300762011623852957"));
+        account->setMyClearing(QStringLiteral("762"));
+        account->setMyCurrency(QStringLiteral("CHF"));
+        account->setMyZip(QStringLiteral("8001"));
+        account->setMyCity(QStringLiteral("Zürich"));
+        document->zvnData().allMyAccounts() << account;
+        document->zvnData().indexMyAccounts(document->zvnData().allMyAccounts());
         controller().setDocument(document.get());
     }
     ZVNWindowController& controller() const { return *window->controller(); }
@@ -129,6 +156,19 @@ struct SlipWindowFixture
             if (classNames.contains(list()->model()->paymentAtRow(row)->className()))
                 view->selectionModel()->select(view->model()->index(row, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    std::shared_ptr<Payment> paymentOfKind(const QString& className) const
+    {
+        for (const auto& payment : document->zvnData().allPayments())
+            if (payment->className() == className)
+                return payment;
+        return nullptr;
+    }
+    // The form of the only payment of a transfer kind, shown by selecting its row.
+    ZVNTransferSlipView* showTransfer(const QString& className) const
+    {
+        selectKinds({className});
+        return qobject_cast<ZVNTransferSlipView*>(currentBox()->contentView());
     }
     QString fieldText(const QString& identifier) const
     {
@@ -187,8 +227,10 @@ private slots:
         AbstractSC* shown = fixture.container().currentController();
         QVERIFY(shown);
         ZVNSlipFormWidget* form = fixture.currentBox()->contentView();
-        auto* town = qobject_cast<QLineEdit*>(form->controlForTag(shown->tagForIdentifier(QStringLiteral("benCity"))));
-        QVERIFY(town);
+        auto* townBox =
+            qobject_cast<QComboBox*>(form->controlForTag(shown->tagForIdentifier(QStringLiteral("benCity"))));
+        QVERIFY(townBox && townBox->isEditable());
+        QLineEdit* town = townBox->lineEdit();
         town->setFocus();
         town->selectAll();
         QTest::keyClicks(town, QStringLiteral("Thun"));
@@ -220,7 +262,8 @@ private slots:
         QVERIFY(fixture.show());
         ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
         QVERIFY(menus);
-        QAction* newQRBill = menus->newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(QStringLiteral("QRMANUAL")));
+        QAction* newQRBill =
+            menus->newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(QStringLiteral("QRMANUAL")));
         QVERIFY(newQRBill);
         const qsizetype before = fixture.document->zvnData().allPayments().size();
         newQRBill->trigger();
@@ -271,7 +314,8 @@ private slots:
         SlipWindowFixture fixture;
         QVERIFY(fixture.show());
         fixture.selectKinds({QStringLiteral("PaymentCC"), QStringLiteral("PaymentSEPA")});
-        auto* current = qobject_cast<ZVNCurrentPVC*>(paymentsListController(fixture.controller().currentPaymentsVC()));
+        auto* current =
+            qobject_cast<ZVNCurrentPVC*>(paymentsListController(fixture.controller().currentPaymentsVC()));
         QVERIFY(current);
         const PaymentList selected = current->selectedPayments();
         QCOMPARE(selected.size(), 2);
@@ -293,11 +337,16 @@ private slots:
         QTest::addColumn<QString>("shown");
         // The clearing the IBAN names, looked up in the bundled directory; empty: no bank lookup.
         QTest::addColumn<QString>("clearing");
-        QTest::newRow("Swiss IBAN, bank from the directory")
-            << "PaymentCH" << "ch25 0010 0000 0012 3456 7" << "CH2500100000001234567"
-            << "CH25 0010 0000 0012 3456 7" << "100";
-        QTest::newRow("SEPA IBAN") << "PaymentSEPA" << "fr1420041010050500013m02606"
-                                   << "FR1420041010050500013M02606" << "FR14 2004 1010 0505 0001 3M02 606" << "";
+        QTest::newRow("Swiss IBAN, bank from the directory") << "PaymentCH"
+                                                             << "ch25 0010 0000 0012 3456 7"
+                                                             << "CH2500100000001234567"
+                                                             << "CH25 0010 0000 0012 3456 7"
+                                                             << "100";
+        QTest::newRow("SEPA IBAN") << "PaymentSEPA"
+                                   << "fr1420041010050500013m02606"
+                                   << "FR1420041010050500013M02606"
+                                   << "FR14 2004 1010 0505 0001 3M02 606"
+                                   << "";
     }
     void transferFormWritesThroughTheList()
     {
@@ -341,6 +390,246 @@ private slots:
         QCOMPARE(fixture.fieldText(QStringLiteral("bankName")), bank.left(35));
     }
 
+    // The transfer forms take the shared fields from the common form: the own-account pop-up offers the
+    // binder's accounts, the chosen one debits the binder's payment and its summary shows beside the
+    // pop-up; the pop-up's first item takes the debit away again.
+    void transferFormDebitsFromThePopup_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind :
+             {"PaymentCH", "PaymentCC", "PaymentSEPA", "PaymentEBCH", "PaymentIPI", "PaymentISO"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void transferFormDebitsFromThePopup()
+    {
+        QFETCH(QString, kind);
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        QVERIFY(form);
+        QComboBox* popup = form->myAccountsPopup();
+        QVERIFY(popup);
+        const QString name = QStringLiteral("Geschäftskonto");
+        const int index = popup->findText(name);
+        QCOMPARE(index, 2); // the default title and a separator come first
+        QCOMPARE(popup->currentIndex(), 0);
+        popup->setCurrentIndex(index);
+        emit popup->activated(index);
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
+        QCOMPARE(payment->valueForKey(QStringLiteral("myAccountName")).toString(), name);
+        // Debited with the whole account, not its name alone.
+        QCOMPARE(payment->valueForKey(QStringLiteral("myIBAN")).toString(),
+                 QStringLiteral("CH9300762011623852957"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("myName")).toString(),
+                 QStringLiteral("Muster Treuhand AG"));
+        QCOMPARE(popup->currentText(), name);
+        QVERIFY2(form->myAccountDetailsLabel()->text().contains(QStringLiteral("ZKB")),
+                 qPrintable(form->myAccountDetailsLabel()->text()));
+        QVERIFY(!form->myAccountDetailsLabel()->isHidden());
+        // Another payment and back: the pop-up shows the payment's account.
+        fixture.selectKinds({QStringLiteral("PaymentQRMANUAL")});
+        form = fixture.showTransfer(kind);
+        QCOMPARE(form->myAccountsPopup()->currentText(), name);
+        popup = form->myAccountsPopup();
+        popup->setCurrentIndex(0);
+        emit popup->activated(0);
+        QVERIFY(payment->valueForKey(QStringLiteral("myAccountName")).toString().isEmpty());
+        QVERIFY(form->myAccountDetailsLabel()->isHidden());
+    }
+
+    // The beneficiary's postal code fills the town from the bundled directory and offers its towns.
+    void transferFormFillsTheTownFromThePostalCode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QString>("town");
+        QTest::newRow("Swiss IBAN transfer") << "PaymentCH"
+                                             << "3600"
+                                             << "Thun";
+        QTest::newRow("domestic transfer") << "PaymentCC"
+                                           << "3600"
+                                           << "Thun";
+        QTest::newRow("red bank slip") << "PaymentVB"
+                                       << "8050"
+                                       << "Zürich";
+        QTest::newRow("euro red bank slip") << "PaymentEUROVB"
+                                            << "3600"
+                                            << "Thun";
+        QTest::newRow("ISO 20022 transfer") << "PaymentISO"
+                                            << "3600"
+                                            << "Thun";
+    }
+    void transferFormFillsTheTownFromThePostalCode()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, zip);
+        QFETCH(QString, town);
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
+        payment->setValueForKey(QStringLiteral("benZip"), QString());
+        payment->setValueForKey(QStringLiteral("benCity"), QStringLiteral("Bern"));
+        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        QVERIFY(form);
+        auto* zipField = qobject_cast<ZVNTextField*>(form->controlForTag(SlipController::TagZip));
+        auto* towns = qobject_cast<ZVNComboBox*>(form->controlForTag(SlipController::TagCity));
+        QVERIFY(zipField && towns);
+        zipField->setFocus();
+        QTest::keyClicks(zipField, zip);
+        QTest::keyClick(zipField, Qt::Key_Return);
+        QCOMPARE(payment->valueForKey(QStringLiteral("benZip")).toString(), zip);
+        QCOMPARE(payment->valueForKey(QStringLiteral("benCity")).toString(), town);
+        QCOMPARE(towns->currentText(), town);
+        QVERIFY(towns->findText(town) >= 0);
+    }
+
+    // The calendar beside the execution date: the chosen day is the payment's date, and it fills the
+    // empty booking date.
+    void transferFormTakesTheDateFromTheCalendar_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"PaymentCH", "PaymentSEPA", "PaymentIPI", "PaymentVB"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void transferFormTakesTheDateFromTheCalendar()
+    {
+        QFETCH(QString, kind);
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
+        payment->setValueForKey(QStringLiteral("accDate"), QString());
+        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        QVERIFY(form);
+        auto* button = form->findChild<QToolButton*>(QStringLiteral("slipCalendarButton"));
+        QVERIFY(button);
+        QVERIFY(form->calendar()->isHidden());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(form->calendar()->isVisible());
+        QCOMPARE(form->calendar()->selectedDate(), QDate(2026, 12, 28)); // opens on the payment's date
+        const QDate chosen(2027, 1, 15);
+        form->calendar()->setSelectedDate(chosen);
+        emit form->calendar()->activated(chosen);
+        QVERIFY(form->calendar()->isHidden());
+        QCOMPARE(payment->valueForKey(QStringLiteral("date")).toDateTime().date(), chosen);
+        QCOMPARE(fixture.fieldText(QStringLiteral("date")), QStringLiteral("15.01.2027"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("accDate")).toString(), QStringLiteral("15.01.2027"));
+    }
+
+    // A stored IBAN is compact: the form shows it in groups of four, and neither showing it nor moving
+    // through the field writes anything.
+    void storedIbanShownInGroups_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Swiss IBAN transfer") << "PaymentCH"
+                                             << "CH9300762011623852957"
+                                             << "CH93 0076 2011 6238 5295 7";
+        QTest::newRow("domestic transfer") << "PaymentCC"
+                                           << "CH9300762011623852957"
+                                           << "CH93 0076 2011 6238 5295 7";
+        QTest::newRow("domestic account number stays") << "PaymentCC"
+                                                       << "16 123.456.7"
+                                                       << "16 123.456.7";
+        QTest::newRow("SEPA") << "PaymentSEPA"
+                              << "DE89370400440532013000"
+                              << "DE89 3704 0044 0532 0130 00";
+        QTest::newRow("foreign currency domestic") << "PaymentEBCH"
+                                                   << "CH9300762011623852957"
+                                                   << "CH93 0076 2011 6238 5295 7";
+        QTest::newRow("international") << "PaymentIPI"
+                                       << "GB29NWBK60161331926819"
+                                       << "GB29 NWBK 6016 1331 9268 19";
+    }
+    void storedIbanShownInGroups()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
+        payment->setValueForKey(QStringLiteral("benAccount"), stored);
+        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        QVERIFY(form);
+        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        QVERIFY(account);
+        QCOMPARE(account->text(), shown);
+        QSignalSpy rowsWritten(fixture.list()->model(), &QAbstractItemModel::dataChanged);
+        account->setFocus();
+        QTest::keyClick(account, Qt::Key_Tab);
+        form->endEditing();
+        QCOMPARE(payment->valueForKey(QStringLiteral("benAccount")).toString(), stored);
+        QCOMPARE(rowsWritten.count(), 0);
+        QCOMPARE(account->text(), shown);
+    }
+
+    // A refused account raises the real correction sheet on the window: cancelled, the form keeps the
+    // refused text and the payment stays as it was; corrected, the sheet's text is the payment's account.
+    void transferCorrectionSheetInTheWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("corrected");
+        QTest::newRow("Swiss IBAN transfer, foreign IBAN") << "PaymentCH"
+                                                           << "DE89370400440532013000"
+                                                           << "CH9300762011623852957";
+        QTest::newRow("foreign currency domestic, foreign IBAN") << "PaymentEBCH"
+                                                                 << "DE89370400440532013000"
+                                                                 << "CH9300762011623852957";
+        QTest::newRow("SEPA, Swiss IBAN") << "PaymentSEPA"
+                                          << "CH9300762011623852957"
+                                          << "DE89370400440532013000";
+    }
+    void transferCorrectionSheetInTheWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, corrected);
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
+        payment->setValueForKey(QStringLiteral("benAccount"), QString());
+        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        QVERIFY(form);
+        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        QVERIFY(account);
+        const auto leaveWith = [&](const QString& text) {
+            account->setFocus();
+            account->selectAll();
+            QTest::keyClicks(account, text);
+            QTest::keyClick(account, Qt::Key_Return);
+        };
+        leaveWith(typed);
+        QPointer<QDialog> sheet = form->clearingForm()->correctionSheet();
+        auto* dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->textField()->text().remove(u' '), typed);
+        QVERIFY(!fixture.controller().zvnWindowIsEnabled());
+        QVERIFY(payment->valueForKey(QStringLiteral("benAccount")).toString().isEmpty());
+
+        // Escape: nothing written, the refused text still in the field, the window takes commands again.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(sheet.isNull());
+        QVERIFY(fixture.controller().zvnWindowIsEnabled());
+        QVERIFY(payment->valueForKey(QStringLiteral("benAccount")).toString().isEmpty());
+        QCOMPARE(account->text().remove(u' '), typed);
+
+        // Again, and this time corrected: the sheet's answer reaches the payment through the form.
+        leaveWith(typed);
+        sheet = form->clearingForm()->correctionSheet();
+        dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
+        QVERIFY(dialog);
+        dialog->textField()->setText(corrected);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(sheet.isNull());
+        QVERIFY(fixture.controller().zvnWindowIsEnabled());
+        QCOMPARE(payment->valueForKey(QStringLiteral("benAccount")).toString().remove(u' '), corrected);
+        QCOMPARE(account->text().remove(u' '), corrected);
+    }
+
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand
     // and a domestic transfer selected.
     void screenshotWhenAsked()
@@ -355,15 +644,41 @@ private slots:
         fixture.selectKinds({QStringLiteral("PaymentQRMANUAL")});
         QTest::qWait(200);
         QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-qrmanual.png")));
-        fixture.selectKinds({QStringLiteral("PaymentCC")});
+        // The Swiss IBAN and SEPA payments debited from the pop-up, as a user would.
+        for (const char* kind : {"PaymentCH", "PaymentSEPA"}) {
+            ZVNTransferSlipView* form = fixture.showTransfer(QString::fromLatin1(kind));
+            QVERIFY(form);
+            const int index = form->myAccountsPopup()->findText(QStringLiteral("Geschäftskonto"));
+            form->myAccountsPopup()->setCurrentIndex(index);
+            emit form->myAccountsPopup()->activated(index);
+        }
+        fixture.paymentOfKind(QStringLiteral("PaymentCH"))
+            ->setValueForKey(QStringLiteral("benAccount"), QStringLiteral("CH9300762011623852957"));
+        for (const char* kind : {"CC", "VB", "EUROVB", "EBCH", "SEPA", "IPI", "ISO", "CH"}) {
+            fixture.selectKinds({QStringLiteral("Payment") + QString::fromLatin1(kind)});
+            QTest::qWait(200);
+            QVERIFY(fixture.window->grab().save(
+                path + QStringLiteral("/slip-window-%1.png").arg(QString::fromLatin1(kind).toLower())));
+        }
+        ZVNTransferSlipView* form = fixture.showTransfer(QStringLiteral("PaymentCH"));
+        QTest::mouseClick(form->findChild<QToolButton*>(QStringLiteral("slipCalendarButton")),
+                          Qt::LeftButton);
         QTest::qWait(200);
-        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-cc.png")));
-        fixture.selectKinds({QStringLiteral("PaymentSEPA")});
+        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-ch-calendar.png")));
+        form->hideCalendar();
+        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        account->setFocus();
+        account->selectAll();
+        QTest::keyClicks(account, QStringLiteral("DE89370400440532013000"));
+        QTest::keyClick(account, Qt::Key_Return);
+        QDialog* sheet = form->clearingForm()->correctionSheet();
+        QVERIFY(sheet);
         QTest::qWait(200);
-        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-sepa.png")));
-        fixture.selectKinds({QStringLiteral("PaymentCH")});
-        QTest::qWait(200);
-        QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-ch.png")));
+        QVERIFY(sheet->grab().save(path + QStringLiteral("/slip-window-ch-correction-sheet.png")));
+        // The whole screen, so that the sheet shows over the window.
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            path + QStringLiteral("/slip-window-ch-with-sheet.png")));
+        sheet->reject();
     }
 };
 

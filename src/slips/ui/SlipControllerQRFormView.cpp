@@ -6,6 +6,7 @@
 #include "rules/FieldFormatter.h"
 #include "slips/SlipControllerQRMANUAL.h"
 #include "slips/ui/ZVNComboBox.h"
+#include "slips/ui/ZVNMyAccountPopup.h"
 #include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTextField.h"
 
@@ -21,21 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The own-account pop-up: with no account to choose from, the own-accounts editor opens instead.
-class SlipControllerQRAccountPopup : public QComboBox
-{
-public:
-    SlipControllerQRAccountPopup(SlipController& form, QWidget* parent) : QComboBox(parent), form_(form) {}
-    void showPopup() override
-    {
-        if (!form_.popupWasClicked())
-            QComboBox::showPopup();
-    }
-
-private:
-    SlipController& form_;
-};
 
 QString slipQRTitle(const char* key)
 {
@@ -181,7 +167,7 @@ QWidget* SlipControllerQRFormView::makeBookkeeping()
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return text;
     };
-    myAccounts_ = new SlipControllerQRAccountPopup(form_, band);
+    myAccounts_ = new ZVNMyAccountPopup(form_, band);
     ZVNSlipTag::setTag(myAccounts_, SlipController::TagMyAccountName);
     myAccountDetails_ = new QLabel(band);
     myAccountDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -11,13 +11,13 @@
 #include "slips/SlipControllerVB.h"
 #include "slips/ui/ZVNClearingField.h"
 #include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/ZVNCorrectionSheetDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -182,7 +182,22 @@ void ZVNClearingFormWidget::showRow(int row)
         iso->clearCache();
     for (QLabel* refusal : std::as_const(m_refusals))
         refusal->hide();
+    m_shownTexts.clear();
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
+        if (auto* field = qobject_cast<QLineEdit*>(it.value()))
+            m_shownTexts.insert(it.key(), field->text());
     m_filling = false;
+}
+
+QDialog* ZVNClearingFormWidget::correctionSheet() const
+{
+    return m_correctionSheet.data();
+}
+
+void ZVNClearingFormWidget::insertLeadingRow(const QString& label, QWidget* field)
+{
+    field->setParent(this);
+    m_layout->insertRow(m_leadingRows++, label, field);
 }
 
 void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)
@@ -191,6 +206,10 @@ void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)
         return;
     auto* field = qobject_cast<QLineEdit*>(m_controls.value(identifier));
     if (!field)
+        return;
+    // Moving through the form writes nothing: a field still showing what the fill put there is left alone.
+    if (!field->isModified() && m_shownTexts.contains(identifier) &&
+        m_shownTexts.value(identifier) == field->text())
         return;
     QLabel* refusal = m_refusals.value(identifier);
     refusal->hide();
@@ -213,8 +232,12 @@ void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)
             m_filling = false;
         }
     }
-    if (!m_logic->textShouldEndEditing(identifier))
+    if (!m_logic->textShouldEndEditing(identifier)) {
         field->setFocus();
+        return;
+    }
+    field->setModified(false);
+    m_shownTexts.insert(identifier, field->text());
 }
 
 void ZVNClearingFormWidget::choiceMade(const QString& identifier)
@@ -379,19 +402,54 @@ void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search,
     m_sheet->open();
 }
 
-void ZVNClearingFormWidget::openCorrectionSheet(CorrectionSheet, const QString& text, bool,
+namespace {
+ZVNCorrectionSheet::Kind clearingFormSheetKind(ZVNClearingFormView::CorrectionSheet sheet)
+{
+    switch (sheet) {
+    case ZVNClearingFormView::CorrectionSheet::PaWithoutRef:
+        return ZVNCorrectionSheet::Kind::CorrPaWithoutRef;
+    case ZVNClearingFormView::CorrectionSheet::IbanCH:
+        return ZVNCorrectionSheet::Kind::CorrIbanCH;
+    case ZVNClearingFormView::CorrectionSheet::IbanInSEPA:
+        return ZVNCorrectionSheet::Kind::CorrIBANInSEPA;
+    case ZVNClearingFormView::CorrectionSheet::Bic:
+        return ZVNCorrectionSheet::Kind::CorrBic;
+    case ZVNClearingFormView::CorrectionSheet::Iban:
+        break;
+    }
+    return ZVNCorrectionSheet::Kind::CorrIBAN;
+}
+} // namespace
+
+void ZVNClearingFormWidget::openCorrectionSheet(CorrectionSheet sheet, const QString& text,
+                                                bool swissOrLiechtensteinMessage,
                                                 CorrectionCompletion completion)
 {
-    // The correction sheets proper belong to the common slip forms; until they are wired here a plain
-    // window-modal input stands in, so that a refused text can always be mended or dropped.
-    auto* dialog = new QInputDialog(window());
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTextValue(text);
-    connect(dialog, &QInputDialog::finished, this, [dialog, completion = std::move(completion)](int code) {
-        completion(code == QDialog::Accepted, dialog->textValue());
-    });
-    dialog->open();
+    ZVNCorrectionSheetDialog::Request request;
+    request.kind = clearingFormSheetKind(sheet);
+    request.refusedText = text;
+    request.chli = sheet == CorrectionSheet::IbanInSEPA && swissOrLiechtensteinMessage;
+    request.form = this;
+    // The logic disables the window before it asks for the sheet and enables it again in its completion.
+    QWidget* focused = focusWidget();
+    m_correctionSheet = ZVNCorrectionSheetDialog::raise(
+        this, request,
+        [this, focused = QPointer<QWidget>(focused),
+         completion = std::move(completion)](const ZVNCorrectionSheet::Result& result) {
+            if (result.correctedValue) {
+                // OK hands over the accepted text; Clear an empty one, which the logic takes as cleared.
+                completion(!result.cleared && !result.correctedValue->isEmpty(), *result.correctedValue);
+                // The sheet settled the refused field: its reason no longer applies.
+                for (QLabel* refusal : std::as_const(m_refusals))
+                    refusal->hide();
+                return;
+            }
+            // Cancelled: the form stays as it was (the refused text stays in its field, unwritten), only
+            // the window takes commands again.
+            setMainWindowEnabled(true);
+            if (focused)
+                focused->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 void ZVNClearingFormWidget::setMainWindowEnabled(bool enabled)

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,11 @@ public:
     QStringList tabOrder() const { return m_tabOrder; }
     // Fills the form from the payment at the row.
     void showRow(int row);
+    // A row of another form's control above the own fields (in the order of the calls), so that both
+    // share one label edge.
+    void insertLeadingRow(const QString& label, QWidget* field);
+    // The correction sheet last raised while it is up (tests).
+    QDialog* correctionSheet() const;
 
     // ZVNClearingFormView
     QString fieldText(const QString& identifier) const override;
@@ -86,5 +92,9 @@ private:
     QPointer<ZVNClearingSearchSheet> m_sheet;
     ZVNClearingSearch* m_sheetSearch = nullptr;
     QStringList m_tabOrder;
+    // The texts the last fill showed: a field left unchanged commits nothing.
+    QHash<QString, QString> m_shownTexts;
+    int m_leadingRows = 0;
+    QPointer<QDialog> m_correctionSheet;
     bool m_filling = false;
 };

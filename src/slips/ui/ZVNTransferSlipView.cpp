@@ -1,9 +1,22 @@
 #include "slips/ui/ZVNTransferSlipView.h"
 
+#include "foundation/Localization.h"
+#include "rules/FieldFormatter.h"
+#include "slips/SlipGenericController.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/ZVNComboBox.h"
+#include "slips/ui/ZVNMyAccountPopup.h"
+#include "slips/ui/ZVNSlipTag.h"
+#include "slips/ui/ZVNTextField.h"
 
-#include <QGridLayout>
+#include <QCalendarWidget>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -11,6 +24,30 @@ QSet<QString> transferSlipViewOwnIdentifiers(const ZVNClearingFormWidget& form)
 {
     const QStringList identifiers = form.logic().identifiers();
     return QSet<QString>(identifiers.begin(), identifiers.end());
+}
+
+QString transferSlipViewTitle(const QString& key)
+{
+    return SlipGenericController::titleForIdentifier(key);
+}
+
+// The tags the right-hand side shows: what every payment has, whatever its kind.
+bool transferSlipViewIsSharedTag(int tag)
+{
+    switch (tag) {
+    case SlipController::TagMyAccountName:
+    case SlipController::TagAmount:
+    case SlipController::TagDate:
+    case SlipController::TagAccAccountNumber:
+    case SlipController::TagAccDate:
+    case SlipController::TagAccText:
+    case SlipController::TagAccAnything:
+    case SlipController::TagBeneficiary:
+    case SlipController::TagMemo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -21,25 +58,54 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller, QWi
 
 ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
                                          ZVNClearingFormWidget* clearingForm, QWidget* parent)
-    : ZVNGenericSlipView(controller, parent, transferSlipViewOwnIdentifiers(*clearingForm)),
-      clearingForm_(clearingForm), own_(transferSlipViewOwnIdentifiers(*clearingForm))
+    : ZVNSlipFormWidget(controller, parent), form_(controller), clearingForm_(clearingForm),
+      own_(transferSlipViewOwnIdentifiers(*clearingForm))
 {
     setObjectName(QStringLiteral("transferSlipView"));
     clearingForm_->setParent(this);
+    if (QLayout* own = clearingForm_->layout())
+        own->setContentsMargins(0, 8, 0, 0);
     ZVNClearingFormLogic& logic = clearingForm_->logic();
     logic.setHost(&controller);
     logic.setController(&controller);
-    // The own fields go under the beneficiary's side (the left pair of columns), beside the shared ones.
-    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        int stretchRow = grid->rowCount();
-        for (int row = 0; row < grid->rowCount(); ++row)
-            if (grid->rowStretch(row) > 0)
-                stretchRow = row;
-        int freeRow = 0;
-        while (freeRow < stretchRow && grid->itemAtPosition(freeRow, 1))
-            ++freeRow;
-        grid->addWidget(clearingForm_, freeRow, 0, qMax(1, stretchRow - freeRow), 2, Qt::AlignTop);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(8);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(24);
+    addBeneficiaryFields();
+    columns->addWidget(clearingForm_, 1, Qt::AlignTop);
+    columns->addWidget(makeSharedFields(), 1, Qt::AlignTop);
+    layout->addLayout(columns);
+    refusal_ = new QLabel(this);
+    refusal_->setObjectName(QStringLiteral("slipRefusal"));
+    refusal_->setStyleSheet(QStringLiteral("color: #b00020;"));
+    refusal_->setWordWrap(true);
+    refusal_->hide();
+    layout->addWidget(refusal_);
+    layout->addStretch(1);
+
+    // Shown over the form, under the date field, as long as the user chooses.
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setObjectName(QStringLiteral("slipCalendar"));
+    calendar_->hide();
+    connect(calendar_, &QCalendarWidget::clicked, this, [this] { form_.hideCalendar(); });
+    connect(calendar_, &QCalendarWidget::activated, this, [this] { form_.hideCalendar(); });
+    connect(this, &ZVNSlipFormWidget::fieldClicked, this, [this] { form_.hideCalendarWithoutValidating(); });
+
+    bindControls();
+    // Formatters after the default titles, which the fields learn from the form when they are bound.
+    for (int tag : fieldTags()) {
+        auto* field = qobject_cast<ZVNTextField*>(controlForTag(tag));
+        if (!field)
+            continue;
+        if (std::shared_ptr<FieldFormatter> formatter = form_.formatterForTag(tag))
+            field->setFormatter(formatter);
+        connect(field, &QLineEdit::textEdited, this, [this, tag] { showFieldRefusal(tag, QString()); });
+        field->installEventFilter(this);
     }
+
     connect(clearingForm_, &ZVNClearingFormWidget::mainWindowEnabledChanged, &controller,
             &AbstractSC::setMainWindowEnabled);
     connect(clearingForm_, &ZVNClearingFormWidget::swapRequested, &controller,
@@ -47,6 +113,110 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
     connect(clearingForm_, &ZVNClearingFormWidget::reloadRequested, &controller,
             &AbstractSC::reloadDataOfCurrentTableview);
 }
+
+// The beneficiary's name, postal code and town lead the transfer's own fields, on their label edge.
+void ZVNTransferSlipView::addBeneficiaryFields()
+{
+    const ZVNSlipFieldMaps& maps = form_.fieldMaps();
+    const auto has = [&maps](int tag) { return !maps.identifierForTag(tag).isEmpty(); };
+    if (has(SlipController::TagName))
+        clearingForm_->insertLeadingRow(transferSlipViewTitle(QStringLiteral("benName")),
+                                        new ZVNTextField(SlipController::TagName, clearingForm_));
+    if (has(SlipController::TagZip) || has(SlipController::TagCity)) {
+        auto* place = new QWidget(clearingForm_);
+        auto* row = new QHBoxLayout(place);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        QStringList titles;
+        if (has(SlipController::TagZip)) {
+            auto* zip = new ZVNTextField(SlipController::TagZip, place);
+            zip->setMaximumWidth(90);
+            row->addWidget(zip);
+            titles << transferSlipViewTitle(QStringLiteral("benZip"));
+        }
+        if (has(SlipController::TagCity)) {
+            towns_ = new ZVNComboBox(SlipController::TagCity, place);
+            row->addWidget(towns_, 1);
+            titles << transferSlipViewTitle(QStringLiteral("benCity"));
+        }
+        clearingForm_->insertLeadingRow(titles.join(QStringLiteral(" / ")), place);
+    }
+    // A field of the kind's map that neither side names: a plain labelled field, so it stays editable.
+    for (int tag : maps.tags()) {
+        const QString identifier = maps.identifierForTag(tag);
+        if (own_.contains(identifier) || transferSlipViewIsSharedTag(tag) || tag == SlipController::TagName ||
+            tag == SlipController::TagZip || tag == SlipController::TagCity)
+            continue;
+        clearingForm_->insertLeadingRow(transferSlipViewTitle(identifier),
+                                        new ZVNTextField(tag, clearingForm_));
+    }
+}
+
+QWidget* ZVNTransferSlipView::makeSharedFields()
+{
+    auto* side = new QWidget(this);
+    auto* form = new QFormLayout(side);
+    form->setContentsMargins(0, 8, 0, 0);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(4);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const ZVNSlipFieldMaps& maps = form_.fieldMaps();
+    const auto has = [&maps](int tag) { return !maps.identifierForTag(tag).isEmpty(); };
+    const auto title = [](const char* key) { return transferSlipViewTitle(QString::fromLatin1(key)); };
+
+    if (has(SlipController::TagMyAccountName)) {
+        myAccounts_ = new ZVNMyAccountPopup(form_, side);
+        myAccounts_->setObjectName(QStringLiteral("myAccountsPopup"));
+        myAccounts_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        ZVNSlipTag::setTag(myAccounts_, SlipController::TagMyAccountName);
+        form->addRow(title("myAccountName"), myAccounts_);
+        myAccountDetails_ = new QLabel(side);
+        myAccountDetails_->setObjectName(QStringLiteral("myAccountDetails"));
+        myAccountDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        myAccountDetails_->setWordWrap(true);
+        form->addRow(QString(), myAccountDetails_);
+    }
+    if (has(SlipController::TagAmount)) {
+        auto* amount = new ZVNTextField(SlipController::TagAmount, side);
+        amount->setAlignment(Qt::AlignRight);
+        amount->setMaximumWidth(160);
+        form->addRow(title("amount"), amount);
+    }
+    if (has(SlipController::TagDate)) {
+        auto* date = new QWidget(side);
+        auto* row = new QHBoxLayout(date);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto* field = new ZVNTextField(SlipController::TagDate, date);
+        field->setMaximumWidth(120);
+        row->addWidget(field);
+        auto* calendarButton = new QToolButton(date);
+        calendarButton->setObjectName(QStringLiteral("slipCalendarButton"));
+        calendarButton->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
+        if (calendarButton->icon().isNull())
+            calendarButton->setText(QStringLiteral("…"));
+        calendarButton->setToolTip(title("qrCalendar"));
+        connect(calendarButton, &QToolButton::clicked, this, [this] { form_.showCalendar(); });
+        row->addWidget(calendarButton);
+        row->addStretch(1);
+        form->addRow(title("date"), date);
+    }
+    for (int tag :
+         {SlipController::TagAccAccountNumber, SlipController::TagAccDate, SlipController::TagAccText,
+          SlipController::TagAccAnything, SlipController::TagBeneficiary, SlipController::TagMemo})
+        if (has(tag))
+            form->addRow(transferSlipViewTitle(maps.identifierForTag(tag)), new ZVNTextField(tag, side));
+    return side;
+}
+
+QString ZVNTransferSlipView::refusalText() const
+{
+    return refusal_->isHidden() ? QString() : refusal_->text();
+}
+
+// --- SlipTransferControllerView
+// -----------------------------------------------------------------------------
 
 ZVNClearingFormLogic* ZVNTransferSlipView::clearingLogic() const
 {
@@ -64,5 +234,130 @@ QString ZVNTransferSlipView::fieldText(int tag) const
     const QString identifier = shown ? shown->identifierForTag(tag) : QString();
     if (own_.contains(identifier))
         return clearingForm_->fieldText(identifier);
-    return ZVNGenericSlipView::fieldText(tag);
+    return ZVNSlipFormWidget::fieldText(tag);
+}
+
+void ZVNTransferSlipView::clearField(int tag)
+{
+    ZVNSlipFormWidget::clearField(tag);
+    showFieldRefusal(tag, QString());
+}
+
+// --- SlipControllerView
+// -------------------------------------------------------------------------------------
+
+void ZVNTransferSlipView::setTownChoices(const QStringList& towns)
+{
+    if (!towns_)
+        return;
+    const QString current = towns_->isDefaultTitleDisplayed() ? QString() : towns_->currentText();
+    towns_->setItems(towns);
+    if (!current.isEmpty())
+        towns_->setStringValue(current);
+    else
+        towns_->displayDefaultTitle();
+}
+
+void ZVNTransferSlipView::setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames)
+{
+    if (!myAccounts_)
+        return;
+    const QSignalBlocker blocker(myAccounts_);
+    myAccounts_->clear();
+    myAccounts_->addItem(defaultTitle);
+    myAccounts_->insertSeparator(1);
+    myAccounts_->addItems(accountNames);
+}
+
+void ZVNTransferSlipView::selectMyAccountIndex(int index)
+{
+    if (!myAccounts_)
+        return;
+    const QSignalBlocker blocker(myAccounts_);
+    myAccounts_->setCurrentIndex(index);
+}
+
+void ZVNTransferSlipView::setMyAccountDetails(const QString& summary)
+{
+    if (!myAccountDetails_)
+        return;
+    myAccountDetails_->setText(summary);
+    // No empty row under the pop-up while no account is chosen.
+    myAccountDetails_->setVisible(!summary.trimmed().isEmpty());
+}
+
+void ZVNTransferSlipView::showFieldRefusal(int tag, const QString& reason)
+{
+    QWidget* control = controlForTag(tag);
+    if (reason.isEmpty()) {
+        if (control && control->property("zvnRefused").toBool()) {
+            control->setProperty("zvnRefused", false);
+            control->setStyleSheet(QString());
+            refusal_->clear();
+            refusal_->hide();
+        }
+        return;
+    }
+    if (control) {
+        control->setProperty("zvnRefused", true);
+        control->setStyleSheet(QStringLiteral("border: 1px solid #b00020; color: palette(text);"));
+    }
+    refusal_->setText(reason);
+    refusal_->show();
+}
+
+void ZVNTransferSlipView::showCalendar(const QDate& date)
+{
+    calendar_->setSelectedDate(date);
+    calendar_->adjustSize();
+    if (QWidget* field = controlForTag(SlipController::TagDate)) {
+        const QPoint below = field->mapTo(this, QPoint(0, field->height()));
+        calendar_->move(qMax(0, qMin(below.x(), width() - calendar_->width())),
+                        qMax(0, qMin(below.y(), height() - calendar_->height())));
+    }
+    calendar_->raise();
+    calendar_->show();
+}
+
+void ZVNTransferSlipView::hideCalendar()
+{
+    calendar_->hide();
+}
+
+bool ZVNTransferSlipView::calendarIsHidden() const
+{
+    return calendar_->isHidden();
+}
+
+QDate ZVNTransferSlipView::calendarDate() const
+{
+    return calendar_->selectedDate();
+}
+
+// A text the field's formatter cannot take never ends the editing: say why under the form.
+void ZVNTransferSlipView::showFormatterRefusal(int tag)
+{
+    auto* field = qobject_cast<ZVNTextField*>(controlForTag(tag));
+    if (!field || !field->formatter() || field->isDefaultTitleOrEmpty())
+        return;
+    QVariant object;
+    QString description;
+    if (!field->formatter()->getObjectValueForStringErrorDescription(&object, field->text(), &description)) {
+        beep();
+        showFieldRefusal(tag, description.isEmpty() ? transferSlipViewTitle(QStringLiteral("qrRefusedText"))
+                                                    : description);
+    }
+}
+
+bool ZVNTransferSlipView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (auto* field = qobject_cast<ZVNTextField*>(watched)) {
+        const bool leaving =
+            event->type() == QEvent::FocusOut ||
+            (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+        if (leaving && !field->hasAcceptableInput())
+            showFormatterRefusal(field->tag());
+    }
+    return ZVNSlipFormWidget::eventFilter(watched, event);
 }
