@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,6 +96,12 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
     connect(this, &ZVNSlipFormWidget::fieldClicked, this, [this] { form_.hideCalendarWithoutValidating(); });
 
     bindControls();
+    // The postal code and town share one label: empty, each says which it is (shown only, never a value).
+    if (auto* zip = qobject_cast<ZVNTextField*>(controlForTag(SlipController::TagZip));
+        zip && zip->defaultTitle().isEmpty())
+        zip->setPlaceholderText(transferSlipViewTitle(QStringLiteral("benZip")));
+    if (towns_ && towns_->defaultTitle().isEmpty())
+        towns_->lineEdit()->setPlaceholderText(transferSlipViewTitle(QStringLiteral("benCity")));
     // Formatters after the default titles, which the fields learn from the form when they are bound.
     for (int tag : fieldTags()) {
         auto* field = qobject_cast<ZVNTextField*>(controlForTag(tag));
