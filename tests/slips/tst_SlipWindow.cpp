@@ -515,6 +515,60 @@ private slots:
         QCOMPARE(payment->valueForKey(QStringLiteral("accDate")).toString(), QStringLiteral("15.01.2027"));
     }
 
+    // Tab follows reading order: the beneficiary's side from the name down through the transfer's own
+    // fields, then the debit account, amount, date and its calendar, then the bookkeeping fields.
+    void transferFormTabsInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("order");
+        const QStringList shared{"myAccountName", "amount", "date", "calendar", "accAccountNumber"};
+        QTest::newRow("Swiss IBAN transfer")
+            << "PaymentCH"
+            << QStringList{"benName", "benZip", "benCity", "benAccount", "benCommunications", "benClearing",
+                           "bankName", "bankZip", "bankCity", "currency"} + shared;
+        QTest::newRow("red bank slip")
+            << "PaymentVB"
+            << QStringList{"benName",  "benZip",   "benCity",         "benAccount",    "benCommunications",
+                           "benClearing", "bankName", "bankZip", "bankCity", "bankPostAccount",
+                           "benComplement", "benAdress"} + shared;
+        QTest::newRow("SEPA") << "PaymentSEPA"
+                              << QStringList{"benName", "benAccount", "bankName", "reference"} + shared;
+    }
+    void transferFormTabsInReadingOrder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, order);
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        QVERIFY(form);
+        AbstractSC* shown = fixture.container().currentController();
+        const auto control = [&](const QString& identifier) -> QWidget* {
+            if (identifier == QLatin1String("calendar"))
+                return form->findChild<QToolButton*>(QStringLiteral("slipCalendarButton"));
+            if (QWidget* own = form->clearingForm()->control(identifier))
+                return own;
+            return form->controlForTag(shown->tagForIdentifier(identifier));
+        };
+        // The next control Tab reaches (a control's own inner editor counts as the control).
+        const auto next = [form](QWidget* from) -> QWidget* {
+            for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+                if (!from->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form) &&
+                    w->isEnabled())
+                    return w;
+            return nullptr;
+        };
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QWidget* from = control(order.at(i - 1));
+            QWidget* expected = control(order.at(i));
+            QVERIFY2(from && expected, qPrintable(order.at(i - 1) + " or " + order.at(i)));
+            QWidget* reached = next(from);
+            QVERIFY2(reached == expected || (reached && expected->isAncestorOf(reached)),
+                     qPrintable(order.at(i - 1) + " -> " + (reached ? reached->objectName() : QString("none")) +
+                                ", expected " + order.at(i)));
+        }
+    }
+
     // A stored IBAN is compact: the form shows it in groups of four, and neither showing it nor moving
     // through the field writes anything.
     void storedIbanShownInGroups_data()

@@ -113,6 +113,8 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
         field->installEventFilter(this);
     }
 
+    linkTabOrder();
+
     connect(clearingForm_, &ZVNClearingFormWidget::mainWindowEnabledChanged, &controller,
             &AbstractSC::setMainWindowEnabled);
     connect(clearingForm_, &ZVNClearingFormWidget::swapRequested, &controller,
@@ -199,6 +201,7 @@ QWidget* ZVNTransferSlipView::makeSharedFields()
         field->setMaximumWidth(120);
         row->addWidget(field);
         auto* calendarButton = new QToolButton(date);
+        calendarButton_ = calendarButton;
         calendarButton->setObjectName(QStringLiteral("slipCalendarButton"));
         calendarButton->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
         if (calendarButton->icon().isNull())
@@ -233,6 +236,39 @@ ZVNClearingFormLogic* ZVNTransferSlipView::clearingLogic() const
 void ZVNTransferSlipView::showClearingRow(int row)
 {
     clearingForm_->showRow(row);
+    // The transfer's logic may have ordered its own fields anew for this payment.
+    linkTabOrder();
+}
+
+void ZVNTransferSlipView::linkTabOrder()
+{
+    QList<QWidget*> chain;
+    const auto add = [&chain](QWidget* widget) {
+        if (widget)
+            chain.append(widget);
+    };
+    const QList<int> tags = fieldTags();
+    const auto onBeneficiarySide = [this](int tag) {
+        QWidget* control = controlForTag(tag);
+        return control && clearingForm_->isAncestorOf(control);
+    };
+    for (int tag : tags)
+        if (onBeneficiarySide(tag))
+            add(controlForTag(tag));
+    QStringList own = clearingForm_->tabOrder();
+    if (own.isEmpty())
+        own = clearingForm_->logic().identifiers();
+    for (const QString& identifier : std::as_const(own))
+        add(clearingForm_->control(identifier));
+    for (int tag : {SlipController::TagMyAccountName, SlipController::TagAmount, SlipController::TagDate})
+        add(controlForTag(tag));
+    add(calendarButton_);
+    for (int tag : tags)
+        if (!onBeneficiarySide(tag) && tag != SlipController::TagMyAccountName &&
+            tag != SlipController::TagAmount && tag != SlipController::TagDate)
+            add(controlForTag(tag));
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 QString ZVNTransferSlipView::fieldText(int tag) const

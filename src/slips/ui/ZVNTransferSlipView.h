@@ -62,6 +62,8 @@ private:
     void addBeneficiaryFields();
     QWidget* makeSharedFields();
     void showFormatterRefusal(int tag);
+    // Tab follows reading order: the beneficiary's side from the name down, then the shared side.
+    void linkTabOrder();
 
     SlipTransferController& form_;
     ZVNClearingFormWidget* clearingForm_;
@@ -71,4 +73,5 @@ private:
     ZVNComboBox* towns_ = nullptr;
     QLabel* refusal_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
+    QWidget* calendarButton_ = nullptr;
 };
