@@ -1,0 +1,337 @@
+// The window's File menu on the main road: payments exported from the window, then the bank's status
+// report read with "Read Bank Files…" changes the payments it answers, says so in the alert and is in the
+// binder file at once (a restart finds it); a report of another binder, a file that is no bank file, the
+// pain.001 file itself and a missing file are each said as such and change nothing. "Save Binder" writes
+// the binder now; the menu comes first in the menu bar with the usual keys.
+#include "ExportTestFixture.h"
+#include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "mainwindow/ZVNBankFileImport.h"
+#include "mainwindow/ui/ZVNExportCommand.h"
+#include "mainwindow/ui/ZVNExportSheet.h"
+#include "mainwindow/ui/ZVNFileCommandsMenu.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/PaymentStatus.h"
+#include "paymentfiles/ZVNPain001.h"
+#include "statements/iso20022/ISOIntakeServices.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What the application answers the ISO intake from the binder shown.
+class BankFileImportServices : public ISOIntakeServices
+{
+public:
+    explicit BankFileImportServices(ZVNData& data) : data_(data) {}
+    PaymentList paymentsWithMsgId(const QString& msgId) const override
+    {
+        return data_.paymentsWithMsgId(msgId);
+    }
+    PaymentList paymentsWithPmtInfId(const QString& pmtInfId) const override
+    {
+        return data_.paymentsWithPmtInfId(pmtInfId);
+    }
+    std::shared_ptr<Payment> paymentWithEndToEndId(const QString& endToEndId) const override
+    {
+        return data_.paymentWithEndToEndId(endToEndId);
+    }
+    void indexPaymentWithOldValueAndNewValueForAttribute(const std::shared_ptr<Payment>& payment,
+                                                         const QVariant& oldValue, const QVariant& newValue,
+                                                         const QString& attribute) const override
+    {
+        data_.indexPaymentWithOldValueAndNewValueForAttribute(payment, oldValue, newValue, attribute);
+    }
+
+private:
+    ZVNData& data_;
+};
+
+struct BankFileImportFixture
+{
+    QTemporaryDir folder;
+    QString exportFolder = folder.filePath(QStringLiteral("Exports"));
+    QString binderPath = folder.filePath(QStringLiteral("Household.ZVda"));
+    ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+    std::unique_ptr<ZVNDocument> document = std::make_unique<ZVNDocument>();
+    std::unique_ptr<ZVNWindow> window;
+    std::unique_ptr<BankFileImportServices> services;
+
+    BankFileImportFixture()
+    {
+        QDir().mkpath(exportFolder);
+        ZVNAppsPreferences::sharedAppsPreferences().setPaymentsExportDirectory(exportFolder);
+        ZVNPain001::installAsPain001Writer();
+        document->setFileURL(binderPath);
+        document->makeWindowControllers();
+        exporttest::fill(document->zvnData());
+        services = std::make_unique<BankFileImportServices>(document->zvnData());
+        ISOIntakeServices::install(services.get());
+        ZVNFastSaveManager::sharedFastSaveManager()
+            .setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+                folder.path(), QStringLiteral("Household"), document->currentPaymentsArray(), ArchiveValue());
+        window = ZVNWindowController::createMainWindow(preferences);
+        controller().setDocument(document.get());
+        controller().exportCommand().setAlertHandler(
+            [](const QString&, const QString&, const QStringList&, std::function<void(int)> then) {
+                if (then)
+                    then(0);
+            });
+    }
+    ~BankFileImportFixture()
+    {
+        window.reset();
+        ISOIntakeServices::install(nullptr);
+        ZVNFastSaveManager& backup = ZVNFastSaveManager::sharedFastSaveManager();
+        backup.waitUntilWritten();
+        backup.setCurrentBinderName(QString());
+        backup.setPackagePath(QString());
+        backup.setCurrentPaymentsBackupForCrash({});
+    }
+    ZVNWindowController& controller() const { return *window->controller(); }
+    ZVNFileCommandsMenu& menu() const { return *ZVNFileCommandsMenu::of(controller()); }
+
+    bool exportAll()
+    {
+        controller().exportPaymentsAction()->trigger();
+        ZVNExportSheet* sheet = controller().exportCommand().sheet();
+        if (!sheet)
+            return false;
+        QSignalSpy finished(&controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
+        sheet->exportButton().click();
+        return finished.size() == 1 && finished.first().first().toInt() == 1;
+    }
+
+    QStringList exportedFiles() const
+    {
+        QStringList found;
+        QDirIterator it(exportFolder, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // The exported payments of the binder's own account "Household" (one pain.001 message).
+    PaymentList householdPayments() const
+    {
+        PaymentList found;
+        for (const auto& p : document->zvnData().allPayments())
+            if (p->orderNumber().value_or(0) > 0 && p->myAccountName() == QLatin1String("Household"))
+                found << p;
+        return found;
+    }
+
+    // Reads the File menu's alert and closes it.
+    QString alertText(QMessageBox::Icon* icon = nullptr)
+    {
+        QMessageBox* box = menu().lastAlert();
+        if (!box)
+            return QString();
+        if (icon)
+            *icon = box->icon();
+        const QString text = box->informativeText();
+        box->close();
+        return text;
+    }
+};
+
+// A status report answering the message `msgId`: the group status and optional blocks.
+QByteArray bankFileImportReport(const QString& msgId, const QString& groupStatus, const QString& blocks = {})
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<Document xmlns=\"http://www.six-interbank-clearing.com/de/"
+                           "pain.002.001.03.ch.02.xsd\"><CstmrPmtStsRpt><GrpHdr><MsgId>REPORT-7</MsgId>"
+                           "<CreDtTm>2026-12-14T10:00:00</CreDtTm></GrpHdr><OrgnlGrpInfAndSts><OrgnlMsgId>") +
+            msgId +
+            QStringLiteral("</OrgnlMsgId><OrgnlMsgNmId>pain.001.001.03.ch.02</OrgnlMsgNmId><GrpSts>") +
+            groupStatus + QStringLiteral("</GrpSts></OrgnlGrpInfAndSts>") + blocks +
+            QStringLiteral("</CstmrPmtStsRpt></Document>"))
+        .toUtf8();
+}
+
+} // namespace
+
+class BankFileImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { zvtest::isolatedRoot(); }
+
+    void fileMenuComesFirstWithItsKeys()
+    {
+        BankFileImportFixture fixture;
+        const QList<QAction*> menus = fixture.window->menuBar()->actions();
+        QVERIFY(!menus.isEmpty());
+        QCOMPARE(menus.first()->menu(), fixture.menu().fileMenu());
+        QCOMPARE(fixture.menu().actionNamed(QStringLiteral("saveBinderAction"))->shortcut(),
+                 QKeySequence(QKeySequence::Save));
+        QCOMPARE(fixture.menu().actionNamed(QStringLiteral("quitAction"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QVERIFY(fixture.menu().actionNamed(QStringLiteral("readBankFilesAction"))->isEnabled());
+        // Without a binder there is nothing to save or to read into.
+        fixture.controller().setDocument(nullptr);
+        emit fixture.menu().fileMenu()->aboutToShow();
+        QVERIFY(!fixture.menu().actionNamed(QStringLiteral("saveBinderAction"))->isEnabled());
+        QVERIFY(!fixture.menu().actionNamed(QStringLiteral("readBankFilesAction"))->isEnabled());
+    }
+
+    void saveWritesTheBinderNow()
+    {
+        BankFileImportFixture fixture;
+        QVERIFY(!QFile::exists(fixture.binderPath));
+        fixture.document->currentPaymentsArray().first()->setBenCity(QStringLiteral("Winterthur"));
+        fixture.menu().actionNamed(QStringLiteral("saveBinderAction"))->trigger();
+        auto data = ZVNData::zvnDataWithContentsOfFile(fixture.binderPath);
+        QVERIFY(data);
+        QStringList towns;
+        for (const auto& p : data->currentPaymentsArray())
+            towns << p->benCity();
+        QVERIFY(towns.contains(QStringLiteral("Winterthur")));
+    }
+
+    void statusReportChangesTheAnsweredPayments_data()
+    {
+        QTest::addColumn<QString>("groupStatus");
+        QTest::addColumn<bool>("rejectFirstOnly");
+        QTest::addColumn<int>("isoStatus");
+        QTest::addColumn<int>("status");
+        QTest::newRow("whole message accepted") << "ACCP" << false << 1 << int(PaymentStatus::Exported);
+        QTest::newRow("whole message rejected") << "RJCT" << false << 4 << int(PaymentStatus::Refused);
+        QTest::newRow("one transaction rejected") << "PART" << true << 4 << int(PaymentStatus::Refused);
+    }
+
+    void statusReportChangesTheAnsweredPayments()
+    {
+        QFETCH(QString, groupStatus);
+        QFETCH(bool, rejectFirstOnly);
+        QFETCH(int, isoStatus);
+        QFETCH(int, status);
+        BankFileImportFixture fixture;
+        QVERIFY(fixture.exportAll());
+        const PaymentList household = fixture.householdPayments();
+        QCOMPARE(household.size(), 2);
+        const QString msgId = household.first()->msgId();
+        QVERIFY(!msgId.isEmpty());
+        QString blocks;
+        if (rejectFirstOnly)
+            blocks =
+                QStringLiteral("<OrgnlPmtInfAndSts><OrgnlPmtInfId>%1</OrgnlPmtInfId><PmtInfSts>PART"
+                               "</PmtInfSts><TxInfAndSts><OrgnlEndToEndId>%2</OrgnlEndToEndId><TxSts>RJCT"
+                               "</TxSts><StsRsnInf><Rsn><Cd>AC01</Cd></Rsn></StsRsnInf></TxInfAndSts>"
+                               "</OrgnlPmtInfAndSts>")
+                    .arg(household.first()->pmtInfId(), household.first()->endToEndId());
+        const QString report =
+            fixture.write(QStringLiteral("report.xml"), bankFileImportReport(msgId, groupStatus, blocks));
+
+        fixture.menu().setFilesChooser([report] { return QStringList{report}; });
+        fixture.menu().actionNamed(QStringLiteral("readBankFilesAction"))->trigger();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        const QString text = fixture.alertText(&icon);
+        QVERIFY2(text.startsWith(QStringLiteral("report.xml: ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" %1 ").arg(rejectFirstOnly ? 1 : 2)), qPrintable(text));
+        QCOMPARE(icon, QMessageBox::Information);
+
+        const auto& changed = household.first();
+        QCOMPARE(changed->isoStatus(), isoStatus);
+        QCOMPARE(changed->status(), std::optional<int>(status));
+        // The binder file holds it at once: a restart (or a crash) finds the bank's answer.
+        auto reopened = ZVNData::zvnDataWithContentsOfFile(fixture.binderPath);
+        QVERIFY(reopened);
+        const PaymentList stored = reopened->paymentsWithMsgId(msgId);
+        QCOMPARE(stored.size(), 2);
+        bool found = false;
+        for (const auto& p : stored)
+            if (p->endToEndId() == changed->endToEndId()) {
+                found = true;
+                QCOMPARE(p->isoStatus(), isoStatus);
+                QCOMPARE(p->status(), std::optional<int>(status));
+            }
+        QVERIFY(found);
+
+        // The same report again changes nothing and says so.
+        fixture.menu().readBankFiles({report});
+        QVERIFY2(fixture.alertText().contains(QStringLiteral("read before")), qPrintable(report));
+    }
+
+    void filesThatChangeNothingAreSaidSo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("expected");
+        using O = ZVNBankFileImport::FileOutcome;
+        QTest::newRow("report of another binder")
+            << "other" << int(O::ReportUnmatched) << "answers no payment";
+        QTest::newRow("plain text") << "text" << int(O::Refused) << "not read";
+        QTest::newRow("the pain.001 file itself") << "pain001" << int(O::Refused) << "not read";
+        QTest::newRow("broken XML") << "broken" << int(O::Refused) << "not read";
+        QTest::newRow("missing file") << "missing" << int(O::Refused) << "cannot be opened";
+    }
+
+    void filesThatChangeNothingAreSaidSo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, outcome);
+        QFETCH(QString, expected);
+        BankFileImportFixture fixture;
+        QVERIFY(fixture.exportAll());
+        QString path;
+        if (kind == QLatin1String("other"))
+            path = fixture.write(
+                QStringLiteral("report.xml"),
+                bankFileImportReport(QStringLiteral("ANOTHER-BINDER-1"), QStringLiteral("RJCT")));
+        else if (kind == QLatin1String("text"))
+            path = fixture.write(QStringLiteral("notes.txt"), "Rent paid.\n");
+        else if (kind == QLatin1String("broken"))
+            path = fixture.write(QStringLiteral("broken.xml"), "<Document><CstmrPmtStsRpt>");
+        else if (kind == QLatin1String("missing"))
+            path = fixture.folder.filePath(QStringLiteral("gone.xml"));
+        else
+            path = fixture.exportedFiles().value(0);
+        QVERIFY(!path.isEmpty());
+        QFile::remove(fixture.binderPath);
+
+        ZVNBankFileImport import(fixture.document.get());
+        const QList<ZVNBankFileImport::FileResult> results = import.importFiles({path});
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(int(results.first().outcome), outcome);
+        QVERIFY2(results.first().text.contains(expected), qPrintable(results.first().text));
+        QVERIFY(!ZVNBankFileImport::allRead(results) ||
+                outcome != int(ZVNBankFileImport::FileOutcome::Refused));
+        QVERIFY(!import.paymentsChanged());
+        // Nothing changed, nothing saved.
+        QVERIFY(!QFile::exists(fixture.binderPath));
+        for (const auto& p : fixture.document->zvnData().allPayments())
+            QCOMPARE(p->isoStatus(), 0);
+
+        // Through the menu a refused file turns the alert into a warning.
+        fixture.menu().readBankFiles({path});
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QVERIFY(fixture.alertText(&icon).contains(expected));
+        QCOMPARE(icon, outcome == int(ZVNBankFileImport::FileOutcome::Refused) ? QMessageBox::Warning
+                                                                               : QMessageBox::Information);
+    }
+};
+
+ZV_TEST_CLASS(BankFileImport)
+#include "tst_BankFileImport.moc"
