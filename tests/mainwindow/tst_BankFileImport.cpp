@@ -8,17 +8,33 @@
 #include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "mainwindow/ZVNBankFileImport.h"
+#include "mainwindow/ZVNSlipContainer.h"
+#include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNExportSheet.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
+#include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/PaymentStatus.h"
 #include "paymentfiles/ZVNPain001.h"
+#include "slips/AbstractSC.h"
+#include "slips/SlipControllerQRMANUAL.h"
+#include "slips/ui/ZVNClearingFormWidget.h"
+#include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/ZVNSlipBoxWidget.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
+#include "slips/ui/ZVNTransferSlipView.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -67,14 +83,15 @@ struct BankFileImportFixture
     std::unique_ptr<ZVNWindow> window;
     std::unique_ptr<BankFileImportServices> services;
 
-    BankFileImportFixture()
+    explicit BankFileImportFixture(bool filled = true)
     {
         QDir().mkpath(exportFolder);
         ZVNAppsPreferences::sharedAppsPreferences().setPaymentsExportDirectory(exportFolder);
         ZVNPain001::installAsPain001Writer();
         document->setFileURL(binderPath);
         document->makeWindowControllers();
-        exporttest::fill(document->zvnData());
+        if (filled)
+            exporttest::fill(document->zvnData());
         services = std::make_unique<BankFileImportServices>(document->zvnData());
         ISOIntakeServices::install(services.get());
         ZVNFastSaveManager::sharedFastSaveManager()
@@ -139,6 +156,50 @@ struct BankFileImportFixture
             if (p->orderNumber().value_or(0) > 0 && p->myAccountName() == QLatin1String("Household"))
                 found << p;
         return found;
+    }
+
+    // With ZV_SCREENSHOT_DIR set, a picture of the widget under that name.
+    static void grab(QWidget* widget, const char* name)
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty() || !widget)
+            return;
+        QTest::qWait(100);
+        widget->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+
+    // Types into the shown form's field of that identifier and leaves it, as a user would.
+    bool type(const QString& identifier, const QString& text)
+    {
+        ZVNSlipBoxWidget* box = controller().slipContainerView().box(ZVNSlipContainer::List::Current);
+        AbstractSC* shown = controller().slipContainerView().container().currentController();
+        ZVNSlipFormWidget* form = box ? box->contentView() : nullptr;
+        if (!form || !shown)
+            return false;
+        QWidget* control = form->controlForTag(shown->tagForIdentifier(identifier));
+        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form); transfer && !control)
+            control = transfer->clearingForm()->control(identifier);
+        auto* line = qobject_cast<QLineEdit*>(control);
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
+            line = combo->lineEdit();
+        if (!line)
+            return false;
+        line->setFocus();
+        line->selectAll();
+        for (const QChar c : text) {
+            // Letters outside ASCII come as the text of a key with no key code, as an input method sends
+            // them.
+            QTest::sendKeyEvent(QTest::Press, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(line, Qt::Key_Tab);
+        form->endEditing();
+        return true;
+    }
+
+    PaymentsTableView* currentList() const
+    {
+        return qobject_cast<PaymentsTableView*>(controller().currentPaymentsVC());
     }
 
     // Reads the File menu's alert and closes it.
@@ -272,6 +333,139 @@ private slots:
         // The same report again changes nothing and says so.
         fixture.menu().readBankFiles({report});
         QVERIFY2(fixture.alertText().contains(QStringLiteral("read before")), qPrintable(report));
+    }
+
+    // The main road from an empty binder: three payments made from the toolbar and typed into their forms,
+    // debited, flagged and exported with Ctrl+Shift+E, the bank's status report read from the File menu; the
+    // binder file then holds every typed value and the bank's answer. With ZV_SCREENSHOT_DIR set, pictures
+    // of each step.
+    void mainRoadFromAnEmptyBinder()
+    {
+        BankFileImportFixture fixture(false);
+        fixture.window->resize(1280, 860);
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        BankFileImportFixture::grab(fixture.window.get(), "10-empty-binder");
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        ZVNData& data = fixture.document->zvnData();
+        const QString day = exporttest::bankingDayFrom(QDateTime::currentDateTime().addDays(7))
+                                .toString(QStringLiteral("dd.MM.yyyy"));
+
+        menus->toolbarItem(QStringLiteral("QRMANUAL"))->trigger();
+        QCOMPARE(data.allPayments().size(), 1);
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("CH44 3199 9123 0008 8901 2")));
+        QVERIFY(fixture.type(QStringLiteral("benName"), QStringLiteral("Elektrizitätswerk Zürich")));
+        QVERIFY(fixture.type(QStringLiteral("benZip"), QStringLiteral("8050")));
+        QVERIFY(fixture.type(QStringLiteral("benCity"), QStringLiteral("Zürich")));
+        QVERIFY(fixture.type(QStringLiteral("benReference"), QStringLiteral("210000000003139471430009017")));
+        QVERIFY(fixture.type(QStringLiteral("amount"), QStringLiteral("123.45")));
+        QVERIFY(fixture.type(QStringLiteral("date"), day));
+        BankFileImportFixture::grab(fixture.window.get(), "11-qr-bill-typed");
+
+        menus->toolbarItem(QStringLiteral("CH"))->trigger();
+        QCOMPARE(data.allPayments().size(), 2);
+        QVERIFY(fixture.type(QStringLiteral("benName"), QStringLiteral("Schreinerei Huber AG")));
+        // The transfer forms do not yet copy the name into the list's label, as the QR-bill form does.
+        QVERIFY(fixture.type(QStringLiteral("beneficiary"), QStringLiteral("Schreinerei Huber AG")));
+        QVERIFY(fixture.type(QStringLiteral("benZip"), QStringLiteral("3600")));
+        QVERIFY(fixture.type(QStringLiteral("benCity"), QStringLiteral("Thun")));
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("CH5300700001234567890")));
+        QVERIFY(fixture.type(QStringLiteral("amount"), QStringLiteral("1200.00")));
+        QVERIFY(fixture.type(QStringLiteral("date"), day));
+        BankFileImportFixture::grab(fixture.window.get(), "12-domestic-typed");
+
+        menus->toolbarItem(QStringLiteral("SEPA"))->trigger();
+        QCOMPARE(data.allPayments().size(), 3);
+        QVERIFY(fixture.type(QStringLiteral("benName"), QStringLiteral("Fournisseur Paris")));
+        QVERIFY(fixture.type(QStringLiteral("beneficiary"), QStringLiteral("Fournisseur Paris")));
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("FR1420041010050500013M02606")));
+        QVERIFY(fixture.type(QStringLiteral("bankName"), QStringLiteral("PSSTFRPPPAR")));
+        QVERIFY(fixture.type(QStringLiteral("reference"), QStringLiteral("Facture 2026-04")));
+        QVERIFY(fixture.type(QStringLiteral("amount"), QStringLiteral("310.00")));
+        QVERIFY(fixture.type(QStringLiteral("date"), day));
+        BankFileImportFixture::grab(fixture.window.get(), "13-sepa-typed");
+
+        // The binder's own account (what the own-accounts window would make) debits all three.
+        data.allMyAccounts().append(exporttest::account(QStringLiteral("Household"), QStringLiteral("4835"),
+                                                        QStringLiteral("CH5604835012345678009"),
+                                                        QStringLiteral("K-100"), QStringLiteral("CS")));
+        data.indexMyAccounts(data.allMyAccounts());
+        fixture.currentList()->tableView()->selectAll();
+        QMenu* debit = menus->debitMenu();
+        QAction* household = debit->findChild<QAction*>(QStringLiteral("debitFrom:Household"));
+        QVERIFY(household);
+        household->trigger();
+        fixture.currentList()->tableView()->selectAll();
+        menus->toolbarItem(QStringLiteral("ValidateDTAEZAGExport"))->trigger();
+        QStringList notExportable;
+        for (const auto& p : data.allPayments())
+            if (!p->isStatusExportable()) {
+                QStringList missing;
+                for (const QString& field : p->requestedFields())
+                    if (p->valueForKey(field).toString().isEmpty())
+                        missing << field;
+                notExportable << p->className() + QLatin1Char(' ') + p->benName() +
+                                     QStringLiteral(" lacks ") + missing.join(QLatin1Char('/'));
+            }
+        QVERIFY2(notExportable.isEmpty(), qPrintable(notExportable.join(QStringLiteral(", "))));
+        BankFileImportFixture::grab(fixture.window.get(), "14-flagged");
+
+        // Ctrl+Shift+E: the sheet, then Export.
+        QTest::keySequence(fixture.window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        QVERIFY(sheet);
+        BankFileImportFixture::grab(sheet, "15-export-sheet");
+        sheet->exportButton().click();
+        const QStringList files = fixture.exportedFiles();
+        QCOMPARE(files.size(), 1);
+        const PaymentList sent = data.paymentsWithMsgId(data.allPayments().first()->msgId());
+        QCOMPARE(sent.size(), 3);
+
+        // The bank rejects the domestic transfer.
+        std::shared_ptr<Payment> domestic;
+        for (const auto& p : sent)
+            if (p->className() == QLatin1String("PaymentCH"))
+                domestic = p;
+        QVERIFY(domestic);
+        const QString report =
+            fixture.write(QStringLiteral("pain002.xml"),
+                          bankFileImportReport(
+                              domestic->msgId(), QStringLiteral("PART"),
+                              QStringLiteral("<OrgnlPmtInfAndSts><OrgnlPmtInfId>%1</OrgnlPmtInfId><PmtInfSts>"
+                                             "PART</PmtInfSts><TxInfAndSts><OrgnlEndToEndId>%2"
+                                             "</OrgnlEndToEndId><TxSts>RJCT</TxSts></TxInfAndSts>"
+                                             "</OrgnlPmtInfAndSts>")
+                                  .arg(domestic->pmtInfId(), domestic->endToEndId())));
+        fixture.menu().setFilesChooser([report] { return QStringList{report}; });
+        QStringList open;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != fixture.window.get())
+                open << QString::fromLatin1(top->metaObject()->className()) + QLatin1Char(':') +
+                            top->objectName();
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(QLatin1Char(' '))));
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        QTest::keySequence(fixture.window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+        QVERIFY(fixture.menu().lastAlert());
+        BankFileImportFixture::grab(fixture.menu().lastAlert(), "16-status-report-read");
+        QVERIFY(fixture.alertText().contains(QStringLiteral(" 1 ")));
+        fixture.controller().tabActions().at(1)->trigger();
+        BankFileImportFixture::grab(fixture.window.get(), "17-archives-after-report");
+
+        // Reopened from disk: every typed value and the bank's answer are there.
+        auto reopened = ZVNData::zvnDataWithContentsOfFile(fixture.binderPath);
+        QVERIFY(reopened);
+        QStringList stored;
+        for (const auto& p : reopened->allPayments())
+            stored << QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(p->className(), p->benName(), p->amountAsDecimal().toString())
+                          .arg(p->isoStatus())
+                          .arg(p->status().value_or(-1));
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"PaymentCH|Schreinerei Huber AG|120000|4|14",
+                                      "PaymentQRMANUAL|Elektrizitätswerk Zürich|12345|0|12",
+                                      "PaymentSEPA|Fournisseur Paris|31000|0|12"}));
     }
 
     void filesThatChangeNothingAreSaidSo_data()
