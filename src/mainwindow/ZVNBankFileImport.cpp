@@ -69,7 +69,9 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importFile(const QString& path)
     if (type == ZVNISOManager::Pain002)
         return importStatusReport(path, result);
     if (type == ZVNISOManager::Camt053) {
-        ZVNISOManager manager;
+        // Filed by account like a connection's downloads, in a bank folder of their own: without a bank the
+        // intake has no folder to file the statement in and refuses every one.
+        ZVNISOManager manager(QStringLiteral("Manual"));
         const QString alert = manager.importCAMT053ManuallyFromPaths({path});
         const QString inactive = bankFileImportText("accountInCAMT053NotInActiveInBinder");
         if (alert.isNull() || alert.startsWith(inactive)) {

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 #include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "foundation/AccountRulesProvider.h"
 #include "mainwindow/ZVNBankFileImport.h"
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ui/PaymentsTableView.h"
@@ -20,6 +21,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/PaymentStatus.h"
 #include "paymentfiles/ZVNPain001.h"
+#include "rules/AccountRules.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipControllerQRMANUAL.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
@@ -71,6 +73,13 @@ public:
 
 private:
     ZVNData& data_;
+};
+
+// The application's account rules: statements are filed by their Swiss IBAN.
+class BankFileImportRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
 };
 
 struct BankFileImportFixture
@@ -466,6 +475,25 @@ private slots:
         QCOMPARE(stored, (QStringList{"PaymentCH|Schreinerei Huber AG|120000|4|14",
                                       "PaymentQRMANUAL|Elektrizitätswerk Zürich|12345|0|12",
                                       "PaymentSEPA|Fournisseur Paris|31000|0|12"}));
+    }
+
+    void statementGoesToTheStatements()
+    {
+        ZV_REQUIRE_SHARED(sample,
+                          QStringLiteral("data/samples/camt053/sepa_file_parser/valid_example_v4.xml"));
+        BankFileImportFixture fixture;
+        BankFileImportRules rules;
+        AccountRulesProvider::install(&rules);
+        ZVNBankFileImport import(fixture.document.get());
+        const QList<ZVNBankFileImport::FileResult> results = import.importFiles({sample});
+        AccountRulesProvider::install(nullptr);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().outcome == ZVNBankFileImport::FileOutcome::StatementRead,
+                 qPrintable(results.first().text));
+        QVERIFY(ZVNBankFileImport::allRead(results));
+        // A statement changes no payment: the binder is not saved for it.
+        QVERIFY(!import.paymentsChanged());
+        QVERIFY(!QFile::exists(fixture.binderPath));
     }
 
     void filesThatChangeNothingAreSaidSo_data()
