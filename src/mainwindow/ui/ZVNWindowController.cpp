@@ -9,6 +9,7 @@
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
+#include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
@@ -123,6 +124,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     loadIcons();
     buildWindow();
     buildActions();
+    ZVNFileCommandsMenu::install(*this);
     ZVNPaymentCommandsMenus::install(*this);
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);

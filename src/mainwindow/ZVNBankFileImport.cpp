@@ -1,0 +1,146 @@
+#include "mainwindow/ZVNBankFileImport.h"
+
+#include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
+#include "model/Payment.h"
+#include "statements/iso20022/ISOIntakeServices.h"
+#include "statements/iso20022/ZVNISOManager.h"
+#include "statements/iso20022/ZVNPain002Parser.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+// Every payment of the binder a report names, at any of its levels, each once.
+QList<std::shared_ptr<Payment>> bankFileImportAnsweredPayments(const Pain002Report& report)
+{
+    const ISOIntakeServices& services = ISOIntakeServices::current();
+    QList<std::shared_ptr<Payment>> answered;
+    QSet<const Payment*> seen;
+    const auto add = [&](const std::shared_ptr<Payment>& payment) {
+        if (payment && !seen.contains(payment.get())) {
+            seen.insert(payment.get());
+            answered << payment;
+        }
+    };
+    if (!report.msgId.isEmpty())
+        for (const auto& payment : services.paymentsWithMsgId(report.msgId))
+            add(payment);
+    for (const Pain002Block& block : report.blocks) {
+        if (!block.pmtInfId.isEmpty())
+            for (const auto& payment : services.paymentsWithPmtInfId(block.pmtInfId))
+                add(payment);
+        for (const Pain002Transaction& transaction : block.transactions)
+            if (!transaction.endToEndId.isEmpty())
+                add(services.paymentWithEndToEndId(transaction.endToEndId));
+    }
+    return answered;
+}
+
+QString bankFileImportText(const char* key)
+{
+    return localizedMiscString(QString::fromLatin1(key));
+}
+
+} // namespace
+
+QList<ZVNBankFileImport::FileResult> ZVNBankFileImport::importFiles(const QStringList& paths)
+{
+    QList<FileResult> results;
+    for (const QString& path : paths)
+        results << importFile(path);
+    if (paymentsChanged_ && document_)
+        saved_ = document_->saveWithWaitPanel();
+    return results;
+}
+
+ZVNBankFileImport::FileResult ZVNBankFileImport::importFile(const QString& path)
+{
+    FileResult result;
+    result.fileName = QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        result.text = bankFileImportText("bankFileRefused")
+                          .arg(result.fileName, bankFileImportText("bankFileUnreadable"));
+        return result;
+    }
+    const int type = ZVNISO20022Parser::isoTypeInDocumentAtPath(path);
+    if (type == ZVNISOManager::Pain002)
+        return importStatusReport(path, result);
+    if (type == ZVNISOManager::Camt053) {
+        // Filed by account like a connection's downloads, in a bank folder of their own: without a bank the
+        // intake has no folder to file the statement in and refuses every one.
+        ZVNISOManager manager(QStringLiteral("Manual"));
+        const QString alert = manager.importCAMT053ManuallyFromPaths({path});
+        const QString inactive = bankFileImportText("accountInCAMT053NotInActiveInBinder");
+        if (alert.isNull() || alert.startsWith(inactive)) {
+            // Accounts that are no active own account of the binder still had their entries read.
+            result.outcome = FileOutcome::StatementRead;
+            result.text = bankFileImportText("bankFileStatementRead").arg(result.fileName);
+            if (!alert.isNull())
+                result.text += QLatin1Char('\n') + alert;
+        } else {
+            result.text = bankFileImportText("bankFileRefused").arg(result.fileName, alert);
+        }
+        return result;
+    }
+    result.text = bankFileImportText("bankFileRefused")
+                      .arg(result.fileName, bankFileImportText("bankFileNotABankFile"));
+    return result;
+}
+
+ZVNBankFileImport::FileResult ZVNBankFileImport::importStatusReport(const QString& path, FileResult result)
+{
+    QString error;
+    const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromFile(path, &error);
+    std::optional<Pain002Report> report;
+    if (document)
+        report = ZVNPain002Parser(*document).report(&error);
+    if (!report) {
+        result.text =
+            bankFileImportText("bankFileRefused")
+                .arg(result.fileName, error.isEmpty() ? bankFileImportText("bankFileUnreadable") : error);
+        return result;
+    }
+    const QList<std::shared_ptr<Payment>> answered = bankFileImportAnsweredPayments(*report);
+    if (answered.isEmpty()) {
+        // Nothing to apply: a report of another binder, or of a file another program sent.
+        result.outcome = FileOutcome::ReportUnmatched;
+        result.text = bankFileImportText("bankFileReportUnmatched").arg(result.fileName);
+        return result;
+    }
+    QList<QPair<int, std::optional<int>>> before;
+    for (const auto& payment : answered)
+        before.append({payment->isoStatus(), payment->status()});
+    ZVNISOManager manager;
+    manager.applyPain002Report(*report);
+    for (qsizetype i = 0; i < answered.size(); ++i)
+        if (before.at(i) != qMakePair(answered.at(i)->isoStatus(), answered.at(i)->status()))
+            ++result.payments;
+    result.outcome = FileOutcome::ReportApplied;
+    if (result.payments == 0) {
+        // The same report read again: the payments already say what it says.
+        result.text = bankFileImportText("bankFileReportAlreadyApplied").arg(result.fileName);
+        return result;
+    }
+    paymentsChanged_ = true;
+    result.text = bankFileImportText("bankFileReportApplied").arg(result.fileName).arg(result.payments);
+    return result;
+}
+
+QString ZVNBankFileImport::summaryText(const QList<FileResult>& results)
+{
+    QStringList lines;
+    for (const FileResult& result : results)
+        lines << result.text;
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool ZVNBankFileImport::allRead(const QList<FileResult>& results)
+{
+    for (const FileResult& result : results)
+        if (result.outcome == FileOutcome::Refused)
+            return false;
+    return !results.isEmpty();
+}

@@ -1,0 +1,56 @@
+// Bank files the user picks from the File menu ("Read Bank Files…"): pain.002 status reports are applied
+// to the shown binder's sent payments, camt.053 statements go through the ISO intake into the statements
+// store. Each file gets one line of outcome the window shows, so a report that answers none of this
+// binder's payments, or a file that is no bank file, is said as such and never passes for success.
+//
+// A report that changed payments has its binder saved at once: the payments it answers are archived ones,
+// which the crash backup does not keep.
+//
+// One run per command; main thread (it changes payments through the installed ISO intake services).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ZVNDocument;
+
+class ZVNBankFileImport
+{
+public:
+    enum class FileOutcome {
+        ReportApplied,   // a status report that answered payments of the binder
+        ReportUnmatched, // a status report for none of the binder's payments
+        StatementRead,   // a camt.053 statement handed to the statements store
+        Refused          // no bank file of the kinds read here, or one that cannot be read
+    };
+
+    struct FileResult
+    {
+        QString fileName;
+        FileOutcome outcome = FileOutcome::Refused;
+        int payments = 0; // payments whose status a report changed
+        QString text;     // the line shown for the file
+    };
+
+    // The binder saved after a report changed payments (not owned; may be null: nothing saved).
+    explicit ZVNBankFileImport(ZVNDocument* document) : document_(document) {}
+
+    // Reads each file in turn; one result per file, in order.
+    QList<FileResult> importFiles(const QStringList& paths);
+    FileResult importFile(const QString& path);
+
+    // Whether some report changed payments (the lists then need redrawing); whether the binder was saved.
+    bool paymentsChanged() const { return paymentsChanged_; }
+    bool saved() const { return saved_; }
+    // The alert text for the results: every file's line.
+    static QString summaryText(const QList<FileResult>& results);
+    // Whether every file was read as what it is.
+    static bool allRead(const QList<FileResult>& results);
+
+private:
+    FileResult importStatusReport(const QString& path, FileResult result);
+
+    ZVNDocument* document_ = nullptr;
+    bool paymentsChanged_ = false;
+    bool saved_ = false;
+};

@@ -1,0 +1,559 @@
+// The window's File menu on the main road: payments exported from the window, then the bank's status
+// report read with "Read Bank Files…" changes the payments it answers, says so in the alert and is in the
+// binder file at once (a restart finds it); a report of another binder, a file that is no bank file, the
+// pain.001 file itself and a missing file are each said as such and change nothing. "Save Binder" writes
+// the binder now; the menu comes first in the menu bar with the usual keys.
+#include "ExportTestFixture.h"
+#include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNFastSaveManager.h"
+#include "foundation/AccountRulesProvider.h"
+#include "mainwindow/ZVNBankFileImport.h"
+#include "mainwindow/ZVNSlipContainer.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNExportCommand.h"
+#include "mainwindow/ui/ZVNExportSheet.h"
+#include "mainwindow/ui/ZVNFileCommandsMenu.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/PaymentStatus.h"
+#include "paymentfiles/ZVNPain001.h"
+#include "rules/AccountRules.h"
+#include "slips/AbstractSC.h"
+#include "slips/SlipControllerQRMANUAL.h"
+#include "slips/ui/ZVNClearingFormWidget.h"
+#include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/ZVNSlipBoxWidget.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
+#include "slips/ui/ZVNTransferSlipView.h"
+#include "statements/iso20022/ISOIntakeServices.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What the application answers the ISO intake from the binder shown.
+class BankFileImportServices : public ISOIntakeServices
+{
+public:
+    explicit BankFileImportServices(ZVNData& data) : data_(data) {}
+    PaymentList paymentsWithMsgId(const QString& msgId) const override
+    {
+        return data_.paymentsWithMsgId(msgId);
+    }
+    PaymentList paymentsWithPmtInfId(const QString& pmtInfId) const override
+    {
+        return data_.paymentsWithPmtInfId(pmtInfId);
+    }
+    std::shared_ptr<Payment> paymentWithEndToEndId(const QString& endToEndId) const override
+    {
+        return data_.paymentWithEndToEndId(endToEndId);
+    }
+    void indexPaymentWithOldValueAndNewValueForAttribute(const std::shared_ptr<Payment>& payment,
+                                                         const QVariant& oldValue, const QVariant& newValue,
+                                                         const QString& attribute) const override
+    {
+        data_.indexPaymentWithOldValueAndNewValueForAttribute(payment, oldValue, newValue, attribute);
+    }
+
+private:
+    ZVNData& data_;
+};
+
+// The application's account rules: statements are filed by their Swiss IBAN.
+class BankFileImportRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+};
+
+struct BankFileImportFixture
+{
+    QTemporaryDir folder;
+    QString exportFolder = folder.filePath(QStringLiteral("Exports"));
+    QString binderPath = folder.filePath(QStringLiteral("Household.ZVda"));
+    ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+    std::unique_ptr<ZVNDocument> document = std::make_unique<ZVNDocument>();
+    std::unique_ptr<ZVNWindow> window;
+    std::unique_ptr<BankFileImportServices> services;
+
+    explicit BankFileImportFixture(bool filled = true)
+    {
+        QDir().mkpath(exportFolder);
+        ZVNAppsPreferences::sharedAppsPreferences().setPaymentsExportDirectory(exportFolder);
+        ZVNPain001::installAsPain001Writer();
+        document->setFileURL(binderPath);
+        document->makeWindowControllers();
+        if (filled)
+            exporttest::fill(document->zvnData());
+        services = std::make_unique<BankFileImportServices>(document->zvnData());
+        ISOIntakeServices::install(services.get());
+        ZVNFastSaveManager::sharedFastSaveManager()
+            .setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+                folder.path(), QStringLiteral("Household"), document->currentPaymentsArray(), ArchiveValue());
+        window = ZVNWindowController::createMainWindow(preferences);
+        controller().setDocument(document.get());
+        controller().exportCommand().setAlertHandler(
+            [](const QString&, const QString&, const QStringList&, std::function<void(int)> then) {
+                if (then)
+                    then(0);
+            });
+    }
+    ~BankFileImportFixture()
+    {
+        window.reset();
+        ISOIntakeServices::install(nullptr);
+        ZVNFastSaveManager& backup = ZVNFastSaveManager::sharedFastSaveManager();
+        backup.waitUntilWritten();
+        backup.setCurrentBinderName(QString());
+        backup.setPackagePath(QString());
+        backup.setCurrentPaymentsBackupForCrash({});
+    }
+    ZVNWindowController& controller() const { return *window->controller(); }
+    ZVNFileCommandsMenu& menu() const { return *ZVNFileCommandsMenu::of(controller()); }
+
+    bool exportAll()
+    {
+        controller().exportPaymentsAction()->trigger();
+        ZVNExportSheet* sheet = controller().exportCommand().sheet();
+        if (!sheet)
+            return false;
+        QSignalSpy finished(&controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
+        sheet->exportButton().click();
+        return finished.size() == 1 && finished.first().first().toInt() == 1;
+    }
+
+    QStringList exportedFiles() const
+    {
+        QStringList found;
+        QDirIterator it(exportFolder, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // The exported payments of the binder's own account "Household" (one pain.001 message).
+    PaymentList householdPayments() const
+    {
+        PaymentList found;
+        for (const auto& p : document->zvnData().allPayments())
+            if (p->orderNumber().value_or(0) > 0 && p->myAccountName() == QLatin1String("Household"))
+                found << p;
+        return found;
+    }
+
+    // With ZV_SCREENSHOT_DIR set, a picture of the widget under that name.
+    static void grab(QWidget* widget, const char* name)
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty() || !widget)
+            return;
+        QTest::qWait(100);
+        widget->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+
+    // Types into the shown form's field of that identifier and leaves it, as a user would.
+    bool type(const QString& identifier, const QString& text)
+    {
+        ZVNSlipBoxWidget* box = controller().slipContainerView().box(ZVNSlipContainer::List::Current);
+        AbstractSC* shown = controller().slipContainerView().container().currentController();
+        ZVNSlipFormWidget* form = box ? box->contentView() : nullptr;
+        if (!form || !shown)
+            return false;
+        QWidget* control = form->controlForTag(shown->tagForIdentifier(identifier));
+        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form); transfer && !control)
+            control = transfer->clearingForm()->control(identifier);
+        auto* line = qobject_cast<QLineEdit*>(control);
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
+            line = combo->lineEdit();
+        if (!line)
+            return false;
+        line->setFocus();
+        line->selectAll();
+        for (const QChar c : text) {
+            // Letters outside ASCII come as the text of a key with no key code, as an input method sends
+            // them.
+            QTest::sendKeyEvent(QTest::Press, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(line, Qt::Key_Tab);
+        form->endEditing();
+        return true;
+    }
+
+    PaymentsTableView* currentList() const
+    {
+        return qobject_cast<PaymentsTableView*>(controller().currentPaymentsVC());
+    }
+
+    // Reads the File menu's alert and closes it.
+    QString alertText(QMessageBox::Icon* icon = nullptr)
+    {
+        QMessageBox* box = menu().lastAlert();
+        if (!box)
+            return QString();
+        if (icon)
+            *icon = box->icon();
+        const QString text = box->informativeText();
+        box->close();
+        return text;
+    }
+};
+
+// A status report answering the message `msgId`: the group status and optional blocks.
+QByteArray bankFileImportReport(const QString& msgId, const QString& groupStatus, const QString& blocks = {})
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<Document xmlns=\"http://www.six-interbank-clearing.com/de/"
+                           "pain.002.001.03.ch.02.xsd\"><CstmrPmtStsRpt><GrpHdr><MsgId>REPORT-7</MsgId>"
+                           "<CreDtTm>2026-12-14T10:00:00</CreDtTm></GrpHdr><OrgnlGrpInfAndSts><OrgnlMsgId>") +
+            msgId +
+            QStringLiteral("</OrgnlMsgId><OrgnlMsgNmId>pain.001.001.03.ch.02</OrgnlMsgNmId><GrpSts>") +
+            groupStatus + QStringLiteral("</GrpSts></OrgnlGrpInfAndSts>") + blocks +
+            QStringLiteral("</CstmrPmtStsRpt></Document>"))
+        .toUtf8();
+}
+
+} // namespace
+
+class BankFileImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { zvtest::isolatedRoot(); }
+
+    void fileMenuComesFirstWithItsKeys()
+    {
+        BankFileImportFixture fixture;
+        const QList<QAction*> menus = fixture.window->menuBar()->actions();
+        QVERIFY(!menus.isEmpty());
+        QCOMPARE(menus.first()->menu(), fixture.menu().fileMenu());
+        QCOMPARE(fixture.menu().actionNamed(QStringLiteral("saveBinderAction"))->shortcut(),
+                 QKeySequence(QKeySequence::Save));
+        QCOMPARE(fixture.menu().actionNamed(QStringLiteral("quitAction"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QVERIFY(fixture.menu().actionNamed(QStringLiteral("readBankFilesAction"))->isEnabled());
+        // Without a binder there is nothing to save or to read into.
+        fixture.controller().setDocument(nullptr);
+        emit fixture.menu().fileMenu()->aboutToShow();
+        QVERIFY(!fixture.menu().actionNamed(QStringLiteral("saveBinderAction"))->isEnabled());
+        QVERIFY(!fixture.menu().actionNamed(QStringLiteral("readBankFilesAction"))->isEnabled());
+    }
+
+    void saveWritesTheBinderNow()
+    {
+        BankFileImportFixture fixture;
+        QVERIFY(!QFile::exists(fixture.binderPath));
+        fixture.document->currentPaymentsArray().first()->setBenCity(QStringLiteral("Winterthur"));
+        fixture.menu().actionNamed(QStringLiteral("saveBinderAction"))->trigger();
+        auto data = ZVNData::zvnDataWithContentsOfFile(fixture.binderPath);
+        QVERIFY(data);
+        QStringList towns;
+        for (const auto& p : data->currentPaymentsArray())
+            towns << p->benCity();
+        QVERIFY(towns.contains(QStringLiteral("Winterthur")));
+    }
+
+    void statusReportChangesTheAnsweredPayments_data()
+    {
+        QTest::addColumn<QString>("groupStatus");
+        QTest::addColumn<bool>("rejectFirstOnly");
+        QTest::addColumn<int>("isoStatus");
+        QTest::addColumn<int>("status");
+        QTest::newRow("whole message accepted") << "ACCP" << false << 1 << int(PaymentStatus::Exported);
+        QTest::newRow("whole message rejected") << "RJCT" << false << 4 << int(PaymentStatus::Refused);
+        QTest::newRow("one transaction rejected") << "PART" << true << 4 << int(PaymentStatus::Refused);
+    }
+
+    void statusReportChangesTheAnsweredPayments()
+    {
+        QFETCH(QString, groupStatus);
+        QFETCH(bool, rejectFirstOnly);
+        QFETCH(int, isoStatus);
+        QFETCH(int, status);
+        BankFileImportFixture fixture;
+        QVERIFY(fixture.exportAll());
+        const PaymentList household = fixture.householdPayments();
+        QCOMPARE(household.size(), 2);
+        const QString msgId = household.first()->msgId();
+        QVERIFY(!msgId.isEmpty());
+        QString blocks;
+        if (rejectFirstOnly)
+            blocks =
+                QStringLiteral("<OrgnlPmtInfAndSts><OrgnlPmtInfId>%1</OrgnlPmtInfId><PmtInfSts>PART"
+                               "</PmtInfSts><TxInfAndSts><OrgnlEndToEndId>%2</OrgnlEndToEndId><TxSts>RJCT"
+                               "</TxSts><StsRsnInf><Rsn><Cd>AC01</Cd></Rsn></StsRsnInf></TxInfAndSts>"
+                               "</OrgnlPmtInfAndSts>")
+                    .arg(household.first()->pmtInfId(), household.first()->endToEndId());
+        const QString report =
+            fixture.write(QStringLiteral("report.xml"), bankFileImportReport(msgId, groupStatus, blocks));
+
+        fixture.menu().setFilesChooser([report] { return QStringList{report}; });
+        fixture.menu().actionNamed(QStringLiteral("readBankFilesAction"))->trigger();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        const QString text = fixture.alertText(&icon);
+        QVERIFY2(text.startsWith(QStringLiteral("report.xml: ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" %1 ").arg(rejectFirstOnly ? 1 : 2)), qPrintable(text));
+        QCOMPARE(icon, QMessageBox::Information);
+
+        const auto& changed = household.first();
+        QCOMPARE(changed->isoStatus(), isoStatus);
+        QCOMPARE(changed->status(), std::optional<int>(status));
+        // The binder file holds it at once: a restart (or a crash) finds the bank's answer.
+        auto reopened = ZVNData::zvnDataWithContentsOfFile(fixture.binderPath);
+        QVERIFY(reopened);
+        const PaymentList stored = reopened->paymentsWithMsgId(msgId);
+        QCOMPARE(stored.size(), 2);
+        bool found = false;
+        for (const auto& p : stored)
+            if (p->endToEndId() == changed->endToEndId()) {
+                found = true;
+                QCOMPARE(p->isoStatus(), isoStatus);
+                QCOMPARE(p->status(), std::optional<int>(status));
+            }
+        QVERIFY(found);
+
+        // The same report again changes nothing and says so.
+        fixture.menu().readBankFiles({report});
+        QVERIFY2(fixture.alertText().contains(QStringLiteral("read before")), qPrintable(report));
+    }
+
+    // The main road from an empty binder: three payments made from the toolbar and typed into their forms,
+    // debited, flagged and exported with Ctrl+Shift+E, the bank's status report read from the File menu; the
+    // binder file then holds every typed value and the bank's answer. With ZV_SCREENSHOT_DIR set, pictures
+    // of each step.
+    void mainRoadFromAnEmptyBinder()
+    {
+        BankFileImportFixture fixture(false);
+        fixture.window->resize(1280, 860);
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        BankFileImportFixture::grab(fixture.window.get(), "10-empty-binder");
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        ZVNData& data = fixture.document->zvnData();
+        const QString day = exporttest::bankingDayFrom(QDateTime::currentDateTime().addDays(7))
+                                .toString(QStringLiteral("dd.MM.yyyy"));
+
+        menus->toolbarItem(QStringLiteral("QRMANUAL"))->trigger();
+        QCOMPARE(data.allPayments().size(), 1);
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("CH44 3199 9123 0008 8901 2")));
+        QVERIFY(fixture.type(QStringLiteral("benName"), QStringLiteral("Elektrizitätswerk Zürich")));
+        QVERIFY(fixture.type(QStringLiteral("benZip"), QStringLiteral("8050")));
+        QVERIFY(fixture.type(QStringLiteral("benCity"), QStringLiteral("Zürich")));
+        QVERIFY(fixture.type(QStringLiteral("benReference"), QStringLiteral("210000000003139471430009017")));
+        QVERIFY(fixture.type(QStringLiteral("amount"), QStringLiteral("123.45")));
+        QVERIFY(fixture.type(QStringLiteral("date"), day));
+        BankFileImportFixture::grab(fixture.window.get(), "11-qr-bill-typed");
+
+        menus->toolbarItem(QStringLiteral("CH"))->trigger();
+        QCOMPARE(data.allPayments().size(), 2);
+        QVERIFY(fixture.type(QStringLiteral("benName"), QStringLiteral("Schreinerei Huber AG")));
+        // The transfer forms do not yet copy the name into the list's label, as the QR-bill form does.
+        QVERIFY(fixture.type(QStringLiteral("beneficiary"), QStringLiteral("Schreinerei Huber AG")));
+        QVERIFY(fixture.type(QStringLiteral("benZip"), QStringLiteral("3600")));
+        QVERIFY(fixture.type(QStringLiteral("benCity"), QStringLiteral("Thun")));
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("CH5300700001234567890")));
+        QVERIFY(fixture.type(QStringLiteral("amount"), QStringLiteral("1200.00")));
+        QVERIFY(fixture.type(QStringLiteral("date"), day));
+        BankFileImportFixture::grab(fixture.window.get(), "12-domestic-typed");
+
+        menus->toolbarItem(QStringLiteral("SEPA"))->trigger();
+        QCOMPARE(data.allPayments().size(), 3);
+        QVERIFY(fixture.type(QStringLiteral("benName"), QStringLiteral("Fournisseur Paris")));
+        QVERIFY(fixture.type(QStringLiteral("beneficiary"), QStringLiteral("Fournisseur Paris")));
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("FR1420041010050500013M02606")));
+        QVERIFY(fixture.type(QStringLiteral("bankName"), QStringLiteral("PSSTFRPPPAR")));
+        QVERIFY(fixture.type(QStringLiteral("reference"), QStringLiteral("Facture 2026-04")));
+        QVERIFY(fixture.type(QStringLiteral("amount"), QStringLiteral("310.00")));
+        QVERIFY(fixture.type(QStringLiteral("date"), day));
+        BankFileImportFixture::grab(fixture.window.get(), "13-sepa-typed");
+
+        // The binder's own account (what the own-accounts window would make) debits all three.
+        data.allMyAccounts().append(exporttest::account(QStringLiteral("Household"), QStringLiteral("4835"),
+                                                        QStringLiteral("CH5604835012345678009"),
+                                                        QStringLiteral("K-100"), QStringLiteral("CS")));
+        data.indexMyAccounts(data.allMyAccounts());
+        fixture.currentList()->tableView()->selectAll();
+        QMenu* debit = menus->debitMenu();
+        QAction* household = debit->findChild<QAction*>(QStringLiteral("debitFrom:Household"));
+        QVERIFY(household);
+        household->trigger();
+        fixture.currentList()->tableView()->selectAll();
+        menus->toolbarItem(QStringLiteral("ValidateDTAEZAGExport"))->trigger();
+        QStringList notExportable;
+        for (const auto& p : data.allPayments())
+            if (!p->isStatusExportable()) {
+                QStringList missing;
+                for (const QString& field : p->requestedFields())
+                    if (p->valueForKey(field).toString().isEmpty())
+                        missing << field;
+                notExportable << p->className() + QLatin1Char(' ') + p->benName() +
+                                     QStringLiteral(" lacks ") + missing.join(QLatin1Char('/'));
+            }
+        QVERIFY2(notExportable.isEmpty(), qPrintable(notExportable.join(QStringLiteral(", "))));
+        BankFileImportFixture::grab(fixture.window.get(), "14-flagged");
+
+        // Ctrl+Shift+E: the sheet, then Export.
+        QTest::keySequence(fixture.window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        QVERIFY(sheet);
+        BankFileImportFixture::grab(sheet, "15-export-sheet");
+        sheet->exportButton().click();
+        const QStringList files = fixture.exportedFiles();
+        QCOMPARE(files.size(), 1);
+        const PaymentList sent = data.paymentsWithMsgId(data.allPayments().first()->msgId());
+        QCOMPARE(sent.size(), 3);
+
+        // The bank rejects the domestic transfer.
+        std::shared_ptr<Payment> domestic;
+        for (const auto& p : sent)
+            if (p->className() == QLatin1String("PaymentCH"))
+                domestic = p;
+        QVERIFY(domestic);
+        const QString report =
+            fixture.write(QStringLiteral("pain002.xml"),
+                          bankFileImportReport(
+                              domestic->msgId(), QStringLiteral("PART"),
+                              QStringLiteral("<OrgnlPmtInfAndSts><OrgnlPmtInfId>%1</OrgnlPmtInfId><PmtInfSts>"
+                                             "PART</PmtInfSts><TxInfAndSts><OrgnlEndToEndId>%2"
+                                             "</OrgnlEndToEndId><TxSts>RJCT</TxSts></TxInfAndSts>"
+                                             "</OrgnlPmtInfAndSts>")
+                                  .arg(domestic->pmtInfId(), domestic->endToEndId())));
+        fixture.menu().setFilesChooser([report] { return QStringList{report}; });
+        QStringList open;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != fixture.window.get())
+                open << QString::fromLatin1(top->metaObject()->className()) + QLatin1Char(':') +
+                            top->objectName();
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(QLatin1Char(' '))));
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        QTest::keySequence(fixture.window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+        QVERIFY(fixture.menu().lastAlert());
+        BankFileImportFixture::grab(fixture.menu().lastAlert(), "16-status-report-read");
+        QVERIFY(fixture.alertText().contains(QStringLiteral(" 1 ")));
+        fixture.controller().tabActions().at(1)->trigger();
+        BankFileImportFixture::grab(fixture.window.get(), "17-archives-after-report");
+
+        // Reopened from disk: every typed value and the bank's answer are there.
+        auto reopened = ZVNData::zvnDataWithContentsOfFile(fixture.binderPath);
+        QVERIFY(reopened);
+        QStringList stored;
+        for (const auto& p : reopened->allPayments())
+            stored << QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(p->className(), p->benName(), p->amountAsDecimal().toString())
+                          .arg(p->isoStatus())
+                          .arg(p->status().value_or(-1));
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"PaymentCH|Schreinerei Huber AG|120000|4|14",
+                                      "PaymentQRMANUAL|Elektrizitätswerk Zürich|12345|0|12",
+                                      "PaymentSEPA|Fournisseur Paris|31000|0|12"}));
+    }
+
+    void statementGoesToTheStatements()
+    {
+        ZV_REQUIRE_SHARED(sample,
+                          QStringLiteral("data/samples/camt053/sepa_file_parser/valid_example_v4.xml"));
+        BankFileImportFixture fixture;
+        BankFileImportRules rules;
+        AccountRulesProvider::install(&rules);
+        ZVNBankFileImport import(fixture.document.get());
+        const QList<ZVNBankFileImport::FileResult> results = import.importFiles({sample});
+        AccountRulesProvider::install(nullptr);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().outcome == ZVNBankFileImport::FileOutcome::StatementRead,
+                 qPrintable(results.first().text));
+        QVERIFY(ZVNBankFileImport::allRead(results));
+        // A statement changes no payment: the binder is not saved for it.
+        QVERIFY(!import.paymentsChanged());
+        QVERIFY(!QFile::exists(fixture.binderPath));
+    }
+
+    void filesThatChangeNothingAreSaidSo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("expected");
+        using O = ZVNBankFileImport::FileOutcome;
+        QTest::newRow("report of another binder")
+            << "other" << int(O::ReportUnmatched) << "answers no payment";
+        QTest::newRow("plain text") << "text" << int(O::Refused) << "not read";
+        QTest::newRow("the pain.001 file itself") << "pain001" << int(O::Refused) << "not read";
+        QTest::newRow("broken XML") << "broken" << int(O::Refused) << "not read";
+        QTest::newRow("missing file") << "missing" << int(O::Refused) << "cannot be opened";
+    }
+
+    void filesThatChangeNothingAreSaidSo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, outcome);
+        QFETCH(QString, expected);
+        BankFileImportFixture fixture;
+        QVERIFY(fixture.exportAll());
+        QString path;
+        if (kind == QLatin1String("other"))
+            path = fixture.write(
+                QStringLiteral("report.xml"),
+                bankFileImportReport(QStringLiteral("ANOTHER-BINDER-1"), QStringLiteral("RJCT")));
+        else if (kind == QLatin1String("text"))
+            path = fixture.write(QStringLiteral("notes.txt"), "Rent paid.\n");
+        else if (kind == QLatin1String("broken"))
+            path = fixture.write(QStringLiteral("broken.xml"), "<Document><CstmrPmtStsRpt>");
+        else if (kind == QLatin1String("missing"))
+            path = fixture.folder.filePath(QStringLiteral("gone.xml"));
+        else
+            path = fixture.exportedFiles().value(0);
+        QVERIFY(!path.isEmpty());
+        QFile::remove(fixture.binderPath);
+
+        ZVNBankFileImport import(fixture.document.get());
+        const QList<ZVNBankFileImport::FileResult> results = import.importFiles({path});
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(int(results.first().outcome), outcome);
+        QVERIFY2(results.first().text.contains(expected), qPrintable(results.first().text));
+        QVERIFY(!ZVNBankFileImport::allRead(results) ||
+                outcome != int(ZVNBankFileImport::FileOutcome::Refused));
+        QVERIFY(!import.paymentsChanged());
+        // Nothing changed, nothing saved.
+        QVERIFY(!QFile::exists(fixture.binderPath));
+        for (const auto& p : fixture.document->zvnData().allPayments())
+            QCOMPARE(p->isoStatus(), 0);
+
+        // Through the menu a refused file turns the alert into a warning.
+        fixture.menu().readBankFiles({path});
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QVERIFY(fixture.alertText(&icon).contains(expected));
+        QCOMPARE(icon, outcome == int(ZVNBankFileImport::FileOutcome::Refused) ? QMessageBox::Warning
+                                                                               : QMessageBox::Information);
+    }
+};
+
+ZV_TEST_CLASS(BankFileImport)
+#include "tst_BankFileImport.moc"
