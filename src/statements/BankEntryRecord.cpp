@@ -82,13 +82,35 @@ quint64 BankEntryRecord::hash() const
 
 BankEntryRecord::Hashes BankEntryRecord::hashes() const
 {
+    return hashes(sharedHashes(account, bank, currency));
+}
+
+BankEntryRecord::SharedHashes BankEntryRecord::sharedHashes(const QString& account, const QString& bank,
+                                                            const QString& currency)
+{
+    SharedHashes shared;
+    shared.account = bankEntryTextHash(account);
+    shared.bank = bankEntryTextHash(bank);
+    shared.currency = bankEntryTextHash(currency);
+    return shared;
+}
+
+BankEntryRecord::Hashes BankEntryRecord::hashes(const SharedHashes& shared) const
+{
+    const auto dayHash = [&shared](QDate day) {
+        if (day != shared.lastDay || !day.isValid()) {
+            shared.lastDay = day;
+            shared.lastDayHash = bankEntryDateHash(day);
+        }
+        return shared.lastDayHash;
+    };
     const quint64 amountHash = bankEntryDecimalHash(amount);
     const QDate day = bankEntryDay(date);
     const QDate valueDay = bankEntryDay(dateValue);
-    const quint64 dateHash = bankEntryDateHash(day);
+    const quint64 dateHash = dayHash(day);
     // Booking and value date are mostly the same day.
-    const quint64 valueDateHash = valueDay == day ? dateHash : bankEntryDateHash(valueDay);
-    const quint64 accountHash = bankEntryTextHash(account);
+    const quint64 valueDateHash = valueDay == day ? dateHash : dayHash(valueDay);
+    const quint64 accountHash = shared.account;
     Hashes result;
     result.simple = amountHash ^ dateHash ^ accountHash;
     result.withoutCounter = amountHash ^ dateHash ^ valueDateHash ^ accountHash;
@@ -98,8 +120,8 @@ BankEntryRecord::Hashes BankEntryRecord::hashes() const
         result.withoutCounter ^= bankEntryTextHash(detailedText) ^ referenceHash;
         return result;
     }
-    result.withoutCounter ^= bankEntryTextHash(text) ^ bankEntryDecimalHash(balance) ^
-                             bankEntryTextHash(bank) ^ bankEntryTextHash(currency);
+    result.withoutCounter ^=
+        bankEntryTextHash(text) ^ bankEntryDecimalHash(balance) ^ shared.bank ^ shared.currency;
     return result;
 }
 

@@ -61,6 +61,19 @@ struct BankEntryRecord
         quint64 simple = 0;
     };
     Hashes hashes() const;
+    // The hashes of what all entries of one statement share, made once for them all; the last day hashed
+    // is kept too, as the entries of a statement mostly fall on a few days.
+    struct SharedHashes
+    {
+        quint64 account = 0;
+        quint64 bank = 0;
+        quint64 currency = 0;
+        mutable QDate lastDay;
+        mutable quint64 lastDayHash = 0;
+    };
+    static SharedHashes sharedHashes(const QString& account, const QString& bank, const QString& currency);
+    // The same as hashes() for an entry whose account, bank and currency are those of `shared`.
+    Hashes hashes(const SharedHashes& shared) const;
     bool isEqual(const BankEntryRecord& other) const
     {
         return hash() == other.hash() && simpleHash() == other.simpleHash();

@@ -1,6 +1,7 @@
 #include "statements/mt940/MT940PreParser.h"
 
 #include "foundation/DateHelpers.h"
+#include "statements/StatementBatches.h"
 #include "statements/StatementReader.h"
 #include "statements/mt940/MT940Utilities.h"
 
@@ -11,6 +12,18 @@
 #endif
 
 namespace {
+
+// A batch of statements read on a thread of its own holds at least this many characters: below that,
+// handing it over costs more than reading it.
+constexpr qsizetype preParserBatchCharacters = 256 * 1024;
+
+// Entry texts of a run of statements go into blocks of about its size (their texts are shorter than
+// the statements), within bounds: small files make one small block, large ones blocks of a few large
+// pages.
+qsizetype preParserTextBlockCharacters(qsizetype statementCharacters)
+{
+    return std::clamp<qsizetype>(statementCharacters, 1024, 2 * 1024 * 1024);
+}
 
 bool preParserIsDigit(QChar c)
 {
@@ -168,11 +181,11 @@ void MT940PreParser::parseString(const QString& text)
         return;
     }
     const qsizetype tagLength = statementTag.size();
-    LineCounter lines(whole);
+    QList<QStringView> statements;
     qsizetype next =
         preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     while (next >= 0) {
-        addStatement(trimmed(whole.mid(current + tagLength, next - current - tagLength)), whole, lines);
+        statements.append(trimmed(whole.mid(current + tagLength, next - current - tagLength)));
         current = next;
         closing = closingFrom(current);
         if (closing < 0)
@@ -180,7 +193,78 @@ void MT940PreParser::parseString(const QString& text)
         next =
             preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     }
-    addStatement(trimmed(whole.mid(current + tagLength)), whole, lines);
+    statements.append(trimmed(whole.mid(current + tagLength)));
+    addStatements(statements, whole);
+}
+
+void MT940PreParser::addStatements(const QList<QStringView>& statements, QStringView whole)
+{
+    // Batches of whole statements, about equal in characters; each batch is read by a pre-parser of its
+    // own that keeps its refusals, and the batches are joined in file order: statements, then refusals
+    // handed on, as one reader would have made them.
+    const qsizetype characters = statements.isEmpty()
+                                     ? 0
+                                     : statements.back().data() + statements.back().size() -
+                                           statements.front().data();
+    const int batchCount = statements.size() < 2
+                               ? 1
+                               : std::min<int>(int(statements.size()),
+                                               statementBatchCount(characters, preParserBatchCharacters,
+                                                                   threadCount_));
+    if (batchCount <= 1) {
+        texts_ = StatementTextBlock(preParserTextBlockCharacters(characters));
+        LineCounter lines(whole);
+        for (const QStringView statement : statements)
+            addStatement(statement, whole, lines);
+        return;
+    }
+    // The first statement of each batch, cut where the characters before reach the batch's share.
+    QList<qsizetype> firsts{0};
+    for (qsizetype i = 1; i < statements.size() && firsts.size() < batchCount; ++i) {
+        const qsizetype before = statements[i].data() - statements.front().data();
+        if (before * batchCount >= characters * firsts.size())
+            firsts.append(i);
+    }
+    firsts.append(statements.size());
+    // The line of each batch's start, counted once through the text.
+    QList<qsizetype> startLines;
+    LineCounter counter(whole);
+    for (qsizetype b = 0; b + 1 < firsts.size(); ++b)
+        startLines.append(counter.lineAt(statements[firsts[b]].data() - whole.data()));
+    struct Refusal
+    {
+        QString description;
+        const char* context;
+    };
+    struct Batch
+    {
+        QList<Statement> files;
+        QList<Refusal> refusals;
+    };
+    QList<Batch> batches(firsts.size() - 1);
+    runStatementBatches(int(batches.size()), [&](int b) {
+        Batch& batch = batches[b];
+        MT940PreParser reader([&batch](const QString& description, const char* context) {
+            batch.refusals.append({description, context});
+        });
+        const qsizetype start = statements[firsts[b]].data() - whole.data();
+        const qsizetype end = statements[firsts[b + 1] - 1].data() + statements[firsts[b + 1] - 1].size() -
+                              whole.data();
+        reader.texts_ = StatementTextBlock(preParserTextBlockCharacters(end - start));
+        LineCounter lines(whole, start, startLines[b]);
+        for (qsizetype i = firsts[b]; i < firsts[b + 1]; ++i)
+            reader.addStatement(statements[i], whole, lines);
+        batch.files = std::move(reader.files_);
+    });
+    for (Batch& batch : batches) {
+        for (const Refusal& refusal : std::as_const(batch.refusals))
+            report(refusal.description, refusal.context);
+        if (files_.isEmpty())
+            files_ = std::move(batch.files);
+        else
+            for (Statement& statement : batch.files)
+                files_.append(std::move(statement));
+    }
 }
 
 void MT940PreParser::addStatement(QStringView statement, QStringView whole, LineCounter& lines)
@@ -227,7 +311,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
         if (text.trimmed().isEmpty())
             continue;
         const qsizetype entryLine = lines.lineAt(text.data() - whole.data());
-        auto entry = entryIn61Text(text, &problem);
+        auto entry = entryIn61Text(text, &problem, &texts_);
         if (!entry) {
             report(QStringLiteral("An error occured in MT940PreParser: the entry at line %1 is refused: %2")
                        .arg(entryLine)
@@ -347,6 +431,12 @@ QString MT940PreParser::currencyIn60FString(QStringView text)
 
 std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView text, QString* problem)
 {
+    return entryIn61Text(text, problem, nullptr);
+}
+
+std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView text, QString* problem,
+                                                                   StatementTextBlock* block)
+{
     auto fail = [&](const QString& why) -> std::optional<Entry> {
         *problem = why;
         return std::nullopt;
@@ -409,12 +499,14 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
                 tagNS = at - begin;
         }
     }
-    if (tag86 >= 0)
-        entry.text = text.mid(tag86 + 4).trimmed().toString();
+    if (tag86 >= 0) {
+        const QStringView trimmed86 = text.mid(tag86 + 4).trimmed();
+        entry.text = block ? block->copy(trimmed86) : trimmed86.toString();
+    }
     if (tagNS >= 0)
         entry.detailedText = linesInNsAllTags(text.mid(tagNS + 4)).join(QLatin1Char('\n'));
     else if (tag86 >= 0)
-        entry.detailedText = reflowed86Text(text.mid(tag86 + 4));
+        entry.detailedText = reflowed86Text(text.mid(tag86 + 4), block);
     if (tag86 < 0) {
         if (!entry.detailedText.isNull()) {
             entry.text = textInDetailedText(entry.detailedText);
@@ -460,6 +552,11 @@ QStringList MT940PreParser::linesInNsAllTags(QStringView text)
 
 QString MT940PreParser::reflowed86Text(QStringView text)
 {
+    return reflowed86Text(text, nullptr);
+}
+
+QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* block)
+{
     // The text without line breaks, cut at each space into words, laid into lines of fewer than 53
     // characters: a word goes on the line after a space while it fits, else it starts a new line. This
     // runs once per entry, so it is one pass writing straight into the result: each word is written one
@@ -468,8 +565,14 @@ QString MT940PreParser::reflowed86Text(QStringView text)
     // line starts with a line break).
     // Runs of characters are copied eight at a time while eight are left to read, so no copy reaches
     // past the result's room; eight more are kept all the same, as a margin against mistakes.
-    QString result(text.size() + 9, Qt::Uninitialized);
-    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    QString result;
+    char16_t* out = nullptr;
+    if (block) {
+        out = block->room(text.size() + 9);
+    } else {
+        result = QString(text.size() + 9, Qt::Uninitialized);
+        out = reinterpret_cast<char16_t*>(result.data());
+    }
     qsizetype written = 0;   // up to the end of the last word placed
     qsizetype lineStart = 0; // where the current line begins
     qsizetype wordSize = 0;  // of the word being written at written + 1
@@ -525,6 +628,8 @@ QString MT940PreParser::reflowed86Text(QStringView text)
     // Null when there is nothing, as joining one empty line gives: callers then fall back to the text.
     if (written == 0)
         return QString();
+    if (block)
+        return block->take(written);
     result.truncate(written);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "statements/mt940/MT940Utilities.h"
 
+#include "statements/StatementMemory.h"
+
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
@@ -55,7 +57,24 @@ std::optional<QByteArray> readPlainFile(const QString& path, QString* error)
         *error = QStringLiteral("the file is larger than a statement can be");
         return std::nullopt;
     }
-    return file.readAll();
+    // Read into a buffer of the file's size at once: a large file's buffer then gets large pages.
+    const qint64 size = file.size();
+    if (size <= 0)
+        return file.readAll(); // sequential or empty files tell no size
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    adviseStatementLargePages(bytes.constData(), bytes.size());
+    qint64 read = 0;
+    while (read < size) {
+        const qint64 got = file.read(bytes.data() + read, size - read);
+        if (got <= 0)
+            break;
+        read += got;
+    }
+    bytes.truncate(qsizetype(read));
+    // A file that grew while it was read is read on to its end, as reading it whole would.
+    if (read == size && !file.atEnd())
+        bytes += file.readAll();
+    return bytes;
 }
 
 // The only regular file below the folder; a null text when there is none or more than one.
@@ -182,14 +201,19 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
         return QString(QLatin1String("")); // empty, not null, in every encoding
     const bool ascii = utilitiesNextHighByte(bytes.constBegin(), bytes.constEnd()) == bytes.constEnd();
     if (encoding == TextEncoding::Encoding::UTF8) {
-        if (ascii)
-            return QString::fromLatin1(bytes);
+        if (ascii) {
+            QString text(bytes.size(), Qt::Uninitialized);
+            adviseStatementLargePages(text.constData(), text.size() * 2);
+            std::copy(bytes.constBegin(), bytes.constEnd(), reinterpret_cast<char16_t*>(text.data()));
+            return text;
+        }
         // Piece by piece, each cut before a character's first byte, so that a file that is not UTF-8
         // stops at its first bad bytes instead of being written out whole (fresh memory is slow to get).
         // UTF-8 never needs more UTF-16 units than bytes.
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text(bytes.size(), Qt::Uninitialized);
+        adviseStatementLargePages(text.constData(), text.size() * 2);
         QChar* out = text.data();
         constexpr qsizetype pieceSize = qsizetype(1) << 16;
         for (qsizetype at = 0; at < bytes.size() && !decoder.hasError();) {
@@ -206,6 +230,7 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
         }
     } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
         QString text(bytes.size(), Qt::Uninitialized);
+        adviseStatementLargePages(text.constData(), text.size() * 2);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         bool defined = true;
         for (char c : bytes) {
