@@ -145,6 +145,8 @@ void MT940PreParser::parseString(const QString& text)
 {
     static const char* const context = "-[MT940PreParser mt940FilesInString:]";
     const QStringView whole(text);
+    // One present for all dates of the text (it gives them their time of day), whichever thread reads them.
+    now_ = QDateTime::currentDateTime();
     if (whole.isEmpty()) {
         report(QStringLiteral("No MT940 file found in string"), context);
         return;
@@ -247,6 +249,7 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
         MT940PreParser reader([&batch](const QString& description, const char* context) {
             batch.refusals.append({description, context});
         });
+        reader.now_ = now_;
         const qsizetype start = statements[firsts[b]].data() - whole.data();
         const qsizetype end = statements[firsts[b + 1] - 1].data() + statements[firsts[b + 1] - 1].size() -
                               whole.data();
@@ -311,7 +314,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
         if (text.trimmed().isEmpty())
             continue;
         const qsizetype entryLine = lines.lineAt(text.data() - whole.data());
-        auto entry = entryIn61Text(text, &problem, &texts_);
+        auto entry = entryIn61Text(text, &problem, &texts_, now_);
         if (!entry) {
             report(QStringLiteral("An error occured in MT940PreParser: the entry at line %1 is refused: %2")
                        .arg(entryLine)
@@ -431,11 +434,12 @@ QString MT940PreParser::currencyIn60FString(QStringView text)
 
 std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView text, QString* problem)
 {
-    return entryIn61Text(text, problem, nullptr);
+    return entryIn61Text(text, problem, nullptr, QDateTime());
 }
 
 std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView text, QString* problem,
-                                                                   StatementTextBlock* block)
+                                                                   StatementTextBlock* block,
+                                                                   const QDateTime& now)
 {
     auto fail = [&](const QString& why) -> std::optional<Entry> {
         *problem = why;
@@ -443,7 +447,8 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     };
     Entry entry;
     // Dates: a value date yyMMdd that names a real day, then the booking date MMDD when present.
-    entry.dateValue = MT940Utilities::dateIn61DateString(text);
+    entry.dateValue = now.isValid() ? MT940Utilities::dateIn61DateString(text, now)
+                                    : MT940Utilities::dateIn61DateString(text);
     if (!entry.dateValue.isValid())
         return fail(QStringLiteral("malformed value date \"%1\"").arg(text.left(6).toString()));
     const qsizetype markAt = markPositionIn61(text);
@@ -452,7 +457,9 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         const QStringView monthDay = text.mid(6, 4);
         if (!QDate::isValid(2000, preParserTwoDigits(monthDay), preParserTwoDigits(monthDay.mid(2))))
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
-        const QDateTime booking = MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
+        const QDateTime booking =
+            now.isValid() ? MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6), now)
+                          : MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
         if (booking.isValid())
             entry.date = booking;
     }

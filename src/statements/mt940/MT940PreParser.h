@@ -73,11 +73,13 @@ private:
     void addStatement(QStringView statement, QStringView whole, LineCounter& lines);
     void addStatements(const QList<QStringView>& statements, QStringView whole);
     // The same as the public ones, the texts written into `block` when there is one.
-    static std::optional<Entry> entryIn61Text(QStringView text, QString* problem, StatementTextBlock* block);
+    static std::optional<Entry> entryIn61Text(QStringView text, QString* problem, StatementTextBlock* block,
+                                              const QDateTime& now);
     static QString reflowed86Text(QStringView text, StatementTextBlock* block);
 
     Reporter reporter_;
     QList<Statement> files_;
     int threadCount_ = 0;
     StatementTextBlock texts_; // the entries' texts
+    QDateTime now_;            // the present of the text being read
 };

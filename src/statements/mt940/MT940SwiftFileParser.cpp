@@ -121,11 +121,8 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
         }
         accounts.append(*found);
     }
-    bankEntries_.reserve(total);
-    adviseStatementLargePages(bankEntries_.constData() + before,
-                              (total - before) * qsizetype(sizeof(BankEntryRecord)));
-    bankEntries_.resize(total);
-    // Each entry is hashed once, here; marking repeated entries takes these keys.
+    // Each entry is hashed once, from its values, before its record is made: with the keys of all
+    // entries known, each record is made where marking repeated entries puts it.
     QList<quint64> keys;
     keys.reserve(total);
     adviseStatementLargePages(keys.constData(), total * qsizetype(sizeof(quint64)));
@@ -133,60 +130,90 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     for (qsizetype i = 0; i < before; ++i)
         keys[i] = bankEntryDuplicateKey(bankEntries_[i].hashes());
     QList<Decimal> balances(statements.size());
-    const auto fillStatements = [&](qsizetype first, qsizetype last) {
+    const auto hashStatements = [&](qsizetype first, qsizetype last) {
         for (qsizetype s = first; s < last; ++s) {
             const MT940PreParser::Statement& statement = statements[s];
             const BankEntryRecord::SharedHashes shared =
                 BankEntryRecord::sharedHashes(accounts[s], bank, statement.currency);
-            Decimal balance = statement.openingBalance;
+            std::optional<Decimal> balance = statement.openingBalance;
             qsizetype place = firstOfStatement[s];
             for (const MT940PreParser::Entry& item : statement.entries) {
-                balance = balance + item.amount;
-                BankEntryRecord& entry = bankEntries_[place];
-                entry.creationDate = item.dateValue;
-                entry.preserveLineBreaks = true;
-                entry.amount = item.amount;
-                entry.date = item.date;
-                entry.dateValue = item.dateValue;
-                entry.dateOfExtract = dateOfExtract_;
-                entry.text = item.text;
-                entry.detailedText = item.detailedText;
-                entry.balance = balance;
-                entry.currency = statement.currency;
-                entry.account = accounts[s];
-                entry.fileName = name;
-                entry.bank = bank;
-                keys[place] = bankEntryDuplicateKey(entry.hashes(shared));
-                ++place;
+                balance = *balance + item.amount;
+                keys[place++] = bankEntryDuplicateKey(BankEntryRecord::hashesOf(
+                    item.amount, item.date, item.dateValue, item.text, balance, shared));
             }
-            balances[s] = balance;
+            balances[s] = *balance;
         }
     };
+    // Where each new entry goes and its repetition counter; entries read before keep theirs unless the
+    // new ones repeat among themselves, and are then marked again with the new ones.
+    QList<qsizetype> places;
+    QList<std::optional<qint64>> counters;
+    const auto fillEntry = [&](BankEntryRecord& entry, qsizetype s, const MT940PreParser::Entry& item,
+                               const Decimal& balance) {
+        entry.creationDate = item.dateValue;
+        entry.preserveLineBreaks = true;
+        entry.amount = item.amount;
+        entry.date = item.date;
+        entry.dateValue = item.dateValue;
+        entry.dateOfExtract = dateOfExtract_;
+        entry.text = item.text;
+        entry.detailedText = item.detailedText;
+        entry.balance = balance;
+        entry.currency = statements[s].currency;
+        entry.account = accounts[s];
+        entry.fileName = name;
+        entry.bank = bank;
+    };
+    // Records are filled where they stay, each by the batch of its statement; a fresh reader's entries
+    // go straight to where marking repeated entries puts them.
+    BankEntryRecord* room = nullptr;
+    const auto fillStatements = [&](qsizetype first, qsizetype last) {
+        for (qsizetype s = first; s < last; ++s) {
+            Decimal balance = statements[s].openingBalance;
+            qsizetype index = firstOfStatement[s];
+            for (const MT940PreParser::Entry& item : statements[s].entries) {
+                balance = balance + item.amount;
+                BankEntryRecord& entry = room[places.isEmpty() ? index : places[index]];
+                fillEntry(entry, s, item, balance);
+                if (!counters.isEmpty())
+                    entry.duplicated = counters[index];
+                ++index;
+            }
+        }
+    };
+    // Batches of whole statements, about equal in entries.
     const int batchCount = statementBatchCount(total - before, rawTransactionsBatchEntries, threadCount_);
-    if (batchCount <= 1 || statements.size() < 2) {
-        fillStatements(0, statements.size());
-    } else {
-        // Batches of whole statements, about equal in entries.
-        QList<qsizetype> firsts{0};
+    QList<qsizetype> firsts{0};
+    if (batchCount > 1)
         for (qsizetype s = 1; s < statements.size(); ++s)
             if ((firstOfStatement[s] - before) * batchCount >= (total - before) * firsts.size())
                 firsts.append(s);
-        firsts.append(statements.size());
-        runStatementBatches(int(firsts.size() - 1), [&](int b) { fillStatements(firsts[b], firsts[b + 1]); });
-    }
+    firsts.append(statements.size());
+    const auto inBatches = [&firsts](const auto& work) {
+        runStatementBatches(int(firsts.size() - 1), [&](int b) { work(firsts[b], firsts[b + 1]); });
+    };
+    inBatches(hashStatements);
     for (qsizetype s = 0; s < statements.size(); ++s)
         if (!(balances[s] == statements[s].closingBalance))
             noteWrongBalance(statements[s].account, QStringLiteral("at line %1").arg(statements[s].line),
                              balances[s], statements[s].closingBalance,
                              "-[MT940SwiftFileParser parseRawTransactions:]");
     // Marking is the same whether done after each statement or once: the groups do not depend on the
-    // passes. Once keeps a file of many repeated statements linear. Entries read before are marked
-    // again only when the new ones repeat among themselves; marking finds that out itself when there are
-    // no entries from before.
+    // passes. Once keeps a file of many repeated statements linear.
     if (before == 0) {
-        markDuplicatedBankEntries(bankEntries_, keys);
-        return true;
+        counters.resize(total);
+        places = bankEntryDuplicatePlaces(keys, counters);
     }
+    bankEntries_.reserve(total);
+    adviseStatementLargePages(bankEntries_.constData() + before,
+                              (total - before) * qsizetype(sizeof(BankEntryRecord)));
+    bankEntries_.resize(total);
+    room = bankEntries_.data();
+    inBatches(fillStatements);
+    if (before == 0)
+        return true;
+    // Entries read before are marked again only when the new ones repeat among themselves.
     std::unordered_set<quint64> seen;
     seen.reserve(size_t(total - before));
     for (qsizetype i = before; i < total; ++i) {

@@ -758,6 +758,26 @@ QDateTime memoizedDate(qint64 key, const std::function<QDateTime()>& make)
     return date;
 }
 
+// The same for dates made with a given moment as "now" (their time of day): the memo holds the dates of
+// one moment, so that every thread reading a file gives its dates the same time.
+QDateTime memoizedDateAt(qint64 key, const QDateTime& now, const std::function<QDateTime()>& make)
+{
+    thread_local QHash<qint64, QDateTime> memo;
+    thread_local QDateTime memoNow;
+    if (now != memoNow || now.timeSpec() != memoNow.timeSpec()) {
+        memo.clear();
+        memoNow = now;
+    }
+    const auto found = memo.constFind(key);
+    if (found != memo.constEnd())
+        return *found;
+    if (memo.size() > 4096)
+        memo.clear();
+    const QDateTime date = make();
+    memo.insert(key, date);
+    return date;
+}
+
 } // namespace
 
 QDateTime MT940Utilities::dateIn61DateString(QStringView text)
@@ -768,6 +788,29 @@ QDateTime MT940Utilities::dateIn61DateString(QStringView text)
     if (!QDate::isValid(currentCentury() + digits / 10000, digits / 100 % 100, digits % 100))
         return QDateTime();
     return memoizedDate(digits, [text] { return dateFromYYMMDDString(text.left(6).toString()); });
+}
+
+QDateTime MT940Utilities::dateIn61DateString(QStringView text, const QDateTime& now)
+{
+    if (text.size() < 6 || !utilitiesAllDigits(text.left(6)))
+        return QDateTime();
+    const int digits = utilitiesNumber(text.left(6));
+    if (!QDate::isValid(currentCentury() + digits / 10000, digits / 100 % 100, digits % 100))
+        return QDateTime();
+    return memoizedDateAt(digits, now,
+                          [text, &now] { return dateFromYYMMDDString(text.left(6).toString(), now); });
+}
+
+QDateTime MT940Utilities::bookingDateNearValueDate(QStringView monthDay, QStringView valueDate,
+                                                   const QDateTime& now)
+{
+    if (monthDay.size() != 4 || valueDate.size() < 6 || !utilitiesAllDigits(monthDay) ||
+        !utilitiesAllDigits(valueDate.left(6)))
+        return entryDateNearValueDate(monthDay.toString(), valueDate.left(6).toString(), now);
+    const qint64 key = -(qint64(utilitiesNumber(valueDate.left(6))) * 10000 + utilitiesNumber(monthDay)) - 1;
+    return memoizedDateAt(key, now, [&] {
+        return entryDateNearValueDate(monthDay.toString(), valueDate.left(6).toString(), now);
+    });
 }
 
 QDateTime MT940Utilities::bookingDateNearValueDate(QStringView monthDay, QStringView valueDate)
