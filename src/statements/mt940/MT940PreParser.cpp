@@ -228,11 +228,21 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
             firsts.append(i);
     }
     firsts.append(statements.size());
-    // The line of each batch's start, counted once through the text.
-    QList<qsizetype> startLines;
-    LineCounter counter(whole);
-    for (qsizetype b = 0; b + 1 < firsts.size(); ++b)
-        startLines.append(counter.lineAt(statements[firsts[b]].data() - whole.data()));
+    // The line of each batch's start: the line breaks before each start are counted part by part on
+    // all threads, then added up.
+    const qsizetype batchTotal = firsts.size() - 1;
+    QList<qsizetype> starts(batchTotal);
+    for (qsizetype b = 0; b < batchTotal; ++b)
+        starts[b] = statements[firsts[b]].data() - whole.data();
+    QList<qsizetype> startLines(batchTotal, 0);
+    runStatementBatches(int(batchTotal), [&](int b) {
+        // The breaks from the start of the batch before (of the text for the first) to this one's.
+        startLines[b] = LineCounter(whole, b == 0 ? 0 : starts[b - 1], 0).lineAt(starts[b]);
+    });
+    for (qsizetype b = 0, line = 1; b < batchTotal; ++b) {
+        line += startLines[b];
+        startLines[b] = line;
+    }
     struct Refusal
     {
         QString description;
@@ -250,7 +260,7 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
             batch.refusals.append({description, context});
         });
         reader.now_ = now_;
-        const qsizetype start = statements[firsts[b]].data() - whole.data();
+        const qsizetype start = starts[b];
         const qsizetype end = statements[firsts[b + 1] - 1].data() + statements[firsts[b + 1] - 1].size() -
                               whole.data();
         reader.texts_ = StatementTextBlock(preParserTextBlockCharacters(end - start));

@@ -206,8 +206,7 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
         places = bankEntryDuplicatePlaces(keys, counters);
     }
     bankEntries_.reserve(total);
-    adviseStatementLargePages(bankEntries_.constData() + before,
-                              (total - before) * qsizetype(sizeof(BankEntryRecord)));
+    prepareStatementPages(bankEntries_.constData() + before, (total - before) * qsizetype(sizeof(BankEntryRecord)));
     bankEntries_.resize(total);
     room = bankEntries_.data();
     inBatches(fillStatements);

@@ -1,5 +1,6 @@
 #include "statements/mt940/MT940Utilities.h"
 
+#include "statements/StatementBatches.h"
 #include "statements/StatementMemory.h"
 
 #include "foundation/DataTreePaths.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -24,6 +26,8 @@ namespace {
 
 // Statement files are small; anything larger is no statement and is not read whole into memory.
 constexpr qint64 maxStatementFileSize = qint64(256) << 20;
+// A large file's UTF-8 is decoded on several threads in parts of at least this many bytes.
+constexpr qsizetype utilitiesDecodePartBytes = qsizetype(1) << 20;
 
 void reportError(const QString& description, const char* context)
 {
@@ -207,25 +211,42 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
             std::copy(bytes.constBegin(), bytes.constEnd(), reinterpret_cast<char16_t*>(text.data()));
             return text;
         }
-        // Piece by piece, each cut before a character's first byte, so that a file that is not UTF-8
-        // stops at its first bad bytes instead of being written out whole (fresh memory is slow to get).
-        // UTF-8 never needs more UTF-16 units than bytes.
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        // In parts, each cut before a character's first byte, read on several threads for a large file:
+        // each part is decoded at its own place (UTF-8 never needs more UTF-16 units than bytes), then
+        // the parts are moved together. A part holds a sequence that is not UTF-8 exactly when the whole
+        // does, as no sequence runs over a cut.
         QString text(bytes.size(), Qt::Uninitialized);
         adviseStatementLargePages(text.constData(), text.size() * 2);
-        QChar* out = text.data();
-        constexpr qsizetype pieceSize = qsizetype(1) << 16;
-        for (qsizetype at = 0; at < bytes.size() && !decoder.hasError();) {
-            qsizetype end = std::min(at + pieceSize, bytes.size());
-            for (int back = 0;
-                 back < 3 && end < bytes.size() && end > at + 1 && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
-                --end;
-            out = decoder.appendToBuffer(out, QByteArrayView(bytes).sliced(at, end - at));
-            at = end;
+        QChar* const out = text.data();
+        const int parts = statementBatchCount(bytes.size(), utilitiesDecodePartBytes, 0);
+        QList<qsizetype> cuts(parts + 1, bytes.size());
+        cuts[0] = 0;
+        for (int part = 1; part < parts; ++part) {
+            qsizetype cut = std::max(cuts[part - 1], bytes.size() / parts * part);
+            for (int back = 0; back < 3 && cut > cuts[part - 1] + 1 && (uchar(bytes[cut]) & 0xC0) == 0x80; ++back)
+                --cut;
+            cuts[part] = cut;
         }
-        if (!decoder.hasError()) {
-            text.truncate(out - text.constData());
+        QList<qsizetype> written(parts, 0);
+        std::atomic<bool> failed{false};
+        runStatementBatches(parts, [&](int part) {
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            QChar* const start = out + cuts[part];
+            const QChar* const end = decoder.appendToBuffer(
+                start, QByteArrayView(bytes).sliced(cuts[part], cuts[part + 1] - cuts[part]));
+            written[part] = end - start;
+            if (decoder.hasError())
+                failed = true;
+        });
+        if (!failed) {
+            qsizetype size = written[0];
+            for (int part = 1; part < parts; ++part) {
+                if (size != cuts[part])
+                    std::memmove(out + size, out + cuts[part], size_t(written[part]) * sizeof(QChar));
+                size += written[part];
+            }
+            text.truncate(size);
             return withoutByteOrderMark(std::move(text));
         }
     } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
@@ -381,9 +402,25 @@ std::optional<QString> MT940Utilities::stringFromBytesInEncoding(const QByteArra
     return utilitiesDecoded(bytes, encoding, problem);
 }
 
+namespace {
+
+// The encodings to try in turn: UTF-8 first, whatever the bytes; the order of the others is only worked
+// out (by counting accented letters through the whole file) when UTF-8 does not read.
+QList<TextEncoding::Encoding> utilitiesEncodingsAfterUTF8(const QByteArray& bytes)
+{
+    QList<TextEncoding::Encoding> list = MT940Utilities::encodingsForBytes(bytes);
+    Q_ASSERT(!list.isEmpty() && list.first() == TextEncoding::Encoding::UTF8);
+    list.removeAll(TextEncoding::Encoding::UTF8);
+    return list;
+}
+
+} // namespace
+
 QString MT940Utilities::stringFromBytes(const QByteArray& bytes)
 {
-    for (TextEncoding::Encoding encoding : encodingsForBytes(bytes))
+    if (auto text = utilitiesDecoded(bytes, TextEncoding::Encoding::UTF8, nullptr))
+        return *text;
+    for (TextEncoding::Encoding encoding : utilitiesEncodingsAfterUTF8(bytes))
         if (auto text = utilitiesDecoded(bytes, encoding, nullptr))
             return *text;
     return QString();
@@ -416,12 +453,16 @@ QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
         return QString();
     }
     QString text;
-    for (TextEncoding::Encoding encoding : encodingsForBytes(*bytes)) {
+    QList<TextEncoding::Encoding> encodings{TextEncoding::Encoding::UTF8};
+    for (qsizetype i = 0; i < encodings.size(); ++i) {
+        const TextEncoding::Encoding encoding = encodings[i];
         QString problem;
         if (auto read = utilitiesDecoded(*bytes, encoding, &problem)) {
             text = *read;
             break;
         }
+        if (i == 0)
+            encodings << utilitiesEncodingsAfterUTF8(*bytes);
         reportError(
             QStringLiteral("Zolvan error: failed to read the MT940 string with stringEncoding: %1 The "
                            "error is: %2\n")
