@@ -197,14 +197,27 @@ QList<qsizetype> bankEntryDuplicatePlaces(const QList<quint64>& duplicateKeys,
     Q_ASSERT(duplicateKeys.size() == counters.size());
     const qsizetype count = duplicateKeys.size();
     // Each entry's group (numbered in order of first appearance) and each group's latest member so far.
-    std::unordered_map<quint64, qsizetype> groupOfHash;
-    groupOfHash.reserve(size_t(count));
+    // Groups are found by key in a table open to probing, twice as large as the entries: a node per
+    // entry made the table a good part of reading a large file.
+    qsizetype tableSize = 16;
+    while (tableSize < 2 * count)
+        tableSize *= 2;
+    QList<qsizetype> groupOfSlot(tableSize, -1);
+    QList<quint64> keyOfSlot(tableSize);
     QList<qsizetype> groupOfEntry(count);
     QList<qsizetype> lastOfGroup;
     QList<qsizetype> groupSize;
     for (qsizetype i = 0; i < count; ++i) {
-        const auto [found, added] = groupOfHash.try_emplace(duplicateKeys[i], lastOfGroup.size());
-        const qsizetype group = found->second;
+        const quint64 key = duplicateKeys[i];
+        qsizetype slot = qsizetype((key * 0x9E3779B97F4A7C15ull) >> 20) & (tableSize - 1);
+        while (groupOfSlot[slot] >= 0 && keyOfSlot[slot] != key)
+            slot = (slot + 1) & (tableSize - 1);
+        const bool added = groupOfSlot[slot] < 0;
+        if (added) {
+            groupOfSlot[slot] = lastOfGroup.size();
+            keyOfSlot[slot] = key;
+        }
+        const qsizetype group = groupOfSlot[slot];
         groupOfEntry[i] = group;
         if (added) {
             lastOfGroup.append(i);

@@ -19,6 +19,12 @@ constexpr qsizetype quotedTextLimit = 1000;
 // Entries of a batch made on a thread of its own, at least.
 constexpr qsizetype rawTransactionsBatchEntries = 4096;
 
+// A copy of a text with characters of its own (absent stays absent).
+QString rawTransactionsUnshared(const QString& text)
+{
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+
 } // namespace
 
 MT940SwiftFileParser::MT940SwiftFileParser(const QString& path, const QString& language,
@@ -149,33 +155,35 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     // new ones repeat among themselves, and are then marked again with the new ones.
     QList<qsizetype> places;
     QList<std::optional<qint64>> counters;
-    const auto fillEntry = [&](BankEntryRecord& entry, qsizetype s, const MT940PreParser::Entry& item,
-                               const Decimal& balance) {
-        entry.creationDate = item.dateValue;
-        entry.preserveLineBreaks = true;
-        entry.amount = item.amount;
-        entry.date = item.date;
-        entry.dateValue = item.dateValue;
-        entry.dateOfExtract = dateOfExtract_;
-        entry.text = item.text;
-        entry.detailedText = item.detailedText;
-        entry.balance = balance;
-        entry.currency = statements[s].currency;
-        entry.account = accounts[s];
-        entry.fileName = name;
-        entry.bank = bank;
-    };
     // Records are filled where they stay, each by the batch of its statement; a fresh reader's entries
-    // go straight to where marking repeated entries puts them.
+    // go straight to where marking repeated entries puts them. The texts that many entries share (file,
+    // bank, account, currency) are copied for each batch: threads counting references to one text
+    // would wait on each other.
     BankEntryRecord* room = nullptr;
     const auto fillStatements = [&](qsizetype first, qsizetype last) {
+        const QString batchName = rawTransactionsUnshared(name);
+        const QString batchBank = rawTransactionsUnshared(bank);
         for (qsizetype s = first; s < last; ++s) {
-            Decimal balance = statements[s].openingBalance;
+            const MT940PreParser::Statement& statement = statements[s];
+            const QString account = rawTransactionsUnshared(accounts[s]);
+            Decimal balance = statement.openingBalance;
             qsizetype index = firstOfStatement[s];
-            for (const MT940PreParser::Entry& item : statements[s].entries) {
+            for (const MT940PreParser::Entry& item : statement.entries) {
                 balance = balance + item.amount;
                 BankEntryRecord& entry = room[places.isEmpty() ? index : places[index]];
-                fillEntry(entry, s, item, balance);
+                entry.creationDate = item.dateValue;
+                entry.preserveLineBreaks = true;
+                entry.amount = item.amount;
+                entry.date = item.date;
+                entry.dateValue = item.dateValue;
+                entry.dateOfExtract = dateOfExtract_;
+                entry.text = item.text;
+                entry.detailedText = item.detailedText;
+                entry.balance = balance;
+                entry.currency = statement.currency;
+                entry.account = account;
+                entry.fileName = batchName;
+                entry.bank = batchBank;
                 if (!counters.isEmpty())
                     entry.duplicated = counters[index];
                 ++index;
@@ -193,7 +201,20 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     const auto inBatches = [&firsts](const auto& work) {
         runStatementBatches(int(firsts.size() - 1), [&](int b) { work(firsts[b], firsts[b + 1]); });
     };
-    inBatches(hashStatements);
+    // The list's room is made while the entries are hashed.
+    const auto makeRoom = [&] {
+        bankEntries_.reserve(total);
+        prepareStatementPages(bankEntries_.constData() + before,
+                              (total - before) * qsizetype(sizeof(BankEntryRecord)));
+        bankEntries_.resize(total);
+    };
+    runStatementBatches(int(firsts.size()), [&](int b) {
+        if (b == 0)
+            makeRoom();
+        else
+            hashStatements(firsts[b - 1], firsts[b]);
+    });
+    room = bankEntries_.data();
     for (qsizetype s = 0; s < statements.size(); ++s)
         if (!(balances[s] == statements[s].closingBalance))
             noteWrongBalance(statements[s].account, QStringLiteral("at line %1").arg(statements[s].line),
@@ -205,10 +226,6 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
         counters.resize(total);
         places = bankEntryDuplicatePlaces(keys, counters);
     }
-    bankEntries_.reserve(total);
-    prepareStatementPages(bankEntries_.constData() + before, (total - before) * qsizetype(sizeof(BankEntryRecord)));
-    bankEntries_.resize(total);
-    room = bankEntries_.data();
     inBatches(fillStatements);
     if (before == 0)
         return true;
