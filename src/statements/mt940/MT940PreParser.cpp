@@ -114,6 +114,68 @@ qsizetype preParserFind(QStringView text, QLatin1String tag, qsizetype from = 0,
     }
 }
 
+// The places of the tags that cut a text into statements, all found beforehand: ":20:", ":62F:" and
+// ":62M:" without case (a search for ":20:STARTUMS" looks among the places of ":20:").
+struct PreParserTagPlaces
+{
+    QList<qsizetype> statement; // ":20:"
+    QList<qsizetype> final;     // ":62F:"
+    QList<qsizetype> intermediate;
+
+    // The same answer as preParserFind over the whole text.
+    qsizetype find(QStringView whole, QLatin1String tag, qsizetype from, Qt::CaseSensitivity sensitivity) const
+    {
+        const bool statementTag = tag.startsWith(QLatin1String(":20:"));
+        const QList<qsizetype>& list = statementTag                        ? statement
+                                       : tag == QLatin1String(":62F:") ? final
+                                                                          : intermediate;
+        const bool exact = !statementTag || tag.size() == 4;
+        Q_ASSERT(sensitivity == Qt::CaseInsensitive || statementTag);
+        if (from < 0)
+            return -1;
+        const char16_t* const text = whole.utf16();
+        for (auto at = std::lower_bound(list.begin(), list.end(), from); at != list.end(); ++at) {
+            if ((exact && sensitivity == Qt::CaseInsensitive) ||
+                (whole.size() - *at >= tag.size() && preParserTagFollows(text + *at, tag, sensitivity)))
+                return *at;
+        }
+        return -1;
+    }
+};
+
+// All places of the three tags, the text cut into `parts` parts that are searched on several threads;
+// a tag is found in the part where it starts.
+PreParserTagPlaces preParserTagPlaces(QStringView whole, int parts)
+{
+    QList<PreParserTagPlaces> found(parts);
+    runStatementBatches(parts, [&](int part) {
+        const qsizetype from = whole.size() / parts * part;
+        const qsizetype to = part + 1 == parts ? whole.size() : whole.size() / parts * (part + 1);
+        // Far enough for a tag that starts before the part's end.
+        const QStringView text = whole.left(std::min(whole.size(), to + 4));
+        const char16_t* const begin = text.utf16();
+        const char16_t* const end = begin + text.size();
+        PreParserTagPlaces& places = found[part];
+        for (const char16_t* at = preParserNextColon(begin + from, end); at < begin + to;
+             at = preParserNextColon(at + 1, end)) {
+            const qsizetype left = end - at;
+            if (left >= 4 && preParserTagFollows(at, QLatin1String(":20:"), Qt::CaseInsensitive))
+                places.statement.append(at - begin);
+            else if (left >= 5 && preParserTagFollows(at, QLatin1String(":62F:"), Qt::CaseInsensitive))
+                places.final.append(at - begin);
+            else if (left >= 5 && preParserTagFollows(at, QLatin1String(":62M:"), Qt::CaseInsensitive))
+                places.intermediate.append(at - begin);
+        }
+    });
+    PreParserTagPlaces all = std::move(found[0]);
+    for (int part = 1; part < parts; ++part) {
+        all.statement.append(found[part].statement);
+        all.final.append(found[part].final);
+        all.intermediate.append(found[part].intermediate);
+    }
+    return all;
+}
+
 // A local date and time as one number that orders as the dates do.
 qint64 preParserLocalMSecs(const QDateTime& date)
 {
@@ -151,7 +213,16 @@ void MT940PreParser::parseString(const QString& text)
         report(QStringLiteral("No MT940 file found in string"), context);
         return;
     }
-    const QLatin1String statementTag = preParserFind(whole, QLatin1String(":20:STARTUMS")) >= 0
+    // A large text's tags are all found beforehand, parts of the text on several threads; a small one's
+    // as they are looked for. Either way each search answers the first place at or after its start.
+    const int parts = statementBatchCount(whole.size(), preParserBatchCharacters, threadCount_);
+    const PreParserTagPlaces places = parts > 1 ? preParserTagPlaces(whole, parts) : PreParserTagPlaces();
+    const auto findTag = [&whole, &places, parts](QLatin1String tag, qsizetype from = 0,
+                                                       Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
+        return parts > 1 ? places.find(whole, tag, from, sensitivity)
+                         : preParserFind(whole, tag, from, sensitivity);
+    };
+    const QLatin1String statementTag = findTag(QLatin1String(":20:STARTUMS")) >= 0
                                            ? QLatin1String(":20:STARTUMS")
                                            : QLatin1String(":20:");
     // A statement closes with its final or its intermediate balance, whichever comes first: a file may
@@ -162,21 +233,20 @@ void MT940PreParser::parseString(const QString& text)
     {
         QLatin1String tag;
         qsizetype at = -2; // not yet looked for
-        qsizetype from(QStringView text, qsizetype start)
-        {
-            if (at == -2 || (at >= 0 && at < start))
-                at = preParserFind(text, tag, start, Qt::CaseInsensitive);
-            return at;
-        }
     };
     NextTag finalTag{QLatin1String(":62F:")};
     NextTag intermediateTag{QLatin1String(":62M:")};
-    auto closingFrom = [&whole, &finalTag, &intermediateTag](qsizetype from) {
-        const qsizetype final = finalTag.from(whole, from);
-        const qsizetype intermediate = intermediateTag.from(whole, from);
+    const auto nextFrom = [&findTag](NextTag& next, qsizetype start) {
+        if (next.at == -2 || (next.at >= 0 && next.at < start))
+            next.at = findTag(next.tag, start, Qt::CaseInsensitive);
+        return next.at;
+    };
+    auto closingFrom = [&](qsizetype from) {
+        const qsizetype final = nextFrom(finalTag, from);
+        const qsizetype intermediate = nextFrom(intermediateTag, from);
         return final < 0 ? intermediate : intermediate < 0 ? final : std::min(final, intermediate);
     };
-    qsizetype current = preParserFind(whole, statementTag, 0, Qt::CaseInsensitive);
+    qsizetype current = findTag(statementTag, 0, Qt::CaseInsensitive);
     qsizetype closing = closingFrom(0);
     if (current < 0 || closing < 0) {
         report(QStringLiteral("No MT940 file found in string"), context);
@@ -184,16 +254,14 @@ void MT940PreParser::parseString(const QString& text)
     }
     const qsizetype tagLength = statementTag.size();
     QList<QStringView> statements;
-    qsizetype next =
-        preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+    qsizetype next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     while (next >= 0) {
         statements.append(trimmed(whole.mid(current + tagLength, next - current - tagLength)));
         current = next;
         closing = closingFrom(current);
         if (closing < 0)
             break;
-        next =
-            preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+        next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     }
     statements.append(trimmed(whole.mid(current + tagLength)));
     addStatements(statements, whole);
