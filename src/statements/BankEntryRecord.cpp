@@ -106,8 +106,7 @@ struct BankEntryDayHashes
 };
 
 BankEntryDayHashes bankEntryDayHashes(const std::optional<Decimal>& amount, const QDateTime& date,
-                                      const QDateTime& dateValue,
-                                      const BankEntryRecord::SharedHashes& shared)
+                                      const QDateTime& dateValue, const BankEntryRecord::SharedHashes& shared)
 {
     const auto dayHash = [&shared](QDate day) {
         if (day != shared.lastDay || !day.isValid()) {
@@ -136,8 +135,9 @@ BankEntryRecord::Hashes BankEntryRecord::hashesOf(const std::optional<Decimal>& 
     const BankEntryDayHashes days = bankEntryDayHashes(amount, date, dateValue, shared);
     Hashes result;
     result.simple = days.amount ^ days.date ^ shared.account;
-    result.withoutCounter = days.amount ^ days.date ^ days.dateValue ^ shared.account ^ bankEntryTextHash(text) ^
-                            bankEntryDecimalHash(balance) ^ shared.bank ^ shared.currency;
+    result.withoutCounter = days.amount ^ days.date ^ days.dateValue ^ shared.account ^
+                            bankEntryTextHash(text) ^ bankEntryDecimalHash(balance) ^ shared.bank ^
+                            shared.currency;
     return result;
 }
 

@@ -2,7 +2,6 @@
 
 #include "statements/StatementBatches.h"
 
-
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #include <unistd.h>

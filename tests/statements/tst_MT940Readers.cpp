@@ -540,12 +540,13 @@ private slots:
         QTest::addColumn<int>("threads");
         QTest::newRow("two statements") << QStringList{fixture(QStringLiteral("generic.sta"))} << 1 << 2;
         QTest::newRow("repeats, refusals and wrong balances across batches")
-            << QStringList{fixture(QStringLiteral("generic.sta")), fixture(QStringLiteral("wrong_balance.sta"))}
+            << QStringList{fixture(QStringLiteral("generic.sta")),
+                           fixture(QStringLiteral("wrong_balance.sta"))}
             << 7 << 4;
         QTest::newRow("more threads than statements")
             << QStringList{fixture(QStringLiteral("wrong_balance.sta"))} << 3 << 8;
-        QTest::newRow("public samples") << QStringList{QStringLiteral("shared:data/samples/mt940/wolph")} << 1
-                                        << 5;
+        QTest::newRow("public samples")
+            << QStringList{QStringLiteral("shared:data/samples/mt940/wolph")} << 1 << 5;
         QTest::newRow("public samples repeated")
             << QStringList{QStringLiteral("shared:data/samples/mt940/wolph")} << 3 << 8;
     }

@@ -123,12 +123,13 @@ struct PreParserTagPlaces
     QList<qsizetype> intermediate;
 
     // The same answer as preParserFind over the whole text.
-    qsizetype find(QStringView whole, QLatin1String tag, qsizetype from, Qt::CaseSensitivity sensitivity) const
+    qsizetype find(QStringView whole, QLatin1String tag, qsizetype from,
+                   Qt::CaseSensitivity sensitivity) const
     {
         const bool statementTag = tag.startsWith(QLatin1String(":20:"));
-        const QList<qsizetype>& list = statementTag                        ? statement
+        const QList<qsizetype>& list = statementTag                    ? statement
                                        : tag == QLatin1String(":62F:") ? final
-                                                                          : intermediate;
+                                                                       : intermediate;
         const bool exact = !statementTag || tag.size() == 4;
         Q_ASSERT(sensitivity == Qt::CaseInsensitive || statementTag);
         if (from < 0)
@@ -218,13 +219,12 @@ void MT940PreParser::parseString(const QString& text)
     const int parts = statementBatchCount(whole.size(), preParserBatchCharacters, threadCount_);
     const PreParserTagPlaces places = parts > 1 ? preParserTagPlaces(whole, parts) : PreParserTagPlaces();
     const auto findTag = [&whole, &places, parts](QLatin1String tag, qsizetype from = 0,
-                                                       Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
+                                                  Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
         return parts > 1 ? places.find(whole, tag, from, sensitivity)
                          : preParserFind(whole, tag, from, sensitivity);
     };
-    const QLatin1String statementTag = findTag(QLatin1String(":20:STARTUMS")) >= 0
-                                           ? QLatin1String(":20:STARTUMS")
-                                           : QLatin1String(":20:");
+    const QLatin1String statementTag =
+        findTag(QLatin1String(":20:STARTUMS")) >= 0 ? QLatin1String(":20:STARTUMS") : QLatin1String(":20:");
     // A statement closes with its final or its intermediate balance, whichever comes first: a file may
     // hold statements of both kinds, and a statement must not run into the next one.
     // The next place of each closing tag is kept and looked for again only once passed: searching the
@@ -272,15 +272,14 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
     // Batches of whole statements, about equal in characters; each batch is read by a pre-parser of its
     // own that keeps its refusals, and the batches are joined in file order: statements, then refusals
     // handed on, as one reader would have made them.
-    const qsizetype characters = statements.isEmpty()
-                                     ? 0
-                                     : statements.back().data() + statements.back().size() -
-                                           statements.front().data();
-    const int batchCount = statements.size() < 2
-                               ? 1
-                               : std::min<int>(int(statements.size()),
-                                               statementBatchCount(characters, preParserBatchCharacters,
-                                                                   threadCount_));
+    const qsizetype characters = statements.isEmpty() ? 0
+                                                      : statements.back().data() + statements.back().size() -
+                                                            statements.front().data();
+    const int batchCount =
+        statements.size() < 2
+            ? 1
+            : std::min<int>(int(statements.size()),
+                            statementBatchCount(characters, preParserBatchCharacters, threadCount_));
     if (batchCount <= 1) {
         texts_ = StatementTextBlock(preParserTextBlockCharacters(characters));
         LineCounter lines(whole);
@@ -329,8 +328,8 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
         });
         reader.now_ = now_;
         const qsizetype start = starts[b];
-        const qsizetype end = statements[firsts[b + 1] - 1].data() + statements[firsts[b + 1] - 1].size() -
-                              whole.data();
+        const qsizetype end =
+            statements[firsts[b + 1] - 1].data() + statements[firsts[b + 1] - 1].size() - whole.data();
         reader.texts_ = StatementTextBlock(preParserTextBlockCharacters(end - start));
         LineCounter lines(whole, start, startLines[b]);
         for (qsizetype i = firsts[b]; i < firsts[b + 1]; ++i)
@@ -535,9 +534,9 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         const QStringView monthDay = text.mid(6, 4);
         if (!QDate::isValid(2000, preParserTwoDigits(monthDay), preParserTwoDigits(monthDay.mid(2))))
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
-        const QDateTime booking =
-            now.isValid() ? MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6), now)
-                          : MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
+        const QDateTime booking = now.isValid()
+                                      ? MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6), now)
+                                      : MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
         if (booking.isValid())
             entry.date = booking;
     }

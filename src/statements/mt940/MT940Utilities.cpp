@@ -223,7 +223,8 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
         cuts[0] = 0;
         for (int part = 1; part < parts; ++part) {
             qsizetype cut = std::max(cuts[part - 1], bytes.size() / parts * part);
-            for (int back = 0; back < 3 && cut > cuts[part - 1] + 1 && (uchar(bytes[cut]) & 0xC0) == 0x80; ++back)
+            for (int back = 0; back < 3 && cut > cuts[part - 1] + 1 && (uchar(bytes[cut]) & 0xC0) == 0x80;
+                 ++back)
                 --cut;
             cuts[part] = cut;
         }
