@@ -111,7 +111,9 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// Reads the file once per iteration with a fresh reader and reports entries per second.
+// Reads the file once per iteration with a fresh reader and reports entries per second of elapsed time:
+// a large file's statements are read on several threads, so the calling thread's processor time says
+// nothing of the rate.
 template <typename Reader>
 void readRepeatedly(benchmark::State& state, const QString& path, const QString& language, qsizetype bytes)
 {
@@ -143,7 +145,7 @@ void readsGenericFile(benchmark::State& state)
     }
     readRepeatedly<MT940SwiftFileParser>(state, path, QString(), bytes.size());
 }
-BENCHMARK(readsGenericFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(readsGenericFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void readsZKBFile(benchmark::State& state)
 {
@@ -152,7 +154,7 @@ void readsZKBFile(benchmark::State& state)
     const QString path = writeFile(dir, QStringLiteral("2021013120210101.STA"), bytes);
     readRepeatedly<MT940SwiftFileParserZKB>(state, path, QStringLiteral("german"), bytes.size());
 }
-BENCHMARK(readsZKBFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(readsZKBFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

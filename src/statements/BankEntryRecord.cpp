@@ -82,24 +82,75 @@ quint64 BankEntryRecord::hash() const
 
 BankEntryRecord::Hashes BankEntryRecord::hashes() const
 {
-    const quint64 amountHash = bankEntryDecimalHash(amount);
+    return hashes(sharedHashes(account, bank, currency));
+}
+
+BankEntryRecord::SharedHashes BankEntryRecord::sharedHashes(const QString& account, const QString& bank,
+                                                            const QString& currency)
+{
+    SharedHashes shared;
+    shared.account = bankEntryTextHash(account);
+    shared.bank = bankEntryTextHash(bank);
+    shared.currency = bankEntryTextHash(currency);
+    return shared;
+}
+
+namespace {
+
+// The hashes of an entry's amount and its two days.
+struct BankEntryDayHashes
+{
+    quint64 amount;
+    quint64 date;
+    quint64 dateValue;
+};
+
+BankEntryDayHashes bankEntryDayHashes(const std::optional<Decimal>& amount, const QDateTime& date,
+                                      const QDateTime& dateValue, const BankEntryRecord::SharedHashes& shared)
+{
+    const auto dayHash = [&shared](QDate day) {
+        if (day != shared.lastDay || !day.isValid()) {
+            shared.lastDay = day;
+            shared.lastDayHash = bankEntryDateHash(day);
+        }
+        return shared.lastDayHash;
+    };
     const QDate day = bankEntryDay(date);
     const QDate valueDay = bankEntryDay(dateValue);
-    const quint64 dateHash = bankEntryDateHash(day);
+    BankEntryDayHashes result;
+    result.amount = bankEntryDecimalHash(amount);
+    result.date = dayHash(day);
     // Booking and value date are mostly the same day.
-    const quint64 valueDateHash = valueDay == day ? dateHash : bankEntryDateHash(valueDay);
-    const quint64 accountHash = bankEntryTextHash(account);
+    result.dateValue = valueDay == day ? result.date : dayHash(valueDay);
+    return result;
+}
+
+} // namespace
+
+BankEntryRecord::Hashes BankEntryRecord::hashesOf(const std::optional<Decimal>& amount, const QDateTime& date,
+                                                  const QDateTime& dateValue, const QString& text,
+                                                  const std::optional<Decimal>& balance,
+                                                  const SharedHashes& shared)
+{
+    const BankEntryDayHashes days = bankEntryDayHashes(amount, date, dateValue, shared);
     Hashes result;
-    result.simple = amountHash ^ dateHash ^ accountHash;
-    result.withoutCounter = amountHash ^ dateHash ^ valueDateHash ^ accountHash;
-    if (!acctSvcrRef.isNull()) {
-        const quint64 referenceHash = bankEntryTextHash(acctSvcrRef);
-        result.simple ^= referenceHash;
-        result.withoutCounter ^= bankEntryTextHash(detailedText) ^ referenceHash;
-        return result;
-    }
-    result.withoutCounter ^= bankEntryTextHash(text) ^ bankEntryDecimalHash(balance) ^
-                             bankEntryTextHash(bank) ^ bankEntryTextHash(currency);
+    result.simple = days.amount ^ days.date ^ shared.account;
+    result.withoutCounter = days.amount ^ days.date ^ days.dateValue ^ shared.account ^
+                            bankEntryTextHash(text) ^ bankEntryDecimalHash(balance) ^ shared.bank ^
+                            shared.currency;
+    return result;
+}
+
+BankEntryRecord::Hashes BankEntryRecord::hashes(const SharedHashes& shared) const
+{
+    if (acctSvcrRef.isNull())
+        return hashesOf(amount, date, dateValue, text, balance, shared);
+    const BankEntryDayHashes days = bankEntryDayHashes(amount, date, dateValue, shared);
+    const quint64 referenceHash = bankEntryTextHash(acctSvcrRef);
+    Hashes result;
+    result.simple = days.amount ^ days.date ^ shared.account ^ referenceHash;
+    result.withoutCounter = days.amount ^ days.date ^ days.dateValue ^ shared.account ^
+                            bankEntryTextHash(detailedText) ^ referenceHash;
     return result;
 }
 
@@ -140,31 +191,45 @@ void numberDuplicatedBankEntries(BankEntryRecords& entries)
     }
 }
 
-void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& duplicateKeys)
+QList<qsizetype> bankEntryDuplicatePlaces(const QList<quint64>& duplicateKeys,
+                                          QList<std::optional<qint64>>& counters)
 {
-    Q_ASSERT(duplicateKeys.size() == entries.size());
-    const qsizetype count = entries.size();
+    Q_ASSERT(duplicateKeys.size() == counters.size());
+    const qsizetype count = duplicateKeys.size();
     // Each entry's group (numbered in order of first appearance) and each group's latest member so far.
-    std::unordered_map<quint64, qsizetype> groupOfHash;
-    groupOfHash.reserve(size_t(count));
+    // Groups are found by key in a table open to probing, twice as large as the entries: a node per
+    // entry made the table a good part of reading a large file.
+    qsizetype tableSize = 16;
+    while (tableSize < 2 * count)
+        tableSize *= 2;
+    QList<qsizetype> groupOfSlot(tableSize, -1);
+    QList<quint64> keyOfSlot(tableSize);
     QList<qsizetype> groupOfEntry(count);
     QList<qsizetype> lastOfGroup;
     QList<qsizetype> groupSize;
     for (qsizetype i = 0; i < count; ++i) {
-        const auto [found, added] = groupOfHash.try_emplace(duplicateKeys[i], lastOfGroup.size());
-        const qsizetype group = found->second;
+        const quint64 key = duplicateKeys[i];
+        qsizetype slot = qsizetype((key * 0x9E3779B97F4A7C15ull) >> 20) & (tableSize - 1);
+        while (groupOfSlot[slot] >= 0 && keyOfSlot[slot] != key)
+            slot = (slot + 1) & (tableSize - 1);
+        const bool added = groupOfSlot[slot] < 0;
+        if (added) {
+            groupOfSlot[slot] = lastOfGroup.size();
+            keyOfSlot[slot] = key;
+        }
+        const qsizetype group = groupOfSlot[slot];
         groupOfEntry[i] = group;
         if (added) {
             lastOfGroup.append(i);
             groupSize.append(1);
             continue;
         }
-        entries[i].duplicated = entries[lastOfGroup[group]].duplicated.value_or(0) + 1;
+        counters[i] = counters[lastOfGroup[group]].value_or(0) + 1;
         lastOfGroup[group] = i;
         ++groupSize[group];
     }
     if (lastOfGroup.size() == count)
-        return;
+        return {};
     // Group after group, members in their order: each entry's place is its group's start plus the
     // members of its group before it.
     QList<qsizetype> nextPlace(lastOfGroup.size());
@@ -176,6 +241,21 @@ void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& 
     QList<qsizetype>& place = groupOfEntry; // each entry's group becomes its place
     for (qsizetype i = 0; i < count; ++i)
         place[i] = nextPlace[groupOfEntry[i]]++;
+    return place;
+}
+
+void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& duplicateKeys)
+{
+    Q_ASSERT(duplicateKeys.size() == entries.size());
+    const qsizetype count = entries.size();
+    QList<std::optional<qint64>> counters(count);
+    for (qsizetype i = 0; i < count; ++i)
+        counters[i] = entries[i].duplicated;
+    QList<qsizetype> place = bankEntryDuplicatePlaces(duplicateKeys, counters);
+    if (place.isEmpty())
+        return;
+    for (qsizetype i = 0; i < count; ++i)
+        entries[i].duplicated = counters[i];
     // Moved within the list, each swap putting one entry where it belongs: a second list of records as
     // large as the first would double the memory of a large file and fault in all its pages.
     for (qsizetype i = 0; i < count; ++i) {

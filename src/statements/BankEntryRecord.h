@@ -61,6 +61,23 @@ struct BankEntryRecord
         quint64 simple = 0;
     };
     Hashes hashes() const;
+    // The hashes of what all entries of one statement share, made once for them all; the last day hashed
+    // is kept too, as the entries of a statement mostly fall on a few days.
+    struct SharedHashes
+    {
+        quint64 account = 0;
+        quint64 bank = 0;
+        quint64 currency = 0;
+        mutable QDate lastDay;
+        mutable quint64 lastDayHash = 0;
+    };
+    static SharedHashes sharedHashes(const QString& account, const QString& bank, const QString& currency);
+    // The same as hashes() for an entry whose account, bank and currency are those of `shared`.
+    Hashes hashes(const SharedHashes& shared) const;
+    // The same for an entry without account-servicer reference, from its fields, before a record is made.
+    static Hashes hashesOf(const std::optional<Decimal>& amount, const QDateTime& date,
+                           const QDateTime& dateValue, const QString& text,
+                           const std::optional<Decimal>& balance, const SharedHashes& shared);
     bool isEqual(const BankEntryRecord& other) const
     {
         return hash() == other.hash() && simpleHash() == other.simpleHash();
@@ -81,6 +98,12 @@ void numberDuplicatedBankEntries(BankEntryRecords& entries);
 // The same with the entries' keys already known (`duplicateKeys[i]` is bankEntryDuplicateKey of
 // `entries[i]`), so that a reader that hashed its entries while reading does not hash them again.
 void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& duplicateKeys);
+// What marking does to a list of entries with these keys and counters (`counters[i]` the counter of entry
+// i; the counters are updated): the place each entry goes to, or nothing when every entry keeps its place
+// and its counter. Readers that know their entries' keys before making them use it to make each entry
+// where it belongs.
+QList<qsizetype> bankEntryDuplicatePlaces(const QList<quint64>& duplicateKeys,
+                                          QList<std::optional<qint64>>& counters);
 // The key of equal entries: both hashes, the first without counter. The hash alone is not enough: its
 // booking and value dates cancel out when they are the same day, so entries of different days would
 // share it.

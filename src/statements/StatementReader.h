@@ -89,6 +89,10 @@ class LineCounter
 {
 public:
     explicit LineCounter(QStringView text) : text_(text) {}
+    // Counting on from a position whose line is already known (a part of a file read on its own).
+    LineCounter(QStringView text, qsizetype offset, qsizetype line)
+        : text_(text), offset_(offset), line_(line)
+    {}
     qsizetype lineAt(qsizetype position);
 
 private:

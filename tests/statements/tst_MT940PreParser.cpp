@@ -271,6 +271,48 @@ private slots:
         QCOMPARE(entry->text, QStringLiteral("Ref :8 6: :NS :86 end"));
     }
 
+    // Entry texts share blocks of memory: each must still behave as a text of its own (its characters end
+    // with a zero, changing it changes no other) and keep absent, empty and long texts apart.
+    void textsOfOneBlockStayApart_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("blockCharacters");
+        QTest::newRow("several per block") << QStringList{"Miete", "Strom", "", "Zahlung an Muster AG"} << 64;
+        QTest::newRow("longer than a block") << QStringList{"ab", QString(100, QLatin1Char('x')), "cd"} << 16;
+        QTest::newRow("absent among them") << QStringList{"a", QString(), "b"} << 8;
+    }
+    void textsOfOneBlockStayApart()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(int, blockCharacters);
+        StatementTextBlock block(blockCharacters);
+        QStringList taken;
+        for (const QString& text : std::as_const(texts))
+            taken << block.copy(text);
+        QCOMPARE(taken, texts);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QCOMPARE(taken[i].isNull(), texts[i].isNull());
+            if (!taken[i].isNull())
+                QCOMPARE(taken[i].utf16()[taken[i].size()], u'\0');
+        }
+        // Each text changed in place, as callers may change theirs; the others stay.
+        for (qsizetype i = 0; i < taken.size(); ++i) {
+            QStringList changed = taken;
+            changed[i].append(QStringLiteral("!!"));
+            changed[i][0] = QLatin1Char('#');
+            for (qsizetype j = 0; j < taken.size(); ++j)
+                if (j != i)
+                    QCOMPARE(changed[j], texts[j]);
+        }
+        // A text whose block is gone otherwise is still whole.
+        QString last = taken.last();
+        taken.clear();
+        block = StatementTextBlock(blockCharacters);
+        QCOMPARE(last, texts.last());
+        last.append(QLatin1Char('.'));
+        QCOMPARE(last, texts.last() + QLatin1Char('.'));
+    }
+
     void accounts_data()
     {
         QTest::addColumn<QString>("text");

@@ -6,12 +6,15 @@
 #include "statements/mt940/MT940SwiftFileParserCS.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
 #include "statements/mt940/MT940Tags.h"
+#include "statements/mt940/MT940Utilities.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -64,6 +67,42 @@ public:
     BankEntryRecords added;
     mutable QStringList asked;
 };
+
+// Every value of an entry in one line, absent values told from empty ones. Dates by their day: their
+// time of day is the moment of reading.
+QString readersDescribedEntry(const BankEntryRecord& entry)
+{
+    const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("<null>") : value; };
+    const auto number = [](const std::optional<Decimal>& value) {
+        return value ? value->toString() : QStringLiteral("<none>");
+    };
+    const auto date = [](const QDateTime& value) {
+        return value.isValid() ? value.date().toString(Qt::ISODate) : QStringLiteral("<invalid>");
+    };
+    return QStringList{date(entry.creationDate),
+                       date(entry.date),
+                       date(entry.dateValue),
+                       date(entry.dateOfExtract),
+                       date(entry.dateOfUpdate),
+                       number(entry.amount),
+                       number(entry.balance),
+                       text(entry.currency),
+                       text(entry.text),
+                       text(entry.detailedText),
+                       text(entry.account),
+                       text(entry.iban),
+                       text(entry.fileName),
+                       text(entry.bank),
+                       text(entry.attachementName),
+                       text(entry.ntryRef),
+                       text(entry.pmtInfId),
+                       text(entry.msgId),
+                       text(entry.endToEndId),
+                       text(entry.acctSvcrRef),
+                       entry.duplicated ? QString::number(*entry.duplicated) : QStringLiteral("<unset>"),
+                       entry.preserveLineBreaks ? QStringLiteral("lines kept") : QStringLiteral("wrapped")}
+        .join(QLatin1Char('|'));
+}
 
 } // namespace
 
@@ -487,6 +526,77 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, messages);
         QCOMPARE(MT940ToBankEntries::mt940MessagesInMT940String(text).size(), messages);
+    }
+
+    // --- Threads
+    // ----------------------------------------------------------------------------------------------
+    // A file of many statements read by several threads gives the very entries (values, order, repetition
+    // counters) and reports (order, line numbers) of one thread, also where batches cut through repeated
+    // statements and refusals.
+    void parallelReadingEqualsSequentialReading_data()
+    {
+        QTest::addColumn<QStringList>("files"); // fixtures, or "shared:<folder>" for all its files
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("two statements") << QStringList{fixture(QStringLiteral("generic.sta"))} << 1 << 2;
+        QTest::newRow("repeats, refusals and wrong balances across batches")
+            << QStringList{fixture(QStringLiteral("generic.sta")),
+                           fixture(QStringLiteral("wrong_balance.sta"))}
+            << 7 << 4;
+        QTest::newRow("more threads than statements")
+            << QStringList{fixture(QStringLiteral("wrong_balance.sta"))} << 3 << 8;
+        QTest::newRow("public samples")
+            << QStringList{QStringLiteral("shared:data/samples/mt940/wolph")} << 1 << 5;
+        QTest::newRow("public samples repeated")
+            << QStringList{QStringLiteral("shared:data/samples/mt940/wolph")} << 3 << 8;
+    }
+    void parallelReadingEqualsSequentialReading()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, repeats);
+        QFETCH(int, threads);
+        QStringList paths;
+        for (const QString& file : std::as_const(files)) {
+            if (!file.startsWith(QLatin1String("shared:"))) {
+                paths << file;
+                continue;
+            }
+            ZV_REQUIRE_SHARED(folder, file.mid(7));
+            for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+                paths << QDir(folder).filePath(name);
+        }
+        QString text;
+        for (int round = 0; round < repeats; ++round)
+            for (const QString& path : std::as_const(paths))
+                text += MT940Utilities::stringToParseAtPath(path) + QStringLiteral("\r\n");
+        const auto read = [&text](int threadCount) {
+            auto reader = std::make_unique<MT940SwiftFileParser>(QString(), QString());
+            reader->setReportsToErrorLog(false);
+            reader->setThreadCount(threadCount);
+            reader->parseText(text);
+            return reader;
+        };
+        const auto one = read(1);
+        const auto several = read(threads);
+        QVERIFY(one->bankEntries().size() > 1);
+        QStringList expected;
+        for (const BankEntryRecord& entry : one->bankEntries())
+            expected << readersDescribedEntry(entry);
+        QStringList got;
+        for (const BankEntryRecord& entry : several->bankEntries())
+            got << readersDescribedEntry(entry);
+        QCOMPARE(got, expected);
+        QCOMPARE(several->reports(), one->reports());
+        QCOMPARE(several->wrongBalanceCount(), one->wrongBalanceCount());
+        // The entries of one read share the moment of reading, whichever thread made them.
+        for (const auto* reader : {one.get(), several.get()}) {
+            QSet<QTime> times;
+            for (const BankEntryRecord& entry : reader->bankEntries())
+                for (const QDateTime& date : {entry.creationDate, entry.date, entry.dateValue})
+                    if (date.isValid())
+                        times.insert(date.time());
+            QCOMPARE(times.size(), 1);
+        }
     }
 
     void tagsCutAMessage()

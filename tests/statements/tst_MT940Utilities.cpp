@@ -141,6 +141,14 @@ private slots:
         QTest::newRow("four bytes across a piece end") << QByteArray(65534, 'a') + "\xf0\x9f\x98\x80";
         QTest::newRow("truncated at a piece end") << QByteArray(65535, 'a') + "\xe2\x82" + "a";
         QTest::newRow("bad byte in the second piece") << QByteArray(70000, 'a') + "\xfc" + "b";
+        // Texts of several MiB are decoded in parts on several threads, cut near equal shares: characters
+        // of every length across the cuts, bad bytes in a later part.
+        QByteArray mixed;
+        while (mixed.size() < (3 << 20) + 7)
+            mixed += "ab\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80";
+        QTest::newRow("characters of every length across the parts") << mixed;
+        QTest::newRow("bad byte in the last part") << QByteArray(3 << 20, 'a') + "\xfc" + mixed.left(100);
+        QTest::newRow("truncated at the end of a large text") << mixed + "\xe2\x82";
         QByteArray all;
         for (int byte = 0; byte < 256; ++byte)
             all += char(byte);

@@ -1,6 +1,7 @@
 #include "statements/mt940/MT940PreParser.h"
 
 #include "foundation/DateHelpers.h"
+#include "statements/StatementBatches.h"
 #include "statements/StatementReader.h"
 #include "statements/mt940/MT940Utilities.h"
 
@@ -11,6 +12,18 @@
 #endif
 
 namespace {
+
+// A batch of statements read on a thread of its own holds at least this many characters: below that,
+// handing it over costs more than reading it.
+constexpr qsizetype preParserBatchCharacters = 256 * 1024;
+
+// Entry texts of a run of statements go into blocks of about its size (their texts are shorter than
+// the statements), within bounds: small files make one small block, large ones blocks of a few large
+// pages.
+qsizetype preParserTextBlockCharacters(qsizetype statementCharacters)
+{
+    return std::clamp<qsizetype>(statementCharacters, 1024, 2 * 1024 * 1024);
+}
 
 bool preParserIsDigit(QChar c)
 {
@@ -101,6 +114,69 @@ qsizetype preParserFind(QStringView text, QLatin1String tag, qsizetype from = 0,
     }
 }
 
+// The places of the tags that cut a text into statements, all found beforehand: ":20:", ":62F:" and
+// ":62M:" without case (a search for ":20:STARTUMS" looks among the places of ":20:").
+struct PreParserTagPlaces
+{
+    QList<qsizetype> statement; // ":20:"
+    QList<qsizetype> final;     // ":62F:"
+    QList<qsizetype> intermediate;
+
+    // The same answer as preParserFind over the whole text.
+    qsizetype find(QStringView whole, QLatin1String tag, qsizetype from,
+                   Qt::CaseSensitivity sensitivity) const
+    {
+        const bool statementTag = tag.startsWith(QLatin1String(":20:"));
+        const QList<qsizetype>& list = statementTag                    ? statement
+                                       : tag == QLatin1String(":62F:") ? final
+                                                                       : intermediate;
+        const bool exact = !statementTag || tag.size() == 4;
+        Q_ASSERT(sensitivity == Qt::CaseInsensitive || statementTag);
+        if (from < 0)
+            return -1;
+        const char16_t* const text = whole.utf16();
+        for (auto at = std::lower_bound(list.begin(), list.end(), from); at != list.end(); ++at) {
+            if ((exact && sensitivity == Qt::CaseInsensitive) ||
+                (whole.size() - *at >= tag.size() && preParserTagFollows(text + *at, tag, sensitivity)))
+                return *at;
+        }
+        return -1;
+    }
+};
+
+// All places of the three tags, the text cut into `parts` parts that are searched on several threads;
+// a tag is found in the part where it starts.
+PreParserTagPlaces preParserTagPlaces(QStringView whole, int parts)
+{
+    QList<PreParserTagPlaces> found(parts);
+    runStatementBatches(parts, [&](int part) {
+        const qsizetype from = whole.size() / parts * part;
+        const qsizetype to = part + 1 == parts ? whole.size() : whole.size() / parts * (part + 1);
+        // Far enough for a tag that starts before the part's end.
+        const QStringView text = whole.left(std::min(whole.size(), to + 4));
+        const char16_t* const begin = text.utf16();
+        const char16_t* const end = begin + text.size();
+        PreParserTagPlaces& places = found[part];
+        for (const char16_t* at = preParserNextColon(begin + from, end); at < begin + to;
+             at = preParserNextColon(at + 1, end)) {
+            const qsizetype left = end - at;
+            if (left >= 4 && preParserTagFollows(at, QLatin1String(":20:"), Qt::CaseInsensitive))
+                places.statement.append(at - begin);
+            else if (left >= 5 && preParserTagFollows(at, QLatin1String(":62F:"), Qt::CaseInsensitive))
+                places.final.append(at - begin);
+            else if (left >= 5 && preParserTagFollows(at, QLatin1String(":62M:"), Qt::CaseInsensitive))
+                places.intermediate.append(at - begin);
+        }
+    });
+    PreParserTagPlaces all = std::move(found[0]);
+    for (int part = 1; part < parts; ++part) {
+        all.statement.append(found[part].statement);
+        all.final.append(found[part].final);
+        all.intermediate.append(found[part].intermediate);
+    }
+    return all;
+}
+
 // A local date and time as one number that orders as the dates do.
 qint64 preParserLocalMSecs(const QDateTime& date)
 {
@@ -132,13 +208,23 @@ void MT940PreParser::parseString(const QString& text)
 {
     static const char* const context = "-[MT940PreParser mt940FilesInString:]";
     const QStringView whole(text);
+    // One present for all dates of the text (it gives them their time of day), whichever thread reads them.
+    now_ = QDateTime::currentDateTime();
     if (whole.isEmpty()) {
         report(QStringLiteral("No MT940 file found in string"), context);
         return;
     }
-    const QLatin1String statementTag = preParserFind(whole, QLatin1String(":20:STARTUMS")) >= 0
-                                           ? QLatin1String(":20:STARTUMS")
-                                           : QLatin1String(":20:");
+    // A large text's tags are all found beforehand, parts of the text on several threads; a small one's
+    // as they are looked for. Either way each search answers the first place at or after its start.
+    const int parts = statementBatchCount(whole.size(), preParserBatchCharacters, threadCount_);
+    const PreParserTagPlaces places = parts > 1 ? preParserTagPlaces(whole, parts) : PreParserTagPlaces();
+    const auto findTag = [&whole, &places, parts](QLatin1String tag, qsizetype from = 0,
+                                                  Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
+        return parts > 1 ? places.find(whole, tag, from, sensitivity)
+                         : preParserFind(whole, tag, from, sensitivity);
+    };
+    const QLatin1String statementTag =
+        findTag(QLatin1String(":20:STARTUMS")) >= 0 ? QLatin1String(":20:STARTUMS") : QLatin1String(":20:");
     // A statement closes with its final or its intermediate balance, whichever comes first: a file may
     // hold statements of both kinds, and a statement must not run into the next one.
     // The next place of each closing tag is kept and looked for again only once passed: searching the
@@ -147,40 +233,118 @@ void MT940PreParser::parseString(const QString& text)
     {
         QLatin1String tag;
         qsizetype at = -2; // not yet looked for
-        qsizetype from(QStringView text, qsizetype start)
-        {
-            if (at == -2 || (at >= 0 && at < start))
-                at = preParserFind(text, tag, start, Qt::CaseInsensitive);
-            return at;
-        }
     };
     NextTag finalTag{QLatin1String(":62F:")};
     NextTag intermediateTag{QLatin1String(":62M:")};
-    auto closingFrom = [&whole, &finalTag, &intermediateTag](qsizetype from) {
-        const qsizetype final = finalTag.from(whole, from);
-        const qsizetype intermediate = intermediateTag.from(whole, from);
+    const auto nextFrom = [&findTag](NextTag& next, qsizetype start) {
+        if (next.at == -2 || (next.at >= 0 && next.at < start))
+            next.at = findTag(next.tag, start, Qt::CaseInsensitive);
+        return next.at;
+    };
+    auto closingFrom = [&](qsizetype from) {
+        const qsizetype final = nextFrom(finalTag, from);
+        const qsizetype intermediate = nextFrom(intermediateTag, from);
         return final < 0 ? intermediate : intermediate < 0 ? final : std::min(final, intermediate);
     };
-    qsizetype current = preParserFind(whole, statementTag, 0, Qt::CaseInsensitive);
+    qsizetype current = findTag(statementTag, 0, Qt::CaseInsensitive);
     qsizetype closing = closingFrom(0);
     if (current < 0 || closing < 0) {
         report(QStringLiteral("No MT940 file found in string"), context);
         return;
     }
     const qsizetype tagLength = statementTag.size();
-    LineCounter lines(whole);
-    qsizetype next =
-        preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+    QList<QStringView> statements;
+    qsizetype next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     while (next >= 0) {
-        addStatement(trimmed(whole.mid(current + tagLength, next - current - tagLength)), whole, lines);
+        statements.append(trimmed(whole.mid(current + tagLength, next - current - tagLength)));
         current = next;
         closing = closingFrom(current);
         if (closing < 0)
             break;
-        next =
-            preParserFind(whole, statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+        next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
     }
-    addStatement(trimmed(whole.mid(current + tagLength)), whole, lines);
+    statements.append(trimmed(whole.mid(current + tagLength)));
+    addStatements(statements, whole);
+}
+
+void MT940PreParser::addStatements(const QList<QStringView>& statements, QStringView whole)
+{
+    // Batches of whole statements, about equal in characters; each batch is read by a pre-parser of its
+    // own that keeps its refusals, and the batches are joined in file order: statements, then refusals
+    // handed on, as one reader would have made them.
+    const qsizetype characters = statements.isEmpty() ? 0
+                                                      : statements.back().data() + statements.back().size() -
+                                                            statements.front().data();
+    const int batchCount =
+        statements.size() < 2
+            ? 1
+            : std::min<int>(int(statements.size()),
+                            statementBatchCount(characters, preParserBatchCharacters, threadCount_));
+    if (batchCount <= 1) {
+        texts_ = StatementTextBlock(preParserTextBlockCharacters(characters));
+        LineCounter lines(whole);
+        for (const QStringView statement : statements)
+            addStatement(statement, whole, lines);
+        return;
+    }
+    // The first statement of each batch, cut where the characters before reach the batch's share.
+    QList<qsizetype> firsts{0};
+    for (qsizetype i = 1; i < statements.size() && firsts.size() < batchCount; ++i) {
+        const qsizetype before = statements[i].data() - statements.front().data();
+        if (before * batchCount >= characters * firsts.size())
+            firsts.append(i);
+    }
+    firsts.append(statements.size());
+    // The line of each batch's start: the line breaks before each start are counted part by part on
+    // all threads, then added up.
+    const qsizetype batchTotal = firsts.size() - 1;
+    QList<qsizetype> starts(batchTotal);
+    for (qsizetype b = 0; b < batchTotal; ++b)
+        starts[b] = statements[firsts[b]].data() - whole.data();
+    QList<qsizetype> startLines(batchTotal, 0);
+    runStatementBatches(int(batchTotal), [&](int b) {
+        // The breaks from the start of the batch before (of the text for the first) to this one's.
+        startLines[b] = LineCounter(whole, b == 0 ? 0 : starts[b - 1], 0).lineAt(starts[b]);
+    });
+    for (qsizetype b = 0, line = 1; b < batchTotal; ++b) {
+        line += startLines[b];
+        startLines[b] = line;
+    }
+    struct Refusal
+    {
+        QString description;
+        const char* context;
+    };
+    struct Batch
+    {
+        QList<Statement> files;
+        QList<Refusal> refusals;
+    };
+    QList<Batch> batches(firsts.size() - 1);
+    runStatementBatches(int(batches.size()), [&](int b) {
+        Batch& batch = batches[b];
+        MT940PreParser reader([&batch](const QString& description, const char* context) {
+            batch.refusals.append({description, context});
+        });
+        reader.now_ = now_;
+        const qsizetype start = starts[b];
+        const qsizetype end =
+            statements[firsts[b + 1] - 1].data() + statements[firsts[b + 1] - 1].size() - whole.data();
+        reader.texts_ = StatementTextBlock(preParserTextBlockCharacters(end - start));
+        LineCounter lines(whole, start, startLines[b]);
+        for (qsizetype i = firsts[b]; i < firsts[b + 1]; ++i)
+            reader.addStatement(statements[i], whole, lines);
+        batch.files = std::move(reader.files_);
+    });
+    for (Batch& batch : batches) {
+        for (const Refusal& refusal : std::as_const(batch.refusals))
+            report(refusal.description, refusal.context);
+        if (files_.isEmpty())
+            files_ = std::move(batch.files);
+        else
+            for (Statement& statement : batch.files)
+                files_.append(std::move(statement));
+    }
 }
 
 void MT940PreParser::addStatement(QStringView statement, QStringView whole, LineCounter& lines)
@@ -227,7 +391,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
         if (text.trimmed().isEmpty())
             continue;
         const qsizetype entryLine = lines.lineAt(text.data() - whole.data());
-        auto entry = entryIn61Text(text, &problem);
+        auto entry = entryIn61Text(text, &problem, &texts_, now_);
         if (!entry) {
             report(QStringLiteral("An error occured in MT940PreParser: the entry at line %1 is refused: %2")
                        .arg(entryLine)
@@ -347,13 +511,21 @@ QString MT940PreParser::currencyIn60FString(QStringView text)
 
 std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView text, QString* problem)
 {
+    return entryIn61Text(text, problem, nullptr, QDateTime());
+}
+
+std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView text, QString* problem,
+                                                                   StatementTextBlock* block,
+                                                                   const QDateTime& now)
+{
     auto fail = [&](const QString& why) -> std::optional<Entry> {
         *problem = why;
         return std::nullopt;
     };
     Entry entry;
     // Dates: a value date yyMMdd that names a real day, then the booking date MMDD when present.
-    entry.dateValue = MT940Utilities::dateIn61DateString(text);
+    entry.dateValue = now.isValid() ? MT940Utilities::dateIn61DateString(text, now)
+                                    : MT940Utilities::dateIn61DateString(text);
     if (!entry.dateValue.isValid())
         return fail(QStringLiteral("malformed value date \"%1\"").arg(text.left(6).toString()));
     const qsizetype markAt = markPositionIn61(text);
@@ -362,7 +534,9 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         const QStringView monthDay = text.mid(6, 4);
         if (!QDate::isValid(2000, preParserTwoDigits(monthDay), preParserTwoDigits(monthDay.mid(2))))
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
-        const QDateTime booking = MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
+        const QDateTime booking = now.isValid()
+                                      ? MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6), now)
+                                      : MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
         if (booking.isValid())
             entry.date = booking;
     }
@@ -409,12 +583,14 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
                 tagNS = at - begin;
         }
     }
-    if (tag86 >= 0)
-        entry.text = text.mid(tag86 + 4).trimmed().toString();
+    if (tag86 >= 0) {
+        const QStringView trimmed86 = text.mid(tag86 + 4).trimmed();
+        entry.text = block ? block->copy(trimmed86) : trimmed86.toString();
+    }
     if (tagNS >= 0)
         entry.detailedText = linesInNsAllTags(text.mid(tagNS + 4)).join(QLatin1Char('\n'));
     else if (tag86 >= 0)
-        entry.detailedText = reflowed86Text(text.mid(tag86 + 4));
+        entry.detailedText = reflowed86Text(text.mid(tag86 + 4), block);
     if (tag86 < 0) {
         if (!entry.detailedText.isNull()) {
             entry.text = textInDetailedText(entry.detailedText);
@@ -460,6 +636,11 @@ QStringList MT940PreParser::linesInNsAllTags(QStringView text)
 
 QString MT940PreParser::reflowed86Text(QStringView text)
 {
+    return reflowed86Text(text, nullptr);
+}
+
+QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* block)
+{
     // The text without line breaks, cut at each space into words, laid into lines of fewer than 53
     // characters: a word goes on the line after a space while it fits, else it starts a new line. This
     // runs once per entry, so it is one pass writing straight into the result: each word is written one
@@ -468,8 +649,14 @@ QString MT940PreParser::reflowed86Text(QStringView text)
     // line starts with a line break).
     // Runs of characters are copied eight at a time while eight are left to read, so no copy reaches
     // past the result's room; eight more are kept all the same, as a margin against mistakes.
-    QString result(text.size() + 9, Qt::Uninitialized);
-    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    QString result;
+    char16_t* out = nullptr;
+    if (block) {
+        out = block->room(text.size() + 9);
+    } else {
+        result = QString(text.size() + 9, Qt::Uninitialized);
+        out = reinterpret_cast<char16_t*>(result.data());
+    }
     qsizetype written = 0;   // up to the end of the last word placed
     qsizetype lineStart = 0; // where the current line begins
     qsizetype wordSize = 0;  // of the word being written at written + 1
@@ -525,6 +712,8 @@ QString MT940PreParser::reflowed86Text(QStringView text)
     // Null when there is nothing, as joining one empty line gives: callers then fall back to the text.
     if (written == 0)
         return QString();
+    if (block)
+        return block->take(written);
     result.truncate(written);
     return result;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Decimal.h"
+#include "statements/StatementTextBlock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -43,6 +44,10 @@ public:
 
     // Appends every complete statement of the text to `files`.
     void parseString(const QString& text);
+    // How many threads may read the statements of a text at once: 0 (the default) as many as the
+    // machine has, for texts large enough to gain from it; 1 the calling thread only. Statements and
+    // refusals come out the same and in file order whatever the number.
+    void setThreadCount(int count) { threadCount_ = count; }
     const QList<Statement>& files() const { return files_; }
 
     // The account of the first ":25:" (the part after a "/" when there is one); null without the tag.
@@ -66,7 +71,15 @@ public:
 private:
     void report(const QString& description, const char* context);
     void addStatement(QStringView statement, QStringView whole, LineCounter& lines);
+    void addStatements(const QList<QStringView>& statements, QStringView whole);
+    // The same as the public ones, the texts written into `block` when there is one.
+    static std::optional<Entry> entryIn61Text(QStringView text, QString* problem, StatementTextBlock* block,
+                                              const QDateTime& now);
+    static QString reflowed86Text(QStringView text, StatementTextBlock* block);
 
     Reporter reporter_;
     QList<Statement> files_;
+    int threadCount_ = 0;
+    StatementTextBlock texts_; // the entries' texts
+    QDateTime now_;            // the present of the text being read
 };

@@ -3,16 +3,27 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/StringExtensions.h"
+#include "statements/StatementBatches.h"
+#include "statements/StatementMemory.h"
 #include "statements/mt940/MT940Utilities.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <unordered_set>
 
 namespace {
 
 // Reports quote the refused text only so far: the error log is no copy of statements.
 constexpr qsizetype quotedTextLimit = 1000;
+// Entries of a batch made on a thread of its own, at least.
+constexpr qsizetype rawTransactionsBatchEntries = 4096;
+
+// A copy of a text with characters of its own (absent stays absent).
+QString rawTransactionsUnshared(const QString& text)
+{
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
 
 } // namespace
 
@@ -83,6 +94,7 @@ bool MT940SwiftFileParser::parseText(const QString& text)
     }
     MT940PreParser preParser(
         [this](const QString& description, const char* context) { report(description, context); });
+    preParser.setThreadCount(threadCount_);
     preParser.parseString(text);
     return parseRawTransactions(preParser.files());
 }
@@ -91,52 +103,140 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
 {
     const QString name = fileName();
     const QString bank = toParsePath_.isEmpty() ? QString() : bankFolderNameOfDownloadedFile(toParsePath_);
-    std::unordered_set<quint64> seen;
-    bool repeated = false;
-    // Room for all entries at once: growing the list step by step moved every record many times over.
-    qsizetype total = bankEntries_.size();
-    for (const MT940PreParser::Statement& statement : statements)
+    // Each statement's entries have their places from the start: statements are turned into entries
+    // batch by batch, possibly at once, each batch writing only its own places.
+    const qsizetype before = bankEntries_.size();
+    QList<qsizetype> firstOfStatement;
+    firstOfStatement.reserve(statements.size() + 1);
+    qsizetype total = before;
+    for (const MT940PreParser::Statement& statement : statements) {
+        firstOfStatement.append(total);
         total += statement.entries.size();
-    bankEntries_.reserve(total);
-    // Each entry is hashed once, here; marking repeated entries takes these keys.
+    }
+    firstOfStatement.append(total);
+    // The own accounts are asked for on this thread, once per account text.
+    QList<QString> accounts;
+    accounts.reserve(statements.size());
+    QHash<QString, QString> accountOfText;
+    for (const MT940PreParser::Statement& statement : statements) {
+        auto found = accountOfText.constFind(statement.account);
+        if (found == accountOfText.constEnd()) {
+            const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
+                statement.account, QString());
+            found = accountOfText.insert(statement.account, iban.isEmpty() ? statement.account : iban);
+        }
+        accounts.append(*found);
+    }
+    // Each entry is hashed once, from its values, before its record is made: with the keys of all
+    // entries known, each record is made where marking repeated entries puts it.
     QList<quint64> keys;
     keys.reserve(total);
-    for (const BankEntryRecord& entry : std::as_const(bankEntries_))
-        keys.append(bankEntryDuplicateKey(entry.hashes()));
-    seen.reserve(size_t(total));
-    for (const MT940PreParser::Statement& statement : statements) {
-        const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
-            statement.account, QString());
-        const QString account = iban.isEmpty() ? statement.account : iban;
-        Decimal balance = statement.openingBalance;
-        for (const MT940PreParser::Entry& item : statement.entries) {
-            balance = balance + item.amount;
-            // Filled where it stays: a record is large, and moving it in cost as much as filling it.
-            BankEntryRecord& entry = bankEntries_.emplace_back();
-            entry.creationDate = item.dateValue;
-            entry.preserveLineBreaks = true;
-            entry.amount = item.amount;
-            entry.date = item.date;
-            entry.dateValue = item.dateValue;
-            entry.dateOfExtract = dateOfExtract_;
-            entry.text = item.text;
-            entry.detailedText = item.detailedText;
-            entry.balance = balance;
-            entry.currency = statement.currency;
-            entry.account = account;
-            entry.fileName = name;
-            entry.bank = bank;
-            keys.append(bankEntryDuplicateKey(entry.hashes()));
-            if (!seen.insert(keys.last()).second)
-                repeated = true;
+    adviseStatementLargePages(keys.constData(), total * qsizetype(sizeof(quint64)));
+    keys.resize(total);
+    for (qsizetype i = 0; i < before; ++i)
+        keys[i] = bankEntryDuplicateKey(bankEntries_[i].hashes());
+    QList<Decimal> balances(statements.size());
+    const auto hashStatements = [&](qsizetype first, qsizetype last) {
+        for (qsizetype s = first; s < last; ++s) {
+            const MT940PreParser::Statement& statement = statements[s];
+            const BankEntryRecord::SharedHashes shared =
+                BankEntryRecord::sharedHashes(accounts[s], bank, statement.currency);
+            std::optional<Decimal> balance = statement.openingBalance;
+            qsizetype place = firstOfStatement[s];
+            for (const MT940PreParser::Entry& item : statement.entries) {
+                balance = *balance + item.amount;
+                keys[place++] = bankEntryDuplicateKey(BankEntryRecord::hashesOf(
+                    item.amount, item.date, item.dateValue, item.text, balance, shared));
+            }
+            balances[s] = *balance;
         }
-        if (!(balance == statement.closingBalance))
-            noteWrongBalance(statement.account, QStringLiteral("at line %1").arg(statement.line), balance,
-                             statement.closingBalance, "-[MT940SwiftFileParser parseRawTransactions:]");
-    }
+    };
+    // Where each new entry goes and its repetition counter; entries read before keep theirs unless the
+    // new ones repeat among themselves, and are then marked again with the new ones.
+    QList<qsizetype> places;
+    QList<std::optional<qint64>> counters;
+    // Records are filled where they stay, each by the batch of its statement; a fresh reader's entries
+    // go straight to where marking repeated entries puts them. The texts that many entries share (file,
+    // bank, account, currency) are copied for each batch: threads counting references to one text
+    // would wait on each other.
+    BankEntryRecord* room = nullptr;
+    const auto fillStatements = [&](qsizetype first, qsizetype last) {
+        const QString batchName = rawTransactionsUnshared(name);
+        const QString batchBank = rawTransactionsUnshared(bank);
+        for (qsizetype s = first; s < last; ++s) {
+            const MT940PreParser::Statement& statement = statements[s];
+            const QString account = rawTransactionsUnshared(accounts[s]);
+            Decimal balance = statement.openingBalance;
+            qsizetype index = firstOfStatement[s];
+            for (const MT940PreParser::Entry& item : statement.entries) {
+                balance = balance + item.amount;
+                BankEntryRecord& entry = room[places.isEmpty() ? index : places[index]];
+                entry.creationDate = item.dateValue;
+                entry.preserveLineBreaks = true;
+                entry.amount = item.amount;
+                entry.date = item.date;
+                entry.dateValue = item.dateValue;
+                entry.dateOfExtract = dateOfExtract_;
+                entry.text = item.text;
+                entry.detailedText = item.detailedText;
+                entry.balance = balance;
+                entry.currency = statement.currency;
+                entry.account = account;
+                entry.fileName = batchName;
+                entry.bank = batchBank;
+                if (!counters.isEmpty())
+                    entry.duplicated = counters[index];
+                ++index;
+            }
+        }
+    };
+    // Batches of whole statements, about equal in entries.
+    const int batchCount = statementBatchCount(total - before, rawTransactionsBatchEntries, threadCount_);
+    QList<qsizetype> firsts{0};
+    if (batchCount > 1)
+        for (qsizetype s = 1; s < statements.size(); ++s)
+            if ((firstOfStatement[s] - before) * batchCount >= (total - before) * firsts.size())
+                firsts.append(s);
+    firsts.append(statements.size());
+    const auto inBatches = [&firsts](const auto& work) {
+        runStatementBatches(int(firsts.size() - 1), [&](int b) { work(firsts[b], firsts[b + 1]); });
+    };
+    // The list's room is made while the entries are hashed.
+    const auto makeRoom = [&] {
+        bankEntries_.reserve(total);
+        prepareStatementPages(bankEntries_.constData() + before,
+                              (total - before) * qsizetype(sizeof(BankEntryRecord)));
+        bankEntries_.resize(total);
+    };
+    runStatementBatches(int(firsts.size()), [&](int b) {
+        if (b == 0)
+            makeRoom();
+        else
+            hashStatements(firsts[b - 1], firsts[b]);
+    });
+    room = bankEntries_.data();
+    for (qsizetype s = 0; s < statements.size(); ++s)
+        if (!(balances[s] == statements[s].closingBalance))
+            noteWrongBalance(statements[s].account, QStringLiteral("at line %1").arg(statements[s].line),
+                             balances[s], statements[s].closingBalance,
+                             "-[MT940SwiftFileParser parseRawTransactions:]");
     // Marking is the same whether done after each statement or once: the groups do not depend on the
     // passes. Once keeps a file of many repeated statements linear.
-    if (repeated)
-        markDuplicatedBankEntries(bankEntries_, keys);
+    if (before == 0) {
+        counters.resize(total);
+        places = bankEntryDuplicatePlaces(keys, counters);
+    }
+    inBatches(fillStatements);
+    if (before == 0)
+        return true;
+    // Entries read before are marked again only when the new ones repeat among themselves.
+    std::unordered_set<quint64> seen;
+    seen.reserve(size_t(total - before));
+    for (qsizetype i = before; i < total; ++i) {
+        if (!seen.insert(keys[i]).second) {
+            markDuplicatedBankEntries(bankEntries_, keys);
+            break;
+        }
+    }
     return true;
 }

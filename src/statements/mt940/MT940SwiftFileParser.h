@@ -35,6 +35,10 @@ public:
     // Makes the entries of the pre-parser's statements.
     bool parseRawTransactions(const QList<MT940PreParser::Statement>& statements);
 
+    // How many threads may read a large file's statements at once (MT940PreParser::setThreadCount); the
+    // entries, their order and the reports are the same whatever the number.
+    void setThreadCount(int count) { threadCount_ = count; }
+
     const QString& toParsePath() const { return toParsePath_; }
     const QString& language() const { return language_; }
 
@@ -43,4 +47,5 @@ protected:
     QString language_;
     QString className_;
     QDateTime dateOfExtract_;
+    int threadCount_ = 0;
 };

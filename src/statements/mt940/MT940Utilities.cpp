@@ -1,5 +1,8 @@
 #include "statements/mt940/MT940Utilities.h"
 
+#include "statements/StatementBatches.h"
+#include "statements/StatementMemory.h"
+
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -22,6 +26,8 @@ namespace {
 
 // Statement files are small; anything larger is no statement and is not read whole into memory.
 constexpr qint64 maxStatementFileSize = qint64(256) << 20;
+// A large file's UTF-8 is decoded on several threads in parts of at least this many bytes.
+constexpr qsizetype utilitiesDecodePartBytes = qsizetype(1) << 20;
 
 void reportError(const QString& description, const char* context)
 {
@@ -55,7 +61,24 @@ std::optional<QByteArray> readPlainFile(const QString& path, QString* error)
         *error = QStringLiteral("the file is larger than a statement can be");
         return std::nullopt;
     }
-    return file.readAll();
+    // Read into a buffer of the file's size at once: a large file's buffer then gets large pages.
+    const qint64 size = file.size();
+    if (size <= 0)
+        return file.readAll(); // sequential or empty files tell no size
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    adviseStatementLargePages(bytes.constData(), bytes.size());
+    qint64 read = 0;
+    while (read < size) {
+        const qint64 got = file.read(bytes.data() + read, size - read);
+        if (got <= 0)
+            break;
+        read += got;
+    }
+    bytes.truncate(qsizetype(read));
+    // A file that grew while it was read is read on to its end, as reading it whole would.
+    if (read == size && !file.atEnd())
+        bytes += file.readAll();
+    return bytes;
 }
 
 // The only regular file below the folder; a null text when there is none or more than one.
@@ -182,30 +205,54 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
         return QString(QLatin1String("")); // empty, not null, in every encoding
     const bool ascii = utilitiesNextHighByte(bytes.constBegin(), bytes.constEnd()) == bytes.constEnd();
     if (encoding == TextEncoding::Encoding::UTF8) {
-        if (ascii)
-            return QString::fromLatin1(bytes);
-        // Piece by piece, each cut before a character's first byte, so that a file that is not UTF-8
-        // stops at its first bad bytes instead of being written out whole (fresh memory is slow to get).
-        // UTF-8 never needs more UTF-16 units than bytes.
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text(bytes.size(), Qt::Uninitialized);
-        QChar* out = text.data();
-        constexpr qsizetype pieceSize = qsizetype(1) << 16;
-        for (qsizetype at = 0; at < bytes.size() && !decoder.hasError();) {
-            qsizetype end = std::min(at + pieceSize, bytes.size());
-            for (int back = 0;
-                 back < 3 && end < bytes.size() && end > at + 1 && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
-                --end;
-            out = decoder.appendToBuffer(out, QByteArrayView(bytes).sliced(at, end - at));
-            at = end;
+        if (ascii) {
+            QString text(bytes.size(), Qt::Uninitialized);
+            adviseStatementLargePages(text.constData(), text.size() * 2);
+            std::copy(bytes.constBegin(), bytes.constEnd(), reinterpret_cast<char16_t*>(text.data()));
+            return text;
         }
-        if (!decoder.hasError()) {
-            text.truncate(out - text.constData());
+        // In parts, each cut before a character's first byte, read on several threads for a large file:
+        // each part is decoded at its own place (UTF-8 never needs more UTF-16 units than bytes), then
+        // the parts are moved together. A part holds a sequence that is not UTF-8 exactly when the whole
+        // does, as no sequence runs over a cut.
+        QString text(bytes.size(), Qt::Uninitialized);
+        adviseStatementLargePages(text.constData(), text.size() * 2);
+        QChar* const out = text.data();
+        const int parts = statementBatchCount(bytes.size(), utilitiesDecodePartBytes, 0);
+        QList<qsizetype> cuts(parts + 1, bytes.size());
+        cuts[0] = 0;
+        for (int part = 1; part < parts; ++part) {
+            qsizetype cut = std::max(cuts[part - 1], bytes.size() / parts * part);
+            for (int back = 0; back < 3 && cut > cuts[part - 1] + 1 && (uchar(bytes[cut]) & 0xC0) == 0x80;
+                 ++back)
+                --cut;
+            cuts[part] = cut;
+        }
+        QList<qsizetype> written(parts, 0);
+        std::atomic<bool> failed{false};
+        runStatementBatches(parts, [&](int part) {
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            QChar* const start = out + cuts[part];
+            const QChar* const end = decoder.appendToBuffer(
+                start, QByteArrayView(bytes).sliced(cuts[part], cuts[part + 1] - cuts[part]));
+            written[part] = end - start;
+            if (decoder.hasError())
+                failed = true;
+        });
+        if (!failed) {
+            qsizetype size = written[0];
+            for (int part = 1; part < parts; ++part) {
+                if (size != cuts[part])
+                    std::memmove(out + size, out + cuts[part], size_t(written[part]) * sizeof(QChar));
+                size += written[part];
+            }
+            text.truncate(size);
             return withoutByteOrderMark(std::move(text));
         }
     } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
         QString text(bytes.size(), Qt::Uninitialized);
+        adviseStatementLargePages(text.constData(), text.size() * 2);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         bool defined = true;
         for (char c : bytes) {
@@ -356,9 +403,25 @@ std::optional<QString> MT940Utilities::stringFromBytesInEncoding(const QByteArra
     return utilitiesDecoded(bytes, encoding, problem);
 }
 
+namespace {
+
+// The encodings to try in turn: UTF-8 first, whatever the bytes; the order of the others is only worked
+// out (by counting accented letters through the whole file) when UTF-8 does not read.
+QList<TextEncoding::Encoding> utilitiesEncodingsAfterUTF8(const QByteArray& bytes)
+{
+    QList<TextEncoding::Encoding> list = MT940Utilities::encodingsForBytes(bytes);
+    Q_ASSERT(!list.isEmpty() && list.first() == TextEncoding::Encoding::UTF8);
+    list.removeAll(TextEncoding::Encoding::UTF8);
+    return list;
+}
+
+} // namespace
+
 QString MT940Utilities::stringFromBytes(const QByteArray& bytes)
 {
-    for (TextEncoding::Encoding encoding : encodingsForBytes(bytes))
+    if (auto text = utilitiesDecoded(bytes, TextEncoding::Encoding::UTF8, nullptr))
+        return *text;
+    for (TextEncoding::Encoding encoding : utilitiesEncodingsAfterUTF8(bytes))
         if (auto text = utilitiesDecoded(bytes, encoding, nullptr))
             return *text;
     return QString();
@@ -391,12 +454,16 @@ QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
         return QString();
     }
     QString text;
-    for (TextEncoding::Encoding encoding : encodingsForBytes(*bytes)) {
+    QList<TextEncoding::Encoding> encodings{TextEncoding::Encoding::UTF8};
+    for (qsizetype i = 0; i < encodings.size(); ++i) {
+        const TextEncoding::Encoding encoding = encodings[i];
         QString problem;
         if (auto read = utilitiesDecoded(*bytes, encoding, &problem)) {
             text = *read;
             break;
         }
+        if (i == 0)
+            encodings << utilitiesEncodingsAfterUTF8(*bytes);
         reportError(
             QStringLiteral("Zolvan error: failed to read the MT940 string with stringEncoding: %1 The "
                            "error is: %2\n")
@@ -733,6 +800,26 @@ QDateTime memoizedDate(qint64 key, const std::function<QDateTime()>& make)
     return date;
 }
 
+// The same for dates made with a given moment as "now" (their time of day): the memo holds the dates of
+// one moment, so that every thread reading a file gives its dates the same time.
+QDateTime memoizedDateAt(qint64 key, const QDateTime& now, const std::function<QDateTime()>& make)
+{
+    thread_local QHash<qint64, QDateTime> memo;
+    thread_local QDateTime memoNow;
+    if (now != memoNow || now.timeSpec() != memoNow.timeSpec()) {
+        memo.clear();
+        memoNow = now;
+    }
+    const auto found = memo.constFind(key);
+    if (found != memo.constEnd())
+        return *found;
+    if (memo.size() > 4096)
+        memo.clear();
+    const QDateTime date = make();
+    memo.insert(key, date);
+    return date;
+}
+
 } // namespace
 
 QDateTime MT940Utilities::dateIn61DateString(QStringView text)
@@ -743,6 +830,29 @@ QDateTime MT940Utilities::dateIn61DateString(QStringView text)
     if (!QDate::isValid(currentCentury() + digits / 10000, digits / 100 % 100, digits % 100))
         return QDateTime();
     return memoizedDate(digits, [text] { return dateFromYYMMDDString(text.left(6).toString()); });
+}
+
+QDateTime MT940Utilities::dateIn61DateString(QStringView text, const QDateTime& now)
+{
+    if (text.size() < 6 || !utilitiesAllDigits(text.left(6)))
+        return QDateTime();
+    const int digits = utilitiesNumber(text.left(6));
+    if (!QDate::isValid(currentCentury() + digits / 10000, digits / 100 % 100, digits % 100))
+        return QDateTime();
+    return memoizedDateAt(digits, now,
+                          [text, &now] { return dateFromYYMMDDString(text.left(6).toString(), now); });
+}
+
+QDateTime MT940Utilities::bookingDateNearValueDate(QStringView monthDay, QStringView valueDate,
+                                                   const QDateTime& now)
+{
+    if (monthDay.size() != 4 || valueDate.size() < 6 || !utilitiesAllDigits(monthDay) ||
+        !utilitiesAllDigits(valueDate.left(6)))
+        return entryDateNearValueDate(monthDay.toString(), valueDate.left(6).toString(), now);
+    const qint64 key = -(qint64(utilitiesNumber(valueDate.left(6))) * 10000 + utilitiesNumber(monthDay)) - 1;
+    return memoizedDateAt(key, now, [&] {
+        return entryDateNearValueDate(monthDay.toString(), valueDate.left(6).toString(), now);
+    });
 }
 
 QDateTime MT940Utilities::bookingDateNearValueDate(QStringView monthDay, QStringView valueDate)

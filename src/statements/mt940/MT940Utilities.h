@@ -79,6 +79,11 @@ public:
     static QDateTime dateInStatement(QStringView text) { return dateIn61DateString(text); }
     // The booking date MMDD in the year nearest to the value date yyMMdd (both already checked).
     static QDateTime bookingDateNearValueDate(QStringView monthDay, QStringView valueDate);
+    // The same two with `now` as the present (it gives the dates their time of day), for reading one
+    // file's dates alike on several threads.
+    static QDateTime dateIn61DateString(QStringView text, const QDateTime& now);
+    static QDateTime bookingDateNearValueDate(QStringView monthDay, QStringView valueDate,
+                                              const QDateTime& now);
     static QDateTime firstEntryDateInFile(const QString& path);
     static QDateTime lastEntryDateInFile(const QString& path);
     static QDateTime balanceDateInFile(const QString& path, bool isOpening);
