@@ -90,6 +90,95 @@ void bankEntryEncodeNumber(KeyedArchiver& coder, const std::optional<Decimal>& v
         coder.encodeDecimalForKey(*value, key);
 }
 
+// Wrapping a detailed text: line breaks count as blanks; the words are the pieces between single blanks
+// (empty ones included); a line gathers words while they fit 39 characters and the last word always ends
+// the last line. A line that does not start with an empty word is one stretch of the text, so the result
+// is made of stretches, line breaks and one blank, handed to a sink that either writes them or checks
+// that the text already reads so.
+bool bankEntryIsBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+char16_t bankEntryFlat(char16_t c)
+{
+    return bankEntryIsBreak(c) ? u' ' : c;
+}
+
+struct BankEntryWrapOutput
+{
+    const char16_t* text;
+    QString result;
+    bool isEmpty() const { return result.isEmpty(); }
+    void put(char16_t c) { result += QChar(c); }
+    void stretch(qsizetype start, qsizetype size)
+    {
+        const qsizetype from = result.size();
+        result.append(reinterpret_cast<const QChar*>(text + start), size);
+        char16_t* d = reinterpret_cast<char16_t*>(result.data());
+        for (qsizetype i = from; i < result.size(); ++i)
+            d[i] = bankEntryFlat(d[i]);
+    }
+};
+
+struct BankEntryWrapCheck
+{
+    const char16_t* text;
+    qsizetype size;
+    qsizetype pos = 0;
+    bool same = true;
+    bool isEmpty() const { return pos == 0; }
+    void put(char16_t c)
+    {
+        same = same && pos < size && text[pos] == c;
+        ++pos;
+    }
+    void stretch(qsizetype start, qsizetype count)
+    {
+        same = same && pos + count <= size;
+        for (qsizetype i = 0; i < count && same; ++i)
+            same = text[pos + i] == bankEntryFlat(text[start + i]);
+        pos += count;
+    }
+};
+
+template <typename Sink> void bankEntryWrap(const char16_t* text, qsizetype size, Sink& sink)
+{
+    if (size < 41) {
+        sink.stretch(0, size);
+        return;
+    }
+    qsizetype lineStart = 0;
+    qsizetype lineSize = 0;
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < size && bankEntryFlat(text[end]) != u' ')
+            ++end;
+        const bool last = end == size;
+        const qsizetype wordSize = end - start;
+        if (wordSize + lineSize <= 39 && !last) {
+            if (lineSize == 0) {
+                lineStart = start;
+                lineSize = wordSize;
+            } else {
+                lineSize += 1 + wordSize;
+            }
+        } else {
+            if (!sink.isEmpty())
+                sink.put(u'\n');
+            sink.stretch(lineStart, lineSize);
+            if (last) {
+                sink.put(u' ');
+                sink.stretch(start, wordSize);
+                return;
+            }
+            lineStart = start;
+            lineSize = wordSize;
+        }
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 ZVNBankEntry::ZVNBankEntry() = default;
@@ -128,34 +217,16 @@ void ZVNBankEntry::setDetailedText(const QString& value)
 
 QString ZVNBankEntry::splittedDetailedText(const QString& text)
 {
-    QString flat = text;
-    flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (flat.size() < 41)
-        return flat;
-    const QStringList words = flat.split(QLatin1Char(' '));
-    QString result;
-    QString line;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString& word = words[i];
-        const bool last = i == words.size() - 1;
-        if (word.size() + line.size() <= 39 && !last) {
-            if (!line.isEmpty())
-                line += QLatin1Char(' ');
-            line += word;
-            continue;
-        }
-        if (!result.isEmpty())
-            result += QLatin1Char('\n');
-        result += line;
-        if (!last) {
-            line = word;
-        } else {
-            result += QLatin1Char(' ');
-            result += word;
-        }
-    }
-    return result;
+    // Texts read back from the store are wrapped already: checked in one pass, they are kept as they are.
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    BankEntryWrapCheck check{units, text.size()};
+    bankEntryWrap(units, text.size(), check);
+    if (check.same && check.pos == text.size())
+        return text;
+    BankEntryWrapOutput output{units, {}};
+    output.result.reserve(text.size() + 1);
+    bankEntryWrap(units, text.size(), output);
+    return output.result;
 }
 
 // --- Bank ----------------------------------------------------------------------------------------------
@@ -491,43 +562,87 @@ void ZVNBankEntry::encodeWithCoder(KeyedArchiver& coder) const
 
 bool ZVNBankEntry::initWithCoder(KeyedUnarchiver& coder)
 {
-    // Decoded in the order encodeWithCoder writes the keys: each key is then found where the last one
-    // ended instead of by a walk through the record's keys.
-    const ArchiveValue duplicated = coder.decodeObjectForKey("duplicated");
-    if (duplicated.kind() == ArchiveValue::Kind::Integer)
-        record_.duplicated = duplicated.toInt64();
-    record_.amount = coder.decodeDecimalForKey("amount");
-    record_.currency = coder.decodeStringForKey("currency");
-    record_.balance = coder.decodeDecimalForKey("balance");
-    record_.date = coder.localDateTime(coder.decodeObjectForKey("date"));
-    record_.dateValue = coder.localDateTime(coder.decodeObjectForKey("dateValue"));
-    record_.dateOfUpdate = coder.localDateTime(coder.decodeObjectForKey("dateOfUpdate"));
-    record_.text = coder.decodeStringForKey("text");
-    const QString detailedText = coder.decodeStringForKey("detailedText");
-    record_.account = coder.decodeStringForKey("account");
-    record_.iban = coder.decodeStringForKey("iban");
-    uID_ = coder.decodeStringForKey("uID");
-    file_ = coder.decodeStringForKey("file");
-    record_.fileName = coder.decodeStringForKey("fileName");
-    eDocumentName_ = coder.decodeStringForKey("eDocumentName");
-    flag_ = coder.decodeObjectForKey("flag").toBool();
-    const ArchiveValue version = coder.decodeObjectForKey("version");
-    version_ = version.kind() == ArchiveValue::Kind::Integer
-                   ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
+    // The 25 keys read in one pass over the record's keys: a store holds hundreds of thousands of records,
+    // most of which lack some of the keys.
+    enum Key {
+        Duplicated,
+        Amount,
+        Currency,
+        Balance,
+        Date,
+        DateValue,
+        DateOfUpdate,
+        Text,
+        DetailedText,
+        Account,
+        Iban,
+        UID,
+        File,
+        FileName,
+        EDocumentName,
+        Flag,
+        Version,
+        Bank,
+        PreserveLineBreaks,
+        AttachementName,
+        MsgId,
+        PmtInfId,
+        EndToEndId,
+        NtryRef,
+        AcctSvcrRef,
+        KeyCount
+    };
+    static const KeyedUnarchiver::KeyList keys{
+        QLatin1StringView("duplicated"),      QLatin1StringView("amount"),
+        QLatin1StringView("currency"),        QLatin1StringView("balance"),
+        QLatin1StringView("date"),            QLatin1StringView("dateValue"),
+        QLatin1StringView("dateOfUpdate"),    QLatin1StringView("text"),
+        QLatin1StringView("detailedText"),    QLatin1StringView("account"),
+        QLatin1StringView("iban"),            QLatin1StringView("uID"),
+        QLatin1StringView("file"),            QLatin1StringView("fileName"),
+        QLatin1StringView("eDocumentName"),   QLatin1StringView("flag"),
+        QLatin1StringView("version"),         QLatin1StringView("bank"),
+        QLatin1StringView("preserveLineBreaks"), QLatin1StringView("attachementName"),
+        QLatin1StringView("msgId"),           QLatin1StringView("pmtInfId"),
+        QLatin1StringView("endToEndId"),      QLatin1StringView("ntryRef"),
+        QLatin1StringView("acctSvcrRef")};
+    static_assert(KeyCount == 25);
+    ArchiveValue values[KeyCount];
+    coder.decodeKeys(keys, values);
+    if (coder.hasFailed())
+        return false;
+    if (values[Duplicated].kind() == ArchiveValue::Kind::Integer)
+        record_.duplicated = values[Duplicated].toInt64();
+    record_.amount = KeyedUnarchiver::decimalOfValue(values[Amount]);
+    record_.currency = values[Currency].toString();
+    record_.balance = KeyedUnarchiver::decimalOfValue(values[Balance]);
+    record_.date = coder.localDateTime(values[Date]);
+    record_.dateValue = coder.localDateTime(values[DateValue]);
+    record_.dateOfUpdate = coder.localDateTime(values[DateOfUpdate]);
+    record_.text = values[Text].toString();
+    record_.account = values[Account].toString();
+    record_.iban = values[Iban].toString();
+    uID_ = values[UID].toString();
+    file_ = values[File].toString();
+    record_.fileName = values[FileName].toString();
+    eDocumentName_ = values[EDocumentName].toString();
+    flag_ = values[Flag].toBool();
+    version_ = values[Version].kind() == ArchiveValue::Kind::Integer
+                   ? int(std::clamp<int64_t>(values[Version].toInt64(), 0, 1000))
                    : 0;
     // A record without bank finds it from its IBAN when asked (bank()); the "Bank is nil" check of
     // setBank is not run here, since it walks the Downloads tree and writes the log for every such record
     // of a store that may hold thousands.
-    const QString bankCode = coder.decodeStringForKey("bank");
+    const QString bankCode = values[Bank].toString();
     record_.bank = bankCode.isNull() ? QString() : currentBankCode(bankCode);
-    record_.preserveLineBreaks = coder.decodeObjectForKey("preserveLineBreaks").toBool();
-    setDetailedText(detailedText); // after preserveLineBreaks, which decides whether it is split
-    record_.attachementName = coder.decodeStringForKey("attachementName");
-    record_.msgId = coder.decodeStringForKey("msgId");
-    record_.pmtInfId = coder.decodeStringForKey("pmtInfId");
-    record_.endToEndId = coder.decodeStringForKey("endToEndId");
-    record_.ntryRef = coder.decodeStringForKey("ntryRef");
-    record_.acctSvcrRef = coder.decodeStringForKey("acctSvcrRef");
+    record_.preserveLineBreaks = values[PreserveLineBreaks].toBool();
+    setDetailedText(values[DetailedText].toString()); // after preserveLineBreaks, which decides the wrap
+    record_.attachementName = values[AttachementName].toString();
+    record_.msgId = values[MsgId].toString();
+    record_.pmtInfId = values[PmtInfId].toString();
+    record_.endToEndId = values[EndToEndId].toString();
+    record_.ntryRef = values[NtryRef].toString();
+    record_.acctSvcrRef = values[AcctSvcrRef].toString();
     numberOfTextLines_ = -1;
     return !coder.hasFailed();
 }

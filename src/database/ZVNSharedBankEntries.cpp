@@ -43,7 +43,8 @@ enum SharedBankEntriesAttribute {
     SBEMonth,
     SBEFileName,
     SBEFile,
-    SBEAttributeCount
+    SBEAttributeCount,
+    SBEWords = SBEAttributeCount // the words of the booking text, filed after the attributes
 };
 
 QString sharedBankEntriesDecimalKey(const std::optional<Decimal>& value)
@@ -105,6 +106,81 @@ QString sharedBankEntriesKeyOf(const ZVNBankEntry& entry, int attribute)
         return QString(u""_qs);
     }
 }
+
+// Files entries under one attribute (or the words of their booking text). Entries of a store share few
+// distinct days, periods and booking texts: the key text of each is made once per filing pass.
+class SharedBankEntriesFiler
+{
+public:
+    using Values = QHash<QString, std::vector<ZVNBankEntry*>>;
+    explicit SharedBankEntriesFiler(int attribute) : attribute_(attribute) {}
+
+    void file(ZVNBankEntry* entry, Values& values)
+    {
+        if (attribute_ == SBEWords) {
+            for (const QString& word : wordsOf(entry->record().text))
+                values[word].push_back(entry);
+            return;
+        }
+        values[keyOf(*entry)].push_back(entry);
+    }
+
+private:
+    QString keyOf(const ZVNBankEntry& entry)
+    {
+        const BankEntryRecord& r = entry.record();
+        switch (attribute_) {
+        case SBEDate:
+            return dateKey(r.date);
+        case SBEDateValue:
+            return dateKey(r.dateValue);
+        case SBEDateOfUpdate:
+            return dateKey(r.dateOfUpdate);
+        case SBEQuarter:
+        case SBEYear:
+        case SBEMonth: {
+            const QDate day = r.date.isValid() ? r.date.date() : QDate::currentDate();
+            const int period = attribute_ == SBEYear ? day.year() : day.month();
+            const auto found = periods_.constFind(period);
+            if (found != periods_.constEnd())
+                return *found;
+            return *periods_.insert(period, sharedBankEntriesKeyOf(entry, attribute_));
+        }
+        default:
+            return sharedBankEntriesKeyOf(entry, attribute_);
+        }
+    }
+    QString dateKey(const QDateTime& value)
+    {
+        // Local dates are taken by their fields, which decide the key; others are converted as the key does.
+        if (!value.isValid() || value.timeSpec() != Qt::LocalTime)
+            return sharedBankEntriesDateKey(value);
+        const qint64 moment =
+            value.date().toJulianDay() * 86400000 + value.time().msecsSinceStartOfDay();
+        const auto found = dates_.constFind(moment);
+        if (found != dates_.constEnd())
+            return *found;
+        return *dates_.insert(moment, sharedBankEntriesDateKey(value));
+    }
+    const QStringList& wordsOf(const QString& text)
+    {
+        const auto found = words_.constFind(text);
+        if (found != words_.constEnd())
+            return *found;
+        // Short words say nothing; a word repeated in one text is filed once.
+        QStringList words;
+        for (const QString& word : text.split(QLatin1Char(' '))) {
+            if (word.size() > 2 && !words.contains(word))
+                words.append(word);
+        }
+        return *words_.insert(text, words);
+    }
+
+    int attribute_;
+    QHash<qint64, QString> dates_;
+    QHash<int, QString> periods_;
+    QHash<QString, QStringList> words_;
+};
 
 int sharedBankEntriesAttributeNumber(const QString& attribute)
 {
@@ -252,6 +328,8 @@ ZVNSharedBankEntries::bankEntriesWithArchivedData(const QByteArray& data, QStrin
     // hold entries that are not in the store. Entries of earlier editions without file name or bank were
     // reported when they were first indexed.
     store->quietIndexing_ = true;
+    store->indexedOrder_.reserve(store->entries_.size());
+    store->indexedEntries_.reserve(qsizetype(store->entries_.size()));
     for (const ZVNBankEntryPtr& entry : store->entries_)
         store->indexBankEntry(entry);
     store->quietIndexing_ = false;
@@ -482,26 +560,39 @@ QString ZVNSharedBankEntries::ibanForEntry(const ZVNBankEntry& entry) const
                                                                                      QString());
 }
 
+int ZVNSharedBankEntries::indexNumber(const QString& attribute)
+{
+    if (attribute == QLatin1String("text"))
+        return SBEWords;
+    return sharedBankEntriesAttributeNumber(attribute);
+}
+
+const ZVNSharedBankEntries::ValueIndex& ZVNSharedBankEntries::attributeIndex(int number) const
+{
+    Q_ASSERT(number >= 0 && number < kIndexCount);
+    ValueIndex& values = index_[size_t(number)];
+    if (!indexFiled_[size_t(number)]) {
+        SharedBankEntriesFiler filer(number);
+        for (ZVNBankEntry* entry : indexedOrder_)
+            filer.file(entry, values);
+        indexFiled_[size_t(number)] = true;
+    }
+    return values;
+}
+
 void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
 {
     if (!entry || indexedEntries_.contains(entry.get()))
         return;
     indexedEntries_.insert(entry.get());
+    indexedOrder_.push_back(entry.get());
     const QString iban = ibanForEntry(*entry);
     if (!iban.isEmpty() && iban != entry->account() && entry->iban().isEmpty())
         entry->setIban(iban);
-    const QStringList& names = attributes();
-    for (int attribute = 0; attribute < SBEAttributeCount; ++attribute)
-        index_[names[attribute]][sharedBankEntriesKeyOf(*entry, attribute)].push_back(entry.get());
-    // Words of the booking text; short words say nothing.
-    ValueIndex& words = index_[QStringLiteral("text")];
-    const QStringList parts = entry->text().split(QLatin1Char(' '));
-    QSet<QString> seen;
-    for (const QString& word : parts) {
-        if (word.size() > 2 && !seen.contains(word)) {
-            seen.insert(word);
-            words[word].push_back(entry.get());
-        }
+    // Attributes already asked for are kept up to date; the others are filed at their first use.
+    for (int number = 0; number < kIndexCount; ++number) {
+        if (indexFiled_[size_t(number)])
+            SharedBankEntriesFiler(number).file(entry.get(), index_[size_t(number)]);
     }
     indexParsedFile(entry->fileName(), entry->bank(), entry->account(),
                     "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
@@ -515,8 +606,10 @@ void ZVNSharedBankEntries::indexParsedFile(const QString& fileName, const QStrin
     if (fileName.isNull() || bank.isNull() || account.isNull()) {
         // One report per file and account: the entries of one statement file all lack the same value,
         // and each report saves the error log.
+        if (quietIndexing_)
+            return;
         const QString key = QString::fromLatin1(context) + u'\n' + fileName + u'\n' + bank + u'\n' + account;
-        if (quietIndexing_ || reportedMissing_.contains(key))
+        if (reportedMissing_.contains(key))
             return;
         reportedMissing_.insert(key);
         report(QStringLiteral("Element was nil. File: %1, Bank: %2, %3: %4")
@@ -534,8 +627,12 @@ void ZVNSharedBankEntries::indexParsedFile(const QString& fileName, const QStrin
 
 void ZVNSharedBankEntries::clearIndexedBankEntries()
 {
-    index_.clear();
+    for (ValueIndex& values : index_)
+        values.clear();
+    indexFiled_.fill(false);
+    indexedOrder_.clear();
     indexedEntries_.clear();
+    accountSlotsAdded_ = false;
 }
 
 void ZVNSharedBankEntries::reIndexBankEntries()
@@ -619,7 +716,7 @@ void ZVNSharedBankEntries::setIndexing(bool value)
         std::lock_guard lock(indexingMutex_);
         isIndexing_ = value;
         if (!value)
-            hasIndexedEntries_ = !entries_.empty() && !index_.isEmpty();
+            hasIndexedEntries_ = !entries_.empty() && (!indexedOrder_.empty() || accountSlotsAdded_);
     }
     if (!value)
         indexingEnded_.notify_all();
@@ -681,8 +778,8 @@ void ZVNSharedBankEntries::postAccountBalancesUpdateAndRefreshNotification(const
 
 QStringList ZVNSharedBankEntries::indexedValuesForAttribute(const QString& attribute) const
 {
-    const auto found = index_.constFind(attribute);
-    return found == index_.constEnd() ? QStringList() : found->keys();
+    const int number = indexNumber(attribute);
+    return number < 0 ? QStringList() : attributeIndex(number).keys();
 }
 
 // --- Queries
@@ -691,11 +788,12 @@ QStringList ZVNSharedBankEntries::indexedValuesForAttribute(const QString& attri
 const std::vector<ZVNBankEntry*>* ZVNSharedBankEntries::indexed(const QString& attribute,
                                                                 const QString& key) const
 {
-    const auto values = index_.constFind(attribute);
-    if (values == index_.constEnd())
+    const int number = indexNumber(attribute);
+    if (number < 0)
         return nullptr;
-    const auto found = values->constFind(key);
-    return found == values->constEnd() ? nullptr : &*found;
+    const ValueIndex& values = attributeIndex(number);
+    const auto found = values.constFind(key);
+    return found == values.constEnd() ? nullptr : &*found;
 }
 
 std::vector<ZVNBankEntry*> ZVNSharedBankEntries::entriesFor(const QString& attribute,
@@ -706,10 +804,10 @@ std::vector<ZVNBankEntry*> ZVNSharedBankEntries::entriesFor(const QString& attri
         return found ? *found : std::vector<ZVNBankEntry*>();
     }
     std::vector<ZVNBankEntry*> all;
-    const auto values = index_.constFind(attribute);
-    if (values == index_.constEnd())
+    const int number = indexNumber(attribute);
+    if (number < 0)
         return all;
-    for (const auto& list : *values)
+    for (const auto& list : attributeIndex(number))
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }
@@ -896,12 +994,10 @@ ZVNSharedBankEntries::bankEntriesForYearMonthAccount(const QString& year, const 
 QStringList ZVNSharedBankEntries::allYearsInAbstracts() const
 {
     QStringList years;
-    const auto values = index_.constFind(QStringLiteral("bankEntryYear"));
-    if (values != index_.constEnd()) {
-        for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
-            if (!it->empty())
-                years.append(it.key());
-        }
+    const ValueIndex& values = attributeIndex(SBEYear);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!it->empty())
+            years.append(it.key());
     }
     years.sort();
     return years;
@@ -935,9 +1031,12 @@ bool ZVNSharedBankEntries::isBankAccountMatched(const QString& account)
     const QString connection = data->myAccountForBankConnectionForAccountWithAnyRepresentation(account);
     if (connection.isEmpty())
         return false;
-    ValueIndex& accounts = index_[QStringLiteral("account")];
-    if (!accounts.contains(account))
+    attributeIndex(SBEAccount);
+    ValueIndex& accounts = index_[SBEAccount];
+    if (!accounts.contains(account)) {
         accounts[connection]; // an empty slot remembers the account the binder knows
+        accountSlotsAdded_ = true;
+    }
     return true;
 }
 
@@ -1122,13 +1221,16 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
     const QString dictionaryClass = QStringLiteral("NSMutableDictionary");
     const QString setClass = QStringLiteral("NSMutableSet");
     std::vector<uint64_t> attributeKeys, attributeValues, valueKeys, valueSets;
-    for (auto attribute = index_.constBegin(); attribute != index_.constEnd(); ++attribute) {
-        const int number = sharedBankEntriesAttributeNumber(attribute.key());
+    for (int number = 0; number < kIndexCount; ++number) {
+        // Every attribute once an entry is indexed; before that only the accounts isBankAccountMatched kept.
+        if (indexedOrder_.empty() && !(number == SBEAccount && accountSlotsAdded_))
+            continue;
+        const ValueIndex& attribute = attributeIndex(number);
         valueKeys.clear();
         valueSets.clear();
-        valueKeys.reserve(size_t(attribute->size()));
-        valueSets.reserve(size_t(attribute->size()));
-        for (auto value = attribute->constBegin(); value != attribute->constEnd(); ++value) {
+        valueKeys.reserve(size_t(attribute.size()));
+        valueSets.reserve(size_t(attribute.size()));
+        for (auto value = attribute.constBegin(); value != attribute.constEnd(); ++value) {
             members.clear();
             for (ZVNBankEntry* entry : *value) {
                 const auto found = uids.constFind(entry);
@@ -1136,13 +1238,14 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
                                       ? *found
                                       : coder.encodedReference(ArchiveValue(entry->shared_from_this())));
             }
-            const ArchiveValue key = number >= 0 && !value->empty()
+            const ArchiveValue key = number < SBEAttributeCount && !value->empty()
                                          ? sharedBankEntriesArchiveKey(*value->front(), number, value.key())
                                          : ArchiveValue(value.key());
             valueKeys.push_back(coder.encodedReference(key));
             valueSets.push_back(coder.encodedCollection(setClass, members));
         }
-        attributeKeys.push_back(coder.encodedReference(ArchiveValue(attribute.key())));
+        const QString name = number < SBEAttributeCount ? attributes()[number] : QStringLiteral("text");
+        attributeKeys.push_back(coder.encodedReference(ArchiveValue(name)));
         attributeValues.push_back(coder.encodedDictionary(dictionaryClass, valueKeys, valueSets));
     }
     coder.encodeReferenceForKey(coder.encodedDictionary(dictionaryClass, attributeKeys, attributeValues),

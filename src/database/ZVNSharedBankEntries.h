@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <array>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -263,8 +264,13 @@ private:
     };
     // Entries under one value of an attribute, in the order they were filed.
     using ValueIndex = QHash<QString, std::vector<ZVNBankEntry*>>;
+    // The attributes, then the words of the booking text.
+    static constexpr int kIndexCount = 15;
 
     static QString indexKey(const QVariant& value);
+    static int indexNumber(const QString& attribute); // -1 for a name the index does not know
+    // The index of one attribute, filed from the indexed entries at its first use (main thread).
+    const ValueIndex& attributeIndex(int number) const;
     QString ibanForEntry(const ZVNBankEntry& entry) const;
     void indexParsedFile(const QString& fileName, const QString& bank, const QString& account,
                          const char* context);
@@ -276,8 +282,15 @@ private:
     static void report(const QString& text, const char* context);
 
     ZVNBankEntrySet entries_;
-    QHash<QString, ValueIndex> index_; // attribute (and "text") -> value -> entries
+    // The index: the entries indexed, in the order they were, and per attribute (and "text") value ->
+    // entries. An attribute's values are filed only when it is first asked for (a store just read answers
+    // its first queries without filing some million values it may never be asked); from then on each entry
+    // indexed is filed at once. Filing from indexedOrder_ keeps the order of filing each entry at once.
+    std::vector<ZVNBankEntry*> indexedOrder_;
     QSet<const ZVNBankEntry*> indexedEntries_;
+    mutable std::array<ValueIndex, kIndexCount> index_;
+    mutable std::array<bool, kIndexCount> indexFiled_{};
+    bool accountSlotsAdded_ = false; // isBankAccountMatched remembered an account without entries
     QHash<QString, QHash<QString, QSet<QString>>> parsedFiles_;
     QSet<QString> reportedMissing_; // parsed-file records already reported as incomplete
     QString currentMyAccount_;

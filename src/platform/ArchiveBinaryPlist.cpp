@@ -220,6 +220,13 @@ QByteArray BinaryPlistView::data(const Object& bytes) const
     return QByteArray(reinterpret_cast<const char*>(d_ + bytes.pos), qsizetype(bytes.length));
 }
 
+QByteArray BinaryPlistView::rawData(const Object& bytes) const
+{
+    if (bytes.type != Type::Data)
+        return QByteArray();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(d_ + bytes.pos), qsizetype(bytes.length));
+}
+
 bool BinaryPlistView::equals(const Object& text, QAnyStringView key) const
 {
     if (text.type != Type::Latin1String)

@@ -84,6 +84,8 @@ public:
     }
     QString string(const Object& text) const; // a null text for other types
     QByteArray data(const Object& bytes) const;
+    // The bytes where they lie in the data (no copy): valid while the data is.
+    QByteArray rawData(const Object& bytes) const;
     bool equals(const Object& text, QAnyStringView key) const; // without decoding the text where it can
 
 private:

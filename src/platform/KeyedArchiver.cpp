@@ -129,6 +129,7 @@ struct KeyedArchiver::Tables
     std::vector<std::vector<Entry>> frames;
     std::vector<uint64_t> frameKeyBits; // bit (key reference % 64) of each key in the frame
     size_t openFrames = 0;
+    KeyCacheSlot keyCache[64];
 
     Tables() { std::fill(std::begin(keys), std::end(keys), kNoKey); }
 };
@@ -291,6 +292,21 @@ uint64_t KeyedArchiver::dateReference(double secondsSince2001)
 
 uint64_t KeyedArchiver::decimalReference(const Decimal& value)
 {
+    // Amounts have 64-bit mantissas: their compacted form is found with 64-bit division, and a decimal
+    // written before is known again without compacting it.
+    if (!value.isNaN() && value.mantissa() != 0 && value.mantissa() >> 64 == 0) {
+        auto mantissa = uint64_t(value.mantissa());
+        int exponent = value.exponent();
+        while (mantissa % 10 == 0 && exponent < Decimal::maxExponent) {
+            mantissa /= 10;
+            ++exponent;
+        }
+        const DecimalKey k{mantissa, exponent, value.isNegative(), false};
+        if (k.isSmall()) {
+            if (const uint32_t* uid = tables_->decimals.find(k.small()))
+                return *uid;
+        }
+    }
     const Decimal d = value.compacted();
     const DecimalKey k = d.isNaN() ? DecimalKey{0, 0, false, true}
                                    : DecimalKey{d.mantissa(), d.exponent(), d.isNegative(), false};
@@ -463,6 +479,30 @@ void KeyedArchiver::encodeReferenceForKey(uint64_t uid, QAnyStringView key)
         put(key, writer_->uid(uid));
 }
 
+uint32_t KeyedArchiver::keyReference(QAnyStringView key)
+{
+    // Classes write their keys as literal texts, the same few for every object: a key seen at the same
+    // address, with the same size, encoding and contents, has the reference it had.
+    const auto bytes = size_t(key.size_bytes());
+    if (!key.data() || bytes > sizeof(KeyCacheSlot::bytes))
+        return writer_->string(key);
+    const int encoding = key.visit([](auto k) {
+        using View = decltype(k);
+        return std::is_same_v<View, QStringView> ? 2 : std::is_same_v<View, QLatin1StringView> ? 1 : 0;
+    });
+    const auto address = reinterpret_cast<uintptr_t>(key.data());
+    KeyCacheSlot& slot = tables_->keyCache[(address ^ (address >> 7) ^ bytes) % std::size(tables_->keyCache)];
+    if (slot.data == key.data() && slot.size == key.size() && slot.encoding == encoding &&
+        memcmp(slot.bytes, key.data(), bytes) == 0)
+        return slot.ref;
+    slot.ref = writer_->string(key);
+    slot.data = key.data();
+    slot.size = key.size();
+    slot.encoding = encoding;
+    memcpy(slot.bytes, key.data(), bytes);
+    return slot.ref;
+}
+
 void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 {
     Tables& t = *tables_;
@@ -470,7 +510,7 @@ void KeyedArchiver::put(QAnyStringView key, uint32_t value)
         fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key.toString()));
         return;
     }
-    const uint32_t keyRef = writer_->string(key);
+    const uint32_t keyRef = keyReference(key);
     std::vector<Entry>& frame = t.frames[t.openFrames - 1];
     uint64_t& keyBits = t.frameKeyBits[t.openFrames - 1];
     const uint64_t bit = uint64_t(1) << (keyRef % 64);

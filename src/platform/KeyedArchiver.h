@@ -64,6 +64,17 @@ private:
     KeyedArchiver();
     ~KeyedArchiver();
     uint64_t reference(const ArchiveValue& value);
+    // A key text written before: where it lay, its size, encoding (0 UTF-8, 1 Latin-1, 2 UTF-16), its
+    // bytes and the reference of its text.
+    struct KeyCacheSlot
+    {
+        const void* data = nullptr;
+        qsizetype size = -1;
+        int encoding = -1;
+        char bytes[48];
+        uint32_t ref = 0;
+    };
+    uint32_t keyReference(QAnyStringView key);
     uint64_t plainReference(uint32_t written);
     uint64_t textReference(const QString& text, bool isMutable);
     uint64_t dateReference(double secondsSince2001);

@@ -2,7 +2,10 @@
 
 #include "platform/FileReading.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -120,19 +123,186 @@ bool KeyedUnarchiver::plistObject(uint64_t ref, PlistObject* out)
     return false;
 }
 
+void KeyedUnarchiver::DecodedTable::reset(uint64_t count)
+{
+    std::vector<std::unique_ptr<ArchiveValue[]>>().swap(blocks_);
+    if (count > 0)
+        blocks_.resize(size_t(((count - 1) >> kShift) + 1));
+}
+
+ArchiveValue& KeyedUnarchiver::DecodedTable::operator[](uint64_t uid)
+{
+    std::unique_ptr<ArchiveValue[]>& block = blocks_[size_t(uid >> kShift)];
+    if (!block)
+        block = std::make_unique<ArchiveValue[]>(size_t(1) << kShift);
+    return block[size_t(uid & ((uint64_t(1) << kShift) - 1))];
+}
+
+uint32_t KeyedUnarchiver::keyNumber(QAnyStringView key)
+{
+    // Readers ask for their keys by literal texts, the same few again and again: a key seen at the same
+    // address, with the same size and the same contents, has the number it had.
+    const auto unitBytes = size_t(key.size_bytes());
+    const int encoding = key.visit([](auto k) {
+        using View = decltype(k);
+        return std::is_same_v<View, QStringView> ? 2 : std::is_same_v<View, QLatin1StringView> ? 1 : 0;
+    });
+    KeyCacheSlot* slot = nullptr;
+    if (key.data() && unitBytes <= sizeof(KeyCacheSlot::bytes)) {
+        const auto address = reinterpret_cast<uintptr_t>(key.data());
+        slot = &keyCache_[(address ^ (address >> 7) ^ unitBytes) % std::size(keyCache_)];
+        if (slot->data == key.data() && slot->size == key.size() && slot->encoding == encoding &&
+            memcmp(slot->bytes, key.data(), unitBytes) == 0)
+            return slot->number;
+    }
+    const auto numberOf = [this](auto text) {
+        if (const uint32_t* known = keyNumbers_.find(text))
+            return *known;
+        const auto number = uint32_t(keyNumbers_.size());
+        keyNumbers_.insert(text.toString(), number);
+        return number;
+    };
+    const uint32_t number = key.visit([&](auto k) {
+        using View = decltype(k);
+        if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            // Keys are ASCII nearly always: then their bytes are their Latin-1 text.
+            const auto* bytes = reinterpret_cast<const uchar*>(k.data());
+            if (std::all_of(bytes, bytes + k.size(), [](uchar c) { return c < 0x80; }))
+                return numberOf(QLatin1StringView(k.data(), k.size()));
+            const QString text = k.toString();
+            return numberOf(QStringView(text));
+        } else {
+            return numberOf(k);
+        }
+    });
+    if (slot) {
+        slot->data = key.data();
+        slot->size = key.size();
+        slot->encoding = encoding;
+        memcpy(slot->bytes, key.data(), unitBytes);
+        slot->number = number;
+    }
+    return number;
+}
+
+bool KeyedUnarchiver::keyNumberOfRef(uint64_t ref, uint32_t* number)
+{
+    std::pair<uint64_t, uint32_t>& cached = refKeyCache_[ref % std::size(refKeyCache_)];
+    if (cached.first == ref + 1) {
+        *number = cached.second;
+        return true;
+    }
+    if (const uint32_t* known = keyNumberByRef_.find(ref)) {
+        *number = *known;
+    } else {
+        PlistObject key;
+        if (!plistObject(ref, &key))
+            return false;
+        *number = key.isString() ? keyNumber(view_.string(key)) : kNotAKey;
+        keyNumberByRef_.insert(ref, *number);
+    }
+    cached = {ref + 1, *number};
+    return true;
+}
+
+KeyedUnarchiver::KeyList::KeyList(std::initializer_list<QLatin1StringView> names) : names_(names)
+{
+    static std::atomic<uint64_t> serials{0};
+    serial_ = ++serials;
+    Q_ASSERT(names_.size() <= 64);
+    if (names_.size() > 64)
+        names_.resize(64);
+}
+
+bool KeyedUnarchiver::findKeys(const PlistObject& dict, const KeyList& keys, PlistObject* objects,
+                               uint64_t* found)
+{
+    *found = 0;
+    std::vector<uint8_t>& positions = keyListPositions_[keys.serial_]; // node-based: stays valid
+    if (positions.empty()) {
+        for (size_t i = keys.names_.size(); i-- > 0;) { // the first of two equal names wins
+            const uint32_t number = keyNumber(keys.names_[i]);
+            if (positions.size() <= number)
+                positions.resize(number + 1, 0);
+            positions[number] = uint8_t(i + 1);
+        }
+    }
+    const uint64_t n = dict.length;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint32_t number = kNotAKey;
+        if (!keyNumberOfRef(view_.reference(dict, i), &number))
+            return false;
+        if (number >= positions.size() || positions[number] == 0)
+            continue;
+        const int index = positions[number] - 1;
+        if (*found & (uint64_t(1) << index))
+            continue;
+        if (!plistObject(view_.reference(dict, n + i), &objects[index]))
+            return false;
+        *found |= uint64_t(1) << index;
+    }
+    return true;
+}
+
+void KeyedUnarchiver::decodeKeys(const KeyList& keys, ArchiveValue* values)
+{
+    if (frames_.empty() || hasFailed())
+        return;
+    PlistObject objects[64];
+    uint64_t found = 0;
+    // A copy of the dictionary: decoding a value pushes frames of its own.
+    const PlistObject dict = frames_.back().dict;
+    if (!findKeys(dict, keys, objects, &found))
+        return;
+    for (qsizetype i = 0; i < keys.size() && !hasFailed(); ++i) {
+        if (found & (uint64_t(1) << i))
+            values[i] = decodeValue(objects[i]);
+    }
+}
+
+std::optional<Decimal> KeyedUnarchiver::decimalOfValue(const ArchiveValue& value)
+{
+    if (value.kind() == ArchiveValue::Kind::Real)
+        return Decimal::fromDouble(value.toDouble()); // an amount an earlier edition stored as a double
+    return value.toDecimal();
+}
+
 bool KeyedUnarchiver::find(const PlistObject& dict, uint64_t& cursor, QAnyStringView key, PlistObject* value)
 {
+    const uint32_t wanted = keyNumber(key);
     const uint64_t n = dict.length;
     for (uint64_t k = 0, i = cursor < n ? cursor : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
-        PlistObject keyObject;
-        if (!plistObject(view_.reference(dict, i), &keyObject))
+        uint32_t number = kNotAKey;
+        if (!keyNumberOfRef(view_.reference(dict, i), &number))
             return false;
-        if (keyObject.isString() && view_.equals(keyObject, key)) {
+        if (number == wanted) {
             cursor = i + 1;
             return plistObject(view_.reference(dict, n + i), value);
         }
     }
     return false;
+}
+
+bool KeyedUnarchiver::learnFrameKeys(Frame& frame)
+{
+    const size_t depth = frames_.size() - 1;
+    if (keyIds_.size() <= depth)
+        keyIds_.resize(depth + 1);
+    std::vector<uint32_t>& ids = keyIds_[depth];
+    ids.clear();
+    ids.reserve(size_t(frame.dict.length));
+    uint64_t mask = 0;
+    for (uint64_t i = 0; i < frame.dict.length; ++i) {
+        uint32_t number = kNotAKey;
+        if (!keyNumberOfRef(view_.reference(frame.dict, i), &number))
+            return false;
+        ids.push_back(number);
+        if (number != kNotAKey)
+            mask |= uint64_t(1) << (number % 64);
+    }
+    frame.keyMask = mask;
+    frame.keysKnown = true;
+    return true;
 }
 
 ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
@@ -158,16 +328,20 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
     const char* plainNames[4] = {"NSString", "NSNumber", "NSData", "NSDate"};
     for (int i = 0; i < 4; ++i)
         plainAllowed_[i] = classes_.allowsFoundation(QString::fromLatin1(plainNames[i]));
-    decoded_.resize(size_t(objects_.length));
+    decoded_.reset(objects_.length);
     state_.assign(size_t(objects_.length), 0);
     ArchiveValue result = decodeReference(root.unsignedInteger);
     if (result.isNil() && !hasFailed())
         fail(QStringLiteral("The archive holds no root object."));
     // Dropping the tables frees every object not reachable from the result, and all of them on failure.
-    std::vector<ArchiveValue>().swap(decoded_);
+    decoded_.reset(0);
     std::vector<uint8_t>().swap(state_);
     classInfo_.clear();
     keyNames_.clear();
+    keyNumbers_ = {};
+    keyNumberByRef_ = {};
+    keyIds_.clear();
+    keyListPositions_.clear();
     localDates_.clear();
     auto finishing = std::move(finishing_);
     if (hasFailed())
@@ -432,22 +606,28 @@ ArchiveValue KeyedUnarchiver::decodeFoundation(uint64_t uid, const ClassInfo& in
     case Form::Null:
         return ArchiveValue::null();
     case Form::Decimal: {
-        PlistObject exponent, length, negative, order, mantissa;
-        const bool hasExponent = find(dict, cursor, u"NS.exponent", &exponent);
-        const bool hasLength = find(dict, cursor, u"NS.length", &length);
-        const bool isNegative = find(dict, cursor, u"NS.negative", &negative) &&
-                                negative.type == Type::Boolean && negative.integer != 0;
-        const bool bigEndian = !find(dict, cursor, u"NS.mantissa.bo", &order) ||
-                               order.type != Type::Integer || order.integer == 1;
-        const bool hasMantissa = find(dict, cursor, u"NS.mantissa", &mantissa);
-        if (hasFailed())
+        // Stores hold a decimal or two per record: the five keys are found in one pass.
+        static const KeyList decimalKeys{QLatin1StringView("NS.exponent"), QLatin1StringView("NS.length"),
+                                         QLatin1StringView("NS.negative"), QLatin1StringView("NS.mantissa.bo"),
+                                         QLatin1StringView("NS.mantissa")};
+        PlistObject objects[5];
+        uint64_t found = 0;
+        if (!findKeys(dict, decimalKeys, objects, &found) || hasFailed())
             return ArchiveValue();
+        const PlistObject& exponent = objects[0];
+        const PlistObject& length = objects[1];
+        const PlistObject& mantissa = objects[4];
+        const bool hasExponent = found & 1;
+        const bool hasLength = found & 2;
+        const bool isNegative = (found & 4) && objects[2].type == Type::Boolean && objects[2].integer != 0;
+        const bool bigEndian = !(found & 8) || objects[3].type != Type::Integer || objects[3].integer == 1;
+        const bool hasMantissa = found & 16;
         std::optional<Decimal> d;
         if (hasExponent && hasLength && hasMantissa && exponent.type == Type::Integer &&
             length.type == Type::Integer && mantissa.type == Type::Data &&
             exponent.integer >= Decimal::minExponent && exponent.integer <= Decimal::maxExponent &&
             length.integer >= 0 && length.integer <= 8)
-            d = Decimal::fromArchive(view_.data(mantissa), int(exponent.integer), int(length.integer),
+            d = Decimal::fromArchive(view_.rawData(mantissa), int(exponent.integer), int(length.integer),
                                      isNegative, bigEndian);
         if (!d)
             return fail(QStringLiteral("An NSDecimalNumber of the archive (object %1) is damaged.").arg(uid));
@@ -475,7 +655,7 @@ ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, uint64_t ref, con
         object = placeholder;
     }
     decoded_[uid] = ArchiveValue(object); // registered before its keys, so references back find it
-    frames_.push_back(Frame{object, dict, ref, 0, nullptr});
+    frames_.push_back(Frame{object, dict, ref, 0, nullptr, 0, false});
     const bool ok = object->initWithCoder(*this);
     frames_.pop_back();
     if (!ok)
@@ -490,7 +670,20 @@ bool KeyedUnarchiver::currentValue(QAnyStringView key, PlistObject* value)
     if (frames_.empty() || hasFailed())
         return false;
     Frame& frame = frames_.back();
-    return find(frame.dict, frame.cursor, key, value);
+    if (!frame.keysKnown && !learnFrameKeys(frame))
+        return false;
+    const uint32_t wanted = keyNumber(key);
+    if (!(frame.keyMask & (uint64_t(1) << (wanted % 64))))
+        return false;
+    const std::vector<uint32_t>& ids = keyIds_[frames_.size() - 1];
+    const uint64_t n = frame.dict.length;
+    for (uint64_t k = 0, i = frame.cursor < n ? frame.cursor : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+        if (ids[size_t(i)] == wanted) {
+            frame.cursor = i + 1;
+            return plistObject(view_.reference(frame.dict, n + i), value);
+        }
+    }
+    return false;
 }
 
 void KeyedUnarchiver::finishAfterDecoding(std::function<void()> step)
@@ -657,8 +850,5 @@ QByteArray KeyedUnarchiver::decodeDataForKey(QAnyStringView key)
 
 std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(QAnyStringView key)
 {
-    const ArchiveValue v = decodeObjectForKey(key);
-    if (v.kind() == ArchiveValue::Kind::Real)
-        return Decimal::fromDouble(v.toDouble()); // an amount an earlier edition stored as a double
-    return v.toDecimal();
+    return decimalOfValue(decodeObjectForKey(key));
 }

@@ -18,6 +18,7 @@
 
 #include "platform/ArchiveBinaryPlist.h"
 #include "platform/ArchiveObject.h"
+#include "platform/FlatHashMap.h"
 
 #include <QAnyStringView>
 #include <QByteArray>
@@ -70,6 +71,25 @@ public:
     // allKeys() and decodeObjectForKey() of each give, without looking each key up again. Stops at a
     // failure.
     void decodeAllKeys(const std::function<void(const QString& key, const ArchiveValue& value)>& take);
+    // The keys a stored class reads from each of its objects, listed once (a static of the class, at most
+    // 64 keys): each archive numbers them once, and decodeKeys reads them in one pass over the object's
+    // keys instead of one look-up per key.
+    class KeyList
+    {
+    public:
+        KeyList(std::initializer_list<QLatin1StringView> names);
+        qsizetype size() const { return qsizetype(names_.size()); }
+
+    private:
+        friend class KeyedUnarchiver;
+        std::vector<QLatin1StringView> names_;
+        uint64_t serial_ = 0; // tells lists apart for the readers' tables
+    };
+    // values[i] = what decodeObjectForKey gives for key i of the list (nil when absent). Keys of the object
+    // not in the list are not decoded; a key stored twice gives its first value. Stops at a failure.
+    void decodeKeys(const KeyList& keys, ArchiveValue* values);
+    // The decimal decodeDecimalForKey makes of a decoded value.
+    static std::optional<Decimal> decimalOfValue(const ArchiveValue& value);
     // A date of this archive in local time, converted once per distinct instant (records of one archive
     // share their order and creation dates, and each conversion asks the C library for the zone).
     QDateTime localDateTime(const ArchiveValue& date);
@@ -113,7 +133,10 @@ private:
         ArchiveClassSet::Factory factory = nullptr; // null for a tolerated class: read as a placeholder
     };
     // A stored object being decoded: its dictionary and where the last key was found (objects are mostly
-    // read in the order they were written, so the next key is usually the next entry).
+    // read in the order they were written, so the next key is usually the next entry). At its first key
+    // look-up the frame learns the key numbers of its dictionary (keyIds_ of its depth) and a mask of them,
+    // so that a key the object does not hold, which records of earlier editions ask for often, is known
+    // absent without a walk through its keys.
     struct Frame
     {
         std::shared_ptr<ArchiveObject> object;
@@ -121,11 +144,43 @@ private:
         uint64_t ref = 0;
         uint64_t cursor = 0;
         std::unique_ptr<PlistValue> raw; // built on demand by rawObject()
+        uint64_t keyMask = 0;            // bit (number % 64) of each key of the dictionary
+        bool keysKnown = false;
+    };
+    // Every object decoded so far, by UID, in blocks made when a UID of theirs is first decoded: readers that
+    // follow only part of a large archive (the statement store skips its index copy) never pay for the rest.
+    class DecodedTable
+    {
+    public:
+        void reset(uint64_t count);
+        ArchiveValue& operator[](uint64_t uid);
+
+    private:
+        static constexpr int kShift = 12;
+        std::vector<std::unique_ptr<ArchiveValue[]>> blocks_;
+    };
+    static constexpr uint32_t kNotAKey = ~0u;
+    // A key text asked for before: where it lay, its size, encoding (0 UTF-8, 1 Latin-1, 2 UTF-16), its
+    // bytes and its number.
+    struct KeyCacheSlot
+    {
+        const void* data = nullptr;
+        qsizetype size = -1;
+        int encoding = -1;
+        char bytes[48];
+        uint32_t number = 0;
     };
     ArchiveValue run(const QByteArray& data);
     bool openPlist(const QByteArray& data);
     bool plistObject(uint64_t ref, PlistObject* out);
     bool find(const PlistObject& dict, uint64_t& cursor, QAnyStringView key, PlistObject* value);
+    // Keys are compared by number: each distinct key text gets one, the texts asked for and the key objects
+    // of the file alike, so a look-up compares integers instead of texts.
+    uint32_t keyNumber(QAnyStringView key);
+    bool keyNumberOfRef(uint64_t ref, uint32_t* number);
+    bool learnFrameKeys(Frame& frame);
+    // One pass over a dictionary's keys: objects[i] for key i of the list, bit i of `found` set when there.
+    bool findKeys(const PlistObject& dict, const KeyList& keys, PlistObject* objects, uint64_t* found);
     ArchiveValue decodeReference(uint64_t uid);
     ArchiveValue decodeValue(const PlistObject& value); // an inline value or a UID
     ArchiveValue plainValue(const PlistObject& value) const;
@@ -146,10 +201,16 @@ private:
     BinaryPlistView view_;
     PlistObject objects_;       // the "$objects" array
     bool plainAllowed_[4] = {}; // NSString, NSNumber, NSData, NSDate
-    std::vector<ArchiveValue> decoded_;
+    DecodedTable decoded_;
     std::vector<uint8_t> state_;                        // 0 not decoded, 1 being decoded, 2 decoded
     std::unordered_map<uint64_t, ClassInfo> classInfo_; // node-based: references stay valid
     std::unordered_map<uint64_t, QString> keyNames_;    // for allKeys()
+    FlatHashMap<QString, uint32_t> keyNumbers_;         // key text -> number
+    FlatHashMap<uint64_t, uint32_t> keyNumberByRef_;    // key object -> number; kNotAKey for no text
+    std::vector<std::vector<uint32_t>> keyIds_;         // per frame depth: its dictionary's key numbers
+    KeyCacheSlot keyCache_[64];
+    std::pair<uint64_t, uint32_t> refKeyCache_[256] = {}; // key object + 1 -> number, before keyNumberByRef_
+    std::unordered_map<uint64_t, std::vector<uint8_t>> keyListPositions_; // per list: number -> index + 1
     QHash<double, QDateTime> localDates_;               // for localDateTime(), by seconds since 2001
     std::vector<Frame> frames_;
     std::vector<std::pair<std::shared_ptr<ArchiveObject>, std::function<void()>>> finishing_;

@@ -151,6 +151,15 @@ private slots:
         QTest::newRow("cut at blanks, last word joins the last line")
             << "Zahlung an Muster AG Bahnhofstrasse 12 8001 Zuerich Rechnung 4711 vom 3.1."
             << "Zahlung an Muster AG Bahnhofstrasse 12\n8001 Zuerich Rechnung 4711 vom 3.1.";
+        QTest::newRow("leading blanks go, repeated blanks stay")
+            << "  Zahlung  an Muster AG Bahnhofstrasse 12 8001 Zuerich Rechnung"
+            << "Zahlung  an Muster AG Bahnhofstrasse 12\n8001 Zuerich Rechnung";
+        QTest::newRow("a line break of a long text is a blank")
+            << "Zahlung an Muster AG\nBahnhofstrasse 12 8001 Zuerich Rechnung 4711"
+            << "Zahlung an Muster AG Bahnhofstrasse 12\n8001 Zuerich Rechnung 4711";
+        QTest::newRow("three lines, CR LF as two blanks")
+            << "Gutschrift\r\nMuster AG Bahnhofstrasse 12 8001 Zuerich Rechnung 4711 vom 3.1.2024 Referenz 21 00000"
+            << "Gutschrift  Muster AG Bahnhofstrasse 12\n8001 Zuerich Rechnung 4711 vom 3.1.2024\nReferenz 21 00000";
         QTest::newRow("long last word still ends the last line")
             << "short words then " + QString(u'z').repeated(45)
             << "short words then " + QString(u'z').repeated(45);

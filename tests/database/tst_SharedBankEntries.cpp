@@ -70,6 +70,64 @@ QStringList sharedEntriesTestAmounts(const ZVNSharedBankEntries::EntryList& entr
     return amounts;
 }
 
+// The entries of an answer by identifier, in the answer's order.
+QStringList sharedEntriesTestIds(const ZVNSharedBankEntries::EntryList& entries)
+{
+    QStringList ids;
+    for (const ZVNBankEntryPtr& entry : entries)
+        ids << entry->uID();
+    return ids;
+}
+
+// A query of the store by name, its answer as texts.
+QStringList sharedEntriesTestAnswer(ZVNSharedBankEntries& store, const ZVNData* data, const QString& query)
+{
+    const QString a = sharedEntriesTestIban;
+    if (query == u"balance Main" || query == u"balance Savings") {
+        Decimal balance;
+        QDateTime date;
+        const bool found = store.getCurrentBalanceDateDateUpdatedForAccountZvnData(
+            &balance, &date, nullptr, query.mid(8), data);
+        return {found ? balance.toString() : QStringLiteral("none"), date.toString(Qt::ISODate)};
+    }
+    if (query == u"entries of Main")
+        return sharedEntriesTestIds(store.bankEntriesForAccountWithAnyRepresentationZvnData("Main", data));
+    if (query == u"month")
+        return sharedEntriesTestIds(store.bankEntriesForYearMonthAccount("2024", "1", a));
+    if (query == u"month of every year and account")
+        return sharedEntriesTestIds(store.bankEntriesForYearMonthAccount("all", "1", "all"));
+    if (query == u"quarter of an account")
+        return sharedEntriesTestIds(store.bankEntriesForYearQuarterAccount("2024", "Q1", a));
+    if (query == u"quarter")
+        return sharedEntriesTestIds(store.bankEntriesForYearQuarter("2024", "Q1"));
+    if (query == u"value days")
+        return sharedEntriesTestIds(store.bankEntriesForAccountFromTo(a, QDate(2023, 12, 1), QDate(2024, 3, 1)));
+    if (query == u"years")
+        return store.allYearsInAbstracts();
+    if (query == u"word")
+        return sharedEntriesTestIds(store.bankEntriesForWord("Miete"));
+    if (query == u"amount")
+        return sharedEntriesTestIds(
+            store.bankEntriesForAttributeValue("amount", QVariant::fromValue(*Decimal::fromString("2.0"))));
+    if (query == u"booking day")
+        return sharedEntriesTestIds(
+            store.bankEntriesForAttributeValue("date", QDate(2024, 1, 5).startOfDay()));
+    if (query.startsWith(u"values of ")) {
+        QStringList values = store.indexedValuesForAttribute(query.mid(10));
+        values.sort();
+        return values;
+    }
+    return {QStringLiteral("unknown query")};
+}
+
+// Every index of the store asked for, so that from now on each entry indexed is filed at once.
+void sharedEntriesTestFileAtOnce(ZVNSharedBankEntries& store)
+{
+    for (const QString& attribute : ZVNSharedBankEntries::attributes())
+        store.indexedValuesForAttribute(attribute);
+    store.indexedValuesForAttribute(QStringLiteral("text"));
+}
+
 } // namespace
 
 class SharedBankEntriesTest : public QObject
@@ -200,6 +258,96 @@ private slots:
         QVERIFY(ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", false));
         QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "HLUNG", false));
         QVERIFY(!ZVNSharedBankEntries::searchedBankEntry(entry, "text", "hlung", true));
+    }
+
+    // Indexes filed at their first use answer as indexes filed at once. The same steps run on two stores: one
+    // asks for every index before each step (its entries are filed as they are indexed), the other asks
+    // for nothing until it is queried; every query must answer the same after each step: entries indexed,
+    // more added (one of them a duplicate), an account's entries removed and the rest indexed again, and
+    // the store read back from its file.
+    void indexesFiledAtFirstUseAnswerAsAtOnce_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("entries indexed") << 0;
+        QTest::newRow("more added, a duplicate among them") << 1;
+        QTest::newRow("an account removed, the rest indexed again") << 2;
+        QTest::newRow("read back from the file") << 3;
+    }
+    void indexesFiledAtFirstUseAnswerAsAtOnce()
+    {
+        QFETCH(int, step);
+        const QString a = sharedEntriesTestIban;
+        const QString b = sharedEntriesTestOtherIban;
+        const std::vector<ZVNBankEntryPtr> first = {
+            sharedEntriesTestEntry(a, QDate(2023, 12, 31), QDate(2024, 1, 2), "1.00", "1"),
+            sharedEntriesTestEntry(a, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3", "Miete Januar"),
+            sharedEntriesTestEntry(b, QDate(2024, 1, 5), QDate(2024, 1, 6), "2.0", "8", "Miete Januar"),
+            sharedEntriesTestEntry(a, QDate(2024, 2, 1), QDate(2024, 2, 1), "-4.00", "-1"),
+        };
+        const std::vector<ZVNBankEntryPtr> second = {
+            sharedEntriesTestEntry(a, QDate(2024, 1, 20), QDate(2024, 1, 21), "5.00", "4", "Miete Zins Miete"),
+            sharedEntriesTestEntry(b, QDate(2024, 3, 30), QDate(2024, 4, 2), "6.00", "14"),
+            sharedEntriesTestEntry(a, QDate(2024, 1, 5), QDate(2024, 1, 5), "2.00", "3", "Miete Januar"),
+        };
+        const auto addAndIndex = [](ZVNSharedBankEntries& store, const std::vector<ZVNBankEntryPtr>& entries) {
+            for (const ZVNBankEntryPtr& entry : entries) {
+                if (store.addBankEntry(entry))
+                    store.indexBankEntry(entry);
+            }
+        };
+        const auto indexAll = [](ZVNSharedBankEntries& store) {
+            for (const ZVNBankEntryPtr& entry : store.allBankEntries())
+                store.indexBankEntry(entry);
+        };
+        // The steps up to `last` on a store; `atOnce` asks for every index before each step.
+        const auto run = [&](ZVNSharedBankEntries& store, int last, bool atOnce) {
+            if (atOnce)
+                sharedEntriesTestFileAtOnce(store);
+            addAndIndex(store, first);
+            if (last >= 1)
+                addAndIndex(store, second);
+            if (last >= 2) {
+                store.removeEntriesForAccountNoIndex(b);
+                if (atOnce)
+                    sharedEntriesTestFileAtOnce(store);
+                indexAll(store);
+            }
+        };
+        std::shared_ptr<ZVNSharedBankEntries> atOnce = std::make_shared<ZVNSharedBankEntries>();
+        std::shared_ptr<ZVNSharedBankEntries> atFirstUse = std::make_shared<ZVNSharedBankEntries>();
+        QTemporaryDir dir;
+        if (step < 3) {
+            run(*atOnce, step, true);
+            run(*atFirstUse, step, false);
+        } else {
+            // The store read indexes what it read; one of two read stores then files it again at once.
+            ZVNSharedBankEntries written;
+            run(written, 1, false);
+            written.setPath(dir.filePath("SharedBankEntries"));
+            QString error;
+            QVERIFY2(written.save(&error), qPrintable(error));
+            atFirstUse = ZVNSharedBankEntries::loadedBankEntries(written.path(), &error);
+            atOnce = ZVNSharedBankEntries::loadedBankEntries(written.path(), &error);
+            QVERIFY2(atFirstUse && atOnce, qPrintable(error));
+            QCOMPARE(atFirstUse->count(), written.count());
+            atOnce->clearIndexedBankEntries();
+            sharedEntriesTestFileAtOnce(*atOnce);
+            indexAll(*atOnce);
+        }
+        for (const char* query :
+             {"balance Main", "balance Savings", "entries of Main", "month", "month of every year and account",
+              "quarter of an account", "quarter", "value days", "years", "word", "amount", "booking day",
+              "values of amount", "values of balance", "values of date", "values of dateValue",
+              "values of dateOfUpdate", "values of account", "values of iban", "values of uID",
+              "values of bankEntryQuarter", "values of bankEntryYear", "values of bankEntryMonth",
+              "values of fileName", "values of file", "values of text"}) {
+            const QString name = QString::fromLatin1(query);
+            const QStringList expected = sharedEntriesTestAnswer(*atOnce, binder_.get(), name);
+            const QStringList answer = sharedEntriesTestAnswer(*atFirstUse, binder_.get(), name);
+            QVERIFY2(answer == expected, qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                                        .arg(name, answer.join(u','), expected.join(u','))));
+            QVERIFY2(!expected.isEmpty(), query);
+        }
     }
 
     // Everything that is archived comes back; the index is rebuilt from the set.

@@ -213,6 +213,40 @@ PlistValue nodeObject(uint64_t classUid, std::vector<PlistValue::Entry> keys)
     return PlistValue::dictionary(std::move(keys));
 }
 
+// Reads its keys twice: in one pass with a key list, and one by one under texts made at run time (their
+// addresses come back between calls) and under other text forms; both readings are kept as texts.
+struct KeyListReader : ArchiveObject
+{
+    static QString staticArchiveClassName() { return QStringLiteral("KeyListReader"); }
+    QString archiveClassName() const override { return staticArchiveClassName(); }
+    void encodeWithCoder(KeyedArchiver&) const override {}
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        static const KeyedUnarchiver::KeyList keys{QLatin1StringView("name"), QLatin1StringView("count"),
+                                                   QLatin1StringView("missing"),
+                                                   QLatin1StringView("Stra\xdf" "e")};
+        ArchiveValue values[4];
+        coder.decodeKeys(keys, values);
+        for (const ArchiveValue& value : values)
+            inOnePass << text(value);
+        for (const char* name : {"name", "count", "missing"})
+            oneByOne << text(coder.decodeObjectForKey(QString::fromLatin1(name)));
+        oneByOne << text(coder.decodeObjectForKey(QUtf8StringView("Stra\xc3\x9f" "e")));
+        // The same keys again as literals of the other forms.
+        otherForms << text(coder.decodeObjectForKey(u"name")) << text(coder.decodeObjectForKey("count"))
+                   << text(coder.decodeObjectForKey(QLatin1StringView("missing")))
+                   << text(coder.decodeObjectForKey(QString::fromUtf8("Straße")));
+        return true;
+    }
+    static QString text(const ArchiveValue& value)
+    {
+        if (value.kind() == ArchiveValue::Kind::Integer)
+            return QString::number(value.toInt64());
+        return value.isNil() ? QStringLiteral("nil") : value.toString();
+    }
+    QStringList inOnePass, oneByOne, otherForms;
+};
+
 } // namespace
 
 class TestKeyedArchive : public QObject
@@ -540,6 +574,47 @@ for k, v in zip(root['NS.keys'], root['NS.objects']):
         QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains(message), qPrintable(error));
         QCOMPARE(TestNode::alive, 0); // nothing of the partial graph survives
+    }
+
+    // A class's keys read in one pass with a key list give what reading them one by one gives, whatever
+    // order, form (ASCII, Latin-1, UTF-16 in the file; literal or made at run time when asked) and presence.
+    void keyListReadsAsKeysOneByOne_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("expected");
+        const auto reader = [](std::vector<PlistValue::Entry> keys) {
+            return archiveOf({PlistValue("$null"), nodeObject(2, std::move(keys)),
+                              classDescription("KeyListReader", {"KeyListReader", "NSObject"}),
+                              PlistValue(QStringLiteral("Anna")), PlistValue(QString::fromUtf8("Gasse"))});
+        };
+        QTest::newRow("in order") << reader({{"name", PlistValue(PlistUid{3})}, {"count", PlistValue(7)}})
+                                  << QStringList{"Anna", "7", "nil", "nil"};
+        QTest::newRow("reversed, a key of another text form")
+            << reader({{QString::fromUtf8("Straße"), PlistValue(PlistUid{4})},
+                       {"count", PlistValue(7)},
+                       {"name", PlistValue(PlistUid{3})}})
+            << QStringList{"Anna", "7", "nil", "Gasse"};
+        QTest::newRow("none of them") << reader({{"other", PlistValue(1)}})
+                                      << QStringList{"nil", "nil", "nil", "nil"};
+        QTest::newRow("xml") << archiveOf({PlistValue("$null"),
+                                           nodeObject(2, {{"count", PlistValue(7)},
+                                                          {"name", PlistValue(PlistUid{3})}}),
+                                           classDescription("KeyListReader", {"KeyListReader", "NSObject"}),
+                                           PlistValue(QStringLiteral("Anna"))},
+                                          1, PropertyList::Format::Xml)
+                             << QStringList{"Anna", "7", "nil", "nil"};
+    }
+    void keyListReadsAsKeysOneByOne()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, expected);
+        QString error;
+        const auto read = KeyedUnarchiver::unarchivedObjectOfClass<KeyListReader>(
+            ArchiveClassSet().add<KeyListReader>().addFoundation({"NSString", "NSNumber"}), data, &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->inOnePass, expected);
+        QCOMPARE(read->oneByOne, expected);
+        QCOMPARE(read->otherForms, expected);
     }
 
     void intBeyond32BitsFailsInDecodeInt()
