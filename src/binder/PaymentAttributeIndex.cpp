@@ -348,16 +348,32 @@ bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments)
         }
     }
     // Then the payments into their lists, in their order; a list gets its room and its value when its
-    // first member comes.
-    for (qsizetype p = 0; p < payments.size(); ++p) {
+    // first member comes. Lists alike are one list shared (a change to one of them later copies it first):
+    // the lists of a payment alone under its values, and the lists of every payment, which are the list
+    // given (most attributes are empty for most kinds).
+    const qsizetype all = payments.size();
+    for (qsizetype p = 0; p < all; ++p) {
         const std::shared_ptr<Payment>& payment = payments.at(p);
+        PaymentList alone;
         for (int i = 0; i < attributeCount; ++i) {
             Bucket& bucket = records[size_t(p)]->filed[i]->second;
-            if (bucket.payments.isEmpty()) {
-                bucket.payments.reserve(qsizetype(*static_cast<const qlonglong*>(bucket.value.constData())));
-                bucket.value = storedValue(i, filedValue(*payment, *specs[size_t(p)], i));
+            if (!bucket.payments.isEmpty()) {
+                if (bucket.payments.size() < all)
+                    bucket.payments.append(payment);
+                continue;
             }
-            bucket.payments.append(payment);
+            const qsizetype count = qsizetype(*static_cast<const qlonglong*>(bucket.value.constData()));
+            bucket.value = storedValue(i, filedValue(*payment, *specs[size_t(p)], i));
+            if (count == all) {
+                bucket.payments = payments;
+            } else if (count == 1) {
+                if (alone.isEmpty())
+                    alone = PaymentList{payment};
+                bucket.payments = alone;
+            } else {
+                bucket.payments.reserve(count);
+                bucket.payments.append(payment);
+            }
         }
     }
     return true;
