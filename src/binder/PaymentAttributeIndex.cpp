@@ -333,18 +333,29 @@ bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments)
     specs.reserve(size_t(payments.size()));
     // First the list each payment goes into, counting the members of every list. While the lists are
     // counted their value slot holds the count; the value itself is set from the first member below.
+    // Payments side by side often share a value (an order's, a day's, an empty one): the list of the
+    // payment before is tried first, without a search.
+    std::array<Node*, attributeCount> previous{};
     for (const auto& payment : payments) {
         Record& record = records_[addressOf(payment.get())];
         record.payment = payment;
         records.push_back(&record);
         specs.push_back(&specsFor(payment->attributeTable()));
         for (int i = 0; i < attributeCount; ++i) {
-            auto [it, added] = maps_[i].try_emplace(keyFor(i, filedValue(*payment, *specs.back(), i)));
-            if (added)
-                it->second.value = QVariant(qlonglong(1));
-            else
-                ++*static_cast<qlonglong*>(it->second.value.data());
-            record.filed[i] = &*it;
+            Key key = keyFor(i, filedValue(*payment, *specs.back(), i));
+            Node* node = previous[i];
+            if (node && node->first == key) {
+                ++*static_cast<qlonglong*>(node->second.value.data());
+            } else {
+                auto [it, added] = maps_[i].try_emplace(std::move(key));
+                if (added)
+                    it->second.value = QVariant(qlonglong(1));
+                else
+                    ++*static_cast<qlonglong*>(it->second.value.data());
+                node = &*it;
+                previous[i] = node;
+            }
+            record.filed[i] = node;
         }
     }
     // Then the payments into their lists, in their order; a list gets its room and its value when its
