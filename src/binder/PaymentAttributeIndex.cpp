@@ -275,7 +275,8 @@ QVariant PaymentAttributeIndex::filedValue(const Payment& payment, const Specs& 
     if (!spec || !spec->get)
         return QVariant();
     if (spec->get == dateStringForSortGetter())
-        return AttributeValue::from(payment.dateStringForSortWithOffsets(offsets_)); // no zone file check each
+        return AttributeValue::from(
+            payment.dateStringForSortWithOffsets(offsets_)); // no zone file check each
     return spec->get(payment);
 }
 
@@ -302,7 +303,8 @@ void PaymentAttributeIndex::fileAll(const std::shared_ptr<Payment>& payment,
     record.payment = payment;
     const Specs& specs = specsFor(payment->attributeTable());
     for (int i = 0; i < attributeCount; ++i)
-        insert(record, i, filedValue(*payment, specs, i), i == orderNumberAttribute() ? position : std::nullopt);
+        insert(record, i, filedValue(*payment, specs, i),
+               i == orderNumberAttribute() ? position : std::nullopt);
 }
 
 bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments)

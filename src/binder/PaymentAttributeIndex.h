@@ -77,8 +77,9 @@ public:
     void fileAll(const std::shared_ptr<Payment>& payment, std::optional<qsizetype> position = std::nullopt);
     // Files a whole binder's payments into an empty index at once: the same lists, in the same order, as
     // filing them one by one with fileAll, but each list is sized once to its final length (no list
-    // regrows, none keeps spare room) and lists alike share their storage. False, with nothing changed, when the index is not empty or the
-    // list holds a null or the same payment twice: such lists are filed one by one.
+    // regrows, none keeps spare room) and lists alike share their storage. False, with nothing changed,
+    // when the index is not empty or the list holds a null or the same payment twice: such lists are filed
+    // one by one.
     bool fileAllInBulk(const PaymentList& payments);
     // Files the payment under one value of one attribute, taking it out of the list it stood in for that
     // attribute. When the attribute is one of the payment's requested fields it recomputes its status (the

@@ -9,9 +9,9 @@
 #include "model/kinds/PaymentSEPA.h"
 
 #include <QRandomGenerator>
-#include <algorithm>
 #include <QTest>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace {
 
@@ -83,7 +83,9 @@ QString differenceFromScan(const ZVNData& data, const PaymentList& members)
 QString differenceBetween(const PaymentAttributeIndex& filed, const PaymentAttributeIndex& expected)
 {
     if (filed.memberCount() != expected.memberCount())
-        return QStringLiteral("%1 members instead of %2").arg(filed.memberCount()).arg(expected.memberCount());
+        return QStringLiteral("%1 members instead of %2")
+            .arg(filed.memberCount())
+            .arg(expected.memberCount());
     for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i) {
         const QString attribute = PaymentAttributeIndex::indexedAttributes().at(i);
         const QVariantList values = filed.values(i);
@@ -419,8 +421,8 @@ private slots:
         QTest::newRow("one payment") << PaymentList{payment(5, 2)} << true;
         QTest::newRow("none") << PaymentList{} << true;
         const auto twice = payment(7, 1);
-        QTest::newRow("a payment listed twice") << PaymentList{payment(6), twice, payment(8, 1, true), twice}
-                                                << false;
+        QTest::newRow("a payment listed twice")
+            << PaymentList{payment(6), twice, payment(8, 1, true), twice} << false;
         QTest::newRow("a null payment") << PaymentList{payment(9), nullptr, payment(10, 3)} << false;
     }
     void filingInBulk()
