@@ -83,6 +83,10 @@ void BM_OpenBinder(benchmark::State& state)
         if (!data || data->allPayments().size() != kPayments)
             state.SkipWithError(qPrintable(error));
         benchmark::DoNotOptimize(data);
+        // Closing the binder is not part of opening it.
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
     }
     state.counters["file_MB"] = double(bytes.size()) / 1048576.0;
 }

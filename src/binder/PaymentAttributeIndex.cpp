@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -267,6 +269,28 @@ void PaymentAttributeIndex::insert(Record& record, int attribute, const QVariant
     record.filed[attribute] = &node;
 }
 
+QVariant PaymentAttributeIndex::filedValue(const Payment& payment, const Specs& specs, int attribute) const
+{
+    const AttributeSpec* spec = specs[attribute];
+    if (!spec || !spec->get)
+        return QVariant();
+    if (spec->get == dateStringForSortGetter())
+        return AttributeValue::from(
+            payment.dateStringForSortWithOffsets(offsets_)); // no zone file check each
+    return spec->get(payment);
+}
+
+void PaymentAttributeIndex::updateStatusBeforeFiling(Payment& payment)
+{
+    const QStringList requested = payment.requestedFields();
+    for (const QString& name : requested) {
+        if (attributeNumber(name) >= 0) {
+            payment.updateStatus();
+            return;
+        }
+    }
+}
+
 void PaymentAttributeIndex::fileAll(const std::shared_ptr<Payment>& payment,
                                     std::optional<qsizetype> position)
 {
@@ -274,25 +298,98 @@ void PaymentAttributeIndex::fileAll(const std::shared_ptr<Payment>& payment,
         return;
     // Once, before the payment is a member: the status it announces is then read with the rest below,
     // so it stands once in its status list.
-    const QStringList requested = payment->requestedFields();
-    for (const QString& name : requested) {
-        if (attributeNumber(name) >= 0) {
-            payment->updateStatus();
-            break;
-        }
-    }
+    updateStatusBeforeFiling(*payment);
     Record& record = records_[addressOf(payment.get())];
     record.payment = payment;
     const Specs& specs = specsFor(payment->attributeTable());
-    for (int i = 0; i < attributeCount; ++i) {
-        QVariant value;
-        if (specs[i] && specs[i]->get == dateStringForSortGetter())
-            value = AttributeValue::from(
-                payment->dateStringForSortWithOffsets(offsets_)); // no zone file check each
-        else if (specs[i] && specs[i]->get)
-            value = specs[i]->get(*payment);
-        insert(record, i, value, i == orderNumberAttribute() ? position : std::nullopt);
+    for (int i = 0; i < attributeCount; ++i)
+        insert(record, i, filedValue(*payment, specs, i),
+               i == orderNumberAttribute() ? position : std::nullopt);
+}
+
+bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments)
+{
+    if (!records_.empty())
+        return false;
+    {
+        std::vector<const void*> addresses;
+        addresses.reserve(size_t(payments.size()));
+        for (const auto& payment : payments) {
+            if (!payment)
+                return false;
+            addresses.push_back(addressOf(payment.get()));
+        }
+        std::sort(addresses.begin(), addresses.end());
+        if (std::adjacent_find(addresses.begin(), addresses.end()) != addresses.end())
+            return false;
     }
+    // Every status first, while no payment is a member: as when they are filed one by one, what a
+    // payment announces about its own status is not filed twice.
+    for (const auto& payment : payments)
+        updateStatusBeforeFiling(*payment);
+
+    records_.reserve(size_t(payments.size()));
+    std::vector<Record*> records;
+    records.reserve(size_t(payments.size()));
+    std::vector<const Specs*> specs;
+    specs.reserve(size_t(payments.size()));
+    // First the list each payment goes into, counting the members of every list. While the lists are
+    // counted their value slot holds the count; the value itself is set from the first member below.
+    // Payments side by side often share a value (an order's, a day's, an empty one): the list of the
+    // payment before is tried first, without a search.
+    std::array<Node*, attributeCount> previous{};
+    for (const auto& payment : payments) {
+        Record& record = records_[addressOf(payment.get())];
+        record.payment = payment;
+        records.push_back(&record);
+        specs.push_back(&specsFor(payment->attributeTable()));
+        for (int i = 0; i < attributeCount; ++i) {
+            Key key = keyFor(i, filedValue(*payment, *specs.back(), i));
+            Node* node = previous[i];
+            if (node && node->first == key) {
+                ++*static_cast<qlonglong*>(node->second.value.data());
+            } else {
+                auto [it, added] = maps_[i].try_emplace(std::move(key));
+                if (added)
+                    it->second.value = QVariant(qlonglong(1));
+                else
+                    ++*static_cast<qlonglong*>(it->second.value.data());
+                node = &*it;
+                previous[i] = node;
+            }
+            record.filed[i] = node;
+        }
+    }
+    // Then the payments into their lists, in their order; a list gets its room and its value when its
+    // first member comes. Lists alike are one list shared (a change to one of them later copies it first):
+    // the lists of a payment alone under its values, and the lists of every payment, which are the list
+    // given (most attributes are empty for most kinds).
+    const qsizetype all = payments.size();
+    for (qsizetype p = 0; p < all; ++p) {
+        const std::shared_ptr<Payment>& payment = payments.at(p);
+        PaymentList alone;
+        for (int i = 0; i < attributeCount; ++i) {
+            Bucket& bucket = records[size_t(p)]->filed[i]->second;
+            if (!bucket.payments.isEmpty()) {
+                if (bucket.payments.size() < all)
+                    bucket.payments.append(payment);
+                continue;
+            }
+            const qsizetype count = qsizetype(*static_cast<const qlonglong*>(bucket.value.constData()));
+            bucket.value = storedValue(i, filedValue(*payment, *specs[size_t(p)], i));
+            if (count == all) {
+                bucket.payments = payments;
+            } else if (count == 1) {
+                if (alone.isEmpty())
+                    alone = PaymentList{payment};
+                bucket.payments = alone;
+            } else {
+                bucket.payments.reserve(count);
+                bucket.payments.append(payment);
+            }
+        }
+    }
+    return true;
 }
 
 void PaymentAttributeIndex::file(const std::shared_ptr<Payment>& payment, int attribute,

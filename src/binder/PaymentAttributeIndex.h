@@ -75,6 +75,12 @@ public:
     // its status once when the attributes touch its requested fields. Under "orderNumber" a current payment
     // is inserted at `position` when that lies inside the current list.
     void fileAll(const std::shared_ptr<Payment>& payment, std::optional<qsizetype> position = std::nullopt);
+    // Files a whole binder's payments into an empty index at once: the same lists, in the same order, as
+    // filing them one by one with fileAll, but each list is sized once to its final length (no list
+    // regrows, none keeps spare room) and lists alike share their storage. False, with nothing changed,
+    // when the index is not empty or the list holds a null or the same payment twice: such lists are filed
+    // one by one.
+    bool fileAllInBulk(const PaymentList& payments);
     // Files the payment under one value of one attribute, taking it out of the list it stood in for that
     // attribute. When the attribute is one of the payment's requested fields it recomputes its status (the
     // change is announced and re-filed by the data root).
@@ -130,6 +136,10 @@ private:
     // The getter of Payment::dateStringForSort, which the index asks with its own zone offsets.
     static QVariant (*dateStringForSortGetter())(const Entry&);
     Key keyFor(int attribute, const QVariant& value) const;
+    // The payment's present value of the attribute, as filing reads it.
+    QVariant filedValue(const Payment& payment, const Specs& specs, int attribute) const;
+    // Lets the payment recompute its status when its requested fields include an indexed attribute.
+    static void updateStatusBeforeFiling(Payment& payment);
     static QVariant storedValue(int attribute, const QVariant& value);
     void insert(Record& record, int attribute, const QVariant& value, std::optional<qsizetype> position);
     void takeOut(Record& record, int attribute);

@@ -355,29 +355,57 @@ void Payment::setDateAndAccDateForced(const QDateTime& value)
     setAccDate(dateString());
 }
 
+namespace {
+
+// The local day of a date, today's for none. A date already in local time is its own day: converting it
+// again is a round trip through the C library, which looks at the zone file twice each time, and the year,
+// month and quarter of every payment are read whenever a binder is indexed.
+QDate paymentLocalDay(const QDateTime& date)
+{
+    const QDateTime moment = date.isValid() ? date : QDateTime::currentDateTime();
+    return moment.timeSpec() == Qt::LocalTime ? moment.date() : moment.toLocalTime().date();
+}
+
+QString paymentYearText(const QDateTime& date)
+{
+    return QString::number(paymentLocalDay(date).year());
+}
+
+QString paymentMonthText(const QDateTime& date)
+{
+    return QString::number(paymentLocalDay(date).month());
+}
+
+QString paymentQuarterText(const QDateTime& date)
+{
+    return QStringLiteral("Q%1").arg((paymentLocalDay(date).month() - 1) / 3 + 1);
+}
+
+} // namespace
+
 QString Payment::paymentsMonth() const
 {
-    return monthString(date());
+    return paymentMonthText(date());
 }
 QString Payment::paymentsQuarter() const
 {
-    return quarterString(date());
+    return paymentQuarterText(date());
 }
 QString Payment::paymentsYear() const
 {
-    return yearString(date());
+    return paymentYearText(date());
 }
 QString Payment::ordersMonth() const
 {
-    return monthString(orderDate_);
+    return paymentMonthText(orderDate_);
 }
 QString Payment::ordersQuarter() const
 {
-    return quarterString(orderDate_);
+    return paymentQuarterText(orderDate_);
 }
 QString Payment::ordersYear() const
 {
-    return yearString(orderDate_);
+    return paymentYearText(orderDate_);
 }
 
 Decimal Payment::amountAsDecimalNumber() const

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +75,36 @@ QString differenceFromScan(const ZVNData& data, const PaymentList& members)
         return QStringLiteral("%1 members for %2 payments")
             .arg(data.allIndexedPayments().memberCount())
             .arg(members.size());
+    return QString();
+}
+
+// The first difference between two indexes of the same payments: the values in use, the value kept for
+// each (type included), and the members of each list in their order.
+QString differenceBetween(const PaymentAttributeIndex& filed, const PaymentAttributeIndex& expected)
+{
+    if (filed.memberCount() != expected.memberCount())
+        return QStringLiteral("%1 members instead of %2")
+            .arg(filed.memberCount())
+            .arg(expected.memberCount());
+    for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i) {
+        const QString attribute = PaymentAttributeIndex::indexedAttributes().at(i);
+        const QVariantList values = filed.values(i);
+        if (values.size() != expected.valueCount(i))
+            return QStringLiteral("%1 values under %2 instead of %3")
+                .arg(values.size())
+                .arg(attribute)
+                .arg(expected.valueCount(i));
+        for (const QVariant& value : expected.values(i)) {
+            const auto key = PaymentAttributeIndex::keyForValue(value);
+            const auto kept = std::find_if(values.cbegin(), values.cend(), [&key](const QVariant& v) {
+                return PaymentAttributeIndex::keyForValue(v) == key;
+            });
+            if (kept == values.cend() || *kept != value || kept->metaType() != value.metaType())
+                return QStringLiteral("%1 = %2 kept differently").arg(attribute, value.toString());
+            if (filed.payments(i, value) != expected.payments(i, value))
+                return QStringLiteral("other members under %1 = %2").arg(attribute, value.toString());
+        }
+    }
     return QString();
 }
 
@@ -367,6 +398,69 @@ private slots:
         data->removePaymentFromYearsAndCurrenciesIndex(data->allPayments().at(1));
         QVERIFY(data->itemsForGraphs().currency.isEmpty());
         QVERIFY(data->itemsForGraphs().paymentsYear.isEmpty());
+    }
+
+    // A whole binder filed at once stands as when its payments are filed one by one: same values kept, same
+    // members in the same order; a list with a null or a repeated payment is left to the one-by-one filing.
+    void filingInBulk_data()
+    {
+        QTest::addColumn<PaymentList>("payments");
+        QTest::addColumn<bool>("inBulk");
+        PaymentList mixed;
+        for (int i = 0; i < 40; ++i) {
+            auto p = payment(i + 1, i % 4 == 0 ? 0 : i / 8 + 1, i % 3 == 0);
+            p->setBeneficiary(i % 5 == 0 ? QString() : QStringLiteral("Ben %1").arg(i % 6));
+            p->setAmount(i % 7 == 0 ? Decimal(100) : *Decimal::fromString(QStringLiteral("%1.50").arg(i)));
+            p->setDate(i % 9 == 0 ? QDateTime() : kMay.addDays(i * 11));
+            p->setMsgId(i % 4 == 0 ? QString() : QStringLiteral("MSG-%1").arg(i / 8));
+            if (i % 10 == 3)
+                p->setOrderDate(kJanuary.addDays(i));
+            mixed.append(p);
+        }
+        QTest::newRow("mixed kinds, shared and absent values") << mixed << true;
+        QTest::newRow("one payment") << PaymentList{payment(5, 2)} << true;
+        QTest::newRow("none") << PaymentList{} << true;
+        const auto twice = payment(7, 1);
+        QTest::newRow("a payment listed twice")
+            << PaymentList{payment(6), twice, payment(8, 1, true), twice} << false;
+        QTest::newRow("a null payment") << PaymentList{payment(9), nullptr, payment(10, 3)} << false;
+    }
+    void filingInBulk()
+    {
+        QFETCH(PaymentList, payments);
+        QFETCH(bool, inBulk);
+        PaymentAttributeIndex oneByOne;
+        for (const auto& p : payments)
+            oneByOne.fileAll(p);
+        PaymentAttributeIndex bulk;
+        QCOMPARE(bulk.fileAllInBulk(payments), inBulk);
+        if (!inBulk) {
+            QCOMPARE(bulk.memberCount(), 0);
+            // The binder files such a list one by one.
+            const auto data = binderWith(payments);
+            const QString difference = differenceBetween(data->allIndexedPayments(), oneByOne);
+            QVERIFY2(difference.isNull(), qPrintable(difference));
+            return;
+        }
+        QString difference = differenceBetween(bulk, oneByOne);
+        QVERIFY2(difference.isNull(), qPrintable(difference));
+        // Only into an empty index: a second time changes nothing.
+        if (!payments.isEmpty()) {
+            QVERIFY(!bulk.fileAllInBulk({payment(99)}));
+            difference = differenceBetween(bulk, oneByOne);
+            QVERIFY2(difference.isNull(), qPrintable(difference));
+        }
+        // Later changes re-file a payment filed in bulk like any other.
+        if (payments.size() > 2) {
+            bulk.file(payments.at(1), PaymentAttributeIndex::attributeNumber(QStringLiteral("msgId")),
+                      QStringLiteral("MSG-X"));
+            oneByOne.file(payments.at(1), PaymentAttributeIndex::attributeNumber(QStringLiteral("msgId")),
+                          QStringLiteral("MSG-X"));
+            bulk.removeAll(PaymentAttributeIndex::addressOf(payments.at(2).get()));
+            oneByOne.removeAll(PaymentAttributeIndex::addressOf(payments.at(2).get()));
+            difference = differenceBetween(bulk, oneByOne);
+            QVERIFY2(difference.isNull(), qPrintable(difference));
+        }
     }
 
     // Seeded random edits, additions and removals; after each step every list matches a scan.

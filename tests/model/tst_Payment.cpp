@@ -1,5 +1,6 @@
 #include "TestKinds.h"
 #include "TestMain.h"
+#include "foundation/DateHelpers.h"
 #include "foundation/Localization.h"
 #include "model/AllPayments.h"
 #include "platform/KeyedArchiver.h"
@@ -571,6 +572,39 @@ private slots:
         }
         QCOMPARE(totalCents.toString(0, Decimal::RoundingMode::Bankers),
                  (writtenSum * Decimal(100)).toString(0, Decimal::RoundingMode::Bankers));
+    }
+
+    // The year, month and quarter of the payment's date and of its order's date are those of the local day,
+    // whatever the date's time spec; without a date, today's.
+    void periodTexts_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::newRow("local time") << QDateTime(QDate(2026, 8, 14), QTime(12, 0));
+        QTest::newRow("local, last minute of the year") << QDateTime(QDate(2025, 12, 31), QTime(23, 59));
+        QTest::newRow("UTC, end of a quarter") << QDateTime(QDate(2025, 3, 31), QTime(23, 30), Qt::UTC);
+        QTest::newRow("two hours west of UTC, on new year's eve")
+            << QDateTime(QDate(2023, 12, 31), QTime(23, 30), Qt::OffsetFromUTC, -7200);
+        QTest::newRow("east of UTC, just after new year")
+            << QDateTime(QDate(2024, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 5 * 3600);
+        QTest::newRow("none") << QDateTime();
+    }
+    void periodTexts()
+    {
+        QFETCH(QDateTime, date);
+        auto payment = Entry::create<Payment>();
+        payment->setDate(date);
+        payment->setOrderDate(date);
+        QCOMPARE(payment->paymentsYear(), yearString(date));
+        QCOMPARE(payment->paymentsMonth(), monthString(date));
+        QCOMPARE(payment->paymentsQuarter(), quarterString(date));
+        QCOMPARE(payment->ordersYear(), yearString(date));
+        QCOMPARE(payment->ordersMonth(), monthString(date));
+        QCOMPARE(payment->ordersQuarter(), quarterString(date));
+        if (date.isValid()) {
+            const QDate local = date.toLocalTime().date();
+            QCOMPARE(payment->paymentsYear(), QString::number(local.year()));
+            QCOMPARE(payment->paymentsMonth(), QString::number(local.month()));
+        }
     }
 
     void derivedValues()
