@@ -3,6 +3,7 @@
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppsPreferences.h"
 #include "foundation/ApplicationInfo.h"
+#include "foundation/DateHelpers.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "paymentfiles/ZVNPain001.h"
@@ -79,6 +80,7 @@ QString privateRuntimeFolder(const QString& sessionFolders, const QString& base)
 
 bool prepareStart(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     if (displayMissing(askedPlatform(argc, argv), qEnvironmentVariable("DISPLAY"),
                        qEnvironmentVariable("WAYLAND_DISPLAY"))) {
         const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();

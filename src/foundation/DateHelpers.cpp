@@ -4,9 +4,12 @@
 #include "foundation/StringExtensions.h"
 #include "platform/DateFormat.h"
 
+#include <QFileInfo>
+
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -556,4 +559,13 @@ bool isBeforeToday(const QDateTime& date)
 {
     const QDateTime now = QDateTime::currentDateTime();
     return date.isValid() && date < now && !isSameDay(date, now);
+}
+
+// --- The process's time zone -------------------------------------------------------------------------------
+void readLocalTimeZoneOnce()
+{
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }

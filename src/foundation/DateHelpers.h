@@ -91,3 +91,10 @@ QString isoMidnightDateString(const QDateTime& date);
 bool isSameDay(const QDateTime& date, const QDateTime& other);
 // Before now and not today.
 bool isBeforeToday(const QDateTime& date);
+
+// --- The process's time zone -------------------------------------------------------------------------------
+// With TZ unset, every conversion to local time asks the C library to look at /etc/localtime again (a
+// system call each time: hundreds of thousands when a binder opens). Pointing TZ at that file makes the
+// library read it once. Call it first thing in main, before any thread starts; a TZ already set is kept.
+// A change of the machine's time zone then shows after a restart.
+void readLocalTimeZoneOnce();
