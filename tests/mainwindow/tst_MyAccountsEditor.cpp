@@ -227,10 +227,14 @@ private slots:
         QVERIFY(duplicated);
         QVERIFY(given != QStringLiteral("Household"));
         QCOMPARE(editor.tempMyAccounts().size(), 2);
-        QCOMPARE(editor.renameAccount(given, QStringLiteral("  "), &duplicated), given);
+        // An emptied name gives a new unique name too, on the same row.
+        const QString renamed = editor.renameAccount(given, QStringLiteral("  "), &duplicated);
         QVERIFY(!duplicated);
+        QVERIFY(!renamed.trimmed().isEmpty());
+        QVERIFY(renamed != QStringLiteral("Household"));
         QCOMPARE(editor.titleOfRow(0), QStringLiteral("Household"));
-        QCOMPARE(editor.rowOfAccountNamed(given), 1);
+        QCOMPARE(editor.rowOfAccountNamed(renamed), 1);
+        QCOMPARE(editor.tempMyAccounts().value(renamed)->myAccountName(), renamed);
     }
 
     // Renamed twice, an account is still known by its name at opening; payments follow, even when two
@@ -305,7 +309,7 @@ private slots:
         none->trigger();
         ZVNMyAccountsSheet* sheet = ZVNMyAccountsSheet::of(fixture.controller());
         QVERIFY(sheet);
-        QVERIFY(sheet->isWindowModal());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QCOMPARE(sheet->accountsList().count(), 1);
         myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Household"));
         sheet->cancelButton().click();
