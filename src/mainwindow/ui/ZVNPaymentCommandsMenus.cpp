@@ -12,6 +12,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNMyAccountsSheet.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -177,6 +178,7 @@ void ZVNPaymentCommandsMenus::buildMenu()
     QAction* undebit = add("doNotDebitSelectedPaymentsAction", "menuDoNotDebit", [] {});
     connect(undebit, &QAction::triggered, this,
             [this, undebit] { commands_.doNotDebitSelectedPayments(undebit); });
+    add("ownAccountsAction", "menuOwnAccounts", [this] { ZVNMyAccountsSheet::openOn(controller_); });
     paymentsMenu_->addSeparator();
     add("markAsSalaryAction", "menuMarkAsSalary", [this] { commands_.markAsSalary(true); });
     add("unMarkAsSalaryAction", "menuUnMarkAsSalary", [this] { commands_.markAsSalary(false); });
@@ -195,7 +197,8 @@ void ZVNPaymentCommandsMenus::validateMenu()
     const bool selection = binder && !selectedPaymentsOfShownList().isEmpty();
     const bool current = selection && shown == ShownList::Current;
     const bool archived = selection && shown == ShownList::Archived;
-    const QPair<const char*, bool> states[] = {{"flagForExportAction", current},
+    const QPair<const char*, bool> states[] = {{"ownAccountsAction", binder},
+                                               {"flagForExportAction", current},
                                                {"unFlagForExportAction", current},
                                                {"doNotDebitSelectedPaymentsAction", current},
                                                {"markAsSalaryAction", current},
@@ -231,8 +234,14 @@ void ZVNPaymentCommandsMenus::fillDebitMenu()
                 [this, name, item] { commands_.debitSelectedPayments(name, item); });
         any = true;
     }
-    if (!any)
+    if (!any && document) {
+        // A binder without own accounts: the item leads to where one is made.
+        QAction* none = debitMenu_->addAction(localizedMiscString(QStringLiteral("menuNoOwnAccount")));
+        none->setObjectName(QStringLiteral("noOwnAccountAction"));
+        connect(none, &QAction::triggered, this, [this] { ZVNMyAccountsSheet::openOn(controller_); });
+    } else if (!any) {
         debitMenu_->addAction(localizedMiscString(QStringLiteral("menuNoOwnAccount")))->setEnabled(false);
+    }
 }
 
 QMenu* ZVNPaymentCommandsMenus::debitMenu()

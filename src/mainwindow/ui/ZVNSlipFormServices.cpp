@@ -2,6 +2,7 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "mainwindow/ui/ZVNMyAccountsSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "slips/ui/ZVNCorrectionSheetDialog.h"
@@ -18,6 +19,11 @@ QStringList ZVNSlipFormServices::activeMyAccountNames() const
 {
     ZVNDocument* document = controller_.document();
     return document ? document->zvnData().allActiveMyAccountsNames() : QStringList();
+}
+
+void ZVNSlipFormServices::openMyAccountsWindow()
+{
+    ZVNMyAccountsSheet::openOn(controller_);
 }
 
 namespace {

@@ -16,6 +16,7 @@ public:
     void serve(AbstractSC& form);
 
     QStringList activeMyAccountNames() const override;
+    void openMyAccountsWindow() override;
 
     void raiseInvalidIbanCHSheet(const QString& account, TextCompletion completion) override;
     void raiseInvalidQRReferenceSheet(int ibanType, const QString& reference, TextCompletion completion) override;

@@ -1,0 +1,73 @@
+// The own-accounts sheet of the main window: the accounts list on the left with its + and − buttons, the
+// fields of the selected account on the right, OK and Cancel. It edits the copies of ZVNManageMyAccounts;
+// OK runs the checks and, when they pass, hands the accounts to the binder and saves it; Cancel drops the
+// copies. A refused field or a failed check shows its reason under the fields. Window-modal on the main
+// window; main thread only.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QToolButton;
+class QPushButton;
+class ZVNDocument;
+class ZVNManageMyAccounts;
+class ZVNTextField;
+class ZVNWindowController;
+
+class ZVNMyAccountsSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Opens the sheet on the controller's window for its binder (nothing without one); the sheet deletes
+    // itself when it ends. Answers the sheet, or null.
+    static ZVNMyAccountsSheet* openOn(ZVNWindowController& controller);
+    // The sheet open on the controller's window, null when none is.
+    static ZVNMyAccountsSheet* of(const ZVNWindowController& controller);
+
+    ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent);
+    ~ZVNMyAccountsSheet() override;
+
+    ZVNManageMyAccounts& editor() const { return *editor_; }
+    QListWidget& accountsList() const { return *list_; }
+    // The field of an account property ("myAccountName", "myIBAN", …), null for another name.
+    ZVNTextField* field(const QString& property) const { return fields_.value(property); }
+    QToolButton& newButton() const { return *newButton_; }
+    QToolButton& deleteButton() const { return *deleteButton_; }
+    QPushButton& okButton() const { return *okButton_; }
+    QPushButton& cancelButton() const { return *cancelButton_; }
+    // The reason shown for the last refused field or failed check (empty when none).
+    QString shownFault() const;
+
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFields(QWidget* pane);
+    void reloadList(int selectRow);
+    void displaySelectedAccount();
+    void saveSelectedAccount();
+    void nameEditingFinished();
+    void fieldLeft(ZVNTextField* field);
+    void showFault(const QString& message, const QString& informative);
+    void newAccount();
+    void deleteAccount();
+
+    ZVNDocument& document_;
+    std::unique_ptr<ZVNManageMyAccounts> editor_;
+    QListWidget* list_ = nullptr;
+    QToolButton* newButton_ = nullptr;
+    QToolButton* deleteButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QLabel* faultLabel_ = nullptr;
+    QHash<QString, ZVNTextField*> fields_;
+    QString shownName_; // the account the fields show, empty for none
+    bool loading_ = false;
+};

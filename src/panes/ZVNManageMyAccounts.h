@@ -1,0 +1,102 @@
+// The working state of the own-accounts editor: copies of a binder's own accounts and of the rows of its
+// accounts list, edited freely (new, rename, delete, field changes on the copies) and handed back to the
+// binder only when every check passes. Cancelling simply drops the editor. Main thread only.
+#pragma once
+
+#include "binder/ZVNData.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <memory>
+
+class MyAccount;
+
+class ZVNManageMyAccounts
+{
+public:
+    using MenuItem = ZVNData::MenuItem;
+
+    // The fields of an account as the editor shows them; a fault names the one to correct.
+    enum class Field {
+        None,
+        Name,
+        Clearing,
+        BankShort,
+        Account,
+        IBAN,
+        TaxesDebitAccount,
+        HolderName,
+        Adress,
+        Zip,
+        City,
+        Contract,
+        AccountingNumber
+    };
+
+    // The first fault the checks found: the account, the field to correct, and the alert's texts (already
+    // localised and filled in).
+    struct Fault
+    {
+        QString accountName;
+        Field field = Field::None;
+        QString messageKey; // the alert's key, e.g. "98a"
+        QString message;
+        QString informative;
+        bool isFault() const { return field != Field::None; }
+    };
+
+    // Copies the binder's accounts and rows; a binder without any account row starts with one new account.
+    explicit ZVNManageMyAccounts(const ZVNData& data);
+
+    const QMap<QString, std::shared_ptr<MyAccount>>& tempMyAccounts() const { return accounts_; }
+    const QList<MenuItem>& datasource() const { return rows_; }
+    // The list's texts: account names, and a line of hyphens for a separator.
+    QString titleOfRow(int row) const;
+    int rowCount() const { return int(rows_.size()); }
+    // The account of a row, null for a separator or a row out of range.
+    std::shared_ptr<MyAccount> accountAtRow(int row) const;
+    int rowOfAccountNamed(const QString& name) const;
+
+    const QSet<QString>& modifiedMyAccounts() const { return modified_; }
+    // Current name -> name the account had when the editor opened (accounts there from the start only).
+    const QHash<QString, QString>& renamedMyAccounts() const { return renamed_; }
+
+    // "defaultMyAccountName", numbered when an account row already bears it.
+    QString untitledName() const;
+    // Appends a new account with a unique name; answers its row.
+    int newAccount();
+    // Removes a row (an account row removes its account); false for a row out of range.
+    bool deleteRow(int row);
+    // Gives an account another name. An empty name, or one another account bears, is replaced by a new
+    // unique name; `duplicated` tells the second case (the editor then says why). Answers the name given.
+    QString renameAccount(const QString& oldName, const QString& wanted, bool* duplicated = nullptr);
+
+    // The checks run on OK, in their fixed order; the first fault found, or none. They may complete the
+    // copies (an IBAN taken from a Swiss IBAN typed as the account number, the charges account of a
+    // postal account); those completions stay even when a later check fails.
+    Fault check();
+
+    // Hands the edited accounts to the binder: payments follow renamed accounts, the accounts and rows
+    // replace the binder's, and the current payments debited from an account take its numbers again, or
+    // are no longer debited when their account was deleted. Run only after check() found nothing.
+    void applyTo(ZVNData& data, const PaymentList& currentPayments) const;
+
+    // The names of fields a missing-field fault reports (the getter names the account's test answers).
+    static Field fieldForAccessor(const QString& accessor);
+    static QString titleForAccessor(const QString& accessor, bool bankAccount);
+
+private:
+    Fault faultFor(const std::shared_ptr<MyAccount>& account, Field field, const QString& messageKey,
+                   const QString& informative) const;
+    QStringList accountRowTitles() const;
+    // The accounts in the list's order (the name index is visited in that order by the checks, so the
+    // first fault is the one nearest the top of the list).
+    QList<std::shared_ptr<MyAccount>> accountsInRowOrder() const;
+
+    QMap<QString, std::shared_ptr<MyAccount>> accounts_;
+    QList<MenuItem> rows_;
+    QSet<QString> modified_;
+    QHash<QString, QString> renamed_;
+};

@@ -1,0 +1,407 @@
+// The own-accounts editor: the checks run on OK in their order (the first fault found, on its field), the
+// editing of the copies (new accounts with unique names, renames that keep their name at opening, deletion),
+// the hand-over to the binder (payments follow renamed accounts, even swapped names; the current payments
+// of a deleted account are no longer debited; Cancel leaves the binder alone), and the sheet on the real
+// window with a new empty binder: an account made there debits a payment with its IBAN.
+#include "ExportTestFixture.h"
+#include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNMyAccountsSheet.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/MyAccount.h"
+#include "panes/ZVNManageMyAccounts.h"
+#include "slips/ui/ZVNTextField.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+using Field = ZVNManageMyAccounts::Field;
+using AccountEdit = std::function<void(MyAccount&)>;
+
+const QString myAccountsTestIban = QStringLiteral("CH5604835012345678009"); // clearing 4835
+const QString myAccountsTestPostal = QStringLiteral("25-9876-7");
+const QString myAccountsTestPostalIban = QStringLiteral("CH9009000000250098767");
+
+// A complete bank account that passes every check.
+std::shared_ptr<MyAccount> myAccountsTestAccount(const QString& name)
+{
+    auto account = exporttest::account(name, QStringLiteral("4835"), myAccountsTestIban, QStringLiteral("K-100"),
+                                       QStringLiteral("CS"));
+    account->setMyAdress(QStringLiteral("Bundesgasse 1"));
+    return account;
+}
+
+void myAccountsTestSetAccounts(ZVNData& data, const QList<std::shared_ptr<MyAccount>>& accounts)
+{
+    data.allMyAccounts() = accounts;
+    data.indexMyAccounts(accounts);
+    QStringList names;
+    for (const auto& account : accounts)
+        names << account->myAccountName();
+    data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
+}
+
+// A window on a new, empty binder stored in a temporary folder.
+struct MyAccountsWindowFixture
+{
+    QTemporaryDir folder;
+    ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+    std::unique_ptr<ZVNDocument> document = std::make_unique<ZVNDocument>();
+    std::unique_ptr<ZVNWindow> window;
+
+    MyAccountsWindowFixture()
+    {
+        document->setFileURL(folder.filePath(QStringLiteral("Household.ZVda")));
+        document->makeWindowControllers();
+        window = ZVNWindowController::createMainWindow(preferences);
+        controller().setDocument(document.get());
+    }
+    ~MyAccountsWindowFixture() { window.reset(); }
+    ZVNWindowController& controller() const { return *window->controller(); }
+    ZVNPaymentCommandsMenus& menus() const { return *ZVNPaymentCommandsMenus::of(controller()); }
+    ZVNMyAccountsSheet* openSheet() const
+    {
+        QAction* item = menus().actionNamed(QStringLiteral("ownAccountsAction"));
+        if (!item)
+            return nullptr;
+        item->trigger();
+        return ZVNMyAccountsSheet::of(controller());
+    }
+};
+
+void myAccountsTestType(ZVNMyAccountsSheet& sheet, const QString& property, const QString& text)
+{
+    ZVNTextField* field = sheet.field(property);
+    QVERIFY(field);
+    field->setText(text);
+    emit field->editingFinished();
+}
+
+} // namespace
+
+class MyAccountsEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One account, changed by `edit`; the checks report the first fault on its field, or nothing.
+    void checksFindTheFirstFault_data()
+    {
+        QTest::addColumn<AccountEdit>("edit");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("messageKey");
+        QTest::addColumn<QString>("informativeKey");
+
+        const auto none = static_cast<int>(Field::None);
+        QTest::newRow("complete bank account") << AccountEdit([](MyAccount&) {}) << none << "" << "";
+        QTest::newRow("empty name") << AccountEdit([](MyAccount& a) { a.setMyAccountName(QStringLiteral("")); })
+                                    << int(Field::Name) << "98a" << "98b";
+        QTest::newRow("no bank short name")
+            << AccountEdit([](MyAccount& a) { a.setMyBankNameShortUserDefined(QStringLiteral("")); })
+            << int(Field::BankShort) << "98a" << "98b";
+        QTest::newRow("no holder") << AccountEdit([](MyAccount& a) { a.setMyName(QStringLiteral("")); })
+                                   << int(Field::HolderName) << "98a" << "98b";
+        QTest::newRow("no contract")
+            << AccountEdit([](MyAccount& a) { a.setMyTelebankingContract(QStringLiteral("")); })
+            << int(Field::Contract) << "98a" << "98b";
+        QTest::newRow("IBAN taken from the number") << AccountEdit([](MyAccount& a) { a.setMyIBAN(QString()); })
+                                                    << none << "" << "";
+        QTest::newRow("incomplete after the IBAN was taken") << AccountEdit([](MyAccount& a) {
+            a.setMyIBAN(QString());
+            a.setMyCity(QStringLiteral(""));
+        }) << int(Field::City) << "98a" << "98b";
+        QTest::newRow("foreign IBAN")
+            << AccountEdit([](MyAccount& a) { a.setMyIBAN(QStringLiteral("DE89370400440532013000")); })
+            << int(Field::IBAN) << "85a" << "85c";
+        QTest::newRow("neither IBAN nor IBAN as number") << AccountEdit([](MyAccount& a) {
+            a.setMyIBAN(QString());
+            a.setMyAccount(QStringLiteral("16 0.123.456"));
+        }) << int(Field::IBAN) << "85a" << "85b";
+        QTest::newRow("IBAN of another bank as number")
+            << AccountEdit([](MyAccount& a) { a.setMyAccount(QStringLiteral("CH4700230000123456789")); })
+            << int(Field::Account) << "44a" << "44b";
+        QTest::newRow("number too long")
+            << AccountEdit([](MyAccount& a) { a.setMyAccount(QStringLiteral("12345678901234567890123456")); })
+            << int(Field::Account) << "43a" << "43b";
+        QTest::newRow("postal account") << AccountEdit([](MyAccount& a) {
+            a.setMyClearing(QStringLiteral("9000"));
+            a.setMyAccount(myAccountsTestPostal);
+            a.setMyIBAN(QString());
+        }) << none << "" << "";
+        QTest::newRow("bad postal account") << AccountEdit([](MyAccount& a) {
+            a.setMyClearing(QStringLiteral("9000"));
+            a.setMyAccount(QStringLiteral("25-9876-8"));
+            a.setMyIBAN(QString());
+        }) << int(Field::Account) << "myAccountsPostAccountA" << "myAccountsPostAccountB";
+        QTest::newRow("bad charges account") << AccountEdit([](MyAccount& a) {
+            a.setMyClearing(QStringLiteral("9000"));
+            a.setMyAccount(myAccountsTestPostal);
+            a.setMyIBAN(QString());
+            a.setMyTaxesDebitAccount(QStringLiteral("01-162-8"));
+        }) << int(Field::TaxesDebitAccount) << "myAccountsPostAccountA" << "myAccountsPostAccountB";
+        QTest::newRow("IBAN of another postal account") << AccountEdit([](MyAccount& a) {
+            a.setMyClearing(QStringLiteral("9000"));
+            a.setMyAccount(myAccountsTestPostal);
+            a.setMyIBAN(QStringLiteral("CH2909000000030001239"));
+        }) << int(Field::IBAN) << "348a" << "348b";
+    }
+    void checksFindTheFirstFault()
+    {
+        QFETCH(AccountEdit, edit);
+        QFETCH(int, field);
+        QFETCH(QString, messageKey);
+        QFETCH(QString, informativeKey);
+        ZVNDocument document;
+        myAccountsTestSetAccounts(document.zvnData(), {myAccountsTestAccount(QStringLiteral("Household"))});
+        ZVNManageMyAccounts editor(document.zvnData());
+        const auto account = editor.accountAtRow(0);
+        QVERIFY(account);
+        edit(*account);
+        const ZVNManageMyAccounts::Fault fault = editor.check();
+        QCOMPARE(int(fault.field), field);
+        QCOMPARE(fault.messageKey, messageKey);
+        if (!fault.isFault()) {
+            // The account passes with an IBAN: taken from its number when it had none.
+            QVERIFY(isSwissIBAN(account->myIBAN()));
+            return;
+        }
+        QCOMPARE(fault.accountName, account->myAccountName());
+        QVERIFY(!fault.message.isEmpty());
+        // The informative text is the table's, filled in (its fixed start is kept).
+        const QString informative = localizedAlertString(informativeKey);
+        QVERIFY2(fault.informative.startsWith(informative.left(informative.indexOf(QLatin1Char('%')))),
+                 qPrintable(fault.informative));
+        QVERIFY(!fault.informative.contains(QLatin1String("%1")));
+    }
+
+    // Several faulty accounts: an incomplete one is told before a wrong number, whatever the list order.
+    void checksRunInTheirOrder()
+    {
+        ZVNDocument document;
+        auto wrongNumber = myAccountsTestAccount(QStringLiteral("A"));
+        wrongNumber->setMyAccount(QStringLiteral("CH4700230000123456789"));
+        auto incomplete = myAccountsTestAccount(QStringLiteral("B"));
+        incomplete->setMyZip(QStringLiteral(""));
+        myAccountsTestSetAccounts(document.zvnData(), {wrongNumber, incomplete});
+        ZVNManageMyAccounts editor(document.zvnData());
+        ZVNManageMyAccounts::Fault fault = editor.check();
+        QCOMPARE(fault.accountName, QStringLiteral("B"));
+        QCOMPARE(fault.field, Field::Zip);
+        editor.accountAtRow(1)->setMyZip(QStringLiteral("3000"));
+        fault = editor.check();
+        QCOMPARE(fault.accountName, QStringLiteral("A"));
+        QCOMPARE(fault.field, Field::Account);
+    }
+
+    void namesStayUnique()
+    {
+        ZVNDocument document;
+        ZVNManageMyAccounts editor(document.zvnData());
+        // A binder without accounts opens with one new account.
+        QCOMPARE(editor.rowCount(), 1);
+        const QString untitled = localizedMiscString(QStringLiteral("defaultMyAccountName"));
+        QCOMPARE(editor.titleOfRow(0), untitled);
+        QCOMPARE(editor.titleOfRow(editor.newAccount()), untitled + QStringLiteral("-2"));
+        bool duplicated = false;
+        QCOMPARE(editor.renameAccount(untitled, QStringLiteral("Household"), &duplicated), QStringLiteral("Household"));
+        QVERIFY(!duplicated);
+        // Another account's name, or none, gives a unique name instead.
+        const QString given = editor.renameAccount(untitled + QStringLiteral("-2"), QStringLiteral("Household"), &duplicated);
+        QVERIFY(duplicated);
+        QVERIFY(given != QStringLiteral("Household"));
+        QCOMPARE(editor.tempMyAccounts().size(), 2);
+        // An emptied name gives a new unique name too, on the same row.
+        const QString renamed = editor.renameAccount(given, QStringLiteral("  "), &duplicated);
+        QVERIFY(!duplicated);
+        QVERIFY(!renamed.trimmed().isEmpty());
+        QVERIFY(renamed != QStringLiteral("Household"));
+        QCOMPARE(editor.titleOfRow(0), QStringLiteral("Household"));
+        QCOMPARE(editor.rowOfAccountNamed(renamed), 1);
+        QCOMPARE(editor.tempMyAccounts().value(renamed)->myAccountName(), renamed);
+    }
+
+    // Renamed twice, an account is still known by its name at opening; payments follow, even when two
+    // accounts swap their names, and a deleted account's current payments are no longer debited.
+    void savingMovesPaymentsAndKeepsCancelledBindersAlone()
+    {
+        ZVNDocument document;
+        ZVNData& data = document.zvnData();
+        exporttest::fill(data);
+        auto third = myAccountsTestAccount(QStringLiteral("Savings"));
+        third->setMyIBAN(QStringLiteral("CH4700230000123456789"));
+        third->setMyAccount(QStringLiteral("CH4700230000123456789"));
+        third->setMyClearing(QStringLiteral("230"));
+        myAccountsTestSetAccounts(data, {data.allMyAccounts().at(0), data.allMyAccounts().at(1), third});
+        const PaymentList household = data.paymentsDebitedFromMyAccount(QStringLiteral("Household"));
+        const PaymentList business = data.paymentsDebitedFromMyAccount(QStringLiteral("Business"));
+        QVERIFY(!household.isEmpty() && !business.isEmpty());
+        const auto binderHousehold = data.myAccountWithName(QStringLiteral("Household"));
+
+        {
+            // Cancel: the editor is dropped after edits of every kind.
+            ZVNManageMyAccounts editor(data);
+            editor.renameAccount(QStringLiteral("Household"), QStringLiteral("Home"));
+            editor.accountAtRow(editor.rowOfAccountNamed(QStringLiteral("Home")))->setMyIBAN(QStringLiteral("X"));
+            editor.deleteRow(editor.rowOfAccountNamed(QStringLiteral("Business")));
+            editor.newAccount();
+        }
+        QCOMPARE(data.allOrderedMyAccountNames(),
+                 QStringList({QStringLiteral("Household"), QStringLiteral("Business"), QStringLiteral("Savings")}));
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Household")), binderHousehold);
+        QCOMPARE(binderHousehold->myIBAN(), QStringLiteral("CH5604835012345678009"));
+        QCOMPARE(data.paymentsDebitedFromMyAccount(QStringLiteral("Household")).size(), household.size());
+
+        ZVNManageMyAccounts editor(data);
+        editor.renameAccount(QStringLiteral("Household"), QStringLiteral("Temp"));
+        editor.renameAccount(QStringLiteral("Business"), QStringLiteral("Household"));
+        editor.renameAccount(QStringLiteral("Temp"), QStringLiteral("Home"));
+        QCOMPARE(editor.renamedMyAccounts().value(QStringLiteral("Home")), QStringLiteral("Household"));
+        QCOMPARE(editor.renamedMyAccounts().value(QStringLiteral("Household")), QStringLiteral("Business"));
+        editor.deleteRow(editor.rowOfAccountNamed(QStringLiteral("Savings")));
+        const std::shared_ptr<Payment> saving = exporttest::swissTransfer(QStringLiteral("Bank"), QStringLiteral("10.00"));
+        data.addPayment(saving);
+        data.debitAPaymentWithAccount(saving, QStringLiteral("Savings"));
+        editor.applyTo(data, document.currentPaymentsArray());
+
+        QCOMPARE(data.paymentsDebitedFromMyAccount(QStringLiteral("Home")).size(), household.size());
+        QCOMPARE(data.paymentsDebitedFromMyAccount(QStringLiteral("Household")).size(), business.size());
+        for (const auto& p : household)
+            QCOMPARE(p->myAccountName(), QStringLiteral("Home"));
+        for (const auto& p : business)
+            QCOMPARE(p->myAccountName(), QStringLiteral("Household"));
+        QVERIFY(saving->myAccountName().isEmpty());
+        QCOMPARE(data.allOrderedMyAccountNames(), QStringList({QStringLiteral("Home"), QStringLiteral("Household")}));
+        QVERIFY(!data.doesThisMyAccountNameAllreadyExist(QStringLiteral("Savings")));
+        QVERIFY(editor.modifiedMyAccounts().contains(QStringLiteral("Savings")));
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Home"))->myIBAN(), QStringLiteral("CH5604835012345678009"));
+    }
+
+    // The real window with a new empty binder: "Payments → Own Accounts…", an account typed, OK; then
+    // "Debit From" offers it and a new payment debited from it carries its IBAN.
+    void sheetMakesTheFirstAccount()
+    {
+        MyAccountsWindowFixture fixture;
+        ZVNDocument& document = *fixture.document;
+        QVERIFY(document.zvnData().allMyAccounts().isEmpty());
+        QMenu* debit = fixture.menus().debitMenu();
+        QAction* none = debit->findChild<QAction*>(QStringLiteral("noOwnAccountAction"));
+        QVERIFY(none);
+        QVERIFY(none->isEnabled());
+
+        // Cancel after typing leaves the binder without accounts.
+        none->trigger();
+        ZVNMyAccountsSheet* sheet = ZVNMyAccountsSheet::of(fixture.controller());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->accountsList().count(), 1);
+        myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Household"));
+        sheet->cancelButton().click();
+        QVERIFY(document.zvnData().allMyAccounts().isEmpty());
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+
+        sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Household"));
+        myAccountsTestType(*sheet, QStringLiteral("myAccount"), myAccountsTestIban);
+        sheet->okButton().click();
+        // Refused: the account is incomplete, and the sheet says which field is missing.
+        QVERIFY(sheet->isVisible());
+        QVERIFY(sheet->shownFault().contains(localizedMiscString(QStringLiteral("labelBankShort"))));
+        QVERIFY(document.zvnData().allMyAccounts().isEmpty());
+        const QList<QPair<QString, QString>> typed = {{"myClearing", "4835"},
+                                                      {"myBankNameShortUserDefined", "CS"},
+                                                      {"myName", "Muster Anna"},
+                                                      {"myAdress", "Bundesgasse 1"},
+                                                      {"myZip", "3011"},
+                                                      {"myCity", "Bern"},
+                                                      {"myTelebankingContract", "K-100"}};
+        for (const auto& [property, text] : typed)
+            myAccountsTestType(*sheet, property, text);
+        // A second account, removed again with −.
+        sheet->newButton().click();
+        QCOMPARE(sheet->accountsList().count(), 2);
+        sheet->deleteButton().click();
+        QCOMPARE(sheet->accountsList().count(), 1);
+        sheet->accountsList().setCurrentRow(0);
+        sheet->okButton().click();
+        QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+
+        const auto account = document.zvnData().myAccountWithName(QStringLiteral("Household"));
+        QVERIFY(account);
+        QCOMPARE(account->myIBAN(), myAccountsTestIban);
+        QCOMPARE(document.zvnData().allOrderedMyAccountNames(), QStringList{QStringLiteral("Household")});
+
+        // A new payment, debited from the account through the menu.
+        fixture.menus().toolbarItem(QStringLiteral("CH"))->trigger();
+        QCOMPARE(document.currentPaymentsArray().size(), 1);
+        const auto payment = document.currentPaymentsArray().first();
+        auto* list = qobject_cast<PaymentsTableView*>(fixture.controller().currentPaymentsVC());
+        QVERIFY(list);
+        list->tableView()->selectAll();
+        QAction* household = fixture.menus().debitMenu()->findChild<QAction*>(QStringLiteral("debitFrom:Household"));
+        QVERIFY(household);
+        household->trigger();
+        QCOMPARE(payment->myAccountName(), QStringLiteral("Household"));
+        QCOMPARE(payment->myIBAN(), myAccountsTestIban);
+
+        // The binder file holds the account: a binder read from it offers it.
+        ZVNDocument reread;
+        QVERIFY(reread.readFromURL(document.fileURL()));
+        QVERIFY(reread.zvnData().myAccountWithName(QStringLiteral("Household")));
+    }
+
+    void screenshotWhenAsked()
+    {
+        const QByteArray folder = qgetenv("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ZV_SCREENSHOT_DIR not set");
+        MyAccountsWindowFixture fixture;
+        fixture.window->resize(1280, 800);
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        const QList<QPair<QString, QString>> typed = {{"myAccountName", "Household"},
+                                                      {"myClearing", "4835"},
+                                                      {"myBankNameShortUserDefined", "CS"},
+                                                      {"myAccount", "CH5604835012345678009"},
+                                                      {"myName", "Muster Anna"},
+                                                      {"myAdress", "Bundesgasse 1"},
+                                                      {"myZip", "3011"},
+                                                      {"myCity", "Bern"},
+                                                      {"myTelebankingContract", "K-100"},
+                                                      {"myIBAN", "DE89370400440532013000"}};
+        for (const auto& [property, text] : typed)
+            myAccountsTestType(*sheet, property, text);
+        sheet->okButton().click(); // refused: the sheet shows why
+        QTest::qWait(200);
+        // The sheet over the window, placed as a sheet is: centred at the top of the window.
+        QPixmap shot = fixture.window->grab();
+        const QPixmap sheetShot = sheet->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap((shot.width() - sheetShot.width()) / 2, 40, sheetShot);
+        painter.end();
+        QVERIFY(shot.save(QFile::decodeName(folder) + QStringLiteral("/own-accounts-sheet.png")));
+    }
+};
+
+ZV_TEST_CLASS(MyAccountsEditor)
+#include "tst_MyAccountsEditor.moc"
