@@ -6,7 +6,7 @@
 // look-up by serial, by message identifier and of the current payments, which must not grow with the binder.
 // Saving through the document takes the path a user's save takes: the wait panel (off-screen), the atomic
 // write of the file, the panel closed.
-#include "foundation/DateHelpers.h"
+#include "BenchMain.h"
 #include "BenchBinder.h"
 #include "BenchMemory.h"
 #include "binder/ZVNData.h"
@@ -131,14 +131,7 @@ BENCHMARK(BM_LookUps)->Arg(1000)->Arg(20000)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
-// As the application does at start.
 int main(int argc, char** argv)
 {
-    readLocalTimeZoneOnce();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
 }

@@ -3,7 +3,7 @@
 // and groups, own accounts from any written form, orders, and the archive's period and currency
 // selections, and the questions answered with the shared statement store (20,000 entries of the binder's
 // accounts, through the installed adapter). Each must answer well under 50 ms.
-#include "foundation/DateHelpers.h"
+#include "BenchMain.h"
 #include "binder/ZVNData.h"
 #include "database/ZVNBinderSharedStoresAdapter.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -236,7 +236,6 @@ BENCHMARK(BM_AccountQuestions)->Unit(benchmark::kMillisecond);
 // The balances rows measure their text as drawn: that needs a graphical application (offscreen here).
 int main(int argc, char** argv)
 {
-    readLocalTimeZoneOnce(); // as the application does at start
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The download folders the questions create go to a scratch data folder, not the user's.
     QTemporaryDir root;
@@ -244,10 +243,5 @@ int main(int argc, char** argv)
         return 2;
     qputenv("ZOLVAN_ROOT", QFile::encodeName(root.path()));
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
 }

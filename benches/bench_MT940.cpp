@@ -7,7 +7,7 @@
 // machine, compare versions by instruction counts instead, on a smaller file:
 //   ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no
 //     --toggle-collect='MT940SwiftFileParser::parse()' bench_MT940 --benchmark_filter=readsGenericFile
-#include "foundation/DateHelpers.h"
+#include "BenchMain.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
 
@@ -159,14 +159,7 @@ BENCHMARK(readsZKBFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTim
 
 } // namespace
 
-// As the application does at start.
 int main(int argc, char** argv)
 {
-    readLocalTimeZoneOnce();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
 }

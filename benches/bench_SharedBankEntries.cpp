@@ -3,7 +3,7 @@
 // three years): loading it from its file (reading, decoding, rebuilding the index) and saving it (archiving
 // and the atomic write), each under 1 s; the current balance of one account and the entries of one
 // account's month, each under 10 ms.
-#include "foundation/DateHelpers.h"
+#include "BenchMain.h"
 #include "binder/ZVNData.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/DatabaseServicesProvider.h"
@@ -170,12 +170,8 @@ BENCHMARK(BM_EntriesOfAMonth)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    readLocalTimeZoneOnce(); // as the application does at start
     QCoreApplication application(argc, argv);
     BenchRegistry registry;
     DatabaseServicesProvider::install(&registry);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
 }

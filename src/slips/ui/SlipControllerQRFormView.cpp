@@ -7,6 +7,7 @@
 #include "slips/SlipControllerQRMANUAL.h"
 #include "slips/ui/ZVNComboBox.h"
 #include "slips/ui/ZVNMyAccountPopup.h"
+#include "slips/ui/ZVNSlipFormParts.h"
 #include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTextField.h"
 
@@ -210,29 +211,17 @@ QWidget* SlipControllerQRFormView::makeBookkeeping()
 
 void SlipControllerQRFormView::setTownChoices(const QStringList& towns)
 {
-    if (!towns_)
-        return;
-    const QString current = towns_->isDefaultTitleDisplayed() ? QString() : towns_->currentText();
-    towns_->setItems(towns);
-    if (!current.isEmpty())
-        towns_->setStringValue(current);
-    else
-        towns_->displayDefaultTitle();
+    ZVNSlipFormParts::setTownChoices(towns_, towns);
 }
 
 void SlipControllerQRFormView::setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames)
 {
-    const QSignalBlocker blocker(myAccounts_);
-    myAccounts_->clear();
-    myAccounts_->addItem(defaultTitle);
-    myAccounts_->insertSeparator(1);
-    myAccounts_->addItems(accountNames);
+    ZVNSlipFormParts::setMyAccountItems(myAccounts_, defaultTitle, accountNames);
 }
 
 void SlipControllerQRFormView::selectMyAccountIndex(int index)
 {
-    const QSignalBlocker blocker(myAccounts_);
-    myAccounts_->setCurrentIndex(index);
+    ZVNSlipFormParts::selectMyAccountIndex(myAccounts_, index);
 }
 
 void SlipControllerQRFormView::setMyAccountDetails(const QString& summary)
@@ -242,68 +231,36 @@ void SlipControllerQRFormView::setMyAccountDetails(const QString& summary)
 
 void SlipControllerQRFormView::showFieldRefusal(int tag, const QString& reason)
 {
-    QWidget* control = controlForTag(tag);
-    if (reason.isEmpty()) {
-        if (control && control->property("zvnRefused").toBool()) {
-            control->setProperty("zvnRefused", false);
-            control->setStyleSheet(QString());
-            refusal_->clear();
-            refusal_->hide();
-        }
-        return;
-    }
-    if (control) {
-        control->setProperty("zvnRefused", true);
-        control->setStyleSheet(QStringLiteral("border: 1px solid #b00020; color: palette(text);"));
-    }
-    refusal_->setText(reason);
-    refusal_->show();
+    ZVNSlipFormParts::showFieldRefusal(controlForTag(tag), refusal_, reason);
 }
 
 QString SlipControllerQRFormView::refusalText() const
 {
-    return refusal_->isVisible() || !refusal_->isHidden() ? refusal_->text() : QString();
+    return ZVNSlipFormParts::refusalText(refusal_);
 }
 
 // A text the field's formatter cannot take never ends the editing: say why beside the field.
 void SlipControllerQRFormView::showFormatterRefusal(int tag)
 {
-    auto* field = qobject_cast<ZVNTextField*>(controlForTag(tag));
-    if (!field || !field->formatter() || field->isDefaultTitleOrEmpty())
-        return;
-    QVariant object;
-    QString description;
-    if (!field->formatter()->getObjectValueForStringErrorDescription(&object, field->text(), &description)) {
+    const QString reason =
+        ZVNSlipFormParts::formatterRefusal(qobject_cast<ZVNTextField*>(controlForTag(tag)), slipQRTitle("qrRefusedText"));
+    if (!reason.isEmpty()) {
         beep();
-        showFieldRefusal(tag, description.isEmpty() ? slipQRTitle("qrRefusedText") : description);
+        showFieldRefusal(tag, reason);
     }
 }
 
 bool SlipControllerQRFormView::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = qobject_cast<ZVNTextField*>(watched);
-    if (field) {
-        const bool leaving = event->type() == QEvent::FocusOut ||
-                             (event->type() == QEvent::KeyPress &&
-                              (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
-        if (leaving && !field->hasAcceptableInput())
-            showFormatterRefusal(field->tag());
-    }
+    if (field && ZVNSlipFormParts::isLeavingField(event) && !field->hasAcceptableInput())
+        showFormatterRefusal(field->tag());
     return ZVNSlipFormWidget::eventFilter(watched, event);
 }
 
 void SlipControllerQRFormView::showCalendar(const QDate& date)
 {
-    calendar_->setSelectedDate(date);
-    calendar_->adjustSize();
-    if (QWidget* field = controlForTag(SlipController::TagDate)) {
-        const QPoint below = field->mapTo(this, QPoint(0, field->height()));
-        calendar_->move(qMax(0, qMin(below.x(), width() - calendar_->width())),
-                        qMax(0, qMin(below.y(), height() - calendar_->height())));
-    }
-    calendar_->raise();
-    calendar_->show();
+    ZVNSlipFormParts::showCalendar(calendar_, this, controlForTag(SlipController::TagDate), date);
 }
 
 void SlipControllerQRFormView::hideCalendar()
