@@ -353,7 +353,10 @@ private slots:
         BankFileImportFixture fixture(false);
         fixture.window->resize(1280, 860);
         fixture.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        // Typing commits a field when it loses the focus, which only an active window's fields do (on a
+        // real display the window is not active by itself).
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
         BankFileImportFixture::grab(fixture.window.get(), "10-empty-binder");
         ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
         QVERIFY(menus);
