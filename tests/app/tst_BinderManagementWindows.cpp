@@ -1,12 +1,18 @@
-// The binder windows: the rename sheet's checks, the new-binder sheet's pop-up, and the database-not-found
-// window's ways out (another package taken in under the package name, the settings reset).
+// The binder windows: the rename sheet's checks, the new-binder sheet's pop-up, the database-not-found
+// window's ways out (another package taken in under the package name, the settings reset), and the main
+// window's binder menu on a temporary package (a binder made, renamed, switched to and deleted).
 #include "TestMain.h"
 #include "app/ZVNAppsPreferences.h"
 #include "app/ZVNBinderManagementWindowsLogic.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
+#include "app/ui/ZVNBinderMenu.h"
 #include "app/ui/ZVNDatabaseNotFoundWindow.h"
 #include "app/ui/ZVNNewBinderSheet.h"
 #include "app/ui/ZVNWelcomeSheet.h"
+#include "database/ZVNBinderLists.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNLock.h"
+#include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "foundation/PathUtilities.h"
 
 #include <QAbstractButton>
@@ -18,6 +24,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -209,6 +218,96 @@ private slots:
         window.radio()->button(1)->setChecked(true);
         window.doIt();
         QCOMPARE(relaunched, 2);
+    }
+
+    // The binder menu drives the documents manager: every change shows in the menu at once, the binder
+    // shown stays ticked, and a cancelled sheet changes nothing.
+    void binderMenuMakesRenamesSwitchesAndDeletes()
+    {
+        ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        manager.closeAllDocuments();
+        ZVNLock::setProcessIdentity({QStringLiteral("me"), QStringLiteral("here"), QStringLiteral("1")});
+        const QString trash = QDir(currentDatabasePath()).filePath(QStringLiteral("../../xdg-data"));
+        QDir().mkpath(trash);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(trash).canonicalPath()));
+        QDir(currentDatabasePath()).removeRecursively();
+        QVERIFY(manager.createEmptyDatabase(QStringLiteral("Private")));
+        QCOMPARE(manager.currentBinderName(), QStringLiteral("Private"));
+        const auto binderFile = [](const QString& name) {
+            return QFileInfo::exists(QDir(currentDatabasePath()).filePath(name + QStringLiteral(".ZVda")));
+        };
+
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("File"))->setObjectName(QStringLiteral("fileMenu"));
+        window.menuBar()->addMenu(QStringLiteral("Payments"));
+        auto* alerts = new ZVNDocumentsManagerAlert(manager, &window);
+        ZVNBinderMenu& menu = ZVNBinderMenu::install(window, *alerts);
+        QCOMPARE(window.menuBar()->actions().at(1)->menu(), menu.menu());
+        QVERIFY(menu.binderAction(QStringLiteral("Private"))->isChecked());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // A new binder, cancelled first.
+        menu.actionNamed(QStringLiteral("newBinderAction"))->trigger();
+        QVERIFY(qobject_cast<ZVNNewBinderSheet*>(menu.openSheet()));
+        QVERIFY(!menu.actionNamed(QStringLiteral("deleteBinderAction"))->isEnabled());
+        menu.openSheet()->reject();
+        QTRY_VERIFY(!menu.openSheet());
+        QCOMPARE(ZVNBinderLists::documentsNamesForMenu(), QStringList{QStringLiteral("Private")});
+        menu.actionNamed(QStringLiteral("newBinderAction"))->trigger();
+        auto* newSheet = qobject_cast<ZVNNewBinderSheet*>(menu.openSheet());
+        QVERIFY(newSheet);
+        newSheet->novelDocumentNameField()->setText(QStringLiteral("Club"));
+        newSheet->createDocument();
+        QTRY_COMPARE(manager.currentBinderName(), QStringLiteral("Club"));
+        QVERIFY(binderFile(QStringLiteral("Club")));
+        QTRY_VERIFY(menu.binderAction(QStringLiteral("Club")) &&
+                    menu.binderAction(QStringLiteral("Club"))->isChecked());
+        QVERIFY(!menu.binderAction(QStringLiteral("Private"))->isChecked());
+        QVERIFY(menu.actionNamed(QStringLiteral("deleteBinderAction"))->isEnabled());
+
+        // Renamed: the file moves, the menu follows.
+        menu.actionNamed(QStringLiteral("renameBinderAction"))->trigger();
+        auto* renameSheet = qobject_cast<ZVNRenameBinderSheet*>(menu.openSheet());
+        QVERIFY(renameSheet);
+        renameSheet->nameField()->setText(QStringLiteral("Association"));
+        renameSheet->renameDocument();
+        QTRY_COMPARE(manager.currentBinderName(), QStringLiteral("Association"));
+        QVERIFY(binderFile(QStringLiteral("Association")));
+        QVERIFY(!binderFile(QStringLiteral("Club")));
+        QTRY_VERIFY(!menu.binderAction(QStringLiteral("Club")));
+        QVERIFY(menu.binderAction(QStringLiteral("Association"))->isChecked());
+
+        // Switched to by its item.
+        menu.binderAction(QStringLiteral("Private"))->trigger();
+        QTRY_COMPARE(manager.currentBinderName(), QStringLiteral("Private"));
+        QTRY_VERIFY(menu.binderAction(QStringLiteral("Private"))->isChecked());
+
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            menu.menu()->popup(window.mapToGlobal(QPoint(60, 20)));
+            QTest::qWait(300);
+            menu.menu()->grab().save(QDir(folder).filePath(QStringLiteral("binder-menu.png")));
+            menu.menu()->hide();
+        }
+
+        // Deleted after the confirmation; a cancelled one keeps the binder.
+        for (const bool confirm : {false, true}) {
+            menu.actionNamed(QStringLiteral("deleteBinderAction"))->trigger();
+            QMessageBox* alert = alerts->currentAlert();
+            QVERIFY(alert);
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* button : alert->buttons())
+                if ((alert->buttonRole(button) == QMessageBox::DestructiveRole) == confirm)
+                    chosen = button;
+            QVERIFY(chosen);
+            chosen->click();
+            QTRY_VERIFY(!alerts->currentAlert());
+            QCOMPARE(binderFile(QStringLiteral("Private")), !confirm);
+        }
+        QTRY_COMPARE(manager.currentBinderName(), QStringLiteral("Association"));
+        QTRY_VERIFY(!menu.binderAction(QStringLiteral("Private")));
+        manager.closeAllDocuments();
     }
 };
 

@@ -3,9 +3,11 @@
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
+#include "app/ui/ZVNBinderMenu.h"
 #include "app/ui/ZVNDatabaseNotFoundWindow.h"
 #include "binder/ui/ZVNWaitPanel.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "database/ui/ZVNLockAlertPanelController.h"
 #include "foundation/Localization.h"
 
@@ -71,6 +73,11 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
     if (!mainWindow_) {
         mainWindow_ = factory_();
         mainWindow_->installEventFilter(this);
+        // The documents manager's failures (a binder that cannot be opened, a failed rename) and its
+        // confirmations are told on the window from now on; the binder menu uses the same alerts.
+        auto* alerts = new ZVNDocumentsManagerAlert(ZVNDocumentsManager::sharedDocumentsManager(),
+                                                    mainWindow_.get());
+        ZVNBinderMenu::install(*mainWindow_, *alerts);
     }
     ZVNAppController* controller = ZVNAppController::sharedAppController();
     ApplicationShell::showBinderInMainWindow(*mainWindow_, binderName,

@@ -1,0 +1,221 @@
+#include "app/ui/ZVNBinderMenu.h"
+
+#include "app/ui/ZVNBinderManagementWindows.h"
+#include "app/ui/ZVNNewBinderSheet.h"
+#include "database/ZVNBinderLists.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNDocumentsManagerAlerts.h"
+#include "database/ZVNLock.h"
+#include "database/ui/ZVNDocumentsManagerAlert.h"
+#include "foundation/Localization.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+ZVNBinderMenu& ZVNBinderMenu::install(QMainWindow& window, ZVNDocumentsManagerAlert& alerts)
+{
+    auto* menu = new ZVNBinderMenu(window, alerts);
+    menu->setObjectName(QStringLiteral("binderMenuCommands"));
+    return *menu;
+}
+
+ZVNBinderMenu* ZVNBinderMenu::of(const QMainWindow& window)
+{
+    return window.findChild<ZVNBinderMenu*>(QStringLiteral("binderMenuCommands"), Qt::FindDirectChildrenOnly);
+}
+
+ZVNBinderMenu::ZVNBinderMenu(QMainWindow& window, ZVNDocumentsManagerAlert& alerts)
+    : QObject(&window), window_(window), manager_(ZVNDocumentsManager::sharedDocumentsManager()),
+      alerts_(alerts)
+{
+    menu_ = new QMenu(localizedMiscString(QStringLiteral("menuBinder")), &window);
+    menu_->setObjectName(QStringLiteral("binderMenu"));
+    // After "File", where a binder's commands are looked for; first when the window has no such menu.
+    QMenuBar* bar = window.menuBar();
+    QAction* before = nullptr;
+    const QList<QAction*> menus = bar->actions();
+    for (qsizetype i = 0; i < menus.size(); ++i) {
+        if (menus.at(i)->menu() && menus.at(i)->menu()->objectName() == QLatin1String("fileMenu")) {
+            before = menus.value(i + 1);
+            break;
+        }
+    }
+    if (!before && !menus.isEmpty() &&
+        !(menus.first()->menu() && menus.first()->menu()->objectName() == QLatin1String("fileMenu")))
+        before = menus.first();
+    bar->insertMenu(before, menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &ZVNBinderMenu::rebuild);
+    connect(&manager_, &ZVNDocumentsManager::documentsMenusChanged, this, &ZVNBinderMenu::rebuild);
+    connect(&manager_, &ZVNDocumentsManager::currentDocumentChanged, this, &ZVNBinderMenu::rebuild);
+    connect(&manager_, &ZVNDocumentsManager::documentIsOpeningChanged, this, &ZVNBinderMenu::validate);
+    rebuild();
+}
+
+void ZVNBinderMenu::rebuild()
+{
+    menu_->clear();
+    for (QActionGroup* group : menu_->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly))
+        delete group;
+    auto* binders = new QActionGroup(menu_);
+    binders->setExclusive(true);
+    const ZVNBinderLists::BinderMenus menus = manager_.binderMenus();
+    bool separatorDue = false;
+    for (const ZVNBinderLists::BinderMenuItem& item : menus.binderMenu) {
+        if (item.kind == ZVNBinderLists::BinderMenuItem::Kind::Separator) {
+            separatorDue = !menu_->actions().isEmpty();
+            continue;
+        }
+        const char* name = nullptr;
+        void (ZVNBinderMenu::*handler)() = nullptr;
+        if (item.kind == ZVNBinderLists::BinderMenuItem::Kind::Action) {
+            // Protecting and merging binders are not part of this edition: their items are left out.
+            if (item.action == QLatin1String("newDocument:")) {
+                name = "newBinderAction";
+                handler = &ZVNBinderMenu::newBinder;
+            } else if (item.action == QLatin1String("renameDocument:")) {
+                name = "renameBinderAction";
+                handler = &ZVNBinderMenu::renameBinder;
+            } else if (item.action == QLatin1String("deleteDocument:")) {
+                name = "deleteBinderAction";
+                handler = &ZVNBinderMenu::deleteBinder;
+            } else {
+                continue;
+            }
+        }
+        if (separatorDue)
+            menu_->addSeparator();
+        separatorDue = false;
+        QAction* action = menu_->addAction(item.title);
+        if (name) {
+            action->setObjectName(QString::fromLatin1(name));
+            connect(action, &QAction::triggered, this, handler);
+        } else {
+            action->setCheckable(true);
+            action->setChecked(item.checked || item.title == manager_.currentBinderName());
+            action->setActionGroup(binders);
+            const QString binder = item.title;
+            connect(action, &QAction::triggered, this, [this, binder] { showBinder(binder); });
+        }
+    }
+    validate();
+}
+
+void ZVNBinderMenu::validate()
+{
+    // While a binder opens, or a sheet of this menu is up, nothing more is started.
+    const bool idle = !manager_.documentIsOpening() && !sheet_;
+    const bool shown = idle && manager_.currentDocument();
+    for (QAction* action : menu_->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (action->objectName() == QLatin1String("renameBinderAction") ||
+            action->objectName() == QLatin1String("deleteBinderAction"))
+            action->setEnabled(shown);
+        else
+            action->setEnabled(idle);
+    }
+}
+
+QAction* ZVNBinderMenu::actionNamed(const QString& name) const
+{
+    for (QAction* action : menu_->actions())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+QAction* ZVNBinderMenu::binderAction(const QString& binderName) const
+{
+    for (QAction* action : menu_->actions())
+        if (action->isCheckable() && action->text() == binderName)
+            return action;
+    return nullptr;
+}
+
+bool ZVNBinderMenu::databaseIsLocked()
+{
+    if (!ZVNLock::locks()->isDatabaseUsedBySomebodyElse())
+        return false;
+    ZVNDocumentsManagerAlert::show(ZVNDocumentsManagerAlerts::lockedDatabase(), &window_);
+    return true;
+}
+
+void ZVNBinderMenu::newBinder()
+{
+    if (sheet_ || databaseIsLocked())
+        return;
+    auto* sheet = new ZVNNewBinderSheet(&window_);
+    sheet->setObjectName(QStringLiteral("newBinderSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->novelDocumentNameField()->setText(ZVNBinderLists::defaultDocumentName());
+    sheet->novelDocumentNameField()->selectAll();
+    sheet->setupDocumentsPopup(ZVNBinderLists::documentsNames());
+    connect(sheet, &QDialog::finished, this, [this, sheet](int code) {
+        sheet_ = nullptr; // deleted later, done now
+        if (code != QDialog::Accepted) {
+            validate();
+            return;
+        }
+        const QString source = sheet->chosenImport();
+        const bool made = source.isEmpty()
+                              ? manager_.createDocumentNamed(sheet->chosenName())
+                              : manager_.createNewDocumentNamedWithPartialDataFrom(sheet->chosenName(), source);
+        if (!made) {
+            ZVNAlertContent alert;
+            alert.messageText = localizedAlertString(QStringLiteral("49a"));
+            alert.informativeText = localizedAlertString(QStringLiteral("49b"));
+            alert.buttonTitles = {localizedAlertString(QStringLiteral("72c"))};
+            alert.beep = true;
+            ZVNDocumentsManagerAlert::show(alert, &window_);
+        }
+        rebuild();
+    });
+    sheet_ = sheet;
+    validate();
+    sheet->open();
+}
+
+void ZVNBinderMenu::renameBinder()
+{
+    if (sheet_ || !manager_.currentDocument() || databaseIsLocked())
+        return;
+    const QString old = manager_.currentBinderName();
+    QStringList taken = ZVNBinderLists::documentsNamesForMenu();
+    for (const QString& hidden : ZVNBinderLists::hiddenDocumentsNames())
+        taken << ZVNDocumentsManager::documentsNameWithoutExtension(hidden);
+    auto* sheet = new ZVNRenameBinderSheet(&window_);
+    sheet->setObjectName(QStringLiteral("renameBinderSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setupTitleWithDocumentsNameAllNames(ZVNDocumentsManager::documentsNameWithExtension(old), taken);
+    connect(sheet, &QDialog::finished, this, [this, sheet, old](int code) {
+        sheet_ = nullptr;
+        // Renamed only when the binder the sheet was opened for is still the one shown.
+        if (code == QDialog::Accepted && manager_.currentBinderName() == old &&
+            !manager_.renameCurrentDocument(sheet->novelName()))
+            alerts_.raiseRenameErrorSheet();
+        rebuild();
+    });
+    sheet_ = sheet;
+    validate();
+    sheet->open();
+}
+
+void ZVNBinderMenu::deleteBinder()
+{
+    if (sheet_ || !manager_.currentDocument())
+        return;
+    alerts_.deleteDocument();
+}
+
+void ZVNBinderMenu::showBinder(const QString& binderName)
+{
+    if (!manager_.defineCurrentDocument(binderName))
+        rebuild(); // the tick goes back to the binder shown
+}
