@@ -189,9 +189,14 @@ void ZVNWindowController::buildWindow()
     toolbar_ = new QToolBar(&window_);
     toolbar_->setObjectName(QStringLiteral("zvnMainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Large enough for the slip miniatures to show their slip (the QR square, the stars of SEPA).
+    toolbar_->setIconSize(QSize(32, 32));
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
     window_.addToolBar(Qt::TopToolBarArea, toolbar_);
+    // The window's own context menu would only offer to hide the toolbar (under an empty title), and with
+    // it the new-payment buttons, with no way to show it again.
+    window_.setContextMenuPolicy(Qt::PreventContextMenu);
     // The toolbar's items come with the toolbar's configuration; an empty bar takes no room meanwhile.
     toolbar_->setVisible(false);
 
