@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -183,6 +184,41 @@ struct PaymentCommandsWindowFixture
         }
     }
 };
+
+// No desktop icon theme while alive: only the icons the program bundles resolve.
+struct PaymentCommandsNoIconTheme
+{
+    const QString theme = QIcon::themeName();
+    const QString fallback = QIcon::fallbackThemeName();
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    PaymentCommandsNoIconTheme()
+    {
+        QIcon::setThemeSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("zv-no-theme"));
+        QIcon::setFallbackThemeName(QStringLiteral("zv-no-theme"));
+    }
+    ~PaymentCommandsNoIconTheme()
+    {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setFallbackThemeName(fallback);
+        QIcon::setThemeName(theme);
+    }
+};
+
+// The mean lightness of an image's drawn pixels, -1 for an image with none.
+int paymentCommandsMeanLightness(const QImage& image)
+{
+    qint64 sum = 0, count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 128) {
+                sum += pixel.lightness();
+                ++count;
+            }
+        }
+    return count ? int(sum / count) : -1;
+}
 
 } // namespace
 
@@ -716,34 +752,15 @@ private slots:
     {
         QFETCH(QString, resource);
         QFETCH(bool, themed);
-        const QString theme = QIcon::themeName();
-        const QString fallback = QIcon::fallbackThemeName();
-        const QStringList searchPaths = QIcon::themeSearchPaths();
-        QIcon::setThemeSearchPaths({});
-        QIcon::setThemeName(QStringLiteral("zv-no-theme"));
-        QIcon::setFallbackThemeName(QStringLiteral("zv-no-theme"));
-        const QImage light =
-            ZVNWindowController::iconForResourceName(resource, false).pixmap(QSize(24, 24)).toImage();
-        const QImage dark =
-            ZVNWindowController::iconForResourceName(resource, true).pixmap(QSize(24, 24)).toImage();
-        QIcon::setThemeSearchPaths(searchPaths);
-        QIcon::setFallbackThemeName(fallback);
-        QIcon::setThemeName(theme);
+        QImage light, dark;
+        {
+            PaymentCommandsNoIconTheme noTheme;
+            light = ZVNWindowController::iconForResourceName(resource, false).pixmap(QSize(24, 24)).toImage();
+            dark = ZVNWindowController::iconForResourceName(resource, true).pixmap(QSize(24, 24)).toImage();
+        }
         QVERIFY(!light.isNull());
         QVERIFY(!dark.isNull());
-        // The mean lightness of the drawn pixels.
-        const auto lightness = [](const QImage& image) {
-            qint64 sum = 0, count = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    if (pixel.alpha() > 128) {
-                        sum += pixel.lightness();
-                        ++count;
-                    }
-                }
-            return count ? int(sum / count) : -1;
-        };
+        const auto lightness = paymentCommandsMeanLightness;
         QVERIFY(lightness(light) >= 0);
         if (themed) {
             QVERIFY2(lightness(light) < 128, "a light palette takes the dark-drawn copy");
@@ -752,6 +769,30 @@ private slots:
             QCOMPARE(dark, light);
         }
         QVERIFY(ZVNWindowController::iconForResourceName(QStringLiteral("IconNoSuchThing"), false).isNull());
+    }
+
+    // A switch of the desktop between a light and a dark palette redraws the bundled icons in the window.
+    void toolbarIconsFollowTheWindowPalette()
+    {
+        PaymentCommandsNoIconTheme noTheme;
+        PaymentCommandsWindowFixture fixture;
+        QAction* flag = fixture.menus().toolbarItem(QStringLiteral("ValidateDTAEZAGExport"));
+        QAction* qr = fixture.menus().toolbarItem(QStringLiteral("QRMANUAL"));
+        QAction* exportAll = fixture.controller().exportPaymentsAction();
+        const auto image = [](QAction* action) { return action->icon().pixmap(QSize(24, 24)).toImage(); };
+        const QImage flagBefore = image(flag);
+        const QImage qrBefore = image(qr);
+        const QImage exportBefore = image(exportAll);
+
+        QPalette dark = fixture.window->palette();
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        fixture.window->setPalette(dark);
+        QVERIFY(paymentCommandsMeanLightness(image(flag)) > paymentCommandsMeanLightness(flagBefore) + 30);
+        QVERIFY(paymentCommandsMeanLightness(image(exportAll)) >
+                paymentCommandsMeanLightness(exportBefore) + 30);
+        QCOMPARE(image(qr), qrBefore);
+        QVERIFY(!fixture.menus().newPaymentMenuItem(19)->icon().pixmap(QSize(16, 16)).isNull());
     }
 
     void menuMakesEverySlipTypeFromItsTag()

@@ -94,6 +94,12 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
     setObjectName(QStringLiteral("paymentCommandsMenus"));
     buildToolbar();
     buildMenu();
+    connect(&controller_, &ZVNWindowController::iconsChanged, this, [this] {
+        for (const auto& items : {toolbarItems_, newPaymentItems_})
+            for (QAction* item : items)
+                if (item && item->property("imageName").isValid())
+                    item->setIcon(controller_.iconNamed(item->property("imageName").toString()));
+    });
     // The slip shown commits its field before a command changes the selection, and the form of a new
     // payment is made before the payment is selected.
     ZVNSlipContainer& slips = controller_.slipContainerView().container();
@@ -141,6 +147,7 @@ void ZVNPaymentCommandsMenus::buildToolbar()
                                  localizedToolbarString(QString::fromLatin1(entry.labelKey)), &toolbar);
         item->setObjectName(identifier);
         item->setProperty("itemIdentifier", identifier);
+        item->setProperty("imageName", QString::fromLatin1(entry.image));
         item->setToolTip(localizedToolbarString(QString::fromLatin1(entry.tooltipKey)));
         if (identifier == QLatin1String("ValidateDTAEZAGExport"))
             connect(item, &QAction::triggered, this, [this] { commands_.flagForExport(); });
@@ -196,7 +203,8 @@ void ZVNPaymentCommandsMenus::buildMenu()
         auto* item = new QAction(localizedToolbarString(QStringLiteral("tbLong%1").arg(identifier)), newMenu);
         item->setObjectName(QStringLiteral("newPayment") + identifier);
         item->setData(tag); // the slip type's tag, as every menu item standing for a slip type carries
-        item->setIcon(controller_.iconNamed(paymentCommandsMenusIconName(identifier)));
+        item->setProperty("imageName", paymentCommandsMenusIconName(identifier));
+        item->setIcon(controller_.iconNamed(item->property("imageName").toString()));
         connect(item, &QAction::triggered, this,
                 [this, item] { commands_.newPaymentFromMenu(item->data().toInt()); });
         newPaymentItems_[tag - 1] = item;

@@ -23,6 +23,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -123,6 +124,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     }
     isAwakingFromNib_ = true;
     loadIcons();
+    window_.installEventFilter(this);
     buildWindow();
     buildActions();
     ZVNFileCommandsMenu::install(*this);
@@ -171,12 +173,27 @@ void ZVNWindowController::loadIcons()
 {
     // Light text on a dark window asks for the light-drawn copies of the bundled icons.
     const QPalette palette = window_.palette();
-    const bool dark =
+    iconsForDarkPalette_ =
         palette.color(QPalette::WindowText).lightness() > palette.color(QPalette::Window).lightness();
     for (const auto& entry : windowControllerIcons) {
         const QString name = QString::fromLatin1(entry.resource);
-        icons_.insert(name, iconForResourceName(name, dark));
+        icons_.insert(name, iconForResourceName(name, iconsForDarkPalette_));
     }
+}
+
+bool ZVNWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The desktop switched between a light and a dark palette: the bundled icons follow.
+    if (watched == &window_ && event->type() == QEvent::PaletteChange) {
+        const bool wasDark = iconsForDarkPalette_;
+        loadIcons();
+        if (wasDark != iconsForDarkPalette_) {
+            if (exportPaymentsAction_)
+                exportPaymentsAction_->setIcon(iconNamed(QStringLiteral("IconDTAEZAGExport")));
+            emit iconsChanged();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ZVNWindowController::buildWindow()

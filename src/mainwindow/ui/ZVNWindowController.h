@@ -215,6 +215,8 @@ signals:
     void toolbarCustomisationPaletteDidRun();
     // A correction or clearing sheet of a slip form took the window's commands away or gave them back.
     void zvnWindowIsEnabledChanged(bool enabled);
+    // The palette turned from light to dark or back: the images were loaded again for it.
+    void iconsChanged();
     void billsWindowShouldBeDisplayed(const QVariantMap& userInfo);
     void billsPdfShouldBeDeleted(const QVariantMap& userInfo);
     void billsPdfShouldBeAdded(const QVariantMap& userInfo);
@@ -222,6 +224,9 @@ signals:
     void paymentShouldBeAddedToBeneficiariesIfNeeded(const QVariantMap& userInfo);
     void matchAccountsSheetShouldBeRaised(const QVariantMap& userInfo);
     void myAccountsWindowShouldBeOpened(const QVariantMap& userInfo);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
@@ -251,6 +256,7 @@ private:
     QAction* exportPaymentsAction_ = nullptr;
     ZVNExportCommand* exportCommand_ = nullptr;
     QMap<QString, QIcon> icons_;
+    bool iconsForDarkPalette_ = false;
     QVariantMap sortDescriptor_;
     int unseenEDocumentsCount_ = 0;
     bool protectedDocumentWasUnlocked_ = false;
