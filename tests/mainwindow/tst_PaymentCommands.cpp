@@ -7,6 +7,7 @@
 #include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ui/PaymentsTableView.h"
@@ -21,8 +22,11 @@
 #include "platform/NotificationCenter.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -180,6 +184,41 @@ struct PaymentCommandsWindowFixture
         }
     }
 };
+
+// No desktop icon theme while alive: only the icons the program bundles resolve.
+struct PaymentCommandsNoIconTheme
+{
+    const QString theme = QIcon::themeName();
+    const QString fallback = QIcon::fallbackThemeName();
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    PaymentCommandsNoIconTheme()
+    {
+        QIcon::setThemeSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("zv-no-theme"));
+        QIcon::setFallbackThemeName(QStringLiteral("zv-no-theme"));
+    }
+    ~PaymentCommandsNoIconTheme()
+    {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setFallbackThemeName(fallback);
+        QIcon::setThemeName(theme);
+    }
+};
+
+// The mean lightness of an image's drawn pixels, -1 for an image with none.
+int paymentCommandsMeanLightness(const QImage& image)
+{
+    qint64 sum = 0, count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 128) {
+                sum += pixel.lightness();
+                ++count;
+            }
+        }
+    return count ? int(sum / count) : -1;
+}
 
 } // namespace
 
@@ -614,6 +653,146 @@ private slots:
         QVERIFY(toolbar.isHidden());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
         QVERIFY(!toolbar.isHidden());
+    }
+
+    // Each item shows an image that resolves (the desktop theme's or ours) above its text, with its tooltip.
+    void toolbarItemsShowAnImageAboveTheirText_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("labelKey");
+        QTest::addColumn<QString>("tooltipKey");
+        QTest::newRow("QR-bill") << "QRMANUAL"
+                                 << "tbShortQRMANUAL"
+                                 << "tooltipQRMANUAL";
+        QTest::newRow("domestic") << "CH"
+                                  << "tbShortCH"
+                                  << "tooltipCH";
+        QTest::newRow("abroad") << "ISO"
+                                << "tbShortISO"
+                                << "tooltipISO";
+        QTest::newRow("SEPA") << "SEPA"
+                              << "tbShortSEPA"
+                              << "tooltipSEPA";
+        QTest::newRow("flag") << "ValidateDTAEZAGExport"
+                              << "tbShortFlagForExport"
+                              << "tooltipFlagForExport";
+        QTest::newRow("export") << "DTAEZAGExport"
+                                << "tbShortDTAEZAGExport"
+                                << "tooltipDTAEZAGExport";
+    }
+    void toolbarItemsShowAnImageAboveTheirText()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, labelKey);
+        QFETCH(QString, tooltipKey);
+        PaymentCommandsWindowFixture fixture;
+        QToolBar& toolbar = fixture.controller().toolbar();
+        QCOMPARE(toolbar.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QAction* item = fixture.menus().toolbarItem(identifier);
+        QVERIFY(item);
+        QVERIFY(toolbar.actions().contains(item));
+        QVERIFY(!item->icon().pixmap(QSize(24, 24)).isNull());
+        QVERIFY(!item->icon().pixmap(QSize(48, 48)).isNull());
+        // A missing key would show the key itself.
+        QCOMPARE(item->text(), localizedToolbarString(labelKey));
+        QVERIFY(item->text() != labelKey);
+        QCOMPARE(item->toolTip(), localizedToolbarString(tooltipKey));
+        QVERIFY(item->toolTip() != tooltipKey);
+    }
+
+    void toolbarKeepsItsOrderAndEnablesFlaggingForASelection()
+    {
+        PaymentCommandsWindowFixture fixture;
+        QStringList shown;
+        for (QAction* action : fixture.controller().toolbar().actions())
+            shown << (action->property("itemIdentifier").toString().isEmpty()
+                          ? QStringLiteral("space")
+                          : action->property("itemIdentifier").toString());
+        QCOMPARE(shown, (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "space", "ValidateDTAEZAGExport",
+                                     "DTAEZAGExport"}));
+
+        QAction* flag = fixture.menus().toolbarItem(QStringLiteral("ValidateDTAEZAGExport"));
+        QAction* sepa = fixture.menus().toolbarItem(QStringLiteral("SEPA"));
+        QVERIFY(!flag->isEnabled());
+        QVERIFY(sepa->isEnabled());
+        sepa->trigger();
+        const auto payment = fixture.document.currentPaymentsArray().last();
+        QVERIFY(flag->isEnabled());
+        fixture.current()->tableView()->clearSelection();
+        QVERIFY(!flag->isEnabled());
+        PaymentCommandsWindowFixture::select(fixture.current(), {payment});
+        QVERIFY(flag->isEnabled());
+
+        // While a slip form's correction sheet holds the window, no item runs.
+        fixture.controller().setZvnWindowIsEnabled(false);
+        for (const char* identifier : {"QRMANUAL", "ValidateDTAEZAGExport", "DTAEZAGExport"})
+            QVERIFY2(!fixture.menus().toolbarItem(QString::fromLatin1(identifier))->isEnabled(), identifier);
+        sepa->trigger();
+        QCOMPARE(fixture.document.currentPaymentsArray().size(), 1);
+        fixture.controller().setZvnWindowIsEnabled(true);
+        QVERIFY(flag->isEnabled());
+    }
+
+    // Without a desktop theme the bundled copies stand in, drawn dark on a light palette and light on a dark
+    // one; the slip types' own images are the same in both.
+    void bundledIconsStandInForTheDesktopTheme_data()
+    {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<bool>("themed");
+        QTest::newRow("export") << "IconDTAEZAGExport" << true;
+        QTest::newRow("flag") << "IconValidateForExport" << true;
+        const QStringList slips = {"IconQR",      "IconCC",  "IconIPI",     "IconSEPA", "IconBP",
+                                   "IconBB",      "IconVP",  "IconVB",      "IconMP",   "IconEURO",
+                                   "IconEUROREF", "IconEB",  "IconEBSWIFT", "IconEBCH", "IconEPP",
+                                   "IconEPB",     "IconEPM", "IconGIP"};
+        for (const QString& slip : slips)
+            QTest::newRow(qPrintable(slip)) << slip << false;
+    }
+    void bundledIconsStandInForTheDesktopTheme()
+    {
+        QFETCH(QString, resource);
+        QFETCH(bool, themed);
+        QImage light, dark;
+        {
+            PaymentCommandsNoIconTheme noTheme;
+            light = ZVNWindowController::iconForResourceName(resource, false).pixmap(QSize(24, 24)).toImage();
+            dark = ZVNWindowController::iconForResourceName(resource, true).pixmap(QSize(24, 24)).toImage();
+        }
+        QVERIFY(!light.isNull());
+        QVERIFY(!dark.isNull());
+        const auto lightness = paymentCommandsMeanLightness;
+        QVERIFY(lightness(light) >= 0);
+        if (themed) {
+            QVERIFY2(lightness(light) < 128, "a light palette takes the dark-drawn copy");
+            QVERIFY2(lightness(dark) > lightness(light) + 30, "a dark palette takes the light-drawn copy");
+        } else {
+            QCOMPARE(dark, light);
+        }
+        QVERIFY(ZVNWindowController::iconForResourceName(QStringLiteral("IconNoSuchThing"), false).isNull());
+    }
+
+    // A switch of the desktop between a light and a dark palette redraws the bundled icons in the window.
+    void toolbarIconsFollowTheWindowPalette()
+    {
+        PaymentCommandsNoIconTheme noTheme;
+        PaymentCommandsWindowFixture fixture;
+        QAction* flag = fixture.menus().toolbarItem(QStringLiteral("ValidateDTAEZAGExport"));
+        QAction* qr = fixture.menus().toolbarItem(QStringLiteral("QRMANUAL"));
+        QAction* exportAll = fixture.controller().exportPaymentsAction();
+        const auto image = [](QAction* action) { return action->icon().pixmap(QSize(24, 24)).toImage(); };
+        const QImage flagBefore = image(flag);
+        const QImage qrBefore = image(qr);
+        const QImage exportBefore = image(exportAll);
+
+        QPalette dark = fixture.window->palette();
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        fixture.window->setPalette(dark);
+        QVERIFY(paymentCommandsMeanLightness(image(flag)) > paymentCommandsMeanLightness(flagBefore) + 30);
+        QVERIFY(paymentCommandsMeanLightness(image(exportAll)) >
+                paymentCommandsMeanLightness(exportBefore) + 30);
+        QCOMPARE(image(qr), qrBefore);
+        QVERIFY(!fixture.menus().newPaymentMenuItem(19)->icon().pixmap(QSize(16, 16)).isNull());
     }
 
     void menuMakesEverySlipTypeFromItsTag()

@@ -18,6 +18,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "platform/NotificationCenter.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -30,8 +31,25 @@ namespace {
 // The slip types a new payment is usually made of, in the menu's order: the toolbar's defaults, then the
 // postal money order abroad. The others are the slips of earlier editions, still offered in a submenu.
 const int paymentCommandsMenusLiveTags[] = {19, 20, 21, 16, 14};
-// The slip items of the current payments' toolbar, in its default order.
-const char* const paymentCommandsMenusToolbarSlips[] = {"QRMANUAL", "CH", "ISO", "SEPA"};
+// The current payments' toolbar in its default order: item identifier (empty for a space), image, label
+// and tooltip keys of "LocalizedToolbars". The binder pop-up, the bills window's item and the
+// customisation item join it with the commands behind them.
+struct PaymentCommandsMenusToolbarEntry
+{
+    const char* identifier;
+    const char* image;
+    const char* labelKey;
+    const char* tooltipKey;
+};
+const PaymentCommandsMenusToolbarEntry paymentCommandsMenusToolbar[] = {
+    {"QRMANUAL", "IconQR", "tbShortQRMANUAL", "tooltipQRMANUAL"},
+    {"CH", "IconCC", "tbShortCH", "tooltipCH"},
+    {"ISO", "IconIPI", "tbShortISO", "tooltipISO"},
+    {"SEPA", "IconSEPA", "tbShortSEPA", "tooltipSEPA"},
+    {"", "", "", ""},
+    {"ValidateDTAEZAGExport", "IconValidateForExport", "tbShortFlagForExport", "tooltipFlagForExport"},
+    {"DTAEZAGExport", "IconDTAEZAGExport", "tbShortDTAEZAGExport", "tooltipDTAEZAGExport"},
+};
 
 // The window's image of a slip type (several types share one).
 QString paymentCommandsMenusIconName(const QString& identifier)
@@ -76,6 +94,12 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
     setObjectName(QStringLiteral("paymentCommandsMenus"));
     buildToolbar();
     buildMenu();
+    connect(&controller_, &ZVNWindowController::iconsChanged, this, [this] {
+        for (const auto& items : {toolbarItems_, newPaymentItems_})
+            for (QAction* item : items)
+                if (item && item->property("imageName").isValid())
+                    item->setIcon(controller_.iconNamed(item->property("imageName").toString()));
+    });
     // The slip shown commits its field before a command changes the selection, and the form of a new
     // payment is made before the payment is selected.
     ZVNSlipContainer& slips = controller_.slipContainerView().container();
@@ -110,27 +134,56 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
 void ZVNPaymentCommandsMenus::buildToolbar()
 {
     QToolBar& toolbar = controller_.toolbar();
-    for (const char* slip : paymentCommandsMenusToolbarSlips) {
-        const QString identifier = QString::fromLatin1(slip);
-        auto* item =
-            new QAction(controller_.iconNamed(paymentCommandsMenusIconName(identifier)),
-                        localizedToolbarString(QStringLiteral("tbShort%1").arg(identifier)), &toolbar);
+    for (const auto& entry : paymentCommandsMenusToolbar) {
+        const QString identifier = QString::fromLatin1(entry.identifier);
+        if (identifier.isEmpty()) {
+            // A space, not a rule: the new-payment buttons and the export buttons are two groups.
+            auto* space = new QWidget(&toolbar);
+            space->setFixedWidth(16);
+            toolbarItems_ << toolbar.addWidget(space);
+            continue;
+        }
+        auto* item = new QAction(controller_.iconNamed(QString::fromLatin1(entry.image)),
+                                 localizedToolbarString(QString::fromLatin1(entry.labelKey)), &toolbar);
         item->setObjectName(identifier);
         item->setProperty("itemIdentifier", identifier);
-        item->setToolTip(localizedToolbarString(QStringLiteral("tooltip%1").arg(identifier)));
-        connect(item, &QAction::triggered, this, [this, identifier] { commands_.newPayment(identifier); });
+        item->setProperty("imageName", QString::fromLatin1(entry.image));
+        item->setToolTip(localizedToolbarString(QString::fromLatin1(entry.tooltipKey)));
+        if (identifier == QLatin1String("ValidateDTAEZAGExport"))
+            connect(item, &QAction::triggered, this, [this] { commands_.flagForExport(); });
+        else if (identifier == QLatin1String("DTAEZAGExport"))
+            connect(item, &QAction::triggered, controller_.exportPaymentsAction(), &QAction::trigger);
+        else
+            connect(item, &QAction::triggered, this,
+                    [this, identifier] { commands_.newPayment(identifier); });
         toolbar.addAction(item);
         toolbarItems_ << item;
     }
-    toolbarItems_ << toolbar.addSeparator();
-    auto* flag = new QAction(controller_.iconNamed(QStringLiteral("IconValidateForExport")),
-                             localizedToolbarString(QStringLiteral("tbShortFlagForExport")), &toolbar);
-    flag->setObjectName(QStringLiteral("ValidateDTAEZAGExport"));
-    flag->setProperty("itemIdentifier", flag->objectName());
-    flag->setToolTip(localizedToolbarString(QStringLiteral("tooltipFlagForExport")));
-    connect(flag, &QAction::triggered, this, [this] { commands_.flagForExport(); });
-    toolbar.addAction(flag);
-    toolbarItems_ << flag;
+    connect(&controller_, &ZVNWindowController::zvnWindowIsEnabledChanged, this,
+            &ZVNPaymentCommandsMenus::validateToolbar);
+    connect(&controller_, &ZVNWindowController::documentChanged, this,
+            &ZVNPaymentCommandsMenus::validateToolbar);
+    if (PaymentsTableView* current = paymentCommandsMenusList(controller_.currentPaymentsVC())) {
+        connect(current, &PaymentsTableView::selectionChanged, this,
+                &ZVNPaymentCommandsMenus::validateToolbar);
+        if (QAbstractItemModel* model = current->tableView()->model())
+            connect(model, &QAbstractItemModel::modelReset, this, &ZVNPaymentCommandsMenus::validateToolbar);
+    }
+    validateToolbar();
+}
+
+// Every item waits while a slip form's correction sheet holds the window; flagging also needs payments
+// selected in the list shown.
+void ZVNPaymentCommandsMenus::validateToolbar()
+{
+    const bool enabled = controller_.zvnWindowIsEnabled();
+    for (QAction* item : std::as_const(toolbarItems_)) {
+        const QString identifier = item->property("itemIdentifier").toString();
+        if (identifier.isEmpty())
+            continue;
+        item->setEnabled(enabled && (identifier != QLatin1String("ValidateDTAEZAGExport") ||
+                                     !selectedPaymentsOfShownList().isEmpty()));
+    }
 }
 
 void ZVNPaymentCommandsMenus::buildMenu()
@@ -150,7 +203,8 @@ void ZVNPaymentCommandsMenus::buildMenu()
         auto* item = new QAction(localizedToolbarString(QStringLiteral("tbLong%1").arg(identifier)), newMenu);
         item->setObjectName(QStringLiteral("newPayment") + identifier);
         item->setData(tag); // the slip type's tag, as every menu item standing for a slip type carries
-        item->setIcon(controller_.iconNamed(paymentCommandsMenusIconName(identifier)));
+        item->setProperty("imageName", paymentCommandsMenusIconName(identifier));
+        item->setIcon(controller_.iconNamed(item->property("imageName").toString()));
         connect(item, &QAction::triggered, this,
                 [this, item] { commands_.newPaymentFromMenu(item->data().toInt()); });
         newPaymentItems_[tag - 1] = item;
@@ -197,14 +251,11 @@ void ZVNPaymentCommandsMenus::validateMenu()
     const bool selection = binder && !selectedPaymentsOfShownList().isEmpty();
     const bool current = selection && shown == ShownList::Current;
     const bool archived = selection && shown == ShownList::Archived;
-    const QPair<const char*, bool> states[] = {{"ownAccountsAction", binder},
-                                               {"flagForExportAction", current},
-                                               {"unFlagForExportAction", current},
-                                               {"doNotDebitSelectedPaymentsAction", current},
-                                               {"markAsSalaryAction", current},
-                                               {"unMarkAsSalaryAction", current},
-                                               {"barSelectedPaymentsAction", archived},
-                                               {"unBarSelectedPaymentsAction", archived}};
+    const QPair<const char*, bool> states[] = {
+        {"ownAccountsAction", binder},           {"flagForExportAction", current},
+        {"unFlagForExportAction", current},      {"doNotDebitSelectedPaymentsAction", current},
+        {"markAsSalaryAction", current},         {"unMarkAsSalaryAction", current},
+        {"barSelectedPaymentsAction", archived}, {"unBarSelectedPaymentsAction", archived}};
     for (const auto& [name, enabled] : states)
         if (QAction* action = actionNamed(QString::fromLatin1(name)))
             action->setEnabled(enabled);
@@ -256,6 +307,7 @@ void ZVNPaymentCommandsMenus::followTab(const QString& identifier)
     for (QAction* item : std::as_const(toolbarItems_))
         item->setVisible(current);
     controller_.toolbar().setVisible(current);
+    validateToolbar();
 }
 
 QAction* ZVNPaymentCommandsMenus::toolbarItem(const QString& identifier) const

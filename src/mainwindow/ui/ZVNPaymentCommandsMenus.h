@@ -1,5 +1,5 @@
 // The main window's payment commands as the user reaches them: the slip buttons of the current payments'
-// toolbar ("QRMANUAL", "CH", "ISO", "SEPA", "EPM" and the export flag), and the "Payments" menu of the
+// toolbar ("QRMANUAL", "CH", "ISO", "SEPA", the export flag and Export), and the "Payments" menu of the
 // window's menu bar (a new payment of every slip type, the earlier slip types in a submenu, flagging for
 // export, salary marks, debit account, barring). It answers the commands' questions over the window: the
 // binder shown, the list shown and its selection; after a change it selects the payments again.
@@ -33,7 +33,8 @@ public:
 
     ZVNPaymentCommands& commands() { return commands_; }
     QMenu* paymentsMenu() const { return paymentsMenu_; }
-    // The toolbar's slip item of an identifier, null for one the toolbar does not hold.
+    // The toolbar's item of an identifier ("QRMANUAL", "ValidateDTAEZAGExport", ...), null for one the
+    // toolbar does not hold.
     QAction* toolbarItem(const QString& identifier) const;
     // The new-payment menu item of a tag 1 to 21, null for any other.
     QAction* newPaymentMenuItem(int tag) const;
@@ -69,6 +70,7 @@ private:
     void buildToolbar();
     void buildMenu();
     void validateMenu();
+    void validateToolbar();
     void fillDebitMenu();
     // The toolbar shows its slip items on the current payments tab only.
     void followTab(const QString& identifier);

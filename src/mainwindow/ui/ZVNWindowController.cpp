@@ -11,8 +11,8 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
-#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
@@ -23,6 +23,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,8 +35,9 @@
 
 namespace {
 
-// The window's images: resource name and the desktop theme's icon of the same meaning (empty where the
-// theme has none: those come only from the application's own resources).
+// The window's images: resource name and the desktop theme's icon of the same meaning. The slip types have
+// no theme name: their images are ours (":/icons/slips/"). The general actions take the desktop theme's
+// icon and, where the theme lacks it, the copy bundled from the Breeze theme in the palette's brightness.
 struct WindowControllerIcon
 {
     const char* resource;
@@ -64,7 +66,7 @@ const WindowControllerIcon windowControllerIcons[] = {
     {"IconDTAEZAGExport", "document-send"},
     {"IconAccountingExport", "document-export"},
     {"IconPaymentToBen", "contact-new"},
-    {"IconValidateForExport", "emblem-ok"},
+    {"IconValidateForExport", "flag-green"},
     {"IconOptical", "scanner"},
     {"IconDeleteLastOrder", "edit-undo"},
     {"IconShowOrder", "document-open"},
@@ -122,6 +124,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     }
     isAwakingFromNib_ = true;
     loadIcons();
+    window_.installEventFilter(this);
     buildWindow();
     buildActions();
     ZVNFileCommandsMenu::install(*this);
@@ -148,18 +151,49 @@ QStringList ZVNWindowController::iconResourceNames()
     return names;
 }
 
-void ZVNWindowController::loadIcons()
+QIcon ZVNWindowController::iconForResourceName(const QString& resourceName, bool darkPalette)
 {
     for (const auto& entry : windowControllerIcons) {
-        const QString name = QString::fromLatin1(entry.resource);
-        const QString resource = QStringLiteral(":/icons/toolbar/%1.svg").arg(name);
-        QIcon icon;
-        if (QFile::exists(resource))
-            icon = QIcon(resource);
-        else if (*entry.themeName)
-            icon = QIcon::fromTheme(QString::fromLatin1(entry.themeName));
-        icons_.insert(name, icon);
+        if (resourceName != QLatin1String(entry.resource))
+            continue;
+        if (!*entry.themeName) {
+            const QString drawn = QStringLiteral(":/icons/slips/%1.svg").arg(resourceName);
+            return QFile::exists(drawn) ? QIcon(drawn) : QIcon();
+        }
+        const QString themeName = QString::fromLatin1(entry.themeName);
+        const QString bundled =
+            QStringLiteral(":/icons/%1/%2.svg")
+                .arg(darkPalette ? QStringLiteral("breeze-dark") : QStringLiteral("breeze"), themeName);
+        return QIcon::fromTheme(themeName, QFile::exists(bundled) ? QIcon(bundled) : QIcon());
     }
+    return QIcon();
+}
+
+void ZVNWindowController::loadIcons()
+{
+    // Light text on a dark window asks for the light-drawn copies of the bundled icons.
+    const QPalette palette = window_.palette();
+    iconsForDarkPalette_ =
+        palette.color(QPalette::WindowText).lightness() > palette.color(QPalette::Window).lightness();
+    for (const auto& entry : windowControllerIcons) {
+        const QString name = QString::fromLatin1(entry.resource);
+        icons_.insert(name, iconForResourceName(name, iconsForDarkPalette_));
+    }
+}
+
+bool ZVNWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The desktop switched between a light and a dark palette: the bundled icons follow.
+    if (watched == &window_ && event->type() == QEvent::PaletteChange) {
+        const bool wasDark = iconsForDarkPalette_;
+        loadIcons();
+        if (wasDark != iconsForDarkPalette_) {
+            if (exportPaymentsAction_)
+                exportPaymentsAction_->setIcon(iconNamed(QStringLiteral("IconDTAEZAGExport")));
+            emit iconsChanged();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ZVNWindowController::buildWindow()
@@ -172,9 +206,14 @@ void ZVNWindowController::buildWindow()
     toolbar_ = new QToolBar(&window_);
     toolbar_->setObjectName(QStringLiteral("zvnMainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Large enough for the slip miniatures to show their slip (the QR square, the stars of SEPA).
+    toolbar_->setIconSize(QSize(32, 32));
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
     window_.addToolBar(Qt::TopToolBarArea, toolbar_);
+    // The window's own context menu would only offer to hide the toolbar (under an empty title), and with
+    // it the new-payment buttons, with no way to show it again.
+    window_.setContextMenuPolicy(Qt::PreventContextMenu);
     // The toolbar's items come with the toolbar's configuration; an empty bar takes no room meanwhile.
     toolbar_->setVisible(false);
 
@@ -295,13 +334,13 @@ void ZVNWindowController::buildActions()
     };
     addChord("findAction", {QKeySequence(QKeySequence::Find)}, [this] { emit findRequested(); });
     exportCommand_ = new ZVNExportCommand(*this);
-    exportPaymentsAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-export")),
-                                        localizedMiscString(QStringLiteral("exportPaymentsCommand")), &window_);
+    exportPaymentsAction_ =
+        new QAction(iconNamed(QStringLiteral("IconDTAEZAGExport")),
+                    localizedMiscString(QStringLiteral("exportPaymentsCommand")), &window_);
     exportPaymentsAction_->setObjectName(QStringLiteral("exportPaymentsAction"));
     exportPaymentsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     connect(exportPaymentsAction_, &QAction::triggered, exportCommand_, &ZVNExportCommand::paymentsExport);
     window_.addAction(exportPaymentsAction_);
-    toolbar_->addAction(exportPaymentsAction_);
     addChord("manualOpticalReadingAction",
              {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_L)},
              [this] { emit manualOpticalReadingRequested(); });

@@ -88,7 +88,7 @@ public:
     QAbstractItemView* currentTableViewWidget() const;
     // Ctrl+1 to Ctrl+4: the actions that show the tabs (for the application's View menu).
     QList<QAction*> tabActions() const { return tabActions_; }
-    // The Export command (toolbar and menu) and the chain it runs.
+    // The Export command (its key chord; the toolbar's Export item runs it) and the chain it runs.
     QAction* exportPaymentsAction() const { return exportPaymentsAction_; }
     ZVNExportCommand& exportCommand() const { return *exportCommand_; }
 
@@ -136,7 +136,13 @@ public:
     bool isAwakingFromNib() const { return isAwakingFromNib_; }
     void setIsAwakingFromNib(bool value) { isAwakingFromNib_ = value; }
     bool zvnWindowIsEnabled() const { return zvnWindowIsEnabled_; }
-    void setZvnWindowIsEnabled(bool value) { zvnWindowIsEnabled_ = value; }
+    void setZvnWindowIsEnabled(bool value)
+    {
+        if (value == zvnWindowIsEnabled_)
+            return;
+        zvnWindowIsEnabled_ = value;
+        emit zvnWindowIsEnabledChanged(value);
+    }
     bool overridesWantsUpload() const { return overridesWantsUpload_; }
     void setOverridesWantsUpload(bool value) { overridesWantsUpload_ = value; }
     // The payments tables' shared sort: {"identifier", "isDescendingSort"}.
@@ -156,6 +162,9 @@ public:
     // The window's images by resource name ("IconBB", "IconPrint", ...); a null icon for a missing one.
     QIcon iconNamed(const QString& resourceName) const { return icons_.value(resourceName); }
     static QStringList iconResourceNames();
+    // One image of the window: ours for a slip type, else the desktop theme's icon with the bundled copy
+    // (drawn for a light or a dark palette) where the theme has none; null for an unknown name.
+    static QIcon iconForResourceName(const QString& resourceName, bool darkPalette);
 
     // ZVNTabViewHost
     bool isCurrentDocumentProtected() const override;
@@ -204,6 +213,10 @@ signals:
     void manualOpticalReadingRequested();
     // Notifications the window observes, handed on to what handles them.
     void toolbarCustomisationPaletteDidRun();
+    // A correction or clearing sheet of a slip form took the window's commands away or gave them back.
+    void zvnWindowIsEnabledChanged(bool enabled);
+    // The palette turned from light to dark or back: the images were loaded again for it.
+    void iconsChanged();
     void billsWindowShouldBeDisplayed(const QVariantMap& userInfo);
     void billsPdfShouldBeDeleted(const QVariantMap& userInfo);
     void billsPdfShouldBeAdded(const QVariantMap& userInfo);
@@ -211,6 +224,9 @@ signals:
     void paymentShouldBeAddedToBeneficiariesIfNeeded(const QVariantMap& userInfo);
     void matchAccountsSheetShouldBeRaised(const QVariantMap& userInfo);
     void myAccountsWindowShouldBeOpened(const QVariantMap& userInfo);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
@@ -240,6 +256,7 @@ private:
     QAction* exportPaymentsAction_ = nullptr;
     ZVNExportCommand* exportCommand_ = nullptr;
     QMap<QString, QIcon> icons_;
+    bool iconsForDarkPalette_ = false;
     QVariantMap sortDescriptor_;
     int unseenEDocumentsCount_ = 0;
     bool protectedDocumentWasUnlocked_ = false;
