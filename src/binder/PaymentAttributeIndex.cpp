@@ -5,8 +5,14 @@
 
 #include <QDateTime>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,12 +209,18 @@ void PaymentAttributeIndex::clear()
 // so it shows among the current payments instead of among the done ones without being exported.
 PaymentAttributeIndex::Key PaymentAttributeIndex::keyFor(int attribute, const QVariant& value) const
 {
+    return keyFor(attribute, value, offsets_);
+}
+
+PaymentAttributeIndex::Key PaymentAttributeIndex::keyFor(int attribute, const QVariant& value,
+                                                         LocalTimeOffsets& offsets)
+{
     if (attribute == orderNumberAttribute() && isAbsent(value)) {
         Key key;
         key.type = Key::Number;
         return key;
     }
-    return keyForValue(value, offsets_);
+    return keyForValue(value, offsets);
 }
 
 QVariant PaymentAttributeIndex::storedValue(int attribute, const QVariant& value)
@@ -269,14 +281,14 @@ void PaymentAttributeIndex::insert(Record& record, int attribute, const QVariant
     record.filed[attribute] = &node;
 }
 
-QVariant PaymentAttributeIndex::filedValue(const Payment& payment, const Specs& specs, int attribute) const
+QVariant PaymentAttributeIndex::filedValue(const Payment& payment, const Specs& specs, int attribute,
+                                           LocalTimeOffsets& offsets)
 {
     const AttributeSpec* spec = specs[attribute];
     if (!spec || !spec->get)
         return QVariant();
     if (spec->get == dateStringForSortGetter())
-        return AttributeValue::from(
-            payment.dateStringForSortWithOffsets(offsets_)); // no zone file check each
+        return AttributeValue::from(payment.dateStringForSortWithOffsets(offsets)); // no zone file check each
     return spec->get(payment);
 }
 
@@ -303,11 +315,87 @@ void PaymentAttributeIndex::fileAll(const std::shared_ptr<Payment>& payment,
     record.payment = payment;
     const Specs& specs = specsFor(payment->attributeTable());
     for (int i = 0; i < attributeCount; ++i)
-        insert(record, i, filedValue(*payment, specs, i),
+        insert(record, i, filedValue(*payment, specs, i, offsets_),
                i == orderNumberAttribute() ? position : std::nullopt);
 }
 
-bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments)
+struct PaymentAttributeIndex::BulkFiling
+{
+    const PaymentList& payments;
+    std::vector<Record*> records;
+    std::vector<const Specs*> specs;
+    // Per payment, the list of that payment alone: every list a payment stands in on its own is this one
+    // list shared.
+    std::vector<PaymentList> alone;
+};
+
+namespace {
+
+// Below this many payments the attributes are filed one after the other: starting threads would cost more
+// than it saves.
+constexpr qsizetype kPaymentIndexParallelFrom = 256;
+
+// The processors this process may run on (as many as it was given, when it was bound to some), at most 8.
+int paymentIndexThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(usable, 1, 8);
+}
+
+// Runs work(attribute, offsets) once for every attribute, on up to `threads` threads (the caller's one of
+// them), each thread with its own zone offsets. The attributes are handed out dearest first: those whose
+// values are all different or made anew for each payment. `meanwhile` runs on the caller's thread before
+// it takes its share.
+void paymentIndexForEachAttribute(int threads, const std::function<void(int, LocalTimeOffsets&)>& work,
+                                  const std::function<void()>& meanwhile)
+{
+    static const std::array<int, PaymentAttributeIndex::attributeCount> order = [] {
+        const QStringList dearest = {QStringLiteral("dateStringForSort"),
+                                     QStringLiteral("amountAsDecimalString"),
+                                     QStringLiteral("serial"),
+                                     QStringLiteral("amount"),
+                                     QStringLiteral("date"),
+                                     QStringLiteral("endToEndId"),
+                                     QStringLiteral("paymentsQuarter"),
+                                     QStringLiteral("paymentsMonth"),
+                                     QStringLiteral("paymentsYear"),
+                                     QStringLiteral("ordersMonth"),
+                                     QStringLiteral("ordersYear")};
+        std::array<int, PaymentAttributeIndex::attributeCount> numbers{};
+        int next = 0;
+        for (const QString& name : dearest)
+            numbers[size_t(next++)] = PaymentAttributeIndex::attributeNumber(name);
+        for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i)
+            if (!dearest.contains(PaymentAttributeIndex::indexedAttributes().at(i)))
+                numbers[size_t(next++)] = i;
+        return numbers;
+    }();
+    std::atomic<int> next{0};
+    const auto worker = [&work, &next] {
+        LocalTimeOffsets offsets;
+        for (int k = next.fetch_add(1); k < PaymentAttributeIndex::attributeCount; k = next.fetch_add(1))
+            work(order[size_t(k)], offsets);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // fewer threads do the same work
+        }
+    }
+    if (meanwhile)
+        meanwhile();
+    worker();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments, const std::function<void()>& meanwhile)
 {
     if (!records_.empty())
         return false;
@@ -328,68 +416,87 @@ bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments)
     for (const auto& payment : payments)
         updateStatusBeforeFiling(*payment);
 
+    BulkFiling bulk{payments, {}, {}, {}};
     records_.reserve(size_t(payments.size()));
-    std::vector<Record*> records;
-    records.reserve(size_t(payments.size()));
-    std::vector<const Specs*> specs;
-    specs.reserve(size_t(payments.size()));
-    // First the list each payment goes into, counting the members of every list. While the lists are
-    // counted their value slot holds the count; the value itself is set from the first member below.
-    // Payments side by side often share a value (an order's, a day's, an empty one): the list of the
-    // payment before is tried first, without a search.
-    std::array<Node*, attributeCount> previous{};
+    bulk.records.reserve(size_t(payments.size()));
+    bulk.specs.reserve(size_t(payments.size()));
+    bulk.alone.reserve(size_t(payments.size()));
     for (const auto& payment : payments) {
         Record& record = records_[addressOf(payment.get())];
         record.payment = payment;
-        records.push_back(&record);
-        specs.push_back(&specsFor(payment->attributeTable()));
-        for (int i = 0; i < attributeCount; ++i) {
-            Key key = keyFor(i, filedValue(*payment, *specs.back(), i));
-            Node* node = previous[i];
-            if (node && node->first == key) {
-                ++*static_cast<qlonglong*>(node->second.value.data());
+        bulk.records.push_back(&record);
+        bulk.specs.push_back(&specsFor(payment->attributeTable()));
+        bulk.alone.push_back(PaymentList{payment});
+    }
+    // Each attribute's lists depend on nothing but the payments, read only here: they are filed side by
+    // side, each in the payments' order, so the lists are those of filing one attribute after the other.
+    const int threads = payments.size() < kPaymentIndexParallelFrom ? 1 : paymentIndexThreads();
+    paymentIndexForEachAttribute(
+        threads,
+        [this, &bulk](int attribute, LocalTimeOffsets& offsets) {
+            fileAttributeInBulk(bulk, attribute, offsets);
+        },
+        meanwhile);
+    return true;
+}
+
+void PaymentAttributeIndex::fileAttributeInBulk(const BulkFiling& bulk, int i, LocalTimeOffsets& offsets)
+{
+    const PaymentList& payments = bulk.payments;
+    Map& map = maps_[size_t(i)];
+    // First the list each payment goes into, counting the members of every list. While the lists are
+    // counted their value slot holds the count and, in its upper half, the place of the value in
+    // `firstValues`; the value is set from there when the list's first member is filed below.
+    // Payments side by side often share a value (an order's, a day's, an empty one): the list of the
+    // payment before is tried first, without a search.
+    constexpr int placeShift = 32;
+    constexpr qlonglong countMask = (qlonglong(1) << placeShift) - 1;
+    QVariantList firstValues;
+    Node* previous = nullptr;
+    const qsizetype all = payments.size();
+    for (qsizetype p = 0; p < all; ++p) {
+        QVariant value = filedValue(*payments.at(p), *bulk.specs[size_t(p)], i, offsets);
+        Key key = keyFor(i, value, offsets);
+        Node* node = previous;
+        if (node && node->first == key) {
+            ++*static_cast<qlonglong*>(node->second.value.data());
+        } else {
+            auto [it, added] = map.try_emplace(std::move(key));
+            if (added) {
+                it->second.value = QVariant((qlonglong(firstValues.size()) << placeShift) | 1);
+                firstValues.append(std::move(value));
             } else {
-                auto [it, added] = maps_[i].try_emplace(std::move(key));
-                if (added)
-                    it->second.value = QVariant(qlonglong(1));
-                else
-                    ++*static_cast<qlonglong*>(it->second.value.data());
-                node = &*it;
-                previous[i] = node;
+                ++*static_cast<qlonglong*>(it->second.value.data());
             }
-            record.filed[i] = node;
+            node = &*it;
+            previous = node;
         }
+        bulk.records[size_t(p)]->filed[size_t(i)] = node;
     }
     // Then the payments into their lists, in their order; a list gets its room and its value when its
     // first member comes. Lists alike are one list shared (a change to one of them later copies it first):
     // the lists of a payment alone under its values, and the lists of every payment, which are the list
     // given (most attributes are empty for most kinds).
-    const qsizetype all = payments.size();
     for (qsizetype p = 0; p < all; ++p) {
         const std::shared_ptr<Payment>& payment = payments.at(p);
-        PaymentList alone;
-        for (int i = 0; i < attributeCount; ++i) {
-            Bucket& bucket = records[size_t(p)]->filed[i]->second;
-            if (!bucket.payments.isEmpty()) {
-                if (bucket.payments.size() < all)
-                    bucket.payments.append(payment);
-                continue;
-            }
-            const qsizetype count = qsizetype(*static_cast<const qlonglong*>(bucket.value.constData()));
-            bucket.value = storedValue(i, filedValue(*payment, *specs[size_t(p)], i));
-            if (count == all) {
-                bucket.payments = payments;
-            } else if (count == 1) {
-                if (alone.isEmpty())
-                    alone = PaymentList{payment};
-                bucket.payments = alone;
-            } else {
-                bucket.payments.reserve(count);
+        Bucket& bucket = bulk.records[size_t(p)]->filed[size_t(i)]->second;
+        if (!bucket.payments.isEmpty()) {
+            if (bucket.payments.size() < all)
                 bucket.payments.append(payment);
-            }
+            continue;
+        }
+        const qlonglong slot = *static_cast<const qlonglong*>(bucket.value.constData());
+        const qsizetype count = qsizetype(slot & countMask);
+        bucket.value = storedValue(i, firstValues.at(qsizetype(slot >> placeShift)));
+        if (count == all)
+            bucket.payments = payments;
+        else if (count == 1)
+            bucket.payments = bulk.alone[size_t(p)];
+        else {
+            bucket.payments.reserve(count);
+            bucket.payments.append(payment);
         }
     }
-    return true;
 }
 
 void PaymentAttributeIndex::file(const std::shared_ptr<Payment>& payment, int attribute,

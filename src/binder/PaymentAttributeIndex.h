@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -79,8 +80,10 @@ public:
     // filing them one by one with fileAll, but each list is sized once to its final length (no list
     // regrows, none keeps spare room) and lists alike share their storage. False, with nothing changed,
     // when the index is not empty or the list holds a null or the same payment twice: such lists are filed
-    // one by one.
-    bool fileAllInBulk(const PaymentList& payments);
+    // one by one. `meanwhile`, when given, runs on the calling thread while the lists are filled (only
+    // when the list is filed in bulk): it may read the payments but must neither change them nor use the
+    // index.
+    bool fileAllInBulk(const PaymentList& payments, const std::function<void()>& meanwhile = {});
     // Files the payment under one value of one attribute, taking it out of the list it stood in for that
     // attribute. When the attribute is one of the payment's requested fields it recomputes its status (the
     // change is announced and re-filed by the data root).
@@ -131,13 +134,20 @@ private:
         bool filedNowhere() const;
     };
     using Specs = std::array<const AttributeSpec*, attributeCount>;
+    // What the filing of a whole binder shares between the attributes, each filed on its own.
+    struct BulkFiling;
 
     const Specs& specsFor(const AttributeTable& table) const;
     // The getter of Payment::dateStringForSort, which the index asks with its own zone offsets.
     static QVariant (*dateStringForSortGetter())(const Entry&);
     Key keyFor(int attribute, const QVariant& value) const;
+    static Key keyFor(int attribute, const QVariant& value, LocalTimeOffsets& offsets);
     // The payment's present value of the attribute, as filing reads it.
-    QVariant filedValue(const Payment& payment, const Specs& specs, int attribute) const;
+    static QVariant filedValue(const Payment& payment, const Specs& specs, int attribute,
+                               LocalTimeOffsets& offsets);
+    // Files every payment of a bulk filing under one attribute. Touches that attribute's map and place in
+    // the records only, so the attributes can be filed side by side.
+    void fileAttributeInBulk(const BulkFiling& bulk, int attribute, LocalTimeOffsets& offsets);
     // Lets the payment recompute its status when its requested fields include an indexed attribute.
     static void updateStatusBeforeFiling(Payment& payment);
     static QVariant storedValue(int attribute, const QVariant& value);

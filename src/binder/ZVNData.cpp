@@ -237,14 +237,15 @@ void ZVNData::setupPaymentsDictionary()
 
 void ZVNData::indexZvnData()
 {
-    // A whole binder into empty lists (as when it is read) at once; else one payment after the other.
-    if (index_.fileAllInBulk(allPayments_)) {
-        for (const auto& payment : allPayments_) {
-            addPaymentToYearsAndCurrenciesIndex(payment);
-            indexPaymentsByMyAccountNamesForOrderNumbers(payment);
-        }
+    // A whole binder into empty lists (as when it is read) at once, the smaller indexes made meanwhile;
+    // else one payment after the other.
+    if (index_.fileAllInBulk(allPayments_, [this] {
+            for (const auto& payment : std::as_const(allPayments_)) {
+                addPaymentToYearsAndCurrenciesIndex(payment);
+                indexPaymentsByMyAccountNamesForOrderNumbers(payment);
+            }
+        }))
         return;
-    }
     index_.reserve(index_.memberCount() + allPayments_.size());
     for (const auto& payment : allPayments_)
         indexPaymentForAllAttributes(payment);

@@ -418,6 +418,25 @@ private slots:
             mixed.append(p);
         }
         QTest::newRow("mixed kinds, shared and absent values") << mixed << true;
+        // Enough payments for the attributes to be filed side by side, each list in the payments' order.
+        PaymentList many;
+        QRandomGenerator random(19);
+        for (int i = 0; i < 400; ++i) {
+            auto p = payment(i + 1, random.bounded(4) == 0 ? 0 : random.bounded(60) + 1, i % 3 == 0);
+            p->setBeneficiary(QStringLiteral("Ben %1").arg(random.bounded(40)));
+            p->setAmount(
+                *Decimal::fromString(QStringLiteral("%1.%2").arg(random.bounded(500)).arg(i % 4 * 25)));
+            p->setDate(i % 50 == 0
+                           ? QDateTime()
+                           : QDateTime(QDate(2023, 1, 1).addDays(random.bounded(700)),
+                                       QTime(random.bounded(24), 0), i % 2 ? Qt::UTC : Qt::LocalTime));
+            if (random.bounded(3) != 0)
+                p->setMsgId(QStringLiteral("MSG-%1").arg(random.bounded(80)));
+            if (i % 7 == 0)
+                p->setEndToEndId(QStringLiteral("E2E-%1").arg(i));
+            many.append(p);
+        }
+        QTest::newRow("many payments") << many << true;
         QTest::newRow("one payment") << PaymentList{payment(5, 2)} << true;
         QTest::newRow("none") << PaymentList{} << true;
         const auto twice = payment(7, 1);
