@@ -3,11 +3,20 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
+ArchiveValue RetainedArchiveRecord::Field::currentValue() const
+{
+    if (const std::shared_ptr<ArchiveObject> object = containingObject.lock())
+        return ArchiveValue(object);
+    return value;
+}
+
 void RetainedArchiveRecord::encodeWithCoder(KeyedArchiver& coder) const
 {
     for (const Field& field : fields_) {
         if (!field.storedInPlace) {
-            coder.encodeObjectForKey(field.value, field.key);
+            const ArchiveValue value = field.currentValue();
+            if (!value.isNil())
+                coder.encodeObjectForKey(value, field.key);
             continue;
         }
         switch (field.value.kind()) {
@@ -40,6 +49,12 @@ bool RetainedArchiveRecord::initWithCoder(KeyedUnarchiver& coder)
         field.value = field.storedInPlace ? coder.decodePlainValueForKey(key) : coder.decodeObjectForKey(key);
         if (coder.hasFailed())
             return false;
+        if (!field.storedInPlace && coder.isBeingDecoded(field.value)) {
+            field.containingObject = field.value.toObject();
+            field.value = ArchiveValue();
+            fields_.push_back(std::move(field));
+            continue;
+        }
         if (!field.value.isNil())
             fields_.push_back(std::move(field));
     }
@@ -50,7 +65,7 @@ ArchiveValue RetainedArchiveRecord::value(const QString& key) const
 {
     for (const Field& field : fields_)
         if (field.key == key)
-            return field.value;
+            return field.currentValue();
     return ArchiveValue();
 }
 
@@ -77,7 +92,7 @@ bool RetainedArchiveRecord::hasSameContents(const RetainedArchiveRecord& other) 
         const Field& a = fields_[i];
         const Field& b = other.fields_[i];
         if (a.key != b.key || a.storedInPlace != b.storedInPlace ||
-            !ArchiveValue::deepEquals(a.value, b.value))
+            !ArchiveValue::deepEquals(a.currentValue(), b.currentValue()))
             return false;
     }
     return true;

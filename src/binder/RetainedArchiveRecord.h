@@ -4,6 +4,10 @@
 // parts that later subsystems own (bills index, bank logins, an earlier edition's
 // e-documents) through any number of saves, and those subsystems take the values over by key.
 //
+// A key whose value is an object that contains the record (the record itself, or one it lies inside, as a
+// crafted file can have it) holds that object without owning it: the two would otherwise keep each other
+// alive forever. It is written back as the same object while that object lives.
+//
 // The kept classes below derive from it; each names its class as the earlier editions wrote it and gives a
 // new object the keys such an object is written with. Owned by the data root that holds it.
 #pragma once
@@ -11,6 +15,7 @@
 #include "platform/ArchiveObject.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 class RetainedArchiveRecord : public ArchiveObject
@@ -21,6 +26,10 @@ public:
         QString key;
         ArchiveValue value;
         bool storedInPlace = false; // an integer, real, Boolean or data kept in the object itself
+        // Set instead of `value` for an object that contains the record.
+        std::weak_ptr<ArchiveObject> containingObject;
+        // The value, an object that contains the record included (nil once it is gone).
+        ArchiveValue currentValue() const;
     };
 
     void encodeWithCoder(KeyedArchiver& coder) const override;

@@ -131,6 +131,20 @@ bool ZVNData::initWithCoder(KeyedUnarchiver& coder)
     const auto prefs = coder.decodeObjectOfClassForKey<ZVNDocPrefs>("docPrefs");
     if (coder.hasFailed())
         return false;
+    // A data root found inside one of its own stores (only a crafted file has one) would own the store that
+    // owns it, and the two would never be freed.
+    const std::pair<const char*, ArchiveValue> stores[] = {{"eDocumentsManager", ArchiveValue(eDocuments)},
+                                                           {"recurrenceManager", ArchiveValue(recurrence)},
+                                                           {"bankLogins", ArchiveValue(logins)},
+                                                           {"pdfOcrManager", ArchiveValue(bills)},
+                                                           {"docPrefs", ArchiveValue(prefs)}};
+    for (const auto& [key, store] : stores) {
+        if (coder.isBeingDecoded(store)) {
+            coder.failWithError(QStringLiteral("The binder's \"%1\" is an object that contains the binder.")
+                                    .arg(QLatin1String(key)));
+            return false;
+        }
+    }
     const PaymentList filteredPayments = filteredNSNullPayments(payments.elements());
 
     // Own accounts: the list, or the accounts of the by-name index when the list is missing or empty.

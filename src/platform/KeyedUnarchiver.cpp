@@ -686,6 +686,17 @@ bool KeyedUnarchiver::currentValue(QAnyStringView key, PlistObject* value)
     return false;
 }
 
+bool KeyedUnarchiver::isBeingDecoded(const ArchiveValue& value) const
+{
+    const std::shared_ptr<ArchiveObject> object = value.toObject();
+    if (!object)
+        return false;
+    for (const Frame& frame : frames_)
+        if (frame.object == object)
+            return true;
+    return false;
+}
+
 void KeyedUnarchiver::finishAfterDecoding(std::function<void()> step)
 {
     if (!frames_.empty() && step)

@@ -102,6 +102,9 @@ public:
     // succeeds), with the object being decoded kept alive until then: for work on the finished object graph
     // that should not share the memory peak of decoding (a binder's indexes). Steps run in the order asked.
     void finishAfterDecoding(std::function<void()> step);
+    // Whether the object is still being decoded (the current object or one that contains it): a reference
+    // to it from here points back up the graph, so a class that keeps it must not own it.
+    bool isBeingDecoded(const ArchiveValue& value) const;
     // Refuses the archive from inside initWithCoder, with a message naming the problem.
     void failWithError(const QString& message);
     bool hasFailed() const { return !error_.isEmpty(); }

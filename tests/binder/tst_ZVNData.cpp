@@ -12,6 +12,7 @@
 #include "model/kinds/PaymentVP.h"
 #include "platform/NotificationCenter.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -460,6 +461,110 @@ private slots:
                  (QStringList{QStringLiteral("Main"), QStringLiteral("-")}));
         QVERIFY(read);
         QCOMPARE(read->allMyAccountsMenuItems(), data.allMyAccountsMenuItems());
+    }
+
+    // Crafted binders whose stored objects refer back to an object that contains them: a kept store holds
+    // such a reference without owning it, so the binder reads, writes the reference back to the same object,
+    // and frees every object once dropped (the sanitizer run also reports a leak of the refused one).
+    void referencesBackUpTheGraphAreNotOwned_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("holder"); // the record holding the reference
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("target");  // what it refers to
+        QTest::addColumn<QString>("refused"); // a word of the error when the binder is refused
+        QTest::newRow("e-document -> itself") << "binder-ring-edocument-self.archive"
+                                              << "e-document"
+                                              << "document"
+                                              << "e-document" << QString();
+        QTest::newRow("e-document -> its store") << "binder-ring-edocument-store.archive"
+                                                 << "e-document"
+                                                 << "store"
+                                                 << "store" << QString();
+        QTest::newRow("bank logins -> the binder") << "binder-ring-logins-root.archive"
+                                                   << "bank logins"
+                                                   << "logins"
+                                                   << "binder" << QString();
+        QTest::newRow("preferences -> logins -> preferences") << "binder-ring-prefs-logins.archive"
+                                                              << "logins in preferences"
+                                                              << "logins"
+                                                              << "preferences" << QString();
+        QTest::newRow("bills index -> binder -> bills index")
+            << "binder-ring-bills-binder.archive" << QString() << QString() << QString() << "pdfOcrManager";
+    }
+    void referencesBackUpTheGraphAreNotOwned()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, holder);
+        QFETCH(QString, key);
+        QFETCH(QString, target);
+        QFETCH(QString, refused);
+        const auto objectNamed = [](const std::shared_ptr<ZVNData>& data,
+                                    const QString& name) -> std::shared_ptr<ArchiveObject> {
+            const auto store = data->eDocumentsManager4();
+            const ArchiveValue documents =
+                store ? store->value(QStringLiteral("eDocuments")) : ArchiveValue();
+            if (name == QLatin1String("e-document"))
+                return documents.elements().empty() ? nullptr : documents.elements().front().toObject();
+            if (name == QLatin1String("store"))
+                return store;
+            if (name == QLatin1String("binder"))
+                return data;
+            if (name == QLatin1String("bank logins"))
+                return data->bankLogins();
+            if (name == QLatin1String("preferences"))
+                return data->docPrefs();
+            const ArchiveValue infos = data->docPrefs()->zkbInfos();
+            return infos.elements().empty() ? nullptr : infos.elements().front().toObject();
+        };
+        QString error;
+        auto data = ZVNData::zvnDataWithArchivedData(
+            bindertest::readFile(QStringLiteral(ZV_TEST_DATA_DIR "/archives/regressions/") + file), &error);
+        if (!refused.isEmpty()) {
+            QVERIFY(!data);
+            QVERIFY2(error.contains(refused), qPrintable(error));
+            return;
+        }
+        QVERIFY2(data, qPrintable(error));
+        auto record = std::dynamic_pointer_cast<RetainedArchiveRecord>(objectNamed(data, holder));
+        QVERIFY(record);
+        QCOMPARE(record->value(key).toObject(), objectNamed(data, target));
+
+        // Written back as the same object, unless the store is one that is never written again.
+        if (holder != QLatin1String("e-document")) {
+            const auto again = roundTrip(*data);
+            QVERIFY(again);
+            const auto kept = std::dynamic_pointer_cast<RetainedArchiveRecord>(objectNamed(again, holder));
+            QVERIFY(kept);
+            QCOMPARE(kept->value(key).toObject(), objectNamed(again, target));
+        }
+
+        const std::weak_ptr<ZVNData> binder = data;
+        const std::weak_ptr<RetainedArchiveRecord> held = record;
+        record.reset();
+        data.reset();
+        QVERIFY(binder.expired());
+        QVERIFY(held.expired());
+    }
+
+    // Every binder the fuzzer once tripped on reads, writes and reads again, or is refused with a reason.
+    void regressionInputsReadOrAreRefused()
+    {
+        const QDir dir(QStringLiteral(ZV_TEST_DATA_DIR "/archives/regressions"));
+        const QStringList files = dir.entryList({QStringLiteral("binder-*")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            QString error;
+            const auto data =
+                ZVNData::zvnDataWithArchivedData(bindertest::readFile(dir.filePath(name)), &error);
+            if (!data) {
+                QVERIFY2(!error.isEmpty(), qPrintable(name));
+                continue;
+            }
+            const auto again = roundTrip(*data);
+            QVERIFY2(again, qPrintable(name));
+            QCOMPARE(again->allPayments().size(), data->allPayments().size());
+        }
     }
 
     void writingToAFileIsAtomic()
