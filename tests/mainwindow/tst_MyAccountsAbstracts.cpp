@@ -372,6 +372,8 @@ private slots:
         const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             accounts->setCurrentRow(1);
+            table->selectRow(1);
+            table->findChild<QAction*>(QStringLiteral("flagEntryYESAction"))->trigger();
             table->selectRow(2);
             QTest::qWait(100);
             window.grab().save(QDir(folder).filePath(QStringLiteral("statements-tab.png")));

@@ -157,7 +157,8 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
     accounts_ = new QListWidget(drawer);
     accounts_->setObjectName(QStringLiteral("abstractsAccounts"));
     accounts_->setFrameShape(QFrame::NoFrame);
-    accounts_->setAlternatingRowColors(true);
+    accounts_->setSpacing(4);
+    accounts_->setTextElideMode(Qt::ElideMiddle);
     drawerLayout->addWidget(accounts_);
     drawer->setFocusProxy(accounts_);
     drawerWidget_ = drawer;
@@ -330,8 +331,7 @@ void ZVNMyAccountsAbstractsView::fillDrawer(const ZVNData* data)
                 line += QStringLiteral("   ") + formattedAmountString(balance);
             auto* item = new QListWidgetItem(line, accounts_);
             item->setData(Qt::UserRole, name);
-            if (balance.isNegative())
-                item->setForeground(ZVNColors::red());
+            item->setToolTip(line);
             if (name == account_)
                 current = accounts_->count() - 1;
         }
