@@ -3,6 +3,7 @@
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNBankFileImport.h"
+#include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 
@@ -111,6 +112,8 @@ void ZVNFileCommandsMenu::readBankFiles(const QStringList& paths)
     const QList<ZVNBankFileImport::FileResult> results = import.importFiles(paths);
     if (import.paymentsChanged())
         controller_.updateTableViews();
+    if (auto* statements = qobject_cast<ZVNMyAccountsAbstractsView*>(controller_.myAccsAbstractsVC()))
+        statements->reloadEntries();
     const bool read = ZVNBankFileImport::allRead(results);
     delete lastAlert_.data();
     auto* box = new QMessageBox(read ? QMessageBox::Information : QMessageBox::Warning,

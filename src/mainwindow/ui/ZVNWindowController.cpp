@@ -11,6 +11,7 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
+#include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
@@ -253,8 +254,10 @@ void ZVNWindowController::buildWindow()
     auto* donePage =
         buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer,
                       slipContainerView_->wrapList(ZVNSlipContainer::List::Archived, donePaymentsVC_));
-    auto* abstractsDrawer = windowControllerPanePlaceholder("abstractsDrawer", nullptr);
-    myAccsAbstractsVC_ = windowControllerPanePlaceholder("myAccsAbstractsView", nullptr);
+    auto* abstractsView = new ZVNMyAccountsAbstractsView(nullptr, nullptr);
+    abstractsView->followWindowController(*this);
+    auto* abstractsDrawer = abstractsView->drawer();
+    myAccsAbstractsVC_ = abstractsView;
     auto* abstractsPage = buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer,
                                         myAccsAbstractsVC_);
     auto* eDocumentsDrawer = windowControllerPanePlaceholder("eDocumentsDrawer", nullptr);

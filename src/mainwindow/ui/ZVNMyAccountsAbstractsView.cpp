@@ -1,0 +1,426 @@
+#include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
+
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/AmountHelpers.h"
+#include "foundation/Localization.h"
+#include "foundation/ZVNColors.h"
+#include "foundation/ZVNFonts.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/MyAccount.h"
+#include "panes/ZVNMyAccountsAbstractsVC.h"
+#include "platform/NotificationCenter.h"
+#include "rules/AccountRules.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct AbstractsViewColumn
+{
+    const char* identifier;
+    const char* titleKey;
+    int width;
+};
+
+const AbstractsViewColumn abstractsViewColumns[] = {
+    {"date", "abstractsColumnDate", 100},       {"dateValue", "abstractsColumnDateValue", 100},
+    {"text", "abstractsColumnText", 420},       {"amount", "abstractsColumnAmount", 120},
+    {"balance", "abstractsColumnBalance", 120},
+};
+constexpr int abstractsViewColumnCount = int(std::size(abstractsViewColumns));
+
+} // namespace
+
+// The entries list's rows as the controller answers them.
+class ZVNMyAccountsAbstractsModel : public QAbstractTableModel
+{
+public:
+    explicit ZVNMyAccountsAbstractsModel(QObject* parent) : QAbstractTableModel(parent) {}
+    void reload(ZVNMyAccountsAbstractsVC* vc)
+    {
+        vc_ = vc;
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() || !vc_ ? 0 : int(vc_->numberOfRows());
+    }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : abstractsViewColumnCount;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= abstractsViewColumnCount)
+            return {};
+        const AbstractsViewColumn& column = abstractsViewColumns[section];
+        if (role == Qt::DisplayRole)
+            return localizedMiscString(QString::fromLatin1(column.titleKey));
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(
+                Qt::Alignment((section >= 3 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return {};
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!vc_ || !index.isValid() || index.column() >= abstractsViewColumnCount)
+            return {};
+        const auto cell = vc_->cellForIdentifierRow(
+            QString::fromLatin1(abstractsViewColumns[index.column()].identifier), index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return cell.text;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(
+                Qt::Alignment((cell.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        case Qt::ForegroundRole:
+            return cell.red ? QVariant(ZVNColors::red()) : QVariant();
+        case Qt::FontRole:
+            return ZVNFonts::zolVanListFontStandard();
+        default:
+            return {};
+        }
+    }
+
+private:
+    ZVNMyAccountsAbstractsVC* vc_ = nullptr;
+};
+
+ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* store, QWidget* parent)
+    : QWidget(parent), store_(store)
+{
+    setObjectName(QStringLiteral("myAccsAbstractsView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildBar(layout);
+
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("entriesTableView"));
+    model_ = new ZVNMyAccountsAbstractsModel(this);
+    table_->setModel(model_);
+    table_->setAlternatingRowColors(true);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->setFrameShape(QFrame::NoFrame);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(40);
+    table_->horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < abstractsViewColumnCount; ++column)
+        table_->setColumnWidth(column, abstractsViewColumns[column].width);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* mark = new QAction(localizedMiscString(QStringLiteral("abstractsMenuTitleMark")), table_);
+    mark->setObjectName(QStringLiteral("flagEntryYESAction"));
+    connect(mark, &QAction::triggered, this, [this] { flagSelected(true); });
+    auto* unmark = new QAction(localizedMiscString(QStringLiteral("abstractsMenuTitleUnmark")), table_);
+    unmark->setObjectName(QStringLiteral("flagEntryNOAction"));
+    connect(unmark, &QAction::triggered, this, [this] { flagSelected(false); });
+    table_->addAction(mark);
+    table_->addAction(unmark);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ZVNMyAccountsAbstractsView::selectionChanged);
+    layout->addWidget(table_, 1);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("summaryField"));
+    summary_->setContentsMargins(8, 4, 8, 4);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(summary_);
+
+    auto* drawer = new QWidget;
+    drawer->setObjectName(QStringLiteral("abstractsDrawer"));
+    auto* drawerLayout = new QVBoxLayout(drawer);
+    drawerLayout->setContentsMargins(0, 0, 0, 0);
+    accounts_ = new QListWidget(drawer);
+    accounts_->setObjectName(QStringLiteral("abstractsAccounts"));
+    accounts_->setFrameShape(QFrame::NoFrame);
+    accounts_->setSpacing(4);
+    accounts_->setTextElideMode(Qt::ElideMiddle);
+    drawerLayout->addWidget(accounts_);
+    drawer->setFocusProxy(accounts_);
+    drawerWidget_ = drawer;
+    connect(accounts_, &QListWidget::currentRowChanged, this, [this](int) {
+        if (filling_)
+            return;
+        account_ = selectedAccountName();
+        displayDataForCurrentInterface();
+    });
+
+    auto& center = NotificationCenter::defaultCenter();
+    for (const char* name :
+         {"ZVNBankEntriesShouldBeRedisplayedNotification", "ZVNAccountsBalancesShouldBeUpdatedNotification",
+          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification", "ZVNMyAccountsListHasChangedNotification"})
+        center.addObserver(QString::fromLatin1(name), nullptr, this,
+                           [this](const Notification&) { reloadEntries(); });
+}
+
+ZVNMyAccountsAbstractsView::~ZVNMyAccountsAbstractsView()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // The pane goes with the view when the window never took it.
+    if (drawerWidget_ && !drawerWidget_->parent())
+        delete drawerWidget_.data();
+}
+
+void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("abstractsBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+    years_ = new QComboBox(bar);
+    years_->setObjectName(QStringLiteral("abstractsYear"));
+    quarters_ = new QComboBox(bar);
+    quarters_->setObjectName(QStringLiteral("abstractsQuarter"));
+    row->addWidget(years_);
+    row->addWidget(quarters_);
+    const auto periodChosen = [this] {
+        if (filling_)
+            return;
+        year_ = years_->currentData().toString();
+        quarter_ = quarters_->currentData().toString();
+        displayDataForCurrentInterface();
+    };
+    connect(years_, &QComboBox::currentIndexChanged, this, periodChosen);
+    connect(quarters_, &QComboBox::currentIndexChanged, this, periodChosen);
+    row->addStretch(1);
+
+    // The marks filter: unmarked only, all, marked only (segments 0, 1, 2).
+    marks_ = new QButtonGroup(bar);
+    marks_->setExclusive(true);
+    const char* markKeys[] = {"abstractsMarksUnmarked", "abstractsMarksAll", "abstractsMarksMarked"};
+    for (int segment = 0; segment < 3; ++segment) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("abstractsMarks%1").arg(segment));
+        button->setText(localizedMiscString(QString::fromLatin1(markKeys[segment])));
+        button->setCheckable(true);
+        button->setChecked(segment == ZVNMyAccountsAbstractsVC::allEntries);
+        marks_->addButton(button, segment);
+        row->addWidget(button);
+    }
+    connect(marks_, &QButtonGroup::idClicked, this, [this](int) { displayDataForCurrentInterface(); });
+
+    oneLine_ = new QToolButton(bar);
+    oneLine_->setObjectName(QStringLiteral("abstractsOneLine"));
+    oneLine_->setText(localizedMiscString(QStringLiteral("abstractsOneLine")));
+    oneLine_->setCheckable(true);
+    oneLine_->setChecked(true);
+    connect(oneLine_, &QToolButton::toggled, this, [this](bool checked) {
+        controller().setHasOneLine(checked);
+        table_->clearSelection();
+        table_->setWordWrap(!checked);
+        model_->reload(vc_.get());
+        applyRowHeights();
+    });
+    row->addWidget(oneLine_);
+    layout->addWidget(bar);
+}
+
+QWidget* ZVNMyAccountsAbstractsView::drawer() const
+{
+    return drawerWidget_.data();
+}
+
+void ZVNMyAccountsAbstractsView::followWindowController(ZVNWindowController& controller)
+{
+    connect(&controller, &ZVNWindowController::documentChanged, this,
+            [this](ZVNDocument* document) { setData(document ? document->zvnDataPointer() : nullptr); });
+    if (ZVNDocument* document = controller.document())
+        setData(document->zvnDataPointer());
+}
+
+void ZVNMyAccountsAbstractsView::setData(std::shared_ptr<ZVNData> data)
+{
+    data_ = data;
+    account_ = QStringLiteral("all");
+    year_.clear();
+    reloadEntries();
+}
+
+ZVNMyAccountsAbstractsVC& ZVNMyAccountsAbstractsView::controller()
+{
+    if (!vc_) {
+        ZVNSharedBankEntries& store = store_ ? *store_ : ZVNSharedBankEntries::sharedBankEntries();
+        vc_ = std::make_unique<ZVNMyAccountsAbstractsVC>(store, nullptr);
+    }
+    return *vc_;
+}
+
+void ZVNMyAccountsAbstractsView::reloadEntries()
+{
+    needsReload_ = true;
+    if (isVisible())
+        reloadNow();
+}
+
+void ZVNMyAccountsAbstractsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (needsReload_)
+        reloadNow();
+}
+
+void ZVNMyAccountsAbstractsView::setYearQuarter(const QString& year, const QString& quarter)
+{
+    year_ = year;
+    quarter_ = quarter;
+    reloadEntries();
+}
+
+void ZVNMyAccountsAbstractsView::selectAccount(const QString& name)
+{
+    account_ = name;
+    reloadEntries();
+}
+
+void ZVNMyAccountsAbstractsView::reloadNow()
+{
+    needsReload_ = false;
+    const std::shared_ptr<ZVNData> data = data_.lock();
+    controller().setData(data.get());
+    fillDrawer(data.get());
+    fillPeriodChoices();
+    displayDataForCurrentInterface();
+}
+
+void ZVNMyAccountsAbstractsView::fillDrawer(const ZVNData* data)
+{
+    filling_ = true;
+    accounts_->clear();
+    auto* all = new QListWidgetItem(localizedMiscString(QStringLiteral("abstractsAllAccounts")), accounts_);
+    all->setData(Qt::UserRole, QStringLiteral("all"));
+    int current = 0;
+    if (data) {
+        const ZVNSharedBankEntries& store = controller().store();
+        for (const auto& account : data->allMyAccounts()) {
+            if (!account)
+                continue;
+            const QString name = account->myAccountName();
+            QString line = name;
+            const QString iban = account->myIBAN();
+            if (!iban.isEmpty())
+                line += QLatin1Char('\n') + formattedIBAN(iban);
+            Decimal balance;
+            QDateTime day;
+            if (!iban.isEmpty() &&
+                store.getCurrentBalanceDateDateUpdatedForAccountZvnData(&balance, &day, nullptr, iban, data))
+                line += QStringLiteral("   ") + formattedAmountString(balance);
+            auto* item = new QListWidgetItem(line, accounts_);
+            item->setData(Qt::UserRole, name);
+            item->setToolTip(line);
+            if (name == account_)
+                current = accounts_->count() - 1;
+        }
+    }
+    accounts_->setCurrentRow(current);
+    account_ = selectedAccountName();
+    filling_ = false;
+}
+
+// Every year that holds statements (newest first) and "all"; without a chosen year, the newest year that
+// holds statements, else the current year.
+void ZVNMyAccountsAbstractsView::fillPeriodChoices()
+{
+    filling_ = true;
+    QStringList years = controller().store().allYearsInAbstracts();
+    years.removeAll(QStringLiteral("all"));
+    std::sort(years.begin(), years.end(), std::greater<>());
+    if (year_.isEmpty())
+        year_ = years.isEmpty() ? QString::number(QDate::currentDate().year()) : years.first();
+    if (year_ != u"all" && !years.contains(year_))
+        years.prepend(year_);
+    years_->clear();
+    for (const QString& year : years)
+        years_->addItem(year, year);
+    years_->addItem(localizedMiscString(QStringLiteral("everything")), QStringLiteral("all"));
+    years_->setCurrentIndex(std::max(0, years_->findData(year_)));
+    if (quarters_->count() == 0) {
+        quarters_->addItem(localizedMiscString(QStringLiteral("everything")), QStringLiteral("all"));
+        for (int quarter = 1; quarter <= 4; ++quarter)
+            quarters_->addItem(QStringLiteral("Q%1").arg(quarter), QStringLiteral("Q%1").arg(quarter));
+    }
+    quarters_->setCurrentIndex(std::max(0, quarters_->findData(quarter_)));
+    filling_ = false;
+}
+
+QString ZVNMyAccountsAbstractsView::selectedAccountName() const
+{
+    const QListWidgetItem* item = accounts_->currentItem();
+    return item ? item->data(Qt::UserRole).toString() : QStringLiteral("all");
+}
+
+void ZVNMyAccountsAbstractsView::displayDataForCurrentInterface()
+{
+    ZVNMyAccountsAbstractsVC& vc = controller();
+    ZVNAppsPreferences& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+    // Newest first unless the user turned it off.
+    vc.setWantsListInverted(!preferences.hasValue(Pref::wantsAbstractsListInverted) ||
+                            preferences.wantsAbstractsListInverted());
+    vc.setMarkFilter(marks_->checkedId(), true);
+    vc.setHasOneLine(oneLine_->isChecked());
+    if (vc.data())
+        vc.displayEntriesForMyAccountYearQuarter(account_, year_, quarter_);
+    else
+        vc.displayNoEntries();
+    table_->clearSelection();
+    model_->reload(&vc);
+    applyRowHeights();
+    summary_->setText(vc.displayEntriesCount());
+}
+
+void ZVNMyAccountsAbstractsView::applyRowHeights()
+{
+    if (!vc_)
+        return;
+    if (vc_->hasOneLine()) {
+        table_->verticalHeader()->setDefaultSectionSize(40);
+        for (int row = 0; row < model_->rowCount({}); ++row)
+            table_->setRowHeight(row, 40);
+        return;
+    }
+    for (int row = 0; row < model_->rowCount({}); ++row)
+        table_->setRowHeight(row, vc_->heightOfRow(row));
+}
+
+void ZVNMyAccountsAbstractsView::selectionChanged()
+{
+    if (!vc_)
+        return;
+    QList<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        rows.append(index.row());
+    vc_->setSelectedRows(rows);
+    summary_->setText(vc_->displayEntriesCount());
+}
+
+void ZVNMyAccountsAbstractsView::flagSelected(bool flag)
+{
+    if (!vc_ || vc_->selectedRows().isEmpty())
+        return;
+    vc_->flagSelectedEntries(flag);
+    displayDataForCurrentInterface();
+}

@@ -1,0 +1,81 @@
+// The statements tab: the left pane of own accounts ("all accounts" first, then each account with its
+// IBAN and current balance) and the list of statement entries of the chosen account, year and quarter,
+// with a small bar above it (period, marks filter, one-line rows) and the summary line under it. The
+// listing, the summary and the marks are ZVNMyAccountsAbstractsVC's; this view shows them and forwards
+// the user's choices. It lists again when shown, when a binder opens and when the store's entries change.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QTableView;
+class QToolButton;
+class ZVNData;
+class ZVNDocument;
+class ZVNMyAccountsAbstractsVC;
+class ZVNSharedBankEntries;
+class ZVNWindowController;
+class ZVNMyAccountsAbstractsModel;
+
+class ZVNMyAccountsAbstractsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `store` null: the shared statement store, opened at the first listing.
+    explicit ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* store = nullptr, QWidget* parent = nullptr);
+    ~ZVNMyAccountsAbstractsView() override;
+
+    // The left pane; the window places it (it has no parent until then).
+    QWidget* drawer() const;
+    // Follows the window's binder.
+    void followWindowController(ZVNWindowController& controller);
+    void setData(std::shared_ptr<ZVNData> data);
+
+    // Fills the pane and the list again (at once when shown, else at the next showing).
+    void reloadEntries();
+    // The period listed: a year ("all" for every year) and "Q1" to "Q4" or "all".
+    void setYearQuarter(const QString& year, const QString& quarter);
+    void selectAccount(const QString& name);
+
+    ZVNMyAccountsAbstractsVC& controller();
+    QTableView* entriesTableView() const { return table_; }
+    QLabel* summaryField() const { return summary_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildBar(class QVBoxLayout* layout);
+    void reloadNow();
+    void fillDrawer(const ZVNData* data);
+    void fillPeriodChoices();
+    void displayDataForCurrentInterface();
+    void selectionChanged();
+    void flagSelected(bool flag);
+    void applyRowHeights();
+    QString selectedAccountName() const;
+
+    ZVNSharedBankEntries* store_ = nullptr;
+    std::unique_ptr<ZVNMyAccountsAbstractsVC> vc_;
+    std::weak_ptr<ZVNData> data_;
+    QPointer<QWidget> drawerWidget_;
+    QListWidget* accounts_ = nullptr;
+    QComboBox* years_ = nullptr;
+    QComboBox* quarters_ = nullptr;
+    QButtonGroup* marks_ = nullptr;
+    QToolButton* oneLine_ = nullptr;
+    QTableView* table_ = nullptr;
+    ZVNMyAccountsAbstractsModel* model_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QString year_;
+    QString quarter_ = QStringLiteral("all");
+    QString account_ = QStringLiteral("all");
+    bool needsReload_ = true;
+    bool filling_ = false;
+};
