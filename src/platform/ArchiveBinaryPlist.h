@@ -13,7 +13,8 @@
 namespace BinaryPlistBytes {
 
 // An unsigned big-endian number of n bytes (1 to 8); the widths references and offsets take in one go.
-inline uint64_t readBigEndian(const uchar* p, int n)
+// Always inlined: readers of large archives call it for every reference and offset.
+[[gnu::always_inline]] inline uint64_t readBigEndian(const uchar* p, int n)
 {
     switch (n) {
     case 1:
