@@ -242,7 +242,8 @@ bool KeyedUnarchiver::findKeys(const PlistObject& dict, const KeyList& keys, Pli
         const int index = positions[number] - 1;
         if (*found & (uint64_t(1) << index))
             continue;
-        if (!plistObject(view_.reference(dict, n + i), &objects[index]))
+        const uint64_t valueRef = view_.reference(dict, n + i);
+        if (!view_.uid(valueRef, &objects[index]) && !plistObject(valueRef, &objects[index]))
             return false;
         *found |= uint64_t(1) << index;
     }
@@ -697,7 +698,8 @@ bool KeyedUnarchiver::currentValue(QAnyStringView key, PlistObject* value)
     for (uint64_t k = 0, i = frame.cursor < n ? frame.cursor : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
         if (ids[size_t(i)] == wanted) {
             frame.cursor = i + 1;
-            return plistObject(view_.reference(frame.dict, n + i), value);
+            const uint64_t valueRef = view_.reference(frame.dict, n + i);
+            return view_.uid(valueRef, value) || plistObject(valueRef, value);
         }
     }
     return false;
