@@ -136,8 +136,19 @@ struct BankEntryWrapCheck
     void stretch(qsizetype start, qsizetype count)
     {
         same = same && pos + count <= size;
-        for (qsizetype i = 0; i < count && same; ++i)
-            same = text[pos + i] == bankEntryFlat(text[start + i]);
+        if (same && pos == start) {
+            // A text already wrapped is checked against itself: it reads the same unless a break lies in
+            // the stretch (where the wrap writes a blank).
+            for (qsizetype i = start; i < start + count; ++i) {
+                if (bankEntryIsBreak(text[i])) {
+                    same = false;
+                    break;
+                }
+            }
+        } else {
+            for (qsizetype i = 0; i < count && same; ++i)
+                same = text[pos + i] == bankEntryFlat(text[start + i]);
+        }
         pos += count;
     }
 };

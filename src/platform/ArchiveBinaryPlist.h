@@ -13,7 +13,8 @@
 namespace BinaryPlistBytes {
 
 // An unsigned big-endian number of n bytes (1 to 8); the widths references and offsets take in one go.
-inline uint64_t readBigEndian(const uchar* p, int n)
+// Always inlined: readers of large archives call it for every reference and offset.
+[[gnu::always_inline]] inline uint64_t readBigEndian(const uchar* p, int n)
 {
     switch (n) {
     case 1:
@@ -81,6 +82,25 @@ public:
         Q_ASSERT(container.type == Type::Array || container.type == Type::Dictionary);
         Q_ASSERT(i < (container.type == Type::Dictionary ? 2 * container.length : container.length));
         return BinaryPlistBytes::readBigEndian(d_ + container.pos + qint64(i) * refSize_, refSize_);
+    }
+    // The object `ref` when it is a UID, read without the general path (keyed archives hold one for nearly
+    // every value); false for any other object or a damaged one, which object() then reads or refuses.
+    bool uid(uint64_t ref, Object* out) const
+    {
+        if (ref >= count_)
+            return false;
+        const uint64_t offset =
+            BinaryPlistBytes::readBigEndian(table_ + ref * uint64_t(offsetSize_), offsetSize_);
+        if (offset < 8 || offset >= uint64_t(objectsEnd_)) // 8: the header
+            return false;
+        const uchar marker = d_[offset];
+        const int bytes = (marker & 0xF) + 1;
+        if ((marker >> 4) != 0x8 || bytes > 8 || !has(qint64(offset) + 1, uint64_t(bytes)))
+            return false;
+        *out = Object();
+        out->type = Type::Uid;
+        out->unsignedInteger = BinaryPlistBytes::readBigEndian(d_ + offset + 1, bytes);
+        return true;
     }
     QString string(const Object& text) const; // a null text for other types
     QByteArray data(const Object& bytes) const;

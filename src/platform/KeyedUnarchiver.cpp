@@ -218,7 +218,12 @@ bool KeyedUnarchiver::findKeys(const PlistObject& dict, const KeyList& keys, Pli
                                uint64_t* found)
 {
     *found = 0;
-    std::vector<uint8_t>& positions = keyListPositions_[keys.serial_]; // node-based: stays valid
+    // Records of one class come one after the other, each with its few decimals: the last list is kept.
+    if (keys.serial_ != lastKeyList_ || !lastKeyListPositions_) {
+        lastKeyListPositions_ = &keyListPositions_[keys.serial_]; // node-based: stays valid
+        lastKeyList_ = keys.serial_;
+    }
+    std::vector<uint8_t>& positions = *lastKeyListPositions_;
     if (positions.empty()) {
         for (size_t i = keys.names_.size(); i-- > 0;) { // the first of two equal names wins
             const uint32_t number = keyNumber(keys.names_[i]);
@@ -237,7 +242,8 @@ bool KeyedUnarchiver::findKeys(const PlistObject& dict, const KeyList& keys, Pli
         const int index = positions[number] - 1;
         if (*found & (uint64_t(1) << index))
             continue;
-        if (!plistObject(view_.reference(dict, n + i), &objects[index]))
+        const uint64_t valueRef = view_.reference(dict, n + i);
+        if (!view_.uid(valueRef, &objects[index]) && !plistObject(valueRef, &objects[index]))
             return false;
         *found |= uint64_t(1) << index;
     }
@@ -248,7 +254,12 @@ void KeyedUnarchiver::decodeKeys(const KeyList& keys, ArchiveValue* values)
 {
     if (frames_.empty() || hasFailed())
         return;
-    PlistObject objects[64];
+    // Left uninitialised: only the slots of found keys are written and read.
+    union Slots {
+        Slots() {}
+        PlistObject objects[64];
+    } unset;
+    PlistObject* objects = unset.objects;
     uint64_t found = 0;
     // A copy of the dictionary: decoding a value pushes frames of its own.
     const PlistObject dict = frames_.back().dict;
@@ -269,7 +280,11 @@ std::optional<Decimal> KeyedUnarchiver::decimalOfValue(const ArchiveValue& value
 
 bool KeyedUnarchiver::find(const PlistObject& dict, uint64_t& cursor, QAnyStringView key, PlistObject* value)
 {
-    const uint32_t wanted = keyNumber(key);
+    return findNumber(dict, cursor, keyNumber(key), value);
+}
+
+bool KeyedUnarchiver::findNumber(const PlistObject& dict, uint64_t& cursor, uint32_t wanted, PlistObject* value)
+{
     const uint64_t n = dict.length;
     for (uint64_t k = 0, i = cursor < n ? cursor : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
         uint32_t number = kNotAKey;
@@ -330,6 +345,7 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
         plainAllowed_[i] = classes_.allowsFoundation(QString::fromLatin1(plainNames[i]));
     decoded_.reset(objects_.length);
     state_.assign(size_t(objects_.length), 0);
+    classKey_ = keyNumber(kClass);
     ArchiveValue result = decodeReference(root.unsignedInteger);
     if (result.isNil() && !hasFailed())
         fail(QStringLiteral("The archive holds no root object."));
@@ -342,6 +358,8 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
     keyNumberByRef_ = {};
     keyIds_.clear();
     keyListPositions_.clear();
+    lastKeyList_ = 0;
+    lastKeyListPositions_ = nullptr;
     localDates_.clear();
     auto finishing = std::move(finishing_);
     if (hasFailed())
@@ -442,7 +460,7 @@ const KeyedUnarchiver::ClassInfo* KeyedUnarchiver::classOf(uint64_t uid, const P
 {
     uint64_t cursor = 0;
     PlistObject classRef;
-    if (!find(dict, cursor, kClass, &classRef))
+    if (!findNumber(dict, cursor, classKey_, &classRef))
         return nullptr;
     const uint64_t classUid = classRef.unsignedInteger;
     if (classRef.type != Type::Uid || classUid == 0 || classUid >= objects_.length) {
@@ -680,7 +698,8 @@ bool KeyedUnarchiver::currentValue(QAnyStringView key, PlistObject* value)
     for (uint64_t k = 0, i = frame.cursor < n ? frame.cursor : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
         if (ids[size_t(i)] == wanted) {
             frame.cursor = i + 1;
-            return plistObject(view_.reference(frame.dict, n + i), value);
+            const uint64_t valueRef = view_.reference(frame.dict, n + i);
+            return view_.uid(valueRef, value) || plistObject(valueRef, value);
         }
     }
     return false;

@@ -177,6 +177,7 @@ private:
     bool openPlist(const QByteArray& data);
     bool plistObject(uint64_t ref, PlistObject* out);
     bool find(const PlistObject& dict, uint64_t& cursor, QAnyStringView key, PlistObject* value);
+    bool findNumber(const PlistObject& dict, uint64_t& cursor, uint32_t wanted, PlistObject* value);
     // Keys are compared by number: each distinct key text gets one, the texts asked for and the key objects
     // of the file alike, so a look-up compares integers instead of texts.
     uint32_t keyNumber(QAnyStringView key);
@@ -214,6 +215,9 @@ private:
     KeyCacheSlot keyCache_[64];
     std::pair<uint64_t, uint32_t> refKeyCache_[256] = {}; // key object + 1 -> number, before keyNumberByRef_
     std::unordered_map<uint64_t, std::vector<uint8_t>> keyListPositions_; // per list: number -> index + 1
+    uint64_t lastKeyList_ = 0;                    // the list findKeys served last, and its positions
+    std::vector<uint8_t>* lastKeyListPositions_ = nullptr;
+    uint32_t classKey_ = kNotAKey;                // the number of "$class"
     QHash<double, QDateTime> localDates_;               // for localDateTime(), by seconds since 2001
     std::vector<Frame> frames_;
     std::vector<std::pair<std::shared_ptr<ArchiveObject>, std::function<void()>>> finishing_;
