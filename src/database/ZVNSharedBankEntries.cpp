@@ -1364,10 +1364,17 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
 
     // The entries by position: those of the set, then any indexed entry that is no longer in it.
     SharedBankEntriesArchivePlan plan;
+    // Entries with the same detailed text (a standing order's, month after month) go side by side, so that
+    // the part that writes them writes the text once.
+    std::vector<std::pair<size_t, ZVNBankEntry*>> byText;
+    byText.reserve(entries_.size());
+    for (const ZVNBankEntryPtr& entry : entries_)
+        byText.emplace_back(qHash(entry->record().detailedText), entry.get());
+    std::sort(byText.begin(), byText.end());
     plan.entries.reserve(entries_.size());
     plan.positions.reserve(entries_.size());
-    for (const ZVNBankEntryPtr& entry : entries_)
-        plan.add(entry.get());
+    for (const auto& [hash, entry] : byText)
+        plan.add(entry);
     const size_t inSet = plan.entries.size();
     for (ZVNBankEntry* entry : indexedOrder_)
         plan.add(entry);

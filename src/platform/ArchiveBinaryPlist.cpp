@@ -653,6 +653,8 @@ ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWrite
     d_->parent = parent.d_.get();
     d_->refBase = parent.d_->nextRef();
     d_->uidBase = firstOwnUid;
+    // Parts are large: their buffer is mapped at once, so that it never grows by copying.
+    d_->grow(Impl::kLarge);
 }
 
 ArchiveBinaryPlistWriter::~ArchiveBinaryPlistWriter() = default;
