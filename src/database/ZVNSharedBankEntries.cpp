@@ -238,6 +238,7 @@ const QString& sharedBankEntriesAll()
     static const QString all = QStringLiteral("all");
     return all;
 }
+
 // Attributes with at most this many values have their keys written before the entries (dates, periods,
 // accounts, files: entries share them); the keys of the others (amounts, balances, uIDs) are written with the
 // first entry filed under them, where they are found again instead of being written twice.
@@ -384,7 +385,6 @@ struct SharedBankEntriesArchivePlan
         }
     }
 };
-
 
 } // namespace
 

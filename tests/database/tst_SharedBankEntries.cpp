@@ -440,28 +440,6 @@ private slots:
         QCOMPARE(ZVNSharedBankEntries::loadedBankEntries(path, &error)->count(), 2);
     }
 
-    // An unreadable file is moved aside under a dated name before a new store writes its file; when it
-    // cannot be moved, nothing is written over it.
-    void unreadableFileIsSetAside_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not an archive") << QByteArray("garbage");
-        QTest::newRow("another root class") << QByteArray(
-            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>$archiver</key><string>"
-            "NSKeyedArchiver</string><key>$version</key><integer>100000</integer><key>$top</key>"
-            "<dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
-            "<key>$objects</key><array><string>$null</string><string>x</string></array></dict>"
-            "</plist>");
-    }
-    void unreadableFileIsSetAside()
-    {
-        QFETCH(QByteArray, content);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("SharedBankEntries");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
     // Encoded in parts on several threads, the archive holds the same graph as encoded in one: the same
     // entries, each one object that the set and every value of the index refer to, and the same index.
     void archivedInPartsAsInOne_data()
@@ -554,6 +532,28 @@ private slots:
             QVERIFY(read->containsBankEntry(entry));
     }
 
+    // An unreadable file is moved aside under a dated name before a new store writes its file; when it
+    // cannot be moved, nothing is written over it.
+    void unreadableFileIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not an archive") << QByteArray("garbage");
+        QTest::newRow("another root class") << QByteArray(
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>$archiver</key><string>"
+            "NSKeyedArchiver</string><key>$version</key><integer>100000</integer><key>$top</key>"
+            "<dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+            "<key>$objects</key><array><string>$null</string><string>x</string></array></dict>"
+            "</plist>");
+    }
+    void unreadableFileIsSetAside()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("SharedBankEntries");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
         }
         QString aside;
         auto store = ZVNSharedBankEntries::loadedOrNewBankEntries(path, &aside);
