@@ -9,6 +9,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
 #include "platform/FileReading.h"
+#include "platform/FlatHashMap.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/MainThread.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -236,6 +238,153 @@ const QString& sharedBankEntriesAll()
     static const QString all = QStringLiteral("all");
     return all;
 }
+
+// Attributes with at most this many values have their keys written before the entries (dates, periods,
+// accounts, files: entries share them); the keys of the others (amounts, balances, uIDs) are written with the
+// first entry filed under them, where they are found again instead of being written twice.
+constexpr qsizetype kSharedBankEntriesFewValues = 20000;
+
+// Writing the store's entries and its index on several threads. The entries are encoded in parts of the
+// archive, each with the index keys whose first entry it holds; then the index's sets, which refer to the
+// entries by the UIDs they were given, in parts again. The parts join in order, so the archive holds the
+// same graph as if written one object after another: one object per entry, referred to from the set and
+// from the index alike.
+struct SharedBankEntriesArchivePlan
+{
+    struct Group
+    {
+        int attribute;
+        bool few;
+        const QString* key;
+        const std::vector<ZVNBankEntry*>* members;
+    };
+    std::vector<ZVNBankEntry*> entries;
+    FlatHashMap<const void*, uint32_t> positions;
+    std::vector<Group> groups;
+    std::vector<uint64_t> entryUids, keyUids, setUids;
+
+    void add(ZVNBankEntry* entry)
+    {
+        if (positions.insert(entry, uint32_t(entries.size())).second)
+            entries.push_back(entry);
+    }
+    ArchiveValue keyOf(const Group& group) const
+    {
+        return group.attribute < SBEAttributeCount && !group.members->empty()
+                   ? sharedBankEntriesArchiveKey(*group.members->front(), group.attribute, *group.key)
+                   : ArchiveValue(*group.key);
+    }
+    uint64_t uidOf(const ZVNBankEntry* entry) const
+    {
+        const uint32_t* position = positions.find(entry);
+        Q_ASSERT(position);
+        return entryUids[*position];
+    }
+    static size_t partsFor(size_t count, size_t perPart)
+    {
+        return count == 0 ? 0 : (count + perPart - 1) / perPart;
+    }
+
+    void encode(KeyedArchiver& coder, int partSize)
+    {
+        const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        const bool sequential = partSize < 0;
+        entryUids.assign(entries.size(), 0);
+        keyUids.assign(groups.size(), 0);
+        setUids.assign(groups.size(), 0);
+        // Keys to write with the entry they were first filed with, by the entry's position.
+        std::vector<uint32_t> keysFrom(entries.size() + 1, 0), keysByEntry;
+        for (const Group& group : groups) {
+            if (!group.few && !group.members->empty())
+                ++keysFrom[*positions.find(group.members->front()) + 1];
+        }
+        for (size_t i = 1; i < keysFrom.size(); ++i)
+            keysFrom[i] += keysFrom[i - 1];
+        keysByEntry.resize(keysFrom.back());
+        {
+            std::vector<uint32_t> next(keysFrom.begin(), keysFrom.end() - 1);
+            for (size_t g = 0; g < groups.size(); ++g) {
+                if (!groups[g].few && !groups[g].members->empty())
+                    keysByEntry[next[*positions.find(groups[g].members->front())]++] = uint32_t(g);
+            }
+        }
+        // Written first and found by every part: the classes, an entry (its class, keys and common values)
+        // and the keys of the attributes of few values.
+        coder.shareClass(QStringLiteral("NSMutableSet"));
+        coder.shareClass(QStringLiteral("NSMutableDictionary"));
+        const auto encodeEntry = [&](KeyedArchiver& to, size_t i) {
+            entryUids[i] = to.encodedReference(ArchiveValue(entries[i]->shared_from_this()));
+            for (uint32_t k = keysFrom[i]; k < keysFrom[i + 1]; ++k)
+                keyUids[keysByEntry[k]] = to.encodedReference(keyOf(groups[keysByEntry[k]]));
+        };
+        if (!entries.empty())
+            encodeEntry(coder, 0);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].few || groups[g].members->empty())
+                keyUids[g] = coder.encodedReference(keyOf(groups[g]));
+        }
+
+        // The entries, in parts of consecutive positions.
+        const size_t rest = entries.empty() ? 0 : entries.size() - 1;
+        const size_t perPart =
+            partSize > 0 ? size_t(partSize) : std::max<size_t>(2048, rest / (4 * threads) + 1);
+        auto parts = coder.parts(sequential ? 0 : partsFor(rest, perPart));
+        for (size_t i = 0; sequential && i < rest; ++i)
+            encodeEntry(coder, i + 1);
+        KeyedArchiver::runConcurrently(parts.size(), [&](size_t p) {
+            const size_t end = std::min(rest, (p + 1) * perPart);
+            for (size_t i = p * perPart; i < end; ++i)
+                encodeEntry(*parts[p], i + 1);
+        });
+        coder.joinParts(parts);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const size_t end = std::min(rest, (p + 1) * perPart);
+            for (size_t i = p * perPart; i < end; ++i) {
+                entryUids[i + 1] = parts[p]->joinedReference(entryUids[i + 1]);
+                for (uint32_t k = keysFrom[i + 1]; k < keysFrom[i + 2]; ++k)
+                    keyUids[keysByEntry[k]] = parts[p]->joinedReference(keyUids[keysByEntry[k]]);
+            }
+        }
+        parts.clear();
+        coder.shareReferences(entryUids);
+
+        // The index's sets, in parts of about equal numbers of members.
+        std::vector<size_t> firstGroups{0};
+        size_t weight = 0, total = 0;
+        for (const Group& group : groups)
+            total += group.members->size() + 4;
+        const size_t perSets =
+            partSize > 0 ? size_t(partSize) * 4 : std::max<size_t>(8192, total / (4 * threads) + 1);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            weight += groups[g].members->size() + 4;
+            if (weight >= perSets && g + 1 < groups.size()) {
+                firstGroups.push_back(g + 1);
+                weight = 0;
+            }
+        }
+        firstGroups.push_back(groups.size());
+        const QString setClass = QStringLiteral("NSMutableSet");
+        const auto encodeSets = [&](KeyedArchiver& to, size_t first, size_t end) {
+            std::vector<uint64_t> members;
+            for (size_t g = first; g < end; ++g) {
+                members.clear();
+                for (const ZVNBankEntry* entry : *groups[g].members)
+                    members.push_back(uidOf(entry));
+                setUids[g] = to.encodedCollection(setClass, members);
+            }
+        };
+        if (sequential)
+            encodeSets(coder, 0, groups.size());
+        parts = coder.parts(sequential || groups.empty() ? 0 : firstGroups.size() - 1);
+        KeyedArchiver::runConcurrently(
+            parts.size(), [&](size_t p) { encodeSets(*parts[p], firstGroups[p], firstGroups[p + 1]); });
+        coder.joinParts(parts);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            for (size_t g = firstGroups[p]; g < firstGroups[p + 1]; ++g)
+                setUids[g] = parts[p]->joinedReference(setUids[g]);
+        }
+    }
+};
 
 } // namespace
 
@@ -1204,49 +1353,56 @@ bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Dec
 void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
 {
     coder.encodeStringForKey(highestEntryID_, "highestEntryID");
-    // Each entry is encoded once; the set and the index below refer to it by its UID. The index holds some
-    // million small sets: they are written straight from the UIDs, without a collection built for each.
-    QHash<const ZVNBankEntry*, uint64_t> uids;
-    uids.reserve(qsizetype(entries_.size()));
-    std::vector<uint64_t> members;
-    members.reserve(entries_.size());
-    for (const ZVNBankEntryPtr& entry : entries_) {
-        const uint64_t uid = coder.encodedReference(ArchiveValue(entry));
-        uids.insert(entry.get(), uid);
-        members.push_back(uid);
+    // Every attribute once an entry is indexed; before that only the accounts isBankAccountMatched kept.
+    std::vector<int> numbers;
+    for (int number = 0; number < kIndexCount; ++number) {
+        if (!indexedOrder_.empty() || (number == SBEAccount && accountSlotsAdded_))
+            numbers.push_back(number);
     }
-    coder.encodeReferenceForKey(coder.encodedCollection(QStringLiteral("NSSet"), members), "allBankEntries");
+    // Attributes not asked for yet are filed now, each on its own thread (each touches only its own index).
+    KeyedArchiver::runConcurrently(numbers.size(), [&](size_t i) { attributeIndex(numbers[i]); });
 
+    // The entries by position: those of the set, then any indexed entry that is no longer in it.
+    SharedBankEntriesArchivePlan plan;
+    // Entries with the same detailed text (a standing order's, month after month) go side by side, so that
+    // the part that writes them writes the text once.
+    std::vector<std::pair<size_t, ZVNBankEntry*>> byText;
+    byText.reserve(entries_.size());
+    for (const ZVNBankEntryPtr& entry : entries_)
+        byText.emplace_back(qHash(entry->record().detailedText), entry.get());
+    std::sort(byText.begin(), byText.end());
+    plan.entries.reserve(entries_.size());
+    plan.positions.reserve(entries_.size());
+    for (const auto& [hash, entry] : byText)
+        plan.add(entry);
+    const size_t inSet = plan.entries.size();
+    for (ZVNBankEntry* entry : indexedOrder_)
+        plan.add(entry);
+    std::vector<size_t> attributeEnds;
+    for (const int number : numbers) {
+        const ValueIndex& values = index_[size_t(number)];
+        const bool few = values.size() <= kSharedBankEntriesFewValues;
+        for (auto value = values.constBegin(); value != values.constEnd(); ++value)
+            plan.groups.push_back({number, few, &value.key(), &value.value()});
+        attributeEnds.push_back(plan.groups.size());
+    }
+    plan.encode(coder, archivePartSize_);
+
+    std::vector<uint64_t> members(plan.entryUids.begin(), plan.entryUids.begin() + qsizetype(inSet));
+    coder.encodeReferenceForKey(coder.encodedCollection(QStringLiteral("NSSet"), members), "allBankEntries");
     // The index as earlier editions read it: attribute -> value -> set of the same entry objects.
     const QString dictionaryClass = QStringLiteral("NSMutableDictionary");
-    const QString setClass = QStringLiteral("NSMutableSet");
-    std::vector<uint64_t> attributeKeys, attributeValues, valueKeys, valueSets;
-    for (int number = 0; number < kIndexCount; ++number) {
-        // Every attribute once an entry is indexed; before that only the accounts isBankAccountMatched kept.
-        if (indexedOrder_.empty() && !(number == SBEAccount && accountSlotsAdded_))
-            continue;
-        const ValueIndex& attribute = attributeIndex(number);
-        valueKeys.clear();
-        valueSets.clear();
-        valueKeys.reserve(size_t(attribute.size()));
-        valueSets.reserve(size_t(attribute.size()));
-        for (auto value = attribute.constBegin(); value != attribute.constEnd(); ++value) {
-            members.clear();
-            for (ZVNBankEntry* entry : *value) {
-                const auto found = uids.constFind(entry);
-                members.push_back(found != uids.constEnd()
-                                      ? *found
-                                      : coder.encodedReference(ArchiveValue(entry->shared_from_this())));
-            }
-            const ArchiveValue key = number < SBEAttributeCount && !value->empty()
-                                         ? sharedBankEntriesArchiveKey(*value->front(), number, value.key())
-                                         : ArchiveValue(value.key());
-            valueKeys.push_back(coder.encodedReference(key));
-            valueSets.push_back(coder.encodedCollection(setClass, members));
-        }
-        const QString name = number < SBEAttributeCount ? attributes()[number] : QStringLiteral("text");
+    std::vector<uint64_t> attributeKeys, attributeValues;
+    size_t group = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const size_t first = group;
+        group = attributeEnds[i];
+        const QString name =
+            numbers[i] < SBEAttributeCount ? attributes()[numbers[i]] : QStringLiteral("text");
         attributeKeys.push_back(coder.encodedReference(ArchiveValue(name)));
-        attributeValues.push_back(coder.encodedDictionary(dictionaryClass, valueKeys, valueSets));
+        attributeValues.push_back(
+            coder.encodedDictionary(dictionaryClass, std::span(plan.keyUids).subspan(first, group - first),
+                                    std::span(plan.setUids).subspan(first, group - first)));
     }
     coder.encodeReferenceForKey(coder.encodedDictionary(dictionaryClass, attributeKeys, attributeValues),
                                 "indexedBankEntries");

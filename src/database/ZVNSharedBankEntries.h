@@ -82,6 +82,9 @@ public:
     // suspended or refused. The file then keeps its previous contents.
     bool save(QString* error = nullptr);
     QByteArray archivedData(QString* error = nullptr) const;
+    // Entries per part when the archive is encoded on several threads (0: chosen by the store's size; below
+    // 0: one thread).
+    void setArchivePartSize(int entries) { archivePartSize_ = entries; }
     void checkIbans();
     QString description() const;
 
@@ -302,6 +305,7 @@ private:
     int version_ = currentVersion;
     bool shouldSkipIndexing_ = false;
     bool skipSaving_ = false;
+    int archivePartSize_ = 0;
     bool hasCheckedIbans_ = false;
     bool refusesSaving_ = false;
     bool quietIndexing_ = false; // rebuilding the index of a store just read reports nothing

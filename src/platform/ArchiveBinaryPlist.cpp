@@ -430,6 +430,13 @@ struct ArchiveBinaryPlistWriter::Impl
     PagedArray<uint32_t> smallUids{kNone}; // the reference of each UID value below kSmallUids
     static constexpr uint64_t kSmallUids = 1u << 24;
     int refSize = 4;
+    // A part (see the constructor) finds what its parent wrote before writing it again; its own objects
+    // are numbered from refBase on, and UID values from uidBase on are its own, renumbered when it is joined
+    // (written in 4 bytes whatever their value, so that renumbering keeps every object's size).
+    const Impl* parent = nullptr;
+    uint32_t refBase = 0;
+    uint64_t uidBase = ~uint64_t(0);
+    PagedArray<uint32_t> ownUids{kNone}; // the reference of each own UID, by value - uidBase
     // A text is compared with its own written form: the table holds its length and its reference only.
     FlatHashMap<uint64_t, uint32_t> strings;
     FlatHashMap<int64_t, uint32_t> integers;
@@ -501,7 +508,7 @@ struct ArchiveBinaryPlistWriter::Impl
     void appendBigEndian(uint64_t v, int bytes) { putBigEndian(room(size_t(bytes)), v, bytes); }
     uint32_t begin()
     {
-        const auto index = uint32_t(offsets.size());
+        const uint32_t index = nextRef();
         if (uint32_t(used >> 32) != offsetHigh) {
             offsetHigh = uint32_t(used >> 32);
             offsetHighs.emplace_back(index, offsetHigh);
@@ -515,7 +522,7 @@ struct ArchiveBinaryPlistWriter::Impl
         for (const auto& [first, upper] : offsetHighs)
             if (first <= ref)
                 high = upper;
-        return high << 32 | offsets[ref];
+        return high << 32 | offsets[ref - refBase];
     }
     void appendMarker(int type, uint64_t length)
     {
@@ -539,10 +546,15 @@ struct ArchiveBinaryPlistWriter::Impl
     // Room for `count` references at the end, written in place with putReference.
     char* references(size_t count) { return room(count * size_t(refSize)); }
     char* putReference(char* p, uint64_t ref) const { return putBigEndian(p, ref, refSize); }
+    uint32_t nextRef() const { return refBase + uint32_t(offsets.size()); }
     template <typename Table, typename Key, typename Write>
-    uint32_t unique(Table& table, Key key, Write write)
+    uint32_t unique(Table Impl::*table, Key key, Write write)
     {
-        const auto [ref, inserted] = table.insert(key, uint32_t(offsets.size()));
+        if (parent) {
+            if (const uint32_t* found = (parent->*table).find(key))
+                return *found;
+        }
+        const auto [ref, inserted] = (this->*table).insert(key, nextRef());
         if (inserted) {
             begin();
             write();
@@ -551,7 +563,9 @@ struct ArchiveBinaryPlistWriter::Impl
     }
 
     uint32_t string(const Text& text);
+    const uint32_t* findString(const Text& text, uint64_t hash) const;
     bool isWritten(const Text& text, uint32_t ref) const;
+    void renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const;
 };
 
 // Whether object `ref`, a text of the same length, holds `text`.
@@ -576,13 +590,24 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
     return true;
 }
 
+const uint32_t* ArchiveBinaryPlistWriter::Impl::findString(const Text& text, uint64_t hash) const
+{
+    const auto length = uint64_t(text.size);
+    return const_cast<FlatHashMap<uint64_t, uint32_t>&>(strings).findHashed(
+        hash, [&](uint64_t storedLength, uint32_t storedRef) {
+            return storedLength == length && isWritten(text, storedRef);
+        });
+}
+
 uint32_t ArchiveBinaryPlistWriter::Impl::string(const Text& text)
 {
+    if (parent) {
+        if (const uint32_t* ref = parent->findString(text, text.hash(parent->strings.seed())))
+            return *ref;
+    }
     const uint64_t hash = text.hash(strings.seed());
     const auto length = uint64_t(text.size);
-    if (const uint32_t* ref = strings.findHashed(hash, [&](uint64_t storedLength, uint32_t storedRef) {
-            return storedLength == length && isWritten(text, storedRef);
-        }))
+    if (const uint32_t* ref = findString(text, hash))
         return *ref;
     const uint32_t index = begin();
     strings.insertHashed(hash, length, index);
@@ -621,7 +646,107 @@ ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(int refSize, qsizetype reserv
     memcpy(d_->room(8), "bplist00", 8);
 }
 
+ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter& parent, uint64_t firstOwnUid)
+    : d_(std::make_unique<Impl>())
+{
+    d_->refSize = parent.d_->refSize;
+    d_->parent = parent.d_.get();
+    d_->refBase = parent.d_->nextRef();
+    d_->uidBase = firstOwnUid;
+    // Parts are large: their buffer is mapped at once, so that it never grows by copying.
+    d_->grow(Impl::kLarge);
+}
+
 ArchiveBinaryPlistWriter::~ArchiveBinaryPlistWriter() = default;
+
+uint32_t ArchiveBinaryPlistWriter::objectCount() const
+{
+    return d_->nextRef();
+}
+
+// Rewrites, in the copy of this part's objects at `bytes`, each reference to an own object and each own
+// UID by their numbers once joined. Only containers and UIDs hold such numbers.
+void ArchiveBinaryPlistWriter::Impl::renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const
+{
+    const int width = refSize;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        auto* p = reinterpret_cast<uchar*>(bytes + offset(refBase + uint32_t(i)));
+        const int type = p[0] >> 4;
+        if (type == 0x8) {
+            if ((p[0] & 0xF) == 3) {
+                const uint64_t value = BinaryPlistBytes::readBigEndian(p + 1, 4);
+                if (value >= uidBase)
+                    putBigEndian(reinterpret_cast<char*>(p + 1), value + uidShift, 4);
+            }
+            continue;
+        }
+        if (type != 0xA && type != 0xD)
+            continue;
+        uint64_t count = p[0] & 0xF;
+        uchar* refs = p + 1;
+        if (count == 0xF) {
+            const int bytesOfCount = 1 << (refs[0] & 0xF);
+            count = BinaryPlistBytes::readBigEndian(refs + 1, bytesOfCount);
+            refs += 1 + bytesOfCount;
+        }
+        if (type == 0xD)
+            count *= 2;
+        for (uint64_t k = 0; k < count; ++k, refs += width) {
+            const uint64_t ref = BinaryPlistBytes::readBigEndian(refs, width);
+            if (ref >= refBase)
+                putBigEndian(reinterpret_cast<char*>(refs), ref + refShift, width);
+        }
+    }
+}
+
+std::vector<ArchiveBinaryPlistWriter::PartPlace>
+ArchiveBinaryPlistWriter::reserveParts(std::span<const ArchiveBinaryPlistWriter* const> parts,
+                                       std::span<const uint64_t> firstUids)
+{
+    Impl& d = *d_;
+    Q_ASSERT(parts.size() == firstUids.size());
+    std::vector<PartPlace> places;
+    places.reserve(parts.size());
+    size_t bytes = 0;
+    uint64_t objects = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        places.push_back({d.used + bytes, uint32_t(d.nextRef() + objects), firstUids[k]});
+        bytes += parts[k]->d_->used;
+        objects += parts[k]->d_->offsets.size();
+    }
+    const size_t start = d.used;
+    const uint32_t firstRef = d.nextRef();
+    d.room(bytes);
+    d.offsets.resize(d.offsets.size() + size_t(objects));
+    // Offsets keep their lower half; where the upper half changes within the parts is listed now.
+    if (uint32_t((start + bytes) >> 32) != d.offsetHigh) {
+        uint32_t ref = firstRef;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const Impl& part = *parts[k]->d_;
+            for (size_t i = 0; i < part.offsets.size(); ++i, ++ref) {
+                const uint64_t at = places[k].byteStart + part.offset(part.refBase + uint32_t(i));
+                if (uint32_t(at >> 32) != d.offsetHigh) {
+                    d.offsetHigh = uint32_t(at >> 32);
+                    d.offsetHighs.emplace_back(ref, d.offsetHigh);
+                }
+            }
+        }
+    }
+    return places;
+}
+
+void ArchiveBinaryPlistWriter::copyPart(const ArchiveBinaryPlistWriter& part, const PartPlace& place)
+{
+    Impl& d = *d_;
+    const Impl& p = *part.d_;
+    char* to = d.base + place.byteStart;
+    if (p.used > 0)
+        memcpy(to, p.base, p.used);
+    p.renumber(to, place.firstRef - p.refBase, place.firstUid - p.uidBase);
+    for (size_t i = 0; i < p.offsets.size(); ++i)
+        d.offsets[place.firstRef - d.refBase + i] =
+            uint32_t(place.byteStart + p.offset(p.refBase + uint32_t(i)));
+}
 
 uint32_t ArchiveBinaryPlistWriter::string(QAnyStringView text)
 {
@@ -651,14 +776,14 @@ uint32_t ArchiveBinaryPlistWriter::string(QAnyStringView text)
 
 uint32_t ArchiveBinaryPlistWriter::integer(int64_t i)
 {
-    return d_->unique(d_->integers, i, [&] { d_->appendInteger(i); });
+    return d_->unique(&Impl::integers, i, [&] { d_->appendInteger(i); });
 }
 
 uint32_t ArchiveBinaryPlistWriter::unsignedInteger(uint64_t u)
 {
     if (u <= uint64_t(INT64_MAX))
         return integer(int64_t(u));
-    return d_->unique(d_->unsignedIntegers, u, [&] {
+    return d_->unique(&Impl::unsignedIntegers, u, [&] {
         d_->appendByte(0x14);
         d_->appendBigEndian(0, 8);
         d_->appendBigEndian(u, 8);
@@ -669,7 +794,7 @@ uint32_t ArchiveBinaryPlistWriter::real(double value)
 {
     uint64_t bits = 0;
     memcpy(&bits, &value, 8);
-    return d_->unique(d_->reals, bits, [&] {
+    return d_->unique(&Impl::reals, bits, [&] {
         d_->appendByte(0x23);
         d_->appendBigEndian(bits, 8);
     });
@@ -679,7 +804,7 @@ uint32_t ArchiveBinaryPlistWriter::date(double secondsSince2001)
 {
     uint64_t bits = 0;
     memcpy(&bits, &secondsSince2001, 8);
-    return d_->unique(d_->dates, bits, [&] {
+    return d_->unique(&Impl::dates, bits, [&] {
         d_->appendByte(0x33);
         d_->appendBigEndian(bits, 8);
     });
@@ -688,6 +813,8 @@ uint32_t ArchiveBinaryPlistWriter::date(double secondsSince2001)
 uint32_t ArchiveBinaryPlistWriter::boolean(bool value)
 {
     const int b = value ? 1 : 0;
+    if (d_->parent && d_->parent->booleans[b] >= 0)
+        return uint32_t(d_->parent->booleans[b]);
     if (d_->booleans[b] < 0) {
         d_->booleans[b] = d_->begin();
         d_->appendByte(b ? 0x09 : 0x08);
@@ -697,7 +824,22 @@ uint32_t ArchiveBinaryPlistWriter::boolean(bool value)
 
 uint32_t ArchiveBinaryPlistWriter::uid(uint64_t u)
 {
-    if (u < Impl::kSmallUids) { // archives refer to every UID, most of them many times
+    Impl& d = *d_;
+    if (u >= d.uidBase) {
+        uint32_t& ref = d.ownUids.grownTo(size_t(u - d.uidBase));
+        if (ref == Impl::kNone) {
+            ref = d.begin();
+            d.appendByte(0x83);
+            d.appendBigEndian(u, 4);
+        }
+        return ref;
+    }
+    if (d.parent) {
+        const Impl& p = *d.parent;
+        if (u < p.smallUids.size() && p.smallUids[size_t(u)] != Impl::kNone)
+            return p.smallUids[size_t(u)];
+    }
+    if (u < Impl::kSmallUids && !d.parent) { // archives refer to every UID, most of them many times
         uint32_t& ref = d_->smallUids.grownTo(size_t(u));
         if (ref == Impl::kNone) {
             ref = d_->begin();
@@ -707,7 +849,7 @@ uint32_t ArchiveBinaryPlistWriter::uid(uint64_t u)
         }
         return ref;
     }
-    return d_->unique(d_->uids, u, [&] {
+    return d_->unique(&Impl::uids, u, [&] {
         const int bytes = u < 0x100 ? 1 : u < 0x10000 ? 2 : u < 0x100000000ull ? 4 : 8;
         d_->appendByte(0x80 | (bytes - 1));
         d_->appendBigEndian(u, bytes);

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QtEndian>
 #include <span>
+#include <vector>
 
 namespace BinaryPlistBytes {
 
@@ -161,6 +162,23 @@ public:
     uint32_t dictionary(std::span<const std::pair<uint32_t, uint32_t>> keysAndValues);
     uint32_t value(const PlistValue& value); // any value; a container shared by identity is written once
     QByteArray finish(uint32_t top);
+
+    // A part of the parent's file, written (on another thread) while the parent is left alone: it refers to
+    // what the parent wrote instead of writing it again, and numbers its own objects, and the UIDs from
+    // `firstOwnUid` on, as if it came next. Parts are joined into the parent in their order: reserveParts
+    // makes room for all at the end and says where each goes; copyPart then puts each part in its place
+    // with its objects and own UIDs renumbered (for different parts, concurrently).
+    ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter& parent, uint64_t firstOwnUid);
+    uint32_t objectCount() const; // the parent's objects included
+    struct PartPlace
+    {
+        size_t byteStart = 0;
+        uint32_t firstRef = 0;
+        uint64_t firstUid = 0; // what the part's first own UID becomes
+    };
+    std::vector<PartPlace> reserveParts(std::span<const ArchiveBinaryPlistWriter* const> parts,
+                                        std::span<const uint64_t> firstUids);
+    void copyPart(const ArchiveBinaryPlistWriter& part, const PartPlace& place);
 
 private:
     struct Impl;

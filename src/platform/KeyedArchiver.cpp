@@ -5,7 +5,9 @@
 #include "platform/LocalTimeOffsets.h"
 #include "platform/PagedArray.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -118,6 +120,7 @@ struct KeyedArchiver::Tables
     // the UID of each plain value by that reference (0: none yet), and of each mutable text by its text's.
     PagedArray<uint32_t> plainByRef;
     PagedArray<uint32_t> mutableTextByRef;
+    FlatHashMap<uint32_t, uint32_t> parentRefs[2]; // a part's UIDs of its parent's plain and mutable texts
     FlatHashMap<uint64_t, uint32_t> dates;
     LocalTimeOffsets localTimes; // one zone look-up per day of the records' local-time dates
     FlatHashMap<uint64_t, uint32_t> decimals;
@@ -138,7 +141,93 @@ KeyedArchiver::KeyedArchiver()
     : writer_(std::make_unique<ArchiveBinaryPlistWriter>(4, 1 << 16)), tables_(std::make_unique<Tables>())
 {}
 
+KeyedArchiver::KeyedArchiver(const KeyedArchiver& parent, bool)
+    : writer_(std::make_unique<ArchiveBinaryPlistWriter>(*parent.writer_, parent.nextUid())),
+      tables_(std::make_unique<Tables>()), parent_(&parent), firstOwnUid_(parent.nextUid()),
+      firstOwnRef_(parent.writer_->objectCount()), depth_(parent.depth_), maxDepth_(parent.maxDepth_),
+      failed_(parent.failed_), error_(parent.error_)
+{
+    // The parent's keys and foundation classes are its objects: found, never written again.
+    std::copy(std::begin(parent.tables_->keys), std::end(parent.tables_->keys), std::begin(tables_->keys));
+    std::copy(std::begin(parent.tables_->foundation), std::end(parent.tables_->foundation),
+              std::begin(tables_->foundation));
+}
+
 KeyedArchiver::~KeyedArchiver() = default;
+
+std::vector<std::unique_ptr<KeyedArchiver>> KeyedArchiver::parts(size_t count) const
+{
+    Q_ASSERT(!parent_); // parts of parts are not joined
+    std::vector<std::unique_ptr<KeyedArchiver>> made;
+    made.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        made.push_back(std::unique_ptr<KeyedArchiver>(new KeyedArchiver(*this, true)));
+    return made;
+}
+
+void KeyedArchiver::joinParts(std::vector<std::unique_ptr<KeyedArchiver>>& parts)
+{
+    uint64_t uids = nextUid();
+    uint64_t refs = writer_->objectCount();
+    std::vector<const ArchiveBinaryPlistWriter*> writers;
+    std::vector<uint64_t> firstUids;
+    for (const auto& part : parts) {
+        Q_ASSERT(part->parent_ == this);
+        if (part->failed_)
+            fail(part->error_);
+        writers.push_back(part->writer_.get());
+        firstUids.push_back(uids);
+        uids += part->objects_.size();
+        refs += part->writer_->objectCount() - part->firstOwnRef_;
+    }
+    // UIDs and references are written in 4 bytes.
+    if (uids > UINT32_MAX || refs > UINT32_MAX)
+        fail(QStringLiteral("The objects to archive are too many for one archive."));
+    if (failed_)
+        return;
+    const std::vector<ArchiveBinaryPlistWriter::PartPlace> places = writer_->reserveParts(writers, firstUids);
+    const size_t firstObject = objects_.size();
+    objects_.resize(objects_.size() + size_t(uids - nextUid()));
+    runConcurrently(parts.size(), [&](size_t k) {
+        const KeyedArchiver& part = *parts[k];
+        writer_->copyPart(*part.writer_, places[k]);
+        const uint32_t refShift = places[k].firstRef - part.firstOwnRef_;
+        uint32_t* to = objects_.data() + firstObject + (firstUids[k] - firstUids.front());
+        for (const uint32_t ref : part.objects_)
+            *to++ = ref >= part.firstOwnRef_ ? ref + refShift : ref;
+    });
+    for (size_t k = 0; k < parts.size(); ++k) {
+        KeyedArchiver& part = *parts[k];
+        part.uidShift_ = firstUids[k] - part.firstOwnUid_;
+        // What the part encoded stays alive with the archive, as what this archiver encoded does.
+        std::move(part.tables_->keyed.begin(), part.tables_->keyed.end(), std::back_inserter(tables_->keyed));
+        part.tables_->keyed.clear();
+    }
+}
+
+void KeyedArchiver::shareReferences(std::span<const uint64_t> uids)
+{
+    for (const uint64_t uid : uids)
+        writer_->uid(uid);
+}
+
+void KeyedArchiver::runConcurrently(size_t count, const std::function<void(size_t)>& work, unsigned threads)
+{
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = unsigned(std::min<size_t>(threads, count));
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchiveValue& root, QString* error, int maxDepth)
 {
@@ -194,7 +283,7 @@ void KeyedArchiver::fail(const QString& message)
 uint64_t KeyedArchiver::newObject()
 {
     objects_.push_back(0);
-    return objects_.size() - 1;
+    return firstOwnUid_ + objects_.size() - 1;
 }
 
 uint32_t KeyedArchiver::key(int which)
@@ -207,6 +296,10 @@ uint32_t KeyedArchiver::key(int which)
 
 uint64_t KeyedArchiver::classReference(const QString& name, const ArchiveObject* object)
 {
+    if (parent_) {
+        if (const uint32_t* uid = parent_->tables_->classes.find(name))
+            return *uid;
+    }
     if (const uint32_t* uid = tables_->classes.find(name))
         return *uid;
     const QStringList chain = object ? object->archiveClassChain() : chainFor(name);
@@ -217,7 +310,7 @@ uint64_t KeyedArchiver::classReference(const QString& name, const ArchiveObject*
     const uint64_t uid = newObject();
     const Entry description[] = {{key(ClassName), writer_->string(name)},
                                  {key(Classes), writer_->array(names)}};
-    objects_[uid] = writer_->dictionary(description);
+    setObject(uid, writer_->dictionary(description));
     tables_->classes.insert(name, uint32_t(uid));
     return uid;
 }
@@ -251,12 +344,28 @@ uint32_t KeyedArchiver::references(const std::vector<ArchiveValue>& values)
     return writer_->array(refs);
 }
 
+// The UID slot of the value written as object `written` (0: none yet). A part keeps the UIDs of its own
+// values by their references from its first one on, and those of the parent's values that the parent gave
+// no UID aside; the parent's UIDs are taken as they are.
+uint32_t& KeyedArchiver::uidByRef(int table, uint32_t written)
+{
+    PagedArray<uint32_t>& own = table == 0 ? tables_->plainByRef : tables_->mutableTextByRef;
+    if (written >= firstOwnRef_)
+        return own.grownTo(written - firstOwnRef_);
+    const Tables& parent = *parent_->tables_;
+    const PagedArray<uint32_t>& theirs = table == 0 ? parent.plainByRef : parent.mutableTextByRef;
+    uint32_t& slot = *tables_->parentRefs[table].insert(written, 0).first;
+    if (slot == 0 && written < theirs.size())
+        slot = theirs[written];
+    return slot;
+}
+
 uint64_t KeyedArchiver::plainReference(uint32_t written)
 {
-    uint32_t& uid = tables_->plainByRef.grownTo(written);
+    uint32_t& uid = uidByRef(0, written);
     if (uid == 0) {
         uid = uint32_t(newObject());
-        objects_[uid] = written;
+        setObject(uid, written);
     }
     return uid;
 }
@@ -267,25 +376,28 @@ uint64_t KeyedArchiver::textReference(const QString& text, bool isMutable)
         return plainReference(writer_->string(text));
     const uint32_t textKey = key(String);
     const uint32_t written = writer_->string(text);
-    uint32_t& uid = tables_->mutableTextByRef.grownTo(written);
+    uint32_t& uid = uidByRef(1, written);
     if (uid == 0) {
         uid = uint32_t(newObject());
         const uint32_t object = foundationObject(MutableString, QString(), {{textKey, written}});
-        objects_[uid] = object;
+        setObject(uid, object);
     }
     return uid;
 }
 
 uint64_t KeyedArchiver::dateReference(double secondsSince2001)
 {
-    const auto [found, inserted] =
-        tables_->dates.insert(doubleBits(secondsSince2001), uint32_t(objects_.size()));
+    if (parent_) {
+        if (const uint32_t* uid = parent_->tables_->dates.find(doubleBits(secondsSince2001)))
+            return *uid;
+    }
+    const auto [found, inserted] = tables_->dates.insert(doubleBits(secondsSince2001), nextUid());
     const uint64_t uid = *found;
     if (inserted) {
         newObject();
         const Entry time{key(Time), writer_->real(secondsSince2001)};
         const uint32_t object = foundationObject(Date, QString(), {time});
-        objects_[uid] = object;
+        setObject(uid, object);
     }
     return uid;
 }
@@ -303,6 +415,10 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
         }
         const DecimalKey k{mantissa, exponent, value.isNegative(), false};
         if (k.isSmall()) {
+            if (parent_) {
+                if (const uint32_t* uid = parent_->tables_->decimals.find(k.small()))
+                    return *uid;
+            }
             if (const uint32_t* uid = tables_->decimals.find(k.small()))
                 return *uid;
         }
@@ -310,7 +426,12 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
     const Decimal d = value.compacted();
     const DecimalKey k = d.isNaN() ? DecimalKey{0, 0, false, true}
                                    : DecimalKey{d.mantissa(), d.exponent(), d.isNegative(), false};
-    const auto next = uint32_t(objects_.size());
+    if (parent_) {
+        const Tables& parent = *parent_->tables_;
+        if (const uint32_t* uid = k.isSmall() ? parent.decimals.find(k.small()) : parent.wideDecimals.find(k))
+            return *uid;
+    }
+    const uint32_t next = nextUid();
     const auto [found, inserted] =
         k.isSmall() ? tables_->decimals.insert(k.small(), next) : tables_->wideDecimals.insert(k, next);
     const uint64_t uid = *found;
@@ -325,7 +446,7 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
                               {key(Mantissa), w.data(mantissaBytes(d))}};
         const uint32_t object = foundationObject(DecimalNumber, QString(),
                                                  {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
-        objects_[uid] = object;
+        setObject(uid, object);
     }
     return uid;
 }
@@ -356,14 +477,16 @@ uint64_t KeyedArchiver::reference(const ArchiveValue& value)
         } else {
             written = w.data(value.toData());
         }
-        objects_[uid] = written;
+        setObject(uid, written);
         return uid;
     }
     case ArchiveValue::Kind::Null:
+        if (parent_ && parent_->tables_->null != 0)
+            return parent_->tables_->null;
         if (tables_->null == 0) {
             tables_->null = uint32_t(newObject());
             const uint32_t object = foundationObject(Null, QString(), {});
-            objects_[tables_->null] = object;
+            setObject(tables_->null, object);
         }
         return tables_->null;
     case ArchiveValue::Kind::Date:
@@ -381,6 +504,10 @@ uint64_t KeyedArchiver::reference(const ArchiveValue& value)
 
 uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* identity)
 {
+    if (parent_) {
+        if (const uint32_t* uid = parent_->tables_->byIdentity.find(identity))
+            return *uid;
+    }
     if (const uint32_t* uid = tables_->byIdentity.find(identity))
         return *uid;
     if (depth_ >= maxDepth_) {
@@ -426,7 +553,7 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
         written = foundationObject(-1, value.archiveClassName(), {objects});
     }
     --depth_;
-    objects_[uid] = written;
+    setObject(uid, written);
     return uid;
 }
 
@@ -441,7 +568,7 @@ uint64_t KeyedArchiver::encodedCollection(const QString& className, std::span<co
         refs.push_back(writer_->uid(member));
     const Entry objects{key(Objects), writer_->array(refs)};
     const uint32_t written = foundationObject(-1, className, {objects});
-    objects_[uid] = written;
+    setObject(uid, written);
     return uid;
 }
 
@@ -469,7 +596,7 @@ uint64_t KeyedArchiver::encodedDictionary(const QString& className, std::span<co
     const Entry keyEntry{key(Keys), keyRefs};
     const Entry objects{key(Objects), valueRefs};
     const uint32_t written = foundationObject(-1, className, {keyEntry, objects});
-    objects_[uid] = written;
+    setObject(uid, written);
     return uid;
 }
 

@@ -14,6 +14,7 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -58,11 +59,32 @@ public:
                                std::span<const uint64_t> values);
     void encodeReferenceForKey(uint64_t uid, QAnyStringView key);
 
+    // Encoding in parallel, for graphs of many independent objects. A part sees everything this archiver
+    // encoded so far (which must stay untouched while parts exist) and encodes into its own objects, on its
+    // own thread; joinParts() then appends the parts in their order, as if they had been encoded one after
+    // another here, and the UIDs a part gave become joinedReference(uid) of it. A value that several parts
+    // encoded is held once per part (an equivalent archive); so is a collection or stored object, which is
+    // why a part's objects are referred to afterwards by their joined UIDs only, never encoded again.
+    std::vector<std::unique_ptr<KeyedArchiver>> parts(size_t count) const;
+    void joinParts(std::vector<std::unique_ptr<KeyedArchiver>>& parts);
+    uint64_t joinedReference(uint64_t uid) const { return uid >= firstOwnUid_ ? uid + uidShift_ : uid; }
+    // Written here once, before parts are made, so that they refer to them instead of writing each their own.
+    void shareReferences(std::span<const uint64_t> uids);
+    void shareClass(const QString& className) { classReference(className, nullptr); }
+    // Runs work(0) ... work(count - 1) on up to `threads` threads (0: as many as the processor has), the
+    // calling one included, and returns when all have run.
+    static void runConcurrently(size_t count, const std::function<void(size_t)>& work, unsigned threads = 0);
+
 private:
     struct Tables;
     using Entry = std::pair<uint32_t, uint32_t>; // key and value references of one object
     KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver& parent, bool part);
+
+public:
     ~KeyedArchiver();
+
+private:
     uint64_t reference(const ArchiveValue& value);
     // A key text written before: where it lay, its size, encoding (0 UTF-8, 1 Latin-1, 2 UTF-16), its
     // bytes and the reference of its text.
@@ -76,6 +98,9 @@ private:
     };
     uint32_t keyReference(QAnyStringView key);
     uint64_t plainReference(uint32_t written);
+    uint32_t& uidByRef(int table, uint32_t written);
+    uint32_t nextUid() const { return uint32_t(firstOwnUid_ + objects_.size()); }
+    void setObject(uint64_t uid, uint32_t written) { objects_[size_t(uid - firstOwnUid_)] = written; }
     uint64_t textReference(const QString& text, bool isMutable);
     uint64_t dateReference(double secondsSince2001);
     uint64_t decimalReference(const Decimal& value);
@@ -91,7 +116,11 @@ private:
 
     std::unique_ptr<ArchiveBinaryPlistWriter> writer_; // objects go straight into the file's form
     std::unique_ptr<Tables> tables_;
-    std::vector<uint32_t> objects_; // "$objects": the written object of each UID
+    std::vector<uint32_t> objects_; // "$objects": the written object of each UID (of a part: of its own)
+    const KeyedArchiver* parent_ = nullptr; // of a part
+    uint64_t firstOwnUid_ = 0;              // a part's first UID
+    uint32_t firstOwnRef_ = 0;              // a part's first written object
+    uint64_t uidShift_ = 0;                 // what joining added to a part's UIDs
     int depth_ = 0;
     int maxDepth_ = 2000;
     bool failed_ = false;

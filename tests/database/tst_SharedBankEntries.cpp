@@ -9,6 +9,7 @@
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +130,54 @@ void sharedEntriesTestFileAtOnce(ZVNSharedBankEntries& store)
 }
 
 } // namespace
+// A keyed archive's graph from its root as text, each object by its contents (the members of sets and the
+// entries of dictionaries sorted), whatever UIDs and order the writer chose.
+QString sharedEntriesTestGraph(const PlistValue& objects, const PlistValue& value, int depth = 0)
+{
+    if (depth > 16)
+        return QStringLiteral("<too deep>");
+    if (const auto uid = value.toUid())
+        return sharedEntriesTestGraph(objects, objects.at(qsizetype(uid->value)), depth + 1);
+    if (value.isArray()) {
+        QStringList items;
+        for (const PlistValue& item : value.items())
+            items << sharedEntriesTestGraph(objects, item, depth + 1);
+        return u'[' + items.join(u',') + u']';
+    }
+    if (!value.isDictionary())
+        return PropertyList::write(PlistValue::array({value}), PropertyList::Format::Xml).simplified();
+    const QString className = objects.at(qsizetype(value.value("$class").toUid().value_or(PlistUid{}).value))
+                                  .value("$classname")
+                                  .toString();
+    QStringList fields;
+    if (value.contains("NS.keys")) {
+        const PlistValue& keys = value.value("NS.keys");
+        const PlistValue& values = value.value("NS.objects");
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            fields << sharedEntriesTestGraph(objects, keys.at(i), depth + 1) + u'=' +
+                          sharedEntriesTestGraph(objects, values.at(i), depth + 1);
+    } else if (value.contains("NS.objects")) {
+        for (const PlistValue& member : value.value("NS.objects").items())
+            fields << sharedEntriesTestGraph(objects, member, depth + 1);
+    } else {
+        for (const auto& [key, field] : value.entries()) {
+            if (key != u"$class")
+                fields << key + u'=' + sharedEntriesTestGraph(objects, field, depth + 1);
+        }
+    }
+    fields.sort();
+    return className + u'{' + fields.join(u',') + u'}';
+}
+
+// The UIDs of a set's members.
+QList<uint64_t> sharedEntriesTestMembers(const PlistValue& objects, const PlistValue& set)
+{
+    QList<uint64_t> uids;
+    const PlistValue& object = objects.at(qsizetype(set.toUid().value_or(PlistUid{}).value));
+    for (const PlistValue& member : object.value("NS.objects").items())
+        uids << member.toUid().value_or(PlistUid{}).value;
+    return uids;
+}
 
 class SharedBankEntriesTest : public QObject
 {
@@ -389,6 +438,98 @@ private slots:
         // Saved again, the file reads the same.
         QVERIFY(read->save(&error));
         QCOMPARE(ZVNSharedBankEntries::loadedBankEntries(path, &error)->count(), 2);
+    }
+
+    // Encoded in parts on several threads, the archive holds the same graph as encoded in one: the same
+    // entries, each one object that the set and every value of the index refer to, and the same index.
+    void archivedInPartsAsInOne_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("partSize");
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("empty") << 0 << 1 << true;
+        QTest::newRow("one entry") << 1 << 1 << true;
+        QTest::newRow("two entries, parts of one") << 2 << 1 << true;
+        QTest::newRow("parts of two, one left over") << 7 << 2 << true;
+        QTest::newRow("parts of three, shared texts and days") << 40 << 3 << true;
+        QTest::newRow("one part") << 40 << 1000 << true;
+        QTest::newRow("not indexed") << 9 << 2 << false;
+    }
+    void archivedInPartsAsInOne()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, partSize);
+        QFETCH(bool, indexed);
+        ZVNSharedBankEntries store;
+        const QString texts[] = {QStringLiteral("Miete Wohnung"), QStringLiteral("Zins"),
+                                 QStringLiteral("Gutschrift Muster AG")};
+        for (int i = 0; i < entries; ++i) {
+            const QDate day = QDate(2024, 1, 1).addDays(i / 3);
+            auto entry = sharedEntriesTestEntry(
+                i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban, day, day.addDays(i % 2),
+                QByteArray::number(i % 5).constData(), QByteArray::number(i * 3).constData(), texts[i % 3]);
+            entry->setFlag(i % 4 == 0);
+            store.addBankEntry(entry);
+        }
+        if (indexed) {
+            for (const ZVNBankEntryPtr& entry : store.allBankEntries())
+                store.indexBankEntry(entry);
+        }
+        QString error;
+        store.setArchivePartSize(-1);
+        const QByteArray inOne = store.archivedData(&error);
+        QVERIFY2(!inOne.isEmpty(), qPrintable(error));
+        store.setArchivePartSize(partSize);
+        const QByteArray inParts = store.archivedData(&error);
+        QVERIFY2(!inParts.isEmpty(), qPrintable(error));
+
+        const auto one = PropertyList::read(inOne, &error);
+        const auto parted = PropertyList::read(inParts, &error);
+        QVERIFY2(one && parted, qPrintable(error));
+        const PlistValue& objects = parted->value("$objects");
+        QCOMPARE(sharedEntriesTestGraph(objects, parted->value("$top").value("root")),
+                 sharedEntriesTestGraph(one->value("$objects"), one->value("$top").value("root")));
+
+        // One object per entry, which every set of the index refers to.
+        const PlistValue& root =
+            objects.at(qsizetype(parted->value("$top").value("root").toUid().value_or(PlistUid{}).value));
+        const QList<uint64_t> all = sharedEntriesTestMembers(objects, root.value("allBankEntries"));
+        QCOMPARE(all.size(), entries);
+        QCOMPARE(QSet<uint64_t>(all.begin(), all.end()).size(), entries);
+        qsizetype entryObjects = 0;
+        for (const PlistValue& object : objects.items()) {
+            const auto cls = object.value("$class").toUid();
+            if (cls && objects.at(qsizetype(cls->value)).value("$classname").toString() == u"ZVNBankEntry")
+                ++entryObjects;
+        }
+        QCOMPARE(entryObjects, entries);
+        const PlistValue& index =
+            objects.at(qsizetype(root.value("indexedBankEntries").toUid().value_or(PlistUid{}).value));
+        QCOMPARE(index.value("NS.keys").size(), indexed && entries > 0 ? 15 : 0);
+        for (qsizetype a = 0; a < index.value("NS.keys").size(); ++a) {
+            const PlistValue& values =
+                objects.at(qsizetype(index.value("NS.objects").at(a).toUid().value_or(PlistUid{}).value));
+            QSet<uint64_t> filed;
+            for (const PlistValue& set : values.value("NS.objects").items()) {
+                for (const uint64_t member : sharedEntriesTestMembers(objects, set)) {
+                    QVERIFY(all.contains(member));
+                    filed.insert(member);
+                }
+            }
+            // Every entry under each attribute (the words leave out short ones).
+            const QString name =
+                objects.at(qsizetype(index.value("NS.keys").at(a).toUid().value_or(PlistUid{}).value))
+                    .toString();
+            if (name != u"text")
+                QCOMPARE(filed.size(), entries);
+        }
+
+        // The store read back answers as the one written.
+        const auto read = ZVNSharedBankEntries::bankEntriesWithArchivedData(inParts, &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->count(), store.count());
+        for (const ZVNBankEntryPtr& entry : store.allBankEntries())
+            QVERIFY(read->containsBankEntry(entry));
     }
 
     // An unreadable file is moved aside under a dated name before a new store writes its file; when it
