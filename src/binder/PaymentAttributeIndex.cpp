@@ -2,10 +2,9 @@
 
 #include "model/Payment.h"
 #include "platform/Decimal.h"
+#include "platform/Processors.h"
 
 #include <QDateTime>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -338,10 +337,7 @@ constexpr qsizetype kPaymentIndexParallelFrom = 256;
 // The processors this process may run on (as many as it was given, when it was bound to some), at most 8.
 int paymentIndexThreads()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int usable = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(usable, 1, 8);
+    return std::clamp(usableProcessorCount(), 1, 8);
 }
 
 // Runs work(attribute, offsets) once for every attribute, on up to `threads` threads (the caller's one of

@@ -12,6 +12,7 @@
 #include "platform/FlatHashMap.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/LargePageAllocator.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
@@ -157,8 +158,7 @@ private:
         // Local dates are taken by their fields, which decide the key; others are converted as the key does.
         if (!value.isValid() || value.timeSpec() != Qt::LocalTime)
             return sharedBankEntriesDateKey(value);
-        const qint64 moment =
-            value.date().toJulianDay() * 86400000 + value.time().msecsSinceStartOfDay();
+        const qint64 moment = value.date().toJulianDay() * 86400000 + value.time().msecsSinceStartOfDay();
         const auto found = dates_.constFind(moment);
         if (found != dates_.constEnd())
             return *found;
@@ -258,10 +258,12 @@ struct SharedBankEntriesArchivePlan
         const QString* key;
         const std::vector<ZVNBankEntry*>* members;
     };
-    std::vector<ZVNBankEntry*> entries;
+    // The arrays are large and filled once: on huge pages, they cost a few page faults instead of thousands.
+    template <typename T> using Array = std::vector<T, LargePageAllocator<T>>;
+    Array<ZVNBankEntry*> entries;
     FlatHashMap<const void*, uint32_t> positions;
-    std::vector<Group> groups;
-    std::vector<uint64_t> entryUids, keyUids, setUids;
+    Array<Group> groups;
+    Array<uint64_t> entryUids, keyUids, setUids;
 
     void add(ZVNBankEntry* entry)
     {
@@ -287,35 +289,60 @@ struct SharedBankEntriesArchivePlan
 
     void encode(KeyedArchiver& coder, int partSize)
     {
-        const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads = KeyedArchiver::encodingThreads();
         const bool sequential = partSize < 0;
         entryUids.assign(entries.size(), 0);
         keyUids.assign(groups.size(), 0);
         setUids.assign(groups.size(), 0);
-        // Keys to write with the entry they were first filed with, by the entry's position.
-        std::vector<uint32_t> keysFrom(entries.size() + 1, 0), keysByEntry;
-        for (const Group& group : groups) {
-            if (!group.few && !group.members->empty())
-                ++keysFrom[*positions.find(group.members->front()) + 1];
-        }
+        // Keys to write with the entry they were first filed with, by the entry's position. What each needs
+        // is copied out of its group here, so that the threads writing the entries do not each chase it
+        // through the index. Finding the first entries is itself spread over threads, in runs of groups
+        // whose order is kept.
+        struct KeySlot
+        {
+            uint32_t group;
+            int attribute;
+            const QString* key;
+        };
+        constexpr size_t kGroupsPerRun = 16384;
+        std::vector<std::vector<std::pair<uint32_t, KeySlot>>> runs(partsFor(groups.size(), kGroupsPerRun));
+        KeyedArchiver::runConcurrently(runs.size(), [&](size_t run) {
+            const size_t end = std::min(groups.size(), (run + 1) * kGroupsPerRun);
+            for (size_t g = run * kGroupsPerRun; g < end; ++g) {
+                const Group& group = groups[g];
+                if (!group.few && !group.members->empty())
+                    runs[run].push_back(
+                        {*positions.find(group.members->front()), {uint32_t(g), group.attribute, group.key}});
+            }
+        });
+        Array<uint32_t> keysFrom(entries.size() + 1, 0);
+        for (const auto& run : runs)
+            for (const auto& [position, slot] : run)
+                ++keysFrom[position + 1];
         for (size_t i = 1; i < keysFrom.size(); ++i)
             keysFrom[i] += keysFrom[i - 1];
-        keysByEntry.resize(keysFrom.back());
+        Array<KeySlot> keysByEntry(keysFrom.back());
         {
-            std::vector<uint32_t> next(keysFrom.begin(), keysFrom.end() - 1);
-            for (size_t g = 0; g < groups.size(); ++g) {
-                if (!groups[g].few && !groups[g].members->empty())
-                    keysByEntry[next[*positions.find(groups[g].members->front())]++] = uint32_t(g);
-            }
+            Array<uint32_t> next(keysFrom.begin(), keysFrom.end() - 1);
+            for (const auto& run : runs)
+                for (const auto& [position, slot] : run)
+                    keysByEntry[next[position]++] = slot;
         }
+        runs.clear();
         // Written first and found by every part: the classes, an entry (its class, keys and common values)
         // and the keys of the attributes of few values.
         coder.shareClass(QStringLiteral("NSMutableSet"));
         coder.shareClass(QStringLiteral("NSMutableDictionary"));
         const auto encodeEntry = [&](KeyedArchiver& to, size_t i) {
+            const ZVNBankEntry& entry = *entries[i];
             entryUids[i] = to.encodedReference(ArchiveValue(entries[i]->shared_from_this()));
-            for (uint32_t k = keysFrom[i]; k < keysFrom[i + 1]; ++k)
-                keyUids[keysByEntry[k]] = to.encodedReference(keyOf(groups[keysByEntry[k]]));
+            for (uint32_t k = keysFrom[i]; k < keysFrom[i + 1]; ++k) {
+                const KeySlot& slot = keysByEntry[k];
+                keyUids[slot.group] =
+                    to.encodedReference(slot.attribute < SBEAttributeCount
+                                            ? sharedBankEntriesArchiveKey(entry, slot.attribute, *slot.key)
+                                            : ArchiveValue(*slot.key));
+            }
         };
         if (!entries.empty())
             encodeEntry(coder, 0);
@@ -328,7 +355,7 @@ struct SharedBankEntriesArchivePlan
         const size_t rest = entries.empty() ? 0 : entries.size() - 1;
         const size_t perPart =
             partSize > 0 ? size_t(partSize) : std::max<size_t>(2048, rest / (4 * threads) + 1);
-        auto parts = coder.parts(sequential ? 0 : partsFor(rest, perPart));
+        auto parts = coder.parts(sequential ? 0 : partsFor(rest, perPart), std::min(rest, perPart) * 600);
         for (size_t i = 0; sequential && i < rest; ++i)
             encodeEntry(coder, i + 1);
         KeyedArchiver::runConcurrently(parts.size(), [&](size_t p) {
@@ -342,7 +369,7 @@ struct SharedBankEntriesArchivePlan
             for (size_t i = p * perPart; i < end; ++i) {
                 entryUids[i + 1] = parts[p]->joinedReference(entryUids[i + 1]);
                 for (uint32_t k = keysFrom[i + 1]; k < keysFrom[i + 2]; ++k)
-                    keyUids[keysByEntry[k]] = parts[p]->joinedReference(keyUids[keysByEntry[k]]);
+                    keyUids[keysByEntry[k].group] = parts[p]->joinedReference(keyUids[keysByEntry[k].group]);
             }
         }
         parts.clear();
@@ -375,7 +402,8 @@ struct SharedBankEntriesArchivePlan
         };
         if (sequential)
             encodeSets(coder, 0, groups.size());
-        parts = coder.parts(sequential || groups.empty() ? 0 : firstGroups.size() - 1);
+        parts = coder.parts(sequential || groups.empty() ? 0 : firstGroups.size() - 1,
+                            std::min(total, perSets) * 16);
         KeyedArchiver::runConcurrently(
             parts.size(), [&](size_t p) { encodeSets(*parts[p], firstGroups[p], firstGroups[p + 1]); });
         coder.joinParts(parts);
@@ -1366,10 +1394,24 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
     SharedBankEntriesArchivePlan plan;
     // Entries with the same detailed text (a standing order's, month after month) go side by side, so that
     // the part that writes them writes the text once.
-    std::vector<std::pair<size_t, ZVNBankEntry*>> byText;
-    byText.reserve(entries_.size());
-    for (const ZVNBankEntryPtr& entry : entries_)
-        byText.emplace_back(qHash(entry->record().detailedText), entry.get());
+    // The set is walked and the texts hashed on several threads, a run of the set's buckets each: every
+    // entry and text lies in its own block, so a single thread would mostly wait for memory.
+    SharedBankEntriesArchivePlan::Array<std::pair<size_t, ZVNBankEntry*>> byText;
+    {
+        const size_t buckets = entries_.bucket_count();
+        constexpr size_t kBucketsPerRun = 16384;
+        std::vector<std::vector<std::pair<size_t, ZVNBankEntry*>>> runs((buckets + kBucketsPerRun - 1) /
+                                                                        kBucketsPerRun);
+        KeyedArchiver::runConcurrently(runs.size(), [&](size_t run) {
+            const size_t end = std::min(buckets, (run + 1) * kBucketsPerRun);
+            for (size_t bucket = run * kBucketsPerRun; bucket < end; ++bucket)
+                for (auto entry = entries_.cbegin(bucket); entry != entries_.cend(bucket); ++entry)
+                    runs[run].emplace_back(qHash((*entry)->record().detailedText), entry->get());
+        });
+        byText.reserve(entries_.size());
+        for (const auto& run : runs)
+            byText.insert(byText.end(), run.begin(), run.end());
+    }
     std::sort(byText.begin(), byText.end());
     plan.entries.reserve(entries_.size());
     plan.positions.reserve(entries_.size());
@@ -1378,32 +1420,52 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
     const size_t inSet = plan.entries.size();
     for (ZVNBankEntry* entry : indexedOrder_)
         plan.add(entry);
+    // One group per value of each attribute, each attribute's filled on its own thread into its own slice.
     std::vector<size_t> attributeEnds;
-    for (const int number : numbers) {
-        const ValueIndex& values = index_[size_t(number)];
+    for (const int number : numbers)
+        attributeEnds.push_back((attributeEnds.empty() ? 0 : attributeEnds.back()) +
+                                size_t(index_[size_t(number)].size()));
+    plan.groups.resize(attributeEnds.empty() ? 0 : attributeEnds.back());
+    KeyedArchiver::runConcurrently(numbers.size(), [&](size_t i) {
+        const ValueIndex& values = index_[size_t(numbers[i])];
         const bool few = values.size() <= kSharedBankEntriesFewValues;
+        auto group = plan.groups.begin() + qsizetype(i == 0 ? 0 : attributeEnds[i - 1]);
         for (auto value = values.constBegin(); value != values.constEnd(); ++value)
-            plan.groups.push_back({number, few, &value.key(), &value.value()});
-        attributeEnds.push_back(plan.groups.size());
-    }
+            *group++ = {numbers[i], few, &value.key(), &value.value()};
+    });
     plan.encode(coder, archivePartSize_);
 
-    std::vector<uint64_t> members(plan.entryUids.begin(), plan.entryUids.begin() + qsizetype(inSet));
-    coder.encodeReferenceForKey(coder.encodedCollection(QStringLiteral("NSSet"), members), "allBankEntries");
-    // The index as earlier editions read it: attribute -> value -> set of the same entry objects.
+    // The set, and the index as earlier editions read it (attribute -> value -> set of the same entry
+    // objects): each attribute's dictionary, and the set, in a part of its own.
     const QString dictionaryClass = QStringLiteral("NSMutableDictionary");
-    std::vector<uint64_t> attributeKeys, attributeValues;
-    size_t group = 0;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        const size_t first = group;
-        group = attributeEnds[i];
-        const QString name =
-            numbers[i] < SBEAttributeCount ? attributes()[numbers[i]] : QStringLiteral("text");
-        attributeKeys.push_back(coder.encodedReference(ArchiveValue(name)));
-        attributeValues.push_back(
-            coder.encodedDictionary(dictionaryClass, std::span(plan.keyUids).subspan(first, group - first),
-                                    std::span(plan.setUids).subspan(first, group - first)));
+    std::vector<uint64_t> attributeKeys, attributeValues(numbers.size() + 1);
+    const auto encodeAttribute = [&](KeyedArchiver& to, size_t i) {
+        if (i == numbers.size()) {
+            attributeValues[i] =
+                to.encodedCollection(QStringLiteral("NSSet"), std::span(plan.entryUids).first(inSet));
+            return;
+        }
+        const size_t first = i == 0 ? 0 : attributeEnds[i - 1];
+        const size_t count = attributeEnds[i] - first;
+        attributeValues[i] =
+            to.encodedDictionary(dictionaryClass, std::span(plan.keyUids).subspan(first, count),
+                                 std::span(plan.setUids).subspan(first, count));
+    };
+    if (archivePartSize_ < 0) {
+        for (size_t i = 0; i < attributeValues.size(); ++i)
+            encodeAttribute(coder, i);
+    } else {
+        auto parts = coder.parts(attributeValues.size(), plan.entries.size() * 16);
+        KeyedArchiver::runConcurrently(parts.size(), [&](size_t i) { encodeAttribute(*parts[i], i); });
+        coder.joinParts(parts);
+        for (size_t i = 0; i < parts.size(); ++i)
+            attributeValues[i] = parts[i]->joinedReference(attributeValues[i]);
     }
+    coder.encodeReferenceForKey(attributeValues.back(), "allBankEntries");
+    attributeValues.pop_back();
+    for (const int number : numbers)
+        attributeKeys.push_back(coder.encodedReference(
+            ArchiveValue(number < SBEAttributeCount ? attributes()[number] : QStringLiteral("text"))));
     coder.encodeReferenceForKey(coder.encodedDictionary(dictionaryClass, attributeKeys, attributeValues),
                                 "indexedBankEntries");
 

@@ -415,12 +415,35 @@ bool countObjects(const PlistValue& v, QHash<const void*, bool>& seen, uint64_t&
 
 struct ArchiveBinaryPlistWriter::Impl
 {
-    // The file so far: the first `used` bytes of `out`, which is grown by realloc (large blocks move by
-    // remapping their pages, not by copying) and handed out without a copy at the end.
+    // This writer's own bytes: the first `used` bytes of `out`, which is grown by realloc (large blocks
+    // move by remapping their pages, not by copying) and handed out without a copy at the end.
     QByteArray out;
     char* base = nullptr;
     size_t used = 0;
     size_t capacity = 0;
+    // Joined parts keep their own buffers: in the file, each comes in where the own bytes stood at its
+    // join. Offsets are positions in the file, `joinedBytes` ahead of the own bytes written since.
+    struct Joined
+    {
+        size_t ownBefore = 0; // own bytes written before it
+        size_t fileStart = 0;
+        size_t size = 0;
+        QByteArray bytes; // the part's, once taken
+    };
+    std::vector<Joined> joined;
+    size_t joinedBytes = 0;
+    size_t handedOwn = 0;    // own bytes handed out before finish()
+    size_t handedJoined = 0; // joined parts handed out
+    size_t fileSize() const { return used + joinedBytes; }
+    // Where own object `ref` lies in `out`.
+    size_t ownPosition(uint32_t ref) const
+    {
+        const size_t at = offset(ref);
+        for (auto j = joined.rbegin(); j != joined.rend(); ++j)
+            if (j->fileStart < at)
+                return at - (j->fileStart + j->size - j->ownBefore);
+        return at;
+    }
     // The offset of each object. Offsets only grow, so 32 bits of each are kept and the places where the
     // upper half changes (past 4 GB) are listed aside.
     PagedArray<uint32_t> offsets;
@@ -509,11 +532,12 @@ struct ArchiveBinaryPlistWriter::Impl
     uint32_t begin()
     {
         const uint32_t index = nextRef();
-        if (uint32_t(used >> 32) != offsetHigh) {
-            offsetHigh = uint32_t(used >> 32);
+        const size_t at = fileSize();
+        if (uint32_t(at >> 32) != offsetHigh) {
+            offsetHigh = uint32_t(at >> 32);
             offsetHighs.emplace_back(index, offsetHigh);
         }
-        offsets.push_back(uint32_t(used));
+        offsets.push_back(uint32_t(at));
         return index;
     }
     uint64_t offset(uint32_t ref) const
@@ -566,6 +590,12 @@ struct ArchiveBinaryPlistWriter::Impl
     const uint32_t* findString(const Text& text, uint64_t hash) const;
     bool isWritten(const Text& text, uint32_t ref) const;
     void renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const;
+    void writeTable(uint32_t top); // the offset table and the trailer, after the objects
+    // Hands the bytes up to the last joined part (`all`: up to the end) that were not handed yet to `take`,
+    // in the order of the file. Own bytes are copied (later texts are compared with them); joined parts'
+    // bytes are given away.
+    void handOver(const std::function<void(QByteArray&&)>& take, bool all);
+    void reset();
 };
 
 // Whether object `ref`, a text of the same length, holds `text`.
@@ -573,7 +603,7 @@ bool ArchiveBinaryPlistWriter::Impl::isWritten(const Text& text, uint32_t ref) c
 {
     const size_t n = size_t(text.size);
     const int lengthBytes = n < 15 ? 0 : n < 0x100 ? 2 : n < 0x10000 ? 3 : n < 0x100000000ull ? 5 : 9;
-    const uchar* p = reinterpret_cast<const uchar*>(base) + offset(ref);
+    const uchar* p = reinterpret_cast<const uchar*>(base) + ownPosition(ref);
     const bool ascii = (*p >> 4) == 0x5;
     p += 1 + lengthBytes;
     if (ascii) {
@@ -646,15 +676,18 @@ ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(int refSize, qsizetype reserv
     memcpy(d_->room(8), "bplist00", 8);
 }
 
-ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter& parent, uint64_t firstOwnUid)
+ArchiveBinaryPlistWriter::ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter& parent,
+                                                   uint64_t firstOwnUid, size_t bytes)
     : d_(std::make_unique<Impl>())
 {
     d_->refSize = parent.d_->refSize;
     d_->parent = parent.d_.get();
     d_->refBase = parent.d_->nextRef();
     d_->uidBase = firstOwnUid;
-    // Parts are large: their buffer is mapped at once, so that it never grows by copying.
-    d_->grow(Impl::kLarge);
+    // A part expected to be large has its buffer mapped at once, so that it never grows by copying (and
+    // threads growing their buffers do not wait for each other on the address space); a small one starts
+    // small, as parts may be many.
+    d_->grow(std::max(bytes, size_t(4096)));
 }
 
 ArchiveBinaryPlistWriter::~ArchiveBinaryPlistWriter() = default;
@@ -664,8 +697,8 @@ uint32_t ArchiveBinaryPlistWriter::objectCount() const
     return d_->nextRef();
 }
 
-// Rewrites, in the copy of this part's objects at `bytes`, each reference to an own object and each own
-// UID by their numbers once joined. Only containers and UIDs hold such numbers.
+// Rewrites, in this part's objects at `bytes`, each reference to an own object and each own UID by their
+// numbers once joined. Only containers and UIDs hold such numbers.
 void ArchiveBinaryPlistWriter::Impl::renumber(char* bytes, uint32_t refShift, uint64_t uidShift) const
 {
     const int width = refSize;
@@ -705,18 +738,21 @@ ArchiveBinaryPlistWriter::reserveParts(std::span<const ArchiveBinaryPlistWriter*
 {
     Impl& d = *d_;
     Q_ASSERT(parts.size() == firstUids.size());
+    Q_ASSERT(!d.parent); // parts of parts are not joined
     std::vector<PartPlace> places;
     places.reserve(parts.size());
+    const size_t start = d.fileSize();
+    const uint32_t firstRef = d.nextRef();
     size_t bytes = 0;
     uint64_t objects = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
-        places.push_back({d.used + bytes, uint32_t(d.nextRef() + objects), firstUids[k]});
-        bytes += parts[k]->d_->used;
+        const size_t size = parts[k]->d_->used;
+        places.push_back({start + bytes, uint32_t(firstRef + objects), firstUids[k], d.joined.size()});
+        d.joined.push_back({d.used, start + bytes, size, QByteArray()});
+        bytes += size;
         objects += parts[k]->d_->offsets.size();
     }
-    const size_t start = d.used;
-    const uint32_t firstRef = d.nextRef();
-    d.room(bytes);
+    d.joinedBytes += bytes;
     d.offsets.resize(d.offsets.size() + size_t(objects));
     // Offsets keep their lower half; where the upper half changes within the parts is listed now.
     if (uint32_t((start + bytes) >> 32) != d.offsetHigh) {
@@ -735,17 +771,21 @@ ArchiveBinaryPlistWriter::reserveParts(std::span<const ArchiveBinaryPlistWriter*
     return places;
 }
 
-void ArchiveBinaryPlistWriter::copyPart(const ArchiveBinaryPlistWriter& part, const PartPlace& place)
+void ArchiveBinaryPlistWriter::takePart(ArchiveBinaryPlistWriter& part, const PartPlace& place)
 {
     Impl& d = *d_;
-    const Impl& p = *part.d_;
-    char* to = d.base + place.byteStart;
-    if (p.used > 0)
-        memcpy(to, p.base, p.used);
-    p.renumber(to, place.firstRef - p.refBase, place.firstUid - p.uidBase);
+    Impl& p = *part.d_;
+    Q_ASSERT(d.joined[place.joined].size == p.used);
+    p.renumber(p.base, place.firstRef - p.refBase, place.firstUid - p.uidBase);
     for (size_t i = 0; i < p.offsets.size(); ++i)
         d.offsets[place.firstRef - d.refBase + i] =
             uint32_t(place.byteStart + p.offset(p.refBase + uint32_t(i)));
+    // Its bytes go into the file as they are; the part is left empty.
+    QByteArray bytes = std::move(p.out);
+    bytes.resize(qsizetype(p.used));
+    d.joined[place.joined].bytes = std::move(bytes);
+    p.base = nullptr;
+    p.used = p.capacity = 0;
 }
 
 uint32_t ArchiveBinaryPlistWriter::string(QAnyStringView text)
@@ -935,34 +975,82 @@ uint32_t ArchiveBinaryPlistWriter::value(const PlistValue& v)
     return 0;
 }
 
-QByteArray ArchiveBinaryPlistWriter::finish(uint32_t top)
+void ArchiveBinaryPlistWriter::Impl::writeTable(uint32_t top)
 {
-    Impl& d = *d_;
-    const uint64_t tableOffset = uint64_t(d.used);
+    const uint64_t tableOffset = uint64_t(fileSize());
     const int offsetSize = tableOffset < 0x100            ? 1
                            : tableOffset < 0x10000        ? 2
                            : tableOffset < 0x100000000ull ? 4
                                                           : 8;
-    char* p = d.room(d.offsets.size() * size_t(offsetSize) + 32);
-    auto high = d.offsetHighs.cbegin();
+    char* p = room(offsets.size() * size_t(offsetSize) + 32);
+    auto high = offsetHighs.cbegin();
     uint64_t upper = 0;
-    for (size_t i = 0; i < d.offsets.size(); ++i) {
-        if (high != d.offsetHighs.cend() && high->first == i)
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (high != offsetHighs.cend() && high->first == i)
             upper = uint64_t((high++)->second) << 32;
-        p = Impl::putBigEndian(p, upper | d.offsets[i], offsetSize);
+        p = putBigEndian(p, upper | offsets[i], offsetSize);
     }
     memset(p, 0, 6);
     p[6] = char(offsetSize);
-    p[7] = char(d.refSize);
-    p = Impl::putBigEndian(p + 8, d.offsets.size(), 8);
-    p = Impl::putBigEndian(p, top, 8);
-    Impl::putBigEndian(p, tableOffset, 8);
-    QByteArray bytes = std::move(d.out);
-    bytes.resize(qsizetype(d.used));
-    bytes.squeeze(); // realloc gives the rest back in place
-    d.base = nullptr;
-    d.used = d.capacity = 0;
+    p[7] = char(refSize);
+    p = putBigEndian(p + 8, offsets.size(), 8);
+    p = putBigEndian(p, top, 8);
+    putBigEndian(p, tableOffset, 8);
+}
+
+void ArchiveBinaryPlistWriter::Impl::handOver(const std::function<void(QByteArray&&)>& take, bool all)
+{
+    for (; handedJoined < joined.size(); ++handedJoined) {
+        Joined& part = joined[handedJoined];
+        Q_ASSERT(size_t(part.bytes.size()) == part.size);
+        if (part.ownBefore > handedOwn)
+            take(QByteArray(base + handedOwn, qsizetype(part.ownBefore - handedOwn)));
+        handedOwn = part.ownBefore;
+        if (!part.bytes.isEmpty())
+            take(std::move(part.bytes));
+        part.bytes = QByteArray();
+    }
+    if (all && used > handedOwn) {
+        take(QByteArray(base + handedOwn, qsizetype(used - handedOwn)));
+        handedOwn = used;
+    }
+}
+
+void ArchiveBinaryPlistWriter::Impl::reset()
+{
+    out = QByteArray();
+    joined.clear();
+    base = nullptr;
+    used = capacity = joinedBytes = handedOwn = handedJoined = 0;
+}
+
+QByteArray ArchiveBinaryPlistWriter::finish(uint32_t top)
+{
+    Impl& d = *d_;
+    d.writeTable(top);
+    QByteArray bytes;
+    if (d.handedOwn == 0 && d.joined.empty()) {
+        bytes = std::move(d.out);
+        bytes.resize(qsizetype(d.used));
+        bytes.squeeze(); // realloc gives the rest back in place
+    } else {
+        bytes.reserve(qsizetype(d.fileSize()));
+        d.handOver([&](QByteArray&& piece) { bytes.append(piece); }, true);
+    }
+    d.reset();
     return bytes;
+}
+
+void ArchiveBinaryPlistWriter::handOverJoined(const std::function<void(QByteArray&&)>& take)
+{
+    d_->handOver(take, false);
+}
+
+void ArchiveBinaryPlistWriter::finish(uint32_t top, const std::function<void(QByteArray&&)>& take)
+{
+    d_->writeTable(top);
+    d_->handOver(take, true);
+    d_->reset();
 }
 
 namespace {} // namespace

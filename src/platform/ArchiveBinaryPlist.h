@@ -8,6 +8,7 @@
 #include <QAnyStringView>
 #include <QByteArrayView>
 #include <QtEndian>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -162,23 +163,31 @@ public:
     uint32_t dictionary(std::span<const std::pair<uint32_t, uint32_t>> keysAndValues);
     uint32_t value(const PlistValue& value); // any value; a container shared by identity is written once
     QByteArray finish(uint32_t top);
+    // The same bytes handed to `take` piece by piece, in the order of the file, without copying joined
+    // parts together first. What handOverJoined gave before is not given again.
+    void finish(uint32_t top, const std::function<void(QByteArray&&)>& take);
 
     // A part of the parent's file, written (on another thread) while the parent is left alone: it refers to
     // what the parent wrote instead of writing it again, and numbers its own objects, and the UIDs from
     // `firstOwnUid` on, as if it came next. Parts are joined into the parent in their order: reserveParts
-    // makes room for all at the end and says where each goes; copyPart then puts each part in its place
-    // with its objects and own UIDs renumbered (for different parts, concurrently).
-    ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter& parent, uint64_t firstOwnUid);
+    // says where each goes in the file; takePart then renumbers the part's objects and own UIDs and takes
+    // its bytes over, without copying them (for different parts, concurrently). `bytes`: about what the
+    // part will write.
+    ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter& parent, uint64_t firstOwnUid, size_t bytes = 0);
     uint32_t objectCount() const; // the parent's objects included
     struct PartPlace
     {
         size_t byteStart = 0;
         uint32_t firstRef = 0;
         uint64_t firstUid = 0; // what the part's first own UID becomes
+        size_t joined = 0;
     };
     std::vector<PartPlace> reserveParts(std::span<const ArchiveBinaryPlistWriter* const> parts,
                                         std::span<const uint64_t> firstUids);
-    void copyPart(const ArchiveBinaryPlistWriter& part, const PartPlace& place);
+    void takePart(ArchiveBinaryPlistWriter& part, const PartPlace& place);
+    // Hands the file's bytes up to the last part taken to `take` (for a file written while the rest is
+    // encoded); finish(top, take) then gives the rest.
+    void handOverJoined(const std::function<void(QByteArray&&)>& take);
 
 private:
     struct Impl;

@@ -174,6 +174,12 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
         }
         done += count;
     }
+    // Large files are handed to the disk as they are written, so that commit() waits only for the rest.
+    notHandedOver_ += done;
+    if (notHandedOver_ >= kHandOverBytes) {
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); // only starts the writing; a hint
+        notHandedOver_ = 0;
+    }
     return done;
 }
 

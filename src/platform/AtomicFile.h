@@ -59,6 +59,8 @@ private:
     QByteArray target_;    // native path of the file replaced (links resolved)
     QByteArray temporary_; // native path of the named temporary; empty while it has no name
     int fd_ = -1;
-    bool unnamed_ = false; // made with O_TMPFILE: it gets its name only at commit
-    int writeErrno_ = 0;   // the first failed write; commit() then fails with it
+    bool unnamed_ = false;     // made with O_TMPFILE: it gets its name only at commit
+    int writeErrno_ = 0;       // the first failed write; commit() then fails with it
+    qint64 notHandedOver_ = 0; // bytes written since the disk was last asked to start writing
+    static constexpr qint64 kHandOverBytes = qint64(8) << 20;
 };

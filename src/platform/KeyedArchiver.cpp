@@ -4,12 +4,70 @@
 #include "platform/FlatHashMap.h"
 #include "platform/LocalTimeOffsets.h"
 #include "platform/PagedArray.h"
+#include "platform/Processors.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+// Writes pieces of a file, in the order given, on a thread of its own while the caller goes on encoding.
+// After the first failed write the rest is dropped; finish() says whether all was written.
+class FileWritingThread
+{
+public:
+    explicit FileWritingThread(QIODevice& file) : file_(file), thread_([this] { run(); }) {}
+    ~FileWritingThread() { finish(); }
+    void add(QByteArray&& piece)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            pieces_.push_back(std::move(piece));
+        }
+        changed_.notify_one();
+    }
+    bool finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return written_;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return done_ || !pieces_.empty(); });
+                if (pieces_.empty())
+                    return;
+                piece = std::move(pieces_.front());
+                pieces_.pop_front();
+            }
+            if (written_ && file_.write(piece) != piece.size())
+                written_ = false;
+        }
+    }
+
+    QIODevice& file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<QByteArray> pieces_;
+    bool done_ = false;
+    bool written_ = true; // read by others only after the thread has ended
+    std::thread thread_;  // last: started once the rest is set up
+};
 
 // The keys and class names every archive writes again and again; their references are taken once.
 enum KeyName {
@@ -115,6 +173,7 @@ struct KeyedArchiver::Tables
     // built for the occasion are written by value, shared ones once.
     FlatHashMap<const void*, uint32_t> byIdentity;
     std::vector<ArchiveValue> keyed;
+    std::vector<std::vector<ArchiveValue>> keyedByParts; // what joined parts keyed, kept the same way
     FlatHashMap<QString, uint32_t> classes;
     // The writer writes each text, integer, real and boolean once, so its reference stands for the value:
     // the UID of each plain value by that reference (0: none yet), and of each mutable text by its text's.
@@ -141,8 +200,8 @@ KeyedArchiver::KeyedArchiver()
     : writer_(std::make_unique<ArchiveBinaryPlistWriter>(4, 1 << 16)), tables_(std::make_unique<Tables>())
 {}
 
-KeyedArchiver::KeyedArchiver(const KeyedArchiver& parent, bool)
-    : writer_(std::make_unique<ArchiveBinaryPlistWriter>(*parent.writer_, parent.nextUid())),
+KeyedArchiver::KeyedArchiver(const KeyedArchiver& parent, size_t bytes)
+    : writer_(std::make_unique<ArchiveBinaryPlistWriter>(*parent.writer_, parent.nextUid(), bytes)),
       tables_(std::make_unique<Tables>()), parent_(&parent), firstOwnUid_(parent.nextUid()),
       firstOwnRef_(parent.writer_->objectCount()), depth_(parent.depth_), maxDepth_(parent.maxDepth_),
       failed_(parent.failed_), error_(parent.error_)
@@ -155,13 +214,13 @@ KeyedArchiver::KeyedArchiver(const KeyedArchiver& parent, bool)
 
 KeyedArchiver::~KeyedArchiver() = default;
 
-std::vector<std::unique_ptr<KeyedArchiver>> KeyedArchiver::parts(size_t count) const
+std::vector<std::unique_ptr<KeyedArchiver>> KeyedArchiver::parts(size_t count, size_t bytesEach) const
 {
     Q_ASSERT(!parent_); // parts of parts are not joined
     std::vector<std::unique_ptr<KeyedArchiver>> made;
     made.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        made.push_back(std::unique_ptr<KeyedArchiver>(new KeyedArchiver(*this, true)));
+        made.push_back(std::unique_ptr<KeyedArchiver>(new KeyedArchiver(*this, bytesEach)));
     return made;
 }
 
@@ -189,8 +248,8 @@ void KeyedArchiver::joinParts(std::vector<std::unique_ptr<KeyedArchiver>>& parts
     const size_t firstObject = objects_.size();
     objects_.resize(objects_.size() + size_t(uids - nextUid()));
     runConcurrently(parts.size(), [&](size_t k) {
-        const KeyedArchiver& part = *parts[k];
-        writer_->copyPart(*part.writer_, places[k]);
+        KeyedArchiver& part = *parts[k];
+        writer_->takePart(*part.writer_, places[k]);
         const uint32_t refShift = places[k].firstRef - part.firstOwnRef_;
         uint32_t* to = objects_.data() + firstObject + (firstUids[k] - firstUids.front());
         for (const uint32_t ref : part.objects_)
@@ -200,9 +259,10 @@ void KeyedArchiver::joinParts(std::vector<std::unique_ptr<KeyedArchiver>>& parts
         KeyedArchiver& part = *parts[k];
         part.uidShift_ = firstUids[k] - part.firstOwnUid_;
         // What the part encoded stays alive with the archive, as what this archiver encoded does.
-        std::move(part.tables_->keyed.begin(), part.tables_->keyed.end(), std::back_inserter(tables_->keyed));
-        part.tables_->keyed.clear();
+        tables_->keyedByParts.push_back(std::move(part.tables_->keyed));
     }
+    if (handOut_)
+        writer_->handOverJoined(handOut_);
 }
 
 void KeyedArchiver::shareReferences(std::span<const uint64_t> uids)
@@ -211,10 +271,17 @@ void KeyedArchiver::shareReferences(std::span<const uint64_t> uids)
         writer_->uid(uid);
 }
 
+unsigned KeyedArchiver::encodingThreads()
+{
+    // One processor is left to the thread that writes the file meanwhile.
+    const int usable = usableProcessorCount();
+    return unsigned(usable >= 4 ? usable - 1 : usable);
+}
+
 void KeyedArchiver::runConcurrently(size_t count, const std::function<void(size_t)>& work, unsigned threads)
 {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = encodingThreads();
     threads = unsigned(std::min<size_t>(threads, count));
     std::atomic<size_t> next{0};
     const auto run = [&] {
@@ -229,21 +296,24 @@ void KeyedArchiver::runConcurrently(size_t count, const std::function<void(size_
         helper.join();
 }
 
-QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchiveValue& root, QString* error, int maxDepth)
+bool KeyedArchiver::archive(const ArchiveValue& root, QString* error, int maxDepth,
+                            const std::function<bool(ArchiveBinaryPlistWriter&, uint32_t)>& finish,
+                            const std::function<void(QByteArray&&)>& handOut)
 {
     if (root.isNil()) {
         if (error)
             *error = QStringLiteral("There is no object to archive.");
-        return QByteArray();
+        return false;
     }
     KeyedArchiver archiver;
     archiver.maxDepth_ = maxDepth;
+    archiver.handOut_ = handOut;
     archiver.objects_.push_back(archiver.writer_->string(u"$null"));
     const uint64_t rootUid = archiver.reference(root);
     if (archiver.failed_) {
         if (error)
             *error = archiver.error_;
-        return QByteArray();
+        return false;
     }
     ArchiveBinaryPlistWriter& w = *archiver.writer_;
     const uint32_t objects = w.array(archiver.objects_);
@@ -255,21 +325,50 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchiveValue& root, Q
         {w.string(u"$top"), topRef},
         {w.string(u"$objects"), objects},
     };
-    return w.finish(w.dictionary(plist));
+    return finish(w, w.dictionary(plist));
+}
+
+QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchiveValue& root, QString* error, int maxDepth)
+{
+    QByteArray data;
+    archive(root, error, maxDepth, [&](ArchiveBinaryPlistWriter& w, uint32_t top) {
+        data = w.finish(top);
+        return true;
+    });
+    return data;
 }
 
 bool KeyedArchiver::archiveRootObjectToFile(const ArchiveValue& root, const QString& path, QString* error)
 {
-    const QByteArray data = archivedDataWithRootObject(root, error);
-    if (data.isEmpty())
-        return false;
+    if (root.isNil())
+        return archive(root, error, 0, nullptr);
     AtomicFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    const auto fileFailed = [&] {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fileFailed();
+    // What is final is written while the rest is encoded: a large archive is neither copied into one block
+    // nor written only at the end.
+    FileWritingThread writing(file);
+    const auto take = [&](QByteArray&& piece) { writing.add(std::move(piece)); };
+    const bool encoded = archive(
+        root, error, 2000,
+        [&](ArchiveBinaryPlistWriter& w, uint32_t top) {
+            w.finish(top, take);
+            return true;
+        },
+        take);
+    const bool written = writing.finish();
+    if (!encoded) {
+        file.cancelWriting();
+        return false;
     }
+    if (!written || !file.commit())
+        return fileFailed();
     return true;
 }
 

@@ -65,21 +65,30 @@ public:
     // another here, and the UIDs a part gave become joinedReference(uid) of it. A value that several parts
     // encoded is held once per part (an equivalent archive); so is a collection or stored object, which is
     // why a part's objects are referred to afterwards by their joined UIDs only, never encoded again.
-    std::vector<std::unique_ptr<KeyedArchiver>> parts(size_t count) const;
+    // `bytesEach`: about what each part will write (its buffer is laid out for that).
+    std::vector<std::unique_ptr<KeyedArchiver>> parts(size_t count, size_t bytesEach = 0) const;
     void joinParts(std::vector<std::unique_ptr<KeyedArchiver>>& parts);
     uint64_t joinedReference(uint64_t uid) const { return uid >= firstOwnUid_ ? uid + uidShift_ : uid; }
     // Written here once, before parts are made, so that they refer to them instead of writing each their own.
     void shareReferences(std::span<const uint64_t> uids);
     void shareClass(const QString& className) { classReference(className, nullptr); }
-    // Runs work(0) ... work(count - 1) on up to `threads` threads (0: as many as the processor has), the
-    // calling one included, and returns when all have run.
+    // The threads parts are encoded on: the processors this process may use, less one for the thread that
+    // writes the file meanwhile (where there are at least four).
+    static unsigned encodingThreads();
+    // Runs work(0) ... work(count - 1) on up to `threads` threads (0: encodingThreads()), the calling one
+    // included, and returns when all have run.
     static void runConcurrently(size_t count, const std::function<void(size_t)>& work, unsigned threads = 0);
 
 private:
     struct Tables;
     using Entry = std::pair<uint32_t, uint32_t>; // key and value references of one object
     KeyedArchiver();
-    KeyedArchiver(const KeyedArchiver& parent, bool part);
+    KeyedArchiver(const KeyedArchiver& parent, size_t bytes);
+    // Archives the graph of `root` and hands the writer and the top object to `finish`.
+    // `handOut`, when given, takes the file's bytes up to each join of parts as they become final.
+    static bool archive(const ArchiveValue& root, QString* error, int maxDepth,
+                        const std::function<bool(ArchiveBinaryPlistWriter&, uint32_t)>& finish,
+                        const std::function<void(QByteArray&&)>& handOut = {});
 
 public:
     ~KeyedArchiver();
@@ -117,10 +126,11 @@ private:
     std::unique_ptr<ArchiveBinaryPlistWriter> writer_; // objects go straight into the file's form
     std::unique_ptr<Tables> tables_;
     std::vector<uint32_t> objects_; // "$objects": the written object of each UID (of a part: of its own)
-    const KeyedArchiver* parent_ = nullptr; // of a part
-    uint64_t firstOwnUid_ = 0;              // a part's first UID
-    uint32_t firstOwnRef_ = 0;              // a part's first written object
-    uint64_t uidShift_ = 0;                 // what joining added to a part's UIDs
+    const KeyedArchiver* parent_ = nullptr;     // of a part
+    uint64_t firstOwnUid_ = 0;                  // a part's first UID
+    uint32_t firstOwnRef_ = 0;                  // a part's first written object
+    uint64_t uidShift_ = 0;                     // what joining added to a part's UIDs
+    std::function<void(QByteArray&&)> handOut_; // see archive()
     int depth_ = 0;
     int maxDepth_ = 2000;
     bool failed_ = false;

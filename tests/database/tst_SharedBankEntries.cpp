@@ -482,6 +482,13 @@ private slots:
         store.setArchivePartSize(partSize);
         const QByteArray inParts = store.archivedData(&error);
         QVERIFY2(!inParts.isEmpty(), qPrintable(error));
+        // Saving writes the same bytes, though it writes each batch of parts while the next is encoded.
+        QTemporaryDir folder;
+        store.setPath(folder.filePath(QStringLiteral("SharedBankEntries")));
+        QVERIFY2(store.save(&error), qPrintable(error));
+        QFile saved(store.path());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), inParts);
 
         const auto one = PropertyList::read(inOne, &error);
         const auto parted = PropertyList::read(inParts, &error);

@@ -1,5 +1,7 @@
 #include "TestMain.h"
+#include "platform/ArchiveBinaryPlist.h"
 #include "platform/KeyedArchiver.h"
+#include "platform/PropertyList.h"
 
 #include <QTest>
 
@@ -141,23 +143,135 @@ class TestKeyedArchiverSharing : public QObject
     Q_OBJECT
 
 private slots:
+    // Parts written beside a writer and joined into it in rounds: the file handed out piece by piece (the
+    // bytes up to each join as it is made, then the rest) is the file finish() gives in one block; the parts'
+    // references and own UIDs are renumbered; texts the writer wrote before a join are found after it.
+    void partsJoinedInRoundsReadBack_data()
+    {
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("partsPerRound");
+        QTest::addColumn<int>("textsPerPart");
+        QTest::newRow("one round, one part") << 1 << 1 << 3;
+        QTest::newRow("one round of empty parts") << 1 << 3 << 0;
+        QTest::newRow("three rounds of four parts") << 3 << 4 << 5;
+        QTest::newRow("long texts, many objects") << 2 << 3 << 400;
+    }
+    void partsJoinedInRoundsReadBack()
+    {
+        QFETCH(int, rounds);
+        QFETCH(int, partsPerRound);
+        QFETCH(int, textsPerPart);
+        const QString shared = QStringLiteral("shared text");
+        const auto partText = [](int round, int part, int t) {
+            return QStringLiteral("round %1 part %2 text %3 ").arg(round).arg(part).arg(t) +
+                   QString(t % 7 * 10, QChar(0xE9)); // some in UTF-16
+        };
+        // Writes the same objects into `w`, the top object last; `take`, when given, receives the bytes each
+        // join made final. `expected` gets what the top array holds, flattened.
+        const auto build = [&](ArchiveBinaryPlistWriter& w, QStringList& expected, uint32_t& topRef,
+                               const std::function<void(QByteArray &&)>& take) {
+            std::vector<uint32_t> top;
+            const uint32_t sharedRef = w.string(shared);
+            top.push_back(sharedRef);
+            expected << shared;
+            for (int round = 0; round < rounds; ++round) {
+                const uint32_t base = w.objectCount();
+                const uint64_t ownUidsFrom = 5000; // what the parts number their UIDs from
+                std::vector<std::unique_ptr<ArchiveBinaryPlistWriter>> parts;
+                std::vector<uint32_t> arrays;
+                std::vector<uint64_t> firstUids;
+                for (int p = 0; p < partsPerRound; ++p) {
+                    // Where the part's UIDs go once joined: apart for each part and round.
+                    firstUids.push_back(uint64_t(100000 * (round + 1) + 1000 * p));
+                    parts.push_back(std::make_unique<ArchiveBinaryPlistWriter>(w, ownUidsFrom));
+                    ArchiveBinaryPlistWriter& part = *parts.back();
+                    std::vector<uint32_t> items;
+                    for (int t = 0; t < textsPerPart; ++t) {
+                        QCOMPARE(part.string(shared), sharedRef); // found in the parent, not written again
+                        items.push_back(part.string(partText(round, p, t)));
+                        items.push_back(part.uid(ownUidsFrom + uint64_t(t)));
+                        items.push_back(part.uid(7)); // not its own: kept as it is
+                    }
+                    arrays.push_back(part.array(items));
+                }
+                std::vector<const ArchiveBinaryPlistWriter*> writers;
+                for (const auto& part : parts)
+                    writers.push_back(part.get());
+                const auto places = w.reserveParts(writers, firstUids);
+                for (size_t p = 0; p < parts.size(); ++p) {
+                    w.takePart(*parts[p], places[p]);
+                    top.push_back(places[p].firstRef + (arrays[p] - base));
+                    QStringList items;
+                    for (int t = 0; t < textsPerPart; ++t)
+                        items << partText(round, int(p), t)
+                              << QStringLiteral("uid %1").arg(firstUids[p] + uint64_t(t))
+                              << QStringLiteral("uid 7");
+                    expected << QStringLiteral("[%1]").arg(items.join(u'|'));
+                }
+                if (take)
+                    w.handOverJoined(take);
+                QCOMPARE(w.string(shared), sharedRef);
+                const QString own = QStringLiteral("written after round %1").arg(round);
+                const uint32_t ownRef = w.string(own);
+                QCOMPARE(w.string(own), ownRef);
+                top.push_back(ownRef);
+                expected << own;
+            }
+            topRef = w.array(top);
+        };
+        const auto flatten = [](const PlistValue& value) {
+            if (value.isArray()) {
+                QStringList items;
+                for (const PlistValue& item : value.items())
+                    items << (item.toUid() ? QStringLiteral("uid %1").arg(item.toUid()->value)
+                                           : item.toString());
+                return QStringLiteral("[%1]").arg(items.join(u'|'));
+            }
+            return value.toString();
+        };
+
+        QStringList expected, expectedAgain;
+        uint32_t top = 0;
+        ArchiveBinaryPlistWriter whole;
+        build(whole, expected, top, nullptr);
+        const QByteArray inOne = whole.finish(top);
+        ArchiveBinaryPlistWriter handed;
+        QByteArray inPieces;
+        const auto take = [&](QByteArray&& piece) { inPieces += piece; };
+        build(handed, expectedAgain, top, take);
+        handed.finish(top, take);
+        QCOMPARE(inPieces, inOne);
+
+        QString error;
+        const auto read = PropertyList::read(inOne, &error);
+        QVERIFY2(read, qPrintable(error));
+        QStringList found;
+        for (const PlistValue& item : read->items())
+            found << flatten(item);
+        QCOMPARE(found, expected);
+    }
+
     // Values written once are referred to by one UID; values that differ in what is written never share.
     void sharesEqualValuesOnly_data()
     {
         QTest::addColumn<ArchiveValue>("a");
         QTest::addColumn<ArchiveValue>("b");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("equal decimals") << ArchiveValue(sharedDecimal("12.5")) << ArchiveValue(sharedDecimal("12.5")) << true;
+        QTest::newRow("equal decimals")
+            << ArchiveValue(sharedDecimal("12.5")) << ArchiveValue(sharedDecimal("12.5")) << true;
         QTest::newRow("trailing zeros are written compacted")
             << ArchiveValue(sharedDecimal("12.50")) << ArchiveValue(sharedDecimal("12.5")) << true;
         QTest::newRow("negative zero is zero")
             << ArchiveValue(sharedDecimal("-0.00")) << ArchiveValue(sharedDecimal("0")) << true;
         QTest::newRow("not-a-number")
             << ArchiveValue(Decimal::notANumber()) << ArchiveValue(Decimal::notANumber()) << true;
-        QTest::newRow("sign differs") << ArchiveValue(sharedDecimal("-7")) << ArchiveValue(sharedDecimal("7")) << false;
-        QTest::newRow("exponent differs") << ArchiveValue(sharedDecimal("0.7")) << ArchiveValue(sharedDecimal("7")) << false;
-        QTest::newRow("wide mantissas, equal") << ArchiveValue(sharedDecimal("123456789012345678901234567890"))
-                                               << ArchiveValue(sharedDecimal("123456789012345678901234567890")) << true;
+        QTest::newRow("sign differs")
+            << ArchiveValue(sharedDecimal("-7")) << ArchiveValue(sharedDecimal("7")) << false;
+        QTest::newRow("exponent differs")
+            << ArchiveValue(sharedDecimal("0.7")) << ArchiveValue(sharedDecimal("7")) << false;
+        QTest::newRow("wide mantissas, equal")
+            << ArchiveValue(sharedDecimal("123456789012345678901234567890"))
+            << ArchiveValue(sharedDecimal("123456789012345678901234567890")) << true;
         QTest::newRow("wide mantissas, last digit differs")
             << ArchiveValue(sharedDecimal("123456789012345678901234567891"))
             << ArchiveValue(sharedDecimal("123456789012345678901234567890")) << false;
