@@ -346,10 +346,15 @@ struct SharedBankEntriesArchivePlan
         };
         if (!entries.empty())
             encodeEntry(coder, 0);
+        std::vector<uint64_t> sharedKeys;
         for (size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g].few || groups[g].members->empty())
+            if (groups[g].few || groups[g].members->empty()) {
                 keyUids[g] = coder.encodedReference(keyOf(groups[g]));
+                sharedKeys.push_back(keyUids[g]);
+            }
         }
+        // Every part refers to these keys (dates, accounts, files): the references too are written once.
+        coder.shareReferences(sharedKeys);
 
         // The entries, in parts of consecutive positions.
         const size_t rest = entries.empty() ? 0 : entries.size() - 1;

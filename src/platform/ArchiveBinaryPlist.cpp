@@ -754,6 +754,13 @@ ArchiveBinaryPlistWriter::reserveParts(std::span<const ArchiveBinaryPlistWriter*
     }
     d.joinedBytes += bytes;
     d.offsets.resize(d.offsets.size() + size_t(objects));
+    // Room for the parts' own UIDs among the writer's, which takePart fills in (each part its own range).
+    size_t uidsTo = 0;
+    for (size_t k = 0; k < parts.size(); ++k)
+        if (parts[k]->d_->ownUids.size() > 0)
+            uidsTo = std::max(uidsTo, size_t(std::min<uint64_t>(firstUids[k] + parts[k]->d_->ownUids.size(),
+                                                                Impl::kSmallUids)));
+    d.smallUids.resize(uidsTo);
     // Offsets keep their lower half; where the upper half changes within the parts is listed now.
     if (uint32_t((start + bytes) >> 32) != d.offsetHigh) {
         uint32_t ref = firstRef;
@@ -780,6 +787,12 @@ void ArchiveBinaryPlistWriter::takePart(ArchiveBinaryPlistWriter& part, const Pa
     for (size_t i = 0; i < p.offsets.size(); ++i)
         d.offsets[place.firstRef - d.refBase + i] =
             uint32_t(place.byteStart + p.offset(p.refBase + uint32_t(i)));
+    // The part's UID objects become the writer's: what is written later refers to them instead of writing
+    // its own (an object a part wrote is often referred to again, from the index).
+    for (size_t i = 0; i < p.ownUids.size() && place.firstUid + i < Impl::kSmallUids; ++i) {
+        if (const uint32_t ref = p.ownUids[i]; ref != Impl::kNone)
+            d.smallUids[size_t(place.firstUid + i)] = ref - p.refBase + place.firstRef;
+    }
     // Its bytes go into the file as they are; the part is left empty.
     QByteArray bytes = std::move(p.out);
     bytes.resize(qsizetype(p.used));

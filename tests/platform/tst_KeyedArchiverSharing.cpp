@@ -145,7 +145,8 @@ class TestKeyedArchiverSharing : public QObject
 private slots:
     // Parts written beside a writer and joined into it in rounds: the file handed out piece by piece (the
     // bytes up to each join as it is made, then the rest) is the file finish() gives in one block; the parts'
-    // references and own UIDs are renumbered; texts the writer wrote before a join are found after it.
+    // references and own UIDs are renumbered; texts the writer wrote before a join, and UIDs the parts
+    // wrote, are found after it.
     void partsJoinedInRoundsReadBack_data()
     {
         QTest::addColumn<int>("rounds");
@@ -210,6 +211,13 @@ private slots:
                 }
                 if (take)
                     w.handOverJoined(take);
+                // A UID a part wrote is the writer's now: referred to, not written again.
+                if (textsPerPart > 0) {
+                    const uint32_t objects = w.objectCount();
+                    top.push_back(w.uid(firstUids.back() + uint64_t(textsPerPart) - 1));
+                    QCOMPARE(w.objectCount(), objects);
+                    expected << QStringLiteral("uid %1").arg(firstUids.back() + uint64_t(textsPerPart) - 1);
+                }
                 QCOMPARE(w.string(shared), sharedRef);
                 const QString own = QStringLiteral("written after round %1").arg(round);
                 const uint32_t ownRef = w.string(own);
@@ -227,7 +235,7 @@ private slots:
                                            : item.toString());
                 return QStringLiteral("[%1]").arg(items.join(u'|'));
             }
-            return value.toString();
+            return value.toUid() ? QStringLiteral("uid %1").arg(value.toUid()->value) : value.toString();
         };
 
         QStringList expected, expectedAgain;
