@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <thread>
 
 namespace {
 
