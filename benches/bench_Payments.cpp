@@ -1,8 +1,9 @@
 // links: zv_model
-// Twenty thousand payments, as a large binder holds: made with their defaults and filled, indexed by
-// attribute name (value -> payments, as the binder's indexes are), and sorted by list columns through the
-// column comparators. Each benchmark reports payments per second. The serials of new records: from the clock
-// and, as a test or an import may ask for them, all at one fixed time.
+// Twenty thousand payments, as a large binder holds: made with their defaults (alone, and then filled),
+// indexed by attribute name (value -> payments, as the binder's indexes are), and sorted by list columns
+// through the column comparators. Each benchmark reports payments per second. The serials of new records:
+// from the clock and, as a test or an import may ask for them, all at one fixed time.
+#include "BenchMain.h"
 #include "model/AttributeOrder.h"
 #include "model/Payment.h"
 #include "model/SerialGenerator.h"
@@ -37,6 +38,22 @@ std::vector<std::shared_ptr<Payment>> makePayments()
     }
     return payments;
 }
+
+// New payments with their defaults only, as the list's "New Payment" makes them; dropped outside the timing.
+void BM_NewPayments(benchmark::State& state)
+{
+    std::vector<std::shared_ptr<Payment>> payments;
+    payments.reserve(kPayments);
+    for (auto _ : state) {
+        for (int i = 0; i < kPayments; ++i)
+            payments.push_back(Entry::create<Payment>());
+        state.PauseTiming();
+        payments.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments);
+}
+BENCHMARK(BM_NewPayments)->Unit(benchmark::kMillisecond);
 
 void BM_CreatePayments(benchmark::State& state)
 {
@@ -129,4 +146,7 @@ BENCHMARK_CAPTURE(BM_SortByColumnOrder, status, "status")->Unit(benchmark::kMill
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
+}

@@ -2,9 +2,11 @@
 
 #include "foundation/DateHelpers.h"
 #include "model/Entry.h"
+#include "model/Payment.h"
 #include "model/ValueDefaults.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <numeric>
 
@@ -112,6 +114,102 @@ int compareTexts(const AttributeOrder::Key& a, const AttributeOrder::Key& b)
     return sign(QString::compare(a.text, b.text, Qt::CaseInsensitive));
 }
 
+// The typed comparisons of the payment model's own attributes, read through their accessors instead of the
+// table's QVariant getter: the same value, without making a QVariant (an amount does not fit in a QVariant's
+// own room, so each one was a heap block). Found by the getter, so a kind that gives an attribute another
+// getter is still read through its table.
+using KeyReader = void (*)(const Entry&, AttributeOrder::Key&);
+
+struct TypedReader
+{
+    AttributeSpec::Getter getter;
+    KeyReader read;
+};
+
+const Payment& asPayment(const Entry& record)
+{
+    return static_cast<const Payment&>(record);
+}
+
+void readAmount(const Entry& record, AttributeOrder::Key& key)
+{
+    const std::optional<Decimal> amount = record.amount();
+    key.number = amount && !amount->isNaN() ? *amount : Decimal();
+}
+
+void readAmountAsDecimal(const Entry& record, AttributeOrder::Key& key)
+{
+    const Decimal amount = asPayment(record).amountAsDecimal();
+    key.number = amount.isNaN() ? Decimal() : amount;
+}
+
+void readStatus(const Entry& record, AttributeOrder::Key& key)
+{
+    key.whole = asPayment(record).status().value_or(0);
+}
+
+void readCalculatedStatus(const Entry& record, AttributeOrder::Key& key)
+{
+    key.whole = asPayment(record).calculatedStatus();
+}
+
+void readOrderNumber(const Entry& record, AttributeOrder::Key& key)
+{
+    key.whole = asPayment(record).orderNumber().value_or(0);
+}
+
+qint64 sortableDayNumber(const QDateTime& date)
+{
+    return dayNumber(date.isValid() ? date.toLocalTime().date() : QDate(2000, 1, 1));
+}
+
+void readDate(const Entry& record, AttributeOrder::Key& key)
+{
+    key.whole = sortableDayNumber(asPayment(record).date());
+}
+
+void readOrderDate(const Entry& record, AttributeOrder::Key& key)
+{
+    key.whole = sortableDayNumber(asPayment(record).orderDate());
+}
+
+// The reader of a getter with a typed comparison; null for any other getter.
+KeyReader typedReader(AttributeSpec::Getter getter)
+{
+    static const std::vector<TypedReader> readers = [] {
+        const std::pair<const char*, KeyReader> named[] = {
+            {"amount", &readAmount},           {"amountAsDecimal", &readAmountAsDecimal},
+            {"status", &readStatus},           {"calculatedStatus", &readCalculatedStatus},
+            {"orderNumber", &readOrderNumber}, {"date", &readDate},
+            {"orderDate", &readOrderDate},
+        };
+        std::vector<TypedReader> list;
+        for (const auto& [name, read] : named) {
+            const AttributeSpec* spec = Payment::classAttributeTable().find(QString::fromLatin1(name));
+            if (spec && spec->get)
+                list.push_back({spec->get, read});
+        }
+        return list;
+    }();
+    for (const TypedReader& reader : readers) {
+        if (reader.getter == getter)
+            return reader.read;
+    }
+    return nullptr;
+}
+
+// The attributes a record's table resolved to lately on this thread: comparing pair by pair asks the same
+// few (table, attribute) pairs again at every comparison.
+struct ResolvedAttribute
+{
+    const AttributeTable* table = nullptr;
+    QString attribute;
+    const AttributeSpec* spec = nullptr;
+};
+constexpr int kResolvedKept = 8;
+thread_local std::array<ResolvedAttribute, kResolvedKept> recentlyResolved;
+thread_local int nextResolvedSlot = 0;
+
 } // namespace
 
 AttributeOrder::AttributeOrder(QString attribute) : attribute_(std::move(attribute)) {}
@@ -155,8 +253,23 @@ AttributeOrder::Key AttributeOrder::keyOf(const Entry& record) const
 
 AttributeOrder::Key AttributeOrder::keyOf(const Entry& record, const QString& attribute)
 {
+    const AttributeTable& table = record.attributeTable();
+    const AttributeSpec* spec = nullptr;
+    bool found = false;
+    for (const ResolvedAttribute& resolved : recentlyResolved) {
+        if (resolved.table == &table && resolved.attribute == attribute) {
+            spec = resolved.spec;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        spec = resolveUncached(table, attribute);
+        recentlyResolved[size_t(nextResolvedSlot)] = {&table, attribute, spec};
+        nextResolvedSlot = (nextResolvedSlot + 1) % kResolvedKept;
+    }
     // Compared once: folding the text first would cost more than it saves.
-    return keyFor(record, resolveUncached(record.attributeTable(), attribute), false);
+    return keyFor(record, spec, false);
 }
 
 AttributeOrder::Key AttributeOrder::keyFor(const Entry& record, const AttributeSpec* spec, bool foldTexts)
@@ -166,6 +279,18 @@ AttributeOrder::Key AttributeOrder::keyFor(const Entry& record, const AttributeS
         return key;
     key.presence = Key::Presence::Present;
     key.comparison = spec->comparison;
+    switch (spec->comparison) {
+    case AttributeComparison::Amount:
+    case AttributeComparison::Status:
+    case AttributeComparison::Date:
+        if (const KeyReader read = typedReader(spec->get)) {
+            read(record, key);
+            return key;
+        }
+        break;
+    default:
+        break;
+    }
     const QVariant value = spec->get(record);
     switch (spec->comparison) {
     case AttributeComparison::Amount:
@@ -252,7 +377,8 @@ std::vector<qsizetype> AttributeOrder::sortedPositions(const std::vector<const E
         keys.push_back(keyOf(*record));
     std::vector<qsizetype> positions(records.size());
     std::iota(positions.begin(), positions.end(), qsizetype(0));
-    std::stable_sort(positions.begin(), positions.end(),
-                     [&keys](qsizetype a, qsizetype b) { return compare(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    std::stable_sort(positions.begin(), positions.end(), [&keys](qsizetype a, qsizetype b) {
+        return compare(keys[size_t(a)], keys[size_t(b)]) < 0;
+    });
     return positions;
 }

@@ -15,7 +15,8 @@ qint64 floorDiv(qint64 value, qint64 divisor)
 // digits of a serial are written from. Counting on it needs no time zone conversion.
 qint64 wallClockMSecs(const QDateTime& moment)
 {
-    return (moment.date().toJulianDay() - kJulianDayOf1970) * kMSecsPerDay + moment.time().msecsSinceStartOfDay();
+    return (moment.date().toJulianDay() - kJulianDayOf1970) * kMSecsPerDay +
+           moment.time().msecsSinceStartOfDay();
 }
 
 // The local time as the number "yyyyMMddhhmmssSSS" with the hour on the 12-hour clock (01-12): the digits
@@ -53,7 +54,8 @@ qint64 SerialGenerator::next()
     const qint64 utc = QDateTime::currentMSecsSinceEpoch();
     const qint64 minute = floorDiv(utc, kMSecsPerMinute);
     if (minute != offsetMinute_) {
-        offsetMSecs_ = qint64(QDateTime::fromMSecsSinceEpoch(minute * kMSecsPerMinute).offsetFromUtc()) * 1000;
+        offsetMSecs_ =
+            qint64(QDateTime::fromMSecsSinceEpoch(minute * kMSecsPerMinute).offsetFromUtc()) * 1000;
         offsetMinute_ = minute;
     }
     return nextAt(utc + offsetMSecs_);
@@ -68,15 +70,21 @@ qint64 SerialGenerator::nextAt(qint64 wallClock)
 {
     // Continue from the later of now and the moment of the last serial: restarting from a clock that has
     // not moved (or a fixed time) would step again through every millisecond already used up.
-    if (issued_.isEmpty() || wallClock > lastWallClock_)
+    if (issuedCount_ == 0 || wallClock > lastWallClock_)
         lastWallClock_ = wallClock;
     for (;; ++lastWallClock_) {
-        const qint64 timePart = timeDigits(lastWallClock_);
+        if (lastWallClock_ != cachedWallClock_) {
+            cachedTimePart_ = timeDigits(lastWallClock_);
+            cachedIssued_ = &issued_[cachedTimePart_];
+            cachedWallClock_ = lastWallClock_;
+        }
+        std::bitset<100>& issued = *cachedIssued_;
         for (int tries = 0; tries < 100; ++tries) {
-            const qint64 serial = timePart * 100 + advanceCounter();
-            if (!issued_.contains(serial)) {
-                issued_.insert(serial);
-                return serial;
+            const int counter = advanceCounter();
+            if (!issued.test(size_t(counter))) {
+                issued.set(size_t(counter));
+                ++issuedCount_;
+                return cachedTimePart_ * 100 + counter;
             }
         }
     }

@@ -11,17 +11,23 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSet>
+#include <bitset>
 #include <limits>
+#include <unordered_map>
 
 class SerialGenerator
 {
 public:
+    SerialGenerator() = default;
+    // Not copied: a copy would share the set the cache points into.
+    SerialGenerator(const SerialGenerator&) = delete;
+    SerialGenerator& operator=(const SerialGenerator&) = delete;
+
     qint64 next();
     qint64 next(const QDateTime& now);
     // The counter of the last serial issued (0 before the first).
     int counter() const { return counter_; }
-    qsizetype issuedCount() const { return issued_.size(); }
+    qsizetype issuedCount() const { return issuedCount_; }
 
 private:
     int advanceCounter();
@@ -29,7 +35,15 @@ private:
     qint64 nextAt(qint64 wallClock);
 
     int counter_ = 0;
-    QSet<qint64> issued_;
+    // The counters issued under each time part (a serial without its two counter digits): a record is made
+    // in well under a millisecond, so most serials share their time part with the one before. Node-based,
+    // so the set of the time part in use stays where it is while others are added.
+    std::unordered_map<qint64, std::bitset<100>> issued_;
+    qsizetype issuedCount_ = 0;
+    // The time part of the last wall-clock moment asked, and its set of issued counters.
+    qint64 cachedWallClock_ = std::numeric_limits<qint64>::min();
+    qint64 cachedTimePart_ = 0;
+    std::bitset<100>* cachedIssued_ = nullptr;
     qint64 lastWallClock_ = 0; // the moment of the last serial issued
     // The local offset from UTC of the clock's current minute.
     qint64 offsetMinute_ = std::numeric_limits<qint64>::min();
