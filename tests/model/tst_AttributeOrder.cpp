@@ -227,9 +227,10 @@ private slots:
     {
         QTest::addColumn<QString>("attribute");
         for (const char* name :
-             {"benName", "beneficiary", "memo", "amount", "date", "accDate", "calculatedStatus", "status",
-              "orderNumber", "isExportable", "serial", "creationDate", "benReference", "swico11", "swico40",
-              "benClearing", "noSuchAttribute"})
+             {"benName",      "beneficiary", "memo",         "amount",      "amountAsDecimal",
+              "date",         "orderDate",   "dateDue",      "accDate",     "calculatedStatus",
+              "status",       "orderNumber", "isExportable", "serial",      "creationDate",
+              "benReference", "swico11",     "swico40",      "benClearing", "noSuchAttribute"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     // Every pair compares as before, through the records and through an order's keys, and a whole sort gives
