@@ -199,7 +199,8 @@ KeyReader typedReader(AttributeSpec::Getter getter)
 }
 
 // The attributes a record's table resolved to lately on this thread: comparing pair by pair asks the same
-// few (table, attribute) pairs again at every comparison.
+// few (table, attribute) pairs again at every comparison. Every table is a class's static one, so an
+// address never comes to mean another table.
 struct ResolvedAttribute
 {
     const AttributeTable* table = nullptr;
