@@ -124,12 +124,22 @@ void ZVNExportCommand::raisePaymentsExportSheet()
     if (!document)
         return;
     ZVNExportChecks checks(document->zvnData());
-    if (!checks.preflightPAIN001SchemaValidationForPayments(
-            document->zvnData().paymentsWithStatusExportable())) {
+    checks.setSchema(preflightSchema_);
+    switch (checks.preflightPAIN001SchemaValidationForPayments(
+        document->zvnData().paymentsWithStatusExportable())) {
+    case ZVNExportChecks::Preflight::Passed:
+        break;
+    case ZVNExportChecks::Preflight::Refused:
         window_.updateCurrentPaymentsTable();
         showAlert(QStringLiteral("alertXMLValidationContactSupportTitle"),
                   localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle")),
                   localizedMiscString(QStringLiteral("alertXMLValidationContactSupportBody")));
+        return;
+    case ZVNExportChecks::Preflight::SchemaUnavailable:
+        // The payments are as the user left them; only this copy of the application cannot export.
+        showAlert(QStringLiteral("alertPain001SchemaNotAvailableTitle"),
+                  localizedMiscString(QStringLiteral("alertPain001SchemaNotAvailableTitle")),
+                  localizedMiscString(QStringLiteral("alertPain001SchemaNotAvailableBody")));
         return;
     }
     // Held as the checks pass: this export only goes to disk.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+class XmlSchema;
 class ZVNExportSheet;
 class ZVNWindowController;
 
@@ -26,6 +27,9 @@ public:
     using AlertHandler = std::function<void(const QString& title, const QString& message,
                                             const QStringList& buttons, std::function<void(int)> then)>;
     void setAlertHandler(AlertHandler handler) { alert_ = std::move(handler); }
+
+    // The schema the preflight validates against: the built-in one unless set (tests give another).
+    void setPreflightSchema(const XmlSchema* schema) { preflightSchema_ = schema; }
 
     // The start of the chain (the toolbar's and the menu's Export).
     void paymentsExport();
@@ -50,4 +54,5 @@ private:
     AlertHandler alert_;
     QPointer<ZVNExportSheet> sheet_;
     QStringList shownAlertKeys_;
+    const XmlSchema* preflightSchema_ = nullptr;
 };
