@@ -15,9 +15,9 @@
 #include "mainwindow/ZVNExportController.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
-#include "mainwindow/ui/ZVNExportSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
 
@@ -84,7 +84,7 @@ struct ExportEndToEndFixture
     bool exportAll()
     {
         controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = controller().exportCommand().sheet();
         if (!sheet)
             return false;
         QSignalSpy finished(&controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(QFile::rename(fixture.binderPath, moved));
         QVERIFY(QDir().mkdir(fixture.binderPath));
         fixture.controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         ZVNExportController::Result result = sheet->controller().validateExport();
         QVERIFY2(result.filesWritten == 2, qPrintable(result.errors.join('\n')));
@@ -282,7 +282,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
         }
         fixture.controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         const QAbstractItemModel* orders = sheet->ordersTableView().model();
@@ -331,7 +331,7 @@ private slots:
         fixture.preferences.setWantsBatchBookingForIban(true, household);
         fixture.preferences.setPain001AdviceTypeForIban(6, household);
         fixture.controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         const ZVNOrdersDatasourceController& orders = sheet->ordersDatasourceController();
         QMap<QString, int> listed;

@@ -5,9 +5,9 @@
 #include "binder/ZVNFastSaveManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportChecks.h"
-#include "mainwindow/ui/ZVNExportSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
@@ -156,7 +156,7 @@ void ZVNExportCommand::raisePaymentsExportSheetAfterXMLValidation(bool overrides
     window_.deselectAllInPaymentsTableView();
     // The backup stays while the sheet is up: it holds the payments that are about to go out.
     ZVNFastSaveManager::sharedFastSaveManager().setShouldNotDeleteBackup(true);
-    sheet_ = new ZVNExportSheet(*document, window_.preferences(), &window_.window());
+    sheet_ = new ZVNWindowExportPaymentsController(*document, window_.preferences(), &window_.window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
     connect(sheet_, &QDialog::finished, this, &ZVNExportCommand::sheetEnded);
@@ -185,7 +185,7 @@ void ZVNExportCommand::sheetEnded(int result)
     emit exportSheetFinished(result);
 }
 
-ZVNExportSheet* ZVNExportCommand::sheet() const
+ZVNWindowExportPaymentsController* ZVNExportCommand::sheet() const
 {
     return sheet_;
 }

@@ -11,7 +11,7 @@
 #include <functional>
 
 class XmlSchema;
-class ZVNExportSheet;
+class ZVNWindowExportPaymentsController;
 class ZVNWindowController;
 
 class ZVNExportCommand : public QObject
@@ -34,7 +34,7 @@ public:
     // The start of the chain (the toolbar's and the menu's Export).
     void paymentsExport();
     // The sheet while it is shown, else null.
-    ZVNExportSheet* sheet() const;
+    ZVNWindowExportPaymentsController* sheet() const;
     // The alert keys shown during the last run, in order (their title keys).
     const QStringList& shownAlertKeys() const { return shownAlertKeys_; }
 
@@ -52,7 +52,7 @@ private:
 
     ZVNWindowController& window_;
     AlertHandler alert_;
-    QPointer<ZVNExportSheet> sheet_;
+    QPointer<ZVNWindowExportPaymentsController> sheet_;
     QStringList shownAlertKeys_;
     const XmlSchema* preflightSchema_ = nullptr;
 };

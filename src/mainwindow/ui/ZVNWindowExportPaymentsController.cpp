@@ -1,4 +1,4 @@
-#include "mainwindow/ui/ZVNExportSheet.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 
 #include "app/ZVNAppsPreferences.h"
 #include "foundation/DataTreePaths.h"
@@ -27,7 +27,9 @@ QString exportSheetText(const char* key)
 
 } // namespace
 
-ZVNExportSheet::ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& preferences, QWidget* parent)
+ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument& document,
+                                                                     ZVNAppsPreferences& preferences,
+                                                                     QWidget* parent)
     : QDialog(parent), preferences_(preferences),
       controller_(std::make_unique<ZVNExportController>(document, &preferences))
 {
@@ -56,7 +58,7 @@ ZVNExportSheet::ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& prefer
     orders_->ordersTableView()->setMinimumHeight(120);
     layout->addWidget(orders_, 1);
     connect(&controller_->ordersDatasourceController(), &QAbstractItemModel::modelReset, this,
-            &ZVNExportSheet::ordersChanged);
+            &ZVNWindowExportPaymentsController::ordersChanged);
 
     folderLabel_ = new QLabel(this);
     folderLabel_->setObjectName(QStringLiteral("exportFolderLabel"));
@@ -88,32 +90,32 @@ ZVNExportSheet::ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& prefer
     exportButton_->setDefault(true);
     layout->addWidget(buttons);
     // The buttons act themselves: a plain accept or reject would close the sheet without the export's steps.
-    connect(exportButton_, &QPushButton::clicked, this, &ZVNExportSheet::validateExport);
-    connect(cancelButton_, &QPushButton::clicked, this, &ZVNExportSheet::cancelExport);
+    connect(exportButton_, &QPushButton::clicked, this, &ZVNWindowExportPaymentsController::validateExport);
+    connect(cancelButton_, &QPushButton::clicked, this, &ZVNWindowExportPaymentsController::cancelExport);
 }
 
 // The list view goes before the orders list it shows, which the controller owns.
-ZVNExportSheet::~ZVNExportSheet()
+ZVNWindowExportPaymentsController::~ZVNWindowExportPaymentsController()
 {
     delete orders_;
 }
 
-bool ZVNExportSheet::aFileHasSuccessfullyBeenExported() const
+bool ZVNWindowExportPaymentsController::aFileHasSuccessfullyBeenExported() const
 {
     return controller_->aFileHasSuccessfullyBeenExported();
 }
 
-ZVNOrdersDatasourceController& ZVNExportSheet::ordersDatasourceController() const
+ZVNOrdersDatasourceController& ZVNWindowExportPaymentsController::ordersDatasourceController() const
 {
     return controller_->ordersDatasourceController();
 }
 
-QTableView& ZVNExportSheet::ordersTableView() const
+QTableView& ZVNWindowExportPaymentsController::ordersTableView() const
 {
     return *orders_->ordersTableView();
 }
 
-void ZVNExportSheet::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
+void ZVNWindowExportPaymentsController::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
 {
     controller_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
     folderLabel_->setText(
@@ -122,12 +124,12 @@ void ZVNExportSheet::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpl
     ordersDatasourceController().selectFirstOrder();
 }
 
-void ZVNExportSheet::ordersChanged()
+void ZVNWindowExportPaymentsController::ordersChanged()
 {
     exportButton_->setEnabled(ordersDatasourceController().rowCount() > 0);
 }
 
-void ZVNExportSheet::saveCheckBoxStateToPreferences(QCheckBox* box)
+void ZVNWindowExportPaymentsController::saveCheckBoxStateToPreferences(QCheckBox* box)
 {
     if (box == createPdfs_)
         preferences_.setCreatesPdfsForOrders(box->isChecked());
@@ -135,7 +137,7 @@ void ZVNExportSheet::saveCheckBoxStateToPreferences(QCheckBox* box)
         preferences_.setRevealExportDirectoryInFinder(box->isChecked());
 }
 
-void ZVNExportSheet::validateExport()
+void ZVNWindowExportPaymentsController::validateExport()
 {
     controller_->setCreatesPdfsForOrders(createPdfs_->isChecked());
     const ZVNExportController::Result result = controller_->validateExport();
@@ -156,7 +158,7 @@ void ZVNExportSheet::validateExport()
     done(QDialog::Accepted);
 }
 
-void ZVNExportSheet::cancelExport()
+void ZVNWindowExportPaymentsController::cancelExport()
 {
     controller_->cancelExport();
     done(QDialog::Rejected);

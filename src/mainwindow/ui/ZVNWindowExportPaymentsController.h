@@ -19,13 +19,14 @@ class ZVNExportController;
 class ZVNOrdersDatasourceController;
 class ZVNOrdersListView;
 
-class ZVNExportSheet : public QDialog
+class ZVNWindowExportPaymentsController : public QDialog
 {
     Q_OBJECT
 
 public:
-    ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& preferences, QWidget* parent);
-    ~ZVNExportSheet() override;
+    ZVNWindowExportPaymentsController(ZVNDocument& document, ZVNAppsPreferences& preferences,
+                                      QWidget* parent);
+    ~ZVNWindowExportPaymentsController() override;
 
     // Groups the exportable payments and fills the list.
     void setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload);
