@@ -5,8 +5,8 @@
 #include "binder/ZVNData.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateHelpers.h"
-#include "foundation/ZVNErrorsReporting.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "model/AllPayments.h"
 #include "model/kinds/PaymentCC.h"
 #include "model/kinds/PaymentCH.h"
@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/XmlDocument.h"
+#include "platform/XmlSchema.h"
 #include "rules/AccountRules.h"
 
 #include <QDir>
@@ -234,24 +235,42 @@ QString ZVNExportChecks::exportSafeFileName(const QString& name)
     return last.isEmpty() ? QStringLiteral("???") : last;
 }
 
-bool ZVNExportChecks::preflightPAIN001SchemaValidationForPayments(const PaymentList& payments,
-                                                                  PaymentList* failed, QString* reason)
+ZVNExportChecks::Preflight
+ZVNExportChecks::preflightPAIN001SchemaValidationForPayments(const PaymentList& payments, PaymentList* failed,
+                                                             QString* reason)
 {
+    if (failed)
+        failed->clear();
     PaymentList list;
     for (const auto& payment : payments) {
-        if (!payment || !payment->isStatusExportable() || !payment->wantsISO200022())
-            continue;
+        if (payment && payment->isStatusExportable() && payment->wantsISO200022())
+            list.append(payment);
+    }
+    if (list.isEmpty())
+        return Preflight::Passed;
+    // Asked before anything is written into a payment: without a schema there is no verdict on them.
+    const XmlSchema& schema = schema_ ? *schema_ : XmlSchema::pain001();
+    if (!schema.isAvailable()) {
+        if (reason)
+            *reason = XmlSchema::unavailableMessage();
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            XmlSchema::unavailableMessage(), exportChecksPreflightContext);
+        return Preflight::SchemaUnavailable;
+    }
+    for (const auto& payment : list) {
         zv4ImportedPaymentChecked(payment);
         payment->setPain001AdviceType(
             ZVNAppsPreferences::sharedAppsPreferences().pain001AdviceTypeForIban(payment->myIBAN()));
-        list.append(payment);
     }
-    if (list.isEmpty())
-        return true;
+    auto validated = [&schema](const PaymentList& payments, QString* rejected, QString* error) {
+        ZVNPain001 writer(payments, true);
+        writer.setSchema(&schema);
+        return !writer.xmlStringNamed(QString(), rejected, error).isNull();
+    };
     QString rejected;
     QString error;
-    if (!ZVNPain001(list, true).xmlStringNamed(QString(), &rejected, &error).isNull())
-        return true;
+    if (validated(list, &rejected, &error))
+        return Preflight::Passed;
 
     writeFailedValidationFiles(list, rejected, error);
     // Only the payments the schema refuses on their own lose their debit account: the others were sound
@@ -260,7 +279,7 @@ bool ZVNExportChecks::preflightPAIN001SchemaValidationForPayments(const PaymentL
     for (const auto& payment : list) {
         QString alone;
         QString aloneError;
-        if (ZVNPain001({payment}, true).xmlStringNamed(QString(), &alone, &aloneError).isNull())
+        if (!validated({payment}, &alone, &aloneError))
             refused.append(payment);
     }
     for (const auto& payment : refused)
@@ -269,7 +288,7 @@ bool ZVNExportChecks::preflightPAIN001SchemaValidationForPayments(const PaymentL
         *failed = refused;
     if (reason)
         *reason = error;
-    return false;
+    return Preflight::Refused;
 }
 
 void ZVNExportChecks::writeFailedValidationFiles(const PaymentList& payments, const QString& rejected,

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class XmlSchema;
 class ZVNData;
 
 class ZVNExportChecks
@@ -57,9 +58,14 @@ public:
     // the schema refuses the document, the payments, the rejected text and the reason are kept in the
     // failed-validation folder, and only the payments the schema refuses on their own lose their debit
     // account (the others stay as they were). `failed` receives those payments.
-    bool preflightPAIN001SchemaValidationForPayments(const PaymentList& payments,
-                                                     PaymentList* failed = nullptr,
-                                                     QString* reason = nullptr);
+    // Without a usable schema nothing can be judged: the answer is SchemaUnavailable and no payment is
+    // touched (a missing schema is the application's fault, never the payments').
+    enum class Preflight { Passed, Refused, SchemaUnavailable };
+    Preflight preflightPAIN001SchemaValidationForPayments(const PaymentList& payments,
+                                                          PaymentList* failed = nullptr,
+                                                          QString* reason = nullptr);
+    // The schema the preflight validates against: the built-in one unless set (tests give another).
+    void setSchema(const XmlSchema* schema) { schema_ = schema; }
     // Where the failed-validation files go (the database's folder by default; tests point elsewhere).
     void setFailedValidationFolder(const QString& folder) { failedFolder_ = folder; }
 
@@ -76,4 +82,5 @@ private:
 
     ZVNData& data_;
     QString failedFolder_;
+    const XmlSchema* schema_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "binder/ZVNFastSaveManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportChecks.h"
+#include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "model/ExportServices.h"
 #include "platform/NotificationCenter.h"
 
@@ -47,19 +48,26 @@ int exportControllerPreviousStatus(const std::shared_ptr<Payment>& payment)
 
 } // namespace
 
-ZVNExportController::ZVNExportController(ZVNDocument& document) : document_(document) {}
+ZVNExportController::ZVNExportController(ZVNDocument& document, ZVNAppsPreferences* preferences)
+    : document_(document), orders_(std::make_unique<ZVNOrdersDatasourceController>(preferences))
+{}
 
 ZVNExportController::~ZVNExportController() = default;
 
+ZVNPaymentsParser& ZVNExportController::parser() const
+{
+    return orders_->paymentsParser();
+}
+
 void ZVNExportController::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
 {
-    parser_.setupWithZvnDataOverridesWantsUpload(&document_.zvnData(), overridesWantsUpload);
+    orders_->setupWithZvnDataOverridesWantsUpload(&document_.zvnData(), overridesWantsUpload);
 }
 
 void ZVNExportController::checkDates(const QDateTime& now)
 {
     ZVNData& data = document_.zvnData();
-    for (const auto& payment : parser_.payments()) {
+    for (const auto& payment : parser().payments()) {
         const QDateTime old = payment->date();
         if (!old.isValid() || old < now) {
             payment->setDate(now);
@@ -72,14 +80,13 @@ void ZVNExportController::checkDates(const QDateTime& now)
 
 void ZVNExportController::clearPain001TemporarySettings()
 {
-    for (const auto& payment : parser_.payments())
-        payment->clearPain001TemporarySettings();
+    orders_->clearPain001TemporarySettings();
 }
 
 ZVNExportController::Result ZVNExportController::validateExport(const QDateTime& now)
 {
     Result result;
-    const QList<ZVNPaymentsParser::FilePtr> files = parser_.PaymentsFiles();
+    const QList<ZVNPaymentsParser::FilePtr> files = parser().PaymentsFiles();
     bool anyForUpload = false;
     for (const auto& file : files)
         anyForUpload = anyForUpload || file->wantsUpload();
@@ -127,11 +134,12 @@ ZVNExportController::Result ZVNExportController::validateExport(const QDateTime&
             finalised.append(order);
         }
     }
-    // Finalised here, on the main thread, and taken out of the sheet by the order's account key.
+    // Finalised here, on the main thread; their rows leave the sheet. The one-export options go with them:
+    // their files are written.
+    orders_->finalizeWrittenOrders(finalised);
     for (const auto& order : finalised) {
-        order->finalizeExport();
-        parser_.removeOrderFromFilesDictionary(order);
-        parser_.removeDataForAccount(order->myAccountName());
+        for (const auto& payment : order->payments())
+            payment->clearPain001TemporarySettings();
     }
     if (!record.isEmpty()) {
         document_.undoStack().push(new ZVNExportUndoStep(document_, record));

@@ -1,7 +1,9 @@
 // The logic of the export sheet: the binder's exportable payments grouped into orders per own account and
-// files per contract, written to the export folder with a PDF of each order when wished, the orders
-// finalised, one undo step registered for the whole export, and the binder and its crash backup brought up
-// to date before the sheet may close, so that a crash can never bring exported payments back as current.
+// files per contract by the export's orders list, written to the export folder with a PDF of each order
+// when wished, the orders finalised, one undo step registered for the whole export, and the binder and its
+// crash backup brought up to date before the sheet may close, so that a crash can never bring exported
+// payments back as current. The orders list is the one source of the orders: what its rows show, with the
+// options set on them, is what the files hold.
 //
 // Owned by the export sheet (or a test) for one showing; refers to the shown binder's document, which must
 // outlive it. Main thread only.
@@ -12,20 +14,27 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class ZVNAppsPreferences;
 class ZVNDocument;
+class ZVNOrdersDatasourceController;
 
 class ZVNExportController
 {
 public:
-    explicit ZVNExportController(ZVNDocument& document);
+    // The preferences give the orders list its options per IBAN (batch booking, advice type); without them
+    // fresh preferences' answers hold.
+    explicit ZVNExportController(ZVNDocument& document, ZVNAppsPreferences* preferences = nullptr);
     ~ZVNExportController();
     ZVNExportController(const ZVNExportController&) = delete;
     ZVNExportController& operator=(const ZVNExportController&) = delete;
 
-    // Groups the exportable payments afresh; with `overridesWantsUpload` no file asks for an upload.
+    // Groups the exportable payments afresh into the orders list; with `overridesWantsUpload` no file asks
+    // for an upload.
     void setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload);
-    ZVNPaymentsParser& parser() { return parser_; }
+    ZVNOrdersDatasourceController& ordersDatasourceController() const { return *orders_; }
+    ZVNPaymentsParser& parser() const;
     ZVNDocument& document() const { return document_; }
 
     bool createsPdfsForOrders() const { return createsPdfs_; }
@@ -59,7 +68,7 @@ private:
     void saveBinderAndCrashBackup(Result& result);
 
     ZVNDocument& document_;
-    ZVNPaymentsParser parser_;
+    std::unique_ptr<ZVNOrdersDatasourceController> orders_;
     bool createsPdfs_ = false;
     bool aFileHasSuccessfullyBeenExported_ = false;
 };

@@ -7,11 +7,13 @@
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
+#include "model/PaymentsOrder.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QThread>
 
 namespace {
@@ -25,6 +27,7 @@ const QString ordersListExpress = QStringLiteral("wantsPain001ExpressHandling");
 const QString ordersListBatchBooking = QStringLiteral("wantsPain001BatchBooking");
 const QString ordersListTotal = QStringLiteral("orderTotal");
 const QString ordersListIban = QStringLiteral("myIBAN");
+const QString ordersListNumberOfPayments = QStringLiteral("numberOfPayments");
 
 bool ordersListIsCheckColumn(const QString& identifier)
 {
@@ -37,6 +40,22 @@ Decimal ordersListTotalInFrancs(const QVariant& cents)
     const Decimal value = cents.canConvert<Decimal>() ? cents.value<Decimal>() : Decimal();
     static const Decimal hundredth = Decimal::fromString(QStringLiteral("0.01")).value_or(Decimal());
     return value * hundredth;
+}
+
+// An order may pay in several currencies (a euro transfer from a franc account): its amounts are shown per
+// currency, never added across them. A payment without currency goes out in francs.
+QString ordersListCurrencyTotals(const PaymentsOrder& order)
+{
+    QMap<QString, Decimal> cents;
+    for (const auto& payment : order.payments()) {
+        const QString currency = payment->currency().isEmpty() ? QStringLiteral("CHF") : payment->currency();
+        cents[currency] = cents.value(currency) + payment->amountAsDecimal();
+    }
+    QStringList totals;
+    for (auto sum = cents.cbegin(); sum != cents.cend(); ++sum)
+        totals << sum.key() + QLatin1Char(' ') +
+                      formattedAmountString(ordersListTotalInFrancs(QVariant::fromValue(sum.value())));
+    return totals.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -56,9 +75,9 @@ ZVNOrdersDatasourceController::~ZVNOrdersDatasourceController() = default;
 
 const QStringList& ZVNOrdersDatasourceController::columnIdentifiers()
 {
-    static const QStringList identifiers{ordersListAccountName, ordersListContract,   ordersListTotal,
-                                         ordersListFileName,    ordersListAdviceType, ordersListExpress,
-                                         ordersListBatchBooking};
+    static const QStringList identifiers{
+        ordersListAccountName, ordersListContract,   ordersListNumberOfPayments, ordersListTotal,
+        ordersListFileName,    ordersListAdviceType, ordersListExpress,          ordersListBatchBooking};
     return identifiers;
 }
 
@@ -180,7 +199,8 @@ QVariant ZVNOrdersDatasourceController::data(const QModelIndex& index, int role)
         if (ordersListIsCheckColumn(identifier))
             return QVariant();
         if (identifier == ordersListTotal)
-            return formattedAmountString(ordersListTotalInFrancs(value));
+            return rows_[index.row()].order ? ordersListCurrencyTotals(*rows_[index.row()].order)
+                                            : formattedAmountString(ordersListTotalInFrancs(value));
         if (identifier == ordersListAdviceType)
             return adviceTypeText(value.toInt());
         return value.toString();
@@ -189,7 +209,7 @@ QVariant ZVNOrdersDatasourceController::data(const QModelIndex& index, int role)
             return value.toBool() ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case Qt::TextAlignmentRole:
-        if (identifier == ordersListTotal)
+        if (identifier == ordersListTotal || identifier == ordersListNumberOfPayments)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (ordersListIsCheckColumn(identifier))
             return QVariant(Qt::AlignCenter);
@@ -209,6 +229,7 @@ QVariant ZVNOrdersDatasourceController::headerData(int section, Qt::Orientation 
         return QVariant();
     static const QStringList titleKeys{QStringLiteral("ordersListColumn_myAccountName"),
                                        QStringLiteral("ordersListColumn_myTelebankingContract"),
+                                       QStringLiteral("ordersListColumn_numberOfPayments"),
                                        QStringLiteral("ordersListColumn_orderTotal"),
                                        QStringLiteral("ordersListColumn_pain001FileName"),
                                        QStringLiteral("ordersListColumn_pain001AdviceType"),
@@ -216,7 +237,8 @@ QVariant ZVNOrdersDatasourceController::headerData(int section, Qt::Orientation 
                                        QStringLiteral("ordersListColumn_wantsPain001BatchBooking")};
     if (role == Qt::DisplayRole)
         return localizedMiscString(titleKeys.value(section));
-    if (role == Qt::TextAlignmentRole && columnIdentifiers().at(section) == ordersListTotal)
+    if (role == Qt::TextAlignmentRole && (columnIdentifiers().at(section) == ordersListTotal ||
+                                          columnIdentifiers().at(section) == ordersListNumberOfPayments))
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return QVariant();
 }
@@ -455,15 +477,21 @@ void ZVNOrdersDatasourceController::finalizeOrders(const QList<OrderPtr>& orders
 {
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this, [this, orders] { finalizeOrdersOnMainThread(orders); }, Qt::QueuedConnection);
+            this, [this, orders] { finalizeOrdersOnMainThread(orders, createsPdfsForOrders()); },
+            Qt::QueuedConnection);
         return;
     }
-    finalizeOrdersOnMainThread(orders);
+    finalizeOrdersOnMainThread(orders, createsPdfsForOrders());
+}
+
+void ZVNOrdersDatasourceController::finalizeWrittenOrders(const QList<OrderPtr>& orders)
+{
+    finalizeOrdersOnMainThread(orders, false);
 }
 
 // Rows are matched by their order (the grouping's key is the account name), so an export that runs across
 // midnight finalises the same orders it listed.
-void ZVNOrdersDatasourceController::finalizeOrdersOnMainThread(const QList<OrderPtr>& orders)
+void ZVNOrdersDatasourceController::finalizeOrdersOnMainThread(const QList<OrderPtr>& orders, bool writesPdfs)
 {
     QList<Row> remaining = rows_;
     int pdfs = 0;
@@ -474,7 +502,7 @@ void ZVNOrdersDatasourceController::finalizeOrdersOnMainThread(const QList<Order
             if (remaining[i].order != order)
                 continue;
             order->finalizeExport();
-            if (createsPdfsForOrders() && order->writeOrderAsPdf())
+            if (writesPdfs && order->writeOrderAsPdf())
                 ++pdfs;
             remaining.removeAt(i);
         }
@@ -489,10 +517,11 @@ void ZVNOrdersDatasourceController::finalizeOrdersOnMainThread(const QList<Order
     updateUI();
     if (pdfs > 0) {
         const QString folder = QFileInfo(QDir::cleanPath(paymentsExportDirectory())).fileName();
-        const QString text =
-            pdfs == 1 ? localizedMiscString(QStringLiteral("pdfFilesCreatedNotificationOne")).arg(QString::number(1), folder)
-                      : localizedMiscString(QStringLiteral("pdfFilesCreatedNotificationSeveral"))
-                            .arg(QString::number(pdfs), folder);
+        const QString text = pdfs == 1
+                                 ? localizedMiscString(QStringLiteral("pdfFilesCreatedNotificationOne"))
+                                       .arg(QString::number(1), folder)
+                                 : localizedMiscString(QStringLiteral("pdfFilesCreatedNotificationSeveral"))
+                                       .arg(QString::number(pdfs), folder);
         emit userNotificationRequested(
             localizedMiscString(QStringLiteral("dtaEzagExportResultNotificationTitle")), text);
     }

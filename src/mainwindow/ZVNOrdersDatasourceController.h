@@ -1,9 +1,11 @@
-// The orders list of the export sheet: one row per order, that is per own account, with its contract, total,
-// pain.001 file name, advice type and the express and batch-booking choices. It owns the grouping of the
-// binder's exportable payments into orders and files (ZVNPaymentsParser) and is the one place a bank
-// connection reads what to upload (ZVNOrdersListSource). Rows go only when their orders are finalised
-// after an export or an upload, or when their file is taken off after a refused upload; orders are matched
-// by the order itself, never by the displayed name (which holds today's date).
+// The orders list of the export sheet: one row per order, that is per own account, with its contract, number
+// of payments, totals per currency, pain.001 file name, advice type and the express and batch-booking
+// choices. It is the export's one source of orders: the sheet shows its rows and writes their files, so the
+// options set on a row (among them the batch booking and advice type kept per IBAN) are those written. It
+// owns the grouping of the binder's exportable payments into orders and files (ZVNPaymentsParser) and is the
+// one place a bank connection reads what to upload (ZVNOrdersListSource). Rows go only when their orders
+// are finalised after an export or an upload, or when their file is taken off after a refused upload;
+// orders are matched by the order itself, never by the displayed name (which holds today's date).
 //
 // A table model for the list view; the view reports its selection through setSelectedRow. Made with the
 // export sheet and kept while it lives; it refers to the binder's data without owning it. Main thread only:
@@ -78,6 +80,9 @@ public:
     QString selectedMyIban() const override;
     FilePtr paymentsFileForSelectedOrder() const override;
     void finalizeOrders(const QList<OrderPtr>& orders) override;
+    // Orders whose file (and PDF, when wished) the export sheet has written itself: finalised, their rows
+    // and their place in the grouping gone, no PDF written again. Main thread.
+    void finalizeWrittenOrders(const QList<OrderPtr>& orders);
     void removePaymentsFileOfSelectedOrder() override;
 
     // The connection pane a row is shown with (0 for a row outside the list).
@@ -135,7 +140,7 @@ private:
     bool wantsBatchBookingForIban(const QString& iban) const;
     int adviceTypeForIban(const QString& iban) const;
     bool createsPdfsForOrders() const;
-    void finalizeOrdersOnMainThread(const QList<OrderPtr>& orders);
+    void finalizeOrdersOnMainThread(const QList<OrderPtr>& orders, bool writesPdfs);
     void removePaymentsFileOfSelectedOrderOnMainThread();
     void setPreviewEnabled(bool enabled);
     void reloadRow(int row);

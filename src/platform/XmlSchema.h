@@ -6,8 +6,9 @@
 // Loading a schema never touches the network or other files: schemas that import or include other schema
 // documents are refused.
 //
-// Without a schema (the build had none, or it could not be read) every validation answers
-// SchemaUnavailable with the message "schema not available", never success.
+// Without a schema (one that could not be read or compiled) every validation answers SchemaUnavailable with
+// the message "schema not available", never success; callers treat that as their own failure, never as a
+// verdict on the document.
 #pragma once
 
 #include "platform/XmlIssue.h"
@@ -45,8 +46,8 @@ public:
     static XmlSchema fromFile(const QString& path, QString* error = nullptr);
 
     // The official pain.001.001.03.ch.02 schema built into the application (resource
-    // ":/schemas/pain.001.001.03.ch.02.xsd"), compiled on first use and kept; unavailable when the build
-    // had no copy of it.
+    // ":/schemas/pain.001.001.03.ch.02.xsd", from resources/schemas/), compiled on first use and kept;
+    // unavailable only when that copy cannot be read or compiled.
     static const XmlSchema& pain001();
     static QString pain001ResourcePath();
     // The target namespace of that schema: the default namespace of every pain.001 file we write (known

@@ -12,13 +12,13 @@
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
-#include "mainwindow/ui/ZVNExportSheet.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "model/PaymentStatus.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "rules/AccountRules.h"
@@ -130,7 +130,7 @@ struct BankFileImportFixture
     bool exportAll()
     {
         controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = controller().exportCommand().sheet();
         if (!sheet)
             return false;
         QSignalSpy finished(&controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
@@ -425,7 +425,7 @@ private slots:
 
         // Ctrl+Shift+E: the sheet, then Export.
         QTest::keySequence(fixture.window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         BankFileImportFixture::grab(sheet, "15-export-sheet");
         sheet->exportButton().click();

@@ -169,7 +169,6 @@ private slots:
     // others keep theirs; the payments, the rejected text and the reason are kept for support.
     void preflightMarksOnlyTheFailingPayments()
     {
-        ZV_REQUIRE_SHARED(xsd, QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
         exporttest::IsoModelServices iso;
         ModelServices::install(&iso);
         ZVNData data;
@@ -179,13 +178,15 @@ private slots:
         QTemporaryDir folder;
         ZVNExportChecks checks(data);
         checks.setFailedValidationFolder(folder.path());
-        QVERIFY(checks.preflightPAIN001SchemaValidationForPayments(exportable));
+        QCOMPARE(checks.preflightPAIN001SchemaValidationForPayments(exportable),
+                 ZVNExportChecks::Preflight::Passed);
 
         auto broken = exportable[2];
         broken->setAmount(Decimal());
         PaymentList failed;
         QString reason;
-        QVERIFY(!checks.preflightPAIN001SchemaValidationForPayments(exportable, &failed, &reason));
+        QCOMPARE(checks.preflightPAIN001SchemaValidationForPayments(exportable, &failed, &reason),
+                 ZVNExportChecks::Preflight::Refused);
         ModelServices::install(nullptr);
         QCOMPARE(failed, PaymentList{broken});
         QVERIFY(!reason.isEmpty());

@@ -2,18 +2,22 @@
 // exported through the window's command and its sheet; two pain.001 files valid against the official
 // schema and a PDF per order appear, the payments are exported with their order numbers; undo takes files
 // and statuses back and redo restores them; a restart right after the export (binder file and crash
-// backup as a crash leaves them) shows the payments as exported, also when the binder's save failed.
+// backup as a crash leaves them) shows the payments as exported, also when the binder's save failed. The
+// sheet's rows are the orders written, with the batch booking and advice type kept per debit account; a
+// build that cannot validate leaves every payment as it was.
 #include "ExportTestFixture.h"
 #include "TestMain.h"
 #include "app/ExportPdfServices.h"
 #include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
+#include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
-#include "mainwindow/ui/ZVNExportSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
 
@@ -24,10 +28,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -79,7 +84,7 @@ struct ExportEndToEndFixture
     bool exportAll()
     {
         controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = controller().exportCommand().sheet();
         if (!sheet)
             return false;
         QSignalSpy finished(&controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
@@ -127,6 +132,50 @@ struct ExportEndToEndFixture
     }
 };
 
+// What a written pain.001 file says of one payment-information block.
+struct ExportEndToEndBlock
+{
+    QString debitIban;
+    QString batchBooking;
+    QString adviceType;
+    int transactions = 0;
+};
+
+QList<ExportEndToEndBlock> exportEndToEndBlocks(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<ExportEndToEndBlock> blocks;
+    QStringList open;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            open << xml.name().toString();
+            if (open.last() == QLatin1String("PmtInf"))
+                blocks.append(ExportEndToEndBlock());
+            const QString inBlock = open.mid(open.lastIndexOf(QStringLiteral("PmtInf")) + 1).join('/');
+            if (open.contains(QStringLiteral("PmtInf")) && !blocks.isEmpty()) {
+                ExportEndToEndBlock& block = blocks.last();
+                if (inBlock == QLatin1String("BtchBookg"))
+                    block.batchBooking = xml.readElementText();
+                else if (inBlock == QLatin1String("NbOfTxs"))
+                    block.transactions = xml.readElementText().toInt();
+                else if (inBlock == QLatin1String("DbtrAcct/Id/IBAN"))
+                    block.debitIban = xml.readElementText();
+                else if (inBlock == QLatin1String("DbtrAcct/Tp/Prtry"))
+                    block.adviceType = xml.readElementText();
+                if (xml.isEndElement())
+                    open.removeLast();
+            }
+        } else if (xml.isEndElement()) {
+            open.removeLast();
+        }
+    }
+    return xml.hasError() ? QList<ExportEndToEndBlock>() : blocks;
+}
+
 const QStringList exportEndToEndFlagged{"Elektrizitätswerk", "Fournisseur Paris", "Garage Müller",
                                         "Hausverwaltung Alpen", "Swisscom"};
 
@@ -141,7 +190,6 @@ private slots:
 
     void exportWritesFilesOrdersAndUndoesThem()
     {
-        ZV_REQUIRE_SHARED(xsd, QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
         ExportEndToEndFixture fixture;
         QVERIFY(fixture.document->saveDocument());
         const PaymentList flagged = fixture.document->zvnData().paymentsWithStatusExportable();
@@ -152,7 +200,7 @@ private slots:
         // Two pain.001 files, one per contract, valid against the official schema.
         const QStringList files = fixture.exportedFiles(QStringLiteral(".xml"));
         QCOMPARE(files.size(), 2);
-        const XmlSchema schema = XmlSchema::fromFile(xsd);
+        const XmlSchema& schema = XmlSchema::pain001();
         QVERIFY(schema.isAvailable());
         for (const QString& path : files) {
             QFile file(path);
@@ -205,14 +253,13 @@ private slots:
     // the current payments without the exported ones, so the older binder file does not bring them back.
     void failedSaveStillKeepsExportedPaymentsFromComingBack()
     {
-        ZV_REQUIRE_SHARED(xsd, QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
         ExportEndToEndFixture fixture;
         QVERIFY(fixture.document->saveDocument());
         const QString moved = fixture.binderPath + QStringLiteral(".moved");
         QVERIFY(QFile::rename(fixture.binderPath, moved));
         QVERIFY(QDir().mkdir(fixture.binderPath));
         fixture.controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         ZVNExportController::Result result = sheet->controller().validateExport();
         QVERIFY2(result.filesWritten == 2, qPrintable(result.errors.join('\n')));
@@ -235,19 +282,26 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
         }
         fixture.controller().exportPaymentsAction()->trigger();
-        ZVNExportSheet* sheet = fixture.controller().exportCommand().sheet();
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
-        QTableWidget& orders = sheet->ordersTable();
-        QCOMPARE(orders.rowCount(), 2);
-        QCOMPARE(orders.item(0, 0)->text(), QStringLiteral("Household"));
-        QCOMPARE(orders.item(1, 0)->text(), QStringLiteral("Business"));
-        QCOMPARE(orders.item(0, 3)->text(), QStringLiteral("2"));
-        QCOMPARE(orders.item(1, 3)->text(), QStringLiteral("3"));
-        QCOMPARE(orders.item(0, 4)->text(), QStringLiteral("CHF 1'973.45"));
+        const QAbstractItemModel* orders = sheet->ordersTableView().model();
+        QCOMPARE(orders, &sheet->ordersDatasourceController());
+        const auto cell = [orders](int row, const char* identifier) {
+            const int column =
+                ZVNOrdersDatasourceController::columnForIdentifier(QString::fromLatin1(identifier));
+            return orders->data(orders->index(row, column)).toString();
+        };
+        QCOMPARE(orders->rowCount(), 2);
+        QCOMPARE(cell(0, "myAccountName"), QStringLiteral("Household"));
+        QCOMPARE(cell(1, "myAccountName"), QStringLiteral("Business"));
+        QCOMPARE(cell(0, "myTelebankingContract"), QStringLiteral("K-100"));
+        QCOMPARE(cell(0, "numberOfPayments"), QStringLiteral("2"));
+        QCOMPARE(cell(1, "numberOfPayments"), QStringLiteral("3"));
+        QCOMPARE(cell(0, "orderTotal"), QStringLiteral("CHF 1'973.45"));
         // A euro transfer from the franc account is totalled apart, never added to the francs.
-        QCOMPARE(orders.item(1, 4)->text(), QStringLiteral("CHF 1'060.00, EUR 310.00"));
-        QVERIFY(orders.item(1, 2)->text().startsWith(QLatin1Char('A')));
+        QCOMPARE(cell(1, "orderTotal"), QStringLiteral("CHF 1'060.00, EUR 310.00"));
+        QVERIFY(cell(1, "pain001FileName").startsWith(QLatin1Char('A')));
         QVERIFY(sheet->exportButton().isEnabled());
         if (!picture.isEmpty()) {
             QVERIFY(QTest::qWaitForWindowExposed(sheet));
@@ -263,6 +317,78 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), 0);
         QCOMPARE(fixture.document->zvnData().paymentsWithStatusExportable().size(), 5);
+        QVERIFY(fixture.exportedFiles(QString()).isEmpty());
+    }
+
+    // The batch booking and advice type kept for a debit account reach its block of the written file, and
+    // the other account's block keeps the defaults; every row of the sheet is written, with its payments,
+    // and nothing else is.
+    void sheetRowsAreTheOrdersWritten()
+    {
+        ExportEndToEndFixture fixture;
+        const QString household = QStringLiteral("CH5604835012345678009");
+        const QString business = QStringLiteral("CH4700230000123456789");
+        fixture.preferences.setWantsBatchBookingForIban(true, household);
+        fixture.preferences.setPain001AdviceTypeForIban(6, household);
+        fixture.controller().exportPaymentsAction()->trigger();
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
+        QVERIFY(sheet);
+        const ZVNOrdersDatasourceController& orders = sheet->ordersDatasourceController();
+        QMap<QString, int> listed;
+        for (int row = 0; row < orders.rowCount(); ++row)
+            listed[orders.rowSummary(row).value(QStringLiteral("myIBAN")).toString()] +=
+                orders.rowSummary(row).value(QStringLiteral("numberOfPayments")).toInt();
+        QCOMPARE(listed, (QMap<QString, int>{{household, 2}, {business, 3}}));
+        QSignalSpy finished(&fixture.controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
+        sheet->exportButton().click();
+        QCOMPARE(finished.size(), 1);
+
+        QMap<QString, int> written;
+        int blocks = 0;
+        for (const QString& path : fixture.exportedFiles(QStringLiteral(".xml"))) {
+            for (const ExportEndToEndBlock& block : exportEndToEndBlocks(path)) {
+                ++blocks;
+                written[block.debitIban] += block.transactions;
+                const bool kept = block.debitIban == household;
+                QCOMPARE(block.batchBooking, kept ? QStringLiteral("true") : QStringLiteral("false"));
+                QCOMPARE(block.adviceType, kept ? QStringLiteral("CWD") : QStringLiteral("SIA"));
+            }
+        }
+        QVERIFY(blocks >= 2);
+        QCOMPARE(written, listed);
+        // The options held for this export only are gone from the exported payments.
+        for (const auto& p : fixture.document->zvnData().allPayments())
+            QVERIFY(!p->wantsPain001BatchBooking());
+    }
+
+    // A build that cannot validate (no usable schema) stops before the sheet and says so; no payment loses
+    // its debit account, status or advice type, and nothing is kept as a refused file. (The own-account
+    // check before it may still complete a payment's copy of its account, as in every export.)
+    void schemaUnavailableLeavesEveryPaymentAsItWas()
+    {
+        ExportEndToEndFixture fixture;
+        exporttest::IsoModelServices iso;
+        ModelServices::install(&iso);
+        const XmlSchema none;
+        fixture.controller().exportCommand().setPreflightSchema(&none);
+        const PaymentList flagged = fixture.document->zvnData().paymentsWithStatusExportable();
+        QCOMPARE(flagged.size(), 5);
+        QList<QStringList> before;
+        for (const auto& p : flagged)
+            before.append({p->myAccountName(), QString::number(p->status().value_or(-1)),
+                           QString::number(p->storedPain001AdviceType())});
+        fixture.controller().exportPaymentsAction()->trigger();
+        ModelServices::install(nullptr);
+        QCOMPARE(fixture.alerts,
+                 QStringList{localizedMiscString(QStringLiteral("alertPain001SchemaNotAvailableTitle"))});
+        QVERIFY(!fixture.controller().exportCommand().sheet());
+        QList<QStringList> after;
+        for (const auto& p : flagged)
+            after.append({p->myAccountName(), QString::number(p->status().value_or(-1)),
+                          QString::number(p->storedPain001AdviceType())});
+        QCOMPARE(after, before);
+        QCOMPARE(fixture.document->zvnData().paymentsWithStatusExportable(), flagged);
+        QVERIFY(QDir(failedPain001ValidationUploadsFolderPath()).entryList(QDir::Files).isEmpty());
         QVERIFY(fixture.exportedFiles(QString()).isEmpty());
     }
 

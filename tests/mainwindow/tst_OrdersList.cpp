@@ -118,16 +118,17 @@ private slots:
         QTest::addColumn<QStringList>("totals");
         QTest::addColumn<QList<int>>("fileOfRow");
         QTest::newRow("one account") << QStringList{"K1"} << QStringList{"A0:10.00", "A0:0.05"}
-                                     << QStringList{"A0"} << QStringList{"10.05"} << QList<int>{0};
+                                     << QStringList{"A0"} << QStringList{"CHF 10.05"} << QList<int>{0};
         QTest::newRow("two accounts one contract")
             << QStringList{"K1", "k1"} << QStringList{"A1:1.00", "A0:2'000.00", "A1:3.50"}
-            << QStringList{"A1", "A0"} << QStringList{"4.50", "2'000.00"} << QList<int>{0, 0};
+            << QStringList{"A1", "A0"} << QStringList{"CHF 4.50", "CHF 2'000.00"} << QList<int>{0, 0};
         QTest::newRow("two contracts")
             << QStringList{"K1", "K2", "K1"} << QStringList{"A0:1.00", "A1:2.00", "A2:3.00"}
-            << QStringList{"A0", "A1", "A2"} << QStringList{"1.00", "2.00", "3.00"} << QList<int>{0, 1, 0};
+            << QStringList{"A0", "A1", "A2"} << QStringList{"CHF 1.00", "CHF 2.00", "CHF 3.00"}
+            << QList<int>{0, 1, 0};
         QTest::newRow("an account without payments has no row")
-            << QStringList{"K1", "K2"} << QStringList{"A1:7.00"} << QStringList{"A1"} << QStringList{"7.00"}
-            << QList<int>{0};
+            << QStringList{"K1", "K2"} << QStringList{"A1:7.00"} << QStringList{"A1"}
+            << QStringList{"CHF 7.00"} << QList<int>{0};
     }
 
     void rowsPerAccountGroupedByContract()

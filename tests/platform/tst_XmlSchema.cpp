@@ -148,14 +148,11 @@ private slots:
         QVERIFY(!outcomes.contains(false));
     }
 
-    // The application's own copy, compiled in when the build found the schema beside the repository.
+    // The application's own copy, compiled in from the repository by every build.
     void buildsInTheOfficialSchema()
     {
-        const bool present = QFile::exists(QStringLiteral(ZV_SHARED_DIR "/") + QLatin1String(kPain001));
-        QCOMPARE(XmlSchema::pain001().isAvailable(), present);
+        QVERIFY(XmlSchema::pain001().isAvailable());
         QCOMPARE(&XmlSchema::pain001(), &XmlSchema::pain001());
-        if (!present)
-            QSKIP("shared reference data not found: the build has no pain.001 schema");
         QCOMPARE(XmlSchema::pain001().targetNamespace(), kPain001Namespace);
         QVERIFY(XmlSchema::pain001().validate(schemaFixture(QStringLiteral("pain001-valid.xml"))).isValid());
     }

@@ -5,9 +5,9 @@
 #include "binder/ZVNFastSaveManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportChecks.h"
-#include "mainwindow/ui/ZVNExportSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
@@ -124,12 +124,22 @@ void ZVNExportCommand::raisePaymentsExportSheet()
     if (!document)
         return;
     ZVNExportChecks checks(document->zvnData());
-    if (!checks.preflightPAIN001SchemaValidationForPayments(
-            document->zvnData().paymentsWithStatusExportable())) {
+    checks.setSchema(preflightSchema_);
+    switch (checks.preflightPAIN001SchemaValidationForPayments(
+        document->zvnData().paymentsWithStatusExportable())) {
+    case ZVNExportChecks::Preflight::Passed:
+        break;
+    case ZVNExportChecks::Preflight::Refused:
         window_.updateCurrentPaymentsTable();
         showAlert(QStringLiteral("alertXMLValidationContactSupportTitle"),
                   localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle")),
                   localizedMiscString(QStringLiteral("alertXMLValidationContactSupportBody")));
+        return;
+    case ZVNExportChecks::Preflight::SchemaUnavailable:
+        // The payments are as the user left them; only this copy of the application cannot export.
+        showAlert(QStringLiteral("alertPain001SchemaNotAvailableTitle"),
+                  localizedMiscString(QStringLiteral("alertPain001SchemaNotAvailableTitle")),
+                  localizedMiscString(QStringLiteral("alertPain001SchemaNotAvailableBody")));
         return;
     }
     // Held as the checks pass: this export only goes to disk.
@@ -146,7 +156,7 @@ void ZVNExportCommand::raisePaymentsExportSheetAfterXMLValidation(bool overrides
     window_.deselectAllInPaymentsTableView();
     // The backup stays while the sheet is up: it holds the payments that are about to go out.
     ZVNFastSaveManager::sharedFastSaveManager().setShouldNotDeleteBackup(true);
-    sheet_ = new ZVNExportSheet(*document, window_.preferences(), &window_.window());
+    sheet_ = new ZVNWindowExportPaymentsController(*document, window_.preferences(), &window_.window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
     connect(sheet_, &QDialog::finished, this, &ZVNExportCommand::sheetEnded);
@@ -175,7 +185,7 @@ void ZVNExportCommand::sheetEnded(int result)
     emit exportSheetFinished(result);
 }
 
-ZVNExportSheet* ZVNExportCommand::sheet() const
+ZVNWindowExportPaymentsController* ZVNExportCommand::sheet() const
 {
     return sheet_;
 }

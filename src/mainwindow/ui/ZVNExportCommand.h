@@ -10,7 +10,8 @@
 #include <QStringList>
 #include <functional>
 
-class ZVNExportSheet;
+class XmlSchema;
+class ZVNWindowExportPaymentsController;
 class ZVNWindowController;
 
 class ZVNExportCommand : public QObject
@@ -27,10 +28,13 @@ public:
                                             const QStringList& buttons, std::function<void(int)> then)>;
     void setAlertHandler(AlertHandler handler) { alert_ = std::move(handler); }
 
+    // The schema the preflight validates against: the built-in one unless set (tests give another).
+    void setPreflightSchema(const XmlSchema* schema) { preflightSchema_ = schema; }
+
     // The start of the chain (the toolbar's and the menu's Export).
     void paymentsExport();
     // The sheet while it is shown, else null.
-    ZVNExportSheet* sheet() const;
+    ZVNWindowExportPaymentsController* sheet() const;
     // The alert keys shown during the last run, in order (their title keys).
     const QStringList& shownAlertKeys() const { return shownAlertKeys_; }
 
@@ -48,6 +52,7 @@ private:
 
     ZVNWindowController& window_;
     AlertHandler alert_;
-    QPointer<ZVNExportSheet> sheet_;
+    QPointer<ZVNWindowExportPaymentsController> sheet_;
     QStringList shownAlertKeys_;
+    const XmlSchema* preflightSchema_ = nullptr;
 };

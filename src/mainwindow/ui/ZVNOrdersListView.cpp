@@ -27,7 +27,7 @@ ZVNOrdersListView::ZVNOrdersListView(ZVNOrdersDatasourceController& controller, 
     ordersTableView_->setAccessibleName(localizedMiscString(QStringLiteral("ordersListAccessibleName")));
     QHeaderView* header = ordersTableView_->horizontalHeader();
     header->setHighlightSections(false);
-    static const int widths[] = {170, 110, 110, 230, 170, 70, 100};
+    static const int widths[] = {160, 100, 80, 150, 200, 140, 70, 100};
     for (int column = 0; column < controller_.columnCount(); ++column)
         header->resizeSection(column, widths[column]);
     header->setSectionResizeMode(

@@ -1,24 +1,20 @@
-#include "mainwindow/ui/ZVNExportSheet.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 
 #include "app/ZVNAppsPreferences.h"
-#include "foundation/AmountHelpers.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
-#include "model/Payment.h"
-#include "model/PaymentsFile.h"
-#include "model/PaymentsOrder.h"
-#include "platform/Decimal.h"
+#include "mainwindow/ZVNOrdersDatasourceController.h"
+#include "mainwindow/ui/ZVNOrdersListView.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,31 +25,18 @@ QString exportSheetText(const char* key)
     return localizedMiscString(QString::fromLatin1(key));
 }
 
-// An order may pay in several currencies (a euro transfer from a franc account): its amounts are shown per
-// currency, never added across them.
-QString exportSheetTotals(const PaymentsOrder& order)
-{
-    QMap<QString, Decimal> cents;
-    for (const auto& payment : order.payments()) {
-        const QString currency = payment->currency().isEmpty() ? QStringLiteral("?") : payment->currency();
-        cents[currency] = cents.value(currency) + payment->amountAsDecimal();
-    }
-    static const Decimal hundredth = *Decimal::fromString(QStringLiteral("0.01"));
-    QStringList totals;
-    for (auto sum = cents.cbegin(); sum != cents.cend(); ++sum)
-        totals << sum.key() + QLatin1Char(' ') + formattedAmountString(sum.value() * hundredth);
-    return totals.join(QStringLiteral(", "));
-}
-
 } // namespace
 
-ZVNExportSheet::ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& preferences, QWidget* parent)
-    : QDialog(parent), preferences_(preferences), controller_(std::make_unique<ZVNExportController>(document))
+ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument& document,
+                                                                     ZVNAppsPreferences& preferences,
+                                                                     QWidget* parent)
+    : QDialog(parent), preferences_(preferences),
+      controller_(std::make_unique<ZVNExportController>(document, &preferences))
 {
     setObjectName(QStringLiteral("exportSheet"));
     setWindowTitle(exportSheetText("exportSheetTitle"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(720, 380);
+    setMinimumSize(980, 400);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -69,20 +52,13 @@ ZVNExportSheet::ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& prefer
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    orders_ = new QTableWidget(0, 6, this);
-    orders_->setObjectName(QStringLiteral("ordersTableView"));
-    orders_->setHorizontalHeaderLabels(
-        {exportSheetText("exportColumnAccount"), exportSheetText("exportColumnBank"),
-         exportSheetText("exportColumnFile"), exportSheetText("exportColumnPayments"),
-         exportSheetText("exportColumnTotal"), exportSheetText("exportColumnUpload")});
-    orders_->setAlternatingRowColors(true);
-    orders_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    orders_->setSelectionMode(QAbstractItemView::SingleSelection);
-    orders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    orders_->verticalHeader()->setVisible(false);
-    orders_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    orders_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    orders_ = new ZVNOrdersListView(controller_->ordersDatasourceController(), this);
+    // The order preview comes with the PDF preview window; until then the sheet offers none.
+    orders_->displayOrderButton()->setVisible(false);
+    orders_->ordersTableView()->setMinimumHeight(120);
     layout->addWidget(orders_, 1);
+    connect(&controller_->ordersDatasourceController(), &QAbstractItemModel::modelReset, this,
+            &ZVNWindowExportPaymentsController::ordersChanged);
 
     folderLabel_ = new QLabel(this);
     folderLabel_->setObjectName(QStringLiteral("exportFolderLabel"));
@@ -114,55 +90,46 @@ ZVNExportSheet::ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& prefer
     exportButton_->setDefault(true);
     layout->addWidget(buttons);
     // The buttons act themselves: a plain accept or reject would close the sheet without the export's steps.
-    connect(exportButton_, &QPushButton::clicked, this, &ZVNExportSheet::validateExport);
-    connect(cancelButton_, &QPushButton::clicked, this, &ZVNExportSheet::cancelExport);
+    connect(exportButton_, &QPushButton::clicked, this, &ZVNWindowExportPaymentsController::validateExport);
+    connect(cancelButton_, &QPushButton::clicked, this, &ZVNWindowExportPaymentsController::cancelExport);
 }
 
-ZVNExportSheet::~ZVNExportSheet() = default;
+// The list view goes before the orders list it shows, which the controller owns.
+ZVNWindowExportPaymentsController::~ZVNWindowExportPaymentsController()
+{
+    delete orders_;
+}
 
-bool ZVNExportSheet::aFileHasSuccessfullyBeenExported() const
+bool ZVNWindowExportPaymentsController::aFileHasSuccessfullyBeenExported() const
 {
     return controller_->aFileHasSuccessfullyBeenExported();
 }
 
-void ZVNExportSheet::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
+ZVNOrdersDatasourceController& ZVNWindowExportPaymentsController::ordersDatasourceController() const
+{
+    return controller_->ordersDatasourceController();
+}
+
+QTableView& ZVNWindowExportPaymentsController::ordersTableView() const
+{
+    return *orders_->ordersTableView();
+}
+
+void ZVNWindowExportPaymentsController::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
 {
     controller_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
     folderLabel_->setText(
         exportSheetText("exportFolder").arg(QDir::toNativeSeparators(paymentsExportDirectory())));
-    reloadOrders();
+    ordersChanged();
+    ordersDatasourceController().selectFirstOrder();
 }
 
-void ZVNExportSheet::reloadOrders()
+void ZVNWindowExportPaymentsController::ordersChanged()
 {
-    const auto files = controller_->parser().PaymentsFiles();
-    orders_->setRowCount(0);
-    for (const auto& file : files) {
-        for (const auto& order : file->orders()) {
-            const int row = orders_->rowCount();
-            orders_->insertRow(row);
-            const QString total = exportSheetTotals(*order);
-            const QStringList cells{order->myAccountName(),
-                                    file->myTelebankingContractDirectoryName(),
-                                    file->fileName(),
-                                    QString::number(order->numberOfPayments()),
-                                    total,
-                                    file->wantsUpload() ? exportSheetText("exportUploadYes")
-                                                        : exportSheetText("exportUploadNo")};
-            for (int column = 0; column < cells.size(); ++column) {
-                auto* item = new QTableWidgetItem(cells[column]);
-                if (column == 3 || column == 4)
-                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                orders_->setItem(row, column, item);
-            }
-        }
-    }
-    if (orders_->rowCount() > 0)
-        orders_->selectRow(0);
-    exportButton_->setEnabled(orders_->rowCount() > 0);
+    exportButton_->setEnabled(ordersDatasourceController().rowCount() > 0);
 }
 
-void ZVNExportSheet::saveCheckBoxStateToPreferences(QCheckBox* box)
+void ZVNWindowExportPaymentsController::saveCheckBoxStateToPreferences(QCheckBox* box)
 {
     if (box == createPdfs_)
         preferences_.setCreatesPdfsForOrders(box->isChecked());
@@ -170,7 +137,7 @@ void ZVNExportSheet::saveCheckBoxStateToPreferences(QCheckBox* box)
         preferences_.setRevealExportDirectoryInFinder(box->isChecked());
 }
 
-void ZVNExportSheet::validateExport()
+void ZVNWindowExportPaymentsController::validateExport()
 {
     controller_->setCreatesPdfsForOrders(createPdfs_->isChecked());
     const ZVNExportController::Result result = controller_->validateExport();
@@ -184,17 +151,14 @@ void ZVNExportSheet::validateExport()
         messageLabel_->setText(
             exportSheetText("exportWriteErrors").arg(result.errors.join(QLatin1Char('\n'))));
         messageLabel_->setVisible(true);
-        reloadOrders();
         return;
     }
-    if (result.uploadsPending) {
-        reloadOrders();
+    if (result.uploadsPending)
         return;
-    }
     done(QDialog::Accepted);
 }
 
-void ZVNExportSheet::cancelExport()
+void ZVNWindowExportPaymentsController::cancelExport()
 {
     controller_->cancelExport();
     done(QDialog::Rejected);

@@ -1,7 +1,7 @@
-// The export sheet: the orders of the export (one row per own account, with its file, contract and
-// upload choice), the PDF and show-folder options, Export and Cancel. Export writes through
-// ZVNExportController; the sheet ends with 1 once everything was written and 0 when cancelled, and stays
-// open while files wait for an upload.
+// The export sheet: the orders of the export (the export's orders list: one row per own account, with its
+// contract, payments, totals, file and pain.001 options), the PDF and show-folder options, Export and
+// Cancel. Export writes through ZVNExportController the files of exactly the orders listed; the sheet ends
+// with 1 once everything was written and 0 when cancelled, and stays open while files wait for an upload.
 //
 // Made by the window's export command for one showing, window-modal on the main window. Main thread.
 #pragma once
@@ -12,18 +12,21 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class ZVNAppsPreferences;
 class ZVNDocument;
 class ZVNExportController;
+class ZVNOrdersDatasourceController;
+class ZVNOrdersListView;
 
-class ZVNExportSheet : public QDialog
+class ZVNWindowExportPaymentsController : public QDialog
 {
     Q_OBJECT
 
 public:
-    ZVNExportSheet(ZVNDocument& document, ZVNAppsPreferences& preferences, QWidget* parent);
-    ~ZVNExportSheet() override;
+    ZVNWindowExportPaymentsController(ZVNDocument& document, ZVNAppsPreferences& preferences,
+                                      QWidget* parent);
+    ~ZVNWindowExportPaymentsController() override;
 
     // Groups the exportable payments and fills the list.
     void setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload);
@@ -32,7 +35,8 @@ public:
     // The notice of the last export to disk, null when nothing was written.
     QString lastResultMessage() const { return lastResultMessage_; }
 
-    QTableWidget& ordersTable() const { return *orders_; }
+    ZVNOrdersDatasourceController& ordersDatasourceController() const;
+    QTableView& ordersTableView() const;
     QPushButton& exportButton() const { return *exportButton_; }
     QPushButton& cancelButton() const { return *cancelButton_; }
     QCheckBox& createPDFsCheckBox() const { return *createPdfs_; }
@@ -41,12 +45,12 @@ public:
     void cancelExport();
 
 private:
-    void reloadOrders();
+    void ordersChanged();
     void saveCheckBoxStateToPreferences(QCheckBox* box);
 
     ZVNAppsPreferences& preferences_;
     std::unique_ptr<ZVNExportController> controller_;
-    QTableWidget* orders_ = nullptr;
+    ZVNOrdersListView* orders_ = nullptr;
     QLabel* folderLabel_ = nullptr;
     QLabel* messageLabel_ = nullptr;
     QCheckBox* createPdfs_ = nullptr;
