@@ -21,6 +21,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/AllPayments.h"
 #include "model/Payment.h"
+#include "platform/PropertyList.h"
 #include "slips/AbstractSC.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNClearingSearchSheet.h"
@@ -330,6 +331,32 @@ private slots:
         QCOMPARE(data.currentPaymentsArray().value(place), old);
         QVERIFY(!data.allPayments().contains(replacement));
         QCOMPARE(old->className(), kind);
+    }
+
+    // A date typed into a form is remembered as the last date used when the preferences propose that date
+    // for new payments, and only then.
+    void typedDateRememberedWhenThePreferencesAsk_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("last date used") << 3 << true;
+        QTest::newRow("today plus some days") << 2 << false;
+    }
+    void typedDateRememberedWhenThePreferencesAsk()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, remembered);
+        SlipFormsFixture fixture;
+        fixture.preferences->setAutomaticDates(
+            PlistValue::dictionary({{QStringLiteral("hasAutomaticDate"), true},
+                                    {QStringLiteral("selectedRadio"), int64_t(choice)}}));
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.first(QStringLiteral("PaymentCH"));
+        fixture.list()->selectPayment(payment);
+        QVERIFY(fixture.type(QStringLiteral("date"), QStringLiteral("15.01.2027")));
+        QTest::keyClick(fixture.field(QStringLiteral("date")), Qt::Key_Tab);
+        QCOMPARE(payment->date().date(), QDate(2027, 1, 15));
+        QCOMPARE(fixture.preferences->lastDateUsed().date(), remembered ? QDate(2027, 1, 15) : QDate());
     }
 
     // Every kind the "New Payment" menu offers (also under "Earlier Slip Types") opens a form of its own

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 
+#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -117,7 +118,9 @@ void ZVNSlipContainerView::setMainWindowEnabled(bool enabled)
 
 void ZVNSlipContainerView::dateWasCommitted(const QDateTime& date)
 {
-    Q_UNUSED(date);
+    ZVNAppsPreferences& preferences = controller_.preferences();
+    if (preferences.usesLastDateUsed())
+        preferences.setLastDateUsed(date);
 }
 
 void ZVNSlipContainerView::raiseAlert(const QString& title, const QString& message)
