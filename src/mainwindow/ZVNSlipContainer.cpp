@@ -6,7 +6,11 @@
 #include "slips/SlipControllerFactory.h"
 #include "slips/ZVNSlipListSelection.h"
 
-ZVNSlipContainer::ZVNSlipContainer(QObject* parent) : QObject(parent) {}
+ZVNSlipContainer::Environment::~Environment() = default;
+
+ZVNSlipContainer::ZVNSlipContainer(Environment& environment, QObject* parent)
+    : QObject(parent), environment_(environment)
+{}
 
 ZVNSlipContainer::~ZVNSlipContainer() = default;
 
@@ -45,8 +49,7 @@ AbstractSC* ZVNSlipContainer::createControllerForSlip(const QString& slipKey)
         return nullptr;
     }
     wire(*controller);
-    if (environment_.controllerMade)
-        environment_.controllerMade(*controller);
+    environment_.controllerMade(*controller);
     AbstractSC* made = controller.get();
     controllers_.emplace(slipKey, std::move(controller));
     return made;
@@ -60,7 +63,7 @@ AbstractSC* ZVNSlipContainer::controllerForIdentifier(const QString& slipKey) co
 
 bool ZVNSlipContainer::isCurrentPaymentsTabSelected() const
 {
-    return !environment_.isCurrentPaymentsTabSelected || environment_.isCurrentPaymentsTabSelected();
+    return environment_.isCurrentPaymentsTabSelected();
 }
 
 ZVNSlipBox* ZVNSlipContainer::box() const
@@ -148,9 +151,8 @@ void ZVNSlipContainer::swapView(const QString& slipKey)
     if (ZVNSlipBox* target = box())
         controller->showInBox(*target);
     controller->updateFields();
-    if (environment_.setSlipTitle)
-        environment_.setSlipTitle(isCurrentPaymentsTabSelected() ? List::Current : List::Archived,
-                                  controller->slipSummaryTitle());
+    environment_.setSlipTitle(isCurrentPaymentsTabSelected() ? List::Current : List::Archived,
+                              controller->slipSummaryTitle());
     controller->clearCache();
     emit slipShown(shownKey);
 }
@@ -168,20 +170,17 @@ void ZVNSlipContainer::validateSelectedField()
 
 void ZVNSlipContainer::setMainWindowEnabled(bool enabled)
 {
-    if (environment_.setMainWindowEnabled)
-        environment_.setMainWindowEnabled(enabled);
+    environment_.setMainWindowEnabled(enabled);
 }
 
 void ZVNSlipContainer::dateWasCommitted(const QDateTime& date)
 {
-    if (environment_.dateWasCommitted)
-        environment_.dateWasCommitted(date);
+    environment_.dateWasCommitted(date);
 }
 
 void ZVNSlipContainer::raiseSimpleAlert(const QString& title, const QString& message)
 {
-    if (environment_.raiseAlert)
-        environment_.raiseAlert(title, message);
+    environment_.raiseAlert(title, message);
 }
 
 bool ZVNSlipContainer::calendarIsHidden() const
@@ -198,5 +197,5 @@ void ZVNSlipContainer::closeCalendarWindow()
 bool ZVNSlipContainer::replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
                                                       const std::shared_ptr<Payment>& replacement, int row)
 {
-    return environment_.replacePayment && environment_.replacePayment(old, replacement, row);
+    return environment_.replacePayment(old, replacement, row);
 }

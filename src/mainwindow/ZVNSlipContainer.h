@@ -18,7 +18,6 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,27 +39,34 @@ public:
     static QString multiSelectionKey() { return QStringLiteral("MULTISEL"); }
     static QSize defaultFrame() { return QSize(777, 280); }
 
-    explicit ZVNSlipContainer(QObject* parent = nullptr);
+    // What the window answers the container and its forms: which tab it shows, its enabling while a sheet
+    // is up, the last date used, alerts, the title field of the slip shown, the replacement of a payment
+    // by one of another kind, and the services a new form takes. Every answer is the window's: the
+    // container is made with it and cannot run without.
+    class Environment
+    {
+    public:
+        virtual ~Environment();
+        virtual bool isCurrentPaymentsTabSelected() const = 0;
+        virtual void setMainWindowEnabled(bool enabled) = 0;
+        // A date a form committed: remembered as the last date used when the preferences say so.
+        virtual void dateWasCommitted(const QDateTime& date) = 0;
+        virtual void raiseAlert(const QString& title, const QString& message) = 0;
+        virtual void setSlipTitle(List list, const QString& title) = 0;
+        // Puts `replacement` in the binder and the list in place of `old` (one undo step) and selects it.
+        virtual bool replacePayment(const std::shared_ptr<Payment>& old,
+                                    const std::shared_ptr<Payment>& replacement, int row) = 0;
+        // A form was made: the window hands it what it serves forms (own accounts, correction sheets).
+        virtual void controllerMade(AbstractSC& form) = 0;
+    };
+
+    // The environment is not owned and must outlive the container.
+    explicit ZVNSlipContainer(Environment& environment, QObject* parent = nullptr);
     ~ZVNSlipContainer() override;
 
     // --- Wiring --------------------------------------------------------------------------------------------
     void setList(List list, ZVNSlipDataSource* dataSource, const ZVNSlipListSelection* selection);
     void setBox(List list, ZVNSlipBox* box);
-    // Which tab the window shows (current payments unless told); the main window's enabling; the last
-    // date used; alerts; the title field of the slip shown.
-    struct Environment
-    {
-        std::function<bool()> isCurrentPaymentsTabSelected;
-        std::function<void(bool)> setMainWindowEnabled;
-        std::function<void(const QDateTime&)> dateWasCommitted;
-        std::function<void(const QString&, const QString&)> raiseAlert;
-        std::function<void(List, const QString&)> setSlipTitle;
-        std::function<bool(const std::shared_ptr<Payment>&, const std::shared_ptr<Payment>&, int)>
-            replacePayment;
-        // A form was made: the window hands it what it serves forms (own accounts, correction sheets).
-        std::function<void(AbstractSC&)> controllerMade;
-    };
-    void setEnvironment(Environment environment) { environment_ = std::move(environment); }
 
     // --- Controllers ---------------------------------------------------------------------------------------
     // Creates and keeps the controller of the key; null (and an error-log entry) for a key without form.
@@ -113,7 +119,7 @@ private:
 
     ListWiring current_;
     ListWiring archived_;
-    Environment environment_;
+    Environment& environment_;
     std::map<QString, std::unique_ptr<AbstractSC>> controllers_;
     std::set<QString> keysReported_;
     AbstractSC* currentController_ = nullptr;

@@ -17,13 +17,12 @@ int slipControllerQRMANUALReferenceType(const QString& account)
 
 } // namespace
 
-SlipControllerQRMANUAL::SlipControllerQRMANUAL(QObject* parent) : SlipControllerQR(parent)
-{
-}
+SlipControllerQRMANUAL::SlipControllerQRMANUAL(QObject* parent) : SlipControllerQR(parent) {}
 
 QString SlipControllerQRMANUAL::slipSummaryTitle() const
 {
-    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("slipKindQRMANUAL"));
+    return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"),
+                                    QStringLiteral("slipKindQRMANUAL"));
 }
 
 void SlipControllerQRMANUAL::setIdentifiersFileName()
@@ -105,8 +104,9 @@ bool SlipControllerQRMANUAL::validateField(int tag)
         return false;
     const QVariant value = valueToCommitForField(tag, identifier);
     if (tag == TagBenAccount)
-        setObjectValueForIdentifier(value, CheckSum::checkQrIbanCH(value.toString()) ? QStringLiteral("benIbanQr")
-                                                                                     : QStringLiteral("benIban"));
+        setObjectValueForIdentifier(value, CheckSum::checkQrIbanCH(value.toString())
+                                               ? QStringLiteral("benIbanQr")
+                                               : QStringLiteral("benIban"));
     if (tag == TagBenReference)
         setObjectValueForIdentifier(value, QStringLiteral("benReferenceQr"));
     const bool written = setObjectValueForIdentifier(value, identifier);
@@ -126,59 +126,72 @@ bool SlipControllerQRMANUAL::controlTextShouldEndEditing(int tag)
         validateField(tag);
         return true;
     }
+    // An account or reference that a sheet must correct is not written before the sheet is answered: the
+    // payment keeps its valid value when the sheet is cancelled.
+    if (tag == TagBenReference && endEditingReference())
+        return true;
+    if (tag == TagBenAccount && endEditingAccount())
+        return true;
     slipControllerControlTextShouldEndEditing(tag);
-    if (tag == TagBenReference)
-        endEditingReference();
-    else if (tag == TagBenAccount)
-        endEditingAccount();
     return true;
 }
 
-void SlipControllerQRMANUAL::endEditingReference()
+bool SlipControllerQRMANUAL::endEditingReference()
 {
     const QString reference = text(TagBenReference);
     const bool qr = CheckSum::checkRef(reference);
     const bool scor = CheckSum::checkRefScor(reference);
     if (!qr && !scor) {
         raiseInvalidReferenceSheetForFieldValueIsQrIban(0);
-        return;
+        return true;
     }
     if (isEmptyField(TagBenAccount))
-        return;
+        return false;
     const QString account = text(TagBenAccount).toUpper();
     if (!CheckSum::checkIbanCH(account)) {
         raiseInvalidReferenceAndIbanSheet();
-        return;
+        return true;
     }
     const bool isQrIban = CheckSum::checkQrIbanCH(account);
     if (isQrIban ? qr : scor)
-        return;
+        return false;
     raiseInvalidReferenceSheetForFieldValueIsQrIban(slipControllerQRMANUALReferenceType(account));
+    return true;
 }
 
-void SlipControllerQRMANUAL::endEditingAccount()
+bool SlipControllerQRMANUAL::endEditingAccount()
 {
     // People type IBANs in lower case too; the account is kept in capitals.
     const QString account = text(TagBenAccount).toUpper();
     if (!CheckSum::checkIbanCH(account)) {
         raiseInvalidIbanSheet();
-        return;
+        return true;
     }
     const QString formatted = ibanFormattedString(account);
-    if (formatted != text(TagBenAccount)) {
+    if (formatted != text(TagBenAccount))
         setText(TagBenAccount, formatted);
-        validateField(TagBenAccount);
-    }
     if (isEmptyField(TagBenReference))
-        return;
+        return false;
     const QString reference = text(TagBenReference);
     const bool isQrIban = CheckSum::checkQrIbanCH(formatted);
     if (isQrIban ? CheckSum::checkRef(reference) : CheckSum::checkRefScor(reference))
-        return;
+        return false;
     raiseInvalidReferenceSheetForFieldValueIsQrIban(slipControllerQRMANUALReferenceType(formatted));
+    return true;
 }
 
-// --- Sheets -------------------------------------------------------------------------------------------------
+// --- Sheets
+// -------------------------------------------------------------------------------------------------
+
+// A sheet's answer is for the payment it was raised for: when another one is shown by then (the list
+// moved, the payment went), it is dropped and the window takes commands again.
+bool SlipControllerQRMANUAL::answerIsForShownPayment(const std::shared_ptr<Payment>& raisedFor)
+{
+    if (selectedPayment() == raisedFor)
+        return true;
+    setMainWindowEnabled(true);
+    return false;
+}
 
 void SlipControllerQRMANUAL::raiseInvalidIbanSheet()
 {
@@ -188,10 +201,13 @@ void SlipControllerQRMANUAL::raiseInvalidIbanSheet()
         return;
     }
     setMainWindowEnabled(false);
-    corrections_->raiseInvalidIbanCHSheet(account, [this](int returnCode, const QString& corrected) {
-        setText(TagBenAccount, returnCode == 1 ? corrected : QString());
-        correctIbanCH();
-    });
+    corrections_->raiseInvalidIbanCHSheet(
+        account, [this, raisedFor = selectedPayment()](int returnCode, const QString& corrected) {
+            if (!answerIsForShownPayment(raisedFor))
+                return;
+            setText(TagBenAccount, returnCode == 1 ? corrected : QString());
+            correctIbanCH();
+        });
 }
 
 void SlipControllerQRMANUAL::raiseInvalidReferenceSheetForFieldValueIsQrIban(int ibanType)
@@ -204,10 +220,13 @@ void SlipControllerQRMANUAL::raiseInvalidReferenceSheetForFieldValueIsQrIban(int
         return;
     }
     setMainWindowEnabled(false);
-    corrections_->raiseInvalidQRReferenceSheet(ibanType, reference, [this](int returnCode, const QString& corrected) {
-        setText(TagBenReference, returnCode == 1 ? corrected : QString());
-        correctRef();
-    });
+    corrections_->raiseInvalidQRReferenceSheet(
+        ibanType, reference, [this, raisedFor = selectedPayment()](int returnCode, const QString& corrected) {
+            if (!answerIsForShownPayment(raisedFor))
+                return;
+            setText(TagBenReference, returnCode == 1 ? corrected : QString());
+            correctRef();
+        });
 }
 
 void SlipControllerQRMANUAL::raiseInvalidReferenceAndIbanSheet()
@@ -219,7 +238,10 @@ void SlipControllerQRMANUAL::raiseInvalidReferenceAndIbanSheet()
     }
     setMainWindowEnabled(false);
     corrections_->raiseQRReferenceAndIbanSheet(
-        reference, [this](int returnCode, const QString& iban, const QString& corrected) {
+        reference,
+        [this, raisedFor = selectedPayment()](int returnCode, const QString& iban, const QString& corrected) {
+            if (!answerIsForShownPayment(raisedFor))
+                return;
             if (returnCode == 1 && !corrected.isEmpty()) {
                 setText(TagBenAccount, iban);
                 setText(TagBenReference, corrected);

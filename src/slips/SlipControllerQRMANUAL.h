@@ -22,9 +22,11 @@ public:
     // A Swiss IBAN for an account that is none.
     virtual void raiseInvalidIbanCHSheet(const QString& account, TextCompletion completion) = 0;
     // A reference of the type the account asks for: 1 a creditor reference, 2 a QR reference, 0 either.
-    virtual void raiseInvalidQRReferenceSheet(int ibanType, const QString& reference, TextCompletion completion) = 0;
+    virtual void raiseInvalidQRReferenceSheet(int ibanType, const QString& reference,
+                                              TextCompletion completion) = 0;
     // The Swiss IBAN missing for a reference typed beside a foreign account.
-    virtual void raiseQRReferenceAndIbanSheet(const QString& reference, IbanAndReferenceCompletion completion) = 0;
+    virtual void raiseQRReferenceAndIbanSheet(const QString& reference,
+                                              IbanAndReferenceCompletion completion) = 0;
 };
 
 class SlipControllerQRMANUAL : public SlipControllerQR
@@ -71,8 +73,11 @@ protected:
     void setupFormatters() override;
 
 private:
-    void endEditingReference();
-    void endEditingAccount();
+    // The end of editing of the reference and the account: true when a sheet was raised (nothing is
+    // written then until it is answered).
+    bool endEditingReference();
+    bool endEditingAccount();
+    bool answerIsForShownPayment(const std::shared_ptr<Payment>& raisedFor);
 
     SlipControllerQRMANUALCorrections* corrections_ = nullptr;
 };

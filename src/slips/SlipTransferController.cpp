@@ -74,6 +74,16 @@ bool SlipTransferController::checkField(int tag)
     return SlipController::checkField(tag);
 }
 
+bool SlipTransferController::isSelectedFieldValid()
+{
+    const SlipTransferControllerView* shown = transferView();
+    ZVNClearingFormLogic* logic = shown ? shown->clearingLogic() : nullptr;
+    const QString identifier = shown ? shown->editingOwnIdentifier() : QString();
+    if (logic && !identifier.isNull())
+        return logic->checkField(identifier);
+    return SlipController::isSelectedFieldValid();
+}
+
 void SlipTransferController::swapSelectedPaymentToKind(const QString& className, const QString& postAccount)
 {
     if (!postAccount.isEmpty()) {

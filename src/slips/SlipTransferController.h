@@ -23,6 +23,8 @@ public:
     virtual ZVNClearingFormLogic* clearingLogic() const = 0;
     // Fills the own fields from the payment at the row.
     virtual void showClearingRow(int row) = 0;
+    // The identifier of the own field being edited; null when none is.
+    virtual QString editingOwnIdentifier() const = 0;
 };
 
 class SlipTransferController : public SlipController, public SlipFormHost
@@ -50,6 +52,8 @@ public:
     bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
     // The amount must read as more than nothing before the selection moves.
     bool checkField(int tag) override;
+    // Also the own field being edited must be acceptable to the transfer's rules.
+    bool isSelectedFieldValid() override;
 
     // The logic's requests to the window: replace the payment by one of another kind, with the post
     // account that asked for it when there is one.
@@ -63,6 +67,7 @@ public:
     {
         return const_cast<SlipTransferController*>(this);
     }
+    std::shared_ptr<Payment> shownPayment() const override { return selectedPayment(); }
 
 private:
     QString slipKey_;

@@ -41,6 +41,11 @@ int ZVNClearingFormLogic::row() const
     return m_host ? m_host->selectedRow() : m_row;
 }
 
+std::shared_ptr<Payment> ZVNClearingFormLogic::shownPayment() const
+{
+    return m_host ? m_host->shownPayment() : nullptr;
+}
+
 bool ZVNClearingFormLogic::isEditable() const
 {
     return m_host ? m_host->isShowingCurrentPayments() : m_editable;

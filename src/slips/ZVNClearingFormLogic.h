@@ -16,6 +16,7 @@
 
 class AbstractSC;
 class FieldFormatter;
+class Payment;
 class ZVNSlipDataSource;
 
 // Where a bank-transfer form finds the payment it shows: the list shown, its selected row (-1 for none,
@@ -28,7 +29,10 @@ public:
     virtual int selectedRow() const = 0;
     virtual bool isShowingCurrentPayments() const = 0;
     // The controller handed to the data source with each read and write.
-    virtual AbstractSC* slipControllerForDataSource() const { return nullptr; }
+    virtual AbstractSC* slipControllerForDataSource() const = 0;
+    // The payment on screen (null for none or several): a sheet's answer belongs to the payment it was
+    // raised for.
+    virtual std::shared_ptr<Payment> shownPayment() const = 0;
 };
 
 class ZVNClearingFormLogic
@@ -48,6 +52,8 @@ public:
     void setDataSource(ZVNSlipDataSource* dataSource) { m_dataSource = dataSource; }
     // The selected row of the shown payments; negative for none or several.
     int row() const;
+    // The payment on screen as the host sees it; null without host.
+    std::shared_ptr<Payment> shownPayment() const;
     void setRow(int row) { m_row = row; }
     // Whether the shown list is the current payments (archived payments are read-only).
     void setEditable(bool editable) { m_editable = editable; }

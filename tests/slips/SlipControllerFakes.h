@@ -28,7 +28,8 @@ class OnePaymentList : public ZVNSlipDataSource, public ZVNSlipListSelection
 public:
     explicit OnePaymentList(std::shared_ptr<Payment> payment) : payment(std::move(payment)) {}
 
-    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier, int row) const override
+    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier,
+                                                       int row) const override
     {
         if (row != 0 || !payment)
             return QVariant();
@@ -36,8 +37,8 @@ public:
             return overrides.value(identifier);
         return payment->valueForKey(identifier);
     }
-    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value, const QString& identifier,
-                                                      int row) override
+    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value,
+                                                      const QString& identifier, int row) override
     {
         writes.append({identifier, value});
         if (row != 0 || !payment)
@@ -67,13 +68,17 @@ class RecordingHost : public ZVNSlipHost, public SlipControllerServices
 public:
     bool isCurrentPaymentsTabSelected() const override { return current; }
     void setMainWindowEnabled(bool enabled) override { mainWindowEnabled = enabled; }
+    void dateWasCommitted(const QDateTime&) override {}
+    void raiseSimpleAlert(const QString&, const QString&) override {}
     QStringList activeMyAccountNames() const override { return accounts; }
     void openMyAccountsWindow() override { ++accountsWindowOpenings; }
     void updateRecurrenceDateForRow(int) override { ++recurrenceUpdates; }
-    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>&, const std::shared_ptr<Payment>& replacement,
-                                        int row) override
+    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>&,
+                                        const std::shared_ptr<Payment>& replacement, int row) override
     {
-        swaps << QStringLiteral("%1@%2").arg(replacement ? replacement->className() : QStringLiteral("none")).arg(row);
+        swaps << QStringLiteral("%1@%2")
+                     .arg(replacement ? replacement->className() : QStringLiteral("none"))
+                     .arg(row);
         return replacement != nullptr;
     }
 
@@ -113,12 +118,16 @@ public:
             return QVariant();
         if (const std::shared_ptr<FieldFormatter> formatter = form.formatterForTag(tag)) {
             QVariant object;
-            return formatter->getObjectValueForStringErrorDescription(&object, text, nullptr) ? object : QVariant();
+            return formatter->getObjectValueForStringErrorDescription(&object, text, nullptr) ? object
+                                                                                              : QVariant();
         }
         return text;
     }
     QString fieldText(int tag) const override { return texts.value(tag); }
-    int selectedIndex(int tag) const override { return tag == SlipController::TagMyAccountName ? myAccountIndex : -1; }
+    int selectedIndex(int tag) const override
+    {
+        return tag == SlipController::TagMyAccountName ? myAccountIndex : -1;
+    }
     QString defaultTitle(int) const override { return QStringLiteral(""); }
     void clearField(int tag) override
     {
@@ -209,13 +218,15 @@ public:
         shownText = account;
         pendingText = std::move(completion);
     }
-    void raiseInvalidQRReferenceSheet(int ibanType, const QString& reference, TextCompletion completion) override
+    void raiseInvalidQRReferenceSheet(int ibanType, const QString& reference,
+                                      TextCompletion completion) override
     {
         sheets << QStringLiteral("reference%1").arg(ibanType);
         shownText = reference;
         pendingText = std::move(completion);
     }
-    void raiseQRReferenceAndIbanSheet(const QString& reference, IbanAndReferenceCompletion completion) override
+    void raiseQRReferenceAndIbanSheet(const QString& reference,
+                                      IbanAndReferenceCompletion completion) override
     {
         sheets << QStringLiteral("ibanAndReference");
         shownText = reference;

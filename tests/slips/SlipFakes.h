@@ -89,6 +89,7 @@ public:
     bool isCurrentPaymentsTabSelected() const override { return currentTab; }
     void setMainWindowEnabled(bool enabled) override { mainWindowEnabled = enabled; }
     void dateWasCommitted(const QDateTime& date) override { committedDates << date; }
+    void raiseSimpleAlert(const QString& title, const QString&) override { alerts << title; }
     bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
                                         const std::shared_ptr<Payment>& newPayment, int row) override
     {
@@ -104,6 +105,7 @@ public:
     bool currentTab = true;
     bool mainWindowEnabled = true;
     QList<QDateTime> committedDates;
+    QStringList alerts;
 };
 
 class AbstractSC;

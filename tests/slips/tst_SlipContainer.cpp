@@ -9,12 +9,32 @@
 #include "model/AllPayments.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipGenericController.h"
-#include "slips/SlipTransferController.h"
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/SlipNoSelectionController.h"
+#include "slips/SlipTransferController.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+// The window's answers as the tests need them: the tab shown and the titles of the slips.
+class SlipContainerEnvironment : public ZVNSlipContainer::Environment
+{
+public:
+    bool isCurrentPaymentsTabSelected() const override { return currentTab; }
+    void setMainWindowEnabled(bool enabled) override { mainWindowEnabled = enabled; }
+    void dateWasCommitted(const QDateTime&) override {}
+    void raiseAlert(const QString&, const QString&) override {}
+    void setSlipTitle(ZVNSlipContainer::List, const QString& title) override { titles << title; }
+    bool replacePayment(const std::shared_ptr<Payment>&, const std::shared_ptr<Payment>&, int) override
+    {
+        return false;
+    }
+    void controllerMade(AbstractSC&) override {}
+
+    bool currentTab = true;
+    bool mainWindowEnabled = true;
+    QStringList titles;
+};
 
 class TestSlipContainer : public QObject
 {
@@ -31,12 +51,6 @@ class TestSlipContainer : public QObject
                 current.payments << payment;
             }
             done.payments << AllPayments::newPaymentOfClass(QStringLiteral("PaymentSEPA"));
-            ZVNSlipContainer::Environment environment;
-            environment.isCurrentPaymentsTabSelected = [this] { return currentTab; };
-            environment.setSlipTitle = [this](ZVNSlipContainer::List, const QString& title) {
-                titles << title;
-            };
-            container.setEnvironment(environment);
             container.setList(ZVNSlipContainer::List::Current, &current, &current);
             container.setList(ZVNSlipContainer::List::Archived, &done, &done);
             container.setBox(ZVNSlipContainer::List::Current, &currentBox);
@@ -53,9 +67,10 @@ class TestSlipContainer : public QObject
         FakeSlipList done;
         FakeSlipBox currentBox;
         FakeSlipBox doneBox;
-        bool currentTab = true;
-        QStringList titles;
-        ZVNSlipContainer container;
+        SlipContainerEnvironment environment;
+        bool& currentTab = environment.currentTab;
+        QStringList& titles = environment.titles;
+        ZVNSlipContainer container{environment};
     };
 
 private slots:
@@ -64,11 +79,16 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("className");
-        QTest::newRow("QR-bill") << 0 << "QR" << "SlipControllerQR";
-        QTest::newRow("domestic transfer") << 1 << "CC" << "SlipTransferController";
-        QTest::newRow("SEPA") << 2 << "SEPA" << "SlipTransferController";
-        QTest::newRow("kind without form or map") << 3 << "NOSEL" << "SlipNoSelectionController";
-        QTest::newRow("QR-bill typed") << 4 << "QRMANUAL" << "SlipControllerQRMANUAL";
+        QTest::newRow("QR-bill") << 0 << "QR"
+                                 << "SlipControllerQR";
+        QTest::newRow("domestic transfer") << 1 << "CC"
+                                           << "SlipTransferController";
+        QTest::newRow("SEPA") << 2 << "SEPA"
+                              << "SlipTransferController";
+        QTest::newRow("kind without form or map") << 3 << "NOSEL"
+                                                  << "SlipNoSelectionController";
+        QTest::newRow("QR-bill typed") << 4 << "QRMANUAL"
+                                       << "SlipControllerQRMANUAL";
         QTest::newRow("nothing selected") << int(ZVNSlipListSelection::noSelection) << "NOSEL"
                                           << "SlipNoSelectionController";
         QTest::newRow("several selected") << int(ZVNSlipListSelection::severalSelected) << "MULTISEL"
@@ -185,7 +205,8 @@ private slots:
     // Without a form shown (none made yet), a drop or a bill import is not refused for want of one.
     void noFormShownIsValid()
     {
-        ZVNSlipContainer container;
+        SlipContainerEnvironment environment;
+        ZVNSlipContainer container(environment);
         QVERIFY(!container.currentController());
         QVERIFY(container.isSelectedFieldValid());
         container.validateSelectedField(); // nothing to commit, no crash

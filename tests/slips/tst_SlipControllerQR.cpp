@@ -63,19 +63,22 @@ private slots:
         QTest::addColumn<bool>("accountAccepted");
         QTest::addColumn<bool>("referenceAccepted");
         QTest::addColumn<QStringList>("sheets");
-        QTest::newRow("QR-IBAN with QR reference") << kQrIban << kQrReference << true << true << QStringList();
-        QTest::newRow("IBAN with creditor reference") << kIban << kCreditorReference << true << true << QStringList();
+        QTest::newRow("QR-IBAN with QR reference")
+            << kQrIban << kQrReference << true << true << QStringList();
+        QTest::newRow("IBAN with creditor reference")
+            << kIban << kCreditorReference << true << true << QStringList();
         QTest::newRow("IBAN without reference") << kIban << QString() << true << true << QStringList();
-        QTest::newRow("grouped lower-case IBAN") << "ch37 0900 0000 3044 4222 5" << kCreditorReference << true << true
-                                                 << QStringList();
-        QTest::newRow("QR-IBAN with creditor reference") << kQrIban << kCreditorReference << false << false
-                                                         << QStringList{"reference2", "reference2"};
-        QTest::newRow("IBAN with QR reference") << kIban << kQrReference << false << false
-                                                << QStringList{"reference1", "reference1"};
+        QTest::newRow("grouped lower-case IBAN")
+            << "ch37 0900 0000 3044 4222 5" << kCreditorReference << true << true << QStringList();
+        QTest::newRow("QR-IBAN with creditor reference")
+            << kQrIban << kCreditorReference << false << false << QStringList{"reference2", "reference2"};
+        QTest::newRow("IBAN with QR reference")
+            << kIban << kQrReference << false << false << QStringList{"reference1", "reference1"};
         QTest::newRow("foreign IBAN") << "DE89370400440532013000" << kQrReference << false << true
                                       << QStringList{"iban", "ibanAndReference"};
-        QTest::newRow("reference with a wrong check digit") << kQrIban << "210000000003139471430009018" << false
-                                                            << false << QStringList{"reference2", "reference0"};
+        QTest::newRow("reference with a wrong check digit")
+            << kQrIban << "210000000003139471430009018" << false << false
+            << QStringList{"reference2", "reference0"};
     }
     // checkField (the selection about to move) refuses a pair that does not belong together; leaving a field
     // keeps the text and raises the sheet of the Part's type.
@@ -102,7 +105,8 @@ private slots:
             // Committed in display groups; the account is a QR-IBAN exactly when the payment says so.
             QCOMPARE(QString(f.list.payment->benAccount()).remove(u' ').toUpper(),
                      QString(account).remove(u' ').toUpper());
-            QCOMPARE(f.view.fieldText(SlipControllerQRMANUAL::TagBenAccount), ibanFormattedString(account.toUpper()));
+            QCOMPARE(f.view.fieldText(SlipControllerQRMANUAL::TagBenAccount),
+                     ibanFormattedString(account.toUpper()));
             QCOMPARE(f.list.payment->valueForKey(QStringLiteral("benReference")).toString(), reference);
             QVERIFY(f.host.mainWindowEnabled);
         } else {
@@ -227,6 +231,31 @@ private slots:
         corrections.pendingBoth(1, kIban, kCreditorReference);
         QCOMPARE(f.list.payment->benAccount(), kIban);
         QCOMPARE(f.list.payment->valueForKey(QStringLiteral("benReference")).toString(), kCreditorReference);
+        QVERIFY(f.host.mainWindowEnabled);
+    }
+
+    // A refused account is written only by its sheet's answer, and only into the payment the sheet was
+    // raised for: when the list shows another one by then, the answer is dropped and the window takes
+    // commands again.
+    void sheetAnswerStaysWithItsPayment()
+    {
+        const auto raisedFor = manualPayment();
+        FormFixture<SlipControllerQRMANUAL> f(raisedFor);
+        AnsweringCorrections corrections;
+        f.form.setCorrections(&corrections);
+        f.form.updateFields();
+        f.view.type(SlipControllerQRMANUAL::TagBenAccount, QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(corrections.sheets, QStringList{QStringLiteral("iban")});
+        QVERIFY2(f.list.writes.isEmpty(), qPrintable(f.list.writtenIdentifiers().join(u',')));
+        QVERIFY(!f.host.mainWindowEnabled);
+
+        const auto shown = manualPayment();
+        shown->setBenAccount(kIban);
+        f.list.payment = shown;
+        corrections.pendingText(1, QStringLiteral("CH5800791123000889012"));
+        QVERIFY2(f.list.writes.isEmpty(), qPrintable(f.list.writtenIdentifiers().join(u',')));
+        QCOMPARE(shown->benAccount(), kIban);
+        QCOMPARE(raisedFor->benAccount(), kQrIban);
         QVERIFY(f.host.mainWindowEnabled);
     }
 

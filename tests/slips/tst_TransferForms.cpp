@@ -573,6 +573,8 @@ private slots:
             ZVNSlipDataSource* currentDatasource() const override { return source; }
             int selectedRow() const override { return row; }
             bool isShowingCurrentPayments() const override { return current; }
+            AbstractSC* slipControllerForDataSource() const override { return nullptr; }
+            std::shared_ptr<Payment> shownPayment() const override { return nullptr; }
         } host;
         TableView view;
         RecordingDataSource source;

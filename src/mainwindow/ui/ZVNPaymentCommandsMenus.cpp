@@ -17,6 +17,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "platform/NotificationCenter.h"
+#include "slips/SlipControllerFactory.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -207,6 +208,8 @@ void ZVNPaymentCommandsMenus::buildMenu()
         item->setIcon(controller_.iconNamed(item->property("imageName").toString()));
         connect(item, &QAction::triggered, this,
                 [this, item] { commands_.newPaymentFromMenu(item->data().toInt()); });
+        // A kind whose form is not built yet could be made but not filled in: offered once its form is.
+        item->setEnabled(SlipControllerFactory::hasDedicatedForm(identifier));
         newPaymentItems_[tag - 1] = item;
         if (!paymentCommandsMenusIsLive(tag))
             earlierMenu->addAction(item);

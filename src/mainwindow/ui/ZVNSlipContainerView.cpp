@@ -1,20 +1,28 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNOrderDeletion.h"
 #include "mainwindow/ZVNViewController.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSlipFormServices.h"
-#include "slips/AbstractSC.h"
-#include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/Payment.h"
+#include "slips/AbstractSC.h"
 #include "slips/ZVNSlipDataSource.h"
 #include "slips/ZVNSlipListSelection.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
 
@@ -85,28 +93,90 @@ struct ZVNSlipContainerView::ListParts
 };
 
 ZVNSlipContainerView::ZVNSlipContainerView(ZVNWindowController& controller)
-    : QObject(&controller), controller_(controller), container_(new ZVNSlipContainer(this)),
+    : QObject(&controller), controller_(controller), container_(new ZVNSlipContainer(*this, this)),
       current_(std::make_unique<ListParts>()), archived_(std::make_unique<ListParts>()),
       formServices_(std::make_unique<ZVNSlipFormServices>(controller))
 {
     setObjectName(QStringLiteral("slipContainerView"));
-    ZVNSlipContainer::Environment environment;
-    environment.isCurrentPaymentsTabSelected = [this] {
-        return !followsTabs_ ||
-               controller_.selectedTabIdentifier() != ZVNTabViewController5::donePaymentsIdentifier();
-    };
-    environment.setMainWindowEnabled = [this](bool enabled) { controller_.setZvnWindowIsEnabled(enabled); };
-    environment.setSlipTitle = [this](ZVNSlipContainer::List list, const QString& title) {
-        if (ZVNSlipBoxWidget* target = box(list))
-            target->setSlipTitle(title);
-    };
-    environment.controllerMade = [this](AbstractSC& form) { formServices_->serve(form); };
-    container_->setEnvironment(std::move(environment));
     // The application going to the background closes a form's date picker without taking its date.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             container_->closeCalendarWindow();
     });
+}
+
+bool ZVNSlipContainerView::isCurrentPaymentsTabSelected() const
+{
+    return !followsTabs_ ||
+           controller_.selectedTabIdentifier() != ZVNTabViewController5::donePaymentsIdentifier();
+}
+
+void ZVNSlipContainerView::setMainWindowEnabled(bool enabled)
+{
+    controller_.setZvnWindowIsEnabled(enabled);
+}
+
+void ZVNSlipContainerView::dateWasCommitted(const QDateTime& date)
+{
+    ZVNAppsPreferences& preferences = controller_.preferences();
+    if (preferences.usesLastDateUsed())
+        preferences.setLastDateUsed(date);
+}
+
+void ZVNSlipContainerView::raiseAlert(const QString& title, const QString& message)
+{
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, title, QString(), QMessageBox::Ok, &controller_.window());
+    alert->setInformativeText(message);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void ZVNSlipContainerView::setSlipTitle(ZVNSlipContainer::List list, const QString& title)
+{
+    if (ZVNSlipBoxWidget* target = box(list))
+        target->setSlipTitle(title);
+}
+
+void ZVNSlipContainerView::controllerMade(AbstractSC& form)
+{
+    formServices_->serve(form);
+}
+
+bool ZVNSlipContainerView::replacePayment(const std::shared_ptr<Payment>& old,
+                                          const std::shared_ptr<Payment>& replacement, int row)
+{
+    ZVNDocument* document = controller_.document();
+    ZVNOrderDeletion* replacing = ZVNOrdersWindowCommands::orderDeletion(controller_);
+    if (!document || !replacing || !old || !replacement || old == replacement)
+        return false;
+    if (!document->zvnData().currentPaymentsArray().contains(old))
+        return false;
+    // A payment made from the one shown keeps its values (date and debit account included); only one that
+    // comes without a date (a slip read anew) takes the binder's automatic items.
+    if (!replacement->date().isValid())
+        document->setAutomaticItemsInPayment(replacement);
+    replacing->replacePaymentWithPaymentAtIndex(old, replacement, row);
+    if (!document->zvnData().currentPaymentsArray().contains(replacement))
+        return false;
+    if (auto* list = qobject_cast<PaymentsTableView*>(controller_.currentPaymentsVC())) {
+        list->selectPayment(replacement);
+        // Selecting the same row again does not tell the container: the form of the new kind is shown here.
+        container_->handleClicksInTableView(ZVNSlipContainer::List::Current);
+    }
+    return true;
+}
+
+bool ZVNSlipContainerView::listSelectionMayChange()
+{
+    // While a sheet is up its answer belongs to the payment shown: the list keeps it selected.
+    if (!controller_.zvnWindowIsEnabled() || QApplication::activeModalWidget())
+        return false;
+    if (!container_->isSelectedFieldValid())
+        return false;
+    container_->validateSelectedField();
+    return true;
 }
 
 void ZVNSlipContainerView::followTabs()
@@ -168,6 +238,7 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
     container_->setList(list, dataSource ? dataSource : &listParts.reader, &listParts.selection);
     container_->setBox(list, listParts.box);
     if (table) {
+        table->tableView()->setSelectionMayChange([this] { return listSelectionMayChange(); });
         const auto show = [this, list] { container_->handleClicksInTableView(list); };
         connect(table, &PaymentsTableView::selectionChanged, this, show);
         connect(table->model(), &QAbstractItemModel::modelReset, this, show);

@@ -20,6 +20,10 @@ void ZVNTableView::setTrackMouseMoved(bool track)
 
 void ZVNTableView::mousePressEvent(QMouseEvent* event)
 {
+    if (!userMayChangeSelection()) {
+        event->accept();
+        return;
+    }
     const int row = rowAt(event->position().toPoint().y());
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNClickedRowInTableViewNotification"), this,
                                              {{QStringLiteral("clickedRow"), row}});
@@ -64,8 +68,13 @@ void ZVNTableView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && selectionModel() &&
-        selectionModel()->hasSelection()) {
+    const bool clears = event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && selectionModel() &&
+                        selectionModel()->hasSelection();
+    if ((clears || event->matches(QKeySequence::SelectAll)) && !userMayChangeSelection()) {
+        event->accept();
+        return;
+    }
+    if (clears) {
         clearSelection();
         event->accept();
         return;
@@ -81,6 +90,15 @@ QModelIndex ZVNTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
         return model()->index(action == MoveHome ? 0 : model()->rowCount() - 1, column);
     }
     return ZVNDeletableTableView::moveCursor(action, modifiers);
+}
+
+// Keys move the selection through here (clicks are refused whole in mousePressEvent).
+QItemSelectionModel::SelectionFlags ZVNTableView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const
+{
+    if (event && event->type() == QEvent::KeyPress && !userMayChangeSelection())
+        return QItemSelectionModel::NoUpdate;
+    return ZVNDeletableTableView::selectionCommand(index, event);
 }
 
 QVariantMap ZVNTableView::columnsRepresentation() const

@@ -226,6 +226,13 @@ void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)
                 field->setFocus();
                 return;
             }
+            if (m_logic->isSwapping()) {
+                // An account of another slip kind: the payment becomes that kind with it; this one keeps
+                // what it had (an undo brings it back as it was).
+                field->setModified(false);
+                m_logic->controlTextDidEndEditing(identifier);
+                return;
+            }
         } else {
             m_filling = true;
             field->setText(formatter->stringForObjectValue(object));
@@ -238,6 +245,7 @@ void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)
     }
     field->setModified(false);
     m_shownTexts.insert(identifier, field->text());
+    m_logic->controlTextDidEndEditing(identifier);
 }
 
 void ZVNClearingFormWidget::choiceMade(const QString& identifier)
@@ -380,10 +388,12 @@ void ZVNClearingFormWidget::showAlert(const QString& titleKey, const QString& me
                                 localizedAlertString(messageKey), QMessageBox::Ok, window());
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [completion = std::move(completion)] {
-        if (completion)
-            completion();
-    });
+    connect(box, &QMessageBox::finished, this,
+            [this, raisedFor = m_logic->shownPayment(), completion = std::move(completion)] {
+                // What follows the alert is for the payment it was raised for, and only while it is shown.
+                if (completion && m_logic->shownPayment() == raisedFor)
+                    completion();
+            });
     box->open();
 }
 
@@ -398,7 +408,10 @@ void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search,
     m_sheet->refreshFromSearch();
     m_sheet->disconnect(this);
     connect(m_sheet, &QDialog::finished, this,
-            [completion = std::move(completion)](int code) { completion(code == 1); });
+            [this, raisedFor = m_logic->shownPayment(), completion = std::move(completion)](int code) {
+                // A bank chosen for another payment than the one shown now is not taken.
+                completion(code == 1 && m_logic->shownPayment() == raisedFor);
+            });
     m_sheet->open();
 }
 
@@ -434,8 +447,14 @@ void ZVNClearingFormWidget::openCorrectionSheet(CorrectionSheet sheet, const QSt
     QWidget* focused = focusWidget();
     m_correctionSheet = ZVNCorrectionSheetDialog::raise(
         this, request,
-        [this, focused = QPointer<QWidget>(focused),
+        [this, focused = QPointer<QWidget>(focused), raisedFor = m_logic->shownPayment(),
          completion = std::move(completion)](const ZVNCorrectionSheet::Result& result) {
+            if (m_logic->shownPayment() != raisedFor) {
+                // The answer belongs to the payment the sheet was raised for, which is no longer shown:
+                // it goes into no other one.
+                setMainWindowEnabled(true);
+                return;
+            }
             if (result.correctedValue) {
                 // OK hands over the accepted text; Clear an empty one, which the logic takes as cleared.
                 completion(!result.cleared && !result.correctedValue->isEmpty(), *result.correctedValue);

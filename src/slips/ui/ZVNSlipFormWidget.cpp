@@ -197,8 +197,9 @@ void ZVNSlipFormWidget::setAllFieldsEnabled(bool enabled)
         if (qobject_cast<QLabel*>(child))
             continue; // texts stay readable on the archives
         if (auto* line = qobject_cast<QLineEdit*>(child)) {
-            // Read-only keeps the text selectable and copyable.
+            // A field that only looks read-only would swallow what is typed: it shows so, and takes none.
             line->setReadOnly(!enabled);
+            line->setEnabled(enabled);
             continue;
         }
         if (qobject_cast<QComboBox*>(child) || qobject_cast<QAbstractButton*>(child))

@@ -11,6 +11,7 @@
 #include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTextField.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -272,6 +273,17 @@ void ZVNTransferSlipView::linkTabOrder()
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
+QString ZVNTransferSlipView::editingOwnIdentifier() const
+{
+    for (QWidget* focused = QApplication::focusWidget(); focused && focused != clearingForm_;
+         focused = focused->parentWidget()) {
+        const QVariant identifier = focused->property("zvnIdentifier");
+        if (identifier.isValid() && clearingForm_->isAncestorOf(focused))
+            return identifier.toString();
+    }
+    return QString();
+}
+
 QString ZVNTransferSlipView::fieldText(int tag) const
 {
     AbstractSC* shown = controller();
@@ -343,7 +355,8 @@ QDate ZVNTransferSlipView::calendarDate() const
 void ZVNTransferSlipView::showFormatterRefusal(int tag)
 {
     const QString reason =
-        ZVNSlipFormParts::formatterRefusal(qobject_cast<ZVNTextField*>(controlForTag(tag)), transferSlipViewTitle(QStringLiteral("qrRefusedText")));
+        ZVNSlipFormParts::formatterRefusal(qobject_cast<ZVNTextField*>(controlForTag(tag)),
+                                           transferSlipViewTitle(QStringLiteral("qrRefusedText")));
     if (!reason.isEmpty()) {
         beep();
         showFieldRefusal(tag, reason);

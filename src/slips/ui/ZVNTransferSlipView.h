@@ -36,6 +36,7 @@ public:
     // SlipTransferControllerView
     ZVNClearingFormLogic* clearingLogic() const override;
     void showClearingRow(int row) override;
+    QString editingOwnIdentifier() const override;
 
     // SlipControllerView
     void setTownChoices(const QStringList& towns) override;

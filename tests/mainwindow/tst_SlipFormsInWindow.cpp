@@ -1,0 +1,442 @@
+// The slip forms in the real main window (off-screen), driven as a user drives them: text typed into the
+// form's own widgets, rows clicked in the real list, the real correction sheet answered.
+// - A refused account whose sheet opens while a click goes to another row: the list keeps the payment the
+//   sheet was raised for, and the sheet's answer goes into that payment, never into the clicked one.
+// - The QR-bill typed by hand writes nothing before its sheet is answered: Escape keeps the valid account.
+// - An account of another slip kind turns the payment into that kind in its place, as one undo step.
+// - New payments are offered only of kinds whose form is built; archived payments show read-only forms.
+// With ZV_SCREENSHOT_DIR set, a picture of a refused field with its correction sheet.
+#include "TestMain.h"
+#include "app/ZVNAppsPreferences.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNPaymentCommands.h"
+#include "mainwindow/ZVNSlipContainer.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/AllPayments.h"
+#include "model/Payment.h"
+#include "platform/PropertyList.h"
+#include "slips/AbstractSC.h"
+#include "slips/ui/ZVNClearingFormWidget.h"
+#include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ui/ZVNSlipBoxWidget.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
+#include "slips/ui/ZVNTransferSlipView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+std::shared_ptr<Payment> slipFormsPayment(const char* kind, const QString& name,
+                                          const QVariantMap& values = {})
+{
+    auto payment = AllPayments::newPaymentOfClass(QString::fromLatin1(kind));
+    payment->setValueForKey(QStringLiteral("benName"), name);
+    payment->setValueForKey(QStringLiteral("beneficiary"), name);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        payment->setValueForKey(it.key(), it.value());
+    return payment;
+}
+
+QString slipFormsAccount(const std::shared_ptr<Payment>& payment)
+{
+    return payment->valueForKey(QStringLiteral("benAccount")).toString().remove(u' ');
+}
+
+// A binder of two payments of each kind the tests type into (the first of each kind, then the second),
+// and one archived Swiss IBAN transfer.
+struct SlipFormsFixture
+{
+    QTemporaryDir folder;
+    std::unique_ptr<ZVNAppsPreferences> preferences;
+    std::unique_ptr<ZVNWindow> window;
+    std::unique_ptr<ZVNDocument> document;
+    PaymentList firsts;
+    PaymentList seconds;
+    std::shared_ptr<Payment> archived;
+
+    SlipFormsFixture()
+    {
+        preferences = std::make_unique<ZVNAppsPreferences>(folder.filePath(QStringLiteral("prefs")));
+        window = ZVNWindowController::createMainWindow(*preferences);
+        document = std::make_unique<ZVNDocument>();
+        document->setFileURL(folder.filePath(QStringLiteral("Firma.ZVda")));
+        const QVariantMap accounts[] = {{{"benAccount", QStringLiteral("CH9300762011623852957")}},
+                                        {{"benAccount", QStringLiteral("DE89370400440532013000")},
+                                         {"bankName", QStringLiteral("COBADEFFXXX")}},
+                                        {{"benAccount", QStringLiteral("CH4431999123000889012")},
+                                         {"benIbanQr", QStringLiteral("CH4431999123000889012")}},
+                                        {{"bankPostAccount", QStringLiteral("30-38657-3")}}};
+        const char* kinds[] = {"PaymentCH", "PaymentSEPA", "PaymentQRMANUAL", "PaymentVB"};
+        PaymentList payments;
+        for (int i = 0; i < 4; ++i) {
+            firsts << slipFormsPayment(kinds[i], QStringLiteral("First %1").arg(i), accounts[i]);
+            seconds << slipFormsPayment(kinds[i], QStringLiteral("Second %1").arg(i), accounts[i]);
+            payments << firsts.last() << seconds.last();
+        }
+        archived = slipFormsPayment("PaymentCH", QStringLiteral("Sent"), accounts[0]);
+        archived->setOrderNumber(1);
+        payments << archived;
+        document->zvnData().setAllPayments(payments);
+        controller().setDocument(document.get());
+    }
+
+    ZVNWindowController& controller() const { return *window->controller(); }
+    ZVNSlipContainer& container() const { return controller().slipContainerView().container(); }
+    PaymentsTableView* list(ZVNSlipContainer::List which = ZVNSlipContainer::List::Current) const
+    {
+        return qobject_cast<PaymentsTableView*>(which == ZVNSlipContainer::List::Current
+                                                    ? controller().currentPaymentsVC()
+                                                    : controller().donePaymentsVC());
+    }
+    std::shared_ptr<Payment> first(const QString& kind) const
+    {
+        for (const auto& payment : firsts)
+            if (payment->className() == kind)
+                return payment;
+        return nullptr;
+    }
+    std::shared_ptr<Payment> second(const QString& kind) const
+    {
+        for (const auto& payment : seconds)
+            if (payment->className() == kind)
+                return payment;
+        return nullptr;
+    }
+    PaymentList selected() const { return list()->selectedPayments(); }
+    ZVNSlipFormWidget* form(ZVNSlipContainer::List which = ZVNSlipContainer::List::Current) const
+    {
+        ZVNSlipBoxWidget* box = controller().slipContainerView().box(which);
+        return box ? box->contentView() : nullptr;
+    }
+    // The real text control of a field of the form shown.
+    QLineEdit* field(const QString& identifier,
+                     ZVNSlipContainer::List which = ZVNSlipContainer::List::Current) const
+    {
+        ZVNSlipFormWidget* shown = form(which);
+        AbstractSC* logic = container().currentController();
+        if (!shown || !logic)
+            return nullptr;
+        QWidget* control = shown->controlForTag(logic->tagForIdentifier(identifier));
+        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(shown))
+            if (QWidget* own = transfer->clearingForm()->control(identifier))
+                control = own;
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
+            return combo->lineEdit();
+        return qobject_cast<QLineEdit*>(control);
+    }
+    // Types into the field as a user does, without leaving it.
+    bool type(const QString& identifier, const QString& text) const
+    {
+        QLineEdit* line = field(identifier);
+        if (!line)
+            return false;
+        line->setFocus(Qt::MouseFocusReason);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        return true;
+    }
+    // Clicks the payment's row of the current payments list, as the mouse does.
+    void clickRow(const std::shared_ptr<Payment>& payment) const
+    {
+        ZVNTableView* table = list()->tableView();
+        const int row = list()->model()->rowOfPayment(payment.get());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualRect(table->model()->index(row, 0)).center());
+    }
+    // The correction sheet up on the window, null when none is.
+    ZVNCorrectionSheetDialog* sheet() const
+    {
+        for (auto* dialog : window->findChildren<ZVNCorrectionSheetDialog*>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    QMessageBox* alert() const
+    {
+        for (auto* box : window->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+    bool show()
+    {
+        window->resize(1280, 860);
+        window->show();
+        // Leaving a field commits it only in an active window.
+        window->activateWindow();
+        return QTest::qWaitForWindowExposed(window.get()) && QTest::qWaitForWindowActive(window.get());
+    }
+};
+
+} // namespace
+
+class TestSlipFormsInWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A refused account raises its sheet on leaving the field; when that happens through a click on
+    // another row, the click does not move the selection, and the sheet's answer goes into the payment
+    // it was raised for. The clicked payment is left as it was.
+    void correctionStaysWithItsPayment_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("corrected");
+        QTest::newRow("Swiss IBAN transfer, foreign IBAN") << "PaymentCH"
+                                                           << "DE89370400440532013000"
+                                                           << "CH5604835012345678009";
+        QTest::newRow("SEPA, Swiss IBAN") << "PaymentSEPA"
+                                          << "CH9300762011623852957"
+                                          << "FR1420041010050500013M02606";
+        QTest::newRow("QR-bill typed by hand, foreign IBAN") << "PaymentQRMANUAL"
+                                                             << "DE89370400440532013000"
+                                                             << "CH4431999123000889012";
+    }
+    void correctionStaysWithItsPayment()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, refused);
+        QFETCH(QString, corrected);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> edited = fixture.first(kind);
+        const std::shared_ptr<Payment> clicked = fixture.second(kind);
+        const QString clickedAccount = slipFormsAccount(clicked);
+        fixture.list()->selectPayment(edited);
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), refused));
+
+        fixture.clickRow(clicked);
+        ZVNCorrectionSheetDialog* sheet = fixture.sheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->textField()->text().remove(u' '), refused);
+        QCOMPARE(fixture.selected(), PaymentList{edited});
+        QVERIFY(!fixture.controller().zvnWindowIsEnabled());
+
+        sheet->textField()->setText(corrected);
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!fixture.sheet());
+        QVERIFY(fixture.controller().zvnWindowIsEnabled());
+        QCOMPARE(slipFormsAccount(edited), corrected);
+        QCOMPARE(slipFormsAccount(clicked), clickedAccount);
+        QCOMPARE(fixture.field(QStringLiteral("benAccount"))->text().remove(u' '), corrected);
+
+        // With the sheet answered the click moves the selection again.
+        fixture.clickRow(clicked);
+        QCOMPARE(fixture.selected(), PaymentList{clicked});
+        QCOMPARE(slipFormsAccount(clicked), clickedAccount);
+    }
+
+    // The hand-typed QR-bill writes a refused account only once its sheet is answered: Escape leaves the
+    // payment with the valid account it had; the sheet's answer is what the payment gets.
+    void qrBillAccountWrittenOnlyByTheSheet()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> bill = fixture.first(QStringLiteral("PaymentQRMANUAL"));
+        const QString valid = slipFormsAccount(bill);
+        fixture.list()->selectPayment(bill);
+        const auto leaveWith = [&](const QString& text) {
+            QVERIFY(fixture.type(QStringLiteral("benAccount"), text));
+            QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
+        };
+
+        leaveWith(QStringLiteral("DE89370400440532013000"));
+        ZVNCorrectionSheetDialog* sheet = fixture.sheet();
+        QVERIFY(sheet);
+        QCOMPARE(slipFormsAccount(bill), valid);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!fixture.sheet());
+        QVERIFY(fixture.controller().zvnWindowIsEnabled());
+        QCOMPARE(slipFormsAccount(bill), valid);
+        QCOMPARE(bill->valueForKey(QStringLiteral("benIbanQr")).toString().remove(u' '), valid);
+
+        leaveWith(QStringLiteral("DE89370400440532013000"));
+        sheet = fixture.sheet();
+        QVERIFY(sheet);
+        sheet->textField()->setText(QStringLiteral("CH5800791123000889012"));
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!fixture.sheet());
+        QCOMPARE(slipFormsAccount(bill), QStringLiteral("CH5800791123000889012"));
+    }
+
+    // An account that belongs to another slip kind turns the payment into that kind at its place in the
+    // list, its form shown; one undo brings the payment of the first kind back.
+    void accountOfAnotherKindChangesThePayment_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("newKind");
+        QTest::addColumn<QString>("slipKey");
+        QTest::newRow("QR-IBAN on a Swiss IBAN transfer") << "PaymentCH"
+                                                          << "benAccount"
+                                                          << "CH4431999123000889012"
+                                                          << "PaymentQRMANUAL"
+                                                          << "QRMANUAL";
+        // The orange bank slip has no form of its own yet: the no-selection slip stands in.
+        QTest::newRow("orange-slip account on a red bank slip") << "PaymentVB"
+                                                                << "bankPostAccount"
+                                                                << "01-12345-3"
+                                                                << "PaymentBB"
+                                                                << "NOSEL";
+    }
+    void accountOfAnotherKindChangesThePayment()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, identifier);
+        QFETCH(QString, typed);
+        QFETCH(QString, newKind);
+        QFETCH(QString, slipKey);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> old = fixture.first(kind);
+        ZVNData& data = fixture.document->zvnData();
+        const qsizetype place = data.currentPaymentsArray().indexOf(old);
+        const QString name = old->benName();
+        fixture.list()->selectPayment(old);
+        QVERIFY(fixture.type(identifier, typed));
+        QTest::keyClick(fixture.field(identifier), Qt::Key_Tab);
+        if (QMessageBox* alert = fixture.alert()) // the QR-bill says why it takes the payment's place
+            QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+
+        const std::shared_ptr<Payment> replacement = data.currentPaymentsArray().value(place);
+        QVERIFY(replacement);
+        QCOMPARE(replacement->className(), newKind);
+        QVERIFY(!data.allPayments().contains(old));
+        QCOMPARE(replacement->benName(), name);
+        QCOMPARE(fixture.selected(), PaymentList{replacement});
+        QCOMPARE(fixture.container().currentSlipKey(), slipKey);
+
+        fixture.document->undoStack().undo();
+        QCOMPARE(data.currentPaymentsArray().value(place), old);
+        QVERIFY(!data.allPayments().contains(replacement));
+        QCOMPARE(old->className(), kind);
+    }
+
+    // A date typed into a form is remembered as the last date used when the preferences propose that date
+    // for new payments, and only then.
+    void typedDateRememberedWhenThePreferencesAsk_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("last date used") << 3 << true;
+        QTest::newRow("today plus some days") << 2 << false;
+    }
+    void typedDateRememberedWhenThePreferencesAsk()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, remembered);
+        SlipFormsFixture fixture;
+        fixture.preferences->setAutomaticDates(
+            PlistValue::dictionary({{QStringLiteral("hasAutomaticDate"), true},
+                                    {QStringLiteral("selectedRadio"), int64_t(choice)}}));
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.first(QStringLiteral("PaymentCH"));
+        fixture.list()->selectPayment(payment);
+        QVERIFY(fixture.type(QStringLiteral("date"), QStringLiteral("15.01.2027")));
+        QTest::keyClick(fixture.field(QStringLiteral("date")), Qt::Key_Tab);
+        QCOMPARE(payment->date().date(), QDate(2027, 1, 15));
+        QCOMPARE(fixture.preferences->lastDateUsed().date(), remembered ? QDate(2027, 1, 15) : QDate());
+    }
+
+    // Every kind the "New Payment" menu offers (also under "Earlier Slip Types") opens a form of its own
+    // to fill in; the kinds without one are there but disabled.
+    void newPaymentsOnlyOfKindsWithAForm()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        QStringList offered;
+        QStringList disabled;
+        for (int tag = 1; tag <= ZVNPaymentCommands::slipTypesCount; ++tag) {
+            QAction* item = menus->newPaymentMenuItem(tag);
+            QVERIFY(item);
+            const QString identifier = ZVNPaymentCommands::identifierForTag(tag);
+            if (!item->isEnabled()) {
+                disabled << identifier;
+                continue;
+            }
+            offered << identifier;
+            const qsizetype before = fixture.document->zvnData().allPayments().size();
+            item->trigger();
+            QCOMPARE(fixture.document->zvnData().allPayments().size(), before + 1);
+            QCOMPARE(fixture.container().currentSlipKey(), identifier);
+            QVERIFY2(fixture.container().currentController()->nibName() != QLatin1String("SlipGeneric"),
+                     qPrintable(identifier));
+        }
+        QVERIFY(offered.contains(QStringLiteral("QRMANUAL")) && offered.contains(QStringLiteral("SEPA")));
+        QVERIFY2(disabled.contains(QStringLiteral("BP")), qPrintable(disabled.join(u' ')));
+    }
+
+    // On the archives tab an archived payment's form shows its values read-only: no text control takes
+    // typing or looks as if it did, and the payment keeps its values.
+    void archivedPaymentsFormIsReadOnly()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        fixture.controller().tabActions().at(1)->trigger();
+        PaymentsTableView* done = fixture.list(ZVNSlipContainer::List::Archived);
+        QVERIFY(done);
+        done->selectPayment(fixture.archived);
+        ZVNSlipFormWidget* form = fixture.form(ZVNSlipContainer::List::Archived);
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(fixture.field(QStringLiteral("benName"), ZVNSlipContainer::List::Archived)->text(),
+                 QStringLiteral("Sent"));
+        QStringList editable;
+        for (QLineEdit* line : form->findChildren<QLineEdit*>())
+            if (line->isVisible() && line->isEnabled())
+                editable << QStringLiteral("%1 in %2 \"%3\"")
+                                .arg(QString::fromLatin1(line->metaObject()->className()),
+                                     QString::fromLatin1(line->parentWidget()->metaObject()->className()),
+                                     line->text());
+        QVERIFY2(editable.isEmpty(), qPrintable(editable.join(u' ')));
+        QLineEdit* name = fixture.field(QStringLiteral("benName"), ZVNSlipContainer::List::Archived);
+        QTest::keyClicks(name, QStringLiteral("Changed"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        QCOMPARE(fixture.archived->benName(), QStringLiteral("Sent"));
+    }
+
+    // For looking at it: ZV_SCREENSHOT_DIR=<folder> writes the Swiss IBAN form with a refused account and
+    // its correction sheet.
+    void screenshotOfARefusedFieldWhenAsked()
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ZV_SCREENSHOT_DIR not set");
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        fixture.list()->selectPayment(fixture.first(QStringLiteral("PaymentCH")));
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("DE89 3704 0044 0532 0130 00")));
+        QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
+        ZVNCorrectionSheetDialog* sheet = fixture.sheet();
+        QVERIFY(sheet);
+        QTest::qWait(200);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(folder).filePath(QStringLiteral("slip-refused-field-with-sheet.png"))));
+        sheet->reject();
+    }
+};
+
+ZV_TEST_CLASS(TestSlipFormsInWindow)
+#include "tst_SlipFormsInWindow.moc"
