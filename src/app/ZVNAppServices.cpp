@@ -226,14 +226,18 @@ void ZVNAppServices::installHooks()
         rebuildDatabaseFolders(providers->lastProblems);
     };
 
-    // The statement store: read and indexed on a worker before the binder opens, saved beside the binder.
+    // The statement store: read and indexed before the binder opens, saved beside the binder.
     hooks.shouldIndexAllBankEntries = [] { return true; };
     hooks.indexAllBankEntriesOnLaunch = [](std::function<void()> done) {
-        // The store's first use reads its file and builds its index: done here, off the main thread.
+        // Misnamed statement files are renamed off the main thread. The store's first use (reading its
+        // file, building its index, asking the own-accounts registry, perhaps saving) is the main
+        // thread's, which owns the store from then on.
         QThreadPool::globalInstance()->start([done = std::move(done)] {
             ZVNSharedBankEntries::fixMisformedCSMT940FileNames();
-            ZVNSharedBankEntries::sharedBankEntries();
-            done();
+            MainThread::post([done] {
+                ZVNSharedBankEntries::sharedBankEntries();
+                done();
+            });
         });
     };
     hooks.isIndexingBankEntries = [] { return ZVNSharedBankEntries::sharedBankEntries().isIndexing(); };

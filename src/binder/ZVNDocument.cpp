@@ -16,7 +16,6 @@
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -362,7 +361,9 @@ bool ZVNDocument::closeInThread()
     return closeSaving(true, false);
 }
 
-bool ZVNDocument::closeSaving(bool sharedStoresOnWorker, bool honourSkipSaving)
+// The shared stores are saved on this (the main) thread, which owns them: saved on a worker, the statement
+// store was walked and its indexes filed while the binder shown next queried and filed them too.
+bool ZVNDocument::closeSaving(bool storesAfterBinder, bool honourSkipSaving)
 {
     if (closed_)
         return true;
@@ -371,13 +372,13 @@ bool ZVNDocument::closeSaving(bool sharedStoresOnWorker, bool honourSkipSaving)
     const bool restoring = host.databaseIsBeingRestored();
     host.rememberSettingsForDocument(*this);
     if (didCancelNewDocument_ && !restoring && !skipSaving) {
-        if (!sharedStoresOnWorker)
+        if (!storesAfterBinder)
             host.saveSharedStores();
         if (!saveDocument())
             return false; // open, still to be saved, the crash backup kept
         didCancelNewDocument_ = false;
-        if (sharedStoresOnWorker)
-            QThreadPool::globalInstance()->start([&host] { host.saveSharedStores(); });
+        if (storesAfterBinder)
+            host.saveSharedStores();
     }
     // Once the binder is saved or deliberately not saved, its crash backup goes.
     if (ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this))

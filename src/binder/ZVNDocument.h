@@ -97,7 +97,8 @@ public:
     // Saves the binder (unless saving is skipped or the database is being restored) and the shared stores,
     // then closes. False when the save failed: the document then stays open, nothing is lost.
     bool close();
-    // The same when switching binders: the shared stores are saved on a worker after the binder.
+    // The same when switching binders: the shared stores are saved after the binder (on the main thread
+    // too, which owns them).
     bool closeInThread();
     // Closes without saving anything.
     void closeSuper();
@@ -224,7 +225,7 @@ private:
     bool adoptReadData(std::shared_ptr<ZVNData> read, const QString& reason, QString* error);
     friend class ZVNDocumentCommand;
     bool saveWithWaitPanelResettingGraphs(bool resetGraphs, QString* error);
-    bool closeSaving(bool sharedStoresOnWorker, bool honourSkipSaving);
+    bool closeSaving(bool storesAfterBinder, bool honourSkipSaving);
     void reportSaveFailure(const QString& error);
     std::shared_ptr<Payment> copyAndAdd(const std::shared_ptr<Payment>& payment, int reset,
                                         bool automaticItems);

@@ -39,8 +39,8 @@ public:
     virtual bool databaseIsBeingRestored() const { return false; }
     // The main window remembers this binder's window settings.
     virtual void rememberSettingsForDocument(const ZVNDocument& document) { Q_UNUSED(document); }
-    // The stores all binders share (statement entries, then e-documents) save themselves. May be called
-    // from a worker thread (closing while switching binders).
+    // The stores all binders share (statement entries, then e-documents) save themselves. On the main
+    // thread, which owns them (also when closing while switching binders).
     virtual void saveSharedStores() {}
 
     // The last date the user typed into a payment; invalid when none.

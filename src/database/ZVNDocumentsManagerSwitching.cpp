@@ -332,7 +332,7 @@ void ZVNDocumentsManager::didShowDocument()
 // --- Closing -----------------------------------------------------------------------------------------------
 
 // Saves the binder shown before a switch (with a fresh crash backup first) and closes it; the shared stores
-// are saved on a worker. False, the binder open and its timer running again, when the save failed.
+// are saved after it. False, the binder open and its timer running again, when the save failed.
 bool ZVNDocumentsManager::closePreviousDocument(ZVNDocument* document)
 {
     if (!shouldNotDeleteBackup_) {

@@ -183,6 +183,15 @@ private:
     QHash<QString, QStringList> words_;
 };
 
+// Files the entries, in the order they were indexed, under one attribute (or the words) into `values`.
+void sharedBankEntriesFileAttribute(int attribute, const std::vector<ZVNBankEntry*>& entries,
+                                    SharedBankEntriesFiler::Values& values)
+{
+    SharedBankEntriesFiler filer(attribute);
+    for (ZVNBankEntry* entry : entries)
+        filer.file(entry, values);
+}
+
 int sharedBankEntriesAttributeNumber(const QString& attribute)
 {
     const qsizetype found = ZVNSharedBankEntries::attributes().indexOf(attribute);
@@ -596,6 +605,7 @@ bool ZVNSharedBankEntries::save(QString* error)
     if (path_.isEmpty())
         return fail(QStringLiteral("The statement store has no file to be saved to"));
     QString reason;
+    fileEveryIndex();
     auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
     if (!KeyedArchiver::archiveRootObjectToFile(
             ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), path_, &reason))
@@ -751,14 +761,42 @@ int ZVNSharedBankEntries::indexNumber(const QString& attribute)
 const ZVNSharedBankEntries::ValueIndex& ZVNSharedBankEntries::attributeIndex(int number) const
 {
     Q_ASSERT(number >= 0 && number < kIndexCount);
+    // Filed behind const at the first question: only the thread that owns the store may ask.
+    Q_ASSERT(MainThread::isMainThread() || !QCoreApplication::instance());
     ValueIndex& values = index_[size_t(number)];
     if (!indexFiled_[size_t(number)]) {
-        SharedBankEntriesFiler filer(number);
-        for (ZVNBankEntry* entry : indexedOrder_)
-            filer.file(entry, values);
+        sharedBankEntriesFileAttribute(number, indexedOrder_, values);
         indexFiled_[size_t(number)] = true;
     }
     return values;
+}
+
+std::vector<int> ZVNSharedBankEntries::archivedIndexNumbers() const
+{
+    // Every attribute once an entry is indexed; before that only the accounts isBankAccountMatched kept.
+    std::vector<int> numbers;
+    for (int number = 0; number < kIndexCount; ++number) {
+        if (!indexedOrder_.empty() || (number == SBEAccount && accountSlotsAdded_))
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
+void ZVNSharedBankEntries::fileEveryIndex()
+{
+    Q_ASSERT(MainThread::isMainThread() || !QCoreApplication::instance());
+    // Each attribute on its own thread, into its own index; this thread waits for them all, so that
+    // nothing else reaches the store meanwhile.
+    std::vector<int> unfiled;
+    for (const int number : archivedIndexNumbers()) {
+        if (!indexFiled_[size_t(number)])
+            unfiled.push_back(number);
+    }
+    KeyedArchiver::runConcurrently(unfiled.size(), [&](size_t i) {
+        sharedBankEntriesFileAttribute(unfiled[i], indexedOrder_, index_[size_t(unfiled[i])]);
+    });
+    for (const int number : unfiled)
+        indexFiled_[size_t(number)] = true;
 }
 
 void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
@@ -1385,14 +1423,17 @@ bool ZVNSharedBankEntries::getCurrentBalanceDateDateUpdatedForAccountZvnData(Dec
 void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
 {
     coder.encodeStringForKey(highestEntryID_, "highestEntryID");
-    // Every attribute once an entry is indexed; before that only the accounts isBankAccountMatched kept.
-    std::vector<int> numbers;
-    for (int number = 0; number < kIndexCount; ++number) {
-        if (!indexedOrder_.empty() || (number == SBEAccount && accountSlotsAdded_))
-            numbers.push_back(number);
-    }
-    // Attributes not asked for yet are filed now, each on its own thread (each touches only its own index).
-    KeyedArchiver::runConcurrently(numbers.size(), [&](size_t i) { attributeIndex(numbers[i]); });
+    const std::vector<int> numbers = archivedIndexNumbers();
+    // Encoding changes nothing in the store: attributes not filed yet (save files them first) are filed
+    // for the archive alone, each on its own thread.
+    std::vector<ValueIndex> filedHere(numbers.size());
+    KeyedArchiver::runConcurrently(numbers.size(), [&](size_t i) {
+        if (!indexFiled_[size_t(numbers[i])])
+            sharedBankEntriesFileAttribute(numbers[i], indexedOrder_, filedHere[i]);
+    });
+    const auto valuesOf = [&](size_t i) -> const ValueIndex& {
+        return indexFiled_[size_t(numbers[i])] ? index_[size_t(numbers[i])] : filedHere[i];
+    };
 
     // The entries by position: those of the set, then any indexed entry that is no longer in it.
     SharedBankEntriesArchivePlan plan;
@@ -1426,12 +1467,12 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
         plan.add(entry);
     // One group per value of each attribute, each attribute's filled on its own thread into its own slice.
     std::vector<size_t> attributeEnds;
-    for (const int number : numbers)
+    for (size_t i = 0; i < numbers.size(); ++i)
         attributeEnds.push_back((attributeEnds.empty() ? 0 : attributeEnds.back()) +
-                                size_t(index_[size_t(number)].size()));
+                                size_t(valuesOf(i).size()));
     plan.groups.resize(attributeEnds.empty() ? 0 : attributeEnds.back());
     KeyedArchiver::runConcurrently(numbers.size(), [&](size_t i) {
-        const ValueIndex& values = index_[size_t(numbers[i])];
+        const ValueIndex& values = valuesOf(i);
         const bool few = values.size() <= kSharedBankEntriesFewValues;
         auto group = plan.groups.begin() + qsizetype(i == 0 ? 0 : attributeEnds[i - 1]);
         for (auto value = values.constBegin(); value != values.constEnd(); ++value)

@@ -3,10 +3,11 @@
 // booking text and by statement file, the statements view's last selection, and the file
 // "SharedBankEntries" in the database package that holds it all.
 //
-// Ownership and threads: the shared instance belongs to the main thread, which alone changes it. Readers
-// that work in the background hand their entries over with handOverBankEntries, which queues the adding on
-// the main thread. Other threads may only wait for a running re-index to end (waitWhileIndexing, on a
-// condition; the main thread never waits) and ask hasBankEntriesIndexed.
+// Ownership and threads: the shared instance belongs to the main thread, which alone changes, queries,
+// archives and saves it (queries file indexes at their first use). Readers that work in the background
+// hand their entries over with handOverBankEntries, which queues the adding on the main thread. Other
+// threads may only wait for a running re-index to end (waitWhileIndexing, on a condition; the main thread
+// never waits) and ask hasBankEntriesIndexed.
 //
 // The file is read against an allow-list of classes and bounds. A file that cannot be read is moved aside
 // under a date-stamped name before anything new is written over it (it holds other users' entries and
@@ -272,8 +273,13 @@ private:
 
     static QString indexKey(const QVariant& value);
     static int indexNumber(const QString& attribute); // -1 for a name the index does not know
-    // The index of one attribute, filed from the indexed entries at its first use (main thread).
+    // The index of one attribute, filed from the indexed entries at its first use (main thread only).
     const ValueIndex& attributeIndex(int number) const;
+    // The attributes the archive holds an index of.
+    std::vector<int> archivedIndexNumbers() const;
+    // Files every index the archive holds that no question has filed yet (before a save: the save then
+    // writes them as they are, and the store keeps them).
+    void fileEveryIndex();
     QString ibanForEntry(const ZVNBankEntry& entry) const;
     void indexParsedFile(const QString& fileName, const QString& bank, const QString& account,
                          const char* context);

@@ -9,6 +9,7 @@
 #include "app/ZVNPackageCleanup.h"
 #include "app/ZVNPdfInbox.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/PathUtilities.h"
 #include "platform/PropertyList.h"
 
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <sys/stat.h>
@@ -454,4 +456,68 @@ private slots:
 };
 
 ZV_TEST_CLASS(AppControllerLogic)
+
+// The statement store read at launch, before the first binder opens. Its first use reads the file, asks
+// the own-accounts registry for the IBANs its entries lack and saves what it filled in: all of it on the
+// main thread, which owns the store and the registry.
+class LaunchStatementStore : public QObject
+{
+    Q_OBJECT
+
+    // Knows one account by its number; notes a question from another thread than the main one.
+    class Registry : public DatabaseServicesProvider
+    {
+    public:
+        QString myIBANForAccountWithAnyRepresentation(const QString& account, const QString&) const override
+        {
+            if (QThread::currentThread() != qApp->thread())
+                askedOffTheMainThread = true;
+            ++asked;
+            return account == QLatin1String("0011-6238.529.57") ? QStringLiteral("CH9300762011623852957")
+                                                                : QString();
+        }
+        mutable std::atomic<int> asked = 0;
+        mutable std::atomic<bool> askedOffTheMainThread = false;
+    };
+
+private slots:
+    void storeIsReadOnTheMainThread()
+    {
+        QVERIFY(QDir().mkpath(currentDatabasePath()));
+        {
+            ZVNSharedBankEntries written;
+            written.setPath(ZVNSharedBankEntries::sharedBankEntriesPath());
+            BankEntryRecord r;
+            r.creationDate = QDateTime(QDate(2024, 1, 5), QTime(8, 0));
+            r.date = r.creationDate;
+            r.dateValue = r.creationDate;
+            r.amount = Decimal(12);
+            r.balance = Decimal(100);
+            r.currency = QStringLiteral("CHF");
+            r.text = QStringLiteral("Zahlung");
+            r.account = QStringLiteral("0011-6238.529.57"); // by number: the IBAN is filled in when read
+            r.bank = QStringLiteral("UBS");
+            r.fileName = QStringLiteral("20240105.sta");
+            QVERIFY(written.addBankEntry(ZVNBankEntry::bankEntryWithRecord(std::move(r))));
+            QVERIFY(written.save());
+        }
+        ZVNAppController controller;
+        ZVNAppServices services(controller);
+        Registry registry;
+        DatabaseServicesProvider::install(&registry);
+        std::atomic<bool> done = false;
+        controller.hooks().indexAllBankEntriesOnLaunch([&done] { done = true; });
+        QTRY_VERIFY(done);
+        QThreadPool::globalInstance()->waitForDone();
+        DatabaseServicesProvider::install(nullptr);
+
+        QVERIFY(registry.asked > 0);
+        QVERIFY(!registry.askedOffTheMainThread);
+        const ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
+        QCOMPARE(store.count(), 1);
+        QCOMPARE((*store.allBankEntries().begin())->iban(), QStringLiteral("CH9300762011623852957"));
+    }
+};
+
+ZV_TEST_CLASS(LaunchStatementStore)
 #include "tst_AppControllerLogic.moc"

@@ -680,10 +680,17 @@ private slots:
     void closingSavesTheBinderAndTheSharedStores()
     {
         QFETCH(bool, inThread);
+        // The stores are the main thread's: they are saved there, also on a switch.
         struct StoresHost : RecordingHost
         {
             std::atomic<int> storesSaved = 0;
-            void saveSharedStores() override { ++storesSaved; }
+            std::atomic<bool> savedOffTheMainThread = false;
+            void saveSharedStores() override
+            {
+                if (QThread::currentThread() != qApp->thread())
+                    savedOffTheMainThread = true;
+                ++storesSaved;
+            }
         } host;
         ZVNDocumentHost::install(&host);
         const QString path = dir_.filePath(QStringLiteral("Stores.ZVda"));
@@ -696,6 +703,7 @@ private slots:
         QVERIFY(!document.didCancelNewDocument());
         QTRY_COMPARE(host.storesSaved.load(), 1);
         QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!host.savedOffTheMainThread);
         ZVNDocument reopened;
         QVERIFY(reopened.readFromURL(path));
         QCOMPARE(docTestSerials(reopened.allPayments()), QList<qint64>{9});

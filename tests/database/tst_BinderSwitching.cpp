@@ -7,6 +7,7 @@
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNDocumentHost.h"
 #include "binder/ZVNRecurrenceManager.h"
 #include "binder/ZVNRecurrenceTimer.h"
 #include "database/ZVNBinderLists.h"
@@ -14,6 +15,7 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNDocumentsManagerAlerts.h"
 #include "database/ZVNLock.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
@@ -26,7 +28,11 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -76,6 +82,33 @@ void switchingWrite(const QString& path, const QByteArray& content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+// A statement store of `count` entries over three accounts and three years, indexed as a store just read
+// is: no attribute asked for yet.
+void switchingFillStore(ZVNSharedBankEntries& store, int count)
+{
+    const QStringList texts = {QStringLiteral("Miete Wohnung"), QStringLiteral("Gutschrift Muster AG"),
+                               QStringLiteral("Zins")};
+    for (int i = 0; i < count; ++i) {
+        const QDate day = QDate(2022, 1, 1).addDays(i % 1095);
+        BankEntryRecord r;
+        r.creationDate = day.startOfDay();
+        r.date = day.startOfDay();
+        r.dateValue = day.addDays(i % 3).startOfDay();
+        r.amount = Decimal(i % 997 + 1);
+        r.balance = Decimal(i);
+        r.currency = QStringLiteral("CHF");
+        r.text = texts[i % texts.size()];
+        r.detailedText = QStringLiteral("Referenz %1").arg(i);
+        r.account = QStringLiteral("CH93007620116238529%1").arg(i % 3 + 10);
+        r.iban = r.account;
+        r.bank = QStringLiteral("UBS");
+        r.fileName = QStringLiteral("%1.sta").arg(day.toString(QStringLiteral("yyyyMM")));
+        store.addBankEntry(ZVNBankEntry::bankEntryWithRecord(std::move(r)));
+    }
+    for (const ZVNBankEntryPtr& entry : store.allBankEntries())
+        store.indexBankEntry(entry);
 }
 
 } // namespace
@@ -216,6 +249,59 @@ private slots:
         QCOMPARE(posted.count("ZVNShouldStopIndexingBankEntriesNotification"), 1);
         // A title that names no binder is passed over.
         QVERIFY(!manager.defineCurrentDocument(QStringLiteral("Nobody"), false));
+    }
+
+    // The shared statement store is saved at every switch, while the main thread goes on answering the
+    // binder now shown from it: its first queries file the store's indexes. The save must not run beside
+    // them on another thread (the save walked the store and filed the same indexes at the same time).
+    void switchSavesTheStatementStoreOnTheMainThread()
+    {
+        QTemporaryDir folder;
+        ZVNSharedBankEntries store;
+        store.setPath(folder.filePath(QStringLiteral("SharedBankEntries")));
+        switchingFillStore(store, 40000);
+        struct StoreHost : ZVNDocumentHost
+        {
+            ZVNSharedBankEntries* store = nullptr;
+            std::atomic<int> saved = 0;
+            std::atomic<bool> savedOffTheMainThread = false;
+            void saveSharedStores() override
+            {
+                if (QThread::currentThread() != qApp->thread())
+                    savedOffTheMainThread = true;
+                if (store->save())
+                    ++saved;
+            }
+        } host;
+        host.store = &store;
+        ZVNDocumentHost::install(&host);
+        auto& manager = switchingManager();
+        manager.currentDocument()->addPayment(switchingPayment(QStringLiteral("Rent")));
+        QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Firm")));
+        // What the statements view and the balances ask of the store as the binder is shown.
+        qsizetype answered = 0;
+        for (int account = 10; account < 13; ++account) {
+            const QString iban = QStringLiteral("CH93007620116238529%1").arg(account);
+            for (int month = 1; month <= 12; ++month)
+                answered +=
+                    store.bankEntriesForYearMonthAccount(QStringLiteral("2023"), QString::number(month), iban)
+                        .size();
+        }
+        answered += store.bankEntriesForWord(QStringLiteral("Miete")).size();
+        for (const QString& attribute : ZVNSharedBankEntries::attributes())
+            store.indexedValuesForAttribute(attribute);
+        QThreadPool::globalInstance()->waitForDone();
+        ZVNDocumentHost::install(nullptr);
+
+        QVERIFY(!host.savedOffTheMainThread);
+        QCOMPARE(host.saved.load(), 1);
+        QCOMPARE(answered, 13355 + 13334);
+        QString error;
+        const auto read = ZVNSharedBankEntries::loadedBankEntries(store.path(), &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->count(), store.count());
+        QCOMPARE(switchingBeneficiariesInFile(QStringLiteral("Private")),
+                 QStringList{QStringLiteral("Rent")});
     }
 
     // Another user's program holds "Firm": the switch is refused, "Private" stays open, locked and recorded,
