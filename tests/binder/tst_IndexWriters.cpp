@@ -3,6 +3,7 @@
 // attribute (a date's year, month and quarter and an order date's year and month included), the counts of
 // exported payments per year and currency are those of the payments as they are, and no order number a
 // payment carries is missing from its debit account's numbers.
+#include "BinderTestSupport.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -158,29 +159,9 @@ const QList<std::pair<const char*, IndexWriter>>& indexWriters()
 QString differenceFromAFreshBinder(ZVNData& data)
 {
     const PaymentList& payments = data.allPayments();
-    const PaymentAttributeIndex& index = data.allIndexedPayments();
-    if (index.memberCount() != payments.size())
-        return QStringLiteral("%1 members for %2 payments").arg(index.memberCount()).arg(payments.size());
-    for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i) {
-        const QString attribute = PaymentAttributeIndex::indexedAttributes().at(i);
-        for (const auto& p : payments) {
-            const QVariant value = index.valueOf(*p, i);
-            const qsizetype found = index.payments(i, value).count(p);
-            if (found != 1)
-                return QStringLiteral("payment %1 stands %2 times under %3 = %4")
-                    .arg(p->serial())
-                    .arg(found)
-                    .arg(attribute, value.toString());
-        }
-        qsizetype filed = 0;
-        for (const QVariant& value : index.values(i))
-            filed += index.payments(i, value).size();
-        if (filed != payments.size())
-            return QStringLiteral("%1 entries under %2 for %3 payments")
-                .arg(filed)
-                .arg(attribute)
-                .arg(payments.size());
-    }
+    const QString difference = bindertest::differenceFromScan(data, payments);
+    if (!difference.isNull())
+        return difference;
     // Counted and numbered as a binder reading these payments would: the counts alike, and every order
     // number of a payment among its account's numbers (a number once used stays there).
     ZVNData fresh;

@@ -2,6 +2,7 @@
 // never by a question, refused intervals, the automatic debit of created payments, merging, and the timer.
 #include "BinderTestSupport.h"
 #include "TestMain.h"
+#include "TestTimeZone.h"
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNRecurrenceManager.h"
 #include "binder/ZVNRecurrenceTimer.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
-#include <time.h>
 
 namespace {
 
@@ -75,30 +75,6 @@ QList<QDateTime> recurringDates(const PaymentList& payments)
         dates.append(payment->date());
     return dates;
 }
-
-// Runs a test's body in another time zone and puts the process's zone back afterwards.
-class RecurringZone
-{
-public:
-    explicit RecurringZone(const QByteArray& zone)
-        : hadZone_(qEnvironmentVariableIsSet("TZ")), previous_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~RecurringZone()
-    {
-        if (hadZone_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool hadZone_;
-    QByteArray previous_;
-};
 
 class RecurringPreferences : public AppPreferencesProvider
 {
@@ -231,7 +207,7 @@ private slots:
         QFETCH(QTime, time);
         QFETCH(QDate, today);
         QFETCH(QList<QDate>, created);
-        const RecurringZone zurich("Europe/Zurich");
+        const zvtest::TimeZoneScope zurich("Europe/Zurich");
         const QDateTime date(day, time);
         QVERIFY(date.isValid());
         const QDateTime now(today, QTime(12, 0));
