@@ -256,7 +256,11 @@ void PaymentAttributeIndex::takeOut(Record& record, int attribute)
         return;
     record.filed[attribute] = nullptr;
     PaymentList& list = node->second.payments;
-    list.removeAll(record.payment);
+    // A payment stands once in a list: the search stops where it is found (often near the front, as the
+    // oldest members move first), and taking out the first member costs nothing.
+    const qsizetype at = list.indexOf(record.payment);
+    if (at >= 0)
+        list.removeAt(at);
     if (list.isEmpty())
         maps_[attribute].erase(node->first);
 }
