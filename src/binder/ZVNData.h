@@ -185,7 +185,8 @@ public:
     void indexZvnData();
     // Files the payment under every attribute, counts it for the graphs and its order number per account.
     void indexPaymentForAllAttributes(const std::shared_ptr<Payment>& payment);
-    // Files it under every attribute, a current payment at that place of the current list; no counts.
+    // Files it under every attribute, a current payment at that place of the current list; not under its
+    // account's order numbers.
     void indexPaymentForAllAttributesAtIndex(const std::shared_ptr<Payment>& payment, qsizetype position);
     void indexPaymentForAttributeValue(const std::shared_ptr<Payment>& payment, const QString& attribute,
                                        const QVariant& value);
