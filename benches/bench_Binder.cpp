@@ -129,6 +129,27 @@ void BM_LookUps(benchmark::State& state)
 }
 BENCHMARK(BM_LookUps)->Arg(1000)->Arg(20000)->Unit(benchmark::kNanosecond);
 
+// Every payment of the binder dated into another year and announced as the export's date check announces
+// it: the binder files each anew (its date and what follows from it: year, month, quarter, sort text).
+void BM_RefileAfterDateChange(benchmark::State& state)
+{
+    const auto data = makeBinder(kPayments);
+    const PaymentList payments = data->allPayments();
+    int round = 0;
+    for (auto _ : state) {
+        const qint64 shift = ++round % 2 ? 400 : -400;
+        for (const auto& payment : payments) {
+            const QDateTime before = payment->date();
+            const QDateTime after = before.isValid() ? before.addDays(shift) : QDateTime();
+            payment->setDate(after);
+            data->indexPaymentWithOldValueAndNewValueForAttribute(payment, before, after,
+                                                                  QStringLiteral("date"));
+        }
+    }
+    state.counters["payments"] = kPayments;
+}
+BENCHMARK(BM_RefileAfterDateChange)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -256,7 +256,11 @@ void PaymentAttributeIndex::takeOut(Record& record, int attribute)
         return;
     record.filed[attribute] = nullptr;
     PaymentList& list = node->second.payments;
-    list.removeAll(record.payment);
+    // A payment stands once in a list: the search stops where it is found (often near the front, as the
+    // oldest members move first), and taking out the first member costs nothing.
+    const qsizetype at = list.indexOf(record.payment);
+    if (at >= 0)
+        list.removeAt(at);
     if (list.isEmpty())
         maps_[attribute].erase(node->first);
 }
@@ -264,8 +268,14 @@ void PaymentAttributeIndex::takeOut(Record& record, int attribute)
 void PaymentAttributeIndex::insert(Record& record, int attribute, const QVariant& value,
                                    std::optional<qsizetype> position)
 {
+    insertUnderKey(record, attribute, keyFor(attribute, value), value, position);
+}
+
+void PaymentAttributeIndex::insertUnderKey(Record& record, int attribute, Key wanted, const QVariant& value,
+                                           std::optional<qsizetype> position)
+{
     takeOut(record, attribute);
-    auto [it, added] = maps_[attribute].try_emplace(keyFor(attribute, value));
+    auto [it, added] = maps_[attribute].try_emplace(std::move(wanted));
     Node& node = *it;
     if (added)
         node.second.value = storedValue(attribute, value);
@@ -506,6 +516,47 @@ void PaymentAttributeIndex::file(const std::shared_ptr<Payment>& payment, int at
     // Last, as the record may be re-filed from inside the status update.
     if (payment->requestedFields().contains(indexedAttributes().at(attribute)))
         payment->updateStatus();
+}
+
+quint32 PaymentAttributeIndex::refile(const Payment& payment)
+{
+    const auto it = records_.find(addressOf(&payment));
+    if (it == records_.end())
+        return 0;
+    Record& record = it->second;
+    const Specs& specs = specsFor(payment.attributeTable());
+    quint32 moved = 0;
+    for (int i = 0; i < attributeCount; ++i) {
+        const QVariant value = filedValue(payment, specs, i, offsets_);
+        Key key = keyFor(i, value, offsets_);
+        const Node* node = record.filed[size_t(i)];
+        if (node && node->first == key)
+            continue;
+        insertUnderKey(record, i, std::move(key), value, std::nullopt);
+        moved |= quint32(1) << i;
+    }
+    return moved;
+}
+
+bool PaymentAttributeIndex::holds(const Payment& payment, int attribute, const QVariant& value) const
+{
+    if (attribute < 0 || attribute >= attributeCount)
+        return false;
+    const QVariant present = filedValue(payment, specsFor(payment.attributeTable()), attribute, offsets_);
+    return keyFor(attribute, present, offsets_) == keyFor(attribute, value, offsets_);
+}
+
+bool PaymentAttributeIndex::touchesRequestedFields(const Payment& payment, quint32 attributes)
+{
+    if (attributes == 0)
+        return false;
+    const QStringList requested = payment.requestedFields();
+    for (const QString& name : requested) {
+        const int number = attributeNumber(name);
+        if (number >= 0 && (attributes >> number) & 1u)
+            return true;
+    }
+    return false;
 }
 
 void PaymentAttributeIndex::remove(const void* payment, int attribute)

@@ -37,6 +37,7 @@ class PaymentAttributeIndex
 {
 public:
     static constexpr int attributeCount = 28;
+    static_assert(attributeCount <= 32, "refile answers the attributes as the bits of 32");
     // The indexed attributes in their fixed order.
     static const QStringList& indexedAttributes();
     // The attribute's place in that list; -1 when it is not indexed.
@@ -89,6 +90,16 @@ public:
     // change is announced and re-filed by the data root).
     void file(const std::shared_ptr<Payment>& payment, int attribute, const QVariant& value,
               std::optional<qsizetype> position = std::nullopt);
+    // Files a member anew under each attribute whose present value is not the one it stands under (the
+    // attributes worked out from others included); under the others it keeps its place. Answers the
+    // attributes it moved, one bit per attribute number; 0 for a payment that is no member. Does not let
+    // the payment recompute its status.
+    quint32 refile(const Payment& payment);
+    // Whether the payment's present value of the attribute is that value, as the index compares values.
+    bool holds(const Payment& payment, int attribute, const QVariant& value) const;
+    // Whether one of the attributes (bits by number, as refile answers them) is a requested field of the
+    // payment, so that its status may have changed with them.
+    static bool touchesRequestedFields(const Payment& payment, quint32 attributes);
     // Takes the payment out of the list it stands in for the attribute (wherever that is).
     void remove(const void* payment, int attribute);
     // Takes the payment out of every list; it is no longer a member.
@@ -152,6 +163,8 @@ private:
     static void updateStatusBeforeFiling(Payment& payment);
     static QVariant storedValue(int attribute, const QVariant& value);
     void insert(Record& record, int attribute, const QVariant& value, std::optional<qsizetype> position);
+    void insertUnderKey(Record& record, int attribute, Key wanted, const QVariant& value,
+                        std::optional<qsizetype> position);
     void takeOut(Record& record, int attribute);
 
     std::array<Map, attributeCount> maps_;

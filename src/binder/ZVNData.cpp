@@ -25,6 +25,18 @@ int attributeNumber(const QString& attribute)
     return PaymentAttributeIndex::attributeNumber(attribute);
 }
 
+// An exported payment that is not refused counts under its year and its currency (its kind's default
+// currency when it has none).
+void zvnDataCountForGraphs(ZVNData::ItemsForGraphs& counts, const Payment& payment)
+{
+    if (payment.barred() || !payment.arePaymentsExported())
+        return;
+    const QString year = payment.paymentsYear();
+    const QString currency = payment.currency();
+    counts.paymentsYear[year.isNull() ? QStringLiteral("") : year] += 1;
+    counts.currency[currency.isEmpty() ? payment.defaultCurrency() : currency] += 1;
+}
+
 } // namespace
 
 ZVNData::ZVNData()
@@ -233,6 +245,9 @@ void ZVNData::setupIndexDictionaries()
 void ZVNData::setupPaymentsDictionary()
 {
     index_.clear();
+    // The counts describe filed payments: none now, each counted again as it is filed.
+    itemsForGraphs_ = ItemsForGraphs();
+    graphCountsStale_ = false;
 }
 
 void ZVNData::indexZvnData()
@@ -259,7 +274,7 @@ void ZVNData::indexPaymentForAllAttributes(const std::shared_ptr<Payment>& payme
         return;
     }
     index_.fileAll(payment);
-    addPaymentToYearsAndCurrenciesIndex(payment);
+    filingChanged();
     indexPaymentsByMyAccountNamesForOrderNumbers(payment);
 }
 
@@ -271,6 +286,7 @@ void ZVNData::indexPaymentForAllAttributesAtIndex(const std::shared_ptr<Payment>
         return;
     }
     index_.fileAll(payment, position);
+    filingChanged();
 }
 
 void ZVNData::indexPaymentForAttributeValue(const std::shared_ptr<Payment>& payment, const QString& attribute,
@@ -289,20 +305,39 @@ void ZVNData::indexPaymentForAttributeValueAtPosition(const std::shared_ptr<Paym
         return;
     }
     index_.file(payment, attributeNumber(attribute), value, position);
+    filingChanged();
 }
 
 void ZVNData::removePaymentFromIndexValue(const std::shared_ptr<Payment>& payment, const QString& attribute,
                                           const QVariant& value)
 {
     Q_UNUSED(value); // the index knows where the payment stands
-    if (payment)
-        index_.remove(PaymentAttributeIndex::addressOf(payment.get()), attributeNumber(attribute));
+    if (!payment)
+        return;
+    index_.remove(PaymentAttributeIndex::addressOf(payment.get()), attributeNumber(attribute));
+    filingChanged();
 }
 
 void ZVNData::removePaymentFromIndexes(const std::shared_ptr<Payment>& payment)
 {
-    if (payment)
-        index_.removeAll(PaymentAttributeIndex::addressOf(payment.get()));
+    if (!payment)
+        return;
+    index_.removeAll(PaymentAttributeIndex::addressOf(payment.get()));
+    filingChanged();
+}
+
+void ZVNData::refilePayment(const std::shared_ptr<Payment>& payment)
+{
+    if (!payment)
+        return;
+    const quint32 moved = index_.refile(*payment);
+    if (moved == 0)
+        return;
+    filingChanged();
+    indexPaymentsByMyAccountNamesForOrderNumbers(payment);
+    // Last: the status it works out is announced, and filed, from inside.
+    if (PaymentAttributeIndex::touchesRequestedFields(*payment, moved))
+        payment->updateStatus();
 }
 
 void ZVNData::indexPaymentWithOldValueAndNewValueForAttribute(const std::shared_ptr<Payment>& payment,
@@ -314,7 +349,14 @@ void ZVNData::indexPaymentWithOldValueAndNewValueForAttribute(const std::shared_
     const int number = attributeNumber(attribute);
     if (!payment || number < 0 || !index_.contains(PaymentAttributeIndex::addressOf(payment.get())))
         return;
+    // The change is made: whatever was worked out from the changed value moves with it.
+    if (index_.holds(*payment, number, newValue)) {
+        refilePayment(payment);
+        return;
+    }
+    // Announced before it is made: the value to come, the rest when the change is announced or re-filed.
     index_.file(payment, number, newValue);
+    filingChanged();
 }
 
 void ZVNData::indexPayment(const Notification& notification)
@@ -337,7 +379,7 @@ void ZVNData::reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(const QStri
     const PaymentList payments = paymentsForAttributeValue(attribute, oldName); // a copy: filing changes it
     for (const auto& payment : payments) {
         payment->setMyAccountName(newName);
-        indexPaymentWithOldValueAndNewValueForAttribute(payment, oldName, newName, attribute);
+        refilePayment(payment);
     }
 }
 
@@ -461,14 +503,35 @@ std::shared_ptr<MyAccount> ZVNData::myAccountWithName(const QString& name) const
     return myAccountsByName_.value(name);
 }
 
+ZVNData::ItemsForGraphs& ZVNData::itemsForGraphs()
+{
+    recountForGraphsIfStale();
+    return itemsForGraphs_;
+}
+
+const ZVNData::ItemsForGraphs& ZVNData::itemsForGraphs() const
+{
+    recountForGraphsIfStale();
+    return itemsForGraphs_;
+}
+
+// Counted from the payments as they are, as when the binder is read: no sequence of changes, undos and
+// removals can leave a payment counted twice, under a former year, or after it left.
+void ZVNData::recountForGraphsIfStale() const
+{
+    if (!graphCountsStale_)
+        return;
+    graphCountsStale_ = false;
+    itemsForGraphs_ = ItemsForGraphs();
+    for (const auto& payment : allPayments_)
+        if (payment)
+            zvnDataCountForGraphs(itemsForGraphs_, *payment);
+}
+
 void ZVNData::addPaymentToYearsAndCurrenciesIndex(const std::shared_ptr<Payment>& payment)
 {
-    if (!payment || payment->barred() || !payment->arePaymentsExported())
-        return;
-    const QString year = payment->paymentsYear();
-    const QString currency = payment->currency();
-    itemsForGraphs_.paymentsYear[year.isNull() ? QStringLiteral("") : year] += 1;
-    itemsForGraphs_.currency[currency.isEmpty() ? payment->defaultCurrency() : currency] += 1;
+    if (payment)
+        zvnDataCountForGraphs(itemsForGraphs_, *payment);
 }
 
 // A payment without currency was counted under its kind's default currency, so it is taken off there too.

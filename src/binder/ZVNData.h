@@ -149,8 +149,9 @@ public:
     }
     const QStringList& allMyAccountsMenuItemsTitles() const { return menuItemsTitles_; }
     void setAllMyAccountsMenuItemsTitles(const QStringList& titles) { menuItemsTitles_ = titles; }
-    ItemsForGraphs& itemsForGraphs() { return itemsForGraphs_; }
-    const ItemsForGraphs& itemsForGraphs() const { return itemsForGraphs_; }
+    // Counted again from the payments as they are when a change may have moved them.
+    ItemsForGraphs& itemsForGraphs();
+    const ItemsForGraphs& itemsForGraphs() const;
     // Cached own-account information for the account summaries: "all", "wantingDownload", "heigthForBank".
     QVariantMap& accountsInfos() { return accountsInfos_; }
 
@@ -178,13 +179,14 @@ public:
     const PaymentAttributeIndex& allIndexedPayments() const { return index_; }
     // Empty value maps, the empty own-accounts map and empty group maps.
     void setupIndexDictionaries();
-    // Empty value maps for every indexed attribute.
+    // Empty value maps for every indexed attribute, and no payment counted for the graphs.
     void setupPaymentsDictionary();
     // Files every payment of allPayments, in order, with indexPaymentForAllAttributes.
     void indexZvnData();
     // Files the payment under every attribute, counts it for the graphs and its order number per account.
     void indexPaymentForAllAttributes(const std::shared_ptr<Payment>& payment);
-    // Files it under every attribute, a current payment at that place of the current list; no counts.
+    // Files it under every attribute, a current payment at that place of the current list; not under its
+    // account's order numbers.
     void indexPaymentForAllAttributesAtIndex(const std::shared_ptr<Payment>& payment, qsizetype position);
     void indexPaymentForAttributeValue(const std::shared_ptr<Payment>& payment, const QString& attribute,
                                        const QVariant& value);
@@ -194,10 +196,18 @@ public:
     // Takes the payment out of the list it stands in for the attribute.
     void removePaymentFromIndexValue(const std::shared_ptr<Payment>& payment, const QString& attribute,
                                      const QVariant& value);
-    // Takes the payment out of every attribute list (order numbers per account and counts stay).
+    // Takes the payment out of every attribute list (order numbers per account stay).
     void removePaymentFromIndexes(const std::shared_ptr<Payment>& payment);
+    // The one way a payment of this binder is filed anew once it has changed: under every indexed
+    // attribute whose value moved, those worked out from the changed fields included (a date's year, month
+    // and quarter, an order date's year and month, the amount's text), in the counts for the graphs and
+    // under its debit account's order numbers. Its status is worked out again when a requested field
+    // moved. Cheap when nothing moved; a payment of another binder is ignored.
+    void refilePayment(const std::shared_ptr<Payment>& payment);
     // Re-files a payment of this binder after an indexed attribute changed; other payments and attributes
-    // are ignored.
+    // are ignored. Announced once the payment holds the new value, the payment is re-filed whole
+    // (refilePayment); announced before the change is made, the attribute alone is filed under the value
+    // to come, and the rest follows with the announcement or re-filing after the change.
     void indexPaymentWithOldValueAndNewValueForAttribute(const std::shared_ptr<Payment>& payment,
                                                          const QVariant& oldValue, const QVariant& newValue,
                                                          const QString& attribute) override;
@@ -234,6 +244,9 @@ public:
 
     // --- What the payment model asks of its binder -------------------------------------------------------
     std::shared_ptr<MyAccount> myAccountWithName(const QString& name) const override;
+    // Add one to (take one from) the counts for the graphs. The binder keeps its counts in step with its
+    // payments by itself (every filing change has them counted again before they are next read): these
+    // serve callers that count payments of their own.
     void addPaymentToYearsAndCurrenciesIndex(const std::shared_ptr<Payment>& payment) override;
     void removePaymentFromYearsAndCurrenciesIndex(const std::shared_ptr<Payment>& payment);
 
@@ -558,6 +571,9 @@ public:
 
 private:
     void registerObservers();
+    // A filing changed: the counts for the graphs are made again from the payments when next read.
+    void filingChanged() { graphCountsStale_ = true; }
+    void recountForGraphsIfStale() const;
 
     PaymentList allPayments_;
     QHash<QString, QSet<qint64>> orderNumbersByMyAccountName_;
@@ -565,7 +581,8 @@ private:
     QHash<QString, PaymentList> opticalIndex_;
     QList<std::shared_ptr<MyAccount>> allMyAccounts_;
     QMap<QString, std::shared_ptr<MyAccount>> myAccountsByName_;
-    ItemsForGraphs itemsForGraphs_;
+    mutable ItemsForGraphs itemsForGraphs_;
+    mutable bool graphCountsStale_ = false;
     QList<MenuItem> menuItems_;
     mutable QStringList menuItemsTitles_; // made from the items when a save finds it empty
     BenGroups benGroups_;

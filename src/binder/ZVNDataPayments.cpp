@@ -116,10 +116,9 @@ void ZVNData::debitAPaymentWithAccount(const std::shared_ptr<Payment>& payment, 
 {
     if (!payment)
         return;
-    indexPaymentForAttributeValue(payment, zvnDataPaymentsMyAccountName, myAccountName);
     fillDebitFieldsOfPayment(*payment, myAccountName);
-    // The debit fields came from the account: the payment is found under its IBAN at once.
-    indexPaymentForAttributeValue(payment, QStringLiteral("myIBAN"), payment->myIBAN());
+    // The debit fields came from the account: the payment is found under its name and IBAN at once.
+    refilePayment(payment);
 }
 
 void ZVNData::fillDebitFieldsOfPayment(Payment& payment, const QString& myAccountName) const
@@ -146,9 +145,8 @@ void ZVNData::doNotDebitAPayment(const std::shared_ptr<Payment>& payment)
 {
     if (!payment)
         return;
-    indexPaymentForAttributeValue(payment, zvnDataPaymentsMyAccountName, QVariant());
     payment->doNotDebitPayment();
-    indexPaymentForAttributeValue(payment, QStringLiteral("myIBAN"), payment->myIBAN());
+    refilePayment(payment);
     docPrefs_->setLastDebitedMyAccount(QString());
 }
 
@@ -274,13 +272,11 @@ void ZVNData::deleteOrderWithNumber(qint64 orderNumber)
         }
     }
     for (const auto& payment : payments) {
-        // Counted for the graphs only while exported and not barred: taken off before the reset clears that.
-        if (!payment->barred() && payment->arePaymentsExported())
-            removePaymentFromYearsAndCurrenciesIndex(payment);
         payment->resetPastedPaymentButDates();
-        // Every attribute is filed anew, not only the order's: the identifiers and the debit account were
-        // cleared too, and a status report must not reach a current payment under a former identifier.
-        index_.fileAll(payment);
+        // Every attribute that moved is filed anew, not only the order's: the identifiers and the debit
+        // account were cleared too, and a status report must not reach a current payment under a former
+        // identifier. The order's payments join the end of the current list.
+        refilePayment(payment);
     }
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));

@@ -303,7 +303,7 @@ QMap<QString, QMap<QString, QVariantMap>> ZVNData::yearsAndCurrenciesForGraph() 
 QStringList ZVNData::allYearsForButtons() const
 {
     // A year shows a button as long as payments, statement entries or e-documents of it exist.
-    QStringList years = zvnDataPeriodsCountedKeys(itemsForGraphs_.paymentsYear);
+    QStringList years = zvnDataPeriodsCountedKeys(itemsForGraphs().paymentsYear);
     const BinderSharedStores& stores = BinderSharedStores::current();
     for (const QStringList& more : {stores.allYearsInAbstracts(), stores.allYearsInEDocuments()}) {
         for (const QString& year : more) {
@@ -317,7 +317,7 @@ QStringList ZVNData::allYearsForButtons() const
 
 QStringList ZVNData::allCurrenciesForButtons() const
 {
-    return zvnDataPeriodsCountedKeys(itemsForGraphs_.currency);
+    return zvnDataPeriodsCountedKeys(itemsForGraphs().currency);
 }
 
 QMap<qint64, PaymentList> ZVNData::orderNumbersForPayments(const PaymentList& payments) const

@@ -171,9 +171,6 @@ ZVNUndoExportCommand::ZVNUndoExportCommand(ZVNDocument& document, ZVNDocument::E
 
 void ZVNUndoExportCommand::apply()
 {
-    static const QString status = QStringLiteral("status");
-    static const QString orderNumber = QStringLiteral("orderNumber");
-    static const QString orderDate = QStringLiteral("orderDate");
     states_.clear();
     removedFiles_.clear();
     QList<qint64> numbers;
@@ -197,25 +194,16 @@ void ZVNUndoExportCommand::apply()
             const auto& payment = pair.payment;
             if (!payment)
                 continue;
-            ExportedState state{
-                payment, pair.previousStatus, payment->status(), payment->orderNumber(), payment->orderDate(),
-                false};
+            ExportedState state{payment, pair.previousStatus, payment->status(), payment->orderNumber(),
+                                payment->orderDate()};
             const qint64 number = payment->orderNumber().value_or(0);
             if (!numbers.contains(number))
                 numbers.append(number);
-            // Counted for the graphs while exported: the count goes with the export.
-            state.counted = !payment->barred() && payment->arePaymentsExported();
-            if (state.counted)
-                data().removePaymentFromYearsAndCurrenciesIndex(payment);
             payment->setStatus(pair.previousStatus);
             payment->setOrderNumber(0);
             payment->setOrderDate(QDateTime());
-            data().indexPaymentWithOldValueAndNewValueForAttribute(
-                payment, state.status ? QVariant(*state.status) : QVariant(), pair.previousStatus, status);
-            data().indexPaymentWithOldValueAndNewValueForAttribute(payment, QVariant::fromValue(number),
-                                                                   qint64(0), orderNumber);
-            data().indexPaymentWithOldValueAndNewValueForAttribute(payment, state.orderDate, QVariant(),
-                                                                   orderDate);
+            // The order's year and month go with its date, and the count for the graphs with the export.
+            data().refilePayment(payment);
             states_.append(state);
         }
     }
@@ -238,16 +226,7 @@ void ZVNUndoExportCommand::revert()
         payment->setStatus(it->status);
         payment->setOrderNumber(it->orderNumber);
         payment->setOrderDate(it->orderDate);
-        data().indexPaymentWithOldValueAndNewValueForAttribute(
-            payment, it->previousStatus, it->status ? QVariant(*it->status) : QVariant(),
-            QStringLiteral("status"));
-        data().indexPaymentWithOldValueAndNewValueForAttribute(
-            payment, qint64(0), QVariant::fromValue(it->orderNumber.value_or(0)),
-            QStringLiteral("orderNumber"));
-        data().indexPaymentWithOldValueAndNewValueForAttribute(payment, QVariant(), it->orderDate,
-                                                               QStringLiteral("orderDate"));
-        if (it->counted)
-            data().addPaymentToYearsAndCurrenciesIndex(payment);
+        data().refilePayment(payment);
     }
 }
 

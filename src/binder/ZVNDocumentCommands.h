@@ -131,7 +131,6 @@ private:
         std::optional<int> status;
         std::optional<qint64> orderNumber;
         QDateTime orderDate;
-        bool counted = false;
     };
     struct RemovedFile
     {

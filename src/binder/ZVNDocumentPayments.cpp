@@ -197,11 +197,9 @@ void ZVNDocument::applyAutomaticItems(const std::shared_ptr<Payment>& payment, b
             prefs.automaticDateChoice(), prefs.dayInMonth(), prefs.numberOfDaysAddedToDate(),
             QDateTime::currentDateTime(), ZVNDocumentHost::current().lastDateUsed());
         if (date.isValid()) {
-            const QDateTime before = payment->date();
             payment->setDateAndAccDate(date);
             if (inBinder)
-                zvnData_->indexPaymentWithOldValueAndNewValueForAttribute(payment, before, payment->date(),
-                                                                          QStringLiteral("date"));
+                zvnData_->refilePayment(payment);
         }
     }
     if (!prefs.doesAutomaticallyDebitPayment())

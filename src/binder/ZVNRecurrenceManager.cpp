@@ -3,7 +3,6 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
 #include "foundation/AppPreferencesProvider.h"
-#include "foundation/DateHelpers.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
 #include "platform/KeyedArchiver.h"
@@ -38,6 +37,31 @@ std::optional<qint64> recurrenceNumber(const ArchiveDictionary& record, const QS
 bool recurrenceTypeIsKnown(int type)
 {
     return type >= 0 && type <= ZVNRecurrenceManager::everyNDays;
+}
+
+// The local moment of the day at the time of day. A time the clocks skip that day (the spring change) is
+// read with the offset the day had before the change, so 02:30 becomes 03:30: the day is what counts.
+QDateTime recurrenceMomentOnDay(const QDate& day, const QTime& time)
+{
+    if (!day.isValid())
+        return QDateTime();
+    const QDateTime moment(day, time);
+    if (moment.isValid())
+        return moment;
+    const QDateTime dayBefore(day.addDays(-1), time);
+    if (dayBefore.isValid()) {
+        const QDateTime shifted =
+            QDateTime(day, time, Qt::UTC).addSecs(-dayBefore.offsetFromUtc()).toLocalTime();
+        if (shifted.isValid() && shifted.date() == day)
+            return shifted;
+    }
+    return day.startOfDay();
+}
+
+// The last day of the month of the day.
+QDate recurrenceMonthEnd(const QDate& day)
+{
+    return QDate(day.year(), day.month(), day.daysInMonth());
 }
 
 } // namespace
@@ -257,32 +281,36 @@ void ZVNRecurrenceManager::postUpdated() const
 
 // --- Due dates --------------------------------------------------------------------------------------------
 
+// Due dates are counted in calendar days from the last one's day and keep its time of day: adding days or
+// months to a moment would land in the hour the clocks skip in spring, which no moment has.
 std::optional<QDateTime> ZVNRecurrenceManager::nextDateForInfo(const Record& record) const
 {
     const QDateTime now = today();
-    const QDateTime last = record.date.isValid() ? record.date : now;
+    const QDateTime last = (record.date.isValid() ? record.date : now).toLocalTime();
+    const QDate lastDay = last.date();
+    const QTime time = last.time();
     const qint64 trigger = record.trigger.value_or(0);
-    QDateTime candidate;
+    QDate due;
     if (record.type == everyNDays) {
         // An interval below a day would never get past now: such a record never comes due.
         if (record.days.value_or(0) < 1)
             return std::nullopt;
-        candidate = dateByAddingDays(*record.days, last);
+        due = lastDay.addDays(*record.days);
     } else if (record.type == monthly) {
-        const QDateTime monthEnd = lastDayOfMonth(last);
-        if (monthEnd > last)
-            return monthEnd;
-        candidate = monthEndDateByAddingMonths(1, last);
+        const QDate monthEnd = recurrenceMonthEnd(lastDay);
+        if (monthEnd > lastDay)
+            return recurrenceMomentOnDay(monthEnd, time);
+        due = recurrenceMonthEnd(QDate(lastDay.year(), lastDay.month(), 1).addMonths(1));
     } else {
         return std::nullopt;
     }
-    // A date past the calendar's range (a damaged record) ends the series rather than restarting it.
-    if (!candidate.isValid() || candidate <= last)
+    // A day past the calendar's range (a damaged record) ends the series rather than restarting it.
+    if (!due.isValid() || due <= lastDay)
         return std::nullopt;
-    const QDateTime createFrom = dateByAddingDays(-trigger, candidate);
+    const QDateTime createFrom = recurrenceMomentOnDay(due.addDays(-trigger), time);
     if (!createFrom.isValid() || createFrom > now)
         return std::nullopt;
-    return candidate;
+    return recurrenceMomentOnDay(due, time);
 }
 
 QList<ZVNRecurrenceManager::Record> ZVNRecurrenceManager::paymentsToBeCreatedForInfo(Record record) const

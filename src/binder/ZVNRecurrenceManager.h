@@ -84,7 +84,9 @@ public:
     static qint64 timeIntervalForDays(qint64 days) { return days * 86400; }
 
     // --- Due dates ----------------------------------------------------------------------------------------
-    // The next due date after the record's date, when the payment for it is to be created by now.
+    // The next due date after the record's date, when the payment for it is to be created by now: a day
+    // counted in calendar days (or month ends) from the record's day, at the record's time of day (a time
+    // the clocks skip that day moves on by the skipped hour).
     std::optional<QDateTime> nextDateForInfo(const Record& record) const;
     // Every occurrence due now, oldest first, each a copy of the record dated on its due day.
     QList<Record> paymentsToBeCreatedForInfo(Record record) const;

@@ -2,13 +2,17 @@
 // attempt, notification). The repair steps are in ZVNDataTreeRepair.cpp.
 #include "database/ZVNDataTreeCheck.h"
 
+#include "binder/ZVNDocumentHost.h"
+#include "foundation/ApplicationIdentity.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/DateExtensions.h"
 #include "foundation/ErrorFactory.h"
 #include "foundation/ErrorLogBridge.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/SystemServices.h"
 #include "model/MyAccountBankTables.h"
+#include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
@@ -136,6 +140,23 @@ void dataTreePostRebuilt(const DataTreeRepairErrors& errors)
         described.insert(it.key(), it.value().isNull() ? QString() : it.value().localizedDescription());
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNDatabaseHasBeenRebuiltNotification"), nullptr,
                                              {{dataTreeRebuiltErrorsKey(), described}});
+}
+
+// The alert on the errors left after the last attempt: where they were written, or why they could not be.
+void dataTreeTellUser(bool written, const ZVNError& writeError)
+{
+    const QString path = desktopPathForFileName(dataTreeRepairErrorsFileName());
+    if (written) {
+        ZVNDocumentHost::current().showAlert(localizedAlertString(QStringLiteral("354a")),
+                                             localizedAlertString(QStringLiteral("354b")).arg(path));
+        return;
+    }
+    errorLogReport(QStringLiteral("The errors of the data-tree repair could not be written to %1: %2")
+                       .arg(path, writeError.localizedDescription()),
+                   QStringLiteral("-[ZVNDocumentsManager displayErrorsNoThread:]"));
+    ZVNDocumentHost::current().showAlert(
+        localizedAlertString(QStringLiteral("355a")),
+        localizedAlertString(QStringLiteral("355b")).arg(writeError.localizedDescription()));
 }
 
 void dataTreeStartRepair(const QList<DataTreeProblem>& problems)
@@ -291,6 +312,39 @@ QString dataTreeRebuiltErrorsKey()
     return QStringLiteral("errors");
 }
 
+QString dataTreeRepairErrorsFileName()
+{
+    return QStringLiteral("DatabaseRebuildingErrors.txt");
+}
+
+QString dataTreeRepairErrorsText(const DataTreeRepairErrors& errors, const QDateTime& when)
+{
+    QString text = QStringLiteral("Errors rebuilding the Zolvan+ database | ") + applicationVersion() +
+                   QLatin1Char(' ') +
+                   zvnDescriptionWithFormat(when, QStringLiteral("yyyy-MM-dd HH:mm:ss Z")) +
+                   QStringLiteral("\n\n\n");
+    for (auto it = errors.cbegin(); it != errors.cend(); ++it)
+        text += it.key() + QStringLiteral("\n\n") +
+                (it.value().isNull() ? QString() : it.value().localizedDescription()) +
+                QStringLiteral("\n---\n\n");
+    return text;
+}
+
+bool writeDataTreeRepairErrors(const DataTreeRepairErrors& errors, ZVNError* error)
+{
+    const QString path = desktopPathForFileName(dataTreeRepairErrorsFileName());
+    // A session without a desktop folder gets one rather than no report.
+    ensureDirectoryAtPath(QFileInfo(path).absolutePath());
+    AtomicFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(dataTreeRepairErrorsText(errors, QDateTime::currentDateTime()).toUtf8()) >= 0 &&
+        file.commit())
+        return true;
+    if (error)
+        *error = errorWithCodeAndDescription(0, file.errorString());
+    return false;
+}
+
 void rebuildDatabaseFolders(const QList<DataTreeProblem>& problems)
 {
     auto showWaitPanel = [] {
@@ -316,5 +370,14 @@ void checkDatabaseFoldersOnce(const DataTreeRepairErrors& lastErrors)
         dataTreeStartRepair(problems);
         return;
     }
+    // Nothing more is tried in this run: the errors are written down before start-up goes on (the wait
+    // panel closes with the notification), then the user is told where to find them.
+    if (lastErrors.isEmpty()) {
+        dataTreePostRebuilt(lastErrors);
+        return;
+    }
+    ZVNError writeError;
+    const bool written = writeDataTreeRepairErrors(lastErrors, &writeError);
     dataTreePostRebuilt(lastErrors);
+    dataTreeTellUser(written, writeError);
 }

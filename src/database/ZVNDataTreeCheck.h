@@ -13,6 +13,7 @@
 
 #include "foundation/ZVNError.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -69,7 +70,8 @@ QStringList dataTreeKnownBankCodes();
 void rebuildDatabaseFolders(const QList<DataTreeProblem>& problems);
 // After a pass that recorded errors: checks again and starts one more repair when problems remain, at most
 // once per run. When none remain, or the second repair was spent, posts the notification so that start-up
-// never stalls behind the wait panel (with the errors of the last pass when problems remain). Main thread.
+// never stalls behind the wait panel (with the errors of the last pass when problems remain, which are
+// then written to the desktop file and shown in an alert first). Main thread.
 void checkDatabaseFoldersOnce(const DataTreeRepairErrors& lastErrors);
 // One repair pass over the problems, on the calling thread; every problem is attempted.
 DataTreeRepairErrors repairDatabaseFolders(const QList<DataTreeProblem>& problems);
@@ -78,6 +80,16 @@ void setDataTreeWaitPanelStarter(std::function<void(const QString& message)> sta
 // The user-info key of the notification under which the errors of the last pass stand (problem kind ->
 // error description; empty when the tree was repaired).
 QString dataTreeRebuiltErrorsKey();
+// A repair that leaves the tree broken after its second attempt is told to the user: the errors are written
+// to this desktop file ("DatabaseRebuildingErrors.txt") and an alert names it ("354"; "355" with the reason
+// when the file could not be written). Start-up then goes on with the tree as it is: nothing of the user's
+// was removed, and the next start tries again.
+QString dataTreeRepairErrorsFileName();
+// The file's text: a heading with the program's version and the moment, then each problem kind with its
+// error.
+QString dataTreeRepairErrorsText(const DataTreeRepairErrors& errors, const QDateTime& when);
+// Writes the text atomically, in UTF-8, to the desktop file; false and why when it cannot.
+bool writeDataTreeRepairErrors(const DataTreeRepairErrors& errors, ZVNError* error = nullptr);
 
 // Repair steps.
 void fixFolderNameCase(const QString& expectedPath, const QString& foundPath, const QString& kind,

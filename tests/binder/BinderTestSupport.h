@@ -68,4 +68,40 @@ inline QByteArray archiveOf(const QString& className, std::function<void(KeyedAr
         ArchiveValue(std::make_shared<WrittenBy>(className, std::move(write))));
 }
 
+// Checks that every member stands exactly once under its present value of every attribute and that the
+// lists hold nothing else; names the first difference.
+inline QString differenceFromScan(const ZVNData& data, const PaymentList& members)
+{
+    const PaymentAttributeIndex& index = data.allIndexedPayments();
+    for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i) {
+        const QString attribute = PaymentAttributeIndex::indexedAttributes().at(i);
+        for (const auto& p : members) {
+            const QVariant value = index.valueOf(*p, i);
+            const qsizetype found = index.payments(i, value).count(p);
+            if (found != 1)
+                return QStringLiteral("payment %1 stands %2 times under %3 = %4")
+                    .arg(p->serial())
+                    .arg(found)
+                    .arg(attribute, value.toString());
+        }
+        qsizetype filed = 0;
+        for (const QVariant& value : index.values(i)) {
+            const PaymentList& list = index.payments(i, value);
+            if (list.isEmpty())
+                return QStringLiteral("empty list kept under %1 = %2").arg(attribute, value.toString());
+            filed += list.size();
+        }
+        if (filed != members.size())
+            return QStringLiteral("%1 entries under %2 for %3 payments")
+                .arg(filed)
+                .arg(attribute)
+                .arg(members.size());
+    }
+    if (data.allIndexedPayments().memberCount() != members.size())
+        return QStringLiteral("%1 members for %2 payments")
+            .arg(data.allIndexedPayments().memberCount())
+            .arg(members.size());
+    return QString();
+}
+
 } // namespace bindertest

@@ -1,6 +1,7 @@
 // The payment attribute indexes: the look-ups, filing at a position, re-filing by notification and by
 // direct call, the smaller indexes (order numbers per account, own accounts by name, groups per
 // beneficiary), and seeded random edit sequences checked against a scan of every payment.
+#include "BinderTestSupport.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "model/BenGroup.h"
@@ -40,42 +41,6 @@ std::shared_ptr<ZVNData> binderWith(const PaymentList& payments)
     auto data = std::make_shared<ZVNData>();
     data->setAllPayments(payments);
     return data;
-}
-
-// Checks that every member stands exactly once under its present value of every attribute and that the
-// lists hold nothing else; names the first difference.
-QString differenceFromScan(const ZVNData& data, const PaymentList& members)
-{
-    const PaymentAttributeIndex& index = data.allIndexedPayments();
-    for (int i = 0; i < PaymentAttributeIndex::attributeCount; ++i) {
-        const QString attribute = PaymentAttributeIndex::indexedAttributes().at(i);
-        for (const auto& p : members) {
-            const QVariant value = index.valueOf(*p, i);
-            const qsizetype found = index.payments(i, value).count(p);
-            if (found != 1)
-                return QStringLiteral("payment %1 stands %2 times under %3 = %4")
-                    .arg(p->serial())
-                    .arg(found)
-                    .arg(attribute, value.toString());
-        }
-        qsizetype filed = 0;
-        for (const QVariant& value : index.values(i)) {
-            const PaymentList& list = index.payments(i, value);
-            if (list.isEmpty())
-                return QStringLiteral("empty list kept under %1 = %2").arg(attribute, value.toString());
-            filed += list.size();
-        }
-        if (filed != members.size())
-            return QStringLiteral("%1 entries under %2 for %3 payments")
-                .arg(filed)
-                .arg(attribute)
-                .arg(members.size());
-    }
-    if (data.allIndexedPayments().memberCount() != members.size())
-        return QStringLiteral("%1 members for %2 payments")
-            .arg(data.allIndexedPayments().memberCount())
-            .arg(members.size());
-    return QString();
 }
 
 // The first difference between two indexes of the same payments: the values in use, the value kept for
@@ -285,7 +250,7 @@ private slots:
                     .isEmpty());
         QVERIFY(other->paymentsForAttributeValue(QStringLiteral("eBillTransactionID"), QStringLiteral("EB-1"))
                     .isEmpty());
-        QCOMPARE(differenceFromScan(*other, {theirs}), QString());
+        QCOMPARE(bindertest::differenceFromScan(*other, {theirs}), QString());
 
         // A payment that left the binder is not filed again by its own announcements.
         data->removePaymentFromIndexes(mine);
@@ -310,7 +275,7 @@ private slots:
         // An attribute outside the list changes nothing.
         data->indexPaymentWithOldValueAndNewValueForAttribute(p, QStringLiteral("a"), QStringLiteral("b"),
                                                               QStringLiteral("benAccount"));
-        QCOMPARE(differenceFromScan(*data, {p}), QString());
+        QCOMPARE(bindertest::differenceFromScan(*data, {p}), QString());
     }
 
     void lastPaymentOfAYearLeavesNoYear()
@@ -525,7 +490,7 @@ private slots:
                 members.append(p);
                 data->indexPaymentForAllAttributes(p);
             }
-            const QString difference = differenceFromScan(*data, members);
+            const QString difference = bindertest::differenceFromScan(*data, members);
             QVERIFY2(difference.isNull(),
                      qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
         }

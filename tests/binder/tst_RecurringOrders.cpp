@@ -2,6 +2,7 @@
 // never by a question, refused intervals, the automatic debit of created payments, merging, and the timer.
 #include "BinderTestSupport.h"
 #include "TestMain.h"
+#include "TestTimeZone.h"
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNRecurrenceManager.h"
 #include "binder/ZVNRecurrenceTimer.h"
@@ -161,6 +162,76 @@ private slots:
         }
         // A second check at the same moment finds nothing more to do.
         QVERIFY(manager->checkRecurrencies().isEmpty());
+    }
+
+    // Due dates are days: a record whose time of day falls into the hour the clocks skip in spring (in
+    // Zurich 02:00 to 03:00 on the last Sunday of March) or repeat in autumn still comes due on every due
+    // day, and the series goes on after it. Dates and times are local to Zurich.
+    void dueDaysAcrossDaylightSaving_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("days");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QList<QDate>>("created");
+
+        const QTime gap(2, 30);
+        QTest::newRow("weekly at 02:30, over the spring gap and on")
+            << 5 << qint64(7) << QDate(2026, 3, 15) << gap << QDate(2026, 4, 12)
+            << QList<QDate>{{2026, 3, 22}, {2026, 3, 29}, {2026, 4, 5}, {2026, 4, 12}};
+        QTest::newRow("every 365 days, due on the day of the spring gap")
+            << 5 << qint64(365) << QDate(2025, 3, 29) << gap << QDate(2026, 4, 1)
+            << QList<QDate>{{2026, 3, 29}};
+        QTest::newRow("weekly, created five days before: that day is the gap's")
+            << 5 << qint64(7) << QDate(2026, 3, 27) << gap << QDate(2026, 3, 29)
+            << QList<QDate>{{2026, 4, 3}};
+        QTest::newRow("month end at 02:30, March's end the day of the gap")
+            << 4 << qint64(0) << QDate(2024, 2, 29) << gap << QDate(2024, 5, 31)
+            << QList<QDate>{{2024, 3, 31}, {2024, 4, 30}, {2024, 5, 31}};
+        QTest::newRow("month end at 02:30, over the spring gap")
+            << 4 << qint64(0) << QDate(2026, 2, 28) << gap << QDate(2026, 4, 30)
+            << QList<QDate>{{2026, 3, 31}, {2026, 4, 30}};
+        QTest::newRow("every 30 days at 02:30, over the hour repeated in autumn")
+            << 5 << qint64(30) << QDate(2026, 9, 25) << gap << QDate(2026, 11, 24)
+            << QList<QDate>{{2026, 10, 25}, {2026, 11, 24}};
+        QTest::newRow("month end at 02:30, over the hour repeated in autumn")
+            << 4 << qint64(0) << QDate(2026, 9, 30) << gap << QDate(2026, 11, 30)
+            << QList<QDate>{{2026, 10, 31}, {2026, 11, 30}};
+    }
+    void dueDaysAcrossDaylightSaving()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, days);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        QFETCH(QDate, today);
+        QFETCH(QList<QDate>, created);
+        const zvtest::TimeZoneScope zurich("Europe/Zurich");
+        const QDateTime date(day, time);
+        QVERIFY(date.isValid());
+        const QDateTime now(today, QTime(12, 0));
+        const auto manager = recurringManagerRead(type, days, 5, date);
+        QVERIFY(manager);
+        const auto data = recurringBinder(manager, &now);
+
+        const PaymentList added = manager->checkRecurrencies();
+
+        QList<QDate> createdDays;
+        for (const auto& payment : added) {
+            QVERIFY(payment->date().isValid());
+            createdDays.append(payment->date().date());
+        }
+        QCOMPARE(createdDays, created);
+        const QDateTime last = manager->recurringPayments().value("Rent").date;
+        QVERIFY(last.isValid());
+        QCOMPARE(last.date(), created.last());
+        // The series goes on: nothing more today, the next occurrence once its day comes near.
+        QVERIFY(manager->checkRecurrencies().isEmpty());
+        QVERIFY(manager->nextDateForInfo(manager->recurringPayments().value("Rent")) == std::nullopt);
+        const QDateTime later = now.addDays(type == 5 ? days : 31);
+        manager->setClock([later] { return later; });
+        QCOMPARE(manager->checkRecurrencies().size(), 1);
     }
 
     // Earlier types become type 5 once, when read; asking changes neither the record nor the payment.

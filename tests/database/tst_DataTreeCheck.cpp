@@ -3,9 +3,11 @@
 // folders of no bank) is repaired to the sound tree, and every file is still there afterwards: at its
 // place, or set aside in the folder of unplaced files (only byte-identical copies are dropped).
 #include "TestMain.h"
+#include "binder/ZVNDocumentHost.h"
 #include "database/ZVNDataTreeCheck.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/NotificationCenter.h"
@@ -17,6 +19,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -31,6 +34,14 @@ public:
     {
         return account == QLatin1String("230-123456.01") ? treeTestUbs : QString();
     }
+};
+
+// Records the alerts shown to the user.
+class TreeTestHost : public ZVNDocumentHost
+{
+public:
+    QList<std::pair<QString, QString>> alerts;
+    void showAlert(const QString& title, const QString& message) override { alerts.append({title, message}); }
 };
 
 using TreeTestFiles = QList<std::pair<QString, QByteArray>>;
@@ -356,6 +367,54 @@ private slots:
         QVERIFY(received.first().userInfo.value(dataTreeRebuiltErrorsKey()).toMap().isEmpty());
         QVERIFY(databaseFolderProblems(nullptr));
         QCOMPARE(treeTestFiles(), QStringList{"Downloads/UBS/" + treeTestUbs + "/a.sta"});
+    }
+
+    // A tree the repair cannot set right (the folder of unplaced files is blocked by a file, so an account
+    // folder of no known account can be put nowhere) stays broken after the second repair: the user is
+    // told, and the errors are written to the desktop file, before start-up goes on.
+    void repairFailingTwiceTellsTheUser()
+    {
+        treeTestMake({{"Downloads/UBS/not-an-account/note.txt", "no account in here"},
+                      {"Unplaced_Files", "a file where the folder belongs"}});
+        const QString report = desktopPathForFileName(QStringLiteral("DatabaseRebuildingErrors.txt"));
+        QFile::remove(report);
+        TreeTestHost host;
+        ZVNDocumentHost::install(&host);
+        const auto uninstall = qScopeGuard([] { ZVNDocumentHost::install(nullptr); });
+        QList<Notification> received;
+        bool reportWrittenFirst = false;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("ZVNDatabaseHasBeenRebuiltNotification"), nullptr, &context,
+            [&received, &reportWrittenFirst, &report](const Notification& n) {
+                received << n;
+                // The errors are on the desktop by the time start-up goes on.
+                reportWrittenFirst = QFileInfo::exists(report);
+            });
+        QList<DataTreeProblem> problems;
+        QVERIFY(!databaseFolderProblems(&problems));
+        rebuildDatabaseFolders(problems);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+        QTest::qWait(50);
+        QCOMPARE(received.size(), 1);
+        const QVariantMap errors = received.first().userInfo.value(dataTreeRebuiltErrorsKey()).toMap();
+        QVERIFY(errors.contains(QStringLiteral("account_directory_is_not_iban")));
+        QVERIFY(reportWrittenFirst);
+
+        QFile file(report);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(report));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.startsWith(QStringLiteral("Errors rebuilding the Zolvan+ database | ")));
+        QVERIFY(text.contains(QStringLiteral("account_directory_is_not_iban\n\n")));
+        QVERIFY(text.contains(QStringLiteral("\n---\n\n")));
+        QCOMPARE(host.alerts.size(), 1);
+        QCOMPARE(host.alerts.first().first, localizedAlertString(QStringLiteral("354a")));
+        QVERIFY(host.alerts.first().first != QLatin1String("354a"));
+        QCOMPARE(host.alerts.first().second, localizedAlertString(QStringLiteral("354b")).arg(report));
+        // Nothing of the user's was lost on the way.
+        QVERIFY(QFileInfo::exists(currentDatabasePath() +
+                                  QStringLiteral("/Downloads/UBS/not-an-account/note.txt")));
+        QFile::remove(report);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestTimeZone.h"
 #include "platform/LocalTimeOffsets.h"
 
 #include <QDateTime>
@@ -8,29 +9,7 @@
 
 namespace {
 
-// Runs the test's body in another time zone and puts the process's zone back afterwards.
-class LocalTimeOffsetsZone
-{
-public:
-    explicit LocalTimeOffsetsZone(const QByteArray& zone)
-        : hadZone_(qEnvironmentVariableIsSet("TZ")), previous_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalTimeOffsetsZone()
-    {
-        if (hadZone_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool hadZone_;
-    QByteArray previous_;
-};
+using LocalTimeOffsetsZone = zvtest::TimeZoneScope;
 
 // Every quarter of an hour from three hours before to three hours after each change of the zone's offset
 // in the years given (both readings of the hour that is repeated in autumn among them), the local times
