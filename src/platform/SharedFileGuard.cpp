@@ -117,6 +117,49 @@ SharedFileGuard::Stamp sharedFileGuardStamp(const struct stat& info)
     return stamp;
 }
 
+// A new guard appears under its name with its permissions already set (a file created in place would
+// have the creator's umask for a moment, and another user opening it then would be refused). The open
+// guard, or -1 with errno; a guard another process made meanwhile is opened instead.
+int sharedFileGuardCreate(const QByteArray& folder, const QByteArray& path, mode_t mode, gid_t group)
+{
+    constexpr int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const auto prepare = [&](int fd) {
+        ::fchmod(fd, mode);
+        struct stat info = {};
+        if (::fstat(fd, &info) == 0 && info.st_gid != group)
+            (void)::fchown(fd, uid_t(-1), group); // where the creator may; else the folder's own rule
+    };
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        prepare(fd);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return fd;
+        const int reason = errno;
+        ::close(fd);
+        if (reason == EEXIST)
+            return ::open(path.constData(), flags);
+    }
+    // No unnamed files here (or no /proc): the new guard is named aside first.
+    const QByteArray temporary = path + ".new-" + QByteArray::number(qint64(::gettid()));
+    ::unlink(temporary.constData());
+    fd = ::open(temporary.constData(), flags | O_CREAT | O_EXCL, mode);
+    if (fd < 0)
+        return -1;
+    prepare(fd);
+    const int linked = ::link(temporary.constData(), path.constData());
+    const int reason = errno;
+    ::unlink(temporary.constData());
+    if (linked == 0)
+        return fd;
+    ::close(fd);
+    if (reason != EEXIST) {
+        errno = reason;
+        return -1;
+    }
+    return ::open(path.constData(), flags);
+}
+
 } // namespace
 
 SharedFileGuard::Stamp SharedFileGuard::stampOf(const QString& path)
@@ -142,37 +185,43 @@ SharedFileGuard::SharedFileGuard(const QString& guardedFilePath, std::chrono::mi
         return;
     }
     const mode_t mode = folderInfo.st_mode & 0666;
-    // Never through a link: a link planted in a shared folder would have us create or lock another file.
-    constexpr int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    bool created = true;
-    fd_ = ::open(path.constData(), flags | O_CREAT | O_EXCL, mode);
-    if (fd_ < 0 && errno == EEXIST) {
-        created = false;
-        fd_ = ::open(path.constData(), flags);
+    for (int attempt = 0;; ++attempt) {
+        // Never through a link: a link planted in a shared folder would have us create or lock another file.
+        fd_ = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd_ < 0 && errno == ENOENT)
+            fd_ = sharedFileGuardCreate(folder, path, mode, folderInfo.st_gid);
+        if (fd_ < 0) {
+            error_ = sharedFileGuardSystemError(path, errno);
+            return;
+        }
+        struct stat info = {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            error_ = QStringLiteral("%1: the guard is not a regular file").arg(QFile::decodeName(path));
+            return;
+        }
+        // One left narrower by an earlier edition is widened by its owner.
+        if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != mode)
+            ::fchmod(fd_, mode);
+        const int result = sharedFileGuardLock(fd_, timeout);
+        if (result != 0) {
+            error_ = result == ETIMEDOUT ? QStringLiteral("%1: still held by another process after %2 s")
+                                               .arg(QFile::decodeName(path))
+                                               .arg(double(timeout.count()) / 1000.0)
+                                         : sharedFileGuardSystemError(path, result);
+            return;
+        }
+        // A guard removed while this one waited for it (all locks cleared) guards nothing any more: the
+        // one now under its name is taken instead.
+        struct stat named = {};
+        const bool current = ::lstat(path.constData(), &named) == 0 && named.st_dev == info.st_dev &&
+                             named.st_ino == info.st_ino;
+        if (current || attempt == 3) {
+            held_ = true;
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
-    if (fd_ < 0) {
-        error_ = sharedFileGuardSystemError(path, errno);
-        return;
-    }
-    struct stat info = {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error_ = QStringLiteral("%1: the guard is not a regular file").arg(QFile::decodeName(path));
-        return;
-    }
-    // The umask narrowed a new guard; one left narrower by an earlier edition is widened by its owner.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != mode)
-        ::fchmod(fd_, mode);
-    if (created && info.st_gid != folderInfo.st_gid)
-        (void)::fchown(fd_, uid_t(-1), folderInfo.st_gid); // where the creator may; else the folder's rule
-    const int result = sharedFileGuardLock(fd_, timeout);
-    if (result == 0) {
-        held_ = true;
-        return;
-    }
-    error_ = result == ETIMEDOUT ? QStringLiteral("%1: still held by another process after %2 s")
-                                       .arg(QFile::decodeName(path))
-                                       .arg(double(timeout.count()) / 1000.0)
-                                 : sharedFileGuardSystemError(path, result);
 }
 
 SharedFileGuard::~SharedFileGuard()

@@ -21,6 +21,8 @@
 //       saves and says "saved".
 //   probe <file>
 //       reads the shared file of that name the way the program does; it must come back.
+//   guard <path>
+//       takes the guard of the file, says "held" and waits to be killed.
 #include "binder/ZVNDocument.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
@@ -28,6 +30,7 @@
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/ApplicationIdentity.h"
 #include "model/kinds/PaymentQR.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -222,6 +225,15 @@ int main(int argc, char** argv)
         return mark(args[2], args[3], args[4], args[5]);
     if (command == QLatin1String("probe"))
         return probe(args[2]);
+    if (command == QLatin1String("guard")) {
+        const SharedFileGuard guard(args[2]);
+        if (!guard.held())
+            return 4;
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }
     if (args.size() < 5)
         return 2;
     ZVNLock::setProcessIdentity({args[2], args[3], QString::number(QCoreApplication::applicationPid())});

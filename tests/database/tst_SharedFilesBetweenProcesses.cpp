@@ -1,7 +1,7 @@
 // The files of the database package that several processes and users share, changed by real processes at
 // the same moment, one of them under another user id: payments sent between binders, each user's current
-// binder, the marks of the statement store, the binder locks of a package other users may write, and a
-// FIFO planted under a shared file's name.
+// binder, the marks of the statement store, the binder locks of a package other users may write, a FIFO
+// planted under a shared file's name, and the guard between processes they all use.
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -12,6 +12,7 @@
 #include "foundation/PathUtilities.h"
 #include "model/Payment.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -314,6 +315,84 @@ private slots:
         QCOMPARE(locks->userOfDocumentInLocks(QStringLiteral("Firma")), QStringLiteral("nobody"));
         QVERIFY(locks->lockDocument(QStringLiteral("Privat")));
         ZVNLock::setProcessIdentity({});
+    }
+
+    // The guard of a shared file is given the permissions of its folder, whatever the umask, so every
+    // user who may write the package may lock it.
+    void guardTakesItsFolderPermissions_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("guardMode");
+        QTest::newRow("everyone") << 0777 << 0666;
+        QTest::newRow("group") << 0770 << 0660;
+        QTest::newRow("group reads") << 0750 << 0640;
+        QTest::newRow("owner") << 0700 << 0600;
+    }
+    void guardTakesItsFolderPermissions()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, guardMode);
+        const QString folder = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("guarded"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        const QString file = QDir(folder).filePath(QStringLiteral("Shared"));
+        const mode_t mask = ::umask(077);
+        {
+            const SharedFileGuard guard(file);
+            QVERIFY2(guard.held(), qPrintable(guard.errorString()));
+        }
+        ::umask(mask);
+        struct stat info = {};
+        QVERIFY(::stat(QFile::encodeName(SharedFileGuard::guardPath(file)).constData(), &info) == 0);
+        QCOMPARE(int(info.st_mode & 07777), guardMode);
+    }
+
+    // A guard held by another process: the wait gives up at its time-out with a reason; once the holder
+    // is gone the guard is taken.
+    void guardGivesUpWhileAnotherProcessHoldsIt()
+    {
+        sharedFilesPackage({QStringLiteral("Privat")});
+        const QString file = ZVNDocumentsManager::transferredPaymentsPath();
+        auto holder = sharedFilesStart({QStringLiteral("guard"), file});
+        SHARED_FILES_VERIFY_SAYS(*holder, "held");
+        {
+            const SharedFileGuard guard(file, std::chrono::milliseconds(200));
+            QVERIFY(!guard.held());
+            QVERIFY2(guard.errorString().contains(QStringLiteral("still held")),
+                     qPrintable(guard.errorString()));
+        }
+        holder->kill();
+        QVERIFY(holder->waitForFinished(sharedFilesWait));
+        const SharedFileGuard guard(file);
+        QVERIFY2(guard.held(), qPrintable(guard.errorString()));
+    }
+
+    // A link or FIFO planted under a guard's name is neither followed nor waited on.
+    void guardRefusesWhatIsNoPlainFile_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("link") << true;
+        QTest::newRow("fifo") << false;
+    }
+    void guardRefusesWhatIsNoPlainFile()
+    {
+        QFETCH(bool, link);
+        sharedFilesPackage({QStringLiteral("Privat")});
+        const QString file = ZVNLock::lockFilePath();
+        const QString target = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("elsewhere"));
+        QFile::remove(target);
+        if (link)
+            QVERIFY(QFile::link(target, SharedFileGuard::guardPath(file)));
+        else
+            QVERIFY(::mkfifo(QFile::encodeName(SharedFileGuard::guardPath(file)).constData(), 0666) == 0);
+        const SharedFileGuard guard(file, std::chrono::milliseconds(0));
+        QVERIFY(!guard.held());
+        QVERIFY(!guard.errorString().isEmpty());
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(ZVNLock::locks()->cannotTell());
+        ZVNLock::resetLocks();
+        QVERIFY(!ZVNLock::locks()->cannotTell());
     }
 
     // A FIFO under the name of a shared file would block a reader until somebody writes to it: every
