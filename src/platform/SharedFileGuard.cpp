@@ -42,17 +42,25 @@ QString sharedFileGuardSystemError(const QByteArray& path, int error)
                                         QString::fromLocal8Bit(std::strerror(error)));
 }
 
+QString sharedFileGuardHeldError(const QByteArray& path, std::chrono::milliseconds timeout)
+{
+    return QStringLiteral("%1: still held by another process after %2 s")
+        .arg(QFile::decodeName(path))
+        .arg(double(timeout.count()) / 1000.0);
+}
+
 timespec sharedFileGuardTimespec(std::chrono::nanoseconds span)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
     return timespec{time_t(seconds.count()), long((span - seconds).count())};
 }
 
-// Waits for the write lock on the whole file until it is taken or `timeout` passed; 0 or the error.
-int sharedFileGuardLock(int fd, std::chrono::milliseconds timeout)
+// Waits for the lock (F_WRLCK or F_RDLCK) on the whole file until it is taken or `timeout` passed; 0 or the
+// error.
+int sharedFileGuardLock(int fd, std::chrono::milliseconds timeout, short type = F_WRLCK)
 {
     struct flock region = {};
-    region.l_type = F_WRLCK;
+    region.l_type = type;
     region.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &region) == 0)
         return 0;
@@ -160,6 +168,45 @@ int sharedFileGuardCreate(const QByteArray& folder, const QByteArray& path, mode
     return ::open(path.constData(), flags);
 }
 
+// A guard this user may not write (made by another user before the folder was opened to the group, or by
+// an earlier edition with the creator's umask) is replaced by one with the folder's permissions. It is
+// replaced while it is read-locked, so nobody holds it meanwhile; whoever waited for it finds it replaced
+// once it has it, and takes the new one. 0 or the error.
+int sharedFileGuardReplace(const QByteArray& path, mode_t mode, gid_t group,
+                           std::chrono::milliseconds timeout)
+{
+    const int old = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (old < 0)
+        return errno == ENOENT ? 0 : errno;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{old};
+    struct stat info = {}, named = {};
+    if (::fstat(old, &info) != 0 || !S_ISREG(info.st_mode))
+        return EACCES;
+    if (const int result = sharedFileGuardLock(old, timeout, F_RDLCK))
+        return result;
+    if (::lstat(path.constData(), &named) != 0 || named.st_ino != info.st_ino || named.st_dev != info.st_dev)
+        return 0; // replaced meanwhile by somebody else
+    const QByteArray temporary = path + ".new-" + QByteArray::number(qint64(::gettid()));
+    ::unlink(temporary.constData());
+    const int fresh = ::open(temporary.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL, mode);
+    if (fresh < 0)
+        return errno;
+    ::fchmod(fresh, mode);
+    if (::fstat(fresh, &info) == 0 && info.st_gid != group)
+        (void)::fchown(fresh, uid_t(-1), group);
+    ::close(fresh);
+    if (::rename(temporary.constData(), path.constData()) != 0) {
+        const int reason = errno;
+        ::unlink(temporary.constData());
+        return reason;
+    }
+    return 0;
+}
+
 } // namespace
 
 SharedFileGuard::Stamp SharedFileGuard::stampOf(const QString& path)
@@ -190,8 +237,15 @@ SharedFileGuard::SharedFileGuard(const QString& guardedFilePath, std::chrono::mi
         fd_ = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd_ < 0 && errno == ENOENT)
             fd_ = sharedFileGuardCreate(folder, path, mode, folderInfo.st_gid);
+        if (fd_ < 0 && errno == EACCES && attempt < 3) {
+            const int replaced = sharedFileGuardReplace(path, mode, folderInfo.st_gid, timeout);
+            if (replaced == 0)
+                continue;
+            errno = replaced;
+        }
         if (fd_ < 0) {
-            error_ = sharedFileGuardSystemError(path, errno);
+            error_ = errno == ETIMEDOUT ? sharedFileGuardHeldError(path, timeout)
+                                        : sharedFileGuardSystemError(path, errno);
             return;
         }
         struct stat info = {};
@@ -204,9 +258,7 @@ SharedFileGuard::SharedFileGuard(const QString& guardedFilePath, std::chrono::mi
             ::fchmod(fd_, mode);
         const int result = sharedFileGuardLock(fd_, timeout);
         if (result != 0) {
-            error_ = result == ETIMEDOUT ? QStringLiteral("%1: still held by another process after %2 s")
-                                               .arg(QFile::decodeName(path))
-                                               .arg(double(timeout.count()) / 1000.0)
+            error_ = result == ETIMEDOUT ? sharedFileGuardHeldError(path, timeout)
                                          : sharedFileGuardSystemError(path, result);
             return;
         }

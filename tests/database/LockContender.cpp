@@ -5,9 +5,8 @@
 //       two holders at once show as a failed creation (exit 3).
 //   hold <user> <host> <binder>
 //       takes the lock, says "locked" and waits to be killed.
-//   lock <user> <host> <binder> [reset]
-//       takes the lock once (exit 4 when refused); with "reset", first finds the locks refused, clears
-//       all locks and then takes it.
+//   lock <user> <host> <binder>
+//       takes the lock once (exit 4 when refused).
 //   transfer <user> <host> <sender> <target> <count> <tag>
 //       opens <sender> and sends <count> new payments ("<tag>-<n>") to <target>, one at a time.
 //   receive <user> <host> <target> <stop-file>
@@ -15,10 +14,10 @@
 //   record <binder> <rounds>
 //       records "<binder>-<n>" as this user's current binder <rounds> times; before each write the file
 //       must still hold this user's previous record (another process wrote it back older: exit 3).
-//   mark <store> <flag-text> <clear-text> <add-text>
+//   mark <store> <flag-text> <clear-text> <remove-account> <add-text>
 //       loads the statement store, says "loaded" and waits for a line; then flags the entry with the
-//       first booking text, clears the flag of the second ("-": none), adds an entry with the third,
-//       saves and says "saved".
+//       first booking text, clears the flag of the second, removes the entries of the account ("-": none
+//       of either), adds an entry with the last text, saves and says "saved".
 //   probe <file>
 //       reads the shared file of that name the way the program does; it must come back.
 //   guard <path>
@@ -70,15 +69,8 @@ int contend(const QString& binder, int rounds, const QByteArray& marker)
     return taken == rounds ? 0 : 6;
 }
 
-int lock(const QString& binder, bool reset)
+int lock(const QString& binder)
 {
-    if (reset) {
-        if (ZVNLock::locks()->lockDocument(binder)) {
-            std::fprintf(stderr, "the locks were not refused before they were cleared\n");
-            return 7;
-        }
-        ZVNLock::resetLocks();
-    }
     auto locks = ZVNLock::locks();
     if (locks->cannotTell() || !locks->lockDocument(binder)) {
         std::fprintf(stderr, "the lock of %s was refused\n", qPrintable(binder));
@@ -148,7 +140,8 @@ ZVNBankEntryPtr entryWithText(const ZVNSharedBankEntries& store, const QString& 
     return nullptr;
 }
 
-int mark(const QString& path, const QString& flagText, const QString& clearText, const QString& addText)
+int mark(const QString& path, const QString& flagText, const QString& clearText, const QString& removeAccount,
+         const QString& addText)
 {
     QString error;
     auto store = ZVNSharedBankEntries::loadedBankEntries(path, &error);
@@ -170,6 +163,8 @@ int mark(const QString& path, const QString& flagText, const QString& clearText,
             return 9;
         cleared->setFlag(false);
     }
+    if (removeAccount != QLatin1String("-"))
+        store->removeEntriesForAccountNoIndex(removeAccount);
     // Another entry of the same statement, so the store files it as any other.
     BankEntryRecord record = flagged->record();
     record.text = addText;
@@ -221,8 +216,8 @@ int main(int argc, char** argv)
     const QString command = args[1];
     if (command == QLatin1String("record") && args.size() == 4)
         return record(args[2], args[3].toInt());
-    if (command == QLatin1String("mark") && args.size() == 6)
-        return mark(args[2], args[3], args[4], args[5]);
+    if (command == QLatin1String("mark") && args.size() == 7)
+        return mark(args[2], args[3], args[4], args[5], args[6]);
     if (command == QLatin1String("probe"))
         return probe(args[2]);
     if (command == QLatin1String("guard")) {
@@ -249,7 +244,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("contend") && args.size() == 7)
         return contend(binder, args[5].toInt(), QFile::encodeName(args[6]));
     if (command == QLatin1String("lock"))
-        return lock(binder, args.size() > 5 && args[5] == QLatin1String("reset"));
+        return lock(binder);
     if (command == QLatin1String("transfer") && args.size() == 8)
         return transfer(binder, args[5], args[6].toInt(), args[7]);
     if (command == QLatin1String("receive") && args.size() == 6)

@@ -150,7 +150,8 @@ QStringList sharedFilesTagged(const QString& tag, int count)
     return names;
 }
 
-ZVNBankEntryPtr sharedFilesEntry(const QString& text, int amount, bool flag)
+ZVNBankEntryPtr sharedFilesEntry(const QString& text, int amount, bool flag,
+                                 const QString& account = QStringLiteral("CH9300762011623852957"))
 {
     BankEntryRecord r;
     r.creationDate = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
@@ -159,7 +160,7 @@ ZVNBankEntryPtr sharedFilesEntry(const QString& text, int amount, bool flag)
     r.balance = Decimal(1000 + amount);
     r.currency = QStringLiteral("CHF");
     r.text = text;
-    r.account = QStringLiteral("CH9300762011623852957");
+    r.account = account;
     r.bank = QStringLiteral("UBS");
     r.fileName = QStringLiteral("march.sta");
     auto entry = ZVNBankEntry::bankEntryWithRecord(r);
@@ -235,7 +236,8 @@ private slots:
     }
 
     // Two processes, one of another user, load the statement store, then each saves its own marks and an
-    // entry: the later save takes in what the earlier one saved, and the marks each changed stand.
+    // entry: the later save takes in what the earlier one saved; the marks each changed, and the entries
+    // the later one removed, stand.
     void marksOfTwoProcessesAreMerged()
     {
         SHARED_FILES_NEED_ANOTHER_USER();
@@ -247,16 +249,20 @@ private slots:
             store.setPath(path);
             for (const auto& entry : {sharedFilesEntry(QStringLiteral("rent"), -1500, false),
                                       sharedFilesEntry(QStringLiteral("salary"), 5000, false),
-                                      sharedFilesEntry(QStringLiteral("fee"), -5, true)})
+                                      sharedFilesEntry(QStringLiteral("fee"), -5, true),
+                                      sharedFilesEntry(QStringLiteral("savings"), 100, true,
+                                                       QStringLiteral("CH5604835012345678009"))})
                 QVERIFY(store.addBankEntry(entry));
             QVERIFY(store.save());
         }
-        auto earlier = sharedFilesStart({QStringLiteral("mark"), path, QStringLiteral("salary"),
-                                         QStringLiteral("fee"), QStringLiteral("added by ben")},
-                                        true);
+        auto earlier =
+            sharedFilesStart({QStringLiteral("mark"), path, QStringLiteral("salary"), QStringLiteral("fee"),
+                              QStringLiteral("-"), QStringLiteral("added by ben")},
+                             true);
         SHARED_FILES_VERIFY_SAYS(*earlier, "loaded");
-        auto later = sharedFilesStart({QStringLiteral("mark"), path, QStringLiteral("rent"),
-                                       QStringLiteral("-"), QStringLiteral("added by anna")});
+        auto later =
+            sharedFilesStart({QStringLiteral("mark"), path, QStringLiteral("rent"), QStringLiteral("-"),
+                              QStringLiteral("CH5604835012345678009"), QStringLiteral("added by anna")});
         SHARED_FILES_VERIFY_SAYS(*later, "loaded");
         earlier->write("go\n");
         SHARED_FILES_VERIFY_SAYS(*earlier, "saved");
@@ -278,8 +284,9 @@ private slots:
                                      QStringLiteral("salary marked")}));
     }
 
-    // A package the group may write, whose locks root used first: another user takes a binder's lock.
-    // A guard an earlier edition left writable only by its creator gives way when the locks are cleared.
+    // A package the group may write, whose locks root used first: another user takes a binder's lock, also
+    // past a guard left writable only by its creator (by an earlier edition, or made before the folder was
+    // opened to the group). Clearing all locks removes the guard too.
     void anotherUserTakesTheLocks_data()
     {
         QTest::addColumn<bool>("earlierGuard");
@@ -298,23 +305,24 @@ private slots:
         if (earlierGuard) {
             QFile file(guard);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther));
         } else {
             QVERIFY(ZVNLock::locks()->lockDocument(QStringLiteral("Privat")));
         }
         ::umask(mask);
 
-        QStringList arguments{QStringLiteral("lock"), QStringLiteral("nobody"), QStringLiteral("pc2"),
-                              QStringLiteral("Firma")};
-        if (earlierGuard)
-            arguments << QStringLiteral("reset");
-        auto other = sharedFilesStart(arguments, true);
+        auto other = sharedFilesStart({QStringLiteral("lock"), QStringLiteral("nobody"),
+                                       QStringLiteral("pc2"), QStringLiteral("Firma")},
+                                      true);
         SHARED_FILES_VERIFY_FINISHED(*other);
         auto locks = ZVNLock::locks();
         QVERIFY(!locks->cannotTell());
         QCOMPARE(locks->userOfDocumentInLocks(QStringLiteral("Firma")), QStringLiteral("nobody"));
         QVERIFY(locks->lockDocument(QStringLiteral("Privat")));
         ZVNLock::setProcessIdentity({});
+        ZVNLock::resetLocks();
+        QVERIFY(!QFileInfo::exists(guard));
     }
 
     // The guard of a shared file is given the permissions of its folder, whatever the umask, so every
