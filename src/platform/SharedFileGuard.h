@@ -3,6 +3,8 @@
 // lifetime. It is an open-file-description lock, so two threads of one process exclude each other too, and
 // a process that ends (or crashes) lets go of it. Taking it blocks until it is free or the time-out passes,
 // so one copy that hangs on a shared disk makes the others fail with an error instead of waiting for ever.
+// (The time-out interrupts the wait with a timer signal of the waiting thread, SIGRTMAX - 1, whose handler
+// this class installs and which does nothing else.)
 //
 // The guard file is created with the permissions of the folder it lies in (a folder every user of the
 // group may write gives a guard every user of the group may lock), whatever the creator's umask. A guard
