@@ -6,6 +6,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/MainThread.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,25 @@ bool bindersManagerIsPlainFileName(const QString& name)
     return !name.isEmpty() && name == pathSavyString(name) && name != QLatin1String("..");
 }
 
+// The record file's content; no value when it is missing (`missing` set) or cannot be read (`error`). A FIFO
+// or folder under its name is refused without waiting on it.
+std::optional<PlistValue> bindersManagerReadRecord(const QString& path, QString* error, bool* missing)
+{
+    *missing = false;
+    QByteArray data;
+    switch (SharedFileGuard::readFile(path, 16 * 1024 * 1024, &data, error)) {
+    case SharedFileGuard::Read::Missing:
+        *missing = true;
+        return std::nullopt;
+    case SharedFileGuard::Read::Unreadable:
+    case SharedFileGuard::Read::TooLarge:
+        return std::nullopt;
+    case SharedFileGuard::Read::Read:
+        break;
+    }
+    return PropertyList::read(data, error);
+}
+
 } // namespace
 
 ZVNBindersManager& ZVNBindersManager::sharedBindersManager()
@@ -60,7 +80,9 @@ QString ZVNBindersManager::infoPath() const
 
 std::optional<PlistValue> ZVNBindersManager::currentBinderForUserDictionary() const
 {
-    auto value = PropertyList::readFile(recordFilePath());
+    QString error;
+    bool missing = false;
+    auto value = bindersManagerReadRecord(recordFilePath(), &error, &missing);
     if (!value || !value->isDictionary())
         return std::nullopt;
     return value;
@@ -69,10 +91,11 @@ std::optional<PlistValue> ZVNBindersManager::currentBinderForUserDictionary() co
 std::optional<PlistValue> ZVNBindersManager::readableRecordDictionary()
 {
     const QString path = recordFilePath();
-    if (!QFileInfo::exists(path))
-        return PlistValue::dictionary();
     QString error;
-    auto value = PropertyList::readFile(path, &error);
+    bool missing = false;
+    auto value = bindersManagerReadRecord(path, &error, &missing);
+    if (missing)
+        return PlistValue::dictionary();
     if (value && value->isDictionary())
         return *value;
     // Keep what could not be read: it may hold other people's records. When it cannot be set aside, nothing
@@ -104,9 +127,20 @@ QString ZVNBindersManager::currentDocumentNameForCurrentUserDefinedInDatabasePli
 {
     if (const auto dictionary = currentBinderForUserDictionary())
         return dictionary->value(hostAndUserName()).toString();
-    // Missing, or unreadable and now set aside: start an empty record.
-    if (const auto fresh = readableRecordDictionary())
-        writeRecordDictionary(*fresh, "-[ZVNBindersManager currentDocumentNameForCurrentUserDefinedInDatabasePlist]");
+    // Missing, or unreadable and now set aside: start an empty record (unless another copy of the program
+    // wrote one meanwhile, which is then kept as it is).
+    static const char* context =
+        "-[ZVNBindersManager currentDocumentNameForCurrentUserDefinedInDatabasePlist]";
+    const SharedFileGuard guard(recordFilePath());
+    if (!guard.held()) {
+        bindersManagerLog(guard.errorString(), context);
+        return QString();
+    }
+    if (const auto fresh = readableRecordDictionary()) {
+        if (fresh->size() == 0)
+            writeRecordDictionary(*fresh, context);
+        return fresh->value(hostAndUserName()).toString();
+    }
     return QString();
 }
 
@@ -141,6 +175,12 @@ bool ZVNBindersManager::setCurrentDocumentNameDefinedInDatabasePlist(const QStri
     static const char* context = "-[ZVNBindersManager setCurrentDocumentNameDefinedInDatabasePlist:]";
     if (name.isNull()) {
         bindersManagerLog(QStringLiteral("Zolvan: document name is nil"), context);
+        return false;
+    }
+    // Other people's entries are read and written back under the guard, so none written meanwhile is lost.
+    const SharedFileGuard guard(recordFilePath());
+    if (!guard.held()) {
+        bindersManagerLog(guard.errorString(), context);
         return false;
     }
     auto dictionary = readableRecordDictionary();

@@ -3,9 +3,10 @@
 // over once, and the binder the main window shows, answered from any thread.
 //
 // The record file is read and written at every call (another person's copy of the program may have changed
-// it in between); entries of other hosts and users are written back untouched. A record file that exists
-// but cannot be read is moved aside ("CurrentBinderForUser.plist.unreadable") before a new one is written,
-// so nobody's record is silently replaced by an empty one.
+// it in between), each change under the guard between processes (SharedFileGuard), so entries of other
+// hosts and users are written back untouched even when they were written a moment before. A record file that
+// exists but cannot be read is moved aside ("CurrentBinderForUser.plist.unreadable") before a new one is
+// written, so nobody's record is silently replaced by an empty one.
 #pragma once
 
 #include <QString>

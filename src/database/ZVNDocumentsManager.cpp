@@ -17,6 +17,7 @@
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QDate>
 #include <QDir>
@@ -76,10 +77,19 @@ DocumentsManagerTransferRead documentsManagerReadTransfer(std::shared_ptr<Archiv
                                                           QString* error)
 {
     const QString path = ZVNDocumentsManager::transferredPaymentsPath();
-    if (!QFileInfo::exists(path))
+    const ArchiveLimits limits = documentsManagerTransferLimits();
+    QByteArray data;
+    switch (SharedFileGuard::readFile(path, limits.maxBytes, &data, error)) {
+    case SharedFileGuard::Read::Missing:
         return DocumentsManagerTransferRead::Missing;
-    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(
-        ZVNData::secureCodingClasses(), path, error, documentsManagerTransferLimits());
+    case SharedFileGuard::Read::Unreadable:
+    case SharedFileGuard::Read::TooLarge:
+        return DocumentsManagerTransferRead::Unreadable;
+    case SharedFileGuard::Read::Read:
+        break;
+    }
+    const ArchiveValue root =
+        KeyedUnarchiver::unarchivedObjectOfClasses(ZVNData::secureCodingClasses(), data, error, limits);
     out = documentsManagerTransferDictionary(root);
     if (!out) {
         if (error && error->isEmpty())
@@ -394,6 +404,13 @@ bool ZVNDocumentsManager::transferPaymentsToBinder(const PaymentList& payments, 
     if (!current_ || payments.isEmpty() || binderName == currentBinderName_ ||
         !ZVNBinderLists::documentsNamesForMenu().contains(binderName))
         return false;
+    // Read, added to and written back under the guard: another copy of the program sending or taking in
+    // payments at the same moment would otherwise write its older copy over these.
+    const SharedFileGuard guard(transferredPaymentsPath());
+    if (!guard.held()) {
+        documentsManagerReport(guard.errorString(), context);
+        return false;
+    }
     std::shared_ptr<ArchiveDictionary> dictionary;
     QString error;
     switch (documentsManagerReadTransfer(dictionary, &error)) {
@@ -430,8 +447,15 @@ bool ZVNDocumentsManager::transferPaymentsToBinder(const PaymentList& payments, 
 int ZVNDocumentsManager::importTransferredPayments()
 {
     const char* context = "-[ZVNDocumentsManager importTransferredPayments]";
-    if (!current_)
+    if (!current_ || !QFileInfo::exists(transferredPaymentsPath()))
         return 0;
+    // Held until the payments are in the binder's file and out of the transfer file: a transfer arriving
+    // meanwhile waits, so it is neither written over nor taken in twice.
+    const SharedFileGuard guard(transferredPaymentsPath());
+    if (!guard.held()) {
+        documentsManagerReport(guard.errorString(), context);
+        return 0;
+    }
     std::shared_ptr<ArchiveDictionary> dictionary;
     QString error;
     const auto read = documentsManagerReadTransfer(dictionary, &error);

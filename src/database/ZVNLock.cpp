@@ -5,23 +5,16 @@
 #include "foundation/ModifierKeys.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
-#include "platform/FileReading.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/SharedFileGuard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-#include <QCoreApplication>
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-constexpr auto lockGuardTimeout = std::chrono::seconds(10);
 
 ZVNLock::Identity& lockIdentityOverride()
 {
@@ -33,48 +26,6 @@ void lockLog(const QString& text, const char* context)
 {
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
 }
-
-// The advisory lock on "Locks.guard" around one read-modify-write of the lock file. Open-file-description
-// locks exclude threads of one process too; the guard waits a bounded time, so a copy of the program that
-// hangs on a shared disk makes the others answer "cannot tell" rather than wait for ever.
-class LockFileGuard
-{
-public:
-    LockFileGuard()
-    {
-        const QString path = currentDatabasePath() + QStringLiteral("/Locks.guard");
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            return;
-        const auto deadline = std::chrono::steady_clock::now() + lockGuardTimeout;
-        struct flock region = {};
-        region.l_type = F_WRLCK;
-        region.l_whence = SEEK_SET;
-        for (;;) {
-            if (::fcntl(fd_, F_OFD_SETLK, &region) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-                return;
-            if (std::chrono::steady_clock::now() > deadline)
-                return;
-            QThread::usleep(1000);
-        }
-    }
-    ~LockFileGuard()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // closing the description releases its lock
-    }
-    LockFileGuard(const LockFileGuard&) = delete;
-    LockFileGuard& operator=(const LockFileGuard&) = delete;
-    bool held() const { return held_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-};
 
 } // namespace
 
@@ -147,20 +98,24 @@ bool ZVNLock::reload()
     if (QFileInfo::exists(unreadableLockFilePath()))
         return false; // a damaged file waits for the user to clear the locks
     const QString path = lockFilePath();
-    if (!QFileInfo::exists(path))
-        return true;
     ArchiveLimits limits;
     limits.maxBytes = 16 * 1024 * 1024;
     limits.maxDepth = 8;
     QByteArray data;
     QString error;
-    const auto outcome = FileReading::readAtMost(path, limits.maxBytes, &data, &error);
-    if (outcome == FileReading::Outcome::Unreadable) {
+    switch (SharedFileGuard::readFile(path, limits.maxBytes, &data, &error)) {
+    case SharedFileGuard::Read::Missing:
+        return true;
+    case SharedFileGuard::Read::Unreadable:
+        // Also a FIFO or folder under the name: it is left for the user to clear with the locks.
         lockLog(QStringLiteral("The lock file cannot be read: %1").arg(error), "+[ZVNLock locks]");
         return false;
-    }
-    if (outcome == FileReading::Outcome::TooLarge)
+    case SharedFileGuard::Read::TooLarge:
         data.clear(); // set aside below like any other damaged file
+        break;
+    case SharedFileGuard::Read::Read:
+        break;
+    }
     auto read = KeyedUnarchiver::unarchivedObjectOfClass<ZVNLock>(secureCodingClasses(), data, &error, limits);
     if (!read) {
         QFile::remove(unreadableLockFilePath());
@@ -175,9 +130,11 @@ bool ZVNLock::reload()
     return true;
 }
 
-bool ZVNLock::reloadOrFailClosed(bool guardHeld)
+bool ZVNLock::reloadOrFailClosed(const SharedFileGuard& guard)
 {
-    if (guardHeld && reload()) {
+    if (!guard.held())
+        lockLog(QStringLiteral("The locks cannot be taken: %1").arg(guard.errorString()), "+[ZVNLock locks]");
+    if (guard.held() && reload()) {
         cannotTell_ = false;
         return true;
     }
@@ -200,8 +157,8 @@ bool ZVNLock::writeFile()
 std::shared_ptr<ZVNLock> ZVNLock::locks()
 {
     auto object = std::make_shared<ZVNLock>();
-    LockFileGuard guard;
-    if (!object->reloadOrFailClosed(guard.held()))
+    SharedFileGuard guard(lockFilePath());
+    if (!object->reloadOrFailClosed(guard))
         return object;
     const QStringList present = documentNamesInBundleWithoutFileExtension();
     bool changed = !QFileInfo::exists(lockFilePath());
@@ -222,9 +179,13 @@ std::shared_ptr<ZVNLock> ZVNLock::locks()
 
 void ZVNLock::resetLocks()
 {
-    LockFileGuard guard;
+    // Also when the guard cannot be taken: this is the way out of a guard nobody can lock any more (one
+    // left unwritable for others by an earlier edition, or a copy of the program that hangs). The next
+    // guard is created afresh with the package folder's permissions.
+    SharedFileGuard guard(lockFilePath());
     QFile::remove(lockFilePath());
     QFile::remove(unreadableLockFilePath());
+    QFile::remove(SharedFileGuard::guardPath(lockFilePath()));
 }
 
 bool ZVNLock::checkShoulResetLocks(const std::function<bool()>& confirm)
@@ -316,8 +277,8 @@ bool ZVNLock::lockDocument(const QString& rawName)
         lockLog(QStringLiteral("Error locking document in <- (void)lockDocument:(NSString *)docsName>"), context);
         return false;
     }
-    LockFileGuard guard;
-    if (!reloadOrFailClosed(guard.held()))
+    SharedFileGuard guard(lockFilePath());
+    if (!reloadOrFailClosed(guard))
         return false;
     if (!isMeUsingDocument(name))
         return false;
@@ -328,8 +289,8 @@ bool ZVNLock::lockDocument(const QString& rawName)
 bool ZVNLock::unlockDocument(const QString& rawName)
 {
     const QString name = documentsNameWithoutExtension(rawName);
-    LockFileGuard guard;
-    if (!reloadOrFailClosed(guard.held()))
+    SharedFileGuard guard(lockFilePath());
+    if (!reloadOrFailClosed(guard))
         return false;
     const auto it = locks_.constFind(name);
     if (it != locks_.cend()) {
@@ -351,7 +312,7 @@ bool ZVNLock::save()
 {
     if (cannotTell_)
         return false;
-    LockFileGuard guard;
+    SharedFileGuard guard(lockFilePath());
     return guard.held() && writeFile();
 }
 

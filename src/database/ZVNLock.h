@@ -3,8 +3,9 @@
 // process identifier, date). A lock of another user or host keeps this copy of the program from opening
 // binders and from changing the database's structure.
 //
-// Every read-modify-write of the file runs under an advisory lock on the side file "Locks.guard", so two
-// copies taking locks at the same moment cannot overwrite each other's record. A lock file that cannot be
+// Every read-modify-write of the file runs under the guard between processes (SharedFileGuard, the side file
+// "Locks.guard"), so two copies taking locks at the same moment cannot overwrite each other's record.
+// Clearing all locks removes the guard file too. A lock file that cannot be
 // read is set aside ("Locks.unreadable") and, until the user clears all locks, every question answers
 // "used by somebody else": an unreadable file may hold another person's lock, so it never reads as free.
 #pragma once
@@ -17,6 +18,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+class SharedFileGuard;
 
 class ZVNLock : public ArchiveObject
 {
@@ -97,7 +100,7 @@ private:
     // Reads the file into this object; false when it cannot be read (then set aside when it is damaged).
     bool reload();
     // With the guard held, reload(); else (or when that fails) the "cannot tell" state. False then.
-    bool reloadOrFailClosed(bool guardHeld);
+    bool reloadOrFailClosed(const SharedFileGuard& guard);
     bool writeFile();
 
     QMap<QString, Record> locks_;

@@ -8,7 +8,6 @@
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
-#include "platform/FileReading.h"
 #include "platform/FlatHashMap.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -477,17 +476,18 @@ std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(co
         *missing = false;
     QByteArray data;
     QString reason;
-    const auto outcome = FileReading::readAtMost(path, archiveLimits().maxBytes, &data, &reason);
-    if (outcome == FileReading::Outcome::Unreadable && !QFileInfo::exists(path)) {
+    SharedFileGuard::Stamp stamp;
+    const auto outcome = SharedFileGuard::readFile(path, archiveLimits().maxBytes, &data, &reason, &stamp);
+    if (outcome == SharedFileGuard::Read::Missing) {
         if (missing)
             *missing = true;
         if (error)
             *error = QStringLiteral("Bank entries' data at URL %1 loaded from disk was nil").arg(path);
         return nullptr;
     }
-    if (outcome != FileReading::Outcome::Read) {
+    if (outcome != SharedFileGuard::Read::Read) {
         if (error)
-            *error = outcome == FileReading::Outcome::TooLarge
+            *error = outcome == SharedFileGuard::Read::TooLarge
                          ? QStringLiteral("The file %1 is larger than a statement store can be.").arg(path)
                          : reason;
         return nullptr;
@@ -499,6 +499,7 @@ std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(co
         return nullptr;
     }
     store->path_ = path;
+    store->rememberSyncedFile(stamp);
     store->checkIbans();
     return store;
 }
@@ -544,15 +545,10 @@ std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedOrNewBankEntri
     if (missing || path.isEmpty())
         return store;
     // Other users' entries and the user's flags are in the file: keep it beside under a dated name.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
-    if (QFile::rename(path, aside)) {
+    const QString aside = moveUnreadableFileAside(path);
+    if (!aside.isNull()) {
         if (movedAsidePath)
             *movedAsidePath = aside;
-        report(QStringLiteral("The unreadable statement store was moved to %1").arg(aside),
-               "+[ZVNSharedBankEntries loadedBankEntries]");
     } else {
         store->refusesSaving_ = true;
         report(QStringLiteral("The unreadable statement store %1 could not be moved aside; it is left as it "
@@ -604,13 +600,21 @@ bool ZVNSharedBankEntries::save(QString* error)
                         .arg(path_));
     if (path_.isEmpty())
         return fail(QStringLiteral("The statement store has no file to be saved to"));
+    // Read, merged and written under the guard: another copy saving at the same moment waits, and what it
+    // saved before is taken in instead of written over.
+    const SharedFileGuard guard(path_, std::chrono::seconds(60));
+    if (!guard.held())
+        return fail(QStringLiteral("The statement store is not saved: %1").arg(guard.errorString()));
     QString reason;
+    if (!mergeSavedFile(&reason))
+        return fail(reason);
     fileEveryIndex();
     auto self = std::shared_ptr<const ZVNSharedBankEntries>(this, [](const ZVNSharedBankEntries*) {});
     if (!KeyedArchiver::archiveRootObjectToFile(
             ArchiveValue(std::const_pointer_cast<ZVNSharedBankEntries>(self)), path_, &reason))
         return fail(
             QStringLiteral("Could not write the shared bank entries do disk, the error is:\n%1").arg(reason));
+    rememberSyncedFile(SharedFileGuard::stampOf(path_));
     return true;
 }
 

@@ -12,10 +12,16 @@
 // The file is read against an allow-list of classes and bounds. A file that cannot be read is moved aside
 // under a date-stamped name before anything new is written over it (it holds other users' entries and
 // the user's flags); when it cannot be moved, the store refuses to save.
+//
+// Several copies of the program, of several users, share the file. Saving runs under the file's guard
+// between processes and first takes in what another copy saved since this store last read or wrote it: the
+// entries it added, the flags it changed and the files it read, while what this store changed itself (an
+// entry removed, a flag set or cleared) stands. Entries another copy removed stay until a re-index here.
 #pragma once
 
 #include "database/ZVNBankEntry.h"
 #include "platform/ArchiveObject.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QHash>
 #include <QSet>
@@ -289,6 +295,16 @@ private:
     EntryList sortedList(const std::vector<ZVNBankEntry*>& entries) const;
     void setIndexing(bool value);
     static void report(const QString& text, const char* context);
+    // The file shared with other processes (ZVNSharedBankEntriesFile.cpp). What it held when this store
+    // last read or wrote it tells another process's changes from this store's own.
+    struct SyncedFile;
+    void rememberSyncedFile(const SharedFileGuard::Stamp& stamp);
+    // With the guard held: takes in what another process saved since; false (the reason in `error`) when
+    // the file became unreadable and cannot be moved aside.
+    bool mergeSavedFile(QString* error);
+    void mergeSavedStore(const ZVNSharedBankEntries& saved);
+    // The new name of an unreadable file moved aside; null when it could not be moved.
+    static QString moveUnreadableFileAside(const QString& path);
 
     ZVNBankEntrySet entries_;
     // The index: the entries indexed, in the order they were, and per attribute (and "text") value ->
@@ -308,6 +324,7 @@ private:
     QSet<QString> cachedFilesForAccount_; // accounts whose cached files were put back
     QString highestEntryID_;
     QString path_;
+    std::shared_ptr<const SyncedFile> synced_;
     int version_ = currentVersion;
     bool shouldSkipIndexing_ = false;
     bool skipSaving_ = false;

@@ -1,0 +1,175 @@
+// The statement store's file as several processes share it: what the file held when this store last read
+// or wrote it, and the merge of what another process saved since into this store before it is written.
+#include "database/ZVNSharedBankEntries.h"
+
+#include "foundation/ZVNErrorsReporting.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <unordered_map>
+
+struct ZVNSharedBankEntries::SyncedFile
+{
+    SharedFileGuard::Stamp stamp;
+    // The entries with their flags as the file held them (flags change in place, so they are kept apart).
+    std::vector<std::pair<ZVNBankEntryPtr, bool>> entries;
+    QHash<QString, QHash<QString, QSet<QString>>> parsedFiles;
+    QString currentMyAccount;
+    QHash<QString, Displayed> displayed;
+    QString highestEntryID;
+};
+
+void ZVNSharedBankEntries::rememberSyncedFile(const SharedFileGuard::Stamp& stamp)
+{
+    auto synced = std::make_shared<SyncedFile>();
+    synced->stamp = stamp;
+    synced->entries.reserve(entries_.size());
+    for (const ZVNBankEntryPtr& entry : entries_)
+        synced->entries.emplace_back(entry, entry->flag());
+    synced->parsedFiles = parsedFiles_;
+    synced->currentMyAccount = currentMyAccount_;
+    synced->displayed = displayed_;
+    synced->highestEntryID = highestEntryID_;
+    synced_ = std::move(synced);
+}
+
+QString ZVNSharedBankEntries::moveUnreadableFileAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, aside))
+        return QString();
+    report(QStringLiteral("The unreadable statement store was moved to %1").arg(aside),
+           "+[ZVNSharedBankEntries loadedBankEntries]");
+    return aside;
+}
+
+bool ZVNSharedBankEntries::mergeSavedFile(QString* error)
+{
+    const SharedFileGuard::Stamp now = SharedFileGuard::stampOf(path_);
+    if (!now.isValid() || (synced_ && synced_->stamp == now))
+        return true; // nobody saved since this store read or wrote the file
+    QByteArray data;
+    QString reason;
+    std::shared_ptr<ZVNSharedBankEntries> saved;
+    switch (SharedFileGuard::readFile(path_, archiveLimits().maxBytes, &data, &reason)) {
+    case SharedFileGuard::Read::Missing:
+        return true;
+    case SharedFileGuard::Read::Read:
+        saved = KeyedUnarchiver::unarchivedObjectOfClass<ZVNSharedBankEntries>(secureCodingClasses(), data,
+                                                                               &reason, archiveLimits());
+        break;
+    case SharedFileGuard::Read::Unreadable:
+    case SharedFileGuard::Read::TooLarge:
+        break;
+    }
+    if (saved) {
+        mergeSavedStore(*saved);
+        return true;
+    }
+    // Another copy left something this one cannot read: it is kept beside, never written over.
+    report(QStringLiteral("The statement store saved by another process cannot be read: %1").arg(reason),
+           "-[ZVNSharedBankEntries save]");
+    if (!moveUnreadableFileAside(path_).isNull())
+        return true;
+    if (error)
+        *error = QStringLiteral("The statement store is not saved: the unreadable file %1 could not be moved "
+                                "aside")
+                     .arg(path_);
+    return false;
+}
+
+void ZVNSharedBankEntries::mergeSavedStore(const ZVNSharedBankEntries& saved)
+{
+    // Without a record of what the file held before (a new store), everything in it counts as another's.
+    static const SyncedFile nothingSynced;
+    const SyncedFile& synced = synced_ ? *synced_ : nothingSynced;
+    std::unordered_map<ZVNBankEntryPtr, bool, ZVNBankEntryStoreHash, ZVNBankEntryStoreEqual> before;
+    before.reserve(synced.entries.size());
+    for (const auto& [entry, flag] : synced.entries)
+        before.emplace(entry, flag);
+
+    bool changed = false;
+    std::vector<ZVNBankEntryPtr> added;
+    for (const ZVNBankEntryPtr& theirs : saved.entries_) {
+        const auto mine = entries_.find(theirs);
+        const auto was = before.find(theirs);
+        if (mine == entries_.end()) {
+            if (was == before.end())
+                added.push_back(theirs); // added by the other process; one this store removed stays out
+            continue;
+        }
+        // A flag this store left as it was takes the other's; both adding the entry, a flag set by either.
+        ZVNBankEntry& own = **mine;
+        const bool flag = was == before.end() ? (own.flag() || theirs->flag())
+                                              : (own.flag() == was->second ? theirs->flag() : own.flag());
+        if (flag != own.flag()) {
+            own.setFlag(flag);
+            changed = true;
+        }
+    }
+    for (const ZVNBankEntryPtr& entry : added) {
+        if (entries_.insert(entry).second)
+            indexBankEntry(entry);
+    }
+    if (!added.empty()) {
+        changed = true;
+        std::lock_guard lock(indexingMutex_);
+        hasIndexedEntries_ = true;
+    }
+
+    // Files the other process read; a record this store cleared (to read the files again) stays cleared.
+    for (auto bank = saved.parsedFiles_.cbegin(); bank != saved.parsedFiles_.cend(); ++bank) {
+        const auto knownBank = synced.parsedFiles.constFind(bank.key());
+        for (auto account = bank->cbegin(); account != bank->cend(); ++account) {
+            const QSet<QString>* known = nullptr;
+            if (knownBank != synced.parsedFiles.cend()) {
+                const auto found = knownBank->constFind(account.key());
+                known = found == knownBank->cend() ? nullptr : &*found;
+            }
+            for (const QString& file : *account) {
+                if (!known || !known->contains(file))
+                    parsedFiles_[bank.key()][account.key()].insert(file);
+            }
+        }
+    }
+
+    // The statements view's selection and the stored identifier: the other's where this store kept its own.
+    if (currentMyAccount_ == synced.currentMyAccount)
+        currentMyAccount_ = saved.currentMyAccount_;
+    if (highestEntryID_ == synced.highestEntryID)
+        highestEntryID_ = saved.highestEntryID_;
+    QSet<QString> accounts;
+    for (auto it = saved.displayed_.cbegin(); it != saved.displayed_.cend(); ++it)
+        accounts.insert(it.key());
+    for (auto it = synced.displayed.cbegin(); it != synced.displayed.cend(); ++it)
+        accounts.insert(it.key());
+    const auto same = [](const QHash<QString, Displayed>& a, const QHash<QString, Displayed>& b,
+                         const QString& key) {
+        const auto x = a.constFind(key), y = b.constFind(key);
+        if (x == a.cend() || y == b.cend())
+            return (x == a.cend()) == (y == b.cend());
+        return x->year == y->year && x->quarter == y->quarter;
+    };
+    for (const QString& account : accounts) {
+        if (!same(displayed_, synced.displayed, account))
+            continue;
+        if (const auto theirs = saved.displayed_.constFind(account); theirs != saved.displayed_.cend())
+            displayed_.insert(account, *theirs);
+        else
+            displayed_.remove(account);
+    }
+
+    if (changed)
+        MainThread::post([] {
+            postAccountBalancesUpdateNotification();
+            NotificationCenter::defaultCenter().post(
+                QStringLiteral("ZVNBankEntriesShouldBeRedisplayedNotification"));
+        });
+}
