@@ -112,8 +112,8 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& 
                           .arg(reading.entriesAdded)
                           .arg(balance);
     }
-    // Accounts of the statement that are no active own account of the binder: its bookings are stored,
-    // but this binder does not show them.
+    // What the intake adds: the statement's accounts that are no active own account of this binder (their
+    // bookings are stored, but this binder does not show them), or that the statement names no account.
     if (!alert.isNull())
         result.text += QLatin1Char('\n') + alert;
     return result;
