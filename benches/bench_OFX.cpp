@@ -5,7 +5,7 @@
 // ZV_OFX_BENCH_DIR set, the grown files are also written there so that other readers can be measured on
 // the very same bytes (benches/ofx_compare.sh).
 #include "BenchMemory.h"
-#include "statements/mt940/MT940SwiftFileParserUBS.h"
+#include "statements/ofx/MT940SwiftFileParserUBS.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Reads arbitrary bytes as an OFX answer (either form: SGML with unclosed elements, or XML) with the OFX
 // reader and its class operations. Whatever the input, nothing may crash; every entry kept carries a
 // readable amount when it has one, and the statements account for every entry.
-#include "statements/mt940/MT940SwiftFileParserUBS.h"
+#include "statements/ofx/MT940SwiftFileParserUBS.h"
 
 #include <cstdlib>
 

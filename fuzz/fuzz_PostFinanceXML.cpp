@@ -2,7 +2,7 @@
 // Reads arbitrary bytes as a postal bank XML statement or notice with its reader and class operations.
 // Whatever the input, nothing may crash; every entry kept carries a readable amount, and the statements
 // account for every entry.
-#include "statements/mt940/MT940SwiftFileParserPF.h"
+#include "statements/postfinance/MT940SwiftFileParserPF.h"
 
 #include <cstdlib>
 

@@ -40,7 +40,10 @@ class ZVNAppAccountRules : public AccountRulesProvider
 {
 public:
     bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString ibanForPostalAccount(const QString& account) const override { return ::ibanForPostalAccount(account); }
+    QString ibanForPostalAccount(const QString& account) const override
+    {
+        return ::ibanForPostalAccount(account);
+    }
     QString bankShortForIBAN(const QString& iban) const override
     {
         return MyAccountBankTables::bankShortForIBAN(iban);
@@ -112,13 +115,27 @@ public:
         const QString name = data->myAccountNameWithAnyAccountRepresentation(account);
         return !name.isEmpty() && data->isMyAccountNamedActive(name);
     }
-    void addImportedBankEntries(BankEntryRecords entries) const override
+    ImportedEntries addImportedBankEntries(BankEntryRecords entries) const override
     {
+        ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         ZVNSharedBankEntries::EntryList made;
+        QList<bool> heldBefore;
         made.reserve(entries.size());
-        for (auto& record : entries)
+        for (auto& record : entries) {
             made.append(ZVNBankEntry::bankEntryWithRecord(std::move(record)));
-        ZVNSharedBankEntries::sharedBankEntries().addImportedBankEntries(made);
+            heldBefore.append(store.containsBankEntry(made.last()));
+        }
+        store.addImportedBankEntries(made);
+        // Counted after the store re-indexed: it drops entries whose statement file it cannot find.
+        ImportedEntries result;
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            if (!store.containsBankEntry(made.at(i)))
+                continue;
+            ++result.held;
+            if (!heldBefore.at(i))
+                ++result.added;
+        }
+        return result;
     }
 };
 

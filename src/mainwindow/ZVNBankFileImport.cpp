@@ -1,8 +1,10 @@
 #include "mainwindow/ZVNBankFileImport.h"
 
 #include "binder/ZVNDocument.h"
+#include "foundation/AmountHelpers.h"
 #include "foundation/Localization.h"
 #include "model/Payment.h"
+#include "rules/AccountRules.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISOManager.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
@@ -68,25 +70,52 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importFile(const QString& path)
     const int type = ZVNISO20022Parser::isoTypeInDocumentAtPath(path);
     if (type == ZVNISOManager::Pain002)
         return importStatusReport(path, result);
-    if (type == ZVNISOManager::Camt053) {
-        // Filed by account like a connection's downloads, in a bank folder of their own: without a bank the
-        // intake has no folder to file the statement in and refuses every one.
-        ZVNISOManager manager(QStringLiteral("Manual"));
-        const QString alert = manager.importCAMT053ManuallyFromPaths({path});
-        const QString inactive = bankFileImportText("accountInCAMT053NotInActiveInBinder");
-        if (alert.isNull() || alert.startsWith(inactive)) {
-            // Accounts that are no active own account of the binder still had their entries read.
-            result.outcome = FileOutcome::StatementRead;
-            result.text = bankFileImportText("bankFileStatementRead").arg(result.fileName);
-            if (!alert.isNull())
-                result.text += QLatin1Char('\n') + alert;
-        } else {
-            result.text = bankFileImportText("bankFileRefused").arg(result.fileName, alert);
-        }
-        return result;
-    }
+    if (type == ZVNISOManager::Camt053)
+        return importStatement(path, result);
     result.text = bankFileImportText("bankFileRefused")
                       .arg(result.fileName, bankFileImportText("bankFileNotABankFile"));
+    return result;
+}
+
+ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& path, FileResult result)
+{
+    // An intake without bank files the statement under the bank of its account's IBAN, where the store
+    // (and the data tree's repair) look for it.
+    ZVNISOManager manager;
+    bool read = false;
+    const QString alert = manager.importCAMT053ManuallyFromPaths({path}, &read);
+    if (!read) {
+        result.text = bankFileImportText("bankFileRefused").arg(result.fileName, alert);
+        return result;
+    }
+    const ZVNISOManager::Camt053Reading& reading = manager.lastCamt053Reading();
+    result.entries = reading.entriesAdded;
+    if (reading.entriesHeld < reading.entriesRead) {
+        result.text = bankFileImportText("bankFileRefused")
+                          .arg(result.fileName, bankFileImportText("bankFileStatementNotKept")
+                                                    .arg(reading.entriesRead - reading.entriesHeld)
+                                                    .arg(reading.entriesRead));
+    } else if (reading.entriesRead == 0) {
+        result.outcome = FileOutcome::StatementNoNews;
+        result.text = bankFileImportText("bankFileStatementNoEntries").arg(result.fileName);
+    } else if (reading.entriesAdded == 0) {
+        result.outcome = FileOutcome::StatementNoNews;
+        result.text =
+            bankFileImportText("bankFileStatementKnown").arg(result.fileName).arg(reading.entriesRead);
+    } else {
+        result.outcome = FileOutcome::StatementRead;
+        const QString balance =
+            reading.balance ? reading.currency + QLatin1Char(' ') + formattedAmountString(*reading.balance)
+                            : QStringLiteral("–");
+        result.text = bankFileImportText("bankFileStatementRead")
+                          .arg(result.fileName, formattedIBAN(reading.iban))
+                          .arg(reading.entriesAdded)
+                          .arg(balance);
+    }
+    // What the intake adds: the statement's accounts that are no active own account of this binder (their
+    // bookings are stored, but this binder does not show them), or that the statement names no account.
+    if (!alert.isNull())
+        result.text += QLatin1Char('\n') + alert;
     return result;
 }
 

@@ -1,7 +1,8 @@
 // Bank files the user picks from the File menu ("Read Bank Files…"): pain.002 status reports are applied
 // to the shown binder's sent payments, camt.053 statements go through the ISO intake into the statements
 // store. Each file gets one line of outcome the window shows, so a report that answers none of this
-// binder's payments, or a file that is no bank file, is said as such and never passes for success.
+// binder's payments, a statement that adds no booking, or a file that is no bank file, is said as such
+// (with the reason) and never passes for success.
 //
 // A report that changed payments has its binder saved at once: the payments it answers are archived ones,
 // which the crash backup does not keep.
@@ -20,8 +21,10 @@ public:
     enum class FileOutcome {
         ReportApplied,   // a status report that answered payments of the binder
         ReportUnmatched, // a status report for none of the binder's payments
-        StatementRead,   // a camt.053 statement handed to the statements store
-        Refused          // no bank file of the kinds read here, or one that cannot be read
+        StatementRead,   // a camt.053 statement whose bookings the statements store now holds
+        StatementNoNews, // a camt.053 statement without bookings, or whose bookings the store held already
+        Refused          // no bank file of the kinds read here, one that cannot be read, or a statement
+                         // whose bookings the store did not keep
     };
 
     struct FileResult
@@ -29,6 +32,7 @@ public:
         QString fileName;
         FileOutcome outcome = FileOutcome::Refused;
         int payments = 0; // payments whose status a report changed
+        int entries = 0;  // bookings a statement added to the statements store
         QString text;     // the line shown for the file
     };
 
@@ -49,6 +53,7 @@ public:
 
 private:
     FileResult importStatusReport(const QString& path, FileResult result);
+    static FileResult importStatement(const QString& path, FileResult result);
 
     ZVNDocument* document_ = nullptr;
     bool paymentsChanged_ = false;

@@ -10,8 +10,8 @@
 #include "statements/iso20022/ZVNCamt053Parser.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserCS.h"
-#include "statements/mt940/MT940SwiftFileParserPF.h"
-#include "statements/mt940/MT940SwiftFileParserUBS.h"
+#include "statements/ofx/MT940SwiftFileParserUBS.h"
+#include "statements/postfinance/MT940SwiftFileParserPF.h"
 
 #include <QDir>
 #include <QFileInfo>

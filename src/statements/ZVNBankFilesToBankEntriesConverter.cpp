@@ -7,9 +7,9 @@
 #include "statements/iso20022/ZVNPain002Parser.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940SwiftFileParserCS.h"
-#include "statements/mt940/MT940SwiftFileParserPF.h"
-#include "statements/mt940/MT940SwiftFileParserUBS.h"
 #include "statements/mt940/MT940SwiftFileParserZKB.h"
+#include "statements/ofx/MT940SwiftFileParserUBS.h"
+#include "statements/postfinance/MT940SwiftFileParserPF.h"
 
 #include <QFile>
 #include <QSet>

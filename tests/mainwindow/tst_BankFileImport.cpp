@@ -7,6 +7,7 @@
 #include "TestMain.h"
 #include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/AccountRulesProvider.h"
 #include "mainwindow/ZVNBankFileImport.h"
 #include "mainwindow/ZVNSlipContainer.h"
@@ -19,6 +20,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "model/MyAccountBankTables.h"
 #include "model/PaymentStatus.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "rules/AccountRules.h"
@@ -70,16 +72,36 @@ public:
     {
         data_.indexPaymentWithOldValueAndNewValueForAttribute(payment, oldValue, newValue, attribute);
     }
+    // A statement store of the test's own, which keeps only entries whose statement file it finds.
+    ImportedEntries addImportedBankEntries(BankEntryRecords records) const override
+    {
+        ZVNSharedBankEntries::EntryList entries;
+        for (BankEntryRecord& record : records)
+            entries.append(ZVNBankEntry::bankEntryWithRecord(std::move(record)));
+        const qsizetype before = statements.count();
+        statements.addImportedBankEntries(entries);
+        return {int(statements.count() - before), int(statements.count() - before)};
+    }
+
+    mutable ZVNSharedBankEntries statements;
 
 private:
     ZVNData& data_;
 };
 
-// The application's account rules: statements are filed by their Swiss IBAN.
+// The application's account rules: statements are filed by their Swiss IBAN, below the bank of the IBAN.
 class BankFileImportRules : public AccountRulesProvider
 {
 public:
     bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+    QString ibanForPostalAccount(const QString& account) const override
+    {
+        return ::ibanForPostalAccount(account);
+    }
+    QString bankShortForIBAN(const QString& iban) const override
+    {
+        return MyAccountBankTables::bankShortForIBAN(iban);
+    }
 };
 
 struct BankFileImportFixture
@@ -102,6 +124,7 @@ struct BankFileImportFixture
         if (filled)
             exporttest::fill(document->zvnData());
         services = std::make_unique<BankFileImportServices>(document->zvnData());
+        services->statements.setPath(folder.filePath(QStringLiteral("SharedBankEntries")));
         ISOIntakeServices::install(services.get());
         ZVNFastSaveManager::sharedFastSaveManager()
             .setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
@@ -494,6 +517,13 @@ private slots:
         QVERIFY2(results.first().outcome == ZVNBankFileImport::FileOutcome::StatementRead,
                  qPrintable(results.first().text));
         QVERIFY(ZVNBankFileImport::allRead(results));
+        // Every booking of the statement is in the store, which finds the filed statement.
+        QCOMPARE(results.first().entries, 13);
+        QCOMPARE(
+            fixture.services->statements
+                .bankEntriesForAttributeValue(QStringLiteral("iban"), QStringLiteral("CH0309000000250090342"))
+                .size(),
+            13);
         // A statement changes no payment: the binder is not saved for it.
         QVERIFY(!import.paymentsChanged());
         QVERIFY(!QFile::exists(fixture.binderPath));

@@ -76,7 +76,11 @@ public:
         notifications << title;
     }
     void reloadArchivesTableView() const override { ++reloadedArchives; }
-    void addImportedBankEntries(BankEntryRecords entries) const override { importedEntries += entries; }
+    ImportedEntries addImportedBankEntries(BankEntryRecords entries) const override
+    {
+        importedEntries += entries;
+        return {int(entries.size()), int(entries.size())};
+    }
 };
 
 // Installs the services, preferences and rules for one test class and gives it a database folder.

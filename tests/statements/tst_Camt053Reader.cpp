@@ -99,6 +99,21 @@ private slots:
         QCOMPARE(debitOpening->bankEntries()[0].balance->toString(), QStringLiteral("-490.00"));
     }
 
+    // Within a booking day the entries count by value date, the order in which the statement store takes
+    // the account's newest entry: its balance, the one the account shows, is the statement's last.
+    void entriesOfOneDayCountByValueDate()
+    {
+        QByteArray valuedLater = camtEntry("1000.00", "CRDT", "2024-03-02");
+        valuedLater.replace("<ValDt><Dt>2024-03-02</Dt>", "<ValDt><Dt>2024-03-04</Dt>");
+        auto reader = camtRead(camtStatement(valuedLater + camtEntry("620.00", "CRDT", "2024-03-02") +
+                                             camtEntry("5.00", "DBIT", "2024-03-01")));
+        QVERIFY(reader->parse());
+        QStringList counted;
+        for (const BankEntryRecord& entry : reader->bankEntries())
+            counted << entry.amount->toString() + QLatin1Char('>') + entry.balance->toString();
+        QCOMPARE(counted, (QStringList{"-5.00>995.00", "620.00>1615.00", "1000.00>2615.00"}));
+    }
+
     void onlyTheFirstStatementIsRead()
     {
         QByteArray xml = camtStatement(camtEntry("1.00", "CRDT", "2024-03-02"));

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "statements/mt940/MT940SwiftFileParserUBS.h"
+#include "statements/ofx/MT940SwiftFileParserUBS.h"
 
 #include <QDir>
 #include <QHash>

@@ -2,7 +2,7 @@
 #include "TestMain.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
-#include "statements/mt940/MT940SwiftFileParserPF.h"
+#include "statements/postfinance/MT940SwiftFileParserPF.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

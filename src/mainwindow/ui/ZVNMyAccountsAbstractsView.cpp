@@ -172,7 +172,8 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
     auto& center = NotificationCenter::defaultCenter();
     for (const char* name :
          {"ZVNBankEntriesShouldBeRedisplayedNotification", "ZVNAccountsBalancesShouldBeUpdatedNotification",
-          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification", "ZVNMyAccountsListHasChangedNotification"})
+          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification", "ZVNMyAccountsListHasChangedNotification",
+          "ZVNMT94FilesHaveFinishedReloadingNotification"})
         center.addObserver(QString::fromLatin1(name), nullptr, this,
                            [this](const Notification&) { reloadEntries(); });
 }

@@ -82,9 +82,20 @@ public:
     }
 
     // --- The shared statement-entries store
-    // ----------------------------------------------------------------- Adds each entry unless an equal one
-    // is present, then saves and announces the change.
-    virtual void addImportedBankEntries(BankEntryRecords entries) const { Q_UNUSED(entries); }
+    // -----------------------------------------------------------------
+    // What the store made of entries handed to it: those it did not hold before and keeps now, and those
+    // it holds afterwards, new or not (an entry whose statement file the store cannot find is not kept).
+    struct ImportedEntries
+    {
+        int added = 0;
+        int held = 0;
+    };
+    // Adds each entry unless an equal one is present, then saves and announces the change.
+    virtual ImportedEntries addImportedBankEntries(BankEntryRecords entries) const
+    {
+        Q_UNUSED(entries);
+        return {};
+    }
 
     // The installed services, or the default ones that answer as no open binder.
     static const ISOIntakeServices& current();

@@ -195,7 +195,6 @@ bool ZVNCamt053Parser::entryRangesInData(const QByteArray& data,
     return roots == 1 && open.isEmpty() && !ranges->isEmpty();
 }
 
-
 XmlNode ZVNCamt053Parser::childAt(const XmlNode& from, QStringView path)
 {
     XmlNode node = from;
@@ -412,12 +411,20 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
     }
     if (repeats)
         markDuplicatedBankEntries(entries);
-    // By booking date, entries of one day in file order; entries without booking date first.
-    std::stable_sort(entries.begin(), entries.end(), [](const BankEntryRecord& a, const BankEntryRecord& b) {
-        if (!a.date.isValid() || !b.date.isValid())
-            return !a.date.isValid() && b.date.isValid();
-        return a.date < b.date;
-    });
+    // By booking date, entries of one day by value date, then in file order; entries without a date first.
+    // The statement store takes the last entry in the same order (booking, then value date) for the
+    // account's balance: counting in another order within a day would show a balance the account never had.
+    const auto earlier = [](const QDateTime& a, const QDateTime& b) {
+        if (!a.isValid() || !b.isValid())
+            return !a.isValid() && b.isValid();
+        return a < b;
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&earlier](const BankEntryRecord& a, const BankEntryRecord& b) {
+                         if (a.date != b.date)
+                             return earlier(a.date, b.date);
+                         return earlier(a.dateValue, b.dateValue);
+                     });
     Decimal balance = *opening;
     for (BankEntryRecord& entry : entries) {
         if (entry.amount)

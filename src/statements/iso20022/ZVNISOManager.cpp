@@ -27,6 +27,14 @@ ZVNError isoManagerXmlError(const QString& text)
         1, text.isEmpty() ? QStringLiteral("The XML document could not be read.") : text);
 }
 
+// Error 113 with the reason the statement was not filed, when there is one.
+ZVNError isoManagerFilingError(const QString& reason)
+{
+    const QString text = localizedErrorWithCode(113).localizedDescription();
+    return reason.isEmpty() ? localizedErrorWithCode(113)
+                            : errorWithCodeAndDescription(113, text + QLatin1Char(' ') + reason);
+}
+
 void isoManagerSetError(ZVNError* error, const ZVNError& value)
 {
     if (error)
@@ -149,7 +157,7 @@ bool ZVNISOManager::addXmlDataNamedGetError(const QByteArray& data, const QStrin
         return false;
     if (type == Camt053) {
         if (!saveCAMT053XmlNamed(&*document, name)) {
-            isoManagerSetError(error, localizedErrorWithCode(113));
+            isoManagerSetError(error, isoManagerFilingError(filingFailure_));
             return false;
         }
         return true;
@@ -237,7 +245,7 @@ bool ZVNISOManager::takeExtractedFolderGetError(const QString& folder, ZVNError*
                 return false;
             savePAIN002XmlNamed(&*document, name);
         } else if (type == Camt053 && !saveCAMT053XmlNamed(&*document, name)) {
-            isoManagerSetError(error, localizedErrorWithCode(113));
+            isoManagerSetError(error, isoManagerFilingError(filingFailure_));
             return false;
         }
     }
@@ -261,7 +269,9 @@ bool ZVNISOManager::addXmlDocumentNamedWithImagesGetTypeGetError(const XmlDocume
     const int found = isoTypeInXMLDocumentsNamespace(&document);
     if (type)
         *type = found;
-    isoXmlDocuments_[keyForISOType(found)].append(DocumentRecord{document, name, imageNames});
+    // The record names the statement as it is filed, which its entries then name as their file.
+    const QString recordName = name.isNull() ? QString() : fileNameFromOutside(name);
+    isoXmlDocuments_[keyForISOType(found)].append(DocumentRecord{document, recordName, imageNames});
     if (found == Pain002 || found == Camt053 || found == Camt054)
         return true;
     isoManagerSetError(error, localizedErrorWithCode(111));

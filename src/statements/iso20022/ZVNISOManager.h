@@ -15,6 +15,7 @@
 
 #include "foundation/ZVNError.h"
 #include "platform/Archive.h"
+#include "platform/Decimal.h"
 #include "platform/XmlDocument.h"
 #include "statements/iso20022/Pain002Report.h"
 
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 class ZVNPain002Manager;
 
@@ -37,6 +39,17 @@ public:
         XmlDocument xmlDocument;
         QString fileName;       // null when not known
         QStringList imageNames; // the PDFs made from the images of the same delivery
+    };
+
+    // What the last reading of the registered statements gave.
+    struct Camt053Reading
+    {
+        qsizetype entriesRead = 0; // entries of every statement read
+        int entriesAdded = 0;      // of them, those the store did not hold before and keeps
+        int entriesHeld = 0;       // those the store holds afterwards, new or not
+        QString iban;              // the account of the last statement with entries
+        QString currency;
+        std::optional<Decimal> balance; // after its last booking
     };
 
     // What applying one report did.
@@ -82,8 +95,13 @@ public:
                                                       ZVNError* error = nullptr);
     // Reads a camt.053 file, registers it and hands the entries of every registered statement on.
     bool addCamt053FileAtPathGetError(const QString& path, ZVNError* error = nullptr);
-    // Files the statement into the downloads folder of its account (its IBAN); true when written.
+    // Files the statement into the downloads folder of its account (its IBAN); true when written. When it
+    // is not, filingFailure() says why.
     bool saveCAMT053XmlNamed(const XmlDocument* document, const QString& name);
+    const QString& filingFailure() const { return filingFailure_; }
+    // The bank folder a statement of the IBAN is filed in: the intake's bank, else (an intake of files the
+    // user picked) the bank of the IBAN, as the data tree's repair would file it. Null when there is none.
+    QString filingBankForIban(const QString& iban) const;
     // Records the report in the index and keeps it in "Pain002_Files" when it rejects something.
     bool savePAIN002XmlNamed(const XmlDocument* document, const QString& name);
     // The process-wide index of received reports, merged with its file at every call.
@@ -100,6 +118,7 @@ public:
     Pain002Outcome applyPain002Report(const Pain002Report& report);
     // Reads every registered statement and hands all entries to the statement store; the accounts named.
     bool parseCAMT053GetDebitedAccountsGetError(QStringList* accounts = nullptr, ZVNError* error = nullptr);
+    const Camt053Reading& lastCamt053Reading() const { return lastCamt053Reading_; }
     bool parseCAMT054GetError(ZVNError* error = nullptr);
     bool parseCAMT054GetError(const XmlDocument& document, ZVNError* error = nullptr);
     bool aggregateCAMT053AndCAMT054GetError(ZVNError* error = nullptr);
@@ -110,7 +129,9 @@ public:
     // the index; failures go to the error log.
     void importPAIN002ManuallyFromPath(const QString& path);
     // Takes the files and reads the statements; the text of the alert to show, or a null text when none.
-    QString importCAMT053ManuallyFromPaths(const QStringList& paths);
+    // `read` tells whether the statements were read and handed to the store (the alert may then still name
+    // accounts that are no active own account of the binder).
+    QString importCAMT053ManuallyFromPaths(const QStringList& paths, bool* read = nullptr);
 
     // --- Reports and the waiting copies
     // ---------------------------------------------------------------------
@@ -151,5 +172,7 @@ private:
     QString bank_;
     QHash<QString, QList<DocumentRecord>> isoXmlDocuments_;
     QString temporaryFolder_;
+    QString filingFailure_;
+    Camt053Reading lastCamt053Reading_;
     Archive::Limits archiveLimits_ = defaultArchiveLimits();
 };

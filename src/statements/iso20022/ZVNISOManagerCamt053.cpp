@@ -29,21 +29,41 @@ QString camt053StatementIban(const XmlDocument& document)
 
 } // namespace
 
+QString ZVNISOManager::filingBankForIban(const QString& iban) const
+{
+    if (!bank_.isEmpty())
+        return bank_;
+    return bankShortForIBANFolder(iban);
+}
+
 bool ZVNISOManager::saveCAMT053XmlNamed(const XmlDocument* document, const QString& name)
 {
+    filingFailure_.clear();
     if (!document)
         return false;
     const QString iban = camt053StatementIban(*document);
     const QString fileName = fileNameFromOutside(name);
-    if (iban.isEmpty() || fileName.isNull())
+    if (iban.isEmpty()) {
+        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoAccount"));
         return false;
-    const QString folder = accountDownloadsFolderPath(bank_, iban);
-    if (folder.isNull())
+    }
+    // The statement's entries name the file by its bank folder, account folder and name: a file filed
+    // elsewhere (or under another name) would leave them pointing nowhere, and the store drops such entries.
+    const QString bank = filingBankForIban(iban);
+    if (bank.isEmpty()) {
+        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoBank")).arg(iban);
         return false;
+    }
+    const QString folder = fileName.isNull() ? QString() : accountDownloadsFolderPath(bank, iban);
+    if (folder.isNull()) {
+        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFolder")).arg(iban);
+        return false;
+    }
     AtomicFile file(QDir(folder).filePath(fileName));
     const QByteArray xml = document->toXml();
     if (file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() && file.commit())
         return true;
+    filingFailure_ = file.errorString();
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
         QStringLiteral("The statement %1 could not be filed: %2").arg(fileName, file.errorString()),
         "-[ZVNISOManager saveCAMT053Xml:named:]");
@@ -53,11 +73,16 @@ bool ZVNISOManager::saveCAMT053XmlNamed(const XmlDocument* document, const QStri
 
 bool ZVNISOManager::parseCAMT053GetDebitedAccountsGetError(QStringList* accounts, ZVNError* error)
 {
+    lastCamt053Reading_ = Camt053Reading();
+    Camt053Reading reading;
     QStringList found;
     BankEntryRecords entries;
     for (const DocumentRecord& record : isoXmlDocuments_.value(keyForISOType(Camt053))) {
         ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlDocument(record.xmlDocument, record.fileName),
                                 record.imageNames);
+        // Read as the store reads the filed file again (by its bank folder), so that both readings give
+        // equal entries that name the filed file.
+        reader.setBank(filingBankForIban(camt053StatementIban(record.xmlDocument)));
         if (!reader.parse()) {
             if (error)
                 *error =
@@ -70,14 +95,26 @@ bool ZVNISOManager::parseCAMT053GetDebitedAccountsGetError(QStringList* accounts
                                        ZVNCamt053Parser::debitedIbanInDocument(record.xmlDocument)})
             if (!account.isEmpty() && !found.contains(account))
                 found << account;
-        entries += reader.takeBankEntries();
+        BankEntryRecords read = reader.takeBankEntries();
+        if (!read.isEmpty()) {
+            const BankEntryRecord& last = read.last();
+            reading.iban = last.iban.isEmpty() ? last.account : last.iban;
+            reading.currency = last.currency;
+            reading.balance = last.balance;
+        }
+        entries += std::move(read);
         const QString msgId = reader.messageIDGetError();
         if (!msgId.isEmpty())
             dealAcceptedFileWithMessageID(msgId);
     }
     if (accounts)
         *accounts = found;
-    ISOIntakeServices::current().addImportedBankEntries(std::move(entries));
+    reading.entriesRead = entries.size();
+    const ISOIntakeServices::ImportedEntries stored =
+        ISOIntakeServices::current().addImportedBankEntries(std::move(entries));
+    reading.entriesAdded = stored.added;
+    reading.entriesHeld = stored.held;
+    lastCamt053Reading_ = reading;
     return true;
 }
 
@@ -95,8 +132,10 @@ bool ZVNISOManager::addCamt053FileAtPathGetError(const QString& path, ZVNError* 
     return parseCAMT053GetDebitedAccountsGetError(nullptr, error);
 }
 
-QString ZVNISOManager::importCAMT053ManuallyFromPaths(const QStringList& paths)
+QString ZVNISOManager::importCAMT053ManuallyFromPaths(const QStringList& paths, bool* read)
 {
+    if (read)
+        *read = false;
     for (const QString& path : paths) {
         QFile file(path);
         ZVNError error;
@@ -108,6 +147,8 @@ QString ZVNISOManager::importCAMT053ManuallyFromPaths(const QStringList& paths)
     QStringList accounts;
     if (!parseCAMT053GetDebitedAccountsGetError(&accounts))
         return localizedMiscString(QStringLiteral("camt053ImportFailure"));
+    if (read)
+        *read = true;
     if (accounts.isEmpty())
         return localizedMiscString(QStringLiteral("noAccountInCAMT053"));
     QStringList inactive;

@@ -1,4 +1,4 @@
-#include "statements/mt940/MT940SwiftFileParserPF.h"
+#include "statements/postfinance/MT940SwiftFileParserPF.h"
 
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"

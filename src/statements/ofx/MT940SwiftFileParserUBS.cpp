@@ -1,4 +1,4 @@
-#include "statements/mt940/MT940SwiftFileParserUBS.h"
+#include "statements/ofx/MT940SwiftFileParserUBS.h"
 
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
