@@ -160,6 +160,27 @@ void ZVNAppController::showAlert(const QString& title, const QString& message)
         windows_->showAlert(title, message, QString(), {});
 }
 
+void ZVNAppController::raiseDeprecatedPaymentTypeAlertSheet()
+{
+    if (!windows_)
+        return;
+    windows_->beep();
+    windows_->showAlert(localizedAlertString(QStringLiteral("303a")),
+                        localizedAlertString(QStringLiteral("303b")), QString(), {});
+}
+
+void ZVNAppController::selectCurrentPayments()
+{
+    if (windows_)
+        windows_->selectCurrentPayments();
+}
+
+void ZVNAppController::rememberSettingsForDocument(const ZVNDocument&)
+{
+    // The main window keeps no settings per binder yet (the statements view and its account, year and
+    // quarter are still to come); its layouts are application-wide and stored when it closes.
+}
+
 // --- Wait panel and progress window ------------------------------------------------------------------------
 
 void ZVNAppController::startWaitPanelWithMessage(const QString& message)

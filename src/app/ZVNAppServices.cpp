@@ -4,6 +4,7 @@
 #include "app/ZVNAppController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNDataTreeCheck.h"
 #include "database/ZVNDocumentsManager.h"
@@ -40,7 +41,10 @@ class ZVNAppAccountRules : public AccountRulesProvider
 {
 public:
     bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString ibanForPostalAccount(const QString& account) const override { return ::ibanForPostalAccount(account); }
+    QString ibanForPostalAccount(const QString& account) const override
+    {
+        return ::ibanForPostalAccount(account);
+    }
     QString bankShortForIBAN(const QString& iban) const override
     {
         return MyAccountBankTables::bankShortForIBAN(iban);
@@ -130,6 +134,13 @@ public:
     {
         const ZVNData* data = appServicesCurrentData();
         return data ? data->groupNamesForBeneficiary(beneficiary) : QStringList();
+    }
+    int recurrenceTypeForPayment(const Payment& payment) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data && data->recurrenceManager()
+                   ? data->recurrenceManager()->recurrenceTypeForPayment(payment)
+                   : 0;
     }
     int pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(const QString& account) const override
     {

@@ -139,6 +139,10 @@ public:
     qint64 dayInMonth() const override { return store_.dayInMonth(); }
     qint64 numberOfDaysAddedToDate() const override { return store_.numberOfDaysAddedToDate(); }
     bool doesAutomaticallyDebitPayment() const override { return store_.doesAutomaticallyDebitPayment(); }
+    bool usesLastDateUsed() const override { return store_.usesLastDateUsed(); }
+    QDateTime lastDateUsed() const override { return store_.lastDateUsed(); }
+    void setLastDateUsed(const QDateTime& date) const override { store_.setLastDateUsed(date); }
+    QString accountingApp() const override { return store_.accountingApp(); }
 
 private:
     ZVNAppsPreferences& store_;

@@ -12,6 +12,7 @@
 #include "app/PreferenceKeys.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -210,6 +211,16 @@ public:
     {
         return automaticDateChoice() == 3;
     }
+    // The last date typed into a payment, offered to new payments when usesLastDateUsed; kept for the run
+    // only (invalid until a date is typed).
+    QDateTime lastDateUsed() const
+    {
+        return lastDateUsed_;
+    }
+    void setLastDateUsed(const QDateTime& date)
+    {
+        lastDateUsed_ = date;
+    }
 
     // Accounting plug-ins remembered per binder ("NONE" for a missing name).
     void setAccountingPluginForBinder(const QString& plugin, const QString& binder);
@@ -261,4 +272,5 @@ private:
     bool shouldSkipSavingToDisk_ = false;
     QString loadError_;
     QString movedAsidePath_;
+    QDateTime lastDateUsed_;
 };

@@ -193,9 +193,9 @@ void ZVNDocument::applyAutomaticItems(const std::shared_ptr<Payment>& payment, b
 {
     const AppPreferencesProvider& prefs = AppPreferencesProvider::current();
     if (prefs.hasAutomaticDate() && !payment->isEBill()) {
-        const QDateTime date = automaticDateForChoice(
-            prefs.automaticDateChoice(), prefs.dayInMonth(), prefs.numberOfDaysAddedToDate(),
-            QDateTime::currentDateTime(), ZVNDocumentHost::current().lastDateUsed());
+        const QDateTime date = automaticDateForChoice(prefs.automaticDateChoice(), prefs.dayInMonth(),
+                                                      prefs.numberOfDaysAddedToDate(),
+                                                      QDateTime::currentDateTime(), prefs.lastDateUsed());
         if (date.isValid()) {
             const QDateTime before = payment->date();
             payment->setDateAndAccDate(date);

@@ -44,6 +44,7 @@ public:
     bool waitVisible = false;
 
     void showMainWindow(const QString& name) override { events << QStringLiteral("main:") + name; }
+    void selectCurrentPayments() override { events << QStringLiteral("currentPayments"); }
     QObject* mainWindow() const override { return nullptr; }
     bool isMainWindowVisible() const override { return false; }
     void showFirstBinderWindow(const QString& proposed, std::function<bool(const QString&)> make,

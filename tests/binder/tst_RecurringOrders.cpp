@@ -1,6 +1,7 @@
 // Recurring orders: due dates and catching up with a fixed clock, earlier types converted once when read and
 // never by a question, refused intervals, the automatic debit of created payments, merging, and the timer.
 #include "BinderTestSupport.h"
+#include "FreshPreferencesFake.h"
 #include "TestMain.h"
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNRecurrenceManager.h"
@@ -75,7 +76,7 @@ QList<QDateTime> recurringDates(const PaymentList& payments)
     return dates;
 }
 
-class RecurringPreferences : public AppPreferencesProvider
+class RecurringPreferences : public FreshPreferencesFake
 {
 public:
     bool debit = true;

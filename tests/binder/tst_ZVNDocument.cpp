@@ -3,6 +3,8 @@
 // and undoing an export; failed saves that keep everything; the wait panel around a save; the current
 // document asked from a worker thread.
 #include "BinderTestSupport.h"
+#include "FreshPreferencesFake.h"
+#include "QuietDocumentHostFake.h"
 #include "TestMain.h"
 #include "binder/DraggedPayments.h"
 #include "binder/ZVNCommonInDocument6And7.h"
@@ -37,7 +39,7 @@
 namespace {
 
 // Preferences with the automatic date and debit chosen by the test.
-class DocumentTestPreferences : public AppPreferencesProvider
+class DocumentTestPreferences : public FreshPreferencesFake
 {
 public:
     bool automaticDate = false;
@@ -53,7 +55,7 @@ public:
 };
 
 // Records what a document shows the user.
-class RecordingHost : public ZVNDocumentHost
+class RecordingHost : public QuietDocumentHostFake
 {
 public:
     QStringList alerts;
