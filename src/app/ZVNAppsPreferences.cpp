@@ -239,14 +239,15 @@ void ZVNAppsPreferences::loadPreferences()
             report(loadError_, "-[ZVNAppsPreferences loadPreferences]");
         }
     }
-    const bool hasMarker = readDictionary(customDatabaseLocationUrlAfterReset(), nullptr).has_value();
-    if (!contents && !hasMarker) {
-        // A first start (this system has no other place where earlier settings could be waiting).
+    if (!contents) {
+        // A first start, or the first one after a reset: this system has no other place where earlier
+        // settings could be waiting, and a reset marker carries no more than the database location, which
+        // the start-up applies. Either way the settings start from their reset values, never from zero.
         setupDefaultValues();
         setClassWantsOrderNumbersShownInDrawer(wantsOrderNumbersShownInDrawer());
         return;
     }
-    readFileDictionary(contents ? *contents : PlistValue::dictionary());
+    readFileDictionary(*contents);
 }
 
 void ZVNAppsPreferences::readFileDictionary(const PlistValue& file)

@@ -442,6 +442,45 @@ private slots:
         QVERIFY(!QFile::exists(next.customDatabaseLocationUrlAfterReset()));
     }
 
+    // The start after a reset reads the settings a first start gets, whether or not the reset kept a custom
+    // database location; nothing of what was set before the reset comes back.
+    void startAfterAResetGetsTheFirstStartValues_data()
+    {
+        QTest::addColumn<QString>("custom");
+        QTest::newRow("without custom location") << QString();
+        QTest::newRow("with custom location") << QStringLiteral("/srv/shared/Zolvan+_DB.zvdb");
+    }
+    void startAfterAResetGetsTheFirstStartValues()
+    {
+        QFETCH(QString, custom);
+        QTemporaryDir firstStart;
+        ZVNAppsPreferences fresh(firstStart.path());
+        fresh.loadPreferences();
+
+        QTemporaryDir dir;
+        {
+            ZVNAppsPreferences prefs(dir.path());
+            prefs.loadPreferences();
+            int index = 0;
+            for (const PreferenceKey& key : preferenceKeys())
+                if (key.pref != Pref::customDatabaseLocation)
+                    setValue(prefs, key, distinctValue(key, index++));
+            prefs.setCustomDatabaseLocation(custom);
+            QVERIFY(prefs.savePreferencesToDisk());
+            prefs.prepareReset();
+            QVERIFY(prefs.savePreferencesToDisk());
+        }
+        ZVNAppsPreferences next(dir.path());
+        next.loadPreferences();
+        for (const PreferenceKey& key : preferenceKeys())
+            QVERIFY2(valueOf(next, key) == valueOf(fresh, key), key.name);
+        QCOMPARE(next.customDatabasePathInPreferencesSemaphore(), custom.isEmpty() ? QString() : custom);
+        // What the next save writes is what a first start writes.
+        QVERIFY(next.savePreferencesToDisk());
+        QVERIFY(fresh.savePreferencesToDisk());
+        QVERIFY(readFile(next.preferencesFilePath()) == readFile(fresh.preferencesFilePath()));
+    }
+
     void lastUpdateCheckedStampsToday()
     {
         QTemporaryDir dir;
