@@ -169,6 +169,9 @@ QDateTime ZVNDocument::automaticDateForChoice(qint64 choice, qint64 dayInMonth, 
         day = QDate(today.year(), today.month(), int(std::clamp<qint64>(dayInMonth, 1, today.daysInMonth())));
         break;
     case 2:
+        // A count beyond a century comes from a damaged preferences file: no date rather than an overflow.
+        if (daysAdded < -36525 || daysAdded > 36525)
+            return QDateTime();
         day = today.addDays(daysAdded);
         break;
     case 3:

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -479,6 +481,60 @@ private slots:
         QVERIFY(next.savePreferencesToDisk());
         QVERIFY(fresh.savePreferencesToDisk());
         QVERIFY(readFile(next.preferencesFilePath()) == readFile(fresh.preferencesFilePath()));
+    }
+
+    // Numbers of a damaged file that fit no whole number of the setting's size read as absent (0): never a
+    // conversion (undefined for reals beyond 64 bits), nor the low 32 bits of a larger number taken for a
+    // code. Whole numbers that fit stay as stored.
+    void outOfRangeNumbersReadAsAbsent_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<qint64>("asSetting"); // an integer setting
+        QTest::addColumn<int>("asCode");       // a 32-bit code: the advice type, the accounting-text field
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("1e300") << QVariant(1e300) << qint64(0) << 0;
+        QTest::newRow("-1e300") << QVariant(-1e300) << qint64(0) << 0;
+        QTest::newRow("NaN") << QVariant(nan) << qint64(0) << 0;
+        QTest::newRow("2^63 as a real") << QVariant(0x1p63) << qint64(0) << 0;
+        QTest::newRow("lowest 64-bit") << QVariant(qlonglong(std::numeric_limits<qint64>::min()))
+                                       << std::numeric_limits<qint64>::min() << 0;
+        QTest::newRow("1e10 as a real") << QVariant(1e10) << qint64(10000000000) << 0;
+        QTest::newRow("2^32 + 1") << QVariant(qlonglong(0x100000001)) << qint64(0x100000001) << 0;
+        QTest::newRow("negative") << QVariant(qlonglong(-2)) << qint64(-2) << -2;
+        QTest::newRow("real in range") << QVariant(3.0) << qint64(3) << 3;
+    }
+    void outOfRangeNumbersReadAsAbsent()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(qint64, asSetting);
+        QFETCH(int, asCode);
+        const QString iban = QStringLiteral("CH9300762011623852957");
+        const PlistValue number = ZVNAppsPreferences::plistForVariant(stored);
+        QTemporaryDir dir;
+        ZVNAppsPreferences written(dir.path());
+        PlistValue file = PlistValue::dictionary();
+        file.insert(PreferenceKeys::currentLayoutKey, PlistValue(true));
+        file.insert(preferenceKey(Pref::ivarTagForAccountingTextInBP).fileKey, number);
+        file.insert(preferenceKey(Pref::lastPerformedLiveUpdate).fileKey, number);
+        file.insert(preferenceKey(Pref::pain001AdviceTypeForIban).fileKey,
+                    PlistValue::dictionary({{QStringLiteral("zvnPain001AdviceType-") + iban, number}}));
+        QVERIFY(writeFile(written.preferencesFilePath(), file));
+
+        ZVNAppsPreferences read(dir.path());
+        read.loadPreferences();
+        QVERIFY(read.loadError().isEmpty());
+        QCOMPARE(read.ivarTagForAccountingTextInBP(), asSetting);
+        QCOMPARE(read.pain001AdviceTypeForIban(iban), asCode);
+        // None of them is a yyyyMMdd stamp: no last update, so one is due.
+        QVERIFY(!ZVNAppsPreferences::dateFromStamp(read.lastPerformedLiveUpdate()).isValid());
+        QVERIFY(read.isLiveUpdateDue(QDate(2026, 3, 1)));
+
+        // What the payments read through the installed preferences is a code of 32 bits or none.
+        ZVNAppsPreferences& shared = ZVNAppsPreferences::sharedAppsPreferences();
+        const qint64 before = shared.ivarTagForAccountingTextInBP();
+        const auto restore = qScopeGuard([&] { shared.setIvarTagForAccountingTextInBP(before); });
+        shared.setIvarTagForAccountingTextInBP(read.ivarTagForAccountingTextInBP());
+        QCOMPARE(AppPreferencesProvider::current().ivarTagForAccountingTextInBP(), asCode);
     }
 
     void lastUpdateCheckedStampsToday()
