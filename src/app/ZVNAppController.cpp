@@ -1,7 +1,6 @@
 #include "app/ZVNAppController.h"
 
 #include "app/ZVNAppControllerWindows.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ZVNCrashMarker.h"
 #include "app/ZVNPdfInbox.h"
 #include "binder/ZVNData.h"
@@ -18,6 +17,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "paymentfiles/EZAGOrderNumbersManager.h"
 #include "platform/MainThread.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,11 @@
 #include "mainwindow/ZVNExportChecks.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "binder/DraggedPayments.h"
 #include "binder/ZVNData.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateHelpers.h"
-#include "foundation/ZVNErrorsReporting.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "model/AllPayments.h"
 #include "model/kinds/PaymentCC.h"
 #include "model/kinds/PaymentCH.h"
@@ -15,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/XmlDocument.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 
 #include <QDir>

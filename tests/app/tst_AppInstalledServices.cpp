@@ -6,7 +6,6 @@
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppServices.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "binder/ZVNData.h"
@@ -22,6 +21,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/ModelServices.h"
 #include "model/kinds/PaymentQR.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QApplication>
 #include <QDir>

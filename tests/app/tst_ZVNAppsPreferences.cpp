@@ -1,9 +1,9 @@
 #include "TestMain.h"
-#include "app/PreferenceKeys.h"
-#include "app/ZVNAppsPreferences.h"
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "preferences/PreferenceKeys.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QFile>

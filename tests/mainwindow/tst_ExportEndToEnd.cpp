@@ -6,7 +6,6 @@
 #include "ExportTestFixture.h"
 #include "TestMain.h"
 #include "app/ExportPdfServices.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
@@ -16,6 +15,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #include "mainwindow/ui/ZVNExportSheet.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "foundation/AmountHelpers.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
@@ -9,6 +8,7 @@
 #include "model/PaymentsFile.h"
 #include "model/PaymentsOrder.h"
 #include "platform/Decimal.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "app/ZVNAppsPreferences.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/Localization.h"

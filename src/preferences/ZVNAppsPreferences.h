@@ -9,7 +9,7 @@
 // Main thread; nothing is written until savePreferencesToDisk.
 #pragma once
 
-#include "app/PreferenceKeys.h"
+#include "preferences/PreferenceKeys.h"
 
 #include <QDate>
 #include <QDateTime>
