@@ -4,13 +4,13 @@
 // and the window shown and painted. Target: under 1 s. Timed twice: into a window made for the run (the
 // first binder of a start) and into the window kept from before (a binder switch).
 #include "BenchBinder.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ui/ZVNBinderWindowHost.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 #include "app/ApplicationShell.h"
 
 #include "app/ZVNAppController.h"
-#include "app/ZVNAppsPreferences.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "paymentfiles/ZVNPain001.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "app/ZVNAppController.h"
 
 #include "app/ZVNAppControllerWindows.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ZVNCrashMarker.h"
 #include "app/ZVNPdfInbox.h"
 #include "binder/ZVNData.h"
@@ -18,6 +17,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "paymentfiles/EZAGOrderNumbersManager.h"
 #include "platform/MainThread.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +158,27 @@ void ZVNAppController::showAlert(const QString& title, const QString& message)
 {
     if (windows_)
         windows_->showAlert(title, message, QString(), {});
+}
+
+void ZVNAppController::raiseDeprecatedPaymentTypeAlertSheet()
+{
+    if (!windows_)
+        return;
+    windows_->beep();
+    windows_->showAlert(localizedAlertString(QStringLiteral("303a")),
+                        localizedAlertString(QStringLiteral("303b")), QString(), {});
+}
+
+void ZVNAppController::selectCurrentPayments()
+{
+    if (windows_)
+        windows_->selectCurrentPayments();
+}
+
+void ZVNAppController::rememberSettingsForDocument(const ZVNDocument&)
+{
+    // The main window keeps no settings per binder yet (the statements view and its account, year and
+    // quarter are still to come); its layouts are application-wide and stored when it closes.
 }
 
 // --- Wait panel and progress window ------------------------------------------------------------------------

@@ -165,6 +165,9 @@ public:
     bool shouldSkipSaving() const override { return shouldSkipSaving_; }
     bool databaseIsBeingRestored() const override;
     void saveSharedStores() override;
+    void raiseDeprecatedPaymentTypeAlertSheet() override;
+    void selectCurrentPayments() override;
+    void rememberSettingsForDocument(const ZVNDocument& document) override;
 
 signals:
     // A binder is shown (file name without extension), and whether its payments came back from the crash

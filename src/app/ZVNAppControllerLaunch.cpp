@@ -3,7 +3,6 @@
 #include "app/ZVNAppController.h"
 
 #include "app/ZVNAppControllerWindows.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ZVNCrashMarker.h"
 #include "app/ZVNOsSupport.h"
 #include "app/ZVNPackageCleanup.h"
@@ -20,6 +19,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QDirIterator>

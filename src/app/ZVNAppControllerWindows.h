@@ -19,6 +19,8 @@ public:
 
     // The main window (made once through the application's factory) shows the binder and comes to front.
     virtual void showMainWindow(const QString& binderName) = 0;
+    // The main window shows the tab of the current payments (nothing before it exists).
+    virtual void selectCurrentPayments() = 0;
     // The main window as an object, null before it exists.
     virtual QObject* mainWindow() const = 0;
     virtual bool isMainWindowVisible() const = 0;

@@ -4,6 +4,7 @@
 #include "app/ZVNAppController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNDataTreeCheck.h"
 #include "database/ZVNDocumentsManager.h"
@@ -147,6 +148,13 @@ public:
     {
         const ZVNData* data = appServicesCurrentData();
         return data ? data->groupNamesForBeneficiary(beneficiary) : QStringList();
+    }
+    int recurrenceTypeForPayment(const Payment& payment) const override
+    {
+        const ZVNData* data = appServicesCurrentData();
+        return data && data->recurrenceManager()
+                   ? data->recurrenceManager()->recurrenceTypeForPayment(payment)
+                   : 0;
     }
     int pain001AdviceTypeDefinedInAccountWithAnyAccountRepresentation(const QString& account) const override
     {

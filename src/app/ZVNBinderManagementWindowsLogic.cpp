@@ -1,12 +1,12 @@
 #include "app/ZVNBinderManagementWindowsLogic.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNLock.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "platform/FileSystem.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "app/ZVNPackageCleanup.h"
 
-#include "app/PreferenceKeys.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/PathUtilities.h"
 #include "platform/PropertyList.h"
+#include "preferences/PreferenceKeys.h"
 
 #include <QDir>
 #include <QDirIterator>

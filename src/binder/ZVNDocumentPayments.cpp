@@ -169,6 +169,9 @@ QDateTime ZVNDocument::automaticDateForChoice(qint64 choice, qint64 dayInMonth, 
         day = QDate(today.year(), today.month(), int(std::clamp<qint64>(dayInMonth, 1, today.daysInMonth())));
         break;
     case 2:
+        // A count beyond a century comes from a damaged preferences file: no date rather than an overflow.
+        if (daysAdded < -36525 || daysAdded > 36525)
+            return QDateTime();
         day = today.addDays(daysAdded);
         break;
     case 3:
@@ -193,9 +196,9 @@ void ZVNDocument::applyAutomaticItems(const std::shared_ptr<Payment>& payment, b
 {
     const AppPreferencesProvider& prefs = AppPreferencesProvider::current();
     if (prefs.hasAutomaticDate() && !payment->isEBill()) {
-        const QDateTime date = automaticDateForChoice(
-            prefs.automaticDateChoice(), prefs.dayInMonth(), prefs.numberOfDaysAddedToDate(),
-            QDateTime::currentDateTime(), ZVNDocumentHost::current().lastDateUsed());
+        const QDateTime date = automaticDateForChoice(prefs.automaticDateChoice(), prefs.dayInMonth(),
+                                                      prefs.numberOfDaysAddedToDate(),
+                                                      QDateTime::currentDateTime(), prefs.lastDateUsed());
         if (date.isValid()) {
             payment->setDateAndAccDate(date);
             if (inBinder)

@@ -9,6 +9,9 @@
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString recurrenceKeyType = QStringLiteral("type");
@@ -24,14 +27,25 @@ bool recurrenceIsNumber(const ArchiveValue& value)
            kind == ArchiveValue::Kind::Boolean || kind == ArchiveValue::Kind::Decimal;
 }
 
+// Types, days and triggers are small numbers: one beyond 32 bits (or a real that is no number) is damage
+// and reads as absent, never converted (undefined) or cut to another type.
 std::optional<qint64> recurrenceNumber(const ArchiveDictionary& record, const QString& key)
 {
     const ArchiveValue value = record.value(ArchiveValue(key));
     if (!recurrenceIsNumber(value))
         return std::nullopt;
-    if (value.kind() == ArchiveValue::Kind::Decimal || value.kind() == ArchiveValue::Kind::Real)
-        return qint64(value.toDouble());
-    return value.toInt64();
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    if (value.kind() == ArchiveValue::Kind::Decimal || value.kind() == ArchiveValue::Kind::Real) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || number < lowest || number > highest)
+            return std::nullopt;
+        return qint64(number);
+    }
+    const qint64 number = value.toInt64();
+    if (number < lowest || number > highest)
+        return std::nullopt;
+    return number;
 }
 
 bool recurrenceTypeIsKnown(int type)

@@ -1,7 +1,7 @@
 #include "mainwindow/PaymentsTableLayoutStore.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "platform/PropertyList.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 namespace {
 

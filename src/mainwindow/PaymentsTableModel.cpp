@@ -1,12 +1,12 @@
 #include "mainwindow/PaymentsTableModel.h"
 
-#include "app/PaymentStatusDisplay.h"
 #include "foundation/AmountHelpers.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNColors.h"
 #include "foundation/ZVNFonts.h"
 #include "model/AttributeOrder.h"
+#include "preferences/PaymentStatusDisplay.h"
 #include "rules/AccountRules.h"
 
 #include <QBrush>

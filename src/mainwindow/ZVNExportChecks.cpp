@@ -1,6 +1,5 @@
 #include "mainwindow/ZVNExportChecks.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "binder/DraggedPayments.h"
 #include "binder/ZVNData.h"
 #include "foundation/DataTreePaths.h"
@@ -16,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlSchema.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 
 #include <QDir>

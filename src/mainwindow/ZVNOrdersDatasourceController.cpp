@@ -1,6 +1,5 @@
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "foundation/AmountHelpers.h"
 #include "foundation/DataTreePaths.h"
@@ -10,6 +9,7 @@
 #include "model/PaymentsOrder.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,6 +3,9 @@
 #include "foundation/DateHelpers.h"
 #include "model/ValueDefaults.h"
 
+#include <cmath>
+#include <limits>
+
 AttributeTable::AttributeTable(const AttributeTable* parent, std::vector<AttributeSpec> own,
                                std::optional<QStringList> requestedFields)
 {
@@ -35,7 +38,18 @@ QStringList AttributeTable::allNames() const
 namespace AttributeValue {
 
 namespace {
+
 using ValueDefaults::isAbsent;
+
+// An int attribute (a status, a type code) holds what fits 32 bits; a stored number beyond that is damage
+// and reads as absent rather than as whatever its low bits happen to say.
+std::optional<int> attributeSmallNumber(const std::optional<qint64>& whole)
+{
+    if (!whole || *whole < std::numeric_limits<int>::min() || *whole > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*whole);
+}
+
 } // namespace
 
 void to(const QVariant& value, QString& out)
@@ -57,7 +71,7 @@ void to(const QVariant& value, int& out)
 {
     std::optional<qint64> whole;
     to(value, whole);
-    out = whole ? int(*whole) : 0;
+    out = attributeSmallNumber(whole).value_or(0);
 }
 
 void to(const QVariant& value, qint64& out)
@@ -71,7 +85,7 @@ void to(const QVariant& value, std::optional<int>& out)
 {
     std::optional<qint64> whole;
     to(value, whole);
-    out = whole ? std::optional<int>(int(*whole)) : std::nullopt;
+    out = attributeSmallNumber(whole);
 }
 
 void to(const QVariant& value, std::optional<qint64>& out)
@@ -81,6 +95,14 @@ void to(const QVariant& value, std::optional<qint64>& out)
         return;
     if (value.metaType() == QMetaType::fromType<Decimal>()) {
         out = value.value<Decimal>().toInt64();
+        return;
+    }
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        // Converted here: a real that is no number or lies beyond 64 bits has no whole value (the
+        // conversion would be undefined); 2^63 is the first real beyond the signed range.
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number < 0x1p63 && number >= -0x1p63)
+            out = qint64(std::llround(number));
         return;
     }
     bool ok = false;

@@ -4,7 +4,6 @@
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppControllerWindows.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ZVNCrashMarker.h"
 #include "app/ZVNPackageCleanup.h"
 #include "app/ZVNPdfInbox.h"
@@ -12,6 +11,7 @@
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/PathUtilities.h"
 #include "platform/PropertyList.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include "app/ZVNAppServices.h"
 #include "foundation/AccountRulesProvider.h"
@@ -46,6 +46,7 @@ public:
     bool waitVisible = false;
 
     void showMainWindow(const QString& name) override { events << QStringLiteral("main:") + name; }
+    void selectCurrentPayments() override { events << QStringLiteral("currentPayments"); }
     QObject* mainWindow() const override { return nullptr; }
     bool isMainWindowVisible() const override { return false; }
     void showFirstBinderWindow(const QString& proposed, std::function<bool(const QString&)> make,

@@ -2,7 +2,6 @@
 // first-binder window, the package with its binder, the main window, the clean quit, the second start.
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ZVNCrashMarker.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
@@ -14,6 +13,7 @@
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAbstractItemView>
 

@@ -2,7 +2,6 @@
 // window's ways out (another package taken in under the package name, the settings reset), and the main
 // window's binder menu on a temporary package (a binder made, renamed, switched to and deleted).
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "app/ZVNBinderManagementWindowsLogic.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNBinderMenu.h"
@@ -14,6 +13,7 @@
 #include "database/ZVNLock.h"
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "foundation/PathUtilities.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

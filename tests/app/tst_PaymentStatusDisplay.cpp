@@ -1,6 +1,6 @@
 #include "TestMain.h"
-#include "app/PaymentStatusDisplay.h"
 #include "foundation/Localization.h"
+#include "preferences/PaymentStatusDisplay.h"
 
 #include <QTest>
 

@@ -1,15 +1,17 @@
 #include "TestMain.h"
-#include "app/PreferenceKeys.h"
-#include "app/ZVNAppsPreferences.h"
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "preferences/PreferenceKeys.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -440,6 +442,99 @@ private slots:
         QCOMPARE(next.customDatabaseLocation(), custom);
         QVERIFY(next.doesAutomaticallyDebitPayment());
         QVERIFY(!QFile::exists(next.customDatabaseLocationUrlAfterReset()));
+    }
+
+    // The start after a reset reads the settings a first start gets, whether or not the reset kept a custom
+    // database location; nothing of what was set before the reset comes back.
+    void startAfterAResetGetsTheFirstStartValues_data()
+    {
+        QTest::addColumn<QString>("custom");
+        QTest::newRow("without custom location") << QString();
+        QTest::newRow("with custom location") << QStringLiteral("/srv/shared/Zolvan+_DB.zvdb");
+    }
+    void startAfterAResetGetsTheFirstStartValues()
+    {
+        QFETCH(QString, custom);
+        QTemporaryDir firstStart;
+        ZVNAppsPreferences fresh(firstStart.path());
+        fresh.loadPreferences();
+
+        QTemporaryDir dir;
+        {
+            ZVNAppsPreferences prefs(dir.path());
+            prefs.loadPreferences();
+            int index = 0;
+            for (const PreferenceKey& key : preferenceKeys())
+                if (key.pref != Pref::customDatabaseLocation)
+                    setValue(prefs, key, distinctValue(key, index++));
+            prefs.setCustomDatabaseLocation(custom);
+            QVERIFY(prefs.savePreferencesToDisk());
+            prefs.prepareReset();
+            QVERIFY(prefs.savePreferencesToDisk());
+        }
+        ZVNAppsPreferences next(dir.path());
+        next.loadPreferences();
+        for (const PreferenceKey& key : preferenceKeys())
+            QVERIFY2(valueOf(next, key) == valueOf(fresh, key), key.name);
+        QCOMPARE(next.customDatabasePathInPreferencesSemaphore(), custom.isEmpty() ? QString() : custom);
+        // What the next save writes is what a first start writes.
+        QVERIFY(next.savePreferencesToDisk());
+        QVERIFY(fresh.savePreferencesToDisk());
+        QVERIFY(readFile(next.preferencesFilePath()) == readFile(fresh.preferencesFilePath()));
+    }
+
+    // Numbers of a damaged file that fit no whole number of the setting's size read as absent (0): never a
+    // conversion (undefined for reals beyond 64 bits), nor the low 32 bits of a larger number taken for a
+    // code. Whole numbers that fit stay as stored.
+    void outOfRangeNumbersReadAsAbsent_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<qint64>("asSetting"); // an integer setting
+        QTest::addColumn<int>("asCode");       // a 32-bit code: the advice type, the accounting-text field
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("1e300") << QVariant(1e300) << qint64(0) << 0;
+        QTest::newRow("-1e300") << QVariant(-1e300) << qint64(0) << 0;
+        QTest::newRow("NaN") << QVariant(nan) << qint64(0) << 0;
+        QTest::newRow("2^63 as a real") << QVariant(0x1p63) << qint64(0) << 0;
+        QTest::newRow("lowest 64-bit") << QVariant(qlonglong(std::numeric_limits<qint64>::min()))
+                                       << std::numeric_limits<qint64>::min() << 0;
+        QTest::newRow("1e10 as a real") << QVariant(1e10) << qint64(10000000000) << 0;
+        QTest::newRow("2^32 + 1") << QVariant(qlonglong(0x100000001)) << qint64(0x100000001) << 0;
+        QTest::newRow("negative") << QVariant(qlonglong(-2)) << qint64(-2) << -2;
+        QTest::newRow("real in range") << QVariant(3.0) << qint64(3) << 3;
+    }
+    void outOfRangeNumbersReadAsAbsent()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(qint64, asSetting);
+        QFETCH(int, asCode);
+        const QString iban = QStringLiteral("CH9300762011623852957");
+        const PlistValue number = ZVNAppsPreferences::plistForVariant(stored);
+        QTemporaryDir dir;
+        ZVNAppsPreferences written(dir.path());
+        PlistValue file = PlistValue::dictionary();
+        file.insert(PreferenceKeys::currentLayoutKey, PlistValue(true));
+        file.insert(preferenceKey(Pref::ivarTagForAccountingTextInBP).fileKey, number);
+        file.insert(preferenceKey(Pref::lastPerformedLiveUpdate).fileKey, number);
+        file.insert(preferenceKey(Pref::pain001AdviceTypeForIban).fileKey,
+                    PlistValue::dictionary({{QStringLiteral("zvnPain001AdviceType-") + iban, number}}));
+        QVERIFY(writeFile(written.preferencesFilePath(), file));
+
+        ZVNAppsPreferences read(dir.path());
+        read.loadPreferences();
+        QVERIFY(read.loadError().isEmpty());
+        QCOMPARE(read.ivarTagForAccountingTextInBP(), asSetting);
+        QCOMPARE(read.pain001AdviceTypeForIban(iban), asCode);
+        // None of them is a yyyyMMdd stamp: no last update, so one is due.
+        QVERIFY(!ZVNAppsPreferences::dateFromStamp(read.lastPerformedLiveUpdate()).isValid());
+        QVERIFY(read.isLiveUpdateDue(QDate(2026, 3, 1)));
+
+        // What the payments read through the installed preferences is a code of 32 bits or none.
+        ZVNAppsPreferences& shared = ZVNAppsPreferences::sharedAppsPreferences();
+        const qint64 before = shared.ivarTagForAccountingTextInBP();
+        const auto restore = qScopeGuard([&] { shared.setIvarTagForAccountingTextInBP(before); });
+        shared.setIvarTagForAccountingTextInBP(read.ivarTagForAccountingTextInBP());
+        QCOMPARE(AppPreferencesProvider::current().ivarTagForAccountingTextInBP(), asCode);
     }
 
     void lastUpdateCheckedStampsToday()

@@ -1,6 +1,7 @@
 // Recurring orders: due dates and catching up with a fixed clock, earlier types converted once when read and
 // never by a question, refused intervals, the automatic debit of created payments, merging, and the timer.
 #include "BinderTestSupport.h"
+#include "FreshPreferencesFake.h"
 #include "TestMain.h"
 #include "TestTimeZone.h"
 #include "binder/ZVNDocPrefs.h"
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -39,6 +42,31 @@ std::shared_ptr<ZVNRecurrenceManager> recurringManagerRead(int type, std::option
                 record->insert(ArchiveValue("trigger"), ArchiveValue(int64_t(*trigger)));
             if (date.isValid())
                 record->insert(ArchiveValue("date"), ArchiveValue::fromDateTime(date));
+            record->insert(ArchiveValue("beneficiary"), ArchiveValue("Rent"));
+            auto all = ArchiveDictionary::make(true);
+            all->insert(ArchiveValue("Rent"), ArchiveValue(record));
+            coder.encodeObjectForKey(ArchiveValue(all), "recurringPayments");
+        });
+    return KeyedUnarchiver::unarchivedObjectOfClass<ZVNRecurrenceManager>(ZVNData::secureCodingClasses(),
+                                                                          archive);
+}
+
+// A manager read from a stored record for "Rent" whose fields are given as stored (a null value: absent).
+std::shared_ptr<ZVNRecurrenceManager> recurringManagerReadValues(const QVariant& type, const QVariant& days,
+                                                                 const QVariant& trigger)
+{
+    const auto stored = [](const QVariant& value) {
+        return value.metaType().id() == QMetaType::Double ? ArchiveValue(value.toDouble())
+                                                          : ArchiveValue(int64_t(value.toLongLong()));
+    };
+    const QByteArray archive =
+        bindertest::archiveOf(QStringLiteral("ZVNRecurrenceManager"), [=](KeyedArchiver& coder) {
+            auto record = ArchiveDictionary::make(true);
+            const std::pair<const char*, QVariant> fields[] = {
+                {"type", type}, {"days", days}, {"trigger", trigger}};
+            for (const auto& [key, value] : fields)
+                if (value.isValid())
+                    record->insert(ArchiveValue(key), stored(value));
             record->insert(ArchiveValue("beneficiary"), ArchiveValue("Rent"));
             auto all = ArchiveDictionary::make(true);
             all->insert(ArchiveValue("Rent"), ArchiveValue(record));
@@ -76,7 +104,7 @@ QList<QDateTime> recurringDates(const PaymentList& payments)
     return dates;
 }
 
-class RecurringPreferences : public AppPreferencesProvider
+class RecurringPreferences : public FreshPreferencesFake
 {
 public:
     bool debit = true;
@@ -264,6 +292,42 @@ private slots:
         QCOMPARE(readTrigger, qint64(5));
         QCOMPARE(payment->date(), paymentDate);
         QCOMPARE(manager->recurringPayments().value("Rent"), expected);
+    }
+
+    // A number of a damaged binder beyond 32 bits, or a real that is no number, reads as absent: never a
+    // conversion (undefined for reals beyond 64 bits), nor the low bits of a larger number taken for a type.
+    void damagedNumbersReadAsAbsent_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("stored");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (const QString& field :
+             {QStringLiteral("type"), QStringLiteral("days"), QStringLiteral("trigger")}) {
+            const QByteArray name = field.toLatin1();
+            QTest::addRow("%s 1e300", name.constData()) << field << QVariant(1e300);
+            QTest::addRow("%s -1e300", name.constData()) << field << QVariant(-1e300);
+            QTest::addRow("%s NaN", name.constData()) << field << QVariant(nan);
+            QTest::addRow("%s 2^63 as a real", name.constData()) << field << QVariant(0x1p63);
+            QTest::addRow("%s 2^32 + 4", name.constData()) << field << QVariant(qlonglong(0x100000004));
+            QTest::addRow("%s lowest 64-bit", name.constData()) << field << QVariant(qlonglong(INT64_MIN));
+        }
+    }
+    void damagedNumbersReadAsAbsent()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, stored);
+        const QVariant sound[] = {QVariant(qlonglong(5)), QVariant(qlonglong(30)), QVariant(qlonglong(3))};
+        const auto manager =
+            recurringManagerReadValues(field == QLatin1String("type") ? stored : sound[0],
+                                       field == QLatin1String("days") ? stored : sound[1],
+                                       field == QLatin1String("trigger") ? stored : sound[2]);
+        QVERIFY(manager);
+        const Record read = manager->recurringPayments().value("Rent");
+        const Record expected{field == QLatin1String("type") ? 0 : 5,
+                              field == QLatin1String("days") ? std::nullopt : std::optional<qint64>(30),
+                              field == QLatin1String("trigger") ? std::nullopt : std::optional<qint64>(3),
+                              QDateTime(), QStringLiteral("Rent")};
+        QCOMPARE(read, expected);
     }
 
     void noRecordAnswersNone()

@@ -1,6 +1,7 @@
 // Per-binder preferences: the defaults of a new binder, the getters that resolve an unset value, the keyed
 // archive with every field, and files of earlier editions that lack keys.
 #include "BinderTestSupport.h"
+#include "FreshPreferencesFake.h"
 #include "TestMain.h"
 #include "binder/ZVNDocPrefs.h"
 #include "foundation/AppPreferencesProvider.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-class AccountingChoice : public AppPreferencesProvider
+class AccountingChoice : public FreshPreferencesFake
 {
 public:
     QString app;

@@ -3,6 +3,8 @@
 // and undoing an export; failed saves that keep everything; the wait panel around a save; the current
 // document asked from a worker thread.
 #include "BinderTestSupport.h"
+#include "FreshPreferencesFake.h"
+#include "QuietDocumentHostFake.h"
 #include "TestMain.h"
 #include "binder/DraggedPayments.h"
 #include "binder/ZVNCommonInDocument6And7.h"
@@ -32,12 +34,13 @@
 #include <QUndoStack>
 #include <atomic>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
 
 // Preferences with the automatic date and debit chosen by the test.
-class DocumentTestPreferences : public AppPreferencesProvider
+class DocumentTestPreferences : public FreshPreferencesFake
 {
 public:
     bool automaticDate = false;
@@ -53,7 +56,7 @@ public:
 };
 
 // Records what a document shows the user.
-class RecordingHost : public ZVNDocumentHost
+class RecordingHost : public QuietDocumentHostFake
 {
 public:
     QStringList alerts;
@@ -242,6 +245,16 @@ private slots:
             << 2LL << 0LL << 25LL << QDate(2026, 12, 20) << QDate(2027, 1, 14);
         QTest::newRow("minus days moves a month") << 2LL << 0LL << -3LL << june10 << QDate(2026, 7, 7);
         QTest::newRow("unknown choice") << 9LL << 0LL << 0LL << june10 << QDate();
+        // Counts from a damaged preferences file: no date, never an overflow or a date a billion years on.
+        QTest::newRow("day beyond 64 bits")
+            << 1LL << std::numeric_limits<qint64>::max() << 0LL << june10 << QDate(2026, 6, 30);
+        QTest::newRow("negative day")
+            << 1LL << std::numeric_limits<qint64>::min() << 0LL << june10 << QDate(2026, 7, 1);
+        QTest::newRow("days in the billions") << 2LL << 0LL << 10'000'000'000LL << june10 << QDate();
+        QTest::newRow("days at the 64-bit limit")
+            << 2LL << 0LL << std::numeric_limits<qint64>::max() << june10 << QDate();
+        QTest::newRow("days at the negative limit")
+            << 2LL << 0LL << std::numeric_limits<qint64>::min() << june10 << QDate();
     }
     void automaticDates()
     {

@@ -3,6 +3,7 @@
 // cache folder, the cache put back; a discard whose deletion fails answers failure; names from outside
 // never leave their folder; the whole tree read again on a worker; the re-indexing of a binder's IBANs in
 // the background, stopped by a binder switch.
+#include "QuietDocumentHostFake.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocumentHost.h"
@@ -86,7 +87,7 @@ public:
     mutable std::function<void()> onFirstWorkerAsk; // runs once, on the worker that reads
 };
 
-class DownloadsTestHost : public ZVNDocumentHost
+class DownloadsTestHost : public QuietDocumentHostFake
 {
 public:
     void showAlert(const QString& title, const QString&) override { alerts << title; }

@@ -1,3 +1,4 @@
+#include "FreshPreferencesFake.h"
 #include "TestMain.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/AppPreferencesProvider.h"
@@ -18,7 +19,7 @@ namespace {
 
 const QString swissIban = QStringLiteral("CH9300762011623852957");
 
-class TestPreferences : public AppPreferencesProvider
+class TestPreferences : public FreshPreferencesFake
 {
 public:
     QString database;

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "FreshPreferencesFake.h"
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/PathUtilities.h"
 
@@ -6,7 +7,7 @@
 #include <QTest>
 
 namespace {
-class FixedPreferences : public AppPreferencesProvider
+class FixedPreferences : public FreshPreferencesFake
 {
 public:
     QString location;

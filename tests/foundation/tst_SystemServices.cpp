@@ -1,3 +1,4 @@
+#include "FreshPreferencesFake.h"
 #include "TestMain.h"
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/ErrorFactory.h"
@@ -23,7 +24,7 @@ bool errorLogReported(const QString& pattern)
     return QRegularExpression(pattern).match(reports).hasMatch();
 }
 
-class DatabaseIn : public AppPreferencesProvider
+class DatabaseIn : public FreshPreferencesFake
 {
 public:
     QString root;

@@ -2,6 +2,7 @@
 // payments of several kinds debited from them.
 #pragma once
 
+#include "EmptyBinderServicesFake.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "model/ModelServices.h"
@@ -15,7 +16,7 @@
 namespace exporttest {
 
 // The application's answer for the test's accounts: they go out as ISO 20022.
-class IsoModelServices : public ModelServices
+class IsoModelServices : public EmptyBinderServicesFake
 {
 public:
     bool doesMyAccountWithAnyRepresentationWantISO20022(const QString& account) const override

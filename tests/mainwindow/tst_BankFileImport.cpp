@@ -5,7 +5,6 @@
 // the binder now; the menu comes first in the menu bar with the usual keys.
 #include "ExportTestFixture.h"
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/AccountRulesProvider.h"
@@ -23,6 +22,7 @@
 #include "model/MyAccountBankTables.h"
 #include "model/PaymentStatus.h"
 #include "paymentfiles/ZVNPain001.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipControllerQRMANUAL.h"

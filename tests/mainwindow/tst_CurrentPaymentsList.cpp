@@ -3,7 +3,6 @@
 // application's clipboard (off-screen), cut and duplicate, a refused paste, Option-clicks and which
 // commands the selection allows.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentColumns.h"
@@ -16,6 +15,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QClipboard>
 #include <QFile>

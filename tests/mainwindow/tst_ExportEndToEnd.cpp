@@ -8,7 +8,6 @@
 #include "ExportTestFixture.h"
 #include "TestMain.h"
 #include "app/ExportPdfServices.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
@@ -20,6 +19,7 @@
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QCheckBox>

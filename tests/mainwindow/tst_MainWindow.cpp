@@ -3,7 +3,6 @@
 // closing, closing refused or left alone as the application says. With ZV_SCREENSHOT_DIR set, a picture
 // of the window with a fixture binder.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
@@ -13,6 +12,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/kinds/PaymentQR.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAbstractItemView>
 #include <QDir>

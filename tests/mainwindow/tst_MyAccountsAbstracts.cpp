@@ -2,7 +2,6 @@
 // newest first or not, the marks filter, the summary line and its totals to the cent, the cells by column,
 // the marks the user sets (kept in the store's file), and the tab showing the rows and its left pane.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -12,6 +11,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
 #include "panes/ZVNMyAccountsAbstractsVC.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QDir>

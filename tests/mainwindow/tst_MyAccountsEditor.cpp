@@ -5,7 +5,6 @@
 // window with a new empty binder: an account made there debits a payment with its IBAN.
 #include "ExportTestFixture.h"
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
@@ -17,6 +16,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
 #include "panes/ZVNManageMyAccounts.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "slips/ui/ZVNTextField.h"
 
 #include <QAction>

@@ -5,7 +5,6 @@
 // under the new payment's values; a read red bank slip replaced by a payment without its clearing asks the
 // user to confirm the bank.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/DataTreePaths.h"
@@ -18,6 +17,7 @@
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentCH.h"
 #include "model/kinds/PaymentOpticalVB.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QFile>

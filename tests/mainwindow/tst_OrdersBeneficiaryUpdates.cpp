@@ -3,7 +3,6 @@
 // beneficiary gets the fields it lacks from that payment and keeps the ones it has; the menu command stores
 // the payments given, passing over those without a beneficiary name.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -14,6 +13,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentCH.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

@@ -5,7 +5,6 @@
 // component; the list view following the selection. With ZV_SCREENSHOT_DIR set, a picture of the list in
 // a sheet on the main window.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
@@ -17,6 +16,7 @@
 #include "model/kinds/PaymentCH.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDialog>
 #include <QDir>

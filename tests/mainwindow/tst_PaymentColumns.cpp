@@ -1,8 +1,8 @@
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "mainwindow/PaymentColumns.h"
 #include "mainwindow/PaymentsTableLayoutStore.h"
 #include "model/Entry.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,7 +4,6 @@
 // undebiting, each on a multi-selection and undone field by field; then the same commands reached from the
 // window's toolbar and menu, off-screen.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
@@ -20,6 +19,7 @@
 #include "model/PaymentStatus.h"
 #include "platform/Decimal.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QIcon>

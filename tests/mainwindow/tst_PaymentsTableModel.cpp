@@ -1,5 +1,4 @@
 #include "TestMain.h"
-#include "app/PaymentStatusDisplay.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNColors.h"
 #include "foundation/ZVNFonts.h"
@@ -9,6 +8,7 @@
 #include "model/kinds/PaymentSEPA.h"
 #include "model/kinds/PaymentVB.h"
 #include "model/kinds/PaymentVP.h"
+#include "preferences/PaymentStatusDisplay.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,7 +2,6 @@
 // one), one sort shared by both tables and kept by the window, Delete taking payments out of the binder as
 // one undo step, the layouts written into the window's preferences as column dictionaries.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -12,6 +11,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/AllPayments.h"
 #include "model/kinds/PaymentQR.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QGuiApplication>

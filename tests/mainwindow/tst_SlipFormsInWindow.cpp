@@ -7,7 +7,7 @@
 // - New payments are offered only of kinds whose form is built; archived payments show read-only forms.
 // With ZV_SCREENSHOT_DIR set, a picture of a refused field with its correction sheet.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"

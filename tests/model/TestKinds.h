@@ -2,6 +2,7 @@
 // setter, requested fields, a default currency, a rule), nothing more.
 #pragma once
 
+#include "EmptyBinderServicesFake.h"
 #include "model/BinderData.h"
 #include "model/ExportServices.h"
 #include "model/ModelServices.h"
@@ -65,7 +66,7 @@ inline const AttributeTable& PaymentTestDeprecated::classAttributeTable()
 }
 
 // Services of a binder, installed by the tests that need them.
-class FakeModelServices : public ModelServices
+class FakeModelServices : public EmptyBinderServicesFake
 {
 public:
     QHash<QString, int> adviceTypes;

@@ -9,6 +9,8 @@
 #include "model/SerialGenerator.h"
 
 #include <QTest>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -100,6 +102,49 @@ private slots:
         // A new record still gets a serial of its own.
         QVERIFY(AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"))->serial() != serial);
         QCOMPARE(Entry::sharedSerialGenerator().issuedCount(), issued + 1);
+    }
+
+    // Numbers of a damaged binder that fit no whole number of the attribute's size read as absent, never
+    // as a conversion (undefined for reals beyond 64 bits) or as their low 32 bits.
+    void outOfRangeNumbersReadAsAbsent_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("asInt");   // invalid: absent
+        QTest::addColumn<QVariant>("asInt64"); // invalid: absent
+        const QVariant absent;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("1e300") << QVariant(1e300) << absent << absent;
+        QTest::newRow("-1e300") << QVariant(-1e300) << absent << absent;
+        QTest::newRow("NaN") << QVariant(nan) << absent << absent;
+        QTest::newRow("2^63 as a real") << QVariant(0x1p63) << absent << absent;
+        QTest::newRow("-2^63 as a real") << QVariant(-0x1p63) << absent << QVariant(qlonglong(INT64_MIN));
+        QTest::newRow("2^32 + 3") << QVariant(qlonglong(0x100000003)) << absent
+                                  << QVariant(qlonglong(0x100000003));
+        QTest::newRow("lowest 64-bit")
+            << QVariant(qlonglong(INT64_MIN)) << absent << QVariant(qlonglong(INT64_MIN));
+        QTest::newRow("negative in range")
+            << QVariant(qlonglong(-3)) << QVariant(-3) << QVariant(qlonglong(-3));
+        QTest::newRow("real rounds") << QVariant(2.6) << QVariant(3) << QVariant(qlonglong(3));
+    }
+    void outOfRangeNumbersReadAsAbsent()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, asInt);
+        QFETCH(QVariant, asInt64);
+        const QVariantMap values{{QStringLiteral("status"), stored}};
+        const auto status = KindArchive::read<std::optional<int>>(values, "status");
+        QCOMPARE(status.has_value(), asInt.isValid());
+        if (status)
+            QCOMPARE(*status, asInt.toInt());
+        QCOMPARE(KindArchive::read<int>(values, "status"), asInt.toInt());
+        const auto serial = KindArchive::read<std::optional<qint64>>(values, "status");
+        QCOMPARE(serial.has_value(), asInt64.isValid());
+        if (serial)
+            QCOMPARE(*serial, asInt64.toLongLong());
+
+        auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"));
+        payment->initWithArchiveValues(values);
+        QCOMPARE(payment->status().has_value(), asInt.isValid());
     }
 };
 

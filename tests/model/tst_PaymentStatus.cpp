@@ -1,3 +1,4 @@
+#include "FreshPreferencesFake.h"
 #include "TestKinds.h"
 #include "TestMain.h"
 #include "foundation/AppPreferencesProvider.h"
@@ -24,7 +25,7 @@ private:
     NotificationCenter::Token token_;
 };
 
-class Preferences : public AppPreferencesProvider
+class Preferences : public FreshPreferencesFake
 {
 public:
     bool saveBeneficiaries = true;

@@ -1,4 +1,5 @@
 #include "ExportTestSupport.h"
+#include "FreshPreferencesFake.h"
 #include "TestKinds.h"
 #include "TestMain.h"
 #include "foundation/AppPreferencesProvider.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-class ExportFolderPreferences : public AppPreferencesProvider
+class ExportFolderPreferences : public FreshPreferencesFake
 {
 public:
     mutable QString folder;

@@ -3,7 +3,6 @@
 // multi-selection slip, no row the no-selection slip; the archives tab has its own box. With
 // ZV_SCREENSHOT_DIR set, pictures of the window with a selected payment's form.
 #include "TestMain.h"
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -23,6 +22,7 @@
 #include "model/Payment.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/Decimal.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "rules/ZVNClearingsManager.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipController.h"

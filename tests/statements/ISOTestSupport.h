@@ -3,6 +3,7 @@
 // notifications recorded, and sent payments as the pain.001 writer leaves them.
 #pragma once
 
+#include "FreshPreferencesFake.h"
 #include "binder/ZVNData.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/AppPreferencesProvider.h"
@@ -17,7 +18,7 @@
 
 namespace isotest {
 
-class Preferences : public AppPreferencesProvider
+class Preferences : public FreshPreferencesFake
 {
 public:
     QString database;

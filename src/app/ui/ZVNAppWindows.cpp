@@ -10,6 +10,8 @@
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "database/ui/ZVNLockAlertPanelController.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -75,8 +77,8 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
         mainWindow_->installEventFilter(this);
         // The documents manager's failures (a binder that cannot be opened, a failed rename) and its
         // confirmations are told on the window from now on; the binder menu uses the same alerts.
-        auto* alerts = new ZVNDocumentsManagerAlert(ZVNDocumentsManager::sharedDocumentsManager(),
-                                                    mainWindow_.get());
+        auto* alerts =
+            new ZVNDocumentsManagerAlert(ZVNDocumentsManager::sharedDocumentsManager(), mainWindow_.get());
         ZVNBinderMenu::install(*mainWindow_, *alerts);
     }
     ZVNAppController* controller = ZVNAppController::sharedAppController();
@@ -86,6 +88,13 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
     mainWindow_->raise();
     mainWindow_->activateWindow();
     appWindowsScreenshot(mainWindow_.get(), QStringLiteral("main-window"));
+}
+
+void ZVNAppWindows::selectCurrentPayments()
+{
+    auto* window = qobject_cast<ZVNWindow*>(mainWindow_.get());
+    if (window && window->controller())
+        window->controller()->selectCurrentPayments();
 }
 
 QObject* ZVNAppWindows::mainWindow() const

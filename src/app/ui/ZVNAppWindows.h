@@ -38,6 +38,7 @@ public:
     QWidget* lastAlert() const { return lastAlert_.data(); }
 
     void showMainWindow(const QString& binderName) override;
+    void selectCurrentPayments() override;
     QObject* mainWindow() const override;
     bool isMainWindowVisible() const override;
     void showFirstBinderWindow(const QString& proposedName, std::function<bool(const QString&)> create,

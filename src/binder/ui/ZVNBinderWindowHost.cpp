@@ -1,7 +1,9 @@
 #include "binder/ui/ZVNBinderWindowHost.h"
 
 #include "binder/ui/ZVNWaitPanel.h"
+#include "foundation/Localization.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 ZVNBinderWindowHost::ZVNBinderWindowHost(QWidget* window) : window_(window) {}
@@ -34,6 +36,12 @@ void ZVNBinderWindowHost::showAlert(const QString& title, const QString& message
     box->setInformativeText(message);
     alert_ = box;
     box->open();
+}
+
+void ZVNBinderWindowHost::raiseDeprecatedPaymentTypeAlertSheet()
+{
+    QApplication::beep();
+    showAlert(localizedAlertString(QStringLiteral("303a")), localizedAlertString(QStringLiteral("303b")));
 }
 
 ZVNWaitPanel* ZVNBinderWindowHost::waitPanel() const

@@ -1,7 +1,8 @@
 // The document host of the running application's windows: the wait panel and the alerts of a binder
 // document as window-modal sheets on the main window, and the count of running saves that keeps the
-// application from quitting. Installed by the application at start-up; the rest of the host (shared stores,
-// window settings, last date typed) comes from the subsystems that own them.
+// application from quitting. It serves documents shown without the application (benchmarks, tests of the
+// windows): there is no tab to select, no window setting to keep, no shared store beside the binder and no
+// quitting. The application installs its own host (the application controller).
 #pragma once
 
 #include "binder/ZVNDocumentHost.h"
@@ -24,6 +25,12 @@ public:
     void incrementDocumentsAreSavingCount() override { ++savingCount_; }
     void decrementDocumentsAreSavingCount() override { --savingCount_; }
     void showAlert(const QString& title, const QString& message) override;
+    void raiseDeprecatedPaymentTypeAlertSheet() override;
+    void selectCurrentPayments() override {}
+    bool shouldSkipSaving() const override { return false; }
+    bool databaseIsBeingRestored() const override { return false; }
+    void rememberSettingsForDocument(const ZVNDocument&) override {}
+    void saveSharedStores() override {}
 
     int documentsAreSavingCount() const { return savingCount_; }
     ZVNWaitPanel* waitPanel() const;

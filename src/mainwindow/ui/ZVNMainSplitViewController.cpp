@@ -1,7 +1,7 @@
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QEvent>
 #include <QSplitter>

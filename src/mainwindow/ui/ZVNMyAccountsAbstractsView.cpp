@@ -1,6 +1,5 @@
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -12,6 +11,7 @@
 #include "model/MyAccount.h"
 #include "panes/ZVNMyAccountsAbstractsVC.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 
 #include <QAbstractTableModel>

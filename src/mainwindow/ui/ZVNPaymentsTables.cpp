@@ -1,6 +1,5 @@
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -9,6 +8,7 @@
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 
-#include "app/ZVNAppsPreferences.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"

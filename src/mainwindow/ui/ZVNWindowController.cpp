@@ -1,6 +1,5 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -20,6 +19,7 @@
 #include "mainwindow/ui/ZVNSplitView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QAbstractItemView>
 #include <QAction>

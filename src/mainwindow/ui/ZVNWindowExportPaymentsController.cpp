@@ -1,11 +1,11 @@
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 
-#include "app/ZVNAppsPreferences.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNOrdersListView.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

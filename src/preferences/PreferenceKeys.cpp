@@ -1,4 +1,4 @@
-#include "app/PreferenceKeys.h"
+#include "preferences/PreferenceKeys.h"
 
 #include <array>
 

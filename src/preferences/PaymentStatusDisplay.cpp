@@ -1,4 +1,4 @@
-#include "app/PaymentStatusDisplay.h"
+#include "preferences/PaymentStatusDisplay.h"
 
 #include "foundation/Localization.h"
 

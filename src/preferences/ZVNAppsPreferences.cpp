@@ -1,4 +1,4 @@
-#include "app/ZVNAppsPreferences.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/Localization.h"
@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -64,6 +67,36 @@ PlistValue dictionariesAndTextsOf(const PlistValue& value)
     return PlistValue::array(std::move(array));
 }
 
+// A whole number of the file: an integer, or a real with its fraction dropped. Reals that are no number or
+// lie beyond 64 bits, and unsigned integers beyond the signed range, are damage and read as absent (a
+// conversion of them would be undefined).
+std::optional<int64_t> wholeNumberOf(const PlistValue& raw)
+{
+    switch (raw.type()) {
+    case PlistValue::Type::Integer:
+        return raw.toInt64();
+    case PlistValue::Type::UnsignedInteger:
+        return raw.toUInt64() <= uint64_t(std::numeric_limits<int64_t>::max()) ? std::optional(raw.toInt64())
+                                                                               : std::nullopt;
+    case PlistValue::Type::Real: {
+        // 2^63 is the first real beyond the signed range; -2^63 itself still fits.
+        const double value = raw.toDouble();
+        if (!std::isfinite(value) || value >= 0x1p63 || value < -0x1p63)
+            return std::nullopt;
+        return int64_t(value);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// A number that callers take as a 32-bit value (a code or a choice); anything beyond it is refused as 0.
+int smallNumberOf(int64_t value)
+{
+    return value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max() ? 0
+                                                                                              : int(value);
+}
+
 // A setting read from the file, converted to the table's type; a value of another type reads as absent
 // (flags and numbers then as NO and 0, as for a missing key).
 PlistValue typedValue(PrefType type, const PlistValue& raw)
@@ -72,7 +105,7 @@ PlistValue typedValue(PrefType type, const PlistValue& raw)
     case PrefType::Flag:
         return PlistValue(raw.type() == PlistValue::Type::Boolean ? raw.toBool() : raw.toInt64() != 0);
     case PrefType::Integer:
-        return PlistValue(raw.type() == PlistValue::Type::Real ? int64_t(raw.toDouble()) : raw.toInt64());
+        return PlistValue(wholeNumberOf(raw).value_or(0));
     case PrefType::Double:
         return PlistValue(raw.toDouble());
     case PrefType::Text:
@@ -129,7 +162,10 @@ public:
     {
         return store_.wantsNewPaymentsSavedAsBeneficiaries();
     }
-    int ivarTagForAccountingTextInBP() const override { return int(store_.ivarTagForAccountingTextInBP()); }
+    int ivarTagForAccountingTextInBP() const override
+    {
+        return smallNumberOf(store_.ivarTagForAccountingTextInBP());
+    }
     bool wantsBatchBookingForIban(const QString& iban) const override
     {
         return store_.wantsBatchBookingForIban(iban);
@@ -139,6 +175,10 @@ public:
     qint64 dayInMonth() const override { return store_.dayInMonth(); }
     qint64 numberOfDaysAddedToDate() const override { return store_.numberOfDaysAddedToDate(); }
     bool doesAutomaticallyDebitPayment() const override { return store_.doesAutomaticallyDebitPayment(); }
+    bool usesLastDateUsed() const override { return store_.usesLastDateUsed(); }
+    QDateTime lastDateUsed() const override { return store_.lastDateUsed(); }
+    void setLastDateUsed(const QDateTime& date) const override { store_.setLastDateUsed(date); }
+    QString accountingApp() const override { return store_.accountingApp(); }
 
 private:
     ZVNAppsPreferences& store_;
@@ -235,14 +275,15 @@ void ZVNAppsPreferences::loadPreferences()
             report(loadError_, "-[ZVNAppsPreferences loadPreferences]");
         }
     }
-    const bool hasMarker = readDictionary(customDatabaseLocationUrlAfterReset(), nullptr).has_value();
-    if (!contents && !hasMarker) {
-        // A first start (this system has no other place where earlier settings could be waiting).
+    if (!contents) {
+        // A first start, or the first one after a reset: this system has no other place where earlier
+        // settings could be waiting, and a reset marker carries no more than the database location, which
+        // the start-up applies. Either way the settings start from their reset values, never from zero.
         setupDefaultValues();
         setClassWantsOrderNumbersShownInDrawer(wantsOrderNumbersShownInDrawer());
         return;
     }
-    readFileDictionary(contents ? *contents : PlistValue::dictionary());
+    readFileDictionary(*contents);
 }
 
 void ZVNAppsPreferences::readFileDictionary(const PlistValue& file)
@@ -671,8 +712,9 @@ void ZVNAppsPreferences::setWantsBatchBookingForIban(bool wants, const QString& 
 
 int ZVNAppsPreferences::pain001AdviceTypeForIban(const QString& iban) const
 {
-    return int(
-        slot(Pref::pain001AdviceTypeForIban).value(QStringLiteral("zvnPain001AdviceType-") + iban).toInt64());
+    const PlistValue& stored =
+        slot(Pref::pain001AdviceTypeForIban).value(QStringLiteral("zvnPain001AdviceType-") + iban);
+    return smallNumberOf(wholeNumberOf(stored).value_or(0));
 }
 
 void ZVNAppsPreferences::setPain001AdviceTypeForIban(int type, const QString& iban)
@@ -789,7 +831,8 @@ qint64 ZVNAppsPreferences::dateStamp(const QDate& date)
 
 QDate ZVNAppsPreferences::dateFromStamp(qint64 stamp)
 {
-    if (stamp <= 0)
+    // Eight digits at most: a larger number from a damaged file names no day (and its year no int).
+    if (stamp <= 0 || stamp > 99991231)
         return QDate();
     return QDate(int(stamp / 10000), int(stamp / 100 % 100), int(stamp % 100));
 }

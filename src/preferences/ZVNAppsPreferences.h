@@ -9,7 +9,7 @@
 // Main thread; nothing is written until savePreferencesToDisk.
 #pragma once
 
-#include "app/PreferenceKeys.h"
+#include "preferences/PreferenceKeys.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,9 +33,9 @@ public:
     QString preferencesFilePath() const;
     QString customDatabaseLocationUrlAfterReset() const; // the reset marker
 
-    // Loading: the file, else (nothing at all) the values a reset gives. A file that exists but cannot be
-    // read as a dictionary is moved aside (loadError() says where, and so does the error log) and never
-    // overwritten.
+    // Loading: the file, else (a first start, or the start after a reset) the values a reset gives. A file
+    // that exists but cannot be read as a dictionary is moved aside (loadError() says where, and so does
+    // the error log) and never overwritten.
     void loadPreferences();
     QString loadError() const { return loadError_; }
     QString movedAsidePath() const { return movedAsidePath_; }
