@@ -1,7 +1,7 @@
 // The logic of the clearing search sheet: the search text, the criterion (clearing number, bank name, or
 // town and postal code), the entries found in the bank directory, their order, and the entry the user
 // chose. The bank-transfer forms and the own-accounts editor own one each and reuse it for every opening;
-// the sheet widget (ui/ZVNClearingSearchSheet) only shows this state and forwards the user's actions.
+// the sheet widget (ui/WindowClearingController) only shows this state and forwards the user's actions.
 // Main thread only.
 #pragma once
 

@@ -6,7 +6,7 @@
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNBinderMenu.h"
 #include "app/ui/ZVNDatabaseNotFoundWindow.h"
-#include "app/ui/ZVNNewBinderSheet.h"
+#include "app/ui/ZVNNewDocumentSheetController.h"
 #include "app/ui/ZVNWelcomeSheet.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNDocumentsManager.h"
@@ -126,7 +126,7 @@ private slots:
 
     void newBinderSheetPopup()
     {
-        ZVNNewBinderSheet sheet;
+        ZVNNewDocumentSheetController sheet;
         sheet.setupDocumentsPopup({QStringLiteral("Privat.ZVda"), QStringLiteral("Verein.ZVda")});
         sheet.show();
         QVERIFY(!sheet.documentsPopUp()->isVisible());
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(sheet.chosenName(), QStringLiteral("Firma"));
         QVERIFY(sheet.chosenImport().isNull());
 
-        ZVNNewBinderSheet again;
+        ZVNNewDocumentSheetController again;
         again.setupDocumentsPopup({QStringLiteral("Privat.ZVda"), QStringLiteral("Verein.ZVda")});
         again.importBeneficiariesCheckBox()->setChecked(true);
         again.documentsPopUp()->setCurrentIndex(1);
@@ -250,13 +250,13 @@ private slots:
 
         // A new binder, cancelled first.
         menu.actionNamed(QStringLiteral("newBinderAction"))->trigger();
-        QVERIFY(qobject_cast<ZVNNewBinderSheet*>(menu.openSheet()));
+        QVERIFY(qobject_cast<ZVNNewDocumentSheetController*>(menu.openSheet()));
         QVERIFY(!menu.actionNamed(QStringLiteral("deleteBinderAction"))->isEnabled());
         menu.openSheet()->reject();
         QTRY_VERIFY(!menu.openSheet());
         QCOMPARE(ZVNBinderLists::documentsNamesForMenu(), QStringList{QStringLiteral("Private")});
         menu.actionNamed(QStringLiteral("newBinderAction"))->trigger();
-        auto* newSheet = qobject_cast<ZVNNewBinderSheet*>(menu.openSheet());
+        auto* newSheet = qobject_cast<ZVNNewDocumentSheetController*>(menu.openSheet());
         QVERIFY(newSheet);
         newSheet->novelDocumentNameField()->setText(QStringLiteral("Club"));
         newSheet->createDocument();

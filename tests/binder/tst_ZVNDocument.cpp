@@ -12,7 +12,7 @@
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNDocumentHost.h"
 #include "binder/ui/ZVNBinderWindowHost.h"
-#include "binder/ui/ZVNWaitPanel.h"
+#include "binder/ui/ZVNWindowWaitController.h"
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/Localization.h"
 #include "model/MyAccount.h"

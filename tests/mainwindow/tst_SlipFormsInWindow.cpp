@@ -7,7 +7,6 @@
 // - New payments are offered only of kinds whose form is built; archived payments show read-only forms.
 // With ZV_SCREENSHOT_DIR set, a picture of a refused field with its correction sheet.
 #include "TestMain.h"
-#include "preferences/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -22,10 +21,11 @@
 #include "model/AllPayments.h"
 #include "model/Payment.h"
 #include "platform/PropertyList.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "slips/AbstractSC.h"
+#include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
-#include "slips/ui/ZVNClearingSearchSheet.h"
-#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTransferSlipView.h"
@@ -163,9 +163,9 @@ struct SlipFormsFixture
                           table->visualRect(table->model()->index(row, 0)).center());
     }
     // The correction sheet up on the window, null when none is.
-    ZVNCorrectionSheetDialog* sheet() const
+    ZVNFormatterCorrectionDialog* sheet() const
     {
-        for (auto* dialog : window->findChildren<ZVNCorrectionSheetDialog*>())
+        for (auto* dialog : window->findChildren<ZVNFormatterCorrectionDialog*>())
             if (dialog->isVisible())
                 return dialog;
         return nullptr;
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(fixture.type(QStringLiteral("benAccount"), refused));
 
         fixture.clickRow(clicked);
-        ZVNCorrectionSheetDialog* sheet = fixture.sheet();
+        ZVNFormatterCorrectionDialog* sheet = fixture.sheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->textField()->text().remove(u' '), refused);
         QCOMPARE(fixture.selected(), PaymentList{edited});
@@ -261,7 +261,7 @@ private slots:
         };
 
         leaveWith(QStringLiteral("DE89370400440532013000"));
-        ZVNCorrectionSheetDialog* sheet = fixture.sheet();
+        ZVNFormatterCorrectionDialog* sheet = fixture.sheet();
         QVERIFY(sheet);
         QCOMPARE(slipFormsAccount(bill), valid);
         QTest::keyClick(sheet, Qt::Key_Escape);
@@ -429,7 +429,7 @@ private slots:
         fixture.list()->selectPayment(fixture.first(QStringLiteral("PaymentCH")));
         QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("DE89 3704 0044 0532 0130 00")));
         QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
-        ZVNCorrectionSheetDialog* sheet = fixture.sheet();
+        ZVNFormatterCorrectionDialog* sheet = fixture.sheet();
         QVERIFY(sheet);
         QTest::qWait(200);
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(

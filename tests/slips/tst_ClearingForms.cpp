@@ -1,9 +1,9 @@
 #include "TestMain.h"
 #include "foundation/StringExtensions.h"
 #include "slips/ZVNClearingFormLogic.h"
+#include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
-#include "slips/ui/ZVNClearingSearchSheet.h"
-#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "tst_ClearingFixture.h"
 
 #include <QApplication>
@@ -93,9 +93,9 @@ private slots:
         // The BIC correction sheet opens window-modal; the field's refusal is handled there.
         QVERIFY(source.writes.isEmpty());
         QPointer<QDialog> sheet = form.correctionSheet();
-        auto* dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
+        auto* dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
         QVERIFY(dialog);
-        QCOMPARE(dialog->logic().kind(), ZVNCorrectionSheet::Kind::CorrBic);
+        QCOMPARE(dialog->logic().kind(), ZVNFormatterCorrectionController::Kind::CorrBic);
         QCOMPARE(dialog->textField()->text(), QString("NOTABIC"));
         // Cancelled: the form is as it was, the refused text still in the field and nothing written.
         dialog->reject();
@@ -105,7 +105,7 @@ private slots:
         // Cleared: the field is emptied, in the payment too.
         type(form, "bankName", "NOTABIC");
         sheet = form.correctionSheet();
-        dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
+        dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
         QVERIFY(dialog);
         dialog->clear();
         QTRY_VERIFY(sheet.isNull());

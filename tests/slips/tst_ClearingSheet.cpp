@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "platform/NotificationCenter.h"
+#include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNClearingField.h"
-#include "slips/ui/ZVNClearingSearchSheet.h"
 #include "tst_ClearingFixture.h"
 
 #include <QComboBox>
@@ -26,7 +26,7 @@ private slots:
     void searchChooseAndCancel()
     {
         ZVNClearingSearch search(m_directory.get());
-        ZVNClearingSearchSheet sheet(search);
+        WindowClearingController sheet(search);
         QCOMPARE(sheet.criterionPopup()->count(), 3);
         QCOMPARE(sheet.criterionPopup()->currentData().toInt(), int(ZVNClearingSearch::ByBankName));
         sheet.open();

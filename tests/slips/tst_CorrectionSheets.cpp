@@ -14,8 +14,8 @@
 #include "rules/PaWithRefFormatter.h"
 #include "rules/PaWithoutRefFormatter.h"
 #include "rules/RefFormatter.h"
-#include "slips/ZVNCorrectionSheet.h"
-#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ZVNFormatterCorrectionController.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,8 +24,8 @@
 #include <QTest>
 #include <QWidget>
 
-using Kind = ZVNCorrectionSheet::Kind;
-Q_DECLARE_METATYPE(ZVNCorrectionSheet::Kind)
+using Kind = ZVNFormatterCorrectionController::Kind;
+Q_DECLARE_METATYPE(ZVNFormatterCorrectionController::Kind)
 
 namespace {
 
@@ -38,11 +38,11 @@ const QString correctionTestScor = QStringLiteral("RF18539007547034");
 struct CorrectionTestForm
 {
     QWidget window;
-    QList<ZVNCorrectionSheet::Result> results;
+    QList<ZVNFormatterCorrectionController::Result> results;
     QList<bool> enabledCalls;
-    ZVNCorrectionSheetDialog::Request request(Kind kind, const QString& text)
+    ZVNFormatterCorrectionDialog::Request request(Kind kind, const QString& text)
     {
-        ZVNCorrectionSheetDialog::Request request;
+        ZVNFormatterCorrectionDialog::Request request;
         request.kind = kind;
         request.refusedText = text;
         request.form = this;
@@ -50,11 +50,11 @@ struct CorrectionTestForm
         request.setMainWindowEnabled = [this](bool enabled) { enabledCalls << enabled; };
         return request;
     }
-    ZVNCorrectionSheetDialog::Completion completion()
+    ZVNFormatterCorrectionDialog::Completion completion()
     {
-        return [this](const ZVNCorrectionSheet::Result& result) { results << result; };
+        return [this](const ZVNFormatterCorrectionController::Result& result) { results << result; };
     }
-    ZVNCorrectionSheetDialog* sheet() const { return window.findChild<ZVNCorrectionSheetDialog*>(); }
+    ZVNFormatterCorrectionDialog* sheet() const { return window.findChild<ZVNFormatterCorrectionDialog*>(); }
 };
 
 // The landed formatter that refuses a field's text for each sheet kind.
@@ -182,7 +182,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         QFETCH(QString, value);
-        ZVNCorrectionSheet sheet(kind);
+        ZVNFormatterCorrectionController sheet(kind);
         sheet.updateSheetPa(text, pa);
         sheet.setIbanType(ibanType);
         QVERIFY(!sheet.explanation().isEmpty());
@@ -197,7 +197,7 @@ private slots:
 
     void sepaSheetExplainsSwissIBANsAndEmptiesTheField()
     {
-        ZVNCorrectionSheet sheet(Kind::CorrIBANInSEPA);
+        ZVNFormatterCorrectionController sheet(Kind::CorrIBANInSEPA);
         sheet.updateSheet(correctionTestIban);
         QCOMPARE(sheet.page(), QStringLiteral("iban"));
         const QString ibanPage = sheet.explanation();
@@ -213,7 +213,7 @@ private slots:
 
     void ibanSheetShowsTheGiroPage()
     {
-        ZVNCorrectionSheet sheet(Kind::CorrIBAN);
+        ZVNFormatterCorrectionController sheet(Kind::CorrIBAN);
         const QString iban = sheet.explanation();
         sheet.displayMessageForGip(true);
         QCOMPARE(sheet.page(), QStringLiteral("gip"));
@@ -231,15 +231,16 @@ private slots:
         QTest::addColumn<int>("focus");
         QTest::addColumn<QString>("ibanBack");
         QTest::newRow("no IBAN") << "" << correctionTestQrReference << false << "qrNoIbanMessage"
-                                 << int(ZVNCorrectionSheet::IbanField) << "";
+                                 << int(ZVNFormatterCorrectionController::IbanField) << "";
         QTest::newRow("German IBAN") << "DE89370400440532013000" << correctionTestQrReference << false
-                                     << "qrWrongIbanMessage" << int(ZVNCorrectionSheet::IbanField) << "";
+                                     << "qrWrongIbanMessage"
+                                     << int(ZVNFormatterCorrectionController::IbanField) << "";
         QTest::newRow("QR-IBAN, creditor ref")
             << correctionTestQrIban << correctionTestScor << false << "qrWrongReferenceMessage"
-            << int(ZVNCorrectionSheet::ReferenceField) << "";
+            << int(ZVNFormatterCorrectionController::ReferenceField) << "";
         QTest::newRow("IBAN, QR ref")
             << correctionTestIban << correctionTestQrReference << false << "qrWrongReferenceMessage"
-            << int(ZVNCorrectionSheet::ReferenceField) << "";
+            << int(ZVNFormatterCorrectionController::ReferenceField) << "";
         QTest::newRow("QR-IBAN typed loosely, QR ref")
             << "ch44 3199 9123 0008 8901 2" << correctionTestQrReference << true << "" << 0
             << correctionTestQrIban;
@@ -254,10 +255,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, focus);
         QFETCH(QString, ibanBack);
-        ZVNCorrectionSheet sheet(Kind::CorrQRReferenceIBAN);
+        ZVNFormatterCorrectionController sheet(Kind::CorrQRReferenceIBAN);
         sheet.updateSheet(reference);
         sheet.updateInterfaceWithMessageSelectTag(QString(), 0);
-        QCOMPARE(sheet.focusField(), ZVNCorrectionSheet::IbanField);
+        QCOMPARE(sheet.focusField(), ZVNFormatterCorrectionController::IbanField);
         const QString first = sheet.explanation();
         sheet.setIban(iban);
         const auto result = sheet.correct();
@@ -289,14 +290,14 @@ private slots:
     {
         QFETCH(Kind, kind);
         QFETCH(int, clearCode);
-        ZVNCorrectionSheet sheet(kind);
+        ZVNFormatterCorrectionController sheet(kind);
         sheet.updateSheet(QStringLiteral("wrong"));
         const auto cleared = sheet.clear();
         QCOMPARE(cleared.returnCode, clearCode);
         QCOMPARE(cleared.correctedValue, std::optional<QString>(QStringLiteral("")));
         QVERIFY(cleared.cleared);
         // OK on an emptied field ends as Clear does.
-        ZVNCorrectionSheet emptied(kind);
+        ZVNFormatterCorrectionController emptied(kind);
         emptied.updateSheet(QStringLiteral("  "));
         const auto ok = emptied.correct();
         QVERIFY(ok);
@@ -323,7 +324,7 @@ private slots:
     {
         QFETCH(Kind, kind);
         QFETCH(QString, name);
-        QCOMPARE(ZVNCorrectionSheet::notificationNameForKind(kind), name);
+        QCOMPARE(ZVNFormatterCorrectionController::notificationNameForKind(kind), name);
     }
 
     // --- The sheets off-screen
@@ -378,12 +379,12 @@ private slots:
         FormatterValidator validator(correctionTestFormatterFor(kind));
         auto request = form.request(kind, QString());
         request.postAccount = QStringLiteral("01-162-8");
-        ZVNCorrectionSheetDialog::raiseOnRefusal(validator, &form.window, request, form.completion());
-        CorrectionTestObserver observer(ZVNCorrectionSheet::notificationNameForKind(kind));
+        ZVNFormatterCorrectionDialog::raiseOnRefusal(validator, &form.window, request, form.completion());
+        CorrectionTestObserver observer(ZVNFormatterCorrectionController::notificationNameForKind(kind));
 
         QVariant object;
         QVERIFY(!validator.commitString(refused, &object));
-        ZVNCorrectionSheetDialog* sheet = form.sheet();
+        ZVNFormatterCorrectionDialog* sheet = form.sheet();
         QVERIFY2(sheet, "the refusal opens the sheet");
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
@@ -424,7 +425,7 @@ private slots:
         QFETCH(bool, cancel);
         CorrectionTestForm form;
         CorrectionTestObserver observer(QStringLiteral("ZVNPaCorrectedNotification"));
-        ZVNCorrectionSheetDialog* sheet = ZVNCorrectionSheetDialog::raise(
+        ZVNFormatterCorrectionDialog* sheet = ZVNFormatterCorrectionDialog::raise(
             &form.window, form.request(Kind::CorrPaWithoutRef, QStringLiteral("25-9876-8")),
             form.completion());
         if (cancel)
@@ -449,7 +450,7 @@ private slots:
     void qrSheetAsksForTheIbanWithTheReference()
     {
         CorrectionTestForm form;
-        ZVNCorrectionSheetDialog* sheet = ZVNCorrectionSheetDialog::raise(
+        ZVNFormatterCorrectionDialog* sheet = ZVNFormatterCorrectionDialog::raise(
             &form.window, form.request(Kind::CorrQRReferenceIBAN, correctionTestQrReference),
             form.completion());
         QVERIFY(sheet->ibanField());
@@ -480,7 +481,7 @@ private slots:
         CorrectionTestForm form;
         form.window.resize(900, 600);
         form.window.show();
-        ZVNCorrectionSheetDialog* qr = ZVNCorrectionSheetDialog::raise(
+        ZVNFormatterCorrectionDialog* qr = ZVNFormatterCorrectionDialog::raise(
             &form.window, form.request(Kind::CorrQRReferenceIBAN, correctionTestQrReference),
             form.completion());
         qr->ibanField()->setText(QStringLiteral("CH93 0076 2011 6238 5295 7"));
@@ -489,7 +490,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(qr->grab().save(QFile::decodeName(folder) + QStringLiteral("/correction-sheet-qr.png")));
         qr->reject();
-        ZVNCorrectionSheetDialog* sepa = ZVNCorrectionSheetDialog::raise(
+        ZVNFormatterCorrectionDialog* sepa = ZVNFormatterCorrectionDialog::raise(
             &form.window, form.request(Kind::CorrIBANInSEPA, correctionTestIban), form.completion());
         QTest::mouseClick(sepa->okButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(sepa));

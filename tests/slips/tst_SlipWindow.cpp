@@ -27,10 +27,10 @@
 #include "slips/AbstractSC.h"
 #include "slips/SlipController.h"
 #include "slips/SlipControllerQRMANUAL.h"
+#include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
-#include "slips/ui/ZVNClearingSearchSheet.h"
 #include "slips/ui/ZVNComboBox.h"
-#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
@@ -524,13 +524,15 @@ private slots:
         const QStringList shared{"myAccountName", "amount", "date", "calendar", "accAccountNumber"};
         QTest::newRow("Swiss IBAN transfer")
             << "PaymentCH"
-            << QStringList{"benName", "benZip", "benCity", "benAccount", "benCommunications", "benClearing",
-                           "bankName", "bankZip", "bankCity", "currency"} + shared;
+            << QStringList{"benName",     "benZip",   "benCity", "benAccount", "benCommunications",
+                           "benClearing", "bankName", "bankZip", "bankCity",   "currency"} +
+                   shared;
         QTest::newRow("red bank slip")
             << "PaymentVB"
-            << QStringList{"benName",  "benZip",   "benCity",         "benAccount",    "benCommunications",
-                           "benClearing", "bankName", "bankZip", "bankCity", "bankPostAccount",
-                           "benComplement", "benAdress"} + shared;
+            << QStringList{"benName",           "benZip",          "benCity",       "benAccount",
+                           "benCommunications", "benClearing",     "bankName",      "bankZip",
+                           "bankCity",          "bankPostAccount", "benComplement", "benAdress"} +
+                   shared;
         QTest::newRow("SEPA") << "PaymentSEPA"
                               << QStringList{"benName", "benAccount", "bankName", "reference"} + shared;
     }
@@ -564,8 +566,9 @@ private slots:
             QVERIFY2(from && expected, qPrintable(order.at(i - 1) + " or " + order.at(i)));
             QWidget* reached = next(from);
             QVERIFY2(reached == expected || (reached && expected->isAncestorOf(reached)),
-                     qPrintable(order.at(i - 1) + " -> " + (reached ? reached->objectName() : QString("none")) +
-                                ", expected " + order.at(i)));
+                     qPrintable(order.at(i - 1) + " -> " +
+                                (reached ? reached->objectName() : QString("none")) + ", expected " +
+                                order.at(i)));
         }
     }
 
@@ -656,7 +659,7 @@ private slots:
         };
         leaveWith(typed);
         QPointer<QDialog> sheet = form->clearingForm()->correctionSheet();
-        auto* dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
+        auto* dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
@@ -674,7 +677,7 @@ private slots:
         // Again, and this time corrected: the sheet's answer reaches the payment through the form.
         leaveWith(typed);
         sheet = form->clearingForm()->correctionSheet();
-        dialog = qobject_cast<ZVNCorrectionSheetDialog*>(sheet.data());
+        dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
         QVERIFY(dialog);
         dialog->textField()->setText(corrected);
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);

@@ -5,7 +5,7 @@
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNBinderMenu.h"
 #include "app/ui/ZVNDatabaseNotFoundWindow.h"
-#include "binder/ui/ZVNWaitPanel.h"
+#include "binder/ui/ZVNWindowWaitController.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "database/ui/ZVNLockAlertPanelController.h"
@@ -238,7 +238,7 @@ void ZVNAppWindows::beep()
 void ZVNAppWindows::startWaitPanel(const QString& message)
 {
     if (!waitPanel_)
-        waitPanel_ = new ZVNWaitPanel(sheetParent());
+        waitPanel_ = new ZVNWindowWaitController(sheetParent());
     waitPanel_->startWithMessage(message);
 }
 

@@ -16,7 +16,7 @@ class QProgressDialog;
 class QWidget;
 class ZVNDatabaseNotFoundWindow;
 class ZVNFirstBinderWindow;
-class ZVNWaitPanel;
+class ZVNWindowWaitController;
 
 class ZVNAppWindows : public QObject, public ZVNAppControllerWindows
 {
@@ -71,6 +71,6 @@ private:
     QPointer<ZVNFirstBinderWindow> firstBinderWindow_;
     QPointer<ZVNDatabaseNotFoundWindow> databaseNotFoundWindow_;
     QPointer<QWidget> lastAlert_;
-    QPointer<ZVNWaitPanel> waitPanel_;
+    QPointer<ZVNWindowWaitController> waitPanel_;
     QPointer<QProgressDialog> progress_;
 };

@@ -1,7 +1,7 @@
 #include "app/ui/ZVNBinderMenu.h"
 
 #include "app/ui/ZVNBinderManagementWindows.h"
-#include "app/ui/ZVNNewBinderSheet.h"
+#include "app/ui/ZVNNewDocumentSheetController.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNDocumentsManagerAlerts.h"
@@ -149,7 +149,7 @@ void ZVNBinderMenu::newBinder()
 {
     if (sheet_ || databaseIsLocked())
         return;
-    auto* sheet = new ZVNNewBinderSheet(&window_);
+    auto* sheet = new ZVNNewDocumentSheetController(&window_);
     sheet->setObjectName(QStringLiteral("newBinderSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
@@ -163,9 +163,10 @@ void ZVNBinderMenu::newBinder()
             return;
         }
         const QString source = sheet->chosenImport();
-        const bool made = source.isEmpty()
-                              ? manager_.createDocumentNamed(sheet->chosenName())
-                              : manager_.createNewDocumentNamedWithPartialDataFrom(sheet->chosenName(), source);
+        const bool made =
+            source.isEmpty()
+                ? manager_.createDocumentNamed(sheet->chosenName())
+                : manager_.createNewDocumentNamedWithPartialDataFrom(sheet->chosenName(), source);
         if (!made) {
             ZVNAlertContent alert;
             alert.messageText = localizedAlertString(QStringLiteral("49a"));

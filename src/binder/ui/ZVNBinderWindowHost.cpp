@@ -1,6 +1,6 @@
 #include "binder/ui/ZVNBinderWindowHost.h"
 
-#include "binder/ui/ZVNWaitPanel.h"
+#include "binder/ui/ZVNWindowWaitController.h"
 #include "foundation/Localization.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ ZVNBinderWindowHost::~ZVNBinderWindowHost()
 void ZVNBinderWindowHost::startWaitPanelWithMessage(const QString& message)
 {
     if (!waitPanel_)
-        waitPanel_ = new ZVNWaitPanel(window_);
+        waitPanel_ = new ZVNWindowWaitController(window_);
     waitPanel_->startWithMessage(message);
 }
 
@@ -44,7 +44,7 @@ void ZVNBinderWindowHost::raiseDeprecatedPaymentTypeAlertSheet()
     showAlert(localizedAlertString(QStringLiteral("303a")), localizedAlertString(QStringLiteral("303b")));
 }
 
-ZVNWaitPanel* ZVNBinderWindowHost::waitPanel() const
+ZVNWindowWaitController* ZVNBinderWindowHost::waitPanel() const
 {
     return waitPanel_.data();
 }

@@ -11,7 +11,7 @@
 
 class QMessageBox;
 class QWidget;
-class ZVNWaitPanel;
+class ZVNWindowWaitController;
 
 class ZVNBinderWindowHost : public ZVNDocumentHost
 {
@@ -33,13 +33,13 @@ public:
     void saveSharedStores() override {}
 
     int documentsAreSavingCount() const { return savingCount_; }
-    ZVNWaitPanel* waitPanel() const;
+    ZVNWindowWaitController* waitPanel() const;
     // The alert shown last, while it is open.
     QMessageBox* currentAlert() const;
 
 private:
     QPointer<QWidget> window_;
-    QPointer<ZVNWaitPanel> waitPanel_;
+    QPointer<ZVNWindowWaitController> waitPanel_;
     QPointer<QMessageBox> alert_;
     int savingCount_ = 0;
 };

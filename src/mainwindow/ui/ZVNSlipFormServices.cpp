@@ -5,7 +5,7 @@
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
-#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 
 void ZVNSlipFormServices::serve(AbstractSC& form)
 {
@@ -28,10 +28,11 @@ void ZVNSlipFormServices::openMyAccountsWindow()
 
 namespace {
 
-ZVNCorrectionSheetDialog::Request slipFormServicesRequest(ZVNWindowController& controller,
-                                                          ZVNCorrectionSheet::Kind kind, const QString& text)
+ZVNFormatterCorrectionDialog::Request slipFormServicesRequest(ZVNWindowController& controller,
+                                                              ZVNFormatterCorrectionController::Kind kind,
+                                                              const QString& text)
 {
-    ZVNCorrectionSheetDialog::Request request;
+    ZVNFormatterCorrectionDialog::Request request;
     request.kind = kind;
     request.refusedText = text;
     request.setMainWindowEnabled = [&controller](bool enabled) { controller.setZvnWindowIsEnabled(enabled); };
@@ -43,9 +44,10 @@ ZVNCorrectionSheetDialog::Request slipFormServicesRequest(ZVNWindowController& c
 // A cancelled sheet leaves the form as it was: its completion is not called.
 void ZVNSlipFormServices::raiseInvalidIbanCHSheet(const QString& account, TextCompletion completion)
 {
-    ZVNCorrectionSheetDialog::raise(
-        &controller_.window(), slipFormServicesRequest(controller_, ZVNCorrectionSheet::Kind::CorrIbanCH, account),
-        [completion](const ZVNCorrectionSheet::Result& result) {
+    ZVNFormatterCorrectionDialog::raise(
+        &controller_.window(),
+        slipFormServicesRequest(controller_, ZVNFormatterCorrectionController::Kind::CorrIbanCH, account),
+        [completion](const ZVNFormatterCorrectionController::Result& result) {
             if (result.correctedValue)
                 completion(result.returnCode, *result.correctedValue);
         });
@@ -54,23 +56,24 @@ void ZVNSlipFormServices::raiseInvalidIbanCHSheet(const QString& account, TextCo
 void ZVNSlipFormServices::raiseInvalidQRReferenceSheet(int ibanType, const QString& reference,
                                                        TextCompletion completion)
 {
-    ZVNCorrectionSheetDialog::Request request =
-        slipFormServicesRequest(controller_, ZVNCorrectionSheet::Kind::CorrQRReference, reference);
+    ZVNFormatterCorrectionDialog::Request request = slipFormServicesRequest(
+        controller_, ZVNFormatterCorrectionController::Kind::CorrQRReference, reference);
     request.ibanType = ibanType;
-    ZVNCorrectionSheetDialog::raise(&controller_.window(), request,
-                                    [completion](const ZVNCorrectionSheet::Result& result) {
-                                        if (result.correctedValue)
-                                            completion(result.returnCode, *result.correctedValue);
-                                    });
+    ZVNFormatterCorrectionDialog::raise(&controller_.window(), request,
+                                        [completion](const ZVNFormatterCorrectionController::Result& result) {
+                                            if (result.correctedValue)
+                                                completion(result.returnCode, *result.correctedValue);
+                                        });
 }
 
 void ZVNSlipFormServices::raiseQRReferenceAndIbanSheet(const QString& reference,
                                                        IbanAndReferenceCompletion completion)
 {
-    ZVNCorrectionSheetDialog::raise(
+    ZVNFormatterCorrectionDialog::raise(
         &controller_.window(),
-        slipFormServicesRequest(controller_, ZVNCorrectionSheet::Kind::CorrQRReferenceIBAN, reference),
-        [completion](const ZVNCorrectionSheet::Result& result) {
+        slipFormServicesRequest(controller_, ZVNFormatterCorrectionController::Kind::CorrQRReferenceIBAN,
+                                reference),
+        [completion](const ZVNFormatterCorrectionController::Result& result) {
             if (result.correctedValue)
                 completion(result.returnCode, result.iban, *result.correctedValue);
         });

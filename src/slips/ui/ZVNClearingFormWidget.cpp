@@ -9,9 +9,9 @@
 #include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerSEPA.h"
 #include "slips/SlipControllerVB.h"
+#include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNClearingField.h"
-#include "slips/ui/ZVNClearingSearchSheet.h"
-#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -402,7 +402,7 @@ void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search,
 {
     if (!m_sheet || m_sheetSearch != &search) {
         delete m_sheet.data();
-        m_sheet = new ZVNClearingSearchSheet(search, window());
+        m_sheet = new WindowClearingController(search, window());
         m_sheetSearch = &search;
     }
     m_sheet->refreshFromSearch();
@@ -416,21 +416,21 @@ void ZVNClearingFormWidget::openClearingSearch(ZVNClearingSearch& search,
 }
 
 namespace {
-ZVNCorrectionSheet::Kind clearingFormSheetKind(ZVNClearingFormView::CorrectionSheet sheet)
+ZVNFormatterCorrectionController::Kind clearingFormSheetKind(ZVNClearingFormView::CorrectionSheet sheet)
 {
     switch (sheet) {
     case ZVNClearingFormView::CorrectionSheet::PaWithoutRef:
-        return ZVNCorrectionSheet::Kind::CorrPaWithoutRef;
+        return ZVNFormatterCorrectionController::Kind::CorrPaWithoutRef;
     case ZVNClearingFormView::CorrectionSheet::IbanCH:
-        return ZVNCorrectionSheet::Kind::CorrIbanCH;
+        return ZVNFormatterCorrectionController::Kind::CorrIbanCH;
     case ZVNClearingFormView::CorrectionSheet::IbanInSEPA:
-        return ZVNCorrectionSheet::Kind::CorrIBANInSEPA;
+        return ZVNFormatterCorrectionController::Kind::CorrIBANInSEPA;
     case ZVNClearingFormView::CorrectionSheet::Bic:
-        return ZVNCorrectionSheet::Kind::CorrBic;
+        return ZVNFormatterCorrectionController::Kind::CorrBic;
     case ZVNClearingFormView::CorrectionSheet::Iban:
         break;
     }
-    return ZVNCorrectionSheet::Kind::CorrIBAN;
+    return ZVNFormatterCorrectionController::Kind::CorrIBAN;
 }
 } // namespace
 
@@ -438,17 +438,17 @@ void ZVNClearingFormWidget::openCorrectionSheet(CorrectionSheet sheet, const QSt
                                                 bool swissOrLiechtensteinMessage,
                                                 CorrectionCompletion completion)
 {
-    ZVNCorrectionSheetDialog::Request request;
+    ZVNFormatterCorrectionDialog::Request request;
     request.kind = clearingFormSheetKind(sheet);
     request.refusedText = text;
     request.chli = sheet == CorrectionSheet::IbanInSEPA && swissOrLiechtensteinMessage;
     request.form = this;
     // The logic disables the window before it asks for the sheet and enables it again in its completion.
     QWidget* focused = focusWidget();
-    m_correctionSheet = ZVNCorrectionSheetDialog::raise(
+    m_correctionSheet = ZVNFormatterCorrectionDialog::raise(
         this, request,
         [this, focused = QPointer<QWidget>(focused), raisedFor = m_logic->shownPayment(),
-         completion = std::move(completion)](const ZVNCorrectionSheet::Result& result) {
+         completion = std::move(completion)](const ZVNFormatterCorrectionController::Result& result) {
             if (m_logic->shownPayment() != raisedFor) {
                 // The answer belongs to the payment the sheet was raised for, which is no longer shown:
                 // it goes into no other one.

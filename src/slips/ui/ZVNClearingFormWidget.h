@@ -3,7 +3,7 @@
 // logic, laid out in reading order, implementing ZVNClearingFormView. Text fields run their formatter when
 // left (a refusal is shown beside the field and handed to the logic), pop-ups and boxes call the logic's
 // actions at once, the clearing field is a ZVNClearingField whose announcements only this form hears, and
-// the clearing search opens as a window-modal ZVNClearingSearchSheet. The common fields of every slip
+// the clearing search opens as a window-modal WindowClearingController. The common fields of every slip
 // (debit account, amount, date, ...) belong to the common form's view.
 #pragma once
 
@@ -22,7 +22,7 @@ class QLabel;
 class QLineEdit;
 class ZVNClearingField;
 class ZVNClearingFormLogic;
-class ZVNClearingSearchSheet;
+class WindowClearingController;
 class ZVNClearingsManager;
 
 class ZVNClearingFormWidget : public QWidget, public ZVNClearingFormView
@@ -38,7 +38,7 @@ public:
     ZVNClearingFormLogic& logic() const { return *m_logic; }
     QWidget* control(const QString& identifier) const { return m_controls.value(identifier); }
     QLabel* refusalLabel(const QString& identifier) const { return m_refusals.value(identifier); }
-    ZVNClearingSearchSheet* clearingSheet() const { return m_sheet.data(); }
+    WindowClearingController* clearingSheet() const { return m_sheet.data(); }
     // The fields in keyboard order as last set (identifiers).
     QStringList tabOrder() const { return m_tabOrder; }
     // Fills the form from the payment at the row.
@@ -89,7 +89,7 @@ private:
     QHash<QString, std::shared_ptr<FieldFormatter>> m_formatters;
     ZVNClearingField* m_clearingField = nullptr;
     // Parented to the window (a sheet), but it shows the logic's search state: deleted with the form.
-    QPointer<ZVNClearingSearchSheet> m_sheet;
+    QPointer<WindowClearingController> m_sheet;
     ZVNClearingSearch* m_sheetSearch = nullptr;
     QStringList m_tabOrder;
     // The texts the last fill showed: a field left unchanged commits nothing.

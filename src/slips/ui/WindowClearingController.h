@@ -14,13 +14,13 @@ class QTableView;
 class ZVNClearingSearch;
 class ZVNClearingSearchModel;
 
-class ZVNClearingSearchSheet : public QDialog
+class WindowClearingController : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit ZVNClearingSearchSheet(ZVNClearingSearch& search, QWidget* parent = nullptr);
-    ~ZVNClearingSearchSheet() override;
+    explicit WindowClearingController(ZVNClearingSearch& search, QWidget* parent = nullptr);
+    ~WindowClearingController() override;
 
     ZVNClearingSearch& search() const { return m_search; }
     QComboBox* criterionPopup() const { return m_popup; }

@@ -1,4 +1,4 @@
-#include "slips/ui/ZVNClearingSearchSheet.h"
+#include "slips/ui/WindowClearingController.h"
 
 #include "foundation/Localization.h"
 #include "slips/ZVNClearingSearch.h"
@@ -74,7 +74,7 @@ private:
     ZVNClearingSearch& m_search;
 };
 
-ZVNClearingSearchSheet::ZVNClearingSearchSheet(ZVNClearingSearch& search, QWidget* parent)
+WindowClearingController::WindowClearingController(ZVNClearingSearch& search, QWidget* parent)
     : QDialog(parent), m_search(search)
 {
     setWindowTitle(localizedMiscString(QStringLiteral("clearingSearchTitle")));
@@ -140,21 +140,21 @@ ZVNClearingSearchSheet::ZVNClearingSearchSheet(ZVNClearingSearch& search, QWidge
 
     search.setReloadHandler([this] { m_model->reload(); });
     search.setBeepHandler([] { QApplication::beep(); });
-    connect(m_searchButton, &QPushButton::clicked, this, &ZVNClearingSearchSheet::searchClicked);
-    connect(m_input, &QLineEdit::returnPressed, this, &ZVNClearingSearchSheet::searchClicked);
-    connect(m_chooseButton, &QPushButton::clicked, this, &ZVNClearingSearchSheet::chooseClearing);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ZVNClearingSearchSheet::cancel);
-    connect(m_table, &QTableView::doubleClicked, this, &ZVNClearingSearchSheet::chooseClearing);
+    connect(m_searchButton, &QPushButton::clicked, this, &WindowClearingController::searchClicked);
+    connect(m_input, &QLineEdit::returnPressed, this, &WindowClearingController::searchClicked);
+    connect(m_chooseButton, &QPushButton::clicked, this, &WindowClearingController::chooseClearing);
+    connect(m_cancelButton, &QPushButton::clicked, this, &WindowClearingController::cancel);
+    connect(m_table, &QTableView::doubleClicked, this, &WindowClearingController::chooseClearing);
     refreshFromSearch();
 }
 
-ZVNClearingSearchSheet::~ZVNClearingSearchSheet()
+WindowClearingController::~WindowClearingController()
 {
     m_search.setReloadHandler({});
     m_search.setBeepHandler({});
 }
 
-void ZVNClearingSearchSheet::refreshFromSearch()
+void WindowClearingController::refreshFromSearch()
 {
     m_input->setText(m_search.searchText());
     const int index = m_popup->findData(m_search.criterion());
@@ -169,7 +169,7 @@ void ZVNClearingSearchSheet::refreshFromSearch()
     }
 }
 
-void ZVNClearingSearchSheet::searchClicked()
+void WindowClearingController::searchClicked()
 {
     m_search.setSearchText(m_input->text());
     m_search.setCriterion(m_popup->currentData().toInt());
@@ -178,7 +178,7 @@ void ZVNClearingSearchSheet::searchClicked()
         m_table->selectRow(0);
 }
 
-void ZVNClearingSearchSheet::chooseClearing()
+void WindowClearingController::chooseClearing()
 {
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     if (!m_search.chooseClearing(rows.isEmpty() ? -1 : rows.first().row()))
@@ -186,7 +186,7 @@ void ZVNClearingSearchSheet::chooseClearing()
     done(1);
 }
 
-void ZVNClearingSearchSheet::cancel()
+void WindowClearingController::cancel()
 {
     done(0);
 }

@@ -9,12 +9,12 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class ZVNNewBinderSheet : public QDialog
+class ZVNNewDocumentSheetController : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit ZVNNewBinderSheet(QWidget* parent = nullptr);
+    explicit ZVNNewDocumentSheetController(QWidget* parent = nullptr);
 
     // The binders offered in the pop-up (file names with extension); the pop-up is hidden and the box off.
     void setupDocumentsPopup(const QStringList& names);

@@ -1,11 +1,11 @@
-#include "binder/ui/ZVNWaitPanel.h"
+#include "binder/ui/ZVNWindowWaitController.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-ZVNWaitPanel::ZVNWaitPanel(QWidget* parent)
+ZVNWindowWaitController::ZVNWindowWaitController(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), label_(new QLabel(this))
 {
     setObjectName(QStringLiteral("waitPanel"));
@@ -23,7 +23,7 @@ ZVNWaitPanel::ZVNWaitPanel(QWidget* parent)
     layout->addWidget(bar);
 }
 
-void ZVNWaitPanel::startWithMessage(const QString& message)
+void ZVNWindowWaitController::startWithMessage(const QString& message)
 {
     label_->setText(message);
     show();
@@ -31,12 +31,12 @@ void ZVNWaitPanel::startWithMessage(const QString& message)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ZVNWaitPanel::closePanel()
+void ZVNWindowWaitController::closePanel()
 {
     hide();
 }
 
-QString ZVNWaitPanel::message() const
+QString ZVNWindowWaitController::message() const
 {
     return label_->text();
 }

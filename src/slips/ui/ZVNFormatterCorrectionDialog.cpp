@@ -1,4 +1,4 @@
-#include "slips/ui/ZVNCorrectionSheetDialog.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 
 #include "foundation/ApplicationIcon.h"
 #include "foundation/Localization.h"
@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ZVNCorrectionSheetDialog* ZVNCorrectionSheetDialog::raise(QWidget* parent, const Request& request,
-                                                          Completion completion)
+ZVNFormatterCorrectionDialog* ZVNFormatterCorrectionDialog::raise(QWidget* parent, const Request& request,
+                                                                  Completion completion)
 {
     QWidget* window = parent ? parent->window() : nullptr;
-    auto* sheet = new ZVNCorrectionSheetDialog(request, window);
+    auto* sheet = new ZVNFormatterCorrectionDialog(request, window);
     sheet->setCompletion(std::move(completion));
     if (request.setMainWindowEnabled)
         request.setMainWindowEnabled(false);
@@ -27,9 +27,9 @@ ZVNCorrectionSheetDialog* ZVNCorrectionSheetDialog::raise(QWidget* parent, const
     return sheet;
 }
 
-QMetaObject::Connection ZVNCorrectionSheetDialog::raiseOnRefusal(FormatterValidator& validator,
-                                                                 QWidget* parent, const Request& request,
-                                                                 Completion completion)
+QMetaObject::Connection ZVNFormatterCorrectionDialog::raiseOnRefusal(FormatterValidator& validator,
+                                                                     QWidget* parent, const Request& request,
+                                                                     Completion completion)
 {
     QObject* context = parent ? static_cast<QObject*>(parent) : &validator;
     return connect(&validator, &FormatterValidator::didFailToFormatString, context,
@@ -40,21 +40,21 @@ QMetaObject::Connection ZVNCorrectionSheetDialog::raiseOnRefusal(FormatterValida
                    });
 }
 
-ZVNCorrectionSheetDialog::ZVNCorrectionSheetDialog(const Request& request, QWidget* parent)
+ZVNFormatterCorrectionDialog::ZVNFormatterCorrectionDialog(const Request& request, QWidget* parent)
     : QDialog(parent), request_(request), logic_(request.kind)
 {
     setObjectName(QStringLiteral("correctionSheet"));
     setWindowTitle(localizedMiscString(QStringLiteral("corrSheetTitle")));
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
-    if (request.kind == ZVNCorrectionSheet::Kind::CorrRef)
+    if (request.kind == ZVNFormatterCorrectionController::Kind::CorrRef)
         logic_.updateSheetPa(request.refusedText, request.postAccount);
     else
         logic_.updateSheet(request.refusedText);
     logic_.setIbanType(request.ibanType);
-    if (request.kind == ZVNCorrectionSheet::Kind::CorrIBAN)
+    if (request.kind == ZVNFormatterCorrectionController::Kind::CorrIBAN)
         logic_.displayMessageForGip(request.gip);
-    if (request.kind == ZVNCorrectionSheet::Kind::CorrIBANInSEPA)
+    if (request.kind == ZVNFormatterCorrectionController::Kind::CorrIBANInSEPA)
         logic_.displayMessageForCHLI(request.chli);
     if (logic_.hasIbanField())
         logic_.updateInterfaceWithMessageSelectTag(QString(), 0);
@@ -86,7 +86,8 @@ ZVNCorrectionSheetDialog::ZVNCorrectionSheetDialog(const Request& request, QWidg
         ibanField_->setObjectName(QStringLiteral("ibanTextField"));
         form->addRow(localizedMiscString(QStringLiteral("corrLabelIban")), ibanField_);
     }
-    form->addRow(localizedMiscString(ZVNCorrectionSheet::fieldLabelKeyForKind(request.kind)), textField_);
+    form->addRow(localizedMiscString(ZVNFormatterCorrectionController::fieldLabelKeyForKind(request.kind)),
+                 textField_);
 
     auto* buttons = new QDialogButtonBox(this);
     clearButton_ = buttons->addButton(localizedMiscString(QStringLiteral("corrButtonClear")),
@@ -97,8 +98,8 @@ ZVNCorrectionSheetDialog::ZVNCorrectionSheetDialog(const Request& request, QWidg
         buttons->addButton(localizedMiscString(QStringLiteral("corrButtonOK")), QDialogButtonBox::AcceptRole);
     okButton_->setObjectName(QStringLiteral("okButton"));
     okButton_->setDefault(true);
-    connect(okButton_, &QPushButton::clicked, this, &ZVNCorrectionSheetDialog::correct);
-    connect(clearButton_, &QPushButton::clicked, this, &ZVNCorrectionSheetDialog::clear);
+    connect(okButton_, &QPushButton::clicked, this, &ZVNFormatterCorrectionDialog::correct);
+    connect(clearButton_, &QPushButton::clicked, this, &ZVNFormatterCorrectionDialog::clear);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(16);
@@ -123,9 +124,9 @@ ZVNCorrectionSheetDialog::ZVNCorrectionSheetDialog(const Request& request, QWidg
     showState();
 }
 
-ZVNCorrectionSheetDialog::~ZVNCorrectionSheetDialog() = default;
+ZVNFormatterCorrectionDialog::~ZVNFormatterCorrectionDialog() = default;
 
-void ZVNCorrectionSheetDialog::showState()
+void ZVNFormatterCorrectionDialog::showState()
 {
     if (textField_->text() != logic_.text())
         textField_->setText(logic_.text());
@@ -139,20 +140,21 @@ void ZVNCorrectionSheetDialog::showState()
         if (isVisible())
             adjustSize();
     }
-    QLineEdit* focus =
-        ibanField_ && logic_.focusField() == ZVNCorrectionSheet::IbanField ? ibanField_ : textField_;
+    QLineEdit* focus = ibanField_ && logic_.focusField() == ZVNFormatterCorrectionController::IbanField
+                           ? ibanField_
+                           : textField_;
     focus->setFocus(Qt::OtherFocusReason);
     focus->selectAll();
 }
 
-void ZVNCorrectionSheetDialog::correct()
+void ZVNFormatterCorrectionDialog::correct()
 {
     if (ended_)
         return;
     logic_.setText(textField_->text());
     if (ibanField_)
         logic_.setIban(ibanField_->text());
-    const std::optional<ZVNCorrectionSheet::Result> result = logic_.correct();
+    const std::optional<ZVNFormatterCorrectionController::Result> result = logic_.correct();
     showState();
     if (!result) {
         QApplication::beep();
@@ -161,22 +163,22 @@ void ZVNCorrectionSheetDialog::correct()
     end(*result);
 }
 
-void ZVNCorrectionSheetDialog::clear()
+void ZVNFormatterCorrectionDialog::clear()
 {
     if (ended_)
         return;
-    const ZVNCorrectionSheet::Result result = logic_.clear();
+    const ZVNFormatterCorrectionController::Result result = logic_.clear();
     showState();
     end(result);
 }
 
-void ZVNCorrectionSheetDialog::reject()
+void ZVNFormatterCorrectionDialog::reject()
 {
     if (!ended_)
         end(logic_.cancel());
 }
 
-void ZVNCorrectionSheetDialog::end(const ZVNCorrectionSheet::Result& result)
+void ZVNFormatterCorrectionDialog::end(const ZVNFormatterCorrectionController::Result& result)
 {
     ended_ = true;
     QDialog::done(result.returnCode);
@@ -184,7 +186,7 @@ void ZVNCorrectionSheetDialog::end(const ZVNCorrectionSheet::Result& result)
         request_.setMainWindowEnabled(true);
     if (completion_)
         completion_(result);
-    const QString name = ZVNCorrectionSheet::notificationNameForKind(request_.kind);
+    const QString name = ZVNFormatterCorrectionController::notificationNameForKind(request_.kind);
     if (result.correctedValue && !name.isEmpty()) {
         const QString value = *result.correctedValue;
         NotificationCenter::defaultCenter().post(name, request_.form,

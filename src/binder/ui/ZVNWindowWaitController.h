@@ -6,12 +6,12 @@
 
 class QLabel;
 
-class ZVNWaitPanel : public QDialog
+class ZVNWindowWaitController : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit ZVNWaitPanel(QWidget* parent = nullptr);
+    explicit ZVNWindowWaitController(QWidget* parent = nullptr);
 
     // Shows the panel with the message and paints it at once: the work that follows blocks the event loop.
     void startWithMessage(const QString& message);

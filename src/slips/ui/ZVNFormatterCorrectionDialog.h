@@ -2,7 +2,7 @@
 // expects, the refused text in a field (and, for a QR reference typed without a valid account, a second
 // field for the IBAN), "Clear" and "OK". OK ends the sheet only on a text the kind's rule accepts (else a
 // beep, the sheet stays); Clear empties the field and ends it; Escape cancels, and the form keeps what it
-// had. The rules are ZVNCorrectionSheet's; this view shows its state and forwards the buttons.
+// had. The rules are ZVNFormatterCorrectionController's; this view shows its state and forwards the buttons.
 //
 // A form raises a sheet with raise() (or has one raised on every refusal of a field's validator with
 // raiseOnRefusal()) and gets the result through its completion. While the sheet is up the main window takes
@@ -11,7 +11,7 @@
 // The sheet deletes itself once it has ended. Main thread only.
 #pragma once
 
-#include "slips/ZVNCorrectionSheet.h"
+#include "slips/ZVNFormatterCorrectionController.h"
 
 #include <QDialog>
 #include <functional>
@@ -21,16 +21,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class ZVNCorrectionSheetDialog : public QDialog
+class ZVNFormatterCorrectionDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    using Completion = std::function<void(const ZVNCorrectionSheet::Result&)>;
+    using Completion = std::function<void(const ZVNFormatterCorrectionController::Result&)>;
 
     struct Request
     {
-        ZVNCorrectionSheet::Kind kind = ZVNCorrectionSheet::Kind::CorrIBAN;
+        ZVNFormatterCorrectionController::Kind kind = ZVNFormatterCorrectionController::Kind::CorrIBAN;
         QString refusedText;
         QString postAccount;        // the reference sheet: the account the reference must fit
         int ibanType = 0;           // the QR reference sheet: 1 IBAN, 2 QR-IBAN, else unknown
@@ -43,15 +43,16 @@ public:
     };
 
     // Opens the sheet window-modal on the window of `parent` with the refused text.
-    static ZVNCorrectionSheetDialog* raise(QWidget* parent, const Request& request, Completion completion);
+    static ZVNFormatterCorrectionDialog* raise(QWidget* parent, const Request& request,
+                                               Completion completion);
     // Raises the sheet with the refused text each time the validator refuses one.
     static QMetaObject::Connection raiseOnRefusal(FormatterValidator& validator, QWidget* parent,
                                                   const Request& request, Completion completion);
 
-    ZVNCorrectionSheetDialog(const Request& request, QWidget* parent = nullptr);
-    ~ZVNCorrectionSheetDialog() override;
+    ZVNFormatterCorrectionDialog(const Request& request, QWidget* parent = nullptr);
+    ~ZVNFormatterCorrectionDialog() override;
 
-    ZVNCorrectionSheet& logic() { return logic_; }
+    ZVNFormatterCorrectionController& logic() { return logic_; }
     QLineEdit* textField() const { return textField_; }
     QLineEdit* ibanField() const { return ibanField_; }
     QLabel* explanationLabel() const { return explanation_; }
@@ -67,10 +68,10 @@ public slots:
 
 private:
     void showState();
-    void end(const ZVNCorrectionSheet::Result& result);
+    void end(const ZVNFormatterCorrectionController::Result& result);
 
     Request request_;
-    ZVNCorrectionSheet logic_;
+    ZVNFormatterCorrectionController logic_;
     Completion completion_;
     bool ended_ = false;
     QLabel* explanation_ = nullptr;

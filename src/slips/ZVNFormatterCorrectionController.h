@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-class ZVNCorrectionSheet
+class ZVNFormatterCorrectionController
 {
 public:
     enum class Kind {
@@ -43,7 +43,7 @@ public:
         bool cleared = false;
     };
 
-    explicit ZVNCorrectionSheet(Kind kind);
+    explicit ZVNFormatterCorrectionController(Kind kind);
     Kind kind() const { return kind_; }
 
     // The name of the notification posted when the sheet ends, as the forms observe it.

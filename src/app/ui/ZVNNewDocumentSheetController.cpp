@@ -1,4 +1,4 @@
-#include "app/ui/ZVNNewBinderSheet.h"
+#include "app/ui/ZVNNewDocumentSheetController.h"
 
 #include "app/ZVNBinderManagementWindowsLogic.h"
 #include "foundation/Localization.h"
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ZVNNewBinderSheet::ZVNNewBinderSheet(QWidget* parent)
+ZVNNewDocumentSheetController::ZVNNewDocumentSheetController(QWidget* parent)
     : QDialog(parent), nameField_(new QLineEdit(this)),
       importBox_(new QCheckBox(localizedMiscString(QStringLiteral("newBinderImportCheckBox")), this)),
       popup_(new QComboBox(this))
@@ -39,13 +39,13 @@ ZVNNewBinderSheet::ZVNNewBinderSheet(QWidget* parent)
     layout->setSpacing(16);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    connect(importBox_, &QCheckBox::toggled, this, &ZVNNewBinderSheet::updateUI);
-    connect(create, &QPushButton::clicked, this, &ZVNNewBinderSheet::createDocument);
+    connect(importBox_, &QCheckBox::toggled, this, &ZVNNewDocumentSheetController::updateUI);
+    connect(create, &QPushButton::clicked, this, &ZVNNewDocumentSheetController::createDocument);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setupDocumentsPopup({});
 }
 
-void ZVNNewBinderSheet::setupDocumentsPopup(const QStringList& names)
+void ZVNNewDocumentSheetController::setupDocumentsPopup(const QStringList& names)
 {
     popup_->clear();
     popup_->addItems(names);
@@ -53,12 +53,12 @@ void ZVNNewBinderSheet::setupDocumentsPopup(const QStringList& names)
     popup_->setVisible(false);
 }
 
-void ZVNNewBinderSheet::updateUI()
+void ZVNNewDocumentSheetController::updateUI()
 {
     popup_->setVisible(importBox_->isChecked());
 }
 
-void ZVNNewBinderSheet::createDocument()
+void ZVNNewDocumentSheetController::createDocument()
 {
     const auto choice = ZVNBinderManagementWindows::newBinderChoice(
         nameField_->text(), importBox_->isChecked(), popup_->currentText());

@@ -1,4 +1,4 @@
-#include "slips/ZVNCorrectionSheet.h"
+#include "slips/ZVNFormatterCorrectionController.h"
 
 #include "foundation/Localization.h"
 #include "rules/AccountRules.h"
@@ -6,7 +6,7 @@
 
 namespace {
 
-using CorrectionKind = ZVNCorrectionSheet::Kind;
+using CorrectionKind = ZVNFormatterCorrectionController::Kind;
 
 // Upper case without any space: the form in which the QR sheet tests an IBAN and hands it back.
 QString correctionSheetCompactIBAN(const QString& text)
@@ -24,7 +24,7 @@ bool correctionSheetIsSwissOrLiechtenstein(const QString& text)
 
 } // namespace
 
-ZVNCorrectionSheet::ZVNCorrectionSheet(Kind kind) : kind_(kind)
+ZVNFormatterCorrectionController::ZVNFormatterCorrectionController(Kind kind) : kind_(kind)
 {
     if (kind_ == Kind::CorrIBAN || kind_ == Kind::CorrIBANInSEPA)
         page_ = QStringLiteral("iban");
@@ -32,7 +32,7 @@ ZVNCorrectionSheet::ZVNCorrectionSheet(Kind kind) : kind_(kind)
         focusField_ = IbanField;
 }
 
-QString ZVNCorrectionSheet::notificationNameForKind(Kind kind)
+QString ZVNFormatterCorrectionController::notificationNameForKind(Kind kind)
 {
     switch (kind) {
     case Kind::PaNoRefCheck:
@@ -60,7 +60,7 @@ QString ZVNCorrectionSheet::notificationNameForKind(Kind kind)
     return QString();
 }
 
-QString ZVNCorrectionSheet::fieldLabelKeyForKind(Kind kind)
+QString ZVNFormatterCorrectionController::fieldLabelKeyForKind(Kind kind)
 {
     switch (kind) {
     case Kind::CorrRef:
@@ -80,20 +80,20 @@ QString ZVNCorrectionSheet::fieldLabelKeyForKind(Kind kind)
 
 // --- Set-up ------------------------------------------------------------------------------------------------
 
-void ZVNCorrectionSheet::updateSheet(const QString& text)
+void ZVNFormatterCorrectionController::updateSheet(const QString& text)
 {
     text_ = text.isNull() ? QStringLiteral("") : text;
     if (kind_ == Kind::CorrQRReferenceIBAN)
         iban_ = QStringLiteral("");
 }
 
-void ZVNCorrectionSheet::updateSheetPa(const QString& text, const QString& postAccount)
+void ZVNFormatterCorrectionController::updateSheetPa(const QString& text, const QString& postAccount)
 {
     pa_ = postAccount;
     updateSheet(text);
 }
 
-void ZVNCorrectionSheet::updateInterfaceWithMessageSelectTag(const QString& message, int tag)
+void ZVNFormatterCorrectionController::updateInterfaceWithMessageSelectTag(const QString& message, int tag)
 {
     if (message.isNull()) {
         messageKey_ = QStringLiteral("qrNoIbanMessage");
@@ -104,7 +104,7 @@ void ZVNCorrectionSheet::updateInterfaceWithMessageSelectTag(const QString& mess
     focusField_ = tag == IbanField ? IbanField : ReferenceField;
 }
 
-QString ZVNCorrectionSheet::explanation() const
+QString ZVNFormatterCorrectionController::explanation() const
 {
     switch (kind_) {
     case Kind::CorrQRReferenceIBAN:
@@ -150,8 +150,8 @@ QString ZVNCorrectionSheet::explanation() const
 
 // --- Rules -------------------------------------------------------------------------------------------------
 
-bool ZVNCorrectionSheet::accepts(Kind kind, const QString& text, const QString& pa, int ibanType,
-                                 const QString& iban)
+bool ZVNFormatterCorrectionController::accepts(Kind kind, const QString& text, const QString& pa,
+                                               int ibanType, const QString& iban)
 {
     switch (kind) {
     case Kind::PaNoRefCheck:
@@ -194,7 +194,8 @@ bool ZVNCorrectionSheet::accepts(Kind kind, const QString& text, const QString& 
 
 // --- Actions -----------------------------------------------------------------------------------------------
 
-ZVNCorrectionSheet::Result ZVNCorrectionSheet::ended(int returnCode, bool cleared) const
+ZVNFormatterCorrectionController::Result ZVNFormatterCorrectionController::ended(int returnCode,
+                                                                                 bool cleared) const
 {
     Result result;
     result.returnCode = returnCode;
@@ -204,7 +205,7 @@ ZVNCorrectionSheet::Result ZVNCorrectionSheet::ended(int returnCode, bool cleare
     return result;
 }
 
-ZVNCorrectionSheet::Result ZVNCorrectionSheet::clear()
+ZVNFormatterCorrectionController::Result ZVNFormatterCorrectionController::clear()
 {
     text_ = QStringLiteral("");
     // The reference and BIC sheets end a clear as an accepted (empty) value; the others as a cancel.
@@ -212,7 +213,7 @@ ZVNCorrectionSheet::Result ZVNCorrectionSheet::clear()
     return ended(acceptedClear ? 1 : 0, true);
 }
 
-std::optional<ZVNCorrectionSheet::Result> ZVNCorrectionSheet::correct()
+std::optional<ZVNFormatterCorrectionController::Result> ZVNFormatterCorrectionController::correct()
 {
     if (kind_ == Kind::CorrQRReferenceIBAN)
         return correctQRReferenceAndIBAN();
@@ -239,7 +240,8 @@ std::optional<ZVNCorrectionSheet::Result> ZVNCorrectionSheet::correct()
     return ended(1, false);
 }
 
-std::optional<ZVNCorrectionSheet::Result> ZVNCorrectionSheet::correctQRReferenceAndIBAN()
+std::optional<ZVNFormatterCorrectionController::Result>
+ZVNFormatterCorrectionController::correctQRReferenceAndIBAN()
 {
     const QString iban = correctionSheetCompactIBAN(iban_);
     if (iban.isEmpty()) {
