@@ -3,6 +3,7 @@
 // (zip, gzip, tar), else an XML document. A binder with sent payments takes whatever status reports come.
 // Whatever the input, the intake must not crash, must leave nothing in its temporary folder, and must
 // write nothing outside its database folder.
+#include "../tests/common/FreshPreferencesFake.h"
 #include "binder/ZVNData.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/AppPreferencesProvider.h"
@@ -19,25 +20,11 @@
 
 namespace {
 
-class FuzzPreferences : public AppPreferencesProvider
+class FuzzPreferences : public FreshPreferencesFake
 {
 public:
     QString database;
     QString customDatabaseLocation() const override { return database; }
-    QString paymentsExportDirectory() const override { return QString(); }
-    void setPaymentsExportDirectory(const QString&) const override {}
-    bool wantsNewPaymentsSavedAsBeneficiaries() const override { return true; }
-    int ivarTagForAccountingTextInBP() const override { return 0; }
-    bool wantsBatchBookingForIban(const QString&) const override { return false; }
-    bool hasAutomaticDate() const override { return false; }
-    qint64 automaticDateChoice() const override { return 0; }
-    qint64 dayInMonth() const override { return 0; }
-    qint64 numberOfDaysAddedToDate() const override { return 0; }
-    bool doesAutomaticallyDebitPayment() const override { return false; }
-    bool usesLastDateUsed() const override { return false; }
-    QDateTime lastDateUsed() const override { return QDateTime(); }
-    void setLastDateUsed(const QDateTime&) const override {}
-    QString accountingApp() const override { return QString(); }
 };
 
 class FuzzRules : public AccountRulesProvider
