@@ -7,7 +7,7 @@
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppServices.h"
-#include "app/ZVNAppsPreferences.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "binder/ZVNData.h"

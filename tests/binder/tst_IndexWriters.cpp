@@ -4,6 +4,7 @@
 // exported payments per year and currency are those of the payments as they are, and no order number a
 // payment carries is missing from its debit account's numbers.
 #include "BinderTestSupport.h"
+#include "FreshPreferencesFake.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -25,7 +26,7 @@ const QDateTime kWritersDated(QDate(2024, 5, 2), QTime(10, 0));
 const QDateTime kWritersOrdered(QDate(2024, 6, 1), QTime(9, 0));
 
 // The automatic date (the day 400 days on, so in another year) and the automatic debit.
-class IndexWritersPreferences : public AppPreferencesProvider
+class IndexWritersPreferences : public FreshPreferencesFake
 {
 public:
     bool hasAutomaticDate() const override { return true; }

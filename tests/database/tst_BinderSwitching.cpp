@@ -3,6 +3,7 @@
 // damaged binder) that leave the binder shown before open, locked and recorded, a renamed binder opened
 // again under its new name, the deletion hook, the recurring-orders timer moving with the binder, menu
 // validation and the alerts' content.
+#include "QuietDocumentHostFake.h"
 #include "TestMain.h"
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
@@ -260,7 +261,7 @@ private slots:
         ZVNSharedBankEntries store;
         store.setPath(folder.filePath(QStringLiteral("SharedBankEntries")));
         switchingFillStore(store, 40000);
-        struct StoreHost : ZVNDocumentHost
+        struct StoreHost : QuietDocumentHostFake
         {
             ZVNSharedBankEntries* store = nullptr;
             std::atomic<int> saved = 0;

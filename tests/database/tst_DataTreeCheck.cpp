@@ -2,6 +2,7 @@
 // case, replaced bank codes, account-number folders, account folders directly below Downloads, stray files,
 // folders of no bank) is repaired to the sound tree, and every file is still there afterwards: at its
 // place, or set aside in the folder of unplaced files (only byte-identical copies are dropped).
+#include "QuietDocumentHostFake.h"
 #include "TestMain.h"
 #include "binder/ZVNDocumentHost.h"
 #include "database/ZVNDataTreeCheck.h"
@@ -37,7 +38,7 @@ public:
 };
 
 // Records the alerts shown to the user.
-class TreeTestHost : public ZVNDocumentHost
+class TreeTestHost : public QuietDocumentHostFake
 {
 public:
     QList<std::pair<QString, QString>> alerts;
