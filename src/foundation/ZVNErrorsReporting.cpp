@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,17 @@ std::shared_ptr<ArchiveDictionary> mutableCopy(const std::shared_ptr<ArchiveDict
 QString textOr(const ArchiveValue& value, const QString& fallback)
 {
     return value.kind() == ArchiveValue::Kind::String ? value.toString() : fallback;
+}
+
+// What tells one report from another across processes: its moment, where it came from and what it says.
+QString errorsReportingEntryIdentity(const ArchiveValue& entry)
+{
+    const auto dict = entry.toDictionary();
+    if (!dict)
+        return QString();
+    return dict->value(ArchiveValue("date")).toDateTime().toString(Qt::ISODateWithMs) + u'\x1f' +
+           textOr(dict->value(ArchiveValue("context")), QString()) + u'\x1f' +
+           textOr(dict->value(ArchiveValue("description")), QString());
 }
 
 } // namespace
@@ -67,12 +79,17 @@ std::shared_ptr<ZVNErrorsReporting> ZVNErrorsReporting::loadedErrorsReporting()
         return std::make_shared<ZVNErrorsReporting>();
     QString error;
     const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), file, &error);
-    if (auto log = root.toObjectOfClass<ZVNErrorsReporting>())
+    if (auto log = root.toObjectOfClass<ZVNErrorsReporting>()) {
+        log->rememberEntriesLocked();
+        log->fileStamp_ = SharedFileGuard::stampOf(file);
         return log;
+    }
     if (auto groups = root.toDictionary()) {
         auto log = std::make_shared<ZVNErrorsReporting>();
         log->errorsReporting_ = mutableCopy(groups);
         log->trimLocked();
+        log->rememberEntriesLocked();
+        log->fileStamp_ = SharedFileGuard::stampOf(file);
         return log;
     }
     // Unreadable or foreign: kept aside rather than overwritten by the first save of the empty log.
@@ -148,6 +165,83 @@ void ZVNErrorsReporting::appendEntry(const QString& description, const char* con
         entry->insert(ArchiveValue("stackSymbols"), ArchiveValue(stack));
     group->items.push_back(ArchiveValue(entry));
     trimLocked();
+}
+
+void ZVNErrorsReporting::rememberEntriesLocked()
+{
+    fileEntries_.clear();
+    for (const auto& entry : errorsReporting_->entries)
+        for (const ArchiveValue& item : entry.second.elements())
+            fileEntries_.insert(errorsReportingEntryIdentity(item));
+}
+
+void ZVNErrorsReporting::takeInOtherProcessesEntriesLocked(const QString& file)
+{
+    const SharedFileGuard::Stamp stamp = SharedFileGuard::stampOf(file);
+    if (!stamp.isValid() || stamp == fileStamp_)
+        return;
+    QString error;
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), file, &error);
+    std::shared_ptr<ArchiveDictionary> groups;
+    if (auto log = root.toObjectOfClass<ZVNErrorsReporting>())
+        groups = log->errorsReporting();
+    else
+        groups = root.toDictionary();
+    if (!groups)
+        return;
+    // A three-way merge against the file as this process last read or wrote it: what another copy added
+    // since is taken in, what another copy removed since (a clear, a trim) is dropped here too, and what
+    // this process added or removed since stands.
+    QSet<QString> inFile;
+    for (const auto& [key, group] : groups->entries)
+        for (const ArchiveValue& item : group.elements())
+            inFile.insert(errorsReportingEntryIdentity(item));
+    QSet<QString> held;
+    for (auto& [key, group] : errorsReporting_->entries) {
+        auto items = group.toArray();
+        if (!items)
+            continue;
+        std::erase_if(items->items, [&](const ArchiveValue& item) {
+            const QString identity = errorsReportingEntryIdentity(item);
+            const bool removedElsewhere = fileEntries_.contains(identity) && !inFile.contains(identity);
+            if (!removedElsewhere)
+                held.insert(identity);
+            return removedElsewhere;
+        });
+    }
+    std::erase_if(errorsReporting_->entries, [](const auto& entry) {
+        const auto items = entry.second.toArray();
+        return items && items->items.empty() && !entry.first.isNull();
+    });
+    bool added = false;
+    for (const auto& [key, group] : groups->entries) {
+        for (const ArchiveValue& item : group.elements()) {
+            const QString identity = errorsReportingEntryIdentity(item);
+            if (identity.isEmpty() || fileEntries_.contains(identity) || held.contains(identity))
+                continue;
+            held.insert(identity);
+            auto target = errorsReporting_->value(key).toArray();
+            if (!target) {
+                target = ArchiveArray::make({}, true);
+                errorsReporting_->insert(key, ArchiveValue(target));
+            }
+            target->items.push_back(item);
+            added = true;
+        }
+    }
+    if (added) {
+        // Oldest first within a group, whichever copy reported it.
+        for (auto& entry : errorsReporting_->entries)
+            if (auto group = entry.second.toArray())
+                std::stable_sort(group->items.begin(), group->items.end(),
+                                 [](const ArchiveValue& a, const ArchiveValue& b) {
+                                     const auto da = a.toDictionary(), db = b.toDictionary();
+                                     return da && db &&
+                                            da->value(ArchiveValue("date")).toDateTime() <
+                                                db->value(ArchiveValue("date")).toDateTime();
+                                 });
+        trimLocked();
+    }
 }
 
 QString ZVNErrorsReporting::stackSymbols() const
@@ -282,6 +376,16 @@ void ZVNErrorsReporting::save()
 
 void ZVNErrorsReporting::saveLocked()
 {
+    // Every copy of the program, of any user of the database, writes this one file: the save takes in what
+    // the others wrote since, under the file's guard, so that no copy's reports replace another's.
+    const QString target = path();
+    const SharedFileGuard guard(target);
+    if (!guard.held()) {
+        noteSaveFailure(QStringLiteral("Could not write the errorsReporting to disk, the error is:\n%1")
+                            .arg(guard.errorString()));
+        return;
+    }
+    takeInOtherProcessesEntriesLocked(target);
     QString error;
     const std::shared_ptr<ZVNErrorsReporting> self = weak_from_this().lock();
     const QByteArray data =
@@ -293,7 +397,7 @@ void ZVNErrorsReporting::saveLocked()
             QStringLiteral("Could not archive the errorsReporting, the error is:\n%1").arg(error));
         return;
     }
-    AtomicFile file(path());
+    AtomicFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -301,6 +405,8 @@ void ZVNErrorsReporting::saveLocked()
             QStringLiteral("Could not write the errorsReporting to disk, the error is:\n%1").arg(reason));
         return;
     }
+    fileStamp_ = SharedFileGuard::stampOf(target);
+    rememberEntriesLocked();
     saveFailure_.clear();
 }
 

@@ -8,14 +8,19 @@
 // are the texts the help desk and the errors window show.
 //
 // Reports may come from any thread: every operation takes one lock, so appending and saving never
-// interleave. A save that fails is noted once in memory (as an entry) and not reported again through the
-// log, so a missing folder or a full disk cannot make saving recurse. The log keeps the newest
-// maxEntries (2000) entries; older ones are dropped, oldest group first, so the file cannot grow without
-// bound. A file that cannot be read is moved aside ("ErrorsReporting.unreadable") before a new log starts.
+// interleave. Other copies of the program share the file: each save takes in, under the file's guard, the
+// entries another copy wrote since this one last read or wrote it. A save that fails is noted once in memory
+// (as an entry) and not reported again through the log, so a missing folder or a full disk cannot make saving
+// recurse. The log keeps the newest maxEntries (2000) entries; older ones are dropped, oldest group first, so
+// the file cannot grow without bound. A file that cannot be read is moved aside
+// ("ErrorsReporting.unreadable") before a new log starts.
 #pragma once
 
 #include "foundation/ZVNError.h"
 #include "platform/ArchiveObject.h"
+#include "platform/SharedFileGuard.h"
+
+#include <QSet>
 
 #include <memory>
 #include <mutex>
@@ -83,9 +88,14 @@ private:
     void fileNewEntriesLocked();
     void trimLocked();
     std::shared_ptr<ArchiveArray> newEntriesLocked() const;
+    void rememberEntriesLocked();
+    void takeInOtherProcessesEntriesLocked(const QString& file);
 
     mutable std::recursive_mutex mutex_;
     std::shared_ptr<ArchiveDictionary> errorsReporting_;
     std::shared_ptr<ArchiveDictionary> alreadyReportedErrors_;
     QString saveFailure_;
+    // The entries of the file as this process last read or wrote it, and that version's stamp.
+    QSet<QString> fileEntries_;
+    SharedFileGuard::Stamp fileStamp_;
 };

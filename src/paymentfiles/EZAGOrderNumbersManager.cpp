@@ -4,6 +4,7 @@
 #include "foundation/PathUtilities.h"
 #include "platform/DateFormat.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,12 +110,11 @@ void EZAGOrderNumbersManager::loadNumbersFromDisk()
             const QString aside = file + QStringLiteral(".unreadable");
             QFile::remove(aside);
             const bool movedAside = QFile::rename(file, aside);
-            errorLogReport(
-                QStringLiteral("The EZAG order numbers could not be read (%1); %2")
-                    .arg(error.isEmpty() ? QStringLiteral("not a dictionary") : error,
-                         movedAside ? QStringLiteral("the file was moved to %1").arg(aside)
-                                    : QStringLiteral("the file could not be moved aside")),
-                QStringLiteral("-[EZAGOrderNumbersManager loadNumbersFromDisk]"));
+            errorLogReport(QStringLiteral("The EZAG order numbers could not be read (%1); %2")
+                               .arg(error.isEmpty() ? QStringLiteral("not a dictionary") : error,
+                                    movedAside ? QStringLiteral("the file was moved to %1").arg(aside)
+                                               : QStringLiteral("the file could not be moved aside")),
+                           QStringLiteral("-[EZAGOrderNumbersManager loadNumbersFromDisk]"));
         }
     }
     removeOutDatedNumbers();
@@ -146,7 +146,19 @@ bool EZAGOrderNumbersManager::incrementEZAGOrderNumberForDateAccountCurrency(con
                                                                              const QString& account,
                                                                              const QString& currency)
 {
-    allOrderNumbers();
+    // Other copies of the program, of this user or another, raise the same counters: the raise starts from
+    // what the file holds now, under the file's guard, so no two orders of a day get one number.
+    const QString file = path();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const SharedFileGuard guard(file);
+    if (!guard.held()) {
+        // A number raised blind could be one another copy hands out too: refused instead.
+        errorLogReport(
+            QStringLiteral("The EZAG order numbers could not be raised: %1").arg(guard.errorString()),
+            kEZAGNumbersContext);
+        return false;
+    }
+    loadNumbersFromDisk();
     qint64& number = (*allOrderNumbers_)[normalizedDateStringFromString(day)][account][currency];
     ++number;
     return saveNumbersToDisk();

@@ -4,7 +4,7 @@
 // the days still to come.
 //
 // The application creates one manager at start-up and hands its two operations to the payment model.
-// Main thread only.
+// Main thread only; other processes are kept apart by the file's guard.
 #pragma once
 
 #include <QDate>
@@ -31,8 +31,10 @@ public:
     // The number stored for the day, account and currency; 0 when there is none.
     qint64 lastEZAGOrderNumberForDateAccountCurrency(const QString& day, const QString& account,
                                                      const QString& currency);
-    // Raises that number by one (to 1 when there was none) and saves the file. False when the file could
-    // not be written (reported; the number in memory is raised all the same).
+    // Raises that number by one (to 1 when there was none) and saves the file, starting from what the file
+    // holds now, under its guard against other copies of the program; afterwards the last number is the one
+    // this raise took. False, reported, when the guard could not be taken (nothing raised) or the file could
+    // not be written (the number in memory is raised all the same).
     bool incrementEZAGOrderNumberForDateAccountCurrency(const QString& day, const QString& account,
                                                         const QString& currency);
 

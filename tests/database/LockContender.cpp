@@ -22,13 +22,19 @@
 //       reads the shared file of that name the way the program does; it must come back.
 //   guard <path>
 //       takes the guard of the file, says "held" and waits to be killed.
+//   report <tag> <count>
+//       reports <count> errors ("<tag> <n>") to the program's error log.
+//   ezag <file> <rounds>
+//       raises today's postal order counter of one account <rounds> times and says each number it took.
 #include "binder/ZVNDocument.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNLock.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/ApplicationIdentity.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "model/kinds/PaymentQR.h"
+#include "paymentfiles/EZAGOrderNumbersManager.h"
 #include "platform/SharedFileGuard.h"
 
 #include <QCoreApplication>
@@ -205,6 +211,21 @@ int probe(const QString& file)
     return 2;
 }
 
+int ezag(const QString& file, int rounds)
+{
+    EZAGOrderNumbersManager numbers(file, [] { return QDate::currentDate(); });
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString account = QStringLiteral("25-9876-7");
+    for (int n = 0; n < rounds; ++n) {
+        if (!numbers.incrementEZAGOrderNumberForDateAccountCurrency(day, account, QStringLiteral("CHF")))
+            return 5;
+        std::printf("%lld\n",
+                    numbers.lastEZAGOrderNumberForDateAccountCurrency(day, account, QStringLiteral("CHF")));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,6 +241,14 @@ int main(int argc, char** argv)
         return mark(args[2], args[3], args[4], args[5], args[6]);
     if (command == QLatin1String("probe"))
         return probe(args[2]);
+    if (command == QLatin1String("report") && args.size() == 4) {
+        for (int n = 0; n < args[3].toInt(); ++n)
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("%1-%2").arg(args[2]).arg(n), "-[Contender report]");
+        return ZVNErrorsReporting::sharedErrorsReporting().lastSaveFailure().isEmpty() ? 0 : 5;
+    }
+    if (command == QLatin1String("ezag") && args.size() == 4)
+        return ezag(args[2], args[3].toInt());
     if (command == QLatin1String("guard")) {
         const SharedFileGuard guard(args[2]);
         if (!guard.held())

@@ -10,6 +10,7 @@
 #include "database/ZVNLock.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "model/Payment.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/SharedFileGuard.h"
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <memory>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +235,64 @@ private slots:
             values << value.toString();
         values.sort();
         QCOMPARE(values, (QStringList{QStringLiteral("Firma-149"), QStringLiteral("Privat-149")}));
+    }
+
+    // Two users raise the same postal order counter at the same moment: every number is taken once, and the
+    // file ends on the count of all raises.
+    void postalOrderNumbersOfTwoUsersNeverRepeat()
+    {
+        SHARED_FILES_NEED_ANOTHER_USER();
+        sharedFilesPackage({QStringLiteral("Privat")});
+        sharedFilesOpenToEveryone();
+        constexpr int rounds = 60;
+        const QString file = QDir(currentDatabasePath()).filePath(QStringLiteral("EZAGOrderNumbers"));
+        const QStringList arguments{QStringLiteral("ezag"), file, QString::number(rounds)};
+        auto mine = sharedFilesStart(arguments);
+        auto theirs = sharedFilesStart(arguments, true);
+        QList<qint64> taken;
+        for (QProcess* process : {mine.get(), theirs.get()}) {
+            QVERIFY2(process->waitForFinished(sharedFilesWait), "the helper process did not come back");
+            const QByteArray said = process->readAllStandardOutput();
+            QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
+                     qPrintable(QString::fromUtf8(process->readAllStandardError())));
+            for (const QByteArray& line : said.split('\n'))
+                if (!line.isEmpty())
+                    taken << line.toLongLong();
+        }
+        std::sort(taken.begin(), taken.end());
+        QList<qint64> each(2 * rounds);
+        std::iota(each.begin(), each.end(), 1);
+        QCOMPARE(taken, each);
+    }
+
+    // Two copies of the program, one of another user, report errors at the same moment: the log keeps them
+    // all, and a report this process makes afterwards keeps them too.
+    void errorReportsOfTwoCopiesAreAllKept()
+    {
+        SHARED_FILES_NEED_ANOTHER_USER();
+        sharedFilesPackage({QStringLiteral("Privat")});
+        sharedFilesOpenToEveryone();
+        QFile::remove(ZVNErrorsReporting::path());
+        constexpr int count = 40;
+        auto mine =
+            sharedFilesStart({QStringLiteral("report"), QStringLiteral("anna"), QString::number(count)});
+        auto theirs =
+            sharedFilesStart({QStringLiteral("report"), QStringLiteral("ben"), QString::number(count)}, true);
+        SHARED_FILES_VERIFY_FINISHED(*mine);
+        SHARED_FILES_VERIFY_FINISHED(*theirs);
+        const auto log = ZVNErrorsReporting::loadedErrorsReporting();
+        log->reportErrorDescriptionContext(QStringLiteral("carol-0"), "-[Test report]");
+        QStringList reported;
+        const auto groups = ZVNErrorsReporting::loadedErrorsReporting()->errorsReporting();
+        for (const auto& [key, group] : groups->entries)
+            for (const ArchiveValue& entry : group.elements())
+                reported << entry.toDictionary()->value(ArchiveValue("description")).toString();
+        reported.sort();
+        QStringList expected = sharedFilesTagged(QStringLiteral("anna"), count) +
+                               sharedFilesTagged(QStringLiteral("ben"), count) +
+                               QStringList{QStringLiteral("carol-0")};
+        expected.sort();
+        QCOMPARE(reported, expected);
     }
 
     // Two processes, one of another user, load the statement store, then each saves its own marks and an

@@ -264,6 +264,35 @@ private slots:
         QCOMPARE(entryCount(*ZVNErrorsReporting::loadedErrorsReporting()), size_t(90));
     }
 
+    // Two logs on one file stand for two copies of the program: each save keeps what the other reported,
+    // and what one cleared after seeing it stays cleared when the other saves again.
+    void twoCopiesKeepEachOthersReports()
+    {
+        const auto descriptions = [](const ZVNErrorsReporting& log) {
+            QStringList found;
+            const auto groups = log.errorsReporting();
+            for (const auto& group : groups->entries)
+                for (const ArchiveValue& entry : group.second.elements())
+                    found << entry.toDictionary()->value(ArchiveValue("description")).toString();
+            found.sort();
+            return found;
+        };
+        auto first = ZVNErrorsReporting::loadedErrorsReporting();
+        auto second = ZVNErrorsReporting::loadedErrorsReporting();
+        first->reportErrorDescriptionContext(QStringLiteral("a"), "-[First]");
+        second->reportErrorDescriptionContext(QStringLiteral("b"), "-[Second]");
+        first->reportErrorDescriptionContext(QStringLiteral("c"), "-[First]");
+        QCOMPARE(descriptions(*ZVNErrorsReporting::loadedErrorsReporting()),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+
+        first->clear();
+        QCOMPARE(descriptions(*ZVNErrorsReporting::loadedErrorsReporting()), QStringList());
+        second->reportErrorDescriptionContext(QStringLiteral("d"), "-[Second]");
+        QCOMPARE(descriptions(*second), QStringList{QStringLiteral("d")});
+        QCOMPARE(descriptions(*ZVNErrorsReporting::loadedErrorsReporting()),
+                 QStringList{QStringLiteral("d")});
+    }
+
     void sharedLogIsOne()
     {
         ZVNErrorsReporting& shared = ZVNErrorsReporting::sharedErrorsReporting();
