@@ -113,15 +113,26 @@ QString MT940SwiftFileParserZKB::textForCode(int code)
 QStringList MT940SwiftFileParserZKB::filesInMT940(const QString& text)
 {
     QStringList messages;
-    for (const QStringView part : QStringView(text).split(QStringView(u"{1:"))) {
-        const QStringView message = trimmedOfLineBreaks(part);
+    const QStringView whole(text);
+    // The text cut at each "{1:", looked for by its brace.
+    const auto nextMessage = [&whole](qsizetype from) {
+        for (qsizetype at = whole.indexOf(QLatin1Char('{'), from); at >= 0;
+             at = whole.indexOf(QLatin1Char('{'), at + 1))
+            if (whole.mid(at, 3) == QLatin1String("{1:"))
+                return at;
+        return whole.size();
+    };
+    for (qsizetype start = 0; start <= whole.size();) {
+        const qsizetype end = nextMessage(start);
+        const QStringView message = trimmedOfLineBreaks(whole.mid(start, end - start));
+        start = end + 3;
         if (message.isEmpty())
             continue;
-        QString whole;
-        whole.reserve(3 + message.size());
-        whole += QLatin1String("{1:");
-        whole += message;
-        messages << whole;
+        QString withHeader;
+        withHeader.reserve(3 + message.size());
+        withHeader += QLatin1String("{1:");
+        withHeader += message;
+        messages << withHeader;
     }
     return messages;
 }
