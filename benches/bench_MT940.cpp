@@ -2,9 +2,11 @@
 // MT940 reading at scale: the public sample statements (those whose balances add up) repeated to about
 // 100,000 entries in one file, read by the generic reader (file, encodings, pre-parser, entries, balance
 // checks); and a ZKB file of as many entries read message by message. Counters give entries per second
-// and the process's peak memory. With ZV_MT940_BENCH_FILE set, the generic file is also written there so
-// that other parsers can be measured on the very same bytes (benches/mt940_compare.sh). On a loaded
-// machine, compare versions by instruction counts instead, on a smaller file:
+// and the process's peak memory. Two shapes guard against costs that grow faster than the file: a ZKB file
+// whose one entry has a 64 MiB ":86:" field, and one statement of 200,000 entries (generic and ZKB readers);
+// their rates must stay those of the ordinary files. With ZV_MT940_BENCH_FILE set, the generic file is also
+// written there so that other parsers can be measured on the very same bytes (benches/mt940_compare.sh). On a
+// loaded machine, compare versions by instruction counts instead, on a smaller file:
 //   ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no
 //     --toggle-collect='MT940SwiftFileParser::parse()' bench_MT940 --benchmark_filter=readsGenericFile
 #include "BenchMain.h"

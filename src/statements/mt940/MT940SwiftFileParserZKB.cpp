@@ -44,13 +44,6 @@ QStringView trimmedOfLineBreaks(QStringView text)
     return text.mid(start, end - start);
 }
 
-// The characters that end a line, as the lines of a text are cut everywhere in the program.
-bool zkbIsLineEnd(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 // The non-empty lines of a text one after the other, as views: a large field is walked once, without a
 // list of copies of its lines.
 class ZKBLines
@@ -62,7 +55,7 @@ public:
     {
         while (at_ <= text_.size()) {
             qsizetype end = at_;
-            while (end < text_.size() && !zkbIsLineEnd(text_[end]))
+            while (end < text_.size() && !isMT940LineEnd(text_[end]))
                 ++end;
             const QStringView found = text_.mid(at_, end - at_);
             at_ = end + 1;
@@ -176,7 +169,9 @@ QString MT940SwiftFileParserZKB::textInTag86(const QString& tag86)
         }
     }
     for (QStringView line; lines.next(&line);) {
-        if (!line.contains(QLatin1String("?ZI:"))) {
+        // Most lines hold no "?" at all: the general search is asked only where one is.
+        const qsizetype mark = line.indexOf(QLatin1Char('?'));
+        if (mark < 0 || !line.mid(mark).contains(QLatin1String("?ZI:"))) {
             result += QLatin1Char('\n');
             result += line.trimmed();
             continue;

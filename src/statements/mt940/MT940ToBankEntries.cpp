@@ -55,14 +55,13 @@ std::optional<Decimal> balanceInValue(QStringView value)
     return value[0] == QLatin1Char('D') ? amount->negated() : *amount;
 }
 
-// The characters that end a line, as linesInString cuts lines.
-bool isLineEndCharacter(QChar c)
+} // namespace
+
+bool isMT940LineEnd(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
-
-} // namespace
 
 QStringList nonEmptyLinesInString(const QString& text)
 {
@@ -383,7 +382,7 @@ QString MT940ToBankEntries::firstTwoLinesInText(const QString& text)
     int found = 0;
     for (qsizetype at = 0; found < 3 && at <= text.size();) {
         qsizetype end = at;
-        while (end < text.size() && !isLineEndCharacter(text[end]))
+        while (end < text.size() && !isMT940LineEnd(text[end]))
             ++end;
         if (end > at)
             lines[found++] = QStringView(text).mid(at, end - at);

@@ -88,3 +88,5 @@ protected:
 
 // The non-empty lines of a text.
 QStringList nonEmptyLinesInString(const QString& text);
+// Whether a character ends a line, as linesInString cuts lines.
+bool isMT940LineEnd(QChar c);
