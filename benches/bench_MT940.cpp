@@ -2,9 +2,11 @@
 // MT940 reading at scale: the public sample statements (those whose balances add up) repeated to about
 // 100,000 entries in one file, read by the generic reader (file, encodings, pre-parser, entries, balance
 // checks); and a ZKB file of as many entries read message by message. Counters give entries per second
-// and the process's peak memory. With ZV_MT940_BENCH_FILE set, the generic file is also written there so
-// that other parsers can be measured on the very same bytes (benches/mt940_compare.sh). On a loaded
-// machine, compare versions by instruction counts instead, on a smaller file:
+// and the process's peak memory. Two shapes guard against costs that grow faster than the file: a ZKB file
+// whose one entry has a 64 MiB ":86:" field, and one statement of 200,000 entries (generic and ZKB readers);
+// their rates must stay those of the ordinary files. With ZV_MT940_BENCH_FILE set, the generic file is also
+// written there so that other parsers can be measured on the very same bytes (benches/mt940_compare.sh). On a
+// loaded machine, compare versions by instruction counts instead, on a smaller file:
 //   ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no
 //     --toggle-collect='MT940SwiftFileParser::parse()' bench_MT940 --benchmark_filter=readsGenericFile
 #include "BenchMain.h"
@@ -156,6 +158,63 @@ void readsZKBFile(benchmark::State& state)
     readRepeatedly<MT940SwiftFileParserZKB>(state, path, QStringLiteral("german"), bytes.size());
 }
 BENCHMARK(readsZKBFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// One message whose single entry has an ":86:" text of ZV_MT940_BENCH_TEXT_MIB mebibytes (64) in lines of
+// 64 characters, as a damaged or hostile file may hold: its reading must stay linear in the text's size.
+QByteArray zkbFileWithLargeText()
+{
+    const int mebibytes = qEnvironmentVariableIntValue("ZV_MT940_BENCH_TEXT_MIB");
+    const qsizetype size = qsizetype(mebibytes > 0 ? mebibytes : 64) * 1024 * 1024;
+    QByteArray text = "{1:F01ZKBKCHZZ80AXXX0000000000}{2:I940ZKBKCHZZ80AXXXN}{4:\r\n:20:ZKB1\r\n"
+                      ":25:CH9300762011623852957\r\n:28C:1/1\r\n:60F:C210104CHF1000,00\r\n"
+                      ":61:2101050105D1,00NTRFNONREF\r\n:86:?ZKB:2205 Firma AG\r\n";
+    const QByteArray line = "Zahlungsgrund Rechnung 4711 Kundennummer 99-123456-7 Wartung AB\r\n";
+    text.reserve(size + 200);
+    while (text.size() < size)
+        text += line;
+    return text + ":62F:C210105CHF999,00\r\n-}\r\n";
+}
+
+// One statement of twice the usual entries (200,000): a statement's entries must not cost more each the
+// more of them there are.
+QByteArray oneLargeStatement(bool envelope)
+{
+    const int entries = 2 * targetEntries();
+    QByteArray text = envelope ? "{1:F01ZKBKCHZZ80AXXX0000000000}{2:I940ZKBKCHZZ80AXXXN}{4:\r\n" : "";
+    text += ":20:STMT1\r\n:25:CH9300762011623852957\r\n:28C:1/1\r\n:60F:C210104CHF1000000,00\r\n";
+    for (int i = 0; i < entries; ++i)
+        text += ":61:2101050105D1,00NTRFNONREF//B" + QByteArray::number(i) +
+                "\r\n:86:?ZKB:2205 Zahlung an Muster AG Rechnung " + QByteArray::number(i) + "\r\n";
+    text += ":62F:C210105CHF" + QByteArray::number(1000000 - entries) + ",00\r\n";
+    return envelope ? text + "-}\r\n" : text;
+}
+
+void readsZKBFileWithOneLargeText(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = zkbFileWithLargeText();
+    const QString path = writeFile(dir, QStringLiteral("2021013120210101.STA"), bytes);
+    readRepeatedly<MT940SwiftFileParserZKB>(state, path, QStringLiteral("german"), bytes.size());
+}
+BENCHMARK(readsZKBFileWithOneLargeText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void readsOneLargeStatement(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = oneLargeStatement(false);
+    const QString path = writeFile(dir, QStringLiteral("large.sta"), bytes);
+    readRepeatedly<MT940SwiftFileParser>(state, path, QString(), bytes.size());
+}
+BENCHMARK(readsOneLargeStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void readsOneLargeZKBMessage(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = oneLargeStatement(true);
+    const QString path = writeFile(dir, QStringLiteral("2021013120210101.STA"), bytes);
+    readRepeatedly<MT940SwiftFileParserZKB>(state, path, QStringLiteral("german"), bytes.size());
+}
+BENCHMARK(readsOneLargeZKBMessage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

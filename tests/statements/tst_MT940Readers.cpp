@@ -104,6 +104,58 @@ QString readersDescribedEntry(const BankEntryRecord& entry)
         .join(QLatin1Char('|'));
 }
 
+// The bytes of a fixture written with LF line ends, delivered another way: every line end as CRLF, the
+// messages (each closed by "-}") with different line ends as when two downloads are joined, or a stray
+// control byte between two messages.
+QByteArray readersDelivered(const QByteArray& clean, const QString& variant)
+{
+    // Cut after each closing "-}" (and its line end), keeping every byte.
+    QByteArrayList parts;
+    qsizetype from = 0;
+    for (qsizetype at = clean.indexOf("-}\n"); at >= 0; at = clean.indexOf("-}\n", from)) {
+        parts << clean.mid(from, at + 3 - from);
+        from = at + 3;
+    }
+    if (from < clean.size())
+        parts << clean.mid(from);
+    Q_ASSERT(parts.size() >= 2);
+    const auto crlf = [](QByteArray text) { return text.replace("\n", "\r\n"); };
+    if (variant == QLatin1String("CRLF"))
+        return crlf(clean);
+    if (variant == QLatin1String("LF, then CRLF"))
+        return parts[0] + crlf(parts.mid(1).join());
+    if (variant == QLatin1String("CRLF, then LF"))
+        return crlf(parts[0]) + parts.mid(1).join();
+    if (variant.startsWith(QLatin1String("byte ")))
+        return parts[0] + char(variant.mid(5).toInt(nullptr, 16)) + parts.mid(1).join();
+    if (variant.startsWith(QLatin1String("CRLF with byte ")))
+        return crlf(parts[0]) + char(variant.mid(15).toInt(nullptr, 16)) + crlf(parts.mid(1).join());
+    if (variant == QLatin1String("LF, then CRLF opened by STARTUMS")) {
+        QByteArray rest = parts.mid(1).join();
+        return parts[0] + crlf(rest.replace(":20:LE0002", ":20:STARTUMS")
+                                   .replace(":20:ZKB2", ":20:STARTUMS")
+                                   .replace(":20:STMT002", ":20:STARTUMS"));
+    }
+    if (variant == QLatin1String("no line end between messages"))
+        return parts[0].chopped(1) + parts.mid(1).join();
+    if (variant.startsWith(QLatin1String("file "))) {
+        QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/mt940/") + variant.mid(5));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    Q_ASSERT(variant == QLatin1String("LF"));
+    return clean;
+}
+
+std::unique_ptr<StatementReader> readersMade(const QString& reader, const QString& path)
+{
+    if (reader == QLatin1String("ZKB"))
+        return std::make_unique<MT940SwiftFileParserZKB>(path, QStringLiteral("german"));
+    if (reader == QLatin1String("CS"))
+        return std::make_unique<MT940SwiftFileParserCS>(path, QStringLiteral("german"));
+    return std::make_unique<MT940SwiftFileParser>(path, QStringLiteral("german"),
+                                                  QStringLiteral("MT940SwiftFileParserBCGE"));
+}
+
 } // namespace
 
 class MT940ReadersTest : public QObject
@@ -338,10 +390,12 @@ private slots:
         QCOMPARE(entries[0].account, QStringLiteral("0835-123456-71"));
         QCOMPARE(entries[0].bank, QStringLiteral("CS"));
         QVERIFY(!entries[0].preserveLineBreaks);
-        // Code 1017: a blank second line; the advice reference ?05 stays out of the lines.
-        QCOMPARE(entries[0].detailedText, QStringLiteral("\n \nMuster AG"));
-        QCOMPARE(entries[1].detailedText, QStringLiteral("\nCUSTREF\nEinzahlung\nHans Meier"));
-        QCOMPARE(entries[1].text, QStringLiteral("\nCUSTREF"));
+        // Code 1017: a blank second line; the advice reference ?05 stays out of the lines. The codes are
+        // not in the table: they stand as themselves.
+        QCOMPARE(entries[0].detailedText, QStringLiteral("1017\n \nMuster AG"));
+        QCOMPARE(entries[0].text, QStringLiteral("1017\nMuster AG"));
+        QCOMPARE(entries[1].detailedText, QStringLiteral("2000\nCUSTREF\nEinzahlung\nHans Meier"));
+        QCOMPARE(entries[1].text, QStringLiteral("2000\nCUSTREF"));
         QVERIFY(!entries[0].detailedText.contains(QStringLiteral("PDF12345")));
         QCOMPARE(MT940SwiftFileParserCS::accountInMT940(
                      QStringLiteral(":25:CRESCHZZ80A/0835-123456-71\r\n:28C:1")),
@@ -358,7 +412,41 @@ private slots:
         QCOMPARE(lines.lines, (QStringList{"Gutschrift", "CUSTREF", "Einzahlung", "9"}));
         QCOMPARE(lines.pdfRef, QStringLiteral("PDF1"));
         QCOMPARE(reader.csParsed86(QStringLiteral("2000?20Muster\r\n AG?99x")),
-                 QStringLiteral("Gutschrift\nAuftraggeber: Muster AG\n: x"));
+                 QStringLiteral("Gutschrift\nAuftraggeber: Muster AG\n99: x"));
+        QCOMPARE(reader.csParsed86(QStringLiteral("7777?20Muster\n AG")),
+                 QStringLiteral("7777\nAuftraggeber: Muster AG"));
+    }
+
+    // A code the table does not know shows as itself, and a blank reference gives its place in the text to
+    // the first subfield: no entry reads blank.
+    void creditSuisseTextsOfUnknownCodes_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detailedText");
+        QTest::newRow("unknown code") << "2101070107D100,00NTRFCUSTREF3//B\r\n:86:7777?20Miete?21Januar"
+                                      << "7777\nCUSTREF3"
+                                      << "7777\nCUSTREF3\nMiete\nJanuar";
+        QTest::newRow("code 1017") << "2101050105D200,00NTRFNONREF//B\r\n:86:1017?20Muster AG?05PDF1"
+                                   << "1017\nMuster AG"
+                                   << "1017\n \nMuster AG";
+        QTest::newRow("known code") << "2101060106C50,00NTRFCUSTREF//B\r\n:86:2000?20Einzahlung"
+                                    << "Gutschrift\nCUSTREF"
+                                    << "Gutschrift\nCUSTREF\nEinzahlung";
+        QTest::newRow("empty reference") << "2101060106C50,00NTRF//B\r\n:86:2000?20Einzahlung?21Hans"
+                                         << "Gutschrift\nEinzahlung"
+                                         << "Gutschrift\n\nEinzahlung\nHans";
+    }
+    void creditSuisseTextsOfUnknownCodes()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        QFETCH(QString, detailedText);
+        MT940SwiftFileParserCS reader(QString(), QStringLiteral("german"));
+        reader.setCs86Codes({{"2000", "Gutschrift"}, {"20", "Auftraggeber"}});
+        const QStringList lines = reader.textLinesInRawTextBloc(entry).lines;
+        QCOMPARE(MT940SwiftFileParserCS::textInLines(lines), text);
+        QCOMPARE(lines.join(QLatin1Char('\n')), detailedText);
     }
 
     void creditSuisseAmounts_data()
@@ -448,6 +536,28 @@ private slots:
         QTest::newRow("second line of 61") << "2101050105D1,00NTRF\nMore text"
                                            << ""
                                            << "More text";
+        QTest::newRow("three lines of 86") << "2101050105D1,00NTRFNONREF"
+                                           << "?ZKB:2205 Firma AG\r\n\r\nZeile 2\nZeile 3"
+                                           << "Lastschrift: Firma AG\nZeile 2";
+        // Only the transaction type's place tells an "S": references and texts are no type.
+        QTest::newRow("S in the reference") << "2101050105D1,00NTRFSALAERE//B"
+                                            << "?ZKB:2205 Firma AG"
+                                            << "Lastschrift: Firma AG";
+        QTest::newRow("S in the bank reference") << "2101050105D1,00NMSCNONREF//ZKBS1"
+                                                 << ""
+                                                 << "???";
+        QTest::newRow("S on the second line") << "2101050105D1,00NTRFNONREF\nSpesen Ausland"
+                                              << ""
+                                              << "???";
+        QTest::newRow("S type after a funds code") << "2101050105DF1,00S202SPESEN//B"
+                                                   << "?ZKB:2205 X"
+                                                   << "S202SPESEN//B";
+        QTest::newRow("S type without booking date") << "210105RC12,5S103REF"
+                                                     << ""
+                                                     << "S103REF";
+        QTest::newRow("S type and a second line in CRLF") << "2101050105D1,00S103REF//B\r\nAusland\r\n"
+                                                          << ""
+                                                          << "S103REF//B\nAusland";
     }
     void entryTexts()
     {
@@ -499,6 +609,27 @@ private slots:
         QCOMPARE(reader.bankEntries().first().account, QStringLiteral("CH9300762011623852957"));
         QCOMPARE(MT940SwiftFileParserZKB::filesInMT940(QStringLiteral("no envelope")),
                  QStringList{"{1:no envelope"});
+    }
+
+    // Refused entries are named by their line in the message, however many come before them.
+    void zkbRefusalsNameTheirLines()
+    {
+        QString message = QStringLiteral("{1:F01ZKBKCHZZ80AXXX0000000000}{4:\r\n:20:ZKB1\r\n:25:ACC\r\n"
+                                         ":28C:1/1\r\n:60F:C210101CHF0,00\r\n");
+        for (int i = 0; i < 3; ++i)
+            message += QStringLiteral(":61:2101040104D1x,00NTRFNONREF\r\n:86:?ZKB:2205 A\r\nB\r\n");
+        message += QStringLiteral(":62F:C210105CHF0,00\r\n-}\r\n");
+        MT940SwiftFileParserZKB reader(message, QStringLiteral("f.sta"), 0);
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        QVERIFY(reader.bankEntries().isEmpty());
+        QStringList lines;
+        for (const QString& report : reader.reports()) {
+            const qsizetype at = report.indexOf(QLatin1String("at line "));
+            if (at >= 0)
+                lines << report.mid(at + 8).section(QLatin1Char(' '), 0, 0);
+        }
+        QCOMPARE(lines, (QStringList{"6", "9", "12"}));
     }
 
     void filesAreSplitIntoOneFilePerMessage()
@@ -597,6 +728,81 @@ private slots:
                         times.insert(date.time());
             QCOMPARE(times.size(), 1);
         }
+    }
+
+    // --- Line ends and stray bytes
+    // -------------------------------------------------------------------------------
+    // The same messages, however their lines end and whatever control byte stands between them, give the
+    // entries, balances and reports of the clean file, field by field.
+    void lineEndsGiveEqualEntries_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("variant");
+        const struct
+        {
+            const char* reader;
+            const char* fixture;
+            int entries;
+        } readers[] = {
+            {"generic", "line_ends.sta", 5}, {"ZKB", "zkb_line_ends.sta", 4}, {"CS", "cs_line_ends.txt", 3}};
+        const char* const variants[] = {"CRLF",
+                                        "LF, then CRLF",
+                                        "CRLF, then LF",
+                                        "byte 1a",
+                                        "byte 00",
+                                        "byte 0c",
+                                        "byte 03",
+                                        "CRLF with byte 1a",
+                                        "CRLF with byte 04",
+                                        "LF, then CRLF opened by STARTUMS",
+                                        "no line end between messages"};
+        for (const auto& reader : readers)
+            for (const char* variant : variants)
+                QTest::addRow("%s, %s", reader.reader, variant)
+                    << reader.reader << reader.fixture << reader.entries << variant;
+        // The same joined deliveries as they are kept among the test files.
+        QTest::newRow("generic, stored joined file") << "generic"
+                                                     << "line_ends.sta" << 5 << "file line_ends_joined.sta";
+        QTest::newRow("ZKB, stored joined file")
+            << "ZKB"
+            << "zkb_line_ends.sta" << 4 << "file zkb_line_ends_joined.sta";
+        QTest::newRow("CS, stored joined file") << "CS"
+                                                << "cs_line_ends.txt" << 3 << "file cs_line_ends_joined.txt";
+    }
+    void lineEndsGiveEqualEntries()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, fixture);
+        QFETCH(int, entries);
+        QFETCH(QString, variant);
+        QFile file(::fixture(fixture));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray clean = file.readAll();
+        QVERIFY(!clean.contains('\r'));
+        const auto read = [&reader](const QByteArray& bytes, QStringList* described) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("Downloads/BANK/ACC/2021013120210101.STA"));
+            write(path, bytes);
+            auto made = readersMade(reader, path);
+            made->setReportsToErrorLog(false);
+            made->parse();
+            for (const BankEntryRecord& entry : made->bankEntries())
+                *described << readersDescribedEntry(entry);
+            return made;
+        };
+        QStringList expected;
+        const auto one = read(clean, &expected);
+        QCOMPARE(expected.size(), entries);
+        QCOMPARE(one->wrongBalanceCount(), 0);
+        for (const QString& entry : std::as_const(expected))
+            QVERIFY2(!entry.contains(QLatin1Char('\r')), qPrintable(entry));
+        QStringList got;
+        const auto other = read(readersDelivered(clean, variant), &got);
+        QCOMPARE(got, expected);
+        QCOMPARE(other->wrongBalanceCount(), 0);
+        QCOMPARE(other->reports(), one->reports());
     }
 
     void tagsCutAMessage()

@@ -177,6 +177,34 @@ PreParserTagPlaces preParserTagPlaces(QStringView whole, int parts)
     return all;
 }
 
+// A copy of a text whose CRLF line ends become LF ones, in the block when there is one: a statement
+// delivered with either gives the same texts.
+QString preParserTextWithLineFeeds(QStringView text, StatementTextBlock* block)
+{
+    const qsizetype first = text.indexOf(u'\r');
+    if (first < 0)
+        return block ? block->copy(text) : text.toString();
+    QString result;
+    char16_t* out = nullptr;
+    if (block) {
+        out = block->room(text.size());
+    } else {
+        result = QString(text.size(), Qt::Uninitialized);
+        out = reinterpret_cast<char16_t*>(result.data());
+    }
+    const char16_t* in = text.utf16();
+    const char16_t* const end = in + text.size();
+    qsizetype written = first;
+    std::copy(in, in + first, out);
+    for (in += first; in != end; ++in)
+        if (*in != u'\r' || in + 1 == end || in[1] != u'\n')
+            out[written++] = *in;
+    if (block)
+        return block->take(written);
+    result.truncate(written);
+    return result;
+}
+
 // A local date and time as one number that orders as the dates do.
 qint64 preParserLocalMSecs(const QDateTime& date)
 {
@@ -223,8 +251,10 @@ void MT940PreParser::parseString(const QString& text)
         return parts > 1 ? places.find(whole, tag, from, sensitivity)
                          : preParserFind(whole, tag, from, sensitivity);
     };
-    const QLatin1String statementTag =
-        findTag(QLatin1String(":20:STARTUMS")) >= 0 ? QLatin1String(":20:STARTUMS") : QLatin1String(":20:");
+    // Every ":20:" after a closing balance opens a statement, also where some statements of the file are
+    // opened by ":20:STARTUMS": cutting such a file only at that longer tag ran the statements of a joined
+    // download into one another, losing their entries.
+    const QLatin1String statementTag(":20:");
     // A statement closes with its final or its intermediate balance, whichever comes first: a file may
     // hold statements of both kinds, and a statement must not run into the next one.
     // The next place of each closing tag is kept and looked for again only once passed: searching the
@@ -584,8 +614,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         }
     }
     if (tag86 >= 0) {
-        const QStringView trimmed86 = text.mid(tag86 + 4).trimmed();
-        entry.text = block ? block->copy(trimmed86) : trimmed86.toString();
+        entry.text = preParserTextWithLineFeeds(text.mid(tag86 + 4).trimmed(), block);
     }
     if (tagNS >= 0)
         entry.detailedText = linesInNsAllTags(text.mid(tagNS + 4)).join(QLatin1Char('\n'));
@@ -630,7 +659,7 @@ QStringList MT940PreParser::linesInNsAllTags(QStringView text)
             lastSeparator = found;
     }
     if (lastSeparator >= 0 && text.size() - position > 2)
-        lines.prepend(text.mid(lastSeparator + 2).toString());
+        lines.prepend(preParserTextWithLineFeeds(text.mid(lastSeparator + 2), nullptr));
     return lines;
 }
 
@@ -667,11 +696,13 @@ QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* blo
         // The characters up to the next space or line break join the word eight at a time.
         const __m128i space = _mm_set1_epi16(' ');
         const __m128i lineFeed = _mm_set1_epi16('\n');
+        const __m128i carriageReturn = _mm_set1_epi16('\r');
         while (end - in >= 8) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 1 + wordSize), chunk);
             const int mask = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, lineFeed)));
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, lineFeed)),
+                             _mm_cmpeq_epi16(chunk, carriageReturn)));
             if (mask != 0) {
                 const int ordinary = __builtin_ctz(unsigned(mask)) / 2;
                 wordSize += ordinary;
@@ -686,7 +717,8 @@ QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* blo
         const char16_t c = atEnd ? u' ' : *in;
         if (!atEnd)
             ++in;
-        if (c == u'\n')
+        // Line ends are the bank's wrapping, whether LF or CRLF.
+        if (c == u'\n' || c == u'\r')
             continue;
         if (c != u' ') {
             out[written + 1 + wordSize++] = c;

@@ -36,6 +36,17 @@ std::optional<int> leadingInteger(QStringView text, qsizetype* length)
     return text.left(end).toInt();
 }
 
+// A subfield without the line breaks the bank wraps long ones with, whichever line ends the file has.
+QString csUnwrapped(QStringView part)
+{
+    QString result;
+    result.reserve(part.size());
+    for (QChar c : part)
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            result += c;
+    return result;
+}
+
 } // namespace
 
 struct MT940SwiftFileParserCS::Statement
@@ -217,7 +228,7 @@ bool MT940SwiftFileParserCS::parseText(const QString& text)
             entry.date = parsed->date;
             entry.dateValue = parsed->dateValue;
             entry.dateOfExtract = dateOfExtract_;
-            entry.text = lines.lines.mid(0, 2).join(QLatin1Char('\n'));
+            entry.text = textInLines(lines.lines);
             entry.detailedText = lines.lines.join(QLatin1Char('\n'));
             entry.balance = balance;
             entry.currency = statement.currency;
@@ -266,6 +277,22 @@ QString MT940SwiftFileParserCS::textIn61String(QStringView entry)
     return entry.mid(start, end - start).trimmed().toString();
 }
 
+QString MT940SwiftFileParserCS::textInLines(const QStringList& lines)
+{
+    // The code's line and the reference; a blank reference (none, or code 1017's) gives its place to the
+    // first subfield, which then names the entry.
+    QStringList shown = lines.mid(0, 2);
+    if (shown.size() == 2 && shown[1].trimmed().isEmpty()) {
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            if (!lines[i].trimmed().isEmpty()) {
+                shown[1] = lines[i];
+                break;
+            }
+        }
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
 MT940SwiftFileParserCS::Lines MT940SwiftFileParserCS::textLinesInRawTextBloc(QStringView entry)
 {
     Lines result;
@@ -274,11 +301,10 @@ MT940SwiftFileParserCS::Lines MT940SwiftFileParserCS::textLinesInRawTextBloc(QSt
         return result;
     const QList<QStringView> parts = entry.mid(tag + 4).split(QLatin1Char('?'));
     const QString code = parts.first().trimmed().toString();
-    result.lines << cs86Codes().value(code);
+    result.lines << codeText(code);
     result.lines << (code == QLatin1String("1017") ? QStringLiteral(" ") : textIn61String(entry));
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        QString part = parts[i].toString();
-        part.remove(QLatin1String("\r\n"));
+        const QString part = csUnwrapped(parts[i]);
         if (part.size() <= 2) {
             result.lines << part;
             continue;
@@ -292,16 +318,21 @@ MT940SwiftFileParserCS::Lines MT940SwiftFileParserCS::textLinesInRawTextBloc(QSt
     return result;
 }
 
+QString MT940SwiftFileParserCS::codeText(const QString& code)
+{
+    // A code the table does not describe stands as itself: the entry must not read blank.
+    const QString text = cs86Codes().value(code);
+    return text.isEmpty() ? code : text;
+}
+
 QString MT940SwiftFileParserCS::csParsed86(const QString& text)
 {
-    QString cleaned = text;
-    cleaned.remove(QLatin1String("\r\n"));
-    const QStringList parts = cleaned.split(QLatin1Char('?'));
+    const QStringList parts = csUnwrapped(text).split(QLatin1Char('?'));
     QStringList pieces;
-    pieces << cs86Codes().value(parts.first().trimmed());
+    pieces << codeText(parts.first().trimmed());
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QString part = parts[i].trimmed();
-        pieces << QStringLiteral("%1: %2").arg(cs86Codes().value(part.left(2)), part.mid(2));
+        pieces << QStringLiteral("%1: %2").arg(codeText(part.left(2)), part.mid(2));
     }
     return pieces.join(QLatin1Char('\n'));
 }

@@ -37,6 +37,8 @@ public:
     // for a mark other than D, C, RD, RC or a malformed amount.
     static std::optional<Decimal> amountInRawStringAtIndex(QStringView text, qsizetype markAt,
                                                            qsizetype offset);
+    // The text of a booking or subfield code in the table, or the code itself when the table has none.
+    QString codeText(const QString& code);
     // The decoded ":86:" text: the code's text, then "number: value" per subfield, one per line.
     QString csParsed86(const QString& text);
 
@@ -49,6 +51,8 @@ public:
     // subfields (the PDF advice reference "05" kept apart).
     Lines textLinesInRawTextBloc(QStringView entry);
     static QString textIn61String(QStringView entry);
+    // The entry's text of its lines: the first two, a blank second one replaced by the first subfield.
+    static QString textInLines(const QStringList& lines);
 
 private:
     struct Statement;

@@ -32,7 +32,7 @@ const ZKBTexts& zkbTexts()
     return texts;
 }
 
-QString trimmedOfLineBreaks(const QString& text)
+QStringView trimmedOfLineBreaks(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -43,6 +43,34 @@ QString trimmedOfLineBreaks(const QString& text)
         --end;
     return text.mid(start, end - start);
 }
+
+// The non-empty lines of a text one after the other, as views: a large field is walked once, without a
+// list of copies of its lines.
+class ZKBLines
+{
+public:
+    explicit ZKBLines(QStringView text) : text_(text) {}
+    // The next non-empty line; false at the end.
+    bool next(QStringView* line)
+    {
+        while (at_ <= text_.size()) {
+            qsizetype end = at_;
+            while (end < text_.size() && !isMT940LineEnd(text_[end]))
+                ++end;
+            const QStringView found = text_.mid(at_, end - at_);
+            at_ = end + 1;
+            if (!found.isEmpty()) {
+                *line = found;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringView text_;
+    qsizetype at_ = 0;
+};
 
 } // namespace
 
@@ -78,10 +106,26 @@ QString MT940SwiftFileParserZKB::textForCode(int code)
 QStringList MT940SwiftFileParserZKB::filesInMT940(const QString& text)
 {
     QStringList messages;
-    for (const QString& part : text.split(QStringLiteral("{1:"))) {
-        const QString message = trimmedOfLineBreaks(part);
-        if (!message.isEmpty())
-            messages << QStringLiteral("{1:") + message;
+    const QStringView whole(text);
+    // The text cut at each "{1:", looked for by its brace.
+    const auto nextMessage = [&whole](qsizetype from) {
+        for (qsizetype at = whole.indexOf(QLatin1Char('{'), from); at >= 0;
+             at = whole.indexOf(QLatin1Char('{'), at + 1))
+            if (whole.mid(at, 3) == QLatin1String("{1:"))
+                return at;
+        return whole.size();
+    };
+    for (qsizetype start = 0; start <= whole.size();) {
+        const qsizetype end = nextMessage(start);
+        const QStringView message = trimmedOfLineBreaks(whole.mid(start, end - start));
+        start = end + 3;
+        if (message.isEmpty())
+            continue;
+        QString withHeader;
+        withHeader.reserve(3 + message.size());
+        withHeader += QLatin1String("{1:");
+        withHeader += message;
+        messages << withHeader;
     }
     return messages;
 }
@@ -104,29 +148,32 @@ bool MT940SwiftFileParserZKB::parse()
 
 QString MT940SwiftFileParserZKB::textInTag86(const QString& tag86)
 {
-    const QStringList lines = nonEmptyLinesInString(tag86);
-    if (lines.isEmpty())
+    // One walk over the field's lines, each written once into the result: a field of many megabytes
+    // costs as much per character as a short one.
+    ZKBLines lines(tag86);
+    QStringView firstLine;
+    if (!lines.next(&firstLine))
         return QString(QLatin1String(""));
     QString result;
-    const QString first = lines.first().trimmed();
+    const QStringView first = firstLine.trimmed();
     const qsizetype p = first.indexOf(QLatin1String("?ZKB:"));
-    if (!tag86.contains(QLatin1String("?ZKB:")) || p < 0) {
-        result = first;
+    if (p < 0) {
+        result = first.toString();
     } else if (first.size() >= p + 9) {
         const QString codeText = textForCode(first.mid(p + 5, 4).toInt());
         if (first.size() > p + 10) {
             result = codeText + QStringLiteral(": ");
-            const QString rest = first.mid(p + 10).trimmed();
-            if (!rest.isEmpty())
-                result += rest;
+            result += first.mid(p + 10).trimmed();
         } else if (!codeText.isEmpty()) {
             result = codeText + QStringLiteral(": ");
         }
     }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (!line.contains(QLatin1String("?ZI:"))) {
-            result += QLatin1Char('\n') + line.trimmed();
+    for (QStringView line; lines.next(&line);) {
+        // Most lines hold no "?" at all: the general search is asked only where one is.
+        const qsizetype mark = line.indexOf(QLatin1Char('?'));
+        if (mark < 0 || !line.mid(mark).contains(QLatin1String("?ZI:"))) {
+            result += QLatin1Char('\n');
+            result += line.trimmed();
             continue;
         }
         for (const QString& tag : tags()) {
@@ -135,7 +182,8 @@ QString MT940SwiftFileParserZKB::textInTag86(const QString& tag86)
                 continue;
             const qsizetype start = at + tag.size();
             const qsizetype end = line.indexOf(QLatin1Char('?'), start);
-            result += labelForTag(tag) + line.mid(start, end < 0 ? -1 : end - start).trimmed();
+            result += labelForTag(tag);
+            result += line.mid(start, end < 0 ? -1 : end - start).trimmed();
         }
     }
     return result;

@@ -2,29 +2,55 @@
 
 #include <QStringList>
 
+namespace {
+
+// The first place at or after `from` of a tag (all of which begin with ":"), or -1. The colons are
+// looked for by the fast single-character search and the tag compared at each: a message of many
+// megabytes is searched for each of its tags, and the general search cost ten times as much.
+qsizetype tagsFind(QStringView text, QLatin1String tag, qsizetype from = 0)
+{
+    const qsizetype last = text.size() - tag.size();
+    for (qsizetype at = text.indexOf(QLatin1Char(':'), std::max<qsizetype>(from, 0)); at >= 0 && at <= last;
+         at = text.indexOf(QLatin1Char(':'), at + 1)) {
+        qsizetype i = 1;
+        while (i < tag.size() && text[at + i] == QLatin1Char(tag[i]))
+            ++i;
+        if (i == tag.size())
+            return at;
+    }
+    return -1;
+}
+
+bool tagsContain(QStringView text, QLatin1String tag)
+{
+    return tagsFind(text, tag) >= 0;
+}
+
+} // namespace
+
 MT940Tags::MT940Tags(const QString& mt940String) : mt940String_(mt940String) {}
 
 bool MT940Tags::hasAllMandatoryTags() const
 {
     const QString& text = mt940String_;
-    const qsizetype number = text.indexOf(QLatin1String(":28C:"));
+    const qsizetype number = tagsFind(text, QLatin1String(":28C:"));
     if (number < 0)
         return false;
-    const qsizetype tag20 = text.indexOf(QLatin1String(":20:"));
-    const qsizetype tag25 = text.indexOf(QLatin1String(":25:"));
+    const qsizetype tag20 = tagsFind(text, QLatin1String(":20:"));
+    const qsizetype tag25 = tagsFind(text, QLatin1String(":25:"));
     if ((tag20 >= 0 && tag20 > number) || (tag25 >= 0 && tag25 > number))
         return false;
-    return (text.contains(QLatin1String(":60F:")) || text.contains(QLatin1String(":60M:"))) &&
-           (text.contains(QLatin1String(":62F:")) || text.contains(QLatin1String(":62M:")));
+    return (tagsContain(text, QLatin1String(":60F:")) || tagsContain(text, QLatin1String(":60M:"))) &&
+           (tagsContain(text, QLatin1String(":62F:")) || tagsContain(text, QLatin1String(":62M:")));
 }
 
 bool MT940Tags::mt940HasTag(QLatin1String tag) const
 {
-    const qsizetype at = mt940String_.indexOf(tag);
+    const qsizetype at = tagsFind(mt940String_, tag);
     if (at < 0)
         return false;
     if (tag == QLatin1String(":21:") || tag == QLatin1String(":25:")) {
-        const qsizetype number = mt940String_.indexOf(QLatin1String(":28C:"));
+        const qsizetype number = tagsFind(mt940String_, QLatin1String(":28C:"));
         return number < 0 || at < number;
     }
     return true;
@@ -32,21 +58,21 @@ bool MT940Tags::mt940HasTag(QLatin1String tag) const
 
 bool MT940Tags::parse()
 {
-    if (!hasAllMandatoryTags() || !mt940String_.contains(QLatin1String(":20:")))
+    if (!hasAllMandatoryTags() || !tagsContain(mt940String_, QLatin1String(":20:")))
         return false;
     const QString& text = mt940String_;
     QList<QLatin1String> order{QLatin1String(":20:")};
     if (mt940HasTag(QLatin1String(":21:")))
         order << QLatin1String(":21:");
     order << QLatin1String(":25:") << QLatin1String(":28C:");
-    order << (text.contains(QLatin1String(":60M:")) ? QLatin1String(":60M:") : QLatin1String(":60F:"));
-    if (text.contains(QLatin1String(":61:")))
+    order << (tagsContain(text, QLatin1String(":60M:")) ? QLatin1String(":60M:") : QLatin1String(":60F:"));
+    if (tagsContain(text, QLatin1String(":61:")))
         order << QLatin1String(":61:");
-    order << (text.contains(QLatin1String(":62M:")) ? QLatin1String(":62M:") : QLatin1String(":62F:"));
+    order << (tagsContain(text, QLatin1String(":62M:")) ? QLatin1String(":62M:") : QLatin1String(":62F:"));
     QList<qsizetype> positions;
-    qsizetype from = text.indexOf(QLatin1String(":20:"));
+    qsizetype from = tagsFind(text, QLatin1String(":20:"));
     for (QLatin1String tag : order) {
-        const qsizetype at = text.indexOf(tag, from);
+        const qsizetype at = tagsFind(text, tag, from);
         if (at < 0)
             return false;
         positions << at;
@@ -54,7 +80,7 @@ bool MT940Tags::parse()
     }
     // The statement's closing fields, as far as the message has them after the closing balance.
     for (QLatin1String tag : {QLatin1String(":64:"), QLatin1String(":65:"), QLatin1String(":86:")}) {
-        const qsizetype at = text.indexOf(tag, from);
+        const qsizetype at = tagsFind(text, tag, from);
         if (at < 0)
             continue;
         order << tag;
@@ -108,15 +134,23 @@ void MT940Tags::dealTag(QLatin1String tag, qsizetype from, qsizetype to)
 void MT940Tags::splitTag6186(qsizetype from, qsizetype to)
 {
     const QStringView block = QStringView(mt940String_).mid(from, to - from);
-    for (QStringView part : block.split(QStringView(u":61:"), Qt::SkipEmptyParts)) {
+    // The block cut at each ":61:", empty parts left out.
+    for (qsizetype start = 0; start < block.size();) {
+        qsizetype end = tagsFind(block, QLatin1String(":61:"), start);
+        if (end < 0)
+            end = block.size();
+        const QStringView part = block.mid(start, end - start);
+        start = end + 4;
+        if (part.isEmpty())
+            continue;
         Entry entry;
         entry.offset = part.data() - mt940String_.constData();
-        const qsizetype tag86 = part.indexOf(QLatin1String(":86:"));
+        const qsizetype tag86 = tagsFind(part, QLatin1String(":86:"));
         // A second ":86:" belongs to the text of the first: the entry is kept whole rather than lost.
         entry.tag61 = (tag86 < 0 ? part : part.left(tag86)).toString();
         if (tag86 >= 0)
             entry.tag86 = part.mid(tag86 + 4).toString();
-        tags6186_.append(entry);
+        tags6186_.append(std::move(entry));
     }
 }
 

@@ -57,6 +57,12 @@ std::optional<Decimal> balanceInValue(QStringView value)
 
 } // namespace
 
+bool isMT940LineEnd(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
 QStringList nonEmptyLinesInString(const QString& text)
 {
     QStringList lines;
@@ -154,7 +160,9 @@ QList<MT940ToBankEntries::MessageFile> MT940ToBankEntries::mt940FilesInFileAtPat
                                    : QString::asprintf("%08lld", qlonglong(i));
         }
         // Only digits reach the name: a file name cannot leave the folder.
-        const auto digitsOnly = [](const QString& s) { return std::all_of(s.begin(), s.end(), toEntriesIsDigit); };
+        const auto digitsOnly = [](const QString& s) {
+            return std::all_of(s.begin(), s.end(), toEntriesIsDigit);
+        };
         if (!digitsOnly(to) || !digitsOnly(from)) {
             to = QString::asprintf("%08lld", qlonglong(i));
             from = to;
@@ -254,13 +262,20 @@ bool MT940ToBankEntries::parseMT940String(const QString& message)
     }
     const QString bankCode = bank();
     Decimal balance = *openingBalance;
+    // Entries come in the order of the message: their lines are counted on from the one before.
+    LineCounter lines(message);
+    // Room for the message's entries, growing as appending would: a file of many messages must not
+    // move the list once per message.
+    const qsizetype needed = bankEntries_.size() + tags.tags6186().size();
+    if (bankEntries_.capacity() < needed)
+        bankEntries_.reserve(std::max(needed, 2 * bankEntries_.capacity()));
     for (const MT940Tags::Entry& item : tags.tags6186()) {
         QString problem;
         const auto line = inTag61(item.tag61, &problem);
         if (!line) {
             report(QStringLiteral("Zolvan error: error parsing the MT940 file: the entry at line %1 of its "
                                   "message is refused: %2")
-                       .arg(lineNumberAt(message, item.offset))
+                       .arg(lines.lineAt(item.offset))
                        .arg(problem),
                    parseContext);
             continue;
@@ -273,8 +288,9 @@ bool MT940ToBankEntries::parseMT940String(const QString& message)
         entry.date = line->date;
         entry.dateValue = line->dateValue;
         entry.dateOfExtract = dateOfExtract;
-        entry.text = textInTag61Tag86(item.tag61, item.tag86);
+        // The field is decoded once for both texts.
         entry.detailedText = textInTag86(item.tag86);
+        entry.text = textInTag61Tag86(item.tag61, item.tag86, &entry.detailedText);
         entry.balance = balance;
         entry.currency = currency;
         entry.account = account;
@@ -293,13 +309,47 @@ bool MT940ToBankEntries::parseMT940String(const QString& message)
     return true;
 }
 
+qsizetype MT940ToBankEntries::transactionTypeIndexInTag61(QStringView tag61)
+{
+    // Value date, an optional booking date, the mark, an optional funds code letter, the amount; the
+    // type follows. Only there does an "S" mean a SWIFT transfer: references and texts hold letters too.
+    qsizetype at = 6;
+    if (tag61.size() < at)
+        return -1;
+    const auto digitAt = [&tag61](qsizetype i) { return i < tag61.size() && toEntriesIsDigit(tag61[i]); };
+    const QStringView bookingDate = tag61.mid(6, 4);
+    if ((digitAt(6) && digitAt(7) && digitAt(8) && digitAt(9)) || bookingDate == QLatin1String("    "))
+        at = 10;
+    const QStringView mark = tag61.mid(at, 2);
+    if (mark == QLatin1String("RC") || mark == QLatin1String("RD"))
+        at += 2;
+    else if (mark.startsWith(QLatin1Char('C')) || mark.startsWith(QLatin1Char('D')))
+        at += 1;
+    else
+        return -1;
+    if (at < tag61.size() && !toEntriesIsDigit(tag61[at]) && tag61[at] != QLatin1Char(','))
+        ++at; // funds code
+    const qsizetype amountAt = at;
+    while (at < tag61.size() && (toEntriesIsDigit(tag61[at]) || tag61[at] == QLatin1Char(',')))
+        ++at;
+    if (at == amountAt || at >= tag61.size())
+        return -1;
+    return at;
+}
+
 QString MT940ToBankEntries::textInTag61Tag86(const QString& tag61, const QString& tag86)
 {
-    qsizetype code = tag61.indexOf(QLatin1Char('S'));
-    if (code >= 0)
-        return tag61.mid(code).trimmed();
+    return textInTag61Tag86(tag61, tag86, nullptr);
+}
+
+QString MT940ToBankEntries::textInTag61Tag86(const QString& tag61, const QString& tag86,
+                                             const QString* decoded86)
+{
+    const qsizetype code = transactionTypeIndexInTag61(tag61);
+    if (code >= 0 && tag61[code] == QLatin1Char('S'))
+        return tag61.mid(code).trimmed().replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (!tag86.isEmpty())
-        return firstTwoLinesInTag86(tag86);
+        return decoded86 ? firstTwoLinesInText(*decoded86) : firstTwoLinesInTag86(tag86);
     if (tag61.contains(QLatin1String("NONREF")))
         return QStringLiteral("???");
     const QStringList lines = nonEmptyLinesInString(tag61).mid(1);
@@ -322,10 +372,30 @@ QString MT940ToBankEntries::firstLineInTag86(const QString& tag86)
 
 QString MT940ToBankEntries::firstTwoLinesInTag86(const QString& tag86)
 {
-    const QStringList lines = nonEmptyLinesInString(textInTag86(tag86));
-    if (lines.isEmpty())
+    return firstTwoLinesInText(textInTag86(tag86));
+}
+
+QString MT940ToBankEntries::firstTwoLinesInText(const QString& text)
+{
+    // Only the first three non-empty lines matter: a long text is not cut into all of its lines.
+    QStringView lines[3];
+    int found = 0;
+    for (qsizetype at = 0; found < 3 && at <= text.size();) {
+        qsizetype end = at;
+        while (end < text.size() && !isMT940LineEnd(text[end]))
+            ++end;
+        if (end > at)
+            lines[found++] = QStringView(text).mid(at, end - at);
+        at = end + 1;
+    }
+    if (found == 0)
         return QStringLiteral("???");
-    if (lines.size() <= 2)
-        return lines.first();
-    return lines[0] + QLatin1Char('\n') + lines[1];
+    if (found <= 2)
+        return lines[0].toString();
+    QString result;
+    result.reserve(lines[0].size() + 1 + lines[1].size());
+    result += lines[0];
+    result += QLatin1Char('\n');
+    result += lines[1];
+    return result;
 }

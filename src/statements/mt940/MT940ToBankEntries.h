@@ -54,10 +54,15 @@ public:
         Decimal amount;
     };
     static std::optional<Line61> inTag61(QStringView text, QString* problem);
+    // Where the transaction type ("S", "N" or "F" and three characters) of an entry line stands: right
+    // after the amount; -1 when the line does not reach it.
+    static qsizetype transactionTypeIndexInTag61(QStringView tag61);
     QString textInTag61Tag86(const QString& tag61, const QString& tag86);
     virtual QString textInTag86(const QString& tag86);
     virtual QString firstLineInTag86(const QString& tag86);
     QString firstTwoLinesInTag86(const QString& tag86);
+    // The same of a text already decoded by textInTag86.
+    static QString firstTwoLinesInText(const QString& text);
 
     const QString& toParsePath() const { return toParsePath_; }
     const QString& language() const { return language_; }
@@ -65,6 +70,8 @@ public:
     void setMT940(const QString& text) { mt940_ = text; }
 
 protected:
+    // textInTag61Tag86 with the ":86:" field's decoded text when it is at hand (not decoded again).
+    QString textInTag61Tag86(const QString& tag61, const QString& tag86, const QString* decoded86);
     // Reads the text when it is not set yet; false without path or text.
     bool loadText();
 
@@ -81,3 +88,5 @@ protected:
 
 // The non-empty lines of a text.
 QStringList nonEmptyLinesInString(const QString& text);
+// Whether a character ends a line, as linesInString cuts lines.
+bool isMT940LineEnd(QChar c);
