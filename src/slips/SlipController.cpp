@@ -323,15 +323,14 @@ void SlipController::endEditingName()
 
 void SlipController::endEditingZip()
 {
+    // A code the table does not know (a new one, or one of abroad typed on a Swiss form) says nothing
+    // about the town: what the user typed there stays.
     const QStringList towns = townsForPostalCode(text(TagZip).trimmed());
-    cityDataSource_.clear();
-    if (towns.isEmpty()) {
-        setText(TagCity, QString());
-    } else {
+    cityDataSource_ = towns;
+    if (!towns.isEmpty()) {
         const QString town = text(TagCity);
         if (town.isEmpty() || !towns.contains(town))
             setText(TagCity, towns.first());
-        cityDataSource_ = towns;
     }
     if (SlipControllerView* view = slipView())
         view->setTownChoices(cityDataSource_);

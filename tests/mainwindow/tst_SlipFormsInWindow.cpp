@@ -5,6 +5,7 @@
 // - The QR-bill typed by hand writes nothing before its sheet is answered: Escape keeps the valid account.
 // - An account of another slip kind turns the payment into that kind in its place, as one undo step.
 // - New payments are offered only of kinds whose form is built; archived payments show read-only forms.
+// - A typed postal code fills the town from the table; an unknown one keeps the town typed.
 // With ZV_SCREENSHOT_DIR set, a picture of a refused field with its correction sheet.
 #include "TestMain.h"
 #include "binder/ZVNData.h"
@@ -357,6 +358,42 @@ private slots:
         QTest::keyClick(fixture.field(QStringLiteral("date")), Qt::Key_Tab);
         QCOMPARE(payment->date().date(), QDate(2027, 1, 15));
         QCOMPARE(fixture.preferences->lastDateUsed().date(), remembered ? QDate(2027, 1, 15) : QDate());
+    }
+
+    // The postal code typed into the hand-typed QR-bill fills the town from the bundled table when it
+    // knows the code, and leaves the town the user typed when it does not.
+    void typedPostalCodeFillsOrKeepsTheTown_data()
+    {
+        QTest::addColumn<QString>("town");
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty town, code of a bill") << ""
+                                                    << "8000" << QStringLiteral("Zürich");
+        QTest::newRow("numbered districts") << ""
+                                            << "1000"
+                                            << "Lausanne";
+        QTest::newRow("unknown code") << "Musterstadt"
+                                      << "0999"
+                                      << "Musterstadt";
+    }
+    void typedPostalCodeFillsOrKeepsTheTown()
+    {
+        QFETCH(QString, town);
+        QFETCH(QString, zip);
+        QFETCH(QString, shown);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> bill = fixture.first(QStringLiteral("PaymentQRMANUAL"));
+        fixture.list()->selectPayment(bill);
+        if (!town.isEmpty()) {
+            QVERIFY(fixture.type(QStringLiteral("benCity"), town));
+            QTest::keyClick(fixture.field(QStringLiteral("benCity")), Qt::Key_Tab);
+        }
+        QVERIFY(fixture.type(QStringLiteral("benZip"), zip));
+        QTest::keyClick(fixture.field(QStringLiteral("benZip")), Qt::Key_Tab);
+        QCOMPARE(bill->valueForKey(QStringLiteral("benZip")).toString(), zip);
+        QCOMPARE(fixture.field(QStringLiteral("benCity"))->text(), shown);
+        QCOMPARE(bill->valueForKey(QStringLiteral("benCity")).toString(), shown);
     }
 
     // Every kind the "New Payment" menu offers (also under "Earlier Slip Types") opens a form of its own

@@ -96,11 +96,21 @@ private slots:
         QTest::addColumn<QString>("townBefore");
         QTest::addColumn<QString>("townAfter");
         QTest::addColumn<int>("choices");
-        QTest::newRow("one town") << "8001" << "" << QStringLiteral("Zürich") << 1;
-        QTest::newRow("first of three") << "1000" << "" << "Lausanne 25" << 3;
-        QTest::newRow("one of the three kept") << "1000" << "Lausanne 27" << "Lausanne 27" << 3;
-        QTest::newRow("town of another code replaced") << "1268" << QStringLiteral("Zürich") << "Begnins" << 2;
-        QTest::newRow("unknown code empties the town") << "0000" << QStringLiteral("Zürich") << "" << 0;
+        QTest::newRow("empty town filled from a known code") << "8001"
+                                                             << "" << QStringLiteral("Zürich") << 1;
+        QTest::newRow("post-office-box code of a bill") << "1211"
+                                                        << "" << QStringLiteral("Genève") << 1;
+        QTest::newRow("numbered districts: the town, not a district") << "1000"
+                                                                      << ""
+                                                                      << "Lausanne" << 4;
+        QTest::newRow("one of the districts kept") << "1000"
+                                                   << "Lausanne 27"
+                                                   << "Lausanne 27" << 4;
+        QTest::newRow("town of another code replaced")
+            << "1268" << QStringLiteral("Zürich") << "Begnins" << 2;
+        QTest::newRow("unknown code keeps the typed town") << "0000"
+                                                           << "Musterstadt"
+                                                           << "Musterstadt" << 0;
     }
     void postalCodeFillsTown()
     {

@@ -300,11 +300,14 @@ private slots:
                 return value.value<Decimal>().toString(2, Decimal::RoundingMode::Bankers);
             return value.toString().remove(u' ');
         };
-        for (const char* key : {"benAccount", "benName", "benStreet", "benStreetNumber", "benZip", "benCity",
+        for (const char* key : {"benAccount", "benName", "benStreet", "benStreetNumber", "benZip",
                                 "benReference", "amount", "currency"}) {
             const QString name = QString::fromLatin1(key);
             QCOMPARE(plain(typed->valueForKey(name)), plain(bill->valueForKey(name)));
         }
+        // The town field offers the towns of the code typed before it and completes "Biel" to their spelling.
+        QCOMPARE(bill->benCity(), QStringLiteral("Biel"));
+        QCOMPARE(typed->benCity(), QStringLiteral("Biel/Bienne"));
     }
 
     // In the window an Alt-click flips the export flags through the payment commands: one undo step
