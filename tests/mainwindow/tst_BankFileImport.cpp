@@ -541,6 +541,8 @@ private slots:
         QTest::newRow("the pain.001 file itself") << "pain001" << int(O::Refused) << "not read";
         QTest::newRow("broken XML") << "broken" << int(O::Refused) << "not read";
         QTest::newRow("missing file") << "missing" << int(O::Refused) << "cannot be opened";
+        // Refused by its size before it is read (a sparse file: nothing of it lies on the disk).
+        QTest::newRow("statement of 2 TiB") << "huge" << int(O::Refused) << "larger than";
     }
 
     void filesThatChangeNothingAreSaidSo()
@@ -561,7 +563,12 @@ private slots:
             path = fixture.write(QStringLiteral("broken.xml"), "<Document><CstmrPmtStsRpt>");
         else if (kind == QLatin1String("missing"))
             path = fixture.folder.filePath(QStringLiteral("gone.xml"));
-        else
+        else if (kind == QLatin1String("huge")) {
+            path = fixture.write(QStringLiteral("huge.xml"),
+                                 "<?xml version=\"1.0\"?>\n<Document "
+                                 "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\"><BkToCstmrStmt>");
+            QVERIFY(QFile::resize(path, qint64(2) << 40));
+        } else
             path = fixture.exportedFiles().value(0);
         QVERIFY(!path.isEmpty());
         QFile::remove(fixture.binderPath);
