@@ -529,6 +529,31 @@ private slots:
         QVERIFY(!QFile::exists(fixture.binderPath));
     }
 
+    // A message with the statements of two accounts: each account's bookings reach the store, with the
+    // running balance of its own statement.
+    void statementsOfTwoAccountsGoToTheirOwnStatements()
+    {
+        BankFileImportFixture fixture;
+        BankFileImportRules rules;
+        AccountRulesProvider::install(&rules);
+        ZVNBankFileImport import(fixture.document.get());
+        const QList<ZVNBankFileImport::FileResult> results =
+            import.importFiles({QStringLiteral(ZV_TEST_DATA_DIR "/camt053/two-accounts.xml")});
+        AccountRulesProvider::install(nullptr);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().outcome == ZVNBankFileImport::FileOutcome::StatementRead,
+                 qPrintable(results.first().text));
+        QCOMPARE(results.first().entries, 3);
+        QStringList stored;
+        for (const char* iban : {"CH0700700110000042001", "CH0900781000000007705"})
+            for (const auto& entry : fixture.services->statements.bankEntriesForAttributeValue(
+                     QStringLiteral("iban"), QString::fromLatin1(iban)))
+                stored << QString::fromLatin1(iban) + QLatin1Char(' ') + entry->balance()->toString();
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"CH0700700110000042001 450.00", "CH0700700110000042001 475.50",
+                                      "CH0900781000000007705 1180.00"}));
+    }
+
     void filesThatChangeNothingAreSaidSo_data()
     {
         QTest::addColumn<QString>("kind");

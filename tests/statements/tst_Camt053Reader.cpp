@@ -162,9 +162,9 @@ private slots:
         QVERIFY(reader->parse());
         QCOMPARE(reader->statementsCount(), 3);
         QCOMPARE(camtBookings(*reader),
-                 (QStringList{"CH9300762011623852957 -50.00>450.00", "CH5604835012345678009 1200.00>1180.00",
-                              "CH9300762011623852957 25.50>475.50"}));
-        QCOMPARE(reader->bankEntries()[1].iban, QStringLiteral("CH5604835012345678009"));
+                 (QStringList{"CH0700700110000042001 -50.00>450.00", "CH0900781000000007705 1200.00>1180.00",
+                              "CH0700700110000042001 25.50>475.50"}));
+        QCOMPARE(reader->bankEntries()[1].iban, QStringLiteral("CH0900781000000007705"));
         QCOMPARE(reader->bankEntries()[2].acctSvcrRef, QStringLiteral("TWO-A-04-1"));
         QVERIFY(reader->reports().isEmpty());
     }

@@ -417,15 +417,15 @@ private slots:
     // account's folder, and its entries name the file of their own account.
     void statementsOfSeveralAccountsAreFiledApart()
     {
+        const QString ibanA = QStringLiteral("CH0700700110000042001");
+        const QString ibanB = QStringLiteral("CH0900781000000007705");
         ZVNISOManager manager = intake();
         ZVNError error;
         QVERIFY2(manager.addIsoDataNamedGetError(intakeDataFile("camt053/two-accounts.xml"),
                                                  QStringLiteral("two-accounts.xml"), &error),
                  qPrintable(error.localizedDescription()));
-        const QString fileA =
-            env.database(QStringLiteral("Downloads/ZKB/%1/two-accounts.xml").arg(intakeIbanA));
-        const QString fileB =
-            env.database(QStringLiteral("Downloads/ZKB/%1/two-accounts.xml").arg(intakeIbanB));
+        const QString fileA = env.database(QStringLiteral("Downloads/ZKB/%1/two-accounts.xml").arg(ibanA));
+        const QString fileB = env.database(QStringLiteral("Downloads/ZKB/%1/two-accounts.xml").arg(ibanB));
         QCOMPARE(intakeStatementIds(fileA), (QStringList{"TWO-A-03", "TWO-A-04"}));
         QCOMPARE(intakeStatementIds(fileB), QStringList{"TWO-B-03"});
 
@@ -436,9 +436,8 @@ private slots:
             entries << entry.iban + QLatin1Char(' ') + entry.fileName + QLatin1Char(' ') +
                            entry.balance->toString();
         entries.sort();
-        QCOMPARE(entries, (QStringList{intakeIbanB + " two-accounts.xml 1180.00",
-                                       intakeIbanA + " two-accounts.xml 450.00",
-                                       intakeIbanA + " two-accounts.xml 475.50"}));
+        QCOMPARE(entries, (QStringList{ibanA + " two-accounts.xml 450.00", ibanA + " two-accounts.xml 475.50",
+                                       ibanB + " two-accounts.xml 1180.00"}));
     }
 
     // Deliveries whose archives name their statement alike: each statement is kept under a name of its own,
