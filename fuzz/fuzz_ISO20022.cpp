@@ -1,9 +1,10 @@
 // links: zv_statements
 // Reads arbitrary bytes as ISO 20022 bank files: a camt.053 statement (plain and with the Credit Suisse
-// subfield decoding; as a whole document and as a file read entry by entry), a camt.054 notification's
-// header, the message type of the root element, and the
-// base's date, amount and text shaping on the same bytes as text. No reader may crash; every entry kept
-// must carry an amount and a running balance that follows from the one before it.
+// subfield decoding; as a whole document and as a file read entry by entry), its split by account, a
+// camt.054 notification's header, the message type of the root element, and the base's date, amount and
+// text shaping and the schema's forms on the same bytes as text. No reader may crash; every entry kept
+// must carry an amount and a running balance that follows from the one before it (a new statement may
+// start anew); the split by account must keep every statement once.
 #include "statements/iso20022/ZVNCamt053Parser.h"
 #include "statements/iso20022/ZVNCamt054Parser.h"
 
@@ -18,13 +19,40 @@ namespace {
 void isoFuzzCheck(const ZVNCamt053Parser& reader)
 {
     const BankEntryRecords& entries = reader.bankEntries();
+    qsizetype restarts = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const BankEntryRecord& entry = entries[i];
         if (!entry.balance || entry.balance->isNaN() || (entry.amount && entry.amount->isNaN()))
             abort();
         if (i > 0 && *entry.balance != *entries[i - 1].balance + entry.amount.value_or(Decimal()))
-            abort();
+            ++restarts;
     }
+    if (restarts > std::max<qsizetype>(reader.statementsCount() - 1, 0))
+        abort();
+}
+
+// Every statement of the document lands in exactly one piece of the split by account.
+void isoFuzzCheckSplit(const QByteArray& bytes)
+{
+    const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromData(bytes);
+    if (!document)
+        return;
+    const QString statements = QStringLiteral("/Document[1]/BkToCstmrStmt[1]/Stmt");
+    QStringList accounts;
+    const QList<QByteArray> pieces = ZVNCamt053Parser::documentsByAccount(*document, &accounts);
+    if (pieces.size() != std::max<qsizetype>(accounts.size(), 1))
+        abort();
+    if (pieces.size() < 2)
+        return;
+    qsizetype found = 0;
+    for (const QByteArray& piece : pieces) {
+        const std::optional<XmlDocument> part = ZVNISO20022Parser::documentFromData(piece);
+        if (!part)
+            abort();
+        found += part->nodes(statements).size();
+    }
+    if (found != document->nodes(statements).size())
+        abort();
 }
 
 } // namespace
@@ -76,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reader.notificationAccountGetIsIBAN(&isIBAN);
         }
     }
+    isoFuzzCheckSplit(bytes);
     ZVNISO20022Parser::isoTypeInDocumentData(bytes);
     ZVNCamt053Parser::ibanInAbstactsFile(bytes);
     ZVNCamt053Parser::dateInAbstactsFile(bytes);
@@ -88,5 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ZVNISO20022Parser::detailedTextWithString(text);
     ZVNCamt053Parser::parsedAddtlNtryInfCS(text);
     ZVNCamt053Parser::formattedInstdAmt(text);
+    // A text of the schema's amount form reads as what it says, to the cent.
+    if (ZVNCamt053Parser::isSchemaAmountText(text) && text.size() < 64) {
+        const QString trimmed = text.trimmed();
+        const qsizetype point = trimmed.indexOf(QLatin1Char('.'));
+        const QString cents =
+            point < 0 ? trimmed + QStringLiteral(".00")
+                      : trimmed.left(point + 1) + (trimmed.mid(point + 1) + QStringLiteral("00")).left(2);
+        const std::optional<Decimal> expected =
+            Decimal::fromString(cents.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + cents : cents);
+        if (!expected || ZVNISO20022Parser::amountWithISOString(trimmed) != *expected)
+            abort();
+    }
+    ZVNCamt053Parser::isSchemaDateText(text);
+    ZVNCamt053Parser::isSchemaDateTimeText(text);
     return 0;
 }

@@ -529,6 +529,31 @@ private slots:
         QVERIFY(!QFile::exists(fixture.binderPath));
     }
 
+    // A message with the statements of two accounts: each account's bookings reach the store, with the
+    // running balance of its own statement.
+    void statementsOfTwoAccountsGoToTheirOwnStatements()
+    {
+        BankFileImportFixture fixture;
+        BankFileImportRules rules;
+        AccountRulesProvider::install(&rules);
+        ZVNBankFileImport import(fixture.document.get());
+        const QList<ZVNBankFileImport::FileResult> results =
+            import.importFiles({QStringLiteral(ZV_TEST_DATA_DIR "/camt053/two-accounts.xml")});
+        AccountRulesProvider::install(nullptr);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().outcome == ZVNBankFileImport::FileOutcome::StatementRead,
+                 qPrintable(results.first().text));
+        QCOMPARE(results.first().entries, 3);
+        QStringList stored;
+        for (const char* iban : {"CH0700700110000042001", "CH0900781000000007705"})
+            for (const auto& entry : fixture.services->statements.bankEntriesForAttributeValue(
+                     QStringLiteral("iban"), QString::fromLatin1(iban)))
+                stored << QString::fromLatin1(iban) + QLatin1Char(' ') + entry->balance()->toString();
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"CH0700700110000042001 450.00", "CH0700700110000042001 475.50",
+                                      "CH0900781000000007705 1180.00"}));
+    }
+
     void filesThatChangeNothingAreSaidSo_data()
     {
         QTest::addColumn<QString>("kind");
@@ -541,6 +566,8 @@ private slots:
         QTest::newRow("the pain.001 file itself") << "pain001" << int(O::Refused) << "not read";
         QTest::newRow("broken XML") << "broken" << int(O::Refused) << "not read";
         QTest::newRow("missing file") << "missing" << int(O::Refused) << "cannot be opened";
+        // Refused by its size before it is read (a sparse file: nothing of it lies on the disk).
+        QTest::newRow("statement of 2 TiB") << "huge" << int(O::Refused) << "larger than";
     }
 
     void filesThatChangeNothingAreSaidSo()
@@ -561,7 +588,12 @@ private slots:
             path = fixture.write(QStringLiteral("broken.xml"), "<Document><CstmrPmtStsRpt>");
         else if (kind == QLatin1String("missing"))
             path = fixture.folder.filePath(QStringLiteral("gone.xml"));
-        else
+        else if (kind == QLatin1String("huge")) {
+            path = fixture.write(QStringLiteral("huge.xml"),
+                                 "<?xml version=\"1.0\"?>\n<Document "
+                                 "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\"><BkToCstmrStmt>");
+            QVERIFY(QFile::resize(path, qint64(2) << 40));
+        } else
             path = fixture.exportedFiles().value(0);
         QVERIFY(!path.isEmpty());
         QFile::remove(fixture.binderPath);

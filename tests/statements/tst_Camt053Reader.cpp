@@ -11,8 +11,9 @@
 #include <QTest>
 
 // The camt.053 reader on small statements made for each behaviour: signs and reversals, running
-// balances after sorting, repeated entries, missing header elements, the account, the entry texts and
-// attachments; the camt.054 header reader; and the factory's choice of reader by message.
+// balances after sorting, every statement of a message, repeated entries, missing header elements and
+// balances, malformed amounts and dates, the account, the entry texts and attachments; the camt.054 header
+// reader; and the factory's choice of reader by message.
 class Camt053ReaderTest : public QObject
 {
     Q_OBJECT
@@ -49,6 +50,42 @@ class Camt053ReaderTest : public QObject
         reader->setBank(bank);
         reader->setReportsToErrorLog(false);
         return reader;
+    }
+    static QString camtDataFile(const QString& name)
+    {
+        return QStringLiteral(ZV_TEST_DATA_DIR "/camt053/") + name;
+    }
+    // A data file's statement, read as bytes ("whole") or as a file entry by entry ("piecewise").
+    static std::unique_ptr<ZVNCamt053Parser> camtReadFile(const QString& name, bool piecewise)
+    {
+        std::unique_ptr<ZVNCamt053Parser> reader;
+        if (piecewise) {
+            reader = std::make_unique<ZVNCamt053Parser>(
+                ZVNISO20022Parser::Source::xmlFilePath(camtDataFile(name)));
+        } else {
+            QFile file(camtDataFile(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return nullptr;
+            reader =
+                std::make_unique<ZVNCamt053Parser>(ZVNISO20022Parser::Source::xmlData(file.readAll(), name));
+        }
+        reader->setReportsToErrorLog(false);
+        return reader;
+    }
+    // Each entry as "account amount>balance".
+    static QStringList camtBookings(const ZVNCamt053Parser& reader)
+    {
+        QStringList bookings;
+        for (const BankEntryRecord& entry : reader.bankEntries())
+            bookings << entry.account + QLatin1Char(' ') + entry.amount->toString() + QLatin1Char('>') +
+                            entry.balance->toString();
+        return bookings;
+    }
+    static void camtReadingModes()
+    {
+        QTest::addColumn<bool>("piecewise");
+        QTest::newRow("whole document") << false;
+        QTest::newRow("file entry by entry") << true;
     }
 
 private slots:
@@ -114,21 +151,33 @@ private slots:
         QCOMPARE(counted, (QStringList{"-5.00>995.00", "620.00>1615.00", "1000.00>2615.00"}));
     }
 
-    void onlyTheFirstStatementIsRead()
+    // A message of several statements: each is read with its own account and balances, in file order,
+    // whether the document is read whole or entry by entry.
+    void everyStatementIsReadWithItsAccount_data() { camtReadingModes(); }
+    void everyStatementIsReadWithItsAccount()
     {
-        QByteArray xml = camtStatement(camtEntry("1.00", "CRDT", "2024-03-02"));
-        xml.replace("</Stmt></BkToCstmrStmt>",
-                    "</Stmt><Stmt><Id>S2</Id>" + camtEntry("2.00", "CRDT", "2024-03-02") +
-                        camtEntry("3.00", "CRDT", "2024-03-02") + "</Stmt></BkToCstmrStmt>");
-        auto reader = camtRead(xml);
+        QFETCH(bool, piecewise);
+        auto reader = camtReadFile("two-accounts.xml", piecewise);
+        QVERIFY(reader);
         QVERIFY(reader->parse());
-        QCOMPARE(reader->bankEntries().size(), 1);
+        QCOMPARE(reader->statementsCount(), 3);
+        QCOMPARE(camtBookings(*reader),
+                 (QStringList{"CH0700700110000042001 -50.00>450.00", "CH0900781000000007705 1200.00>1180.00",
+                              "CH0700700110000042001 25.50>475.50"}));
+        QCOMPARE(reader->bankEntries()[1].iban, QStringLiteral("CH0900781000000007705"));
+        QCOMPARE(reader->bankEntries()[2].acctSvcrRef, QStringLiteral("TWO-A-04-1"));
+        QVERIFY(reader->reports().isEmpty());
+    }
 
-        // Entries only in the second statement: the file has entries, the reading gives none.
+    // Entries only in a later statement are read; a later statement that cannot be read leaves the others.
+    void laterStatements()
+    {
         QByteArray second = camtStatement("");
-        second.replace("</Stmt></BkToCstmrStmt>", "</Stmt><Stmt><Id>S2</Id>" +
-                                                      camtEntry("2.00", "CRDT", "2024-03-02") +
-                                                      "</Stmt></BkToCstmrStmt>");
+        second.replace("</Stmt></BkToCstmrStmt>",
+                       "</Stmt><Stmt><Id>S2</Id><CreDtTm>2024-03-06T10:00:00</CreDtTm>"
+                       "<Acct><Id><IBAN>CH5604835012345678009</IBAN></Id></Acct>" +
+                           camtBalance("CLBD", "2.00", "CRDT") + camtEntry("2.00", "CRDT", "2024-03-02") +
+                           "</Stmt></BkToCstmrStmt>");
         QTemporaryDir folder;
         const QString path = folder.filePath("two.xml");
         StatementFixtures::write(path, second);
@@ -136,9 +185,21 @@ private slots:
         QVERIFY(ZVNCamt053Parser::camt053HasEntriesAtPath(path));
         ZVNCamt053Parser fromFile(ZVNISO20022Parser::Source::xmlFilePath(path, "ZKB"));
         QVERIFY(fromFile.parse());
-        QVERIFY(fromFile.bankEntries().isEmpty());
+        QCOMPARE(camtBookings(fromFile), QStringList{"CH5604835012345678009 2.00>2.00"});
         QCOMPARE(ZVNCamt053Parser::ibanInCamt053AtPath(path), QStringLiteral("CH9300762011623852957"));
         QVERIFY(!ZVNCamt053Parser::containsEntriesAtPath(folder.filePath("absent.xml")));
+
+        // The first statement has entries but no account: it is left out and reported, the second is read.
+        QByteArray firstBroken = camtStatement(camtEntry("1.00", "CRDT", "2024-03-02"), "1.00", "CRDT", "");
+        const qsizetype from = second.indexOf("</Stmt><Stmt>");
+        const qsizetype to = second.indexOf("</BkToCstmrStmt>") + qsizetype(strlen("</BkToCstmrStmt>"));
+        firstBroken.replace("</Stmt></BkToCstmrStmt>", second.mid(from, to - from));
+        auto reader = camtRead(firstBroken);
+        QVERIFY(reader->parse());
+        QCOMPARE(camtBookings(*reader), QStringList{"CH5604835012345678009 2.00>2.00"});
+        QCOMPARE(reader->reports().size(), 1);
+        QVERIFY(reader->reports().constFirst().contains(
+            "(statement 1 of 2) was not read: the account is missing"));
     }
 
     void repeatedEntriesAreMarked()
@@ -160,14 +221,17 @@ private slots:
         QTest::addColumn<QString>("reported");
         const QByteArray entry = camtEntry("1.00", "CRDT", "2024-03-02");
         QTest::newRow("no sequence number, entries")
-            << camtStatement(entry, "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << false << 0
-            << "electronic sequence number is missing";
+            << camtStatement(entry, "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << true << 1
+            << "";
         QTest::newRow("no sequence number, no entries")
             << camtStatement("", "1.00", "CRDT", "<IBAN>CH9300762011623852957</IBAN>", "") << true << 0 << "";
         QByteArray noOpening = camtStatement(entry);
         QByteArray previousClosing = noOpening;
         noOpening.replace("<Cd>OPBD</Cd>", "<Cd>OPAV</Cd>");
-        QTest::newRow("no opening balance") << noOpening << false << 0 << "opening balance is missing";
+        QTest::newRow("no opening balance, counted from the closing one") << noOpening << true << 1 << "";
+        QByteArray noBalance = noOpening;
+        noBalance.replace("<Cd>CLBD</Cd>", "<Cd>CLAV</Cd>");
+        QTest::newRow("no balance") << noBalance << false << 0 << "the opening or closing balance is missing";
         previousClosing.replace("<Cd>OPBD</Cd>", "<Cd>PRCD</Cd>");
         QTest::newRow("previous closing balance opens") << previousClosing << true << 1 << "";
         QByteArray noMessageId = camtStatement(entry);
@@ -190,14 +254,137 @@ private slots:
         QCOMPARE(reader->reports().isEmpty(), reported.isEmpty());
     }
 
+    // Without opening balance the running balance counts back from the closing one: the last booking
+    // shows the closing balance.
+    void closingBalanceOnly_data() { camtReadingModes(); }
+    void closingBalanceOnly()
+    {
+        QFETCH(bool, piecewise);
+        auto reader = camtReadFile("closing-balance-only.xml", piecewise);
+        QVERIFY(reader->parse());
+        QCOMPARE(camtBookings(*reader), (QStringList{"CH9300762011623852957 300.00>1080.00",
+                                                     "CH9300762011623852957 -80.00>1000.00"}));
+        QVERIFY(reader->reports().isEmpty());
+    }
+
+    // Amounts and dates not of the schema's form: the entry is refused and reported, the statement's other
+    // entries are read and count on as if it were not there; nothing made from the malformed text is kept.
+    void malformedEntriesAreRefused_data() { camtReadingModes(); }
+    void malformedEntriesAreRefused()
+    {
+        QFETCH(bool, piecewise);
+        auto reader = camtReadFile("malformed-entries.xml", piecewise);
+        QVERIFY(reader->parse());
+        QCOMPARE(camtBookings(*reader),
+                 (QStringList{"CH9300762011623852957 1.00>101.00", "CH9300762011623852957 2.00>103.00"}));
+        const QStringList reports = reader->reports();
+        QCOMPARE(reports.size(), 5);
+        for (const char* text : {"malformed amount \"1e308\"", "malformed amount \"12abc\"",
+                                 "malformed amount \"9999999999999999999999999999999999999999\"",
+                                 "malformed amount \"NaN\"", "malformed date \"2026-13-45\""})
+            QVERIFY2(reports.join('\n').contains(QLatin1String(text)), text);
+        QVERIFY(reports.constFirst().contains("is refused"));
+    }
+
+    // A malformed balance or creation date leaves the whole statement out, as a malformed balance of an
+    // MT940 message does: its running balances would be wrong.
+    void malformedStatementIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("opening amount with exponent") << QByteArray(">1000.00<") << QByteArray(">1e3<");
+        QTest::newRow("closing amount signed") << QByteArray(">0.00<") << QByteArray(">-0.50<");
+        QTest::newRow("balance date of no day")
+            << QByteArray("<Dt>2024-03-01</Dt>") << QByteArray("<Dt>2024-02-30</Dt>");
+        QTest::newRow("creation date without time")
+            << QByteArray("<CreDtTm>2024-03-05T10:00:00</CreDtTm><Acct>")
+            << QByteArray("<CreDtTm>2024-03-05</CreDtTm><Acct>");
+        QTest::newRow("message date of month 13")
+            << QByteArray("<CreDtTm>2024-03-05T10:00:00</CreDtTm></GrpHdr>")
+            << QByteArray("<CreDtTm>2024-13-05T10:00:00</CreDtTm></GrpHdr>");
+    }
+    void malformedStatementIsRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray xml = camtStatement(camtEntry("1.00", "CRDT", "2024-03-02"));
+        QVERIFY(xml.contains(from));
+        xml.replace(from, to);
+        auto reader = camtRead(xml);
+        QVERIFY(!reader->parse());
+        QVERIFY(reader->bankEntries().isEmpty());
+        QCOMPARE(reader->reports().size(), 1);
+        QVERIFY2(reader->reports().constFirst().contains("was not read"),
+                 qPrintable(reader->reports().constFirst()));
+    }
+
+    void schemaForms_data()
+    {
+        QTest::addColumn<int>("form"); // 0 amount, 1 date, 2 date and time
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        const QList<std::tuple<int, const char*, bool>> cases{{0, "1234.5", true},
+                                                              {0, " 0.10 ", true},
+                                                              {0, ".5", true},
+                                                              {0, "7.", true},
+                                                              {0, "123456789012345678", true},
+                                                              {0, "0001.100000", true},
+                                                              {0, "1.12345", true},
+                                                              {0, "1234567890123456789", false},
+                                                              {0, "1.123456", false},
+                                                              {0, "-5", false},
+                                                              {0, "+5", false},
+                                                              {0, "1e2", false},
+                                                              {0, "12abc", false},
+                                                              {0, "NaN", false},
+                                                              {0, ".", false},
+                                                              {0, "1,50", false},
+                                                              {0, "", false},
+                                                              {1, "2024-02-29", true},
+                                                              {1, "2024-03-15Z", true},
+                                                              {1, "2024-03-15+01:00", true},
+                                                              {1, "2023-02-29", false},
+                                                              {1, "20240315", false},
+                                                              {1, "2024-3-15", false},
+                                                              {1, "2024-03-15T10:00:00", false},
+                                                              {1, "2024-03-15+15:00", false},
+                                                              {2, "2024-03-15T10:12:00", true},
+                                                              {2, "2024-03-15T10:12:00.123+02:00", true},
+                                                              {2, "2024-03-15T24:00:00", true},
+                                                              {2, "2024-03-15T24:00:01", false},
+                                                              {2, "2024-03-15T10:60:00", false},
+                                                              {2, "2024-03-15T10:12", false},
+                                                              {2, "2024-03-15 10:12:00", false},
+                                                              {2, "2024-03-15T10:12:00.", false},
+                                                              {2, "2024-03-15", false}};
+        for (const auto& [form, text, valid] : cases)
+            QTest::addRow("%d %s", form, text) << form << QString::fromLatin1(text) << valid;
+    }
+    void schemaForms()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const bool answer = form == 0   ? ZVNCamt053Parser::isSchemaAmountText(text)
+                            : form == 1 ? ZVNCamt053Parser::isSchemaDateText(text)
+                                        : ZVNCamt053Parser::isSchemaDateTimeText(text);
+        QCOMPARE(answer, valid);
+    }
+
     void otherAccountKnownOnlyThroughOwnAccounts()
     {
         const QByteArray xml = camtStatement(camtEntry("1.00", "CRDT", "2024-03-02"), "1.00", "CRDT",
                                              "<Othr><Id>12-345-6</Id></Othr>");
+        // An account the own accounts do not know keeps the bank's identification, so that the user can
+        // match it to an own account; it is no IBAN.
         auto unknown = camtRead(xml);
         QVERIFY(unknown->parse());
-        QVERIFY(unknown->bankEntries()[0].account.isEmpty());
+        QCOMPARE(unknown->bankEntries()[0].account, QStringLiteral("12-345-6"));
         QVERIFY(unknown->bankEntries()[0].iban.isEmpty());
+        auto delivered = camtReadFile("other-account.xml", true);
+        QVERIFY(delivered->parse());
+        QCOMPARE(camtBookings(*delivered), QStringList{"0815-123456-01 5.00>15.00"});
+        QVERIFY(delivered->bankEntries()[0].iban.isEmpty());
 
         struct Registry : DatabaseServicesProvider
         {
@@ -348,10 +535,12 @@ private slots:
                           "a=\"x>y\"><ns2:Ntry><ns2:AddtlNtryInf><![CDATA[</ns2:Ntry>]]></ns2:AddtlNtryInf>"
                           "</ns2:Ntry><ns2:Ntry/></ns2:Stmt><ns2:Stmt><ns2:Ntry/></ns2:Stmt></"
                           "ns2:BkToCstmrStmt></ns2:Document>")
-            << 2;
+            << 3;
         QTest::newRow("entries of a later statement only")
             << QByteArray("<Document><BkToCstmrStmt><Stmt/><Stmt><Ntry/></Stmt></BkToCstmrStmt></Document>")
-            << -1;
+            << 1;
+        QTest::newRow("entries outside a statement")
+            << QByteArray("<Document><BkToCstmrStmt><Other><Ntry/></Other></BkToCstmrStmt></Document>") << -1;
         QTest::newRow("declared entities")
             << QByteArray(
                    "<!DOCTYPE Document [<!ENTITY e \"x\">]><Document><BkToCstmrStmt><Stmt><Ntry>&e;</Ntry>"
@@ -413,6 +602,17 @@ private slots:
             reader.parse();
             QVERIFY2(timer.elapsed() < 5000, qPrintable(file));
         }
+    }
+
+    void camt054AccountByOtherIdentification()
+    {
+        ZVNCamt054Parser reader(ZVNISO20022Parser::Source::xmlFilePath(
+            QStringLiteral(ZV_TEST_DATA_DIR "/iso20022/camt054-other-account.xml")));
+        QVERIFY(reader.parse());
+        bool isIBAN = true;
+        QCOMPARE(reader.notificationAccountGetIsIBAN(&isIBAN), QStringLiteral("0815-123456-01"));
+        QVERIFY(!isIBAN);
+        QCOMPARE(reader.notificationIDGetError(), QStringLiteral("NTF-OTHER-1-1"));
     }
 
     void camt054Header()

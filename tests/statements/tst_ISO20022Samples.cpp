@@ -60,9 +60,9 @@ private slots:
 
         ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlFilePath(base + ".xml"));
         reader.setReportsToErrorLog(false);
-        // A statement with entries but without opening and closing balance cannot be read into running
+        // A statement with entries but with neither opening nor closing balance cannot be read into running
         // balances: it is refused (with-account-name states only a closing available balance).
-        const bool hasBalances = reader.stmtBalOPBDGetDateGetCurrency(nullptr, nullptr).has_value() &&
+        const bool hasBalances = reader.stmtBalOPBDGetDateGetCurrency(nullptr, nullptr).has_value() ||
                                  reader.stmtBalCLBDGetDateGetCurrency(nullptr, nullptr).has_value();
         QCOMPARE(reader.parse(), hasBalances || reader.ntryCountGetError() == 0);
         if (!hasBalances && reader.ntryCountGetError() > 0)
@@ -85,12 +85,18 @@ private slots:
                 statement = value.toObject();
         }
         if (statement.isEmpty()) {
-            // The JSON holds only a later statement of the file (multi.statement): we read the first.
+            // The JSON holds only a later statement of the file (multi.statement): every statement is read,
+            // the later one's entries after the first's.
             QVERIFY(name.contains("multi"));
-            QCOMPARE(reader.bankEntries().size(),
-                     qsizetype(XmlDocument::parseFile(base + ".xml")
-                                   ->nodes("/Document/BkToCstmrStmt/Stmt[1]/Ntry")
-                                   .size()));
+            QCOMPARE(reader.bankEntries().size(), qsizetype(XmlDocument::parseFile(base + ".xml")
+                                                                ->nodes("/Document/BkToCstmrStmt/Stmt/Ntry")
+                                                                .size()));
+            const QJsonArray later = message.value("getEntries").toArray();
+            QVERIFY(!later.isEmpty());
+            QString currency;
+            QCOMPARE(*reader.bankEntries().constLast().amount,
+                     isoSamplesMoney(later.last().toObject().value("getAmount").toObject(), &currency));
+            QCOMPARE(reader.bankEntries().constLast().currency, currency);
             return;
         }
 
@@ -159,11 +165,14 @@ private slots:
         // The sample's closing balance 84515.25 is not its opening balance plus its entries.
         QTest::newRow("valid_example_v8 (Swiss)")
             << dir + "sepa_file_parser/valid_example_v8.xml" << true << 3 << "83264.23";
-        // No electronic sequence number: a statement with entries needs one.
+        // No electronic sequence number (it is optional). The sample's closing balance 23038.20 is not its
+        // opening balance plus its entries.
         QTest::newRow("valid_example_with_batch")
-            << dir + "sepa_file_parser/valid_example_with_batch.xml" << false << 0 << "";
+            << dir + "sepa_file_parser/valid_example_with_batch.xml" << true << 3 << "10264.06";
+        // No electronic sequence number and only a closing balance: the running balance counts back from
+        // it, so the last booking shows it.
         QTest::newRow("valid_example_with_datetime")
-            << dir + "sepa_file_parser/valid_example_with_datetime.xml" << false << 0 << "";
+            << dir + "sepa_file_parser/valid_example_with_datetime.xml" << true << 1 << "606.80";
         // PRCD -33.06 and CLBD 23.06 in the sample: it does not add up.
         QTest::newRow("valid_example_with_debit")
             << dir + "sepa_file_parser/valid_example_with_debit.xml" << true << 4 << "-43.06";

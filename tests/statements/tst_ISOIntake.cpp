@@ -1,5 +1,6 @@
 // The intake of ISO 20022 deliveries: message types, single files, archives of statements and images, the
-// once-only application of a report delivered again, and archives that try to write outside their folder.
+// once-only application of a report delivered again, archives that try to write outside their folder, the
+// filing of statements by account and under names of their own, and files that are no statement to read.
 #include "ISOTestSupport.h"
 #include "Pain002Builder.h"
 #include "TestMain.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,20 +80,20 @@ QByteArray intakeImage(const char* format, QColor color)
 
 QByteArray intakeCamt053(const QString& iban, const QString& msgId)
 {
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\"><BkToCstmrStmt>"
-               "<GrpHdr><MsgId>%2</MsgId><CreDtTm>2026-12-14T08:00:00</CreDtTm></GrpHdr>"
-               "<Stmt><Id>%2-1</Id><ElctrncSeqNb>1</ElctrncSeqNb><CreDtTm>2026-12-14T08:00:00</CreDtTm><Acct><Id><IBAN>%1</IBAN></Id>"
-               "<Ccy>CHF</Ccy></Acct>"
-               "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
-               "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-13</Dt></Dt></Bal>"
-               "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
-               "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-14</Dt></Dt></Bal>"
-               "<Ntry><Amt Ccy=\"CHF\">0.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
-               "<BookgDt><Dt>2026-12-14</Dt></BookgDt><ValDt><Dt>2026-12-14</Dt></ValDt>"
-               "<AcctSvcrRef>%2-E1</AcctSvcrRef><AddtlNtryInf>Fee refund</AddtlNtryInf></Ntry>"
-               "</Stmt></BkToCstmrStmt></Document>")
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\"><BkToCstmrStmt>"
+                          "<GrpHdr><MsgId>%2</MsgId><CreDtTm>2026-12-14T08:00:00</CreDtTm></GrpHdr>"
+                          "<Stmt><Id>%2-1</Id><ElctrncSeqNb>1</ElctrncSeqNb><CreDtTm>2026-12-14T08:00:00</"
+                          "CreDtTm><Acct><Id><IBAN>%1</IBAN></Id>"
+                          "<Ccy>CHF</Ccy></Acct>"
+                          "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
+                          "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-13</Dt></Dt></Bal>"
+                          "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">100.00</Amt>"
+                          "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-14</Dt></Dt></Bal>"
+                          "<Ntry><Amt Ccy=\"CHF\">0.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                          "<BookgDt><Dt>2026-12-14</Dt></BookgDt><ValDt><Dt>2026-12-14</Dt></ValDt>"
+                          "<AcctSvcrRef>%2-E1</AcctSvcrRef><AddtlNtryInf>Fee refund</AddtlNtryInf></Ntry>"
+                          "</Stmt></BkToCstmrStmt></Document>")
         .arg(iban, msgId)
         .toUtf8();
 }
@@ -101,6 +103,18 @@ QByteArray intakeNamespaced(const char* ns)
     return QStringLiteral("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:%1\"><X/></Document>")
         .arg(QLatin1String(ns))
         .toUtf8();
+}
+
+QByteArray intakeDataFile(const QString& relative)
+{
+    return isotest::readFile(QStringLiteral(ZV_TEST_DATA_DIR "/") + relative);
+}
+
+// The statement identifications of a filed statement file, in file order.
+QStringList intakeStatementIds(const QString& path)
+{
+    const std::optional<XmlDocument> document = XmlDocument::parseFile(path);
+    return document ? document->texts(QStringLiteral("/Document/BkToCstmrStmt/Stmt/Id")) : QStringList();
 }
 
 QStringList intakeFilesBelow(const QString& folder)
@@ -397,6 +411,91 @@ private slots:
         QCOMPARE(intakeFilesBelow(env.database()), databaseBefore);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/zvn-intake-x.xml")));
         QVERIFY(manager.isoXmlDocuments().isEmpty());
+    }
+
+    // A message with the statements of two accounts is filed as one document per account, in each
+    // account's folder, and its entries name the file of their own account.
+    void statementsOfSeveralAccountsAreFiledApart()
+    {
+        const QString ibanA = QStringLiteral("CH0700700110000042001");
+        const QString ibanB = QStringLiteral("CH0900781000000007705");
+        ZVNISOManager manager = intake();
+        ZVNError error;
+        QVERIFY2(manager.addIsoDataNamedGetError(intakeDataFile("camt053/two-accounts.xml"),
+                                                 QStringLiteral("two-accounts.xml"), &error),
+                 qPrintable(error.localizedDescription()));
+        const QString fileA = env.database(QStringLiteral("Downloads/ZKB/%1/two-accounts.xml").arg(ibanA));
+        const QString fileB = env.database(QStringLiteral("Downloads/ZKB/%1/two-accounts.xml").arg(ibanB));
+        QCOMPARE(intakeStatementIds(fileA), (QStringList{"TWO-A-03", "TWO-A-04"}));
+        QCOMPARE(intakeStatementIds(fileB), QStringList{"TWO-B-03"});
+
+        env.services.importedEntries.clear();
+        QVERIFY(manager.parseCAMT053GetDebitedAccountsGetError(nullptr, &error));
+        QStringList entries;
+        for (const BankEntryRecord& entry : std::as_const(env.services.importedEntries))
+            entries << entry.iban + QLatin1Char(' ') + entry.fileName + QLatin1Char(' ') +
+                           entry.balance->toString();
+        entries.sort();
+        QCOMPARE(entries, (QStringList{ibanA + " two-accounts.xml 450.00", ibanA + " two-accounts.xml 475.50",
+                                       ibanB + " two-accounts.xml 1180.00"}));
+    }
+
+    // Deliveries whose archives name their statement alike: each statement is kept under a name of its own,
+    // and the records name the file each was filed as; a statement delivered again is not filed twice.
+    void sameMemberNamesKeepEveryStatement()
+    {
+        ZVNISOManager manager = intake();
+        const QString folder = env.database(QStringLiteral("Downloads/ZKB/") + intakeIbanA);
+        for (const char* delivery :
+             {"same-name-1.zip", "same-name-2.zip", "same-name-2.zip", "same-name-1.zip"}) {
+            ZVNError error;
+            QVERIFY2(manager.addIsoDataNamedGetError(intakeDataFile(QStringLiteral("iso20022/") + delivery),
+                                                     QString::fromLatin1(delivery), &error),
+                     qPrintable(error.localizedDescription()));
+        }
+        QCOMPARE(intakeFilesBelow(folder), (QStringList{"statement-2.xml", "statement.xml"}));
+        QCOMPARE(intakeStatementIds(folder + "/statement.xml"), QStringList{"SAME-NAME-1-1"});
+        QCOMPARE(intakeStatementIds(folder + "/statement-2.xml"), QStringList{"SAME-NAME-2-1"});
+        QStringList names;
+        for (const auto& record : manager.isoXmlDocuments().value(QStringLiteral("ZVN_ISO_TYPE_CAMT053")))
+            names << record.fileName;
+        QCOMPARE(names,
+                 (QStringList{"statement.xml", "statement-2.xml", "statement-2.xml", "statement.xml"}));
+    }
+
+    // The manual import asks what a file is and how large before it opens it: a huge file is refused
+    // without being read, a pipe without blocking.
+    void manualImportLooksBeforeReading_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("alertKey");
+        QTest::newRow("sparse file of 2 TiB") << "sparse"
+                                              << "camt053FileTooLarge";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "bankFileUnreadable";
+    }
+    void manualImportLooksBeforeReading()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, alertKey);
+        const QString path = env.work.filePath(QStringLiteral("statement-%1.xml").arg(kind));
+        QFile::remove(path);
+        if (kind == QLatin1String("sparse")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(intakeCamt053(intakeIbanA, "HUGE")) > 0);
+            QVERIFY(file.resize(qint64(2) << 40));
+        } else {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        ZVNISOManager manager = intake();
+        bool read = true;
+        const QString alert = manager.importCAMT053ManuallyFromPaths({path}, &read);
+        QFile::remove(path);
+        QVERIFY(!read);
+        QVERIFY2(alert.startsWith(localizedMiscString(alertKey).section(QLatin1Char('%'), 0, 0)),
+                 qPrintable(alert));
+        QVERIFY(!QDir(env.database(QStringLiteral("Downloads"))).exists());
     }
 
     // Names from outside become one file name in our own folders.

@@ -12,7 +12,14 @@
 namespace {
 
 const QString camtStatement = QStringLiteral("/Document[1]/BkToCstmrStmt[1]/Stmt[1]");
+const QString camtStatements = QStringLiteral("/Document[1]/BkToCstmrStmt[1]/Stmt");
 const QString camtHeader = QStringLiteral("/Document[1]/BkToCstmrStmt[1]/GrpHdr[1]");
+
+// A quoted text from outside for a report: only its beginning, the error log is no copy of statements.
+QString camtQuoted(const QString& text)
+{
+    return QLatin1Char('"') + text.left(40) + QLatin1Char('"');
+}
 
 // The source with its file left unparsed: the reader reads it itself.
 ZVNISO20022Parser::Source camtDeferredSource(ZVNISO20022Parser::Source source)
@@ -44,7 +51,8 @@ void ZVNCamt053Parser::readFilePiecewise(const QString& path)
     if (bytes.size() > limits.maxBytes)
         return;
     QList<std::pair<qsizetype, qsizetype>> ranges;
-    if (!entryRangesInData(bytes, &ranges)) {
+    QList<qsizetype> statements;
+    if (!entryRangesInData(bytes, &ranges, &statements)) {
         setXmlDocument(documentFromData(bytes));
         return;
     }
@@ -68,7 +76,13 @@ void ZVNCamt053Parser::readFilePiecewise(const QString& path)
             declaration_ = bytes.sliced(text, end + 2 - text);
     }
     fileBytes_ = std::move(bytes);
-    entryRanges_ = std::move(ranges);
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const qsizetype statement = statements.at(i);
+        if (entryRanges_.size() <= statement)
+            entryRanges_.resize(statement + 1);
+        entryRanges_[statement].append(ranges.at(i));
+    }
+    piecewise_ = true;
 }
 
 namespace {
@@ -90,20 +104,26 @@ QByteArrayView camtLocalName(QByteArrayView name)
     return colon < 0 ? name : name.sliced(colon + 1);
 }
 
-} // namespace
-
-bool ZVNCamt053Parser::entryRangesInData(const QByteArray& data,
-                                         QList<std::pair<qsizetype, qsizetype>>* ranges)
+// Where the statements of a camt.053 message and their entries lie in its bytes.
+struct CamtLayout
 {
-    ranges->clear();
+    QList<std::pair<qsizetype, qsizetype>> entries;
+    QList<qsizetype> entryStatements; // the statement of each entry, 0-based
+    QList<std::pair<qsizetype, qsizetype>> statements;
+};
+
+// The layout of plain markup with one root; false for markup this does not follow.
+bool camtLayoutInData(const QByteArray& data, CamtLayout* layout)
+{
+    QList<std::pair<qsizetype, qsizetype>>* ranges = &layout->entries;
     const QByteArrayView bytes(data);
     // Text in other encodings than the ASCII-compatible ones is left to the whole-document reading.
     if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
         bytes.first(std::min<qsizetype>(4, bytes.size())).contains('\0'))
         return false;
     QList<QByteArrayView> open;
-    int roots = 0, statementsMessages = 0, statements = 0;
-    qsizetype entryStart = -1;
+    int roots = 0, statementsMessages = 0;
+    qsizetype entryStart = -1, statementStart = -1;
     qsizetype i = 0;
     while (true) {
         const qsizetype lt = bytes.indexOf('<', i);
@@ -168,7 +188,11 @@ bool ZVNCamt053Parser::entryRangesInData(const QByteArray& data,
             open.removeLast();
             if (entryStart >= 0 && open.size() == 3) {
                 ranges->append({entryStart, gt + 1});
+                layout->entryStatements.append(layout->statements.size());
                 entryStart = -1;
+            } else if (statementStart >= 0 && open.size() == 2) {
+                layout->statements.append({statementStart, gt + 1});
+                statementStart = -1;
             }
         } else {
             const bool selfClosing = bytes[gt - 1] == '/';
@@ -179,20 +203,80 @@ bool ZVNCamt053Parser::entryRangesInData(const QByteArray& data,
                 ++statementsMessages;
             } else if (open.size() == 2 && statementsMessages == 1 && local == "Stmt" &&
                        camtLocalName(open.constLast()) == "BkToCstmrStmt") {
-                ++statements;
-            } else if (open.size() == 3 && statementsMessages == 1 && statements == 1 && local == "Ntry" &&
-                       camtLocalName(open.constLast()) == "Stmt") {
                 if (selfClosing)
-                    ranges->append({lt, gt + 1});
+                    layout->statements.append({lt, gt + 1});
                 else
+                    statementStart = lt;
+            } else if (open.size() == 3 && statementStart >= 0 && local == "Ntry") {
+                if (selfClosing) {
+                    ranges->append({lt, gt + 1});
+                    layout->entryStatements.append(layout->statements.size());
+                } else {
                     entryStart = lt;
+                }
             }
             if (!selfClosing)
                 open.append(name);
         }
         i = gt + 1;
     }
-    return roots == 1 && open.isEmpty() && !ranges->isEmpty();
+    return roots == 1 && open.isEmpty();
+}
+
+} // namespace
+
+bool ZVNCamt053Parser::entryRangesInData(const QByteArray& data,
+                                         QList<std::pair<qsizetype, qsizetype>>* ranges,
+                                         QList<qsizetype>* statements)
+{
+    CamtLayout layout;
+    const bool followed = camtLayoutInData(data, &layout) && !layout.entries.isEmpty();
+    *ranges = followed ? layout.entries : QList<std::pair<qsizetype, qsizetype>>();
+    if (statements)
+        *statements = followed ? layout.entryStatements : QList<qsizetype>();
+    return followed;
+}
+
+QList<QByteArray> ZVNCamt053Parser::documentsByAccount(const XmlDocument& document, QStringList* accounts)
+{
+    QStringList distinct;
+    QHash<QString, QList<qsizetype>> statementsOf; // the positions of each account's statements
+    const QList<XmlNode> statements = document.nodes(camtStatements);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        QString key = ZVNISO20022Parser::lookUp(statements.at(i), QStringLiteral("Acct[1]/Id[1]/IBAN[1]"));
+        if (key.isNull())
+            key = ZVNISO20022Parser::lookUp(statements.at(i), QStringLiteral("Acct[1]/Id[1]/Othr[1]/Id[1]"));
+        QList<qsizetype>& positions = statementsOf[key];
+        if (positions.isEmpty())
+            distinct << key;
+        positions << i;
+    }
+    if (accounts)
+        *accounts = distinct;
+    const QByteArray xml = document.toXml();
+    CamtLayout layout;
+    if (distinct.size() < 2 || !camtLayoutInData(xml, &layout) ||
+        layout.statements.size() != statements.size()) {
+        if (accounts)
+            *accounts = QStringList{distinct.value(0)};
+        return {xml};
+    }
+    // Each piece keeps what stands around the statements (declaration, root, group header) as it is.
+    const QByteArrayView bytes(xml);
+    const QByteArrayView before = bytes.first(layout.statements.constFirst().first);
+    const QByteArrayView after = bytes.sliced(layout.statements.constLast().second);
+    QList<QByteArray> pieces;
+    for (const QString& account : std::as_const(distinct)) {
+        QByteArray piece(before.toByteArray());
+        for (const qsizetype i : std::as_const(statementsOf[account])) {
+            const auto& [start, end] = layout.statements.at(i);
+            piece += bytes.sliced(start, end - start);
+            piece += '\n';
+        }
+        piece += after;
+        pieces << piece;
+    }
+    return pieces;
 }
 
 XmlNode ZVNCamt053Parser::childAt(const XmlNode& from, QStringView path)
@@ -210,6 +294,103 @@ QString ZVNCamt053Parser::textOf(const XmlNode& node)
 {
     const QString text = node.text().trimmed();
     return text.isEmpty() ? QString() : text;
+}
+
+// --- The schema's forms of amounts and dates
+
+namespace {
+
+bool camtIsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The number written by `count` digits at `at`, or -1 when they are not all digits.
+int camtDigits(QStringView text, qsizetype at, qsizetype count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (!camtIsDigit(text[i]))
+            return -1;
+        value = value * 10 + (text[i].unicode() - '0');
+    }
+    return value;
+}
+
+// "YYYY-MM-DD" at the start of the text, naming a real day.
+bool camtIsDay(QStringView text)
+{
+    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    const int year = camtDigits(text, 0, 4), month = camtDigits(text, 5, 2), day = camtDigits(text, 8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && QDate(year, month, day).isValid();
+}
+
+// Nothing, "Z" or "+hh:mm" / "-hh:mm" (at most 14 hours).
+bool camtIsZone(QStringView zone)
+{
+    if (zone.isEmpty() || zone == QLatin1String("Z"))
+        return true;
+    if (zone.size() != 6 || (zone[0] != QLatin1Char('+') && zone[0] != QLatin1Char('-')) ||
+        zone[3] != QLatin1Char(':'))
+        return false;
+    const int hours = camtDigits(zone, 1, 2), minutes = camtDigits(zone, 4, 2);
+    return hours >= 0 && minutes >= 0 && minutes < 60 && (hours < 14 || (hours == 14 && minutes == 0));
+}
+
+} // namespace
+
+bool ZVNCamt053Parser::isSchemaAmountText(QStringView text)
+{
+    text = text.trimmed();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QStringView units = point < 0 ? text : text.left(point);
+    QStringView fraction = point < 0 ? QStringView() : text.sliced(point + 1);
+    if (units.isEmpty() && fraction.isEmpty())
+        return false;
+    if (!std::all_of(units.begin(), units.end(), camtIsDigit) ||
+        !std::all_of(fraction.begin(), fraction.end(), camtIsDigit))
+        return false;
+    // The schema limits the value's digits: leading zeros of the units and trailing zeros of the fraction
+    // do not count.
+    while (!units.isEmpty() && units.front() == QLatin1Char('0'))
+        units = units.sliced(1);
+    while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0'))
+        fraction.chop(1);
+    return fraction.size() <= 5 && units.size() + fraction.size() <= 18;
+}
+
+bool ZVNCamt053Parser::isSchemaDateText(QStringView text)
+{
+    text = text.trimmed();
+    return camtIsDay(text) && camtIsZone(text.sliced(10));
+}
+
+bool ZVNCamt053Parser::isSchemaDateTimeText(QStringView text)
+{
+    text = text.trimmed();
+    if (!camtIsDay(text) || text.size() < 19 || text[10] != QLatin1Char('T') ||
+        text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':'))
+        return false;
+    const int hours = camtDigits(text, 11, 2), minutes = camtDigits(text, 14, 2),
+              seconds = camtDigits(text, 17, 2);
+    if (hours < 0 || minutes < 0 || seconds < 0 || minutes > 59 || seconds > 59)
+        return false;
+    qsizetype at = 19;
+    bool fractionZero = true;
+    if (at < text.size() && text[at] == QLatin1Char('.')) {
+        const qsizetype first = ++at;
+        for (; at < text.size() && camtIsDigit(text[at]); ++at)
+            fractionZero = fractionZero && text[at] == QLatin1Char('0');
+        if (at == first)
+            return false;
+    }
+    // The end of the day is written "24:00:00", nothing later.
+    if (hours > 24 || (hours == 24 && (minutes || seconds || !fractionZero)))
+        return false;
+    return camtIsZone(text.sliced(at));
 }
 
 // --- Class operations
@@ -297,18 +478,87 @@ bool ZVNCamt053Parser::parse()
         return false;
     QString error;
     const bool read = parseCAMT053GetError(&error);
-    if (!read) {
+    if (!read)
         setXmlParserError(error);
-        report(QStringLiteral("The camt.053 statement %1 was not read: %2 %3")
-                   .arg(fileName(), failedPart_,
-                        error.isNull() ? QStringLiteral("is missing")
-                                       : QStringLiteral("could not be read (%1)").arg(error)),
-               "-[ZVNCamt053Parser parse]");
-    }
     return read;
 }
 
+qsizetype ZVNCamt053Parser::statementsCount() const
+{
+    if (!statementsFound_) {
+        statementNodes_ = xmlDocument() ? xmlDocument()->nodes(camtStatements) : QList<XmlNode>();
+        statementsFound_ = true;
+    }
+    return statementNodes_.size();
+}
+
+QString ZVNCamt053Parser::statementLookUp(const QString& relative, QString* error) const
+{
+    // The statement's elements are looked up from its own element, found once: a message of many
+    // statements reads in linear time.
+    statementsCount();
+    const XmlNode statement = statementNodes_.value(statement_);
+    if (statement.isNull()) {
+        if (error)
+            *error = QString();
+        return QString();
+    }
+    return ZVNISO20022Parser::lookUp(statement, relative, error);
+}
+
+void ZVNCamt053Parser::setStatementIndex(qsizetype index)
+{
+    statement_ = index;
+    entries_.clear();
+    entriesFound_ = false;
+    entryDocument_.reset();
+    entryDocumentIndex_ = -1;
+}
+
 bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
+{
+    if (error)
+        *error = QString();
+    bankEntries_.clear();
+    statementsFound_ = false;
+    const qsizetype statements = statementsCount();
+    BankEntryRecords entries;
+    bool failed = false, readWithEntries = false;
+    QString firstError;
+    // Each statement stands on its own, as each message of an MT940 file does: one the reader cannot
+    // take is left out with a report, the others are read.
+    for (qsizetype statement = 0; statement < std::max<qsizetype>(statements, 1); ++statement) {
+        setStatementIndex(statement);
+        QString statementError;
+        if (readStatement(&entries, &statementError)) {
+            readWithEntries = readWithEntries || ntryCountGetError() > 0;
+            continue;
+        }
+        if (!failed)
+            firstError = statementError;
+        failed = true;
+        const QString which = statements > 1
+                                  ? QStringLiteral(" (statement %1 of %2)").arg(statement + 1).arg(statements)
+                                  : QString();
+        const QString why = !malformed_.isEmpty() ? QStringLiteral("is malformed (%1)").arg(malformed_)
+                            : statementError.isNull()
+                                ? QStringLiteral("is missing")
+                                : QStringLiteral("could not be read (%1)").arg(statementError);
+        report(QStringLiteral("The camt.053 statement %1%2 was not read: %3 %4")
+                   .arg(fileName(), which, failedPart_, why),
+               "-[ZVNCamt053Parser parse]");
+    }
+    setStatementIndex(0);
+    if (failed && !readWithEntries) {
+        if (error)
+            *error = firstError;
+        return false;
+    }
+    bankEntries_ = std::move(entries);
+    return true;
+}
+
+bool ZVNCamt053Parser::readStatement(BankEntryRecords* collected, QString* error)
 {
     QString queryError;
     auto fail = [&](const char* missing) {
@@ -317,27 +567,30 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
         failedPart_ = QString::fromLatin1(missing);
         return false;
     };
-    if (error)
-        *error = QString();
     failedPart_.clear();
-    bankEntries_.clear();
+    malformed_.clear();
     const qint64 count = ntryCountGetError(&queryError);
     if (!queryError.isNull())
         return fail("the entries");
     if (count == 0)
         return true;
 
-    // The header every statement with entries must have.
+    // The header every statement with entries must have. The electronic sequence number is optional:
+    // many banks leave it out.
     if (msgIdGetError(&queryError).isNull() || !creDtTmGetError(&queryError).isValid() ||
         stmtIdGetError(&queryError).isNull())
         return fail("the message identification, the message creation date or the statement identification");
     const QDateTime statementDate = stmtCreDtTmGetError(&queryError);
     if (!statementDate.isValid())
         return fail("the statement creation date");
-    if (elctrncSeqNbGetError(&queryError) == std::numeric_limits<qint64>::max() && queryError.isNull()) {
-        if (lookUp(camtStatement + QStringLiteral("/ElctrncSeqNb[1]")).isNull())
-            return fail("the electronic sequence number");
+    for (const QString& text : {lookUp(camtHeader + QStringLiteral("/CreDtTm[1]")),
+                                statementLookUp(QStringLiteral("CreDtTm[1]"))}) {
+        if (!isSchemaDateTimeText(text)) {
+            malformed_ = camtQuoted(text);
+            return fail("the creation date");
+        }
     }
+    elctrncSeqNbGetError(&queryError);
     if (!queryError.isNull())
         return fail("the electronic sequence number");
     QString indicator;
@@ -350,20 +603,27 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
     if (account.isNull())
         return fail("the account");
 
+    // The running balance counts from the opening balance; a statement that gives only its closing
+    // balance counts back from it.
     QDateTime balanceDate;
     QString balanceCurrency;
     const std::optional<Decimal> opening =
         stmtBalOPBDGetDateGetCurrency(&balanceDate, &balanceCurrency, &queryError);
-    if (!opening)
+    if (!queryError.isNull() || !malformed_.isEmpty())
         return fail("the opening balance");
-    if (!stmtBalCLBDGetDateGetCurrency(&balanceDate, &balanceCurrency, &queryError))
+    const std::optional<Decimal> closing =
+        stmtBalCLBDGetDateGetCurrency(&balanceDate, &balanceCurrency, &queryError);
+    if (!queryError.isNull() || !malformed_.isEmpty())
         return fail("the closing balance");
+    if (!opening && !closing)
+        return fail("the opening or closing balance");
 
-    // An account named otherwise than by IBAN is known only through the own accounts (the registry's IBAN
-    // for it); an unknown one leaves the entries without account.
-    if (!isIBAN)
+    // An account named otherwise than by IBAN is the own account's IBAN when the own accounts know it;
+    // else its identification stays, so that the user can match it to an own account.
+    if (!isIBAN && !registryIBAN.isEmpty())
         account = registryIBAN;
     const QString iban = isValidIBAN(account) ? account : QString();
+    const QString statementId = stmtIdGetError();
 
     BankEntryRecords entries;
     entries.reserve(qsizetype(std::min<qint64>(count, 1 << 20)));
@@ -371,43 +631,28 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
     bool repeats = false;
     for (qint64 i = 0; i < count; ++i) {
         queryError = QString();
-        BankEntryRecord entry;
-        entry.ntryRef = ntryIbanOrAccountOrBVRidAtIndex(i, &queryError);
+        QString refusal;
+        std::optional<BankEntryRecord> entry = entryAtIndex(i, &refusal, &queryError);
         if (!queryError.isNull())
             return fail("an entry");
-        QString currency;
-        entry.amount = ntryAmtAtIndexGetCurrency(i, &currency, &queryError);
-        if (!queryError.isNull())
-            return fail("an entry");
-        entry.date = ntryBookgDtAtIndex(i, &queryError);
-        if (!queryError.isNull())
-            return fail("an entry");
-        entry.dateValue = ntryValDtAtIndex(i, &queryError);
-        if (!queryError.isNull())
-            return fail("an entry");
-        entry.attachementName = finalImageNameAtIndex(i);
-        entry.acctSvcrRef = acctSvcrRefAtIndex(i, &queryError);
-        if (!queryError.isNull())
-            return fail("an entry");
-        QString detailedText;
-        entry.text = textAtIndexGetDetailedText(i, &detailedText, &queryError);
-        if (!queryError.isNull())
-            return fail("an entry");
-        entry.creationDate = entry.dateValue;
-        entry.preserveLineBreaks = true;
-        entry.detailedText = detailedText;
-        entry.dateOfExtract = statementDate;
-        entry.currency = currency;
-        entry.account = account;
-        entry.iban = iban;
-        entry.fileName = fileName();
-        entry.bank = bank();
-        const QPair<quint64, quint64> key(entry.hash(), entry.simpleHash());
+        if (!entry) {
+            report(QStringLiteral("The entry %1 of the camt.053 statement %2 in %3 is refused: %4")
+                       .arg(i + 1)
+                       .arg(camtQuoted(statementId), fileName(), refusal),
+                   "-[ZVNCamt053Parser parse]");
+            continue;
+        }
+        entry->dateOfExtract = statementDate;
+        entry->account = account;
+        entry->iban = iban;
+        entry->fileName = fileName();
+        entry->bank = bank();
+        const QPair<quint64, quint64> key(entry->hash(), entry->simpleHash());
         if (seen.contains(key))
             repeats = true;
         else
             seen.insert(key);
-        entries.append(std::move(entry));
+        entries.append(std::move(*entry));
     }
     if (repeats)
         markDuplicatedBankEntries(entries);
@@ -425,14 +670,77 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
                              return earlier(a.date, b.date);
                          return earlier(a.dateValue, b.dateValue);
                      });
-    Decimal balance = *opening;
+    Decimal balance;
+    if (opening) {
+        balance = *opening;
+    } else {
+        balance = *closing;
+        for (const BankEntryRecord& entry : std::as_const(entries))
+            if (entry.amount)
+                balance = balance - *entry.amount;
+    }
     for (BankEntryRecord& entry : entries) {
         if (entry.amount)
             balance = balance + *entry.amount;
         entry.balance = balance;
     }
-    bankEntries_ = std::move(entries);
+    collected->append(std::move(entries));
     return true;
+}
+
+std::optional<BankEntryRecord> ZVNCamt053Parser::entryAtIndex(qint64 index, QString* refusal,
+                                                              QString* error) const
+{
+    // A malformed amount or date would be stored as some other value (the digits it starts with, no
+    // date): the entry is refused instead.
+    const XmlNode node = entryAt(index);
+    const QString amountText = textOf(childAt(node, u"Amt"));
+    if (!amountText.isNull() && !isSchemaAmountText(amountText)) {
+        *refusal = QStringLiteral("malformed amount ") + camtQuoted(amountText);
+        return std::nullopt;
+    }
+    for (const QStringView choice : {QStringView(u"BookgDt"), QStringView(u"ValDt")}) {
+        const XmlNode date = childAt(node, choice);
+        const QString day = textOf(childAt(date, u"Dt"));
+        const QString time = day.isNull() ? textOf(childAt(date, u"DtTm")) : QString();
+        if ((!day.isNull() && !isSchemaDateText(day)) || (!time.isNull() && !isSchemaDateTimeText(time))) {
+            *refusal = QStringLiteral("malformed date ") + camtQuoted(day.isNull() ? time : day);
+            return std::nullopt;
+        }
+    }
+
+    // A look-up that fails (rather than finding nothing) ends the reading of the statement.
+    QString queryError;
+    const auto failed = [&] {
+        if (queryError.isNull())
+            return false;
+        if (error)
+            *error = queryError;
+        return true;
+    };
+    BankEntryRecord entry;
+    entry.ntryRef = ntryIbanOrAccountOrBVRidAtIndex(index, &queryError);
+    QString currency;
+    entry.amount = ntryAmtAtIndexGetCurrency(index, &currency, &queryError);
+    if (failed())
+        return std::nullopt;
+    entry.date = ntryBookgDtAtIndex(index, &queryError);
+    entry.dateValue = ntryValDtAtIndex(index, &queryError);
+    if (failed())
+        return std::nullopt;
+    entry.attachementName = finalImageNameAtIndex(index);
+    entry.acctSvcrRef = acctSvcrRefAtIndex(index, &queryError);
+    if (failed())
+        return std::nullopt;
+    QString detailedText;
+    entry.text = textAtIndexGetDetailedText(index, &detailedText, &queryError);
+    if (failed())
+        return std::nullopt;
+    entry.creationDate = entry.dateValue;
+    entry.preserveLineBreaks = true;
+    entry.detailedText = detailedText;
+    entry.currency = currency;
+    return entry;
 }
 
 // --- Statement look-ups
@@ -443,11 +751,14 @@ qint64 ZVNCamt053Parser::ntryCountGetError(QString* error) const
         *error = QString();
     if (!xmlDocument())
         return 0;
-    if (!entryRanges_.isEmpty())
-        return entryRanges_.size();
+    if (piecewise_)
+        return statement_ < entryRanges_.size() ? entryRanges_.at(statement_).size() : 0;
     if (!entriesFound_) {
         QString queryError;
-        entries_ = xmlDocument()->nodes(camtStatement + QStringLiteral("/Ntry"), &queryError);
+        statementsCount();
+        const XmlNode statement = statementNodes_.value(statement_);
+        entries_ =
+            statement.isNull() ? QList<XmlNode>() : statement.nodes(QStringLiteral("Ntry"), &queryError);
         if (!queryError.isNull()) {
             if (error)
                 *error = queryError;
@@ -467,11 +778,11 @@ qint64 ZVNCamt053Parser::entriesCountGetError() const
 
 XmlNode ZVNCamt053Parser::entryAt(qint64 index) const
 {
-    if (!entryRanges_.isEmpty()) {
-        if (index < 0 || index >= entryRanges_.size())
+    if (piecewise_) {
+        if (statement_ >= entryRanges_.size() || index < 0 || index >= entryRanges_.at(statement_).size())
             return XmlNode();
         if (index != entryDocumentIndex_) {
-            const auto& [start, end] = entryRanges_.at(qsizetype(index));
+            const auto& [start, end] = entryRanges_.at(statement_).at(qsizetype(index));
             QByteArray piece;
             piece.reserve(declaration_.size() + end - start);
             piece.append(declaration_);
@@ -497,22 +808,35 @@ QDateTime ZVNCamt053Parser::creDtTmGetError(QString* error) const
 
 QString ZVNCamt053Parser::stmtIdGetError(QString* error) const
 {
-    return lookUp(camtStatement + QStringLiteral("/Id[1]"), error);
+    return statementLookUp(QStringLiteral("Id[1]"), error);
 }
 
 QDateTime ZVNCamt053Parser::stmtCreDtTmGetError(QString* error) const
 {
-    return dateOfItemForXPath(camtStatement + QStringLiteral("/CreDtTm[1]"), error);
+    const QString text = statementLookUp(QStringLiteral("CreDtTm[1]"), error);
+    return text.isNull() ? QDateTime() : dateWithISOString(text);
 }
 
 qint64 ZVNCamt053Parser::elctrncSeqNbGetError(QString* error) const
 {
-    return electronicSequenceNumberForXpath(camtStatement + QStringLiteral("/ElctrncSeqNb[1]"), error);
+    const QString text = statementLookUp(QStringLiteral("ElctrncSeqNb[1]"), error);
+    if (text.isNull())
+        return error ? std::numeric_limits<qint64>::max() : 0;
+    return integerWithISOString(text);
 }
 
 int ZVNCamt053Parser::isStatementCopyDuplicateGetIndicator(QString* indicator, QString* error) const
 {
-    return isItemCopyDuplicateForXPath(camtStatement + QStringLiteral("/CpyDplctInd[1]"), indicator, error);
+    QString queryError;
+    const QString text = statementLookUp(QStringLiteral("CpyDplctInd[1]"), &queryError);
+    if (error)
+        *error = queryError;
+    if (!text.isNull()) {
+        if (indicator)
+            *indicator = text;
+        return 1;
+    }
+    return queryError.isNull() ? 0 : -1;
 }
 
 QString ZVNCamt053Parser::stmtAcctGetIsIBANGetIBAN(bool* isIBAN, QString* iban, QString* error) const
@@ -522,7 +846,7 @@ QString ZVNCamt053Parser::stmtAcctGetIsIBANGetIBAN(bool* isIBAN, QString* iban, 
     if (iban)
         *iban = QString();
     QString firstError;
-    const QString ibanText = lookUp(camtStatement + QStringLiteral("/Acct[1]/Id[1]/IBAN[1]"), &firstError);
+    const QString ibanText = statementLookUp(QStringLiteral("Acct[1]/Id[1]/IBAN[1]"), &firstError);
     if (!ibanText.isNull()) {
         if (isIBAN)
             *isIBAN = true;
@@ -532,7 +856,7 @@ QString ZVNCamt053Parser::stmtAcctGetIsIBANGetIBAN(bool* isIBAN, QString* iban, 
             *error = QString();
         return ibanText;
     }
-    const QString other = lookUp(camtStatement + QStringLiteral("/Acct[1]/Id[1]/Othr[1]/Id[1]"));
+    const QString other = statementLookUp(QStringLiteral("Acct[1]/Id[1]/Othr[1]/Id[1]"));
     if (!other.isNull()) {
         if (iban)
             *iban =
@@ -553,30 +877,36 @@ std::optional<Decimal> ZVNCamt053Parser::balanceOfType(const QString& type, QDat
         *date = QDateTime();
     if (currency)
         *currency = QString();
-    const QString balance =
-        camtStatement + QStringLiteral("/Bal/Tp[1]/CdOrPrtry[Cd = \"%1\"]/../..").arg(type);
-    const QString amountText = lookUp(balance + QStringLiteral("/Amt[1]"), error);
+    const QString balance = QStringLiteral("Bal/Tp[1]/CdOrPrtry[Cd = \"%1\"]/../..").arg(type);
+    const QString amountText = statementLookUp(balance + QStringLiteral("/Amt[1]"), error);
     if (amountText.isNull())
         return std::nullopt;
+    if (!isSchemaAmountText(amountText)) {
+        malformed_ = QStringLiteral("amount ") + camtQuoted(amountText);
+        return std::nullopt;
+    }
     Decimal amount = amountWithISOString(amountText);
     QString queryError;
-    const QString ccy = ZVNISO20022Parser::lookUp(xmlDocument()->documentNode(),
-                                                  balance + QStringLiteral("/Amt/@Ccy"), &queryError);
+    const QString ccy = statementLookUp(balance + QStringLiteral("/Amt/@Ccy"), &queryError);
     if (ccy.isNull()) {
         if (error)
             *error = queryError;
         return std::nullopt;
     }
-    const QString sign = lookUp(balance + QStringLiteral("/CdtDbtInd"), error);
+    const QString sign = statementLookUp(balance + QStringLiteral("/CdtDbtInd"), error);
     if (sign.isNull())
         return std::nullopt;
     if (sign == QLatin1String("DBIT"))
         amount = amount * Decimal(-1);
-    QString dateText = lookUp(balance + QStringLiteral("/Dt"), error);
+    QString dateText = statementLookUp(balance + QStringLiteral("/Dt"), error);
     if (dateText.isNull())
-        dateText = lookUp(balance + QStringLiteral("/DtTm"), error);
+        dateText = statementLookUp(balance + QStringLiteral("/DtTm"), error);
     if (dateText.isNull())
         return std::nullopt;
+    if (!isSchemaDateText(dateText) && !isSchemaDateTimeText(dateText)) {
+        malformed_ = QStringLiteral("date ") + camtQuoted(dateText);
+        return std::nullopt;
+    }
     if (date)
         *date = dateWithISOString(dateText);
     if (currency)
@@ -590,7 +920,7 @@ std::optional<Decimal> ZVNCamt053Parser::stmtBalOPBDGetDateGetCurrency(QDateTime
     std::optional<Decimal> opening = balanceOfType(QStringLiteral("OPBD"), date, currency, error);
     // Some banks open a statement with the previous statement's closing balance ("PRCD") instead: it is
     // the same amount, and refusing their statements for it would drop every entry.
-    if (!opening && (!error || error->isNull()))
+    if (!opening && (!error || error->isNull()) && malformed_.isEmpty())
         opening = balanceOfType(QStringLiteral("PRCD"), date, currency, error);
     return opening;
 }

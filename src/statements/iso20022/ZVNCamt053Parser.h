@@ -1,11 +1,17 @@
 // The reader of ISO 20022 bank-to-customer statements (camt.053, versions .04 and .08 alike, read with the
-// same element names) into statement entries with a running balance. Only the first statement of a
-// document is read. Made by the reader factory for a downloaded file, and by the ISO intake for a
-// delivery's documents with the names of the delivery's attachment PDFs.
+// same element names) into statement entries with a running balance. Every statement of a document is
+// read, each with its own account and balances. Made by the reader factory for a downloaded file, and by the
+// ISO intake for a delivery's documents with the names of the delivery's attachment PDFs.
 //
 // Look-ups follow the convention of ZVNISO20022Parser (null when absent, the query's message when it
-// failed). Entry positions are counted from 0. Entries are looked up from their own element, found once,
-// so that a statement of many thousand entries reads in linear time.
+// failed) and concern the current statement (the first unless set). Entry positions are counted from 0.
+// Entries are looked up from their own element, found once, so that a statement of many thousand entries
+// reads in linear time.
+//
+// Amounts and dates from the bank are taken only in the schema's form (ActiveOrHistoricCurrencyAndAmount,
+// ISODate, ISODateTime): an entry with a malformed amount or date is left out, a statement with a malformed
+// balance or creation date is left out, each with a report, as the MT940 readers do with their lines and
+// balances. Nothing made from a malformed text is stored.
 #pragma once
 
 #include "statements/iso20022/ZVNISO20022Parser.h"
@@ -18,7 +24,7 @@ class ZVNCamt053Parser : public ZVNISO20022Parser
 {
 public:
     // A statement read from a file is read piece by piece: the header elements make a small document of
-    // their own, and each entry of the first statement is parsed from its bytes when it is looked up, so
+    // their own, and each entry is parsed from its bytes when it is looked up, so
     // that a large statement never stands in memory as a whole tree (the document then holds no Ntry
     // elements). A file whose markup this cannot follow (a DTD with declarations, unbalanced tags) is
     // parsed whole instead.
@@ -27,9 +33,24 @@ public:
     // attachments folder) that its entries may refer to.
     ZVNCamt053Parser(Source source, const QStringList& imagesNames);
 
-    // Where the entries of the first statement lie in a file's bytes (start, end); false when the bytes
-    // are not markup this can follow, or hold no such entry.
-    static bool entryRangesInData(const QByteArray& data, QList<std::pair<qsizetype, qsizetype>>* ranges);
+    // Where the entries of the statements lie in a file's bytes (start, end), in file order, with the
+    // statement (0-based) each belongs to; false when the bytes are not markup this can follow, or hold no
+    // such entry.
+    static bool entryRangesInData(const QByteArray& data, QList<std::pair<qsizetype, qsizetype>>* ranges,
+                                  QList<qsizetype>* statements = nullptr);
+    // The document split by the accounts of its statements: one document per account (IBAN, else other
+    // identification), each with the message's group header and that account's statements in file order,
+    // with the account through `accounts`. A document of one account, or whose markup this cannot follow,
+    // is answered as one piece (its own bytes).
+    static QList<QByteArray> documentsByAccount(const XmlDocument& document, QStringList* accounts = nullptr);
+
+    // Whether a text has the schema's form of an amount (digits with an optional fraction: at most 18
+    // digits, at most 5 after the point; no sign, exponent or other character), of a date ("2024-03-15",
+    // an optional zone) or of a date and time ("2024-03-15T10:12:00", optional fractions of a second and
+    // zone), naming a real day and time.
+    static bool isSchemaAmountText(QStringView text);
+    static bool isSchemaDateText(QStringView text);
+    static bool isSchemaDateTimeText(QStringView text);
 
     // --- Class operations
     // Whether some statement of the document has an entry.
@@ -52,9 +73,16 @@ public:
     // --- Reading
     bool parse() override;
     QString readerClassName() const override { return QStringLiteral("ZVNCamt053Parser"); }
-    // Reads the first statement into bankEntries; false when a required header element is missing
-    // (error null) or a query failed (its message). `parse` reports what was missing.
+    // Reads every statement into bankEntries. A statement without a required header element, without any
+    // balance to count from, or with a malformed one is left out and reported; false (with the error of a
+    // failed query, else null) when statements have entries and none of them could be read. `parse`
+    // reports what was missing.
     bool parseCAMT053GetError(QString* error = nullptr);
+
+    // The number of statements of the document, and the statement the look-ups concern (0-based).
+    qsizetype statementsCount() const;
+    qsizetype statementIndex() const { return statement_; }
+    void setStatementIndex(qsizetype index);
 
     // 2009 for camt.053.001.04, 2010 for camt.053.001.08 by the root's "targetNamespace", else 0.
     int camtVersion() const;
@@ -62,7 +90,7 @@ public:
     bool isCamt0532019() const { return camtVersion() == 2010; }
 
     // --- Statement look-ups
-    // The number of entries of the first statement; the largest 64-bit integer on a query error.
+    // The number of entries of the statement; the largest 64-bit integer on a query error.
     qint64 ntryCountGetError(QString* error = nullptr) const;
     QString msgIdGetError(QString* error = nullptr) const;
     QString messageIDGetError(QString* error = nullptr) const { return msgIdGetError(error); }
@@ -153,8 +181,14 @@ private:
     // The trimmed text of the node; null when the node is absent or its text empty.
     static QString textOf(const XmlNode& node);
     XmlNode entryAt(qint64 index) const;
+    // A look-up from the current statement's element (see the look-up convention).
+    QString statementLookUp(const QString& relative, QString* error = nullptr) const;
     std::optional<Decimal> balanceOfType(const QString& type, QDateTime* date, QString* currency,
                                          QString* error) const;
+    // Reads the current statement's entries onto `entries`; false when the statement is left out.
+    bool readStatement(BankEntryRecords* entries, QString* error);
+    // The entry at the position, or a refusal (its reason) when its amount or a date is malformed.
+    std::optional<BankEntryRecord> entryAtIndex(qint64 index, QString* refusal, QString* error) const;
     QString finalImageNameForReference(const QString& reference) const;
     void readFilePiecewise(const QString& path);
 
@@ -162,12 +196,17 @@ private:
     QString imagesFolder_;
     mutable QList<XmlNode> entries_;
     mutable bool entriesFound_ = false;
-    QString failedPart_; // what the last reading missed, for its report
-    // A file read piece by piece: its bytes, its XML declaration and where its entries lie; the entry
-    // parsed last.
+    qsizetype statement_ = 0;
+    mutable QList<XmlNode> statementNodes_;
+    mutable bool statementsFound_ = false;
+    QString failedPart_;        // what the last reading missed, for its report
+    mutable QString malformed_; // the malformed balance or date that left the statement out, for its report
+    // A file read piece by piece: its bytes, its XML declaration and where each statement's entries lie;
+    // the entry parsed last.
+    bool piecewise_ = false;
     QByteArray fileBytes_;
     QByteArray declaration_;
-    QList<std::pair<qsizetype, qsizetype>> entryRanges_;
+    QList<QList<std::pair<qsizetype, qsizetype>>> entryRanges_;
     mutable std::optional<XmlDocument> entryDocument_;
     mutable qint64 entryDocumentIndex_ = -1;
 };

@@ -22,6 +22,15 @@ int ZVNCamt054Parser::isNotificationCopyDuplicateGetIndicator(QString* indicator
 
 QString ZVNCamt054Parser::notificationAccountGetIsIBAN(bool* isIBAN, QString* error) const
 {
-    // The shared look-up's second path concerns statements only: a notification has none.
-    return itemAccountForXPath(QStringLiteral("//Ntfctn/Acct/Id/IBAN"), isIBAN, error);
+    // The shared look-up's second path concerns statements only: a notification names its account by
+    // IBAN or by the bank's other identification, which is kept so that it can be matched to an own account.
+    QString queryError;
+    const QString iban = itemAccountForXPath(QStringLiteral("//Ntfctn/Acct/Id/IBAN"), isIBAN, &queryError);
+    if (error)
+        *error = queryError;
+    if (!iban.isNull() || !queryError.isNull())
+        return iban;
+    if (isIBAN)
+        *isIBAN = false;
+    return itemIdForXPath(QStringLiteral("//Ntfctn/Acct/Id/Othr/Id"), error);
 }

@@ -18,6 +18,7 @@ public:
     QDateTime dateOfNotificationGetError(QString* error = nullptr) const;
     // 1 with the copy/duplicate indicator, 0 when absent, -1 on a query error.
     int isNotificationCopyDuplicateGetIndicator(QString* indicator, QString* error = nullptr) const;
-    // The notification account's IBAN with the flag true; null with the flag false when absent.
+    // The notification account's IBAN with the flag true, else its other identification (Othr/Id) with the
+    // flag false; null with the flag false when it names neither.
     QString notificationAccountGetIsIBAN(bool* isIBAN, QString* error = nullptr) const;
 };

@@ -193,6 +193,11 @@ Decimal ZVNISO20022Parser::amountWithISOString(const QString& text)
     return Decimal::fromParts(value.mantissa(), -2, false).value_or(Decimal());
 }
 
+qint64 ZVNISO20022Parser::integerWithISOString(const QString& text)
+{
+    return isoLeadingInteger(text);
+}
+
 QString ZVNISO20022Parser::textWithDetailedText(const QString& text)
 {
     if (text.isNull())

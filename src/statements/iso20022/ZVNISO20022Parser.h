@@ -58,6 +58,9 @@ public:
     // An ISO amount ("1234", "12.5", "7.999") in cents, the decimals past the second cut off; zero for an
     // empty text. Always positive: the caller applies the credit/debit indicator.
     static Decimal amountWithISOString(const QString& text);
+    // The integer value of a text's leading digits (after white space), as a sequence number is read; 0 when
+    // it starts with none.
+    static qint64 integerWithISOString(const QString& text);
     // The first two lines of a text (joined by "\n"); "" for a null text.
     static QString textWithDetailedText(const QString& text);
     // Free text wrapped in lines of at most 30 characters at white space; a longer word is cut only when it

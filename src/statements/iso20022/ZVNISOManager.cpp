@@ -27,14 +27,6 @@ ZVNError isoManagerXmlError(const QString& text)
         1, text.isEmpty() ? QStringLiteral("The XML document could not be read.") : text);
 }
 
-// Error 113 with the reason the statement was not filed, when there is one.
-ZVNError isoManagerFilingError(const QString& reason)
-{
-    const QString text = localizedErrorWithCode(113).localizedDescription();
-    return reason.isEmpty() ? localizedErrorWithCode(113)
-                            : errorWithCodeAndDescription(113, text + QLatin1Char(' ') + reason);
-}
-
 void isoManagerSetError(ZVNError* error, const ZVNError& value)
 {
     if (error)
@@ -155,13 +147,8 @@ bool ZVNISOManager::addXmlDataNamedGetError(const QByteArray& data, const QStrin
     int type = NotFound;
     if (!addXmlDocumentNamedWithImagesGetTypeGetError(*document, name, {}, &type, error))
         return false;
-    if (type == Camt053) {
-        if (!saveCAMT053XmlNamed(&*document, name)) {
-            isoManagerSetError(error, isoManagerFilingError(filingFailure_));
-            return false;
-        }
-        return true;
-    }
+    if (type == Camt053)
+        return fileLastCamt053GetError(error);
     if (type == Pain002) {
         const QString msgId = document->lastText(QStringLiteral("////MsgId"));
         const QString created = document->lastText(QStringLiteral("//CreDtTm"));
@@ -244,8 +231,7 @@ bool ZVNISOManager::takeExtractedFolderGetError(const QString& folder, ZVNError*
             if (!parsePAIN002GetError(error))
                 return false;
             savePAIN002XmlNamed(&*document, name);
-        } else if (type == Camt053 && !saveCAMT053XmlNamed(&*document, name)) {
-            isoManagerSetError(error, isoManagerFilingError(filingFailure_));
+        } else if (type == Camt053 && !fileLastCamt053GetError(error)) {
             return false;
         }
     }

@@ -95,8 +95,10 @@ public:
                                                       ZVNError* error = nullptr);
     // Reads a camt.053 file, registers it and hands the entries of every registered statement on.
     bool addCamt053FileAtPathGetError(const QString& path, ZVNError* error = nullptr);
-    // Files the statement into the downloads folder of its account (its IBAN); true when written. When it
-    // is not, filingFailure() says why.
+    // Files the statement into the downloads folder of its account (its IBAN); a document of several
+    // accounts as one document per account. A name that holds another statement is kept and the
+    // statement gets a free one ("name-2.xml"); the same statement filed again is not copied. True when
+    // every statement is filed; when not, filingFailure() says why.
     bool saveCAMT053XmlNamed(const XmlDocument* document, const QString& name);
     const QString& filingFailure() const { return filingFailure_; }
     // The bank folder a statement of the IBAN is filed in: the intake's bank, else (an intake of files the
@@ -161,6 +163,16 @@ public:
     static QString fileNameFromOutside(const QString& name);
 
 private:
+    // Files the document (see saveCAMT053XmlNamed); the filed statements, each with the name it was filed
+    // under, through `filed`.
+    bool fileCamt053DocumentNamed(const XmlDocument& document, const QString& name,
+                                  QList<DocumentRecord>* filed);
+    bool fileCamt053Statement(const XmlDocument& document, const QByteArray& xml, const QString& name,
+                              QString* filedName);
+    // Files the statement registered last and registers it as filed; error 113 when it cannot be filed.
+    bool fileLastCamt053GetError(ZVNError* error);
+    // Error 113 with the reason the statement was not filed, when there is one.
+    static ZVNError camt053FilingError(const QString& reason);
     bool addXmlDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error);
     bool addArchiveDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error);
     bool takeExtractedFolderGetError(const QString& folder, ZVNError* error);

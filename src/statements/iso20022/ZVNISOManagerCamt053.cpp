@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -39,36 +40,120 @@ QString ZVNISOManager::filingBankForIban(const QString& iban) const
 bool ZVNISOManager::saveCAMT053XmlNamed(const XmlDocument* document, const QString& name)
 {
     filingFailure_.clear();
-    if (!document)
-        return false;
-    const QString iban = camt053StatementIban(*document);
+    return document && fileCamt053DocumentNamed(*document, name, nullptr);
+}
+
+bool ZVNISOManager::fileCamt053DocumentNamed(const XmlDocument& document, const QString& name,
+                                             QList<DocumentRecord>* filed)
+{
+    filingFailure_.clear();
+    // Each account's statements go into that account's folder: a message of several accounts is filed as
+    // one document per account, each holding the message's header and its own statements.
+    const QList<QByteArray> pieces = ZVNCamt053Parser::documentsByAccount(document);
+    for (const QByteArray& piece : pieces) {
+        std::optional<XmlDocument> part;
+        if (pieces.size() > 1) {
+            part = ZVNISO20022Parser::documentFromData(piece);
+            if (!part) {
+                filingFailure_ = localizedMiscString(QStringLiteral("camt053ImportFailure"));
+                return false;
+            }
+        }
+        const XmlDocument& statement = part ? *part : document;
+        QString filedName;
+        if (!fileCamt053Statement(statement, piece, name, &filedName))
+            return false;
+        if (filed)
+            filed->append(DocumentRecord{statement, filedName, QStringList()});
+    }
+    return true;
+}
+
+bool ZVNISOManager::fileCamt053Statement(const XmlDocument& document, const QByteArray& xml,
+                                         const QString& name, QString* filedName)
+{
+    const QString account = camt053StatementIban(document);
     const QString fileName = fileNameFromOutside(name);
-    if (iban.isEmpty()) {
+    if (account.isEmpty()) {
         filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoAccount"));
         return false;
     }
     // The statement's entries name the file by its bank folder, account folder and name: a file filed
     // elsewhere (or under another name) would leave them pointing nowhere, and the store drops such entries.
-    const QString bank = filingBankForIban(iban);
+    const QString bank = filingBankForIban(account);
     if (bank.isEmpty()) {
-        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoBank")).arg(iban);
+        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoBank")).arg(account);
         return false;
     }
-    const QString folder = fileName.isNull() ? QString() : accountDownloadsFolderPath(bank, iban);
+    const QString folder = fileName.isNull() ? QString() : accountDownloadsFolderPath(bank, account);
     if (folder.isNull()) {
-        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFolder")).arg(iban);
+        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFolder")).arg(account);
         return false;
     }
-    AtomicFile file(QDir(folder).filePath(fileName));
-    const QByteArray xml = document->toXml();
-    if (file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() && file.commit())
-        return true;
-    filingFailure_ = file.errorString();
-    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-        QStringLiteral("The statement %1 could not be filed: %2").arg(fileName, file.errorString()),
-        "-[ZVNISOManager saveCAMT053Xml:named:]");
-    file.cancelWriting();
+    // Banks reuse member names from one delivery to the next: a name that holds another statement is
+    // kept, and this one gets a name of its own ("name-2.xml"), since a later re-reading needs both. The
+    // same statement delivered again finds itself and is not filed twice.
+    const QFileInfo given(fileName);
+    const QString suffix = given.suffix().isEmpty() ? QString() : QLatin1Char('.') + given.suffix();
+    const QString base = given.suffix().isEmpty() ? fileName : given.completeBaseName();
+    constexpr int kMaxNames = 1000;
+    for (int n = 1; n <= kMaxNames; ++n) {
+        const QString candidate =
+            n == 1 ? fileName : QStringLiteral("%1-%2%3").arg(base, QString::number(n), suffix);
+        const QString path = QDir(folder).filePath(candidate);
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
+            if (!info.isSymLink() && info.isFile() && info.size() == xml.size()) {
+                QFile existing(path);
+                if (existing.open(QIODevice::ReadOnly) && existing.readAll() == xml) {
+                    *filedName = candidate;
+                    return true;
+                }
+            }
+            continue;
+        }
+        AtomicFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() && file.commit()) {
+            *filedName = candidate;
+            return true;
+        }
+        filingFailure_ = file.errorString();
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("The statement %1 could not be filed: %2").arg(candidate, file.errorString()),
+            "-[ZVNISOManager saveCAMT053Xml:named:]");
+        file.cancelWriting();
+        return false;
+    }
+    filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFreeName")).arg(account, fileName);
     return false;
+}
+
+bool ZVNISOManager::fileLastCamt053GetError(ZVNError* error)
+{
+    QList<DocumentRecord>& records = isoXmlDocuments_[keyForISOType(Camt053)];
+    if (records.isEmpty())
+        return false;
+    const DocumentRecord registered = records.takeLast();
+    QList<DocumentRecord> filed;
+    if (!fileCamt053DocumentNamed(registered.xmlDocument, registered.fileName, &filed)) {
+        records.append(registered);
+        if (error)
+            *error = camt053FilingError(filingFailure_);
+        return false;
+    }
+    // The records name the statements as they were filed, which their entries then name as their file.
+    for (DocumentRecord& record : filed) {
+        record.imageNames = registered.imageNames;
+        records.append(std::move(record));
+    }
+    return true;
+}
+
+ZVNError ZVNISOManager::camt053FilingError(const QString& reason)
+{
+    const QString text = localizedErrorWithCode(113).localizedDescription();
+    return reason.isEmpty() ? localizedErrorWithCode(113)
+                            : errorWithCodeAndDescription(113, text + QLatin1Char(' ') + reason);
 }
 
 bool ZVNISOManager::parseCAMT053GetDebitedAccountsGetError(QStringList* accounts, ZVNError* error)
@@ -137,9 +222,28 @@ QString ZVNISOManager::importCAMT053ManuallyFromPaths(const QStringList& paths, 
     if (read)
         *read = false;
     for (const QString& path : paths) {
+        // What the file is and how large is asked before it is opened: a device or pipe would block the
+        // reading, and a file beyond what any statement reading takes is not read into memory for nothing.
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            return localizedMiscString(QStringLiteral("bankFileUnreadable"));
+        const qint64 limit = std::max<qint64>(XmlParseLimits().maxBytes, archiveLimits_.maxMemberSize);
+        if (info.size() > limit)
+            return localizedMiscString(QStringLiteral("camt053FileTooLarge")).arg(limit >> 20);
         QFile file(path);
         ZVNError error;
-        const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray data;
+        if (file.open(QIODevice::ReadOnly)) {
+            // In pieces, up to the limit: the file may have grown since it was looked at.
+            while (data.size() <= limit) {
+                const QByteArray piece = file.read(qint64(1) << 20);
+                if (piece.isEmpty())
+                    break;
+                data += piece;
+            }
+            if (data.size() > limit)
+                return localizedMiscString(QStringLiteral("camt053FileTooLarge")).arg(limit >> 20);
+        }
         if (!addIsoDataNamedGetError(data, QFileInfo(path).fileName(), &error))
             return error.isNull() ? localizedMiscString(QStringLiteral("camt053ImportFailure"))
                                   : error.localizedDescription();
