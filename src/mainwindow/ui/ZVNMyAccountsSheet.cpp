@@ -138,6 +138,9 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
         displaySelectedAccount();
     });
     reloadList(0);
+    // A binder's first account: "+" is where the user starts.
+    if (editor_->rowCount() == 0)
+        newButton_->setFocus(Qt::OtherFocusReason);
     resize(760, 460);
 }
 
@@ -223,7 +226,12 @@ void ZVNMyAccountsSheet::displaySelectedAccount()
                                           {QStringLiteral("accMyAccountNumber"), account->accMyAccountNumber()}}
                 : QHash<QString, QString>();
     for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
-        it.value()->setText(values.value(it.key()));
+        // What is typed stops at the field's length; a longer text kept from an earlier edition shows whole
+        // rather than being cut (and the account renamed) by merely opening the sheet.
+        const QString value = values.value(it.key());
+        if (const qsizetype limit = TextLengthFormatter::limitOf(it.value()->formatter()); limit > 0)
+            it.value()->setMaxLength(int(qMax(limit, value.size())));
+        it.value()->setText(value);
         it.value()->setEnabled(account != nullptr);
     }
     // The charges account belongs to postal accounts only.

@@ -2,6 +2,7 @@
 
 #include "rules/FieldFormatter.h"
 #include "slips/ui/ZVNComboBox.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
 
 #include <QCalendarWidget>
@@ -43,14 +44,13 @@ void selectMyAccountIndex(QComboBox* popup, int index)
     popup->setCurrentIndex(index);
 }
 
-void showFieldRefusal(QWidget* control, QLabel* refusal, const QString& reason)
+void showFieldRefusal(QWidget* control, ZVNSlipFormWidget& form, const QString& reason)
 {
     if (reason.isEmpty()) {
         if (control && control->property("zvnRefused").toBool()) {
             control->setProperty("zvnRefused", false);
             control->setStyleSheet(QString());
-            refusal->clear();
-            refusal->hide();
+            form.setFieldRefusal(QString());
         }
         return;
     }
@@ -58,13 +58,7 @@ void showFieldRefusal(QWidget* control, QLabel* refusal, const QString& reason)
         control->setProperty("zvnRefused", true);
         control->setStyleSheet(QStringLiteral("border: 1px solid #b00020; color: palette(text);"));
     }
-    refusal->setText(reason);
-    refusal->show();
-}
-
-QString refusalText(const QLabel* refusal)
-{
-    return refusal->isHidden() ? QString() : refusal->text();
+    form.setFieldRefusal(reason);
 }
 
 void showCalendar(QCalendarWidget* calendar, QWidget* form, QWidget* dateField, const QDate& date)
