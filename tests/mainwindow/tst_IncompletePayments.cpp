@@ -253,6 +253,9 @@ private slots:
     {
         QFETCH(QString, identifier);
         QFETCH(QString, text);
+        // Both fields are labelled with their own title.
+        const QString label =
+            localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), identifier);
         IncompleteFixture fixture;
         QVERIFY(fixture.show());
         const std::shared_ptr<Payment> rent =
@@ -267,10 +270,12 @@ private slots:
 
         const QString refusal = fixture.form()->fieldRefusal();
         QVERIFY(!refusal.isEmpty());
+        // Away from the field, the reason names it.
+        QVERIFY2(refusal.startsWith(label + QStringLiteral(": ")), qPrintable(refusal));
         QCOMPARE(fixture.box()->noticeText(), refusal);
         QVERIFY(IncompleteFixture::wholeInView(fixture.box()->noticeField()));
         QCOMPARE(line->text(), text);
-        fixture.screenshot(QStringLiteral("domestic-form-refused-field.png"));
+        fixture.screenshot(QStringLiteral("domestic-form-refused-%1.png").arg(identifier));
 
         // Typing again takes the refusal away.
         QTest::keyClick(line, Qt::Key_Backspace);

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -307,12 +308,15 @@ private slots:
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QCOMPARE(sheet->accountsList().count(), 0);
+        // The empty list says what fills it.
+        QVERIFY(sheet->findChild<QLabel*>(QStringLiteral("myAccountsEmptyHint"))->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&sheet->newButton()));
         QVERIFY(!sheet->deleteButton().isEnabled());
         QVERIFY(!sheet->field(QStringLiteral("myAccountName"))->isEnabled());
 
         QTest::keyClick(&sheet->newButton(), Qt::Key_Space);
         QCOMPARE(sheet->accountsList().count(), 1);
+        QVERIFY(!sheet->findChild<QLabel*>(QStringLiteral("myAccountsEmptyHint"))->isVisible());
         QCOMPARE(QApplication::focusWidget(),
                  static_cast<QWidget*>(sheet->field(QStringLiteral("myAccountName"))));
         const QList<QPair<QString, QString>> typed = {{"myAccountName", "Household"},

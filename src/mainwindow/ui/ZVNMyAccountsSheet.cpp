@@ -96,6 +96,11 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     list_->setObjectName(QStringLiteral("myAccountsList"));
     list_->setMinimumWidth(180);
     left->addWidget(list_, 1);
+    emptyHint_ = new QLabel(localizedMiscString(QStringLiteral("myAccountsEmptyHint")), this);
+    emptyHint_->setObjectName(QStringLiteral("myAccountsEmptyHint"));
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setForegroundRole(QPalette::PlaceholderText);
+    left->addWidget(emptyHint_);
     auto* buttons = new QHBoxLayout;
     newButton_ = new QToolButton(this);
     newButton_->setObjectName(QStringLiteral("newButton"));
@@ -180,6 +185,7 @@ void ZVNMyAccountsSheet::reloadList(int selectRow)
     for (int row = 0; row < editor_->rowCount(); ++row)
         list_->addItem(editor_->titleOfRow(row));
     list_->setCurrentRow(qBound(-1, selectRow, editor_->rowCount() - 1));
+    emptyHint_->setVisible(editor_->rowCount() == 0);
     loading_ = false;
     displaySelectedAccount();
 }

@@ -31,7 +31,7 @@ ZVNSlipBoxWidget::ZVNSlipBoxWidget(QWidget* parent)
     notice_->setWordWrap(true);
     notice_->setTextFormat(Qt::PlainText);
     notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    notice_->setContentsMargins(16, 4, 16, 4);
+    notice_->setContentsMargins(16, 4, 16, 0);
     notice_->hide();
     layout->addWidget(notice_);
     // A form keeps its own size: when the box is lower than the form, the form scrolls instead of its
@@ -96,11 +96,7 @@ void ZVNSlipBoxWidget::showNotice()
     const QString refusal = form ? form->fieldRefusal() : QString();
     const QString text = refusal.isEmpty() ? incompleteReason_ : refusal;
     notice_->setText(text);
-    notice_->setProperty("zvnNoticeKind",
-                         refusal.isEmpty() ? QStringLiteral("incomplete") : QStringLiteral("refusal"));
-    notice_->setStyleSheet(
-        refusal.isEmpty()
-            ? QStringLiteral("QLabel#slipNotice { border-left: 4px solid #e08a00; }")
-            : QStringLiteral("QLabel#slipNotice { color: #b00020; border-left: 4px solid #b00020; }"));
+    // A refusal in the fields' refusal colour; why the payment is incomplete in the palette's text colour.
+    notice_->setStyleSheet(refusal.isEmpty() ? QString() : QStringLiteral("color: #b00020;"));
     notice_->setVisible(!text.isEmpty());
 }

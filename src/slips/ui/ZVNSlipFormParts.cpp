@@ -7,6 +7,7 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -44,6 +45,24 @@ void selectMyAccountIndex(QComboBox* popup, int index)
     popup->setCurrentIndex(index);
 }
 
+// The label the user reads beside a control: its buddy, else the label of the form row holding it.
+QString fieldLabelText(QWidget* control, const QWidget* form)
+{
+    if (!control)
+        return QString();
+    for (const QLabel* label : form->findChildren<QLabel*>())
+        if (label->buddy() == control && !label->text().isEmpty())
+            return label->text();
+    for (QWidget* row = control; row && row != form; row = row->parentWidget()) {
+        const QWidget* parent = row->parentWidget();
+        const auto* rows = parent ? qobject_cast<const QFormLayout*>(parent->layout()) : nullptr;
+        if (const auto* label = rows ? qobject_cast<const QLabel*>(rows->labelForField(row)) : nullptr)
+            if (!label->text().isEmpty())
+                return label->text();
+    }
+    return QString();
+}
+
 void showFieldRefusal(QWidget* control, ZVNSlipFormWidget& form, const QString& reason)
 {
     if (reason.isEmpty()) {
@@ -58,7 +77,11 @@ void showFieldRefusal(QWidget* control, ZVNSlipFormWidget& form, const QString& 
         control->setProperty("zvnRefused", true);
         control->setStyleSheet(QStringLiteral("border: 1px solid #b00020; color: palette(text);"));
     }
-    form.setFieldRefusal(reason);
+    // Shown away from the field, the reason says which field it is about.
+    QString label = fieldLabelText(control, &form).remove(QLatin1Char('&')).trimmed();
+    if (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    form.setFieldRefusal(label.isEmpty() ? reason : label + QStringLiteral(": ") + reason);
 }
 
 void showCalendar(QCalendarWidget* calendar, QWidget* form, QWidget* dateField, const QDate& date)

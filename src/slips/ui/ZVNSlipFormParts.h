@@ -24,7 +24,8 @@ void setTownChoices(ZVNComboBox* towns, const QStringList& choices);
 // The default title, a separator, then the accounts; no signal is sent.
 void setMyAccountItems(QComboBox* popup, const QString& defaultTitle, const QStringList& accountNames);
 void selectMyAccountIndex(QComboBox* popup, int index);
-// An empty reason takes the frame and the reason away, but only from the control that was refused.
+// An empty reason takes the frame and the reason away, but only from the control that was refused. The
+// reason the form shows starts with the field's label.
 void showFieldRefusal(QWidget* control, ZVNSlipFormWidget& form, const QString& reason);
 // Under the date field, kept inside the form.
 void showCalendar(QCalendarWidget* calendar, QWidget* form, QWidget* dateField, const QDate& date);
