@@ -357,7 +357,12 @@ private slots:
             typed += QStringLiteral("Gemeinschaftspraxis Muster ");
         QLineEdit* line = fixture.field(identifier);
         QVERIFY(line);
-        QVERIFY(fixture.typeAndLeave(identifier, typed));
+        line->setFocus(Qt::MouseFocusReason);
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+        // Stopped while typing, not cut later when the field is left.
+        QCOMPARE(line->text(), typed.left(limit));
+        QTest::keyClick(line, Qt::Key_Tab);
         QCOMPARE(line->text(), typed.left(limit));
         QCOMPARE(rent->valueForKey(identifier).toString(), typed.left(limit));
     }

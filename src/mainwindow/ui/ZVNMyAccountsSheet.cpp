@@ -149,7 +149,15 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     resize(760, 460);
 }
 
-ZVNMyAccountsSheet::~ZVNMyAccountsSheet() = default;
+// A field that still has the focus ends its editing while the dialog goes: nothing of the sheet may answer
+// then, half destroyed.
+ZVNMyAccountsSheet::~ZVNMyAccountsSheet()
+{
+    for (ZVNTextField* textField : std::as_const(fields_)) {
+        textField->removeEventFilter(this);
+        textField->disconnect(this);
+    }
+}
 
 void ZVNMyAccountsSheet::buildFields(QWidget* pane)
 {
