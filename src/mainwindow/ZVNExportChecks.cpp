@@ -4,9 +4,11 @@
 #include "binder/ZVNData.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateHelpers.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/AllPayments.h"
+#include "model/PaymentCompleteness.h"
 #include "model/kinds/PaymentCC.h"
 #include "model/kinds/PaymentCH.h"
 #include "model/kinds/PaymentEPM.h"
@@ -172,6 +174,40 @@ PaymentList ZVNExportChecks::convertToQRBills(const PaymentList& wrong)
 bool ZVNExportChecks::doExportStatusExist() const
 {
     return !data_.paymentsWithStatusExportable().isEmpty();
+}
+
+QList<ZVNExportChecks::LeftOut> ZVNExportChecks::flaggedPaymentsLeftOut() const
+{
+    QList<LeftOut> leftOut;
+    for (const auto& payment : data_.currentPaymentsArray())
+        if (payment && payment->isExportable() && !payment->isStatusExportable() &&
+            payment->orderNumber().value_or(0) == 0)
+            leftOut.append({payment, PaymentCompleteness::incompleteReason(*payment)});
+    return leftOut;
+}
+
+QString ZVNExportChecks::leftOutLine(const LeftOut& leftOut)
+{
+    const Payment& payment = *leftOut.payment;
+    QString name = payment.benName().trimmed();
+    if (name.isEmpty())
+        name = payment.beneficiary().trimmed();
+    if (name.isEmpty())
+        name = localizedMiscString(QStringLiteral("paymentWithoutBeneficiaryName"));
+    const QString amount = (payment.currency() + QLatin1Char(' ') + payment.printedAmountString()).trimmed();
+    if (leftOut.reason.isEmpty())
+        return name + QStringLiteral(", ") + amount;
+    return localizedMiscString(QStringLiteral("exportLeftOutLine")).arg(name, amount, leftOut.reason);
+}
+
+QString ZVNExportChecks::leftOutDescription(const QList<LeftOut>& leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    QStringList lines{localizedMiscString(QStringLiteral("exportLeftOutTitle"))};
+    for (const LeftOut& entry : leftOut)
+        lines << QStringLiteral("\u2022 ") + leftOutLine(entry);
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool ZVNExportChecks::doExportedMyAccountsExist()

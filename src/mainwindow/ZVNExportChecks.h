@@ -42,6 +42,21 @@ public:
     PaymentList convertToQRBills(const PaymentList& wrong);
 
     bool doExportStatusExist() const;
+
+    // A current payment marked for export that the export leaves out (its status is not exportable), with
+    // why: its completeness test's reason, null when it gives none.
+    struct LeftOut
+    {
+        std::shared_ptr<Payment> payment;
+        QString reason;
+    };
+    // Every such payment of the binder, in the binder's order: what the export sheet lists, so that no
+    // marked payment stays behind without a word.
+    QList<LeftOut> flaggedPaymentsLeftOut() const;
+    // One line per payment: who it goes to, its amount and the reason.
+    static QString leftOutLine(const LeftOut& leftOut);
+    // The heading and the lines, null when nothing is left out.
+    static QString leftOutDescription(const QList<LeftOut>& leftOut);
     // False at the first exportable payment whose own account is gone; incomplete copies of an existing
     // account are refreshed on the way.
     bool doExportedMyAccountsExist();

@@ -4,7 +4,9 @@
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNDocumentCommands.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNExportChecks.h"
 #include "model/AllPayments.h"
+#include "model/PaymentCompleteness.h"
 #include "model/PaymentStatus.h"
 #include "platform/NotificationCenter.h"
 
@@ -98,6 +100,23 @@ PaymentList paymentCommandsCurrentOnly(const PaymentList& payments)
         if (payment && !payment->arePaymentsExported())
             current.append(payment);
     return current;
+}
+
+// The payments the export flag may go on: a payment the export could not take stays unmarked, and its
+// line (who, how much, why) goes to `refused`. Unflagging takes every payment.
+PaymentList paymentCommandsFlaggable(bool flag, const PaymentList& payments, QStringList* refused)
+{
+    if (!flag)
+        return payments;
+    PaymentList flaggable;
+    for (const auto& payment : payments) {
+        const QString reason = PaymentCompleteness::incompleteReason(*payment);
+        if (reason.isNull())
+            flaggable.append(payment);
+        else
+            refused->append(ZVNExportChecks::leftOutLine({payment, reason}));
+    }
+    return flaggable;
 }
 
 void paymentCommandsPost(const char* name, const void* object = nullptr)
@@ -227,14 +246,17 @@ bool ZVNPaymentCommands::setExportFlag(bool flag)
     host_.saveCrashBackup();
     if (selected.size() == 1)
         host_.resignFirstResponder();
-    changePayments(paymentCommandsCurrentOnly(selected), QStringLiteral("undoExportFlag"),
-                   [flag](Payment& payment) {
+    QStringList refused;
+    changePayments(paymentCommandsFlaggable(flag, paymentCommandsCurrentOnly(selected), &refused),
+                   QStringLiteral("undoExportFlag"), [flag](Payment& payment) {
                        payment.setIsExportable(flag);
                        payment.updateStatus();
                        payment.setIsAccExported(0);
                    });
     host_.paymentsWereChanged(selected);
     paymentCommandsPost("ZVNStatusHasBeenModifiedNotification");
+    if (!refused.isEmpty())
+        host_.exportFlagsWereRefused(refused);
     return true;
 }
 
@@ -251,13 +273,17 @@ void ZVNPaymentCommands::setExportFlagOfPayments(bool flag, const PaymentList& p
     if (!document())
         return;
     const PaymentList current = paymentCommandsCurrentOnly(payments);
-    changePayments(current, QStringLiteral("undoExportFlag"), [flag](Payment& payment) {
-        payment.setIsExportable(flag);
-        payment.updateStatus();
-        payment.setIsAccExported(0);
-    });
+    QStringList refused;
+    changePayments(paymentCommandsFlaggable(flag, current, &refused), QStringLiteral("undoExportFlag"),
+                   [flag](Payment& payment) {
+                       payment.setIsExportable(flag);
+                       payment.updateStatus();
+                       payment.setIsAccExported(0);
+                   });
     host_.paymentsWereChanged(current);
     paymentCommandsPost("ZVNStatusHasBeenModifiedNotification");
+    if (!refused.isEmpty())
+        host_.exportFlagsWereRefused(refused);
 }
 
 // --- Debit account ---------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "model/Payment.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,9 @@ public:
     virtual void saveCrashBackup() {}
     // The graphs and the slip's stamp are redrawn (archived payments barred or unbarred).
     virtual void graphsShouldBeUpdated() {}
+    // Payments the export could not take were left unmarked: one line each (who, how much, why), which
+    // the user must see.
+    virtual void exportFlagsWereRefused(const QStringList& lines) = 0;
 };
 
 class ZVNPaymentCommands
@@ -77,11 +81,12 @@ public:
     // False (nothing done) unless the archived list is shown.
     bool setBarred(bool barred);
     // The export flag of the selected payments: the crash backup first, then each payment flagged, its
-    // status recomputed and its accounting-export mark cleared. False when nothing is selected.
+    // status recomputed and its accounting-export mark cleared. False when nothing is selected. A payment
+    // the export could not take as it stands is not marked: the host is told which and why.
     bool setExportFlag(bool flag);
     bool flagForExport();
     bool unFlagForExport() { return setExportFlag(false); }
-    // The same for given payments (the export's date check): no backup, the editing left alone.
+    // The same for given payments (the export's date check, Alt-click): no backup, the editing left alone.
     void setExportFlagOfPayments(bool flag, const PaymentList& payments);
     // Debits the selected payments from the own account of that name (those the account may debit; the
     // binder tells about the others). `sender` is the object of "ZVNMyAccountHasChangedNotification".

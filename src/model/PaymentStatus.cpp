@@ -5,67 +5,29 @@
 #include "model/ModelServices.h"
 #include "model/MyAccountBankTables.h"
 #include "model/Payment.h"
+#include "model/PaymentCompleteness.h"
 #include "platform/NotificationCenter.h"
-
-namespace {
-
-bool isMissingRequestedValue(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return true;
-    if (value.metaType().id() == QMetaType::QString)
-        return value.toString().isEmpty();
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>().isZero();
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return value.toDouble() == 0.0;
-    default:
-        return false;
-    }
-}
-
-bool isMissingClearing(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() || value.toString() == QLatin1String("0");
-}
-
-} // namespace
 
 bool Payment::isCompletedWithoutChanges() const
 {
-    for (const QString& name : requestedFields()) {
-        const QVariant value = valueForKey(name);
-        if (name == QLatin1String("benClearing") ? isMissingClearing(value) : isMissingRequestedValue(value))
-            return false;
-    }
-    return true;
+    return PaymentCompleteness::firstMissingRequestedField(*this).isNull();
 }
 
+// The same test as isCompletedWithoutChanges (PaymentCompleteness), with its consequences.
 bool Payment::isCompleted()
 {
-    for (const QString& name : requestedFields()) {
-        const QVariant value = valueForKey(name);
-        if (name == QLatin1String("benClearing")) {
-            if (!value.isValid() || value.isNull())
-                return false;
-            if (value.toString() == QLatin1String("0")) {
-                setBenClearing(QString());
-                NotificationCenter::defaultCenter().post(
-                    QStringLiteral("ZVNMyClearingHasChangedNotification"));
-                return false;
-            }
-        } else if (isMissingRequestedValue(value)) {
-            setIsExportable(false);
-            return false;
+    const QString missing = PaymentCompleteness::firstMissingRequestedField(*this);
+    if (missing.isNull())
+        return true;
+    if (missing == QLatin1String("benClearing")) {
+        if (valueForKey(missing).toString() == QLatin1String("0")) {
+            setBenClearing(QString());
+            NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyClearingHasChangedNotification"));
         }
+        return false;
     }
-    return true;
+    setIsExportable(false);
+    return false;
 }
 
 int Payment::calculatedStatus() const

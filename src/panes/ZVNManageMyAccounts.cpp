@@ -52,8 +52,8 @@ ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data)
         rows_.append(MenuItem{false, name, manageMyAccountsDebitAction()});
     for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
         renamed_.insert(it.key(), it.key());
-    if (accounts_.isEmpty())
-        newAccount();
+    // A binder without accounts opens empty: the user adds the first with "+", as with every other one. A
+    // ready-made account would stay behind, untouched, and hold up OK.
 }
 
 // --- Rows --------------------------------------------------------------------------------------------------

@@ -47,7 +47,7 @@ public:
         bool isFault() const { return field != Field::None; }
     };
 
-    // Copies the binder's accounts and rows; a binder without any account row starts with one new account.
+    // Copies the binder's accounts and rows; a binder without accounts gives an empty editor.
     explicit ZVNManageMyAccounts(const ZVNData& data);
 
     const QMap<QString, std::shared_ptr<MyAccount>>& tempMyAccounts() const { return accounts_; }

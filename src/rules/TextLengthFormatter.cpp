@@ -20,3 +20,9 @@ bool TextLengthFormatter::getObjectValueForStringErrorDescription(QVariant* obje
     *object = string.left(length);
     return true;
 }
+
+qsizetype TextLengthFormatter::limitOf(const FieldFormatter* formatter)
+{
+    const auto* bounded = dynamic_cast<const TextLengthFormatter*>(formatter);
+    return bounded && bounded->textLength_ > 0 ? bounded->textLength_ : 0;
+}

@@ -12,6 +12,10 @@ public:
     qsizetype textLength() const { return textLength_; }
     void setTextLength(qsizetype textLength) { textLength_ = textLength; }
 
+    // The most characters a field with this formatter takes: its length for a bounded text, 0 for any other
+    // formatter or none. The fields enforce it as the user types or pastes.
+    static qsizetype limitOf(const FieldFormatter* formatter);
+
     bool getObjectValueForStringErrorDescription(QVariant* object, const QString& string,
                                                  QString* errorDescription) const override;
 

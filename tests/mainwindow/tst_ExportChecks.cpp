@@ -3,7 +3,9 @@
 // the schema preflight keeping sound payments as they were, and names from data kept to one file name.
 #include "ExportTestFixture.h"
 #include "TestMain.h"
+#include "foundation/Localization.h"
 #include "mainwindow/ZVNExportChecks.h"
+#include "model/PaymentStatus.h"
 #include "model/kinds/PaymentQRMANUAL.h"
 
 #include <QDir>
@@ -163,6 +165,71 @@ private slots:
         ZVNData empty;
         QVERIFY(!ZVNExportChecks(empty).doExportStatusExist());
         QVERIFY(ZVNExportChecks(empty).doExportedMyAccountsExist());
+    }
+
+    // The marked payments the export leaves out are listed with their reasons; exportable, unmarked and
+    // exported payments are not.
+    void flaggedPaymentsLeftOutAreListed_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("mentions");
+        // The clearing emptied after marking: the completeness test keeps the mark, the status drops.
+        QTest::newRow("clearing emptied after marking") << "clearing" << true << "IBAN";
+        QTest::newRow("clearing typed as 0 after marking") << "clearing0" << true << "IBAN";
+        QTest::newRow("exportable") << "exportable" << false << "";
+        QTest::newRow("not marked, incomplete") << "unmarked" << false << "";
+        QTest::newRow("exported") << "exported" << false << "";
+    }
+    void flaggedPaymentsLeftOutAreListed()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, listed);
+        QFETCH(QString, mentions);
+        ZVNData data;
+        exporttest::fill(data);
+        const auto payment =
+            exporttest::swissTransfer(QStringLiteral("Garage Beispiel"), QStringLiteral("42.00"));
+        exporttest::flag(data, payment, QStringLiteral("Household"));
+        data.addPayment(payment);
+        QVERIFY(payment->isStatusExportable());
+        if (state == QLatin1String("clearing")) {
+            payment->setBenClearing(QString());
+            payment->updateStatus();
+            QVERIFY(payment->isExportable());
+        } else if (state == QLatin1String("clearing0")) {
+            payment->setValueForKey(QStringLiteral("benClearing"), QStringLiteral("0"));
+            payment->updateStatus();
+            QVERIFY(payment->isExportable());
+        } else if (state == QLatin1String("unmarked")) {
+            payment->setBenClearing(QString());
+            payment->setIsExportable(false);
+            payment->updateStatus();
+        } else if (state == QLatin1String("exported")) {
+            payment->setBenName(QString());
+            payment->setOrderNumber(3);
+            payment->setStatus(PaymentStatus::Exported);
+        }
+        // Filed anew under the status it has now, as the binder does when a payment changes.
+        data.indexPaymentWithOldValueAndNewValueForAttribute(
+            payment, QVariant(qlonglong(PaymentStatus::Exportable)),
+            payment->valueForKey(QStringLiteral("status")), QStringLiteral("status"));
+        ZVNExportChecks checks(data);
+        const QList<ZVNExportChecks::LeftOut> leftOut = checks.flaggedPaymentsLeftOut();
+        QCOMPARE(leftOut.size(), listed ? 1 : 0);
+        const QString description = ZVNExportChecks::leftOutDescription(leftOut);
+        QCOMPARE(description.isNull(), !listed);
+        // What the sheet lists is exactly what the export does not take.
+        for (const auto& entry : leftOut)
+            QVERIFY(!data.paymentsWithStatusExportable().contains(entry.payment));
+        if (!listed)
+            return;
+        QCOMPARE(leftOut.first().payment, payment);
+        QVERIFY(!leftOut.first().reason.isEmpty());
+        QVERIFY2(description.contains(leftOut.first().reason), qPrintable(description));
+        QVERIFY2(description.contains(mentions), qPrintable(description));
+        QVERIFY2(description.contains(QStringLiteral("42.00")), qPrintable(description));
+        QVERIFY2(description.contains(QStringLiteral("Garage Beispiel")), qPrintable(description));
     }
 
     // The schema refuses the document because of one payment: that payment loses its debit account, the

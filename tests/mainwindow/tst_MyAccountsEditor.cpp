@@ -20,7 +20,9 @@
 #include "slips/ui/ZVNTextField.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -214,10 +216,12 @@ private slots:
     {
         ZVNDocument document;
         ZVNManageMyAccounts editor(document.zvnData());
-        // A binder without accounts opens with one new account.
-        QCOMPARE(editor.rowCount(), 1);
+        // A binder without accounts opens empty; "+" makes the first.
+        QCOMPARE(editor.rowCount(), 0);
+        QVERIFY(editor.tempMyAccounts().isEmpty());
+        QVERIFY(!editor.check().isFault());
         const QString untitled = localizedMiscString(QStringLiteral("defaultMyAccountName"));
-        QCOMPARE(editor.titleOfRow(0), untitled);
+        QCOMPARE(editor.titleOfRow(editor.newAccount()), untitled);
         QCOMPARE(editor.titleOfRow(editor.newAccount()), untitled + QStringLiteral("-2"));
         bool duplicated = false;
         QCOMPARE(editor.renameAccount(untitled, QStringLiteral("Household"), &duplicated), QStringLiteral("Household"));
@@ -293,6 +297,98 @@ private slots:
         QCOMPARE(data.myAccountWithName(QStringLiteral("Home"))->myIBAN(), QStringLiteral("CH5604835012345678009"));
     }
 
+    // Following the README on a new binder: the sheet opens without any account, "+" has the focus, and
+    // the one account "+" makes is the only one, which OK takes once it is filled in.
+    void sheetOnANewBinderOpensEmptyWithPlusFocused()
+    {
+        MyAccountsWindowFixture fixture;
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QCOMPARE(sheet->accountsList().count(), 0);
+        // The empty list says what fills it.
+        QVERIFY(sheet->findChild<QLabel*>(QStringLiteral("myAccountsEmptyHint"))->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&sheet->newButton()));
+        QVERIFY(!sheet->deleteButton().isEnabled());
+        QVERIFY(!sheet->field(QStringLiteral("myAccountName"))->isEnabled());
+
+        QTest::keyClick(&sheet->newButton(), Qt::Key_Space);
+        QCOMPARE(sheet->accountsList().count(), 1);
+        QVERIFY(!sheet->findChild<QLabel*>(QStringLiteral("myAccountsEmptyHint"))->isVisible());
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(sheet->field(QStringLiteral("myAccountName"))));
+        const QList<QPair<QString, QString>> typed = {{"myAccountName", "Household"},
+                                                      {"myClearing", "4835"},
+                                                      {"myBankNameShortUserDefined", "CS"},
+                                                      {"myAccount", "CH5604835012345678009"},
+                                                      {"myName", "Muster Anna"},
+                                                      {"myAdress", "Bundesgasse 1"},
+                                                      {"myZip", "3011"},
+                                                      {"myCity", "Bern"},
+                                                      {"myTelebankingContract", "K-100"}};
+        for (const auto& [property, text] : typed)
+            myAccountsTestType(*sheet, property, text);
+        sheet->okButton().click();
+        QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        QCOMPARE(fixture.document->zvnData().allOrderedMyAccountNames(),
+                 QStringList{QStringLiteral("Household")});
+    }
+
+    // Each bounded field takes no more than its length, typed key by key or pasted, and the account gets
+    // what the field shows.
+    void fieldsStopAtTheirLength_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("account name typed") << "myAccountName" << 40 << false;
+        QTest::newRow("account name pasted") << "myAccountName" << 40 << true;
+        QTest::newRow("bank short name typed") << "myBankNameShortUserDefined" << 5 << false;
+        QTest::newRow("holder typed") << "myName" << 70 << false;
+        QTest::newRow("address pasted") << "myAdress" << 40 << true;
+        QTest::newRow("town typed") << "myCity" << 35 << false;
+    }
+    void fieldsStopAtTheirLength()
+    {
+        QFETCH(QString, property);
+        QFETCH(int, limit);
+        QFETCH(bool, paste);
+        MyAccountsWindowFixture fixture;
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        sheet->newButton().click();
+        ZVNTextField* field = sheet->field(property);
+        QVERIFY(field);
+        const QString longText = QStringLiteral("Gemeinschaftspraxis Dres. med. Muster und Beispiel Zentrum");
+        QVERIFY(longText.size() > 40);
+        QString typed = longText + longText.left(75 - longText.size());
+        typed.truncate(75);
+        field->setFocus();
+        field->selectAll();
+        if (paste)
+            field->insert(typed);
+        else
+            QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed.left(limit));
+        QTest::keyClick(field, Qt::Key_Tab);
+        sheet->accountsList().setCurrentRow(-1); // the fields' account is saved as it is left
+        const auto account = sheet->editor().accountAtRow(0);
+        QVERIFY(account);
+        const QHash<QString, std::function<QString(const MyAccount&)>> stored = {
+            {QStringLiteral("myAccountName"), &MyAccount::myAccountName},
+            {QStringLiteral("myBankNameShortUserDefined"), &MyAccount::myBankNameShortUserDefined},
+            {QStringLiteral("myName"), &MyAccount::myName},
+            {QStringLiteral("myAdress"), &MyAccount::myAdress},
+            {QStringLiteral("myCity"), &MyAccount::myCity}};
+        QCOMPARE(stored.value(property)(*account), typed.left(limit));
+    }
+
     // The real window with a new empty binder: "Payments → Own Accounts…", an account typed, OK; then
     // "Debit From" offers it and a new payment debited from it carries its IBAN.
     void sheetMakesTheFirstAccount()
@@ -310,6 +406,8 @@ private slots:
         ZVNMyAccountsSheet* sheet = ZVNMyAccountsSheet::of(fixture.controller());
         QVERIFY(sheet);
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->accountsList().count(), 0);
+        sheet->newButton().click();
         QCOMPARE(sheet->accountsList().count(), 1);
         myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Household"));
         sheet->cancelButton().click();
@@ -318,6 +416,7 @@ private slots:
 
         sheet = fixture.openSheet();
         QVERIFY(sheet);
+        sheet->newButton().click();
         myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Household"));
         myAccountsTestType(*sheet, QStringLiteral("myAccount"), myAccountsTestIban);
         sheet->okButton().click();
@@ -379,6 +478,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
         ZVNMyAccountsSheet* sheet = fixture.openSheet();
         QVERIFY(sheet);
+        QTest::qWait(100);
+        // As a new binder shows it: empty, "+" with the focus.
+        QVERIFY(shotOf(*fixture.window, *sheet)
+                    .save(QFile::decodeName(folder) + QStringLiteral("/own-accounts-sheet-new-binder.png")));
+        sheet->newButton().click();
         const QList<QPair<QString, QString>> typed = {{"myAccountName", "Household"},
                                                       {"myClearing", "4835"},
                                                       {"myBankNameShortUserDefined", "CS"},
@@ -393,13 +497,20 @@ private slots:
             myAccountsTestType(*sheet, property, text);
         sheet->okButton().click(); // refused: the sheet shows why
         QTest::qWait(200);
-        // The sheet over the window, placed as a sheet is: centred at the top of the window.
-        QPixmap shot = fixture.window->grab();
-        const QPixmap sheetShot = sheet->grab();
+        QVERIFY(shotOf(*fixture.window, *sheet)
+                    .save(QFile::decodeName(folder) + QStringLiteral("/own-accounts-sheet.png")));
+    }
+
+private:
+    // The sheet over the window, placed as a sheet is: centred at the top of the window.
+    static QPixmap shotOf(QWidget& window, QWidget& sheet)
+    {
+        QPixmap shot = window.grab();
+        const QPixmap sheetShot = sheet.grab();
         QPainter painter(&shot);
         painter.drawPixmap((shot.width() - sheetShot.width()) / 2, 40, sheetShot);
         painter.end();
-        QVERIFY(shot.save(QFile::decodeName(folder) + QStringLiteral("/own-accounts-sheet.png")));
+        return shot;
     }
 };
 

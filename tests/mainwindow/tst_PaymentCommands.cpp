@@ -73,6 +73,12 @@ public:
     void resignFirstResponder() override { log << QStringLiteral("resign"); }
     void saveCrashBackup() override { log << QStringLiteral("backup"); }
     void graphsShouldBeUpdated() override { log << QStringLiteral("graphs"); }
+    void exportFlagsWereRefused(const QStringList& lines) override
+    {
+        log << QStringLiteral("refused");
+        refused << lines;
+    }
+    QStringList refused;
 };
 
 // Counts the posts of the notifications named while it lives.
@@ -559,6 +565,67 @@ private slots:
         QCOMPARE(complete->isExportable(), !flag);
         QCOMPARE(complete->isAccExported().value_or(-1), 3);
         QVERIFY(fixture.filedUnderStatus(complete, statusesBefore.first()));
+    }
+
+    // A payment the export could not take is not marked, whichever way the flag is asked for, and the
+    // window hears which and why; the others of the selection are marked as asked.
+    void exportFlagRefusedWhereTheExportCannotTake_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("no clearing, menu") << "benClearing=null" << false << "IBAN";
+        QTest::newRow("no clearing, Alt-click") << "benClearing=null" << true << "IBAN";
+        QTest::newRow("clearing unknown to the directory, menu") << "clearing762" << false << "762";
+        QTest::newRow("no amount, menu")
+            << "amount=0" << false
+            << localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), QStringLiteral("amount"));
+        QTest::newRow("complete, menu") << "" << false << "";
+    }
+    void exportFlagRefusedWhereTheExportCannotTake()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, given);
+        QFETCH(QString, mentions);
+        PaymentCommandsFixture fixture;
+        const auto other = paymentCommandsPayment("PaymentCH", 1);
+        const auto payment = paymentCommandsPayment("PaymentCH", 1);
+        payment->setBenName(QStringLiteral("Garage Beispiel"));
+        if (change == QLatin1String("benClearing=null"))
+            payment->setBenClearing(QString());
+        else if (change == QLatin1String("clearing762")) {
+            payment->setBenClearing(QStringLiteral("762"));
+            payment->setBankName(QString());
+            payment->setBankZip(QString());
+            payment->setBankCity(QString());
+        } else if (change == QLatin1String("amount=0"))
+            payment->setAmount(Decimal(0));
+        fixture.setPayments({other, payment});
+        payment->updateStatus();
+        fixture.host.selection = {other, payment};
+
+        if (given)
+            fixture.commands.setExportFlagOfPayments(true, {other, payment});
+        else
+            QVERIFY(fixture.commands.flagForExport());
+        const bool refused = !change.isEmpty();
+        QVERIFY(other->isExportable());
+        QCOMPARE(other->status().value_or(-1), int(PaymentStatus::Exportable));
+        QCOMPARE(payment->isExportable(), !refused);
+        QCOMPARE(payment->isStatusExportable(), !refused);
+        QCOMPARE(fixture.host.refused.size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(fixture.host.refused.first().contains(QStringLiteral("Garage Beispiel")),
+                     qPrintable(fixture.host.refused.first()));
+            QVERIFY2(fixture.host.refused.first().contains(mentions),
+                     qPrintable(fixture.host.refused.first()));
+        }
+        // Unflagging is never refused.
+        fixture.host.refused.clear();
+        fixture.host.selection = {payment};
+        QVERIFY(fixture.commands.unFlagForExport());
+        QVERIFY(!payment->isExportable());
+        QVERIFY(fixture.host.refused.isEmpty());
     }
 
     void exportFlagWithNothingSelectedDoesNothing()

@@ -94,8 +94,14 @@ void ZVNExportCommand::continuePaymentsExport(bool shouldAbort, const QStringLis
         showAlert(base + QLatin1Char('a'), localizedAlertString(base + QLatin1Char('a')),
                   localizedAlertString(base + QLatin1Char('b')));
     };
-    if (!checks.doExportStatusExist())
-        return stop("22");
+    if (!checks.doExportStatusExist()) {
+        // Marked payments the export cannot take say why, rather than "nothing to export" alone.
+        const QString leftOut = ZVNExportChecks::leftOutDescription(checks.flaggedPaymentsLeftOut());
+        const QString message = localizedAlertString(QStringLiteral("22b"));
+        showAlert(QStringLiteral("22a"), localizedAlertString(QStringLiteral("22a")),
+                  leftOut.isNull() ? message : message + QStringLiteral("\n\n") + leftOut);
+        return;
+    }
     if (!checks.doExportedMyAccountsExist())
         return stop("6");
     if (!checks.areEzagSpecsForForeignPaymentsToBeExportedValid()) {

@@ -96,6 +96,11 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     list_->setObjectName(QStringLiteral("myAccountsList"));
     list_->setMinimumWidth(180);
     left->addWidget(list_, 1);
+    emptyHint_ = new QLabel(localizedMiscString(QStringLiteral("myAccountsEmptyHint")), this);
+    emptyHint_->setObjectName(QStringLiteral("myAccountsEmptyHint"));
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setForegroundRole(QPalette::PlaceholderText);
+    left->addWidget(emptyHint_);
     auto* buttons = new QHBoxLayout;
     newButton_ = new QToolButton(this);
     newButton_->setObjectName(QStringLiteral("newButton"));
@@ -138,10 +143,21 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
         displaySelectedAccount();
     });
     reloadList(0);
+    // A binder's first account: "+" is where the user starts.
+    if (editor_->rowCount() == 0)
+        newButton_->setFocus(Qt::OtherFocusReason);
     resize(760, 460);
 }
 
-ZVNMyAccountsSheet::~ZVNMyAccountsSheet() = default;
+// A field that still has the focus ends its editing while the dialog goes: nothing of the sheet may answer
+// then, half destroyed.
+ZVNMyAccountsSheet::~ZVNMyAccountsSheet()
+{
+    for (ZVNTextField* textField : std::as_const(fields_)) {
+        textField->removeEventFilter(this);
+        textField->disconnect(this);
+    }
+}
 
 void ZVNMyAccountsSheet::buildFields(QWidget* pane)
 {
@@ -177,6 +193,7 @@ void ZVNMyAccountsSheet::reloadList(int selectRow)
     for (int row = 0; row < editor_->rowCount(); ++row)
         list_->addItem(editor_->titleOfRow(row));
     list_->setCurrentRow(qBound(-1, selectRow, editor_->rowCount() - 1));
+    emptyHint_->setVisible(editor_->rowCount() == 0);
     loading_ = false;
     displaySelectedAccount();
 }
@@ -223,7 +240,12 @@ void ZVNMyAccountsSheet::displaySelectedAccount()
                                           {QStringLiteral("accMyAccountNumber"), account->accMyAccountNumber()}}
                 : QHash<QString, QString>();
     for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
-        it.value()->setText(values.value(it.key()));
+        // What is typed stops at the field's length; a longer text kept from an earlier edition shows whole
+        // rather than being cut (and the account renamed) by merely opening the sheet.
+        const QString value = values.value(it.key());
+        if (const qsizetype limit = TextLengthFormatter::limitOf(it.value()->formatter()); limit > 0)
+            it.value()->setMaxLength(int(qMax(limit, value.size())));
+        it.value()->setText(value);
         it.value()->setEnabled(account != nullptr);
     }
     // The charges account belongs to postal accounts only.

@@ -67,6 +67,7 @@ private:
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QLabel* faultLabel_ = nullptr;
+    QLabel* emptyHint_ = nullptr; // says what fills the list while it is empty
     QHash<QString, ZVNTextField*> fields_;
     QString shownName_; // the account the fields show, empty for none
     bool loading_ = false;

@@ -25,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QToolBar>
 
 namespace {
@@ -438,6 +439,23 @@ void ZVNPaymentCommandsMenus::saveCrashBackup()
         return; // no binder set up for backups (a window without the application)
     backup.setPaymentsToSave(document->currentPaymentsArray());
     backup.saveDocumentFast();
+}
+
+// Window-modal, so the list stays in view behind it with the payments still selected.
+void ZVNPaymentCommandsMenus::exportFlagsWereRefused(const QStringList& lines)
+{
+    auto* alert = new QMessageBox(
+        QMessageBox::Warning, localizedMiscString(QStringLiteral("flagRefusedTitle")),
+        localizedMiscString(QStringLiteral("flagRefusedTitle")), QMessageBox::Ok, &controller_.window());
+    alert->setObjectName(QStringLiteral("exportFlagRefusedAlert"));
+    QStringList bulleted;
+    for (const QString& line : lines)
+        bulleted << QStringLiteral("\u2022 ") + line;
+    alert->setInformativeText(
+        localizedMiscString(QStringLiteral("flagRefusedMessage")).arg(bulleted.join(QLatin1Char('\n'))));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }
 
 void ZVNPaymentCommandsMenus::graphsShouldBeUpdated()

@@ -65,6 +65,7 @@ public:
     void resignFirstResponder() override;
     void saveCrashBackup() override;
     void graphsShouldBeUpdated() override;
+    void exportFlagsWereRefused(const QStringList& lines) override;
 
 private:
     void buildToolbar();

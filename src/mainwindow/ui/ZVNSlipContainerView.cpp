@@ -1,6 +1,5 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 
-#include "preferences/ZVNAppsPreferences.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -14,6 +13,8 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/Payment.h"
+#include "model/PaymentCompleteness.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "slips/AbstractSC.h"
 #include "slips/ZVNSlipDataSource.h"
 #include "slips/ZVNSlipListSelection.h"
@@ -103,6 +104,20 @@ ZVNSlipContainerView::ZVNSlipContainerView(ZVNWindowController& controller)
         if (state != Qt::ApplicationActive)
             container_->closeCalendarWindow();
     });
+    connect(container_, &ZVNSlipContainer::slipShown, this, [this] {
+        showIncompleteReason(ZVNSlipContainer::List::Current);
+        showIncompleteReason(ZVNSlipContainer::List::Archived);
+    });
+}
+
+void ZVNSlipContainerView::showIncompleteReason(ZVNSlipContainer::List list)
+{
+    ListParts& listParts = parts(list);
+    if (!listParts.box)
+        return;
+    const int row = listParts.selection.selectedRowIndex();
+    const std::shared_ptr<Payment> payment = row >= 0 ? listParts.selection.paymentAtRow(row) : nullptr;
+    listParts.box->setIncompleteReason(payment ? PaymentCompleteness::incompleteReason(*payment) : QString());
 }
 
 bool ZVNSlipContainerView::isCurrentPaymentsTabSelected() const
@@ -243,6 +258,9 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
         connect(table, &PaymentsTableView::selectionChanged, this, show);
         connect(table->model(), &QAbstractItemModel::modelReset, this, show);
         connect(table->model(), &QAbstractItemModel::layoutChanged, this, show);
+        // Every write into a payment reloads its row: the reason follows what was typed.
+        connect(table->model(), &QAbstractItemModel::dataChanged, this,
+                [this, list] { showIncompleteReason(list); });
     }
     return splitter;
 }

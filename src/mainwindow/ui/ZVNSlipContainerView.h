@@ -61,6 +61,9 @@ private:
 
     struct ListParts;
     ListParts& parts(ZVNSlipContainer::List list) const;
+    // The box of the list says why its one selected payment cannot be exported (nothing for none or
+    // several).
+    void showIncompleteReason(ZVNSlipContainer::List list);
 
     ZVNWindowController& controller_;
     ZVNSlipContainer* container_;

@@ -1,7 +1,9 @@
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 
+#include "binder/ZVNDocument.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNExportChecks.h"
 #include "mainwindow/ZVNExportController.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNOrdersListView.h"
@@ -59,6 +61,14 @@ ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument
     layout->addWidget(orders_, 1);
     connect(&controller_->ordersDatasourceController(), &QAbstractItemModel::modelReset, this,
             &ZVNWindowExportPaymentsController::ordersChanged);
+
+    leftOutLabel_ = new QLabel(this);
+    leftOutLabel_->setObjectName(QStringLiteral("exportLeftOutLabel"));
+    leftOutLabel_->setWordWrap(true);
+    leftOutLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    leftOutLabel_->setTextFormat(Qt::PlainText);
+    leftOutLabel_->setVisible(false);
+    layout->addWidget(leftOutLabel_);
 
     folderLabel_ = new QLabel(this);
     folderLabel_->setObjectName(QStringLiteral("exportFolderLabel"));
@@ -120,8 +130,17 @@ void ZVNWindowExportPaymentsController::setupWithZvnDataOverridesWantsUpload(boo
     controller_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
     folderLabel_->setText(
         exportSheetText("exportFolder").arg(QDir::toNativeSeparators(paymentsExportDirectory())));
+    const QString leftOut = ZVNExportChecks::leftOutDescription(
+        ZVNExportChecks(controller_->document().zvnData()).flaggedPaymentsLeftOut());
+    leftOutLabel_->setText(leftOut);
+    leftOutLabel_->setVisible(!leftOut.isEmpty());
     ordersChanged();
     ordersDatasourceController().selectFirstOrder();
+}
+
+QString ZVNWindowExportPaymentsController::leftOutText() const
+{
+    return leftOutLabel_->text();
 }
 
 void ZVNWindowExportPaymentsController::ordersChanged()

@@ -40,6 +40,8 @@ public:
     QPushButton& exportButton() const { return *exportButton_; }
     QPushButton& cancelButton() const { return *cancelButton_; }
     QCheckBox& createPDFsCheckBox() const { return *createPdfs_; }
+    // The marked payments this export leaves out, with their reasons; empty when there are none.
+    QString leftOutText() const;
 
     void validateExport();
     void cancelExport();
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<ZVNExportController> controller_;
     ZVNOrdersListView* orders_ = nullptr;
     QLabel* folderLabel_ = nullptr;
+    QLabel* leftOutLabel_ = nullptr;
     QLabel* messageLabel_ = nullptr;
     QCheckBox* createPdfs_ = nullptr;
     QCheckBox* revealFolder_ = nullptr;

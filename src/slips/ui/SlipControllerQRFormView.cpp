@@ -56,12 +56,6 @@ SlipControllerQRFormView::SlipControllerQRFormView(SlipControllerQR& controller,
     layout->setSpacing(8);
     layout->addWidget(makePaper(handEntered));
     layout->addWidget(makeBookkeeping());
-    refusal_ = new QLabel(this);
-    refusal_->setObjectName(QStringLiteral("slipRefusal"));
-    refusal_->setStyleSheet(QStringLiteral("color: #b00020;"));
-    refusal_->setWordWrap(true);
-    refusal_->hide();
-    layout->addWidget(refusal_);
     layout->addStretch(1);
 
     // Shown over the form, under the date field, as long as the user chooses.
@@ -231,12 +225,12 @@ void SlipControllerQRFormView::setMyAccountDetails(const QString& summary)
 
 void SlipControllerQRFormView::showFieldRefusal(int tag, const QString& reason)
 {
-    ZVNSlipFormParts::showFieldRefusal(controlForTag(tag), refusal_, reason);
+    ZVNSlipFormParts::showFieldRefusal(controlForTag(tag), *this, reason);
 }
 
 QString SlipControllerQRFormView::refusalText() const
 {
-    return ZVNSlipFormParts::refusalText(refusal_);
+    return fieldRefusal();
 }
 
 // A text the field's formatter cannot take never ends the editing: say why beside the field.

@@ -56,6 +56,5 @@ private:
     QComboBox* myAccounts_ = nullptr;
     QLabel* myAccountDetails_ = nullptr;
     ZVNComboBox* towns_ = nullptr;
-    QLabel* refusal_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "slips/ui/ZVNClearingFormWidget.h"
 
+#include "rules/TextLengthFormatter.h"
+
 #include "foundation/Localization.h"
 #include "rules/FieldFormatter.h"
 #include "rules/ZVNISOCountries.h"
@@ -353,6 +355,11 @@ void ZVNClearingFormWidget::setChoices(const QString& identifier, const QStringL
 
 void ZVNClearingFormWidget::setFormatter(const QString& identifier, std::unique_ptr<FieldFormatter> formatter)
 {
+    // A bounded text stops at its length as it is typed or pasted.
+    if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(identifier))) {
+        const qsizetype limit = TextLengthFormatter::limitOf(formatter.get());
+        field->setMaxLength(limit > 0 ? int(limit) : 32767);
+    }
     m_formatters.insert(identifier, std::shared_ptr<FieldFormatter>(std::move(formatter)));
 }
 

@@ -1,5 +1,7 @@
-// The slip box under a payments list: the title line of the slip shown, and below it the view of the
-// form shown (one page per form, made once through ZVNSlipViewFactory and kept while the box lives).
+// The slip box under a payments list: the title line of the slip shown, a notice line under it, and below
+// them the view of the form shown (one page per form, made once through ZVNSlipViewFactory and kept while
+// the box lives). The notice stays in view however the form is scrolled: the reason the form's field being
+// edited was refused, or else why the payment shown cannot be exported.
 #pragma once
 
 #include "slips/ZVNSlipBox.h"
@@ -25,8 +27,17 @@ public:
     ZVNSlipFormWidget* contentView() const;
     QLabel* titleField() const { return title_; }
     void setSlipTitle(const QString& title);
+    // Why the payment shown cannot be exported; null or empty when it can.
+    void setIncompleteReason(const QString& reason);
+    // What the notice line shows ("" when it is hidden).
+    QString noticeText() const;
+    QLabel* noticeField() const { return notice_; }
 
 private:
+    void showNotice();
+
     QLabel* title_;
+    QLabel* notice_;
+    QString incompleteReason_;
     QStackedWidget* pages_;
 };

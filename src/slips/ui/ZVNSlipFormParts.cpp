@@ -2,10 +2,12 @@
 
 #include "rules/FieldFormatter.h"
 #include "slips/ui/ZVNComboBox.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -43,14 +45,31 @@ void selectMyAccountIndex(QComboBox* popup, int index)
     popup->setCurrentIndex(index);
 }
 
-void showFieldRefusal(QWidget* control, QLabel* refusal, const QString& reason)
+// The label the user reads beside a control: its buddy, else the label of the form row holding it.
+QString fieldLabelText(QWidget* control, const QWidget* form)
+{
+    if (!control)
+        return QString();
+    for (const QLabel* label : form->findChildren<QLabel*>())
+        if (label->buddy() == control && !label->text().isEmpty())
+            return label->text();
+    for (QWidget* row = control; row && row != form; row = row->parentWidget()) {
+        const QWidget* parent = row->parentWidget();
+        const auto* rows = parent ? qobject_cast<const QFormLayout*>(parent->layout()) : nullptr;
+        if (const auto* label = rows ? qobject_cast<const QLabel*>(rows->labelForField(row)) : nullptr)
+            if (!label->text().isEmpty())
+                return label->text();
+    }
+    return QString();
+}
+
+void showFieldRefusal(QWidget* control, ZVNSlipFormWidget& form, const QString& reason)
 {
     if (reason.isEmpty()) {
         if (control && control->property("zvnRefused").toBool()) {
             control->setProperty("zvnRefused", false);
             control->setStyleSheet(QString());
-            refusal->clear();
-            refusal->hide();
+            form.setFieldRefusal(QString());
         }
         return;
     }
@@ -58,13 +77,11 @@ void showFieldRefusal(QWidget* control, QLabel* refusal, const QString& reason)
         control->setProperty("zvnRefused", true);
         control->setStyleSheet(QStringLiteral("border: 1px solid #b00020; color: palette(text);"));
     }
-    refusal->setText(reason);
-    refusal->show();
-}
-
-QString refusalText(const QLabel* refusal)
-{
-    return refusal->isHidden() ? QString() : refusal->text();
+    // Shown away from the field, the reason says which field it is about.
+    QString label = fieldLabelText(control, &form).remove(QLatin1Char('&')).trimmed();
+    if (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    form.setFieldRefusal(label.isEmpty() ? reason : label + QStringLiteral(": ") + reason);
 }
 
 void showCalendar(QCalendarWidget* calendar, QWidget* form, QWidget* dateField, const QDate& date)

@@ -1,6 +1,7 @@
 // What the common forms' views (the QR-bill's and the bank transfers') show alike: the town list, the
-// own-account pop-up, a refused field framed with its reason under the form, the calendar under the date
-// field, and the reason a field's formatter gives for a text it cannot take.
+// own-account pop-up, a refused field framed with its reason handed to the form (the slip box shows it at
+// the top), the calendar under the date field, and the reason a field's formatter gives for a text it
+// cannot take.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,7 @@ class QEvent;
 class QLabel;
 class QWidget;
 class ZVNComboBox;
+class ZVNSlipFormWidget;
 class ZVNTextField;
 
 namespace ZVNSlipFormParts {
@@ -22,9 +24,9 @@ void setTownChoices(ZVNComboBox* towns, const QStringList& choices);
 // The default title, a separator, then the accounts; no signal is sent.
 void setMyAccountItems(QComboBox* popup, const QString& defaultTitle, const QStringList& accountNames);
 void selectMyAccountIndex(QComboBox* popup, int index);
-// An empty reason takes the frame and the reason away, but only from the control that was refused.
-void showFieldRefusal(QWidget* control, QLabel* refusal, const QString& reason);
-QString refusalText(const QLabel* refusal);
+// An empty reason takes the frame and the reason away, but only from the control that was refused. The
+// reason the form shows starts with the field's label.
+void showFieldRefusal(QWidget* control, ZVNSlipFormWidget& form, const QString& reason);
 // Under the date field, kept inside the form.
 void showCalendar(QCalendarWidget* calendar, QWidget* form, QWidget* dateField, const QDate& date);
 // Focus out, Return or Enter.

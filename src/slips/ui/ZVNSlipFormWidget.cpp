@@ -238,6 +238,14 @@ void ZVNSlipFormWidget::focusField(int tag)
         control->setFocus(Qt::OtherFocusReason);
 }
 
+void ZVNSlipFormWidget::setFieldRefusal(const QString& reason)
+{
+    if (reason == fieldRefusal_)
+        return;
+    fieldRefusal_ = reason;
+    emit fieldRefusalChanged(reason);
+}
+
 void ZVNSlipFormWidget::beep()
 {
     QApplication::beep();

@@ -44,9 +44,15 @@ public:
     void focusField(int tag) override;
     void beep() override;
 
+    // Why the field being edited was refused; empty when none is. The slip box shows it where the user
+    // looks: at the top of the form, out of the form's scrolling.
+    QString fieldRefusal() const { return fieldRefusal_; }
+    void setFieldRefusal(const QString& reason);
+
 signals:
     // A click in a text control of the form (the calendar closes).
     void fieldClicked();
+    void fieldRefusalChanged(const QString& reason);
 
 protected:
     // Finds the tagged controls below the widget (reading order: the order they were made) and wires
@@ -62,4 +68,5 @@ private:
     QMap<int, QWidget*> controls_;
     QList<int> order_;
     bool refocusing_ = false;
+    QString fieldRefusal_;
 };

@@ -2,6 +2,7 @@
 
 #include "rules/FieldFormatter.h"
 #include "rules/FormatterValidator.h"
+#include "rules/TextLengthFormatter.h"
 #include "slips/AbstractSC.h"
 #include "slips/ui/ZVNSlipTag.h"
 
@@ -95,6 +96,10 @@ void ZVNTextField::setFormatter(std::shared_ptr<FieldFormatter> formatter)
         validator_->deleteLater();
         validator_ = nullptr;
     }
+    // A bounded text stops at its length as it is typed or pasted, rather than being cut when the field is
+    // left (which the user would not see until later).
+    const qsizetype limit = TextLengthFormatter::limitOf(formatter.get());
+    setMaxLength(limit > 0 ? int(limit) : 32767);
     if (!formatter)
         return;
     formatter->setDefaultTitle(defaultTitle_);
@@ -128,7 +133,12 @@ void ZVNTextField::setObjectValue(const QVariant& value)
         displayDefaultTitle();
         return;
     }
-    setText(validator_ ? validator_->displayString(value) : value.toString());
+    const QString shown = validator_ ? validator_->displayString(value) : value.toString();
+    // A stored text longer than the field takes (kept from an earlier edition or another program) shows
+    // whole, never cut by being shown; new typing stops at the limit.
+    if (const qsizetype limit = TextLengthFormatter::limitOf(formatter()); limit > 0)
+        setMaxLength(int(qMax(limit, shown.size())));
+    setText(shown);
     setCorrectColor();
 }
 

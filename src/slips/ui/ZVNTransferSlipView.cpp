@@ -81,12 +81,6 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
     columns->addWidget(clearingForm_, 1, Qt::AlignTop);
     columns->addWidget(makeSharedFields(), 1, Qt::AlignTop);
     layout->addLayout(columns);
-    refusal_ = new QLabel(this);
-    refusal_->setObjectName(QStringLiteral("slipRefusal"));
-    refusal_->setStyleSheet(QStringLiteral("color: #b00020;"));
-    refusal_->setWordWrap(true);
-    refusal_->hide();
-    layout->addWidget(refusal_);
     layout->addStretch(1);
 
     // Shown over the form, under the date field, as long as the user chooses.
@@ -224,7 +218,7 @@ QWidget* ZVNTransferSlipView::makeSharedFields()
 
 QString ZVNTransferSlipView::refusalText() const
 {
-    return ZVNSlipFormParts::refusalText(refusal_);
+    return fieldRefusal();
 }
 
 // --- SlipTransferControllerView
@@ -328,7 +322,7 @@ void ZVNTransferSlipView::setMyAccountDetails(const QString& summary)
 
 void ZVNTransferSlipView::showFieldRefusal(int tag, const QString& reason)
 {
-    ZVNSlipFormParts::showFieldRefusal(controlForTag(tag), refusal_, reason);
+    ZVNSlipFormParts::showFieldRefusal(controlForTag(tag), *this, reason);
 }
 
 void ZVNTransferSlipView::showCalendar(const QDate& date)
@@ -351,7 +345,7 @@ QDate ZVNTransferSlipView::calendarDate() const
     return calendar_->selectedDate();
 }
 
-// A text the field's formatter cannot take never ends the editing: say why under the form.
+// A text the field's formatter cannot take never ends the editing: say why.
 void ZVNTransferSlipView::showFormatterRefusal(int tag)
 {
     const QString reason =

@@ -2,8 +2,8 @@
 // code and town (a list of the code's towns), then the transfer's own fields from the kind's
 // ZVNClearingFormWidget, all on one label edge. The fields every payment has on the right: the own-account
 // pop-up with the account's summary, the amount, the execution date with its calendar, the bookkeeping
-// fields, the beneficiary label and the memo. A field that refuses its text is framed and says why under
-// the form. Thin: the rules are SlipTransferController's and the transfer logic's.
+// fields, the beneficiary label and the memo. A field that refuses its text is framed and says why at the
+// top of the slip box. Thin: the rules are SlipTransferController's and the transfer logic's.
 #pragma once
 
 #include "slips/SlipTransferController.h"
@@ -72,7 +72,6 @@ private:
     QComboBox* myAccounts_ = nullptr;
     QLabel* myAccountDetails_ = nullptr;
     ZVNComboBox* towns_ = nullptr;
-    QLabel* refusal_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
     QWidget* calendarButton_ = nullptr;
 };
