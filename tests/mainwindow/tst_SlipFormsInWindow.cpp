@@ -396,6 +396,35 @@ private slots:
         QCOMPARE(bill->valueForKey(QStringLiteral("benCity")).toString(), shown);
     }
 
+    // The window goes (the program quits) while a field is being typed into: what was typed goes into the
+    // payment, as on leaving the field, and nothing reaches the window's lists once they are gone.
+    void windowGoingWhileAFieldIsTyped_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a field of the slip") << "benName"
+                                             << "Garage Beispiel"
+                                             << "Garage Beispiel";
+        QTest::newRow("the account of a transfer") << "benAccount"
+                                                   << "CH56 0483 5012 3456 7800 9"
+                                                   << "CH5604835012345678009";
+    }
+    void windowGoingWhileAFieldIsTyped()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> transfer = fixture.first(QStringLiteral("PaymentCH"));
+        fixture.list()->selectPayment(transfer);
+        QVERIFY(fixture.type(identifier, typed));
+        QVERIFY(fixture.window->isVisible());
+        fixture.window.reset();
+        QCOMPARE(transfer->valueForKey(identifier).toString().remove(u' '), stored.remove(u' '));
+    }
+
     // Every kind the "New Payment" menu offers (also under "Earlier Slip Types") opens a form of its own
     // to fill in; the kinds without one are there but disabled.
     void newPaymentsOnlyOfKindsWithAForm()

@@ -136,6 +136,9 @@ int run(QApplication& app, const QStringList& files)
     const auto tryToQuit = [&] {
         if (quitting)
             return true;
+        // What is being typed is part of the binder saved now.
+        if (auto* window = qobject_cast<ZVNWindow*>(windows.mainWindowWidget()))
+            window->endEditing();
         if (controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Cancel)
             return false;
         quitting = true;

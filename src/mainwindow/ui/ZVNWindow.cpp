@@ -21,8 +21,17 @@ ZVNWindow::ZVNWindow(QWidget* parent) : QMainWindow(parent)
 ZVNWindow::~ZVNWindow()
 {
     qApp->removeEventFilter(this);
+    // Left now, a field writes into the lists still standing; left while the window's children are torn
+    // down, it would write through the controller's lists after they are gone.
+    endEditing();
     // The controller goes first, while the window and its widgets are still whole.
     delete controller_;
+}
+
+void ZVNWindow::endEditing()
+{
+    if (QWidget* focus = focusWidget(); focus && focus->hasFocus())
+        focus->clearFocus();
 }
 
 void ZVNWindow::closeEvent(QCloseEvent* event)

@@ -21,6 +21,10 @@ public:
     ZVNWindowController* controller() const { return controller_; }
     void setController(ZVNWindowController* controller) { controller_ = controller; }
 
+    // The field being typed into leaves its editing, so that what was typed goes into its payment (before
+    // the binder is saved at quitting, and before the window's lists go with the window).
+    void endEditing();
+
     // Whether the widget takes typed text (a space typed there is text, not a command).
     static bool isTextField(const QWidget* widget);
 
