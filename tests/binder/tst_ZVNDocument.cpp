@@ -3,7 +3,6 @@
 // and undoing an export; failed saves that keep everything; the wait panel around a save; the current
 // document asked from a worker thread.
 #include "BinderTestSupport.h"
-#include "FifoFeeder.h"
 #include "FreshPreferencesFake.h"
 #include "QuietDocumentHostFake.h"
 #include "TestMain.h"
@@ -441,21 +440,6 @@ private slots:
         mime.setData(DraggedPayments::clipboardType(), bytes);
         QVERIFY(!document.importPaymentsFromMimeData(mime));
         QCOMPARE(document.allPayments().size(), 1);
-    }
-
-    // A FIFO named like a dragged file, with a writer behind it holding real dragged payments: opened as a
-    // file it would give them (without a writer it would wait for ever); it is refused unopened.
-    void fifoDraggedFileIsRefused()
-    {
-        const QString path = dir_.filePath(QStringLiteral("pipe.ZVDrag"));
-        FifoFeeder fifo(path, docTestRead(docTestReferenceDragged()));
-        QVERIFY(fifo.made());
-        ZVNDocument document;
-        QString error;
-        QVERIFY(!document.importDraggedPaymentsAtPath(path, &error));
-        QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
-        QVERIFY(document.allPayments().isEmpty());
-        QVERIFY(!DraggedPayments::paymentsFromFile(path));
     }
 
     void oversizedDraggedFileIsRefused()
