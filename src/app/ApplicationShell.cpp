@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -80,6 +81,9 @@ QString privateRuntimeFolder(const QString& sessionFolders, const QString& base)
 
 bool prepareStart(int argc, char** argv)
 {
+    // A write past a file-size limit (ulimit -f) would end the process by its signal in the middle of a
+    // save; ignored, the write fails with EFBIG and the save reports it as it does a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
     readLocalTimeZoneOnce();
     if (displayMissing(askedPlatform(argc, argv), qEnvironmentVariable("DISPLAY"),
                        qEnvironmentVariable("WAYLAND_DISPLAY"))) {

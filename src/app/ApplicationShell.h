@@ -12,7 +12,8 @@ class ZVNDocument;
 namespace ApplicationShell {
 
 // What main() does before the application object exists, so that a start without a display or without a
-// runtime folder ends with our own message or goes quietly instead of aborting inside the toolkit.
+// runtime folder ends with our own message or goes quietly instead of aborting inside the toolkit, and so
+// that a file-size limit fails a write instead of killing the process.
 // Returns false (after printing why on stderr) when the application cannot start; arguments as main's.
 bool prepareStart(int argc, char** argv);
 

@@ -4,6 +4,7 @@
 #include "model/Payment.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/SharedFileGuard.h"
 
 namespace {
 
@@ -64,10 +65,17 @@ std::optional<PaymentList> paymentsFromData(const QByteArray& data, QString* err
 
 std::optional<PaymentList> paymentsFromFile(const QString& path, QString* error)
 {
+    // A dragged file comes from anywhere: a FIFO or device under its name is refused, never waited on.
+    QByteArray data;
     QString readError;
-    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(
-        draggedPaymentsSecureCodingClasses(), path, &readError, draggedPaymentsLimits());
-    return draggedPaymentsFromRoot(root, readError, error);
+    if (SharedFileGuard::readFile(path, draggedPaymentsLimits().maxBytes, &data, &readError) !=
+        SharedFileGuard::Read::Read)
+        return draggedPaymentsFromRoot(ArchiveValue(), readError, error);
+    QString message;
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(
+        draggedPaymentsSecureCodingClasses(), data, &message, draggedPaymentsLimits());
+    return draggedPaymentsFromRoot(
+        root, message.isEmpty() ? message : QStringLiteral("%1: %2").arg(path, message), error);
 }
 
 QByteArray dataWithPayments(const PaymentList& payments, QString* error)

@@ -19,12 +19,13 @@ QString downloadFoldersText(const QVariantMap& row, const char* key)
     return row.value(QString::fromLatin1(key)).toString();
 }
 
-// Visible entries of a folder in name order: hidden items (".DS_Store") are never statements.
+// Visible entries of a folder in name order: hidden items (".DS_Store") are never statements, and a link
+// is none either (what it points to may lie outside the database).
 QStringList downloadFoldersEntries(const QString& folder, QDir::Filters kind)
 {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
 }
 
 // A name from a row as one component below its parent folder.

@@ -496,8 +496,8 @@ QString statementFileForDownloadPath(const QString& path)
 
 QString statementXMLFileInFolder(const QString& folder)
 {
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names = QDir(folder).entryList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QString& name : names) {
         if (isVisibleFileName(name) && name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) &&
             name != QLatin1String("digitalSignature.xml"))
@@ -512,7 +512,9 @@ QStringList xmlFilesInFolder(const QString& folder)
     if (folder.isEmpty())
         return files;
     const QDir base(folder);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // Links are no files of the folder (folders behind links are not entered either).
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = base.relativeFilePath(it.next());
         if (relative.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) &&

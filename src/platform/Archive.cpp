@@ -288,6 +288,9 @@ bool gunzipFile(const QString& gzipPath, const QString& outputPath, QString* err
     QFile input(gzipPath);
     if (!input.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("could not read \"%1\": %2").arg(gzipPath, input.errorString()));
+    // As when moving extracted items: a link under the output's name is not written through.
+    if (isLink(QFileInfo(outputPath)))
+        return fail(error, QStringLiteral("\"%1\" is a link; not written through").arg(outputPath));
     AtomicFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly))
         return fail(error,

@@ -36,7 +36,7 @@ bool moveContents(const QString& fromFolder, const QString& intoFolder, Existing
                   QString* error = nullptr);
 
 // Writes the decompressed content of a gzip file to `outputPath` atomically; refused beyond `maxSize`
-// bytes of output.
+// bytes of output, and when `outputPath` is a link.
 bool gunzipFile(const QString& gzipPath, const QString& outputPath, QString* error = nullptr,
                 qint64 maxSize = Limits().maxMemberSize);
 

@@ -55,7 +55,8 @@ bool downloadedAccountsIsXmlName(const QString& name)
 
 QString downloadedAccountsIBANOfPostFinanceFolder(const QString& folder)
 {
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QString& name : names) {
         if (!downloadedAccountsIsXmlName(name))
             continue;
@@ -157,7 +158,9 @@ QString ibanFromAccountFolderFiles(const QString& folder)
     const bool inDownloads = !folderNameBelow(folder, downloadsFolderName()).isNull();
     if (!inEDocuments && !inDownloads)
         return QString();
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // A link is no statement or document of the folder: what it points to may lie outside the database.
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     names.sort();
     for (auto it = names.crbegin(); it != names.crend(); ++it) {
         if (*it == QLatin1String(".DS_Store"))

@@ -12,6 +12,7 @@
 #include "statements/postfinance/MT940SwiftFileParserPF.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -148,6 +149,15 @@ std::unique_ptr<StatementReader>
 ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(const QString& path, const QString& bank,
                                                         const QString& language)
 {
+    // A FIFO, socket or device under a statement's name would keep every reader waiting: none is made.
+    // (A missing path still gets its reader, which reports it; a folder is a postal bank delivery.)
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("%1 is not a regular file: it is not read as a statement").arg(path),
+            "+[ZVNBankFilesToBankEntriesConverter parserForFileAtPath:bank:]");
+        return nullptr;
+    }
     if (auto reader = isoReaderForFile(path, bank))
         return reader;
     const BankReader* reader = bankReaderFor(bank);
@@ -165,11 +175,14 @@ void ZVNBankFilesToBankEntriesConverter::convertFileAtPath(const QString& path)
 {
     if (path.isNull())
         return;
+    // Only a regular file is opened: a FIFO would wait for a writer for ever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool regular = QFileInfo(path).isFile();
+    if (!regular || !file.open(QIODevice::ReadOnly)) {
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
             QStringLiteral("Error reading an NSData object.\nThe path: %1\nThe error is:\n\n%2\n\n%3")
-                .arg(path, file.errorString(), QStringLiteral("The file could not be opened.")),
+                .arg(path, regular ? file.errorString() : QStringLiteral("not a regular file"),
+                     QStringLiteral("The file could not be opened.")),
             "-[ZVNBankFilesToBankEntriesConverter convertFileAtPath:]");
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -145,6 +146,31 @@ private slots:
         QVERIFY(
             registry_->myAccountForBankConnectionDownloadedAtAccountPath(folder + QStringLiteral("-missing"))
                 .isNull());
+    }
+
+    // Links in the Downloads tree are not followed: neither a statement file nor an account folder that
+    // points outside the database is read.
+    void linksAreNotRead()
+    {
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("folder"))));
+        QFile foreign(outside.filePath(QStringLiteral("folder/a.sta")));
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.write(":25:333");
+        foreign.close();
+        const QString folder = downloadsFolderPath() + QStringLiteral("/UBS/") + downloadFoldersTestIban;
+        downloadFoldersTestFile(QStringLiteral("UBS/") + downloadFoldersTestIban + QStringLiteral("/b.sta"),
+                                ":25:222");
+        QVERIFY(QFile::link(foreign.fileName(), folder + QStringLiteral("/a.sta")));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("folder")),
+                            downloadsFolderPath() + QStringLiteral("/UBS/CH-linked")));
+        QCOMPARE(registry_->myAccountForBankConnectionDownloadedAtAccountPath(folder), QStringLiteral("222"));
+        QStringList accounts;
+        for (const QVariantMap& info : registry_->allAccountsDirectoriesAsMenuInfos())
+            accounts << info.value(QStringLiteral("account")).toString();
+        QCOMPARE(accounts, QStringList{QStringLiteral("222")});
+        QFile::remove(downloadsFolderPath() + QStringLiteral("/UBS/CH-linked"));
     }
 
     void menuInfosOfEveryAccountFolder()

@@ -2,6 +2,7 @@
 #include "statements/ofx/MT940SwiftFileParserUBS.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
@@ -271,15 +272,30 @@ private slots:
         QTest::addColumn<QStringList>("references");
         QTest::addColumn<QString>("firstDetailedText");
         QTest::addColumn<QString>("firstEndToEndId");
+        QTest::addColumn<QString>("firstAccount");
         QTest::newRow("XML with details")
             << "ubs_details.ofx" << QStringList{"-1250.00", "300.00"} << QStringList{"4750.00", "5050.00"}
             << QStringList{"A1", "A2"}
             << QString::fromUtf8("Zahlung an Müller AG\nRechnung 4711\nEUR 1300.00\nOTHER\nKurs 0.9615")
-            << "EndToEndID20240109101500";
+            << "EndToEndID20240109101500"
+            << "0230-12345678.01R";
         QTest::newRow("SGML, two statements")
             << "sgml_two_statements.ofx" << QStringList{"-50.00", "200.00", "0.10"}
             << QStringList{"800.00", "1000.00", "5.10"} << QStringList{"1", "2", "3"} << "earlier"
-            << "";
+            << ""
+            << "111";
+        // Comments between aggregates, after and inside values, and over several lines holding a whole
+        // transaction: none of it is read, and the values around them are whole.
+        QTest::newRow("SGML with comments")
+            << "comments_sgml.ofx" << QStringList{"-50.00", "200.00"} << QStringList{"800.00", "1000.00"}
+            << QStringList{"1", "2"} << "Groceries  and more"
+            << ""
+            << "111";
+        QTest::newRow("XML with comments")
+            << "comments_xml.ofx" << QStringList{"0.30", "-0.20"} << QStringList{"10.30", "10.10"}
+            << QStringList{"S1", "S2"} << "Interest"
+            << ""
+            << "222";
     }
     void fixturesReadWhole()
     {
@@ -289,6 +305,7 @@ private slots:
         QFETCH(QStringList, references);
         QFETCH(QString, firstDetailedText);
         QFETCH(QString, firstEndToEndId);
+        QFETCH(QString, firstAccount);
         MT940SwiftFileParserUBS reader(QStringLiteral(ZV_TEST_DATA_DIR "/ofx/") + file,
                                        QStringLiteral("german"));
         reader.setReportsToErrorLog(false);
@@ -305,6 +322,103 @@ private slots:
         QCOMPARE(seenReferences, references);
         QCOMPARE(reader.bankEntries()[0].detailedText, firstDetailedText);
         QCOMPARE(reader.bankEntries()[0].endToEndId, firstEndToEndId.isEmpty() ? QString() : firstEndToEndId);
+        QCOMPARE(reader.bankEntries()[0].account, firstAccount);
+    }
+
+    // A comment or CDATA section that is never closed swallows the rest of the file: what
+    // could be read before it would be a statement without its later entries and balance. The file is
+    // refused, with the line where the open markup starts.
+    void unclosedMarkupRefusesTheFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("report");
+        QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/ofx/comment_unterminated.ofx"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow("SGML comment (fixture)")
+            << QString::fromLatin1(file.readAll()) << "unterminated comment from line 18";
+        const QString xml = QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>CHF</CURDEF>\n"
+            "<BANKACCTFROM><ACCTID>9</ACCTID></BANKACCTFROM><BANKTRANLIST>\n"
+            "<STMTTRN><DTPOSTED>20240110</DTPOSTED><TRNAMT>-1.00</TRNAMT></STMTTRN>\n%1\n"
+            "<STMTTRN><DTPOSTED>20240111</DTPOSTED><TRNAMT>-2.00</TRNAMT></STMTTRN>\n"
+            "</BANKTRANLIST><LEDGERBAL><BALAMT>5.00</BALAMT></LEDGERBAL></STMTRS></STMTTRNRS>"
+            "</BANKMSGSRSV1></OFX>\n");
+        QTest::newRow("XML comment") << xml.arg(QStringLiteral("<!-- open"))
+                                     << "unterminated comment from line 5";
+        QTest::newRow("CDATA section")
+            << xml.arg(QStringLiteral("<MEMO><![CDATA[open")) << "unterminated CDATA section from line 5";
+    }
+    void unclosedMarkupRefusesTheFile()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, report);
+        MT940SwiftFileParserUBS reader(QStringLiteral("/x/open.ofx"), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(!reader.parseText(text));
+        QVERIFY(reader.bankEntries().isEmpty());
+        QVERIFY(reader.statements().isEmpty());
+        QCOMPARE(reader.reports().size(), 1);
+        QVERIFY2(reader.reports()[0].contains(report), qPrintable(reader.reports()[0]));
+        QVERIFY2(reader.reports()[0].contains(QStringLiteral("open.ofx")), qPrintable(reader.reports()[0]));
+        QVERIFY(MT940SwiftFileParserUBS::accountInMT940(text).isNull());
+    }
+
+    // A refused entry is a booking whose amount the running balances cannot count back over: the balances
+    // of the entries booked before it stay empty, as before an entry without amount. Where the refused
+    // entry stands cannot be told (its date is unreadable), no entry keeps a running balance.
+    void refusedEntryEndsTheRunningBalances_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("memos");
+        QTest::addColumn<QStringList>("balances");
+        QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/ofx/refused_amount_balances.ofx"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow("amount refused among entries of its day (fixture)")
+            << QString::fromLatin1(file.readAll())
+            << QStringList{"before", "same day, before", "same day, after", "after"}
+            << QStringList{"-", "-", "800.00", "1000.00"};
+        // Entries of 5 and 20 January around what `middle` holds; `tail` is written after them.
+        const auto statement = [](const QString& middle, const QString& tail = QString()) {
+            return ofxReaderSgml(
+                ofxReaderStatement(QStringLiteral("111"), QStringLiteral("CHF"), QStringLiteral("100.00"),
+                                   ofxReaderTransaction(QStringLiteral("20240105"), QStringLiteral("-10.00"),
+                                                        QStringLiteral("first")) +
+                                       middle +
+                                       ofxReaderTransaction(QStringLiteral("20240120"),
+                                                            QStringLiteral("30.00"), QStringLiteral("last")) +
+                                       tail));
+        };
+        const QString refusedOn10th = ofxReaderTransaction(
+            QStringLiteral("20240110"), QStringLiteral("1.2.3"), QStringLiteral("refused"));
+        QTest::newRow("amount refused between")
+            << statement(refusedOn10th) << QStringList{"first", "last"} << QStringList{"-", "100.00"};
+        QTest::newRow("amount refused, written last, booked between")
+            << statement(QString(), refusedOn10th) << QStringList{"first", "last"}
+            << QStringList{"-", "100.00"};
+        QTest::newRow("date refused: its place is unknown")
+            << statement(ofxReaderTransaction(QStringLiteral("20240230"), QStringLiteral("-5.00"),
+                                              QStringLiteral("refused")))
+            << QStringList{"first", "last"} << QStringList{"-", "-"};
+        QTest::newRow("amount refused without date: booked before every dated entry")
+            << statement(QStringLiteral("<STMTTRN>\n<TRNAMT>CHF 5\n<MEMO>refused\n</STMTTRN>\n"))
+            << QStringList{"first", "last"} << QStringList{"70.00", "100.00"};
+    }
+    void refusedEntryEndsTheRunningBalances()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, memos);
+        QFETCH(QStringList, balances);
+        MT940SwiftFileParserUBS reader(QStringLiteral("/x/refused.ofx"), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parseText(text));
+        QStringList seenMemos, seenBalances;
+        for (const BankEntryRecord& entry : reader.bankEntries()) {
+            seenMemos << entry.text;
+            seenBalances << ofxReaderBalance(entry.balance);
+        }
+        QCOMPARE(seenMemos, memos);
+        QCOMPARE(seenBalances, balances);
+        QCOMPARE(reader.reports().size(), 1);
     }
 
     // Names and memos in CDATA sections, and markup characters in SGML text, stay text of their value and
@@ -360,7 +474,8 @@ private slots:
         row("ofxparse_bank_small.ofx", 0, 0, "", "");
         row("ofxparse_checking.ofx", 3, 0, "1452687~7 USD 100.99", "100.99");
         row("ofxparse_error_message.ofx", 0, 0, "", "");
-        row("ofxparse_failnice_date_missing.ofx", 2, 1, "192639749 USD 0", "0");
+        // Its refused entry (31 February) could stand anywhere: no running balance can be counted back.
+        row("ofxparse_failnice_date_missing.ofx", 2, 1, "192639749 USD 0", "-");
         row("ofxparse_failnice_decimal_error.ofx", 0, 1, "192639749 CAD 0", "");
         row("ofxparse_failnice_empty_balance.ofx", 1, 0, "192639749 CAD -", "-");
         row("ofxparse_investment_medium.ofx", 3, 0, "ABC123 CAD -", "-"); // cash movements of a depot

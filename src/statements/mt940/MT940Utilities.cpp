@@ -578,7 +578,8 @@ bool MT940Utilities::unzipFilesInDirectoryAtPath(const QString& folder, bool* un
         *unzippedOne = false;
     bool allGood = true;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& name :
+         dir.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
         const QString path = dir.filePath(name);
         const QByteArray head = readHead(path);
         QString reason;
@@ -633,6 +634,24 @@ namespace {
 
 QStringList listedFiles(const QString& bank, const QString& folder, const char* context)
 {
+    // The account's folder and each folder on the way to it from the database's are real folders: behind
+    // a link, the statements read, the archives expanded and deleted would be files outside the database.
+    const QString database = QFileInfo(downloadsFolderPath()).path();
+    const QString relative = QDir(database).relativeFilePath(folder);
+    bool inside = !relative.isEmpty() && QDir::isRelativePath(relative);
+    QString step = database;
+    for (const QString& part : relative.split(QLatin1Char('/'))) {
+        step += QLatin1Char('/') + part;
+        const QFileInfo info(step);
+        inside = inside && part != QLatin1String("..") && !info.isSymLink() && info.isDir();
+    }
+    if (!inside) {
+        reportError(
+            QStringLiteral("The folder %1 is a link or lies outside the database: its files are not read")
+                .arg(folder),
+            context);
+        return {};
+    }
     QStringList failed;
     if (bank != QLatin1String("PF")) {
         bool unzipped = false;
@@ -642,17 +661,18 @@ QStringList listedFiles(const QString& bank, const QString& folder, const char* 
     const QDir dir(folder);
     QStringList paths;
     if (bank == QLatin1String("PF")) {
-        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            for (const QString& relative : xmlFilesInFolder(dir.filePath(sub)))
-                paths << dir.filePath(sub) + QLatin1Char('/') + relative;
-        for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot))
+        for (const QString& sub :
+             dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+            for (const QString& file : xmlFilesInFolder(dir.filePath(sub)))
+                paths << dir.filePath(sub) + QLatin1Char('/') + file;
+        for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks))
             if (name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
                 paths << dir.filePath(name);
         return paths;
     }
     // An archive that could not be expanded is left where it is but is no statement: it stays out of the
     // list, the other files stay in it.
-    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot))
+    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks))
         if (isVisibleFileName(name) && !failed.contains(dir.filePath(name)))
             paths << dir.filePath(name);
     return paths;

@@ -4,14 +4,15 @@
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/StringExtensions.h"
+#include "platform/SharedFileGuard.h"
 #include "platform/TextEncoding.h"
 #include "platform/XmlDocument.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -40,20 +41,86 @@ bool ofxStartsReference(QStringView text, qsizetype at)
 
 constexpr QLatin1StringView ofxCdataStart("<![CDATA[");
 constexpr QLatin1StringView ofxCdataEnd("]]>");
+constexpr QLatin1StringView ofxCommentStart("<!--");
+constexpr QLatin1StringView ofxCommentEnd("-->");
+
+// Markup at a "<" that holds nothing of the statement: a comment, a processing instruction or a
+// declaration. `end` receives the position after it; `end` is -1 when it is never closed.
+enum class OFXMarkup { None, Skipped, CData };
+OFXMarkup ofxMarkupAt(QStringView text, qsizetype at, qsizetype& end)
+{
+    const QStringView rest = text.mid(at);
+    if (rest.startsWith(ofxCommentStart)) {
+        const qsizetype close = text.indexOf(ofxCommentEnd, at + ofxCommentStart.size());
+        end = close < 0 ? -1 : close + ofxCommentEnd.size();
+        return OFXMarkup::Skipped;
+    }
+    if (rest.startsWith(ofxCdataStart)) {
+        const qsizetype close = text.indexOf(ofxCdataEnd, at + ofxCdataStart.size());
+        end = close < 0 ? -1 : close + ofxCdataEnd.size();
+        return OFXMarkup::CData;
+    }
+    if (rest.size() > 1 && (rest[1] == QLatin1Char('?') || rest[1] == QLatin1Char('!'))) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), at);
+        end = close < 0 ? -1 : close + 1;
+        return OFXMarkup::Skipped;
+    }
+    return OFXMarkup::None;
+}
+
+// What an unclosed markup at `at` is called in a report.
+QString ofxMarkupName(QStringView text, qsizetype at)
+{
+    const QStringView rest = text.mid(at);
+    if (rest.startsWith(ofxCommentStart))
+        return QStringLiteral("comment");
+    if (rest.startsWith(ofxCdataStart))
+        return QStringLiteral("CDATA section");
+    return rest.size() > 1 && rest[1] == QLatin1Char('?') ? QStringLiteral("processing instruction")
+                                                          : QStringLiteral("declaration");
+}
+
+// Whether the text between two tags holds text of a value: comments and instructions in it do not count,
+// a CDATA section does.
+bool ofxHoldsText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype end = 0;
+        if (text[i] == QLatin1Char('<')) {
+            const OFXMarkup markup = ofxMarkupAt(text, i, end);
+            if (markup == OFXMarkup::Skipped && end > 0) {
+                i = end - 1;
+                continue;
+            }
+            return true;
+        }
+        if (!text[i].isSpace())
+            return true;
+    }
+    return false;
+}
+
+void ofxAppendNewlines(QString& out, QStringView skipped)
+{
+    out += QString(skipped.count(QLatin1Char('\n')), QLatin1Char('\n'));
+}
 
 // Text of a value as XML text: a CDATA section goes through as it stands (some banks wrap names and memos
-// in one), every other markup character is escaped.
+// in one), a comment or instruction is left out but for its line breaks, every other markup character is
+// escaped.
 void ofxAppendText(QString& out, QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('<') && text.mid(i).startsWith(ofxCdataStart)) {
-            const qsizetype close = text.indexOf(ofxCdataEnd, i + ofxCdataStart.size());
-            if (close >= 0) {
-                out += text.mid(i, close + ofxCdataEnd.size() - i);
-                i = close + ofxCdataEnd.size() - 1;
-                continue;
-            }
+        qsizetype end = 0;
+        const OFXMarkup markup = c == QLatin1Char('<') ? ofxMarkupAt(text, i, end) : OFXMarkup::None;
+        if (markup != OFXMarkup::None && end > 0) {
+            if (markup == OFXMarkup::CData)
+                out += text.mid(i, end - i);
+            else
+                ofxAppendNewlines(out, text.mid(i, end - i));
+            i = end - 1;
+            continue;
         }
         if (c == QLatin1Char('&') && !ofxStartsReference(text, i))
             out += QLatin1String("&amp;");
@@ -66,11 +133,6 @@ void ofxAppendText(QString& out, QStringView text)
     }
 }
 
-void ofxAppendNewlines(QString& out, QStringView skipped)
-{
-    out += QString(skipped.count(QLatin1Char('\n')), QLatin1Char('\n'));
-}
-
 struct OFXTag
 {
     qsizetype begin = 0; // position of "<"
@@ -78,37 +140,27 @@ struct OFXTag
     QString name;
     bool closing = false;
     bool selfClosing = false;
+    qsizetype unclosedAt = -1; // where a comment, CDATA section or declaration that never ends starts
 };
 
 // The next tag from `from`; false when there is none. Comments, processing instructions and declarations
-// are skipped (`skipped` receives them, for their line breaks).
+// are skipped, and so is a CDATA section, which is text of its value whatever it holds ("]]>" ends it,
+// not the first ">"). One of these that is never closed ends the search with `unclosedAt` set.
 bool ofxNextTag(QStringView text, qsizetype from, OFXTag& tag)
 {
     qsizetype at = from;
+    tag.unclosedAt = -1;
     while (true) {
         at = text.indexOf(QLatin1Char('<'), at);
         if (at < 0)
             return false;
-        if (text.mid(at, 4) == QLatin1String("<!--")) {
-            const qsizetype close = text.indexOf(QLatin1String("-->"), at + 4);
-            if (close < 0)
+        qsizetype end = 0;
+        if (ofxMarkupAt(text, at, end) != OFXMarkup::None) {
+            if (end < 0) {
+                tag.unclosedAt = at;
                 return false;
-            at = close + 3;
-            continue;
-        }
-        if (text.mid(at).startsWith(ofxCdataStart)) {
-            // A CDATA section is text of its value, whatever it holds ("]]>" ends it, not the first ">").
-            const qsizetype close = text.indexOf(ofxCdataEnd, at + ofxCdataStart.size());
-            if (close < 0)
-                return false;
-            at = close + ofxCdataEnd.size();
-            continue;
-        }
-        if (at + 1 < text.size() && (text[at + 1] == QLatin1Char('?') || text[at + 1] == QLatin1Char('!'))) {
-            const qsizetype close = text.indexOf(QLatin1Char('>'), at);
-            if (close < 0)
-                return false;
-            at = close + 1;
+            }
+            at = end;
             continue;
         }
         const qsizetype close = text.indexOf(QLatin1Char('>'), at);
@@ -176,6 +228,13 @@ void ofxAppendDetailLines(const XmlNode& transaction, const QString& currency, Q
     }
 }
 
+// A transaction of a statement: an entry, or a refused one that only keeps its place in the order.
+struct OFXBooking
+{
+    BankEntryRecord record;
+    bool refused = false;
+};
+
 bool ofxEntryComesFirst(const BankEntryRecord& a, const BankEntryRecord& b)
 {
     if (a.date != b.date)
@@ -211,32 +270,45 @@ QString MT940SwiftFileParserUBS::decodeOFX(const QByteArray& bytes)
         .value_or(QString::fromLatin1(bytes));
 }
 
-QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input)
+QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input, QString* error)
 {
     const QStringView text(input);
+    const auto unclosed = [&](qsizetype at) {
+        if (error)
+            *error = QStringLiteral("unterminated %1 from line %2")
+                         .arg(ofxMarkupName(text, at))
+                         .arg(lineNumberAt(text, at));
+        return QString();
+    };
+    if (error)
+        *error = QString();
     OFXTag tag;
     qsizetype at = 0;
     // Headers (SGML "KEY:VALUE" lines, the XML declaration, the OFX processing instruction) go before
     // the root element; they are kept as line breaks only.
     while (true) {
         if (!ofxNextTag(text, at, tag))
-            return QString();
+            return tag.unclosedAt < 0 ? QString() : unclosed(tag.unclosedAt);
         if (!tag.closing && tag.name.compare(QLatin1String("OFX"), Qt::CaseInsensitive) == 0)
             break;
         at = tag.end;
     }
     // Elements that are closed somewhere in the file are aggregates or closed values; an element that is
-    // never closed and holds no text is an empty value element of the SGML form.
+    // never closed and holds no text is an empty value element of the SGML form. A comment or section
+    // that is never closed swallows the rest of the file: what is left would be a statement cut short.
     QSet<QString> closedNames;
-    for (qsizetype from = tag.begin; ofxNextTag(text, from, tag); from = tag.end)
+    qsizetype from = tag.begin;
+    for (; ofxNextTag(text, from, tag); from = tag.end)
         if (tag.closing)
             closedNames.insert(tag.name);
+    if (tag.unclosedAt >= 0)
+        return unclosed(tag.unclosedAt);
 
     QString out;
     out.reserve(input.size() + input.size() / 4);
     ofxAppendNewlines(out, text.left(at));
     QStringList open;
-    qsizetype from = at;
+    from = at;
     qsizetype written = at; // input up to here is in `out`
     while (ofxNextTag(text, from, tag)) {
         // Whatever lies between tags that is not text of a value (line breaks of skipped comments and
@@ -260,7 +332,7 @@ QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input)
         const bool hasNext = ofxNextTag(text, tag.end, next);
         const qsizetype valueEnd = hasNext ? next.begin : text.size();
         const QStringView value = text.mid(tag.end, valueEnd - tag.end);
-        if (!value.trimmed().isEmpty()) {
+        if (ofxHoldsText(value)) {
             // A value element: its text up to the next tag, closed there whether or not the file closes it.
             ofxAppendText(out, value);
             out += QStringLiteral("</%1>").arg(tag.name);
@@ -283,18 +355,19 @@ QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input)
 
 QString MT940SwiftFileParserUBS::stringToParseAtPath(const QString& path)
 {
-    QFile file(stringByExpandingTildeInPath(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > ofxMaxFileBytes)
+    QByteArray bytes;
+    if (SharedFileGuard::readFile(stringByExpandingTildeInPath(path), ofxMaxFileBytes, &bytes) !=
+        SharedFileGuard::Read::Read)
         return QString();
-    return xmlTextOfOFX(decodeOFX(file.readAll()));
+    return xmlTextOfOFX(decodeOFX(bytes));
 }
 
 namespace {
-std::optional<XmlDocument> ofxDocument(const QString& text)
+std::optional<XmlDocument> ofxDocument(const QString& text, QString* error = nullptr)
 {
     if (text.isNull())
         return std::nullopt;
-    const QString xml = MT940SwiftFileParserUBS::xmlTextOfOFX(text);
+    const QString xml = MT940SwiftFileParserUBS::xmlTextOfOFX(text, error);
     if (xml.isNull())
         return std::nullopt;
     return XmlDocument::parseText(xml);
@@ -323,14 +396,23 @@ QDateTime MT940SwiftFileParserUBS::dateInString(const QString& text)
 
 bool MT940SwiftFileParserUBS::parse()
 {
-    QFile file(stringByExpandingTildeInPath(toParsePath_));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() > ofxMaxFileBytes) {
+    // Read without ever waiting: a FIFO or device under a statement's name is refused, not opened.
+    QByteArray bytes;
+    QString error;
+    switch (SharedFileGuard::readFile(stringByExpandingTildeInPath(toParsePath_), ofxMaxFileBytes, &bytes,
+                                      &error)) {
+    case SharedFileGuard::Read::Read:
+        return parseText(decodeOFX(bytes));
+    case SharedFileGuard::Read::TooLarge:
         report(QStringLiteral("The OFX file %1 is too large to read").arg(fileName()), ofxReaderContext);
         return false;
+    case SharedFileGuard::Read::Unreadable:
+        report(QStringLiteral("The OFX file %1 cannot be read: %2").arg(fileName(), error), ofxReaderContext);
+        return false;
+    case SharedFileGuard::Read::Missing:
+        break;
     }
-    return parseText(decodeOFX(file.readAll()));
+    return false;
 }
 
 bool MT940SwiftFileParserUBS::parseText(const QString& text)
@@ -338,7 +420,13 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
     bankEntries_.clear();
     statements_.clear();
     reports_.clear();
-    const auto document = ofxDocument(text);
+    QString markupError;
+    const auto document = ofxDocument(text, &markupError);
+    if (!markupError.isEmpty()) {
+        report(QStringLiteral("The OFX file %1 cannot be read: %2").arg(fileName(), markupError),
+               ofxReaderContext);
+        return false;
+    }
     if (!document)
         return false;
     const QDateTime now = QDateTime::currentDateTime();
@@ -377,45 +465,48 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
         const QString account = iban.isEmpty() ? accountId : iban;
 
         const QList<XmlNode> transactions = statement.nodes(QStringLiteral(".//STMTTRN"));
-        BankEntryRecords entries;
-        entries.reserve(transactions.size());
+        std::vector<OFXBooking> bookings;
+        bookings.reserve(size_t(transactions.size()));
+        bool refusedOutOfPlace = false;
         for (const XmlNode& transaction : transactions) {
-            BankEntryRecord entry;
+            OFXBooking booking;
+            BankEntryRecord& entry = booking.record;
             entry.creationDate = now;
-            const int line = transaction.line();
+            entry.dateOfExtract = dateOfExtract;
             // A value that is there but cannot be read refuses the entry: a zero amount or a missing date
             // would put a wrong booking into the books without a word.
-            const QString amountText = ofxValue(transaction, "TRNAMT");
-            if (!amountText.isNull()) {
-                entry.amount = statementAmountFromText(amountText);
-                if (!entry.amount) {
-                    report(QStringLiteral("Entry refused in %1, line %2: unreadable amount \"%3\"")
-                               .arg(name)
-                               .arg(line)
-                               .arg(amountText),
-                           ofxReaderContext);
-                    continue;
-                }
-            }
-            bool datesRead = true;
+            QString dateRefusal;
             for (const auto& [element, field] :
                  {std::pair{"DTPOSTED", &entry.date}, std::pair{"DTAVAIL", &entry.dateValue}}) {
                 const QString dateText = ofxValue(transaction, element);
                 if (dateText.isEmpty())
                     continue;
                 *field = dateOf(dateText);
-                if (!field->isValid()) {
-                    report(QStringLiteral("Entry refused in %1, line %2: unreadable date %3 \"%4\"")
-                               .arg(name)
-                               .arg(line)
-                               .arg(QLatin1String(element), dateText),
-                           ofxReaderContext);
-                    datesRead = false;
-                    break;
-                }
+                if (!field->isValid() && dateRefusal.isNull())
+                    dateRefusal =
+                        QStringLiteral("unreadable date %1 \"%2\"").arg(QLatin1String(element), dateText);
             }
-            if (!datesRead)
+            QString refusal;
+            const QString amountText = ofxValue(transaction, "TRNAMT");
+            if (!amountText.isNull()) {
+                entry.amount = statementAmountFromText(amountText);
+                if (!entry.amount)
+                    refusal = QStringLiteral("unreadable amount \"%1\"").arg(amountText);
+            }
+            if (refusal.isNull())
+                refusal = dateRefusal;
+            if (!refusal.isNull()) {
+                report(QStringLiteral("Entry refused in %1, line %2: %3")
+                           .arg(name, QString::number(transaction.line()), refusal),
+                       ofxReaderContext);
+                // The refused booking keeps its place among the others: the running balances cannot be
+                // counted back over it. One whose day cannot be read could stand anywhere.
+                refusedOutOfPlace = refusedOutOfPlace || !dateRefusal.isNull();
+                booking.refused = true;
+                entry.amount.reset();
+                bookings.push_back(std::move(booking));
                 continue;
+            }
             QStringList lines;
             const QString memo = ofxValue(transaction, "MEMO");
             if (!memo.isEmpty())
@@ -423,7 +514,6 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             ofxAppendDetailLines(transaction, currency, lines, entry);
             entry.currency = currency;
             entry.dateOfUpdate = now;
-            entry.dateOfExtract = dateOfExtract;
             entry.text = lines.mid(0, 2).join(QLatin1Char('\n'));
             entry.detailedText = lines.join(QLatin1Char('\n'));
             entry.bank = QStringLiteral("UBS");
@@ -435,19 +525,26 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             const QString transactionId = ofxValue(transaction, "FITID");
             if (!transactionId.isEmpty())
                 entry.ntryRef = transactionId;
-            entries.append(std::move(entry));
+            bookings.push_back(std::move(booking));
         }
-        std::stable_sort(entries.begin(), entries.end(), ofxEntryComesFirst);
+        std::stable_sort(bookings.begin(), bookings.end(), [](const OFXBooking& a, const OFXBooking& b) {
+            return ofxEntryComesFirst(a.record, b.record);
+        });
         // Each entry carries the balance after its own booking; the last one the closing balance. An
-        // entry without amount ends what can be counted back.
-        std::optional<Decimal> running = closing;
-        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-            entries[i].balance = running;
-            if (running && entries[i].amount)
-                running = *running - *entries[i].amount;
+        // entry without amount, or a refused one, ends what can be counted back.
+        std::optional<Decimal> running = refusedOutOfPlace ? std::nullopt : closing;
+        BankEntryRecords entries;
+        entries.reserve(qsizetype(bookings.size()));
+        for (auto booking = bookings.rbegin(); booking != bookings.rend(); ++booking) {
+            booking->record.balance = running;
+            if (running && booking->record.amount)
+                running = *running - *booking->record.amount;
             else
                 running.reset();
         }
+        for (OFXBooking& booking : bookings)
+            if (!booking.refused)
+                entries.append(std::move(booking.record));
         statements_.append({account, currency, std::nullopt, closing, entries.size()});
         bankEntries_.append(std::move(entries));
     }

@@ -32,9 +32,10 @@ public:
     // An OFX date ("20240131", "20240131120000[-5:EST]"): the first eight characters as year, month and
     // day. Null for a shorter text or one that names no date.
     static QDateTime dateInString(const QString& text);
-    // The OFX text (either form, headers included) as well-formed XML; the lines of the result are the
-    // lines of the input. Null when the text holds no OFX element.
-    static QString xmlTextOfOFX(const QString& text);
+    // The OFX text (either form, headers included) as well-formed XML, without its comments; the lines of
+    // the result are the lines of the input. Null when the text holds no OFX element, or when a comment,
+    // CDATA section or declaration is never closed (`error` then says which and from what line).
+    static QString xmlTextOfOFX(const QString& text, QString* error = nullptr);
     // The bytes of an OFX file as text: the SGML header's charset decides (Windows-1252 unless it says
     // UTF-8), an XML declaration's encoding is taken as declared.
     static QString decodeOFX(const QByteArray& bytes);
