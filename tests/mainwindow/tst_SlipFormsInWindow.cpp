@@ -495,6 +495,10 @@ private slots:
         fixture.list()->selectPayment(fixture.second(QStringLiteral("PaymentQRMANUAL")));
         fixture.list()->selectPayment(bill);
         QCOMPARE(fixture.field(QStringLiteral("benAccount"))->text(), typed);
+        // For looking at it: ZV_SCREENSHOT_DIR=<folder> keeps a picture of the form shown again.
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(
+                fixture.window->grab().save(QDir(folder).filePath(QStringLiteral("qr-bill-typed-form.png"))));
     }
 
     // On the archives tab an archived payment's form shows its values read-only: no text control takes
