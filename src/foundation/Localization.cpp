@@ -81,6 +81,32 @@ QString localizedStringFromTable(const QString& tableName, const QString& key)
     return key;
 }
 
+PluralCategory pluralCategory(const QString& language, qint64 count)
+{
+    if (language == QLatin1String("fr"))
+        return count == 0 || count == 1 ? PluralCategory::One : PluralCategory::Other;
+    return count == 1 ? PluralCategory::One : PluralCategory::Other;
+}
+
+QString localizedPluralStringFromTable(const QString& tableName, const QString& key, qint64 count)
+{
+    QString text;
+    if (pluralCategory(interfaceLanguageCode(), count) == PluralCategory::One) {
+        const QString singular = key + QStringLiteral(".one");
+        text = localizedStringFromTable(tableName, singular);
+        if (text == singular) // no singular form: the general one serves
+            text = QString();
+    }
+    if (text.isNull())
+        text = localizedStringFromTable(tableName, key);
+    return text.replace(QStringLiteral("%n"), QString::number(count));
+}
+
+QString localizedMiscPluralString(const QString& key, qint64 count)
+{
+    return localizedPluralStringFromTable(QStringLiteral("LocalizedMiscs"), key, count);
+}
+
 QString localizedMiscString(const QString& key)
 {
     return localizedStringFromTable(QStringLiteral("LocalizedMiscs"), key);

@@ -26,6 +26,16 @@ QString localizedTFDefaultsString(const QString& key);
 // The default text of a field identifier, through the IdentifiersForTags dictionary; "" for an unknown one.
 QString localizedTFDefaultsStringForIdentifier(const QString& identifier);
 
+// The plural category of a count in a language: en, de and it take the singular form for 1 only, fr for 0
+// and 1 (and for the fractions between, which counts never are). An unknown language counts as English.
+enum class PluralCategory { One, Other };
+PluralCategory pluralCategory(const QString& language, qint64 count);
+// The text of `key` in `table` for `count` in the interface language: the form stored under "<key>.one"
+// where the language's rule says one and the table holds that form, else the text of `key` (the form for
+// every other count). Each "%n" in it becomes the count.
+QString localizedPluralStringFromTable(const QString& table, const QString& key, qint64 count);
+QString localizedMiscPluralString(const QString& key, qint64 count);
+
 // Month names of the interface language (its word under "language" in "LocalizedAccessStrings");
 // empty when the dictionary has no entry for that word.
 QStringList localizedMonthNames();

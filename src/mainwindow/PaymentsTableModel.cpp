@@ -466,14 +466,14 @@ QString PaymentsTableModel::oneSummaryLineWithDictionary(const Summaries& summar
                                                          qsizetype numberOfPayments, bool isSelection)
 {
     QString line = QString::number(numberOfPayments) + QLatin1Char(' ');
-    const QString one = localizedMiscString(isSelection ? QStringLiteral("oneSelectedPayment")
-                                                        : QStringLiteral("onePayment"));
-    if (numberOfPayments < 1)
-        return line + one + QStringLiteral(" CHF 0.00");
-    line += numberOfPayments == 1
-                ? one
+    // The word follows the language's plural rule ("0 payments", but "0 paiement").
+    line += pluralCategory(interfaceLanguageCode(), numberOfPayments) == PluralCategory::One
+                ? localizedMiscString(isSelection ? QStringLiteral("oneSelectedPayment")
+                                                  : QStringLiteral("onePayment"))
                 : localizedMiscString(isSelection ? QStringLiteral("severalSelectedPayments")
                                                   : QStringLiteral("severalPayments"));
+    if (numberOfPayments < 1)
+        return line + QStringLiteral(" CHF 0.00");
     line += QLatin1Char(' ');
     static const Decimal hundredth = *Decimal::fromString(QStringLiteral("0.01"));
     const QMap<QString, Decimal>& sums = isSelection ? summaries.selectedPayments : summaries.allPayments;

@@ -45,6 +45,21 @@ QString bankFileImportText(const char* key)
     return localizedMiscString(QString::fromLatin1(key));
 }
 
+QString bankFileImportCounted(const char* key, qint64 count)
+{
+    return localizedMiscPluralString(QString::fromLatin1(key), count);
+}
+
+// One line per account of a statement: which account, and how many of its bookings were read.
+QString bankFileImportAccountLines(const QList<QPair<QString, qsizetype>>& accounts)
+{
+    QString lines;
+    for (const auto& [iban, count] : accounts)
+        lines += QStringLiteral("\n    ") +
+                 bankFileImportCounted("bankFileAccountLines", count).arg(formattedIBAN(iban)).arg(count);
+    return lines;
+}
+
 } // namespace
 
 QList<ZVNBankFileImport::FileResult> ZVNBankFileImport::importFiles(const QStringList& paths)
@@ -90,28 +105,33 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& 
     }
     const ZVNISOManager::Camt053Reading& reading = manager.lastCamt053Reading();
     result.entries = reading.entriesAdded;
+    if (!reading.iban.isEmpty())
+        result.accounts.append({reading.iban, reading.entriesRead});
     if (reading.entriesHeld < reading.entriesRead) {
         result.text = bankFileImportText("bankFileRefused")
-                          .arg(result.fileName, bankFileImportText("bankFileStatementNotKept")
-                                                    .arg(reading.entriesRead - reading.entriesHeld)
-                                                    .arg(reading.entriesRead));
+                          .arg(result.fileName,
+                               bankFileImportCounted("bankFileStatementNotKept", reading.entriesRead)
+                                   .arg(reading.entriesRead - reading.entriesHeld)
+                                   .arg(reading.entriesRead));
     } else if (reading.entriesRead == 0) {
         result.outcome = FileOutcome::StatementNoNews;
         result.text = bankFileImportText("bankFileStatementNoEntries").arg(result.fileName);
     } else if (reading.entriesAdded == 0) {
         result.outcome = FileOutcome::StatementNoNews;
-        result.text =
-            bankFileImportText("bankFileStatementKnown").arg(result.fileName).arg(reading.entriesRead);
+        result.text = bankFileImportCounted("bankFileStatementKnown", reading.entriesRead)
+                          .arg(result.fileName)
+                          .arg(reading.entriesRead);
     } else {
         result.outcome = FileOutcome::StatementRead;
         const QString balance =
             reading.balance ? reading.currency + QLatin1Char(' ') + formattedAmountString(*reading.balance)
                             : QStringLiteral("–");
-        result.text = bankFileImportText("bankFileStatementRead")
+        result.text = bankFileImportCounted("bankFileStatementRead", reading.entriesAdded)
                           .arg(result.fileName, formattedIBAN(reading.iban))
                           .arg(reading.entriesAdded)
                           .arg(balance);
     }
+    result.text += bankFileImportAccountLines(result.accounts);
     // What the intake adds: the statement's accounts that are no active own account of this binder (their
     // bookings are stored, but this binder does not show them), or that the statement names no account.
     if (!alert.isNull())
@@ -154,7 +174,9 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatusReport(const QStrin
         return result;
     }
     paymentsChanged_ = true;
-    result.text = bankFileImportText("bankFileReportApplied").arg(result.fileName).arg(result.payments);
+    result.text = bankFileImportCounted("bankFileReportApplied", result.payments)
+                      .arg(result.fileName)
+                      .arg(result.payments);
     return result;
 }
 

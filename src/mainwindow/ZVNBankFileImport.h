@@ -10,6 +10,7 @@
 // One run per command; main thread (it changes payments through the installed ISO intake services).
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +34,9 @@ public:
         FileOutcome outcome = FileOutcome::Refused;
         int payments = 0; // payments whose status a report changed
         int entries = 0;  // bookings a statement added to the statements store
-        QString text;     // the line shown for the file
+        // The accounts a statement names, each with the bookings read for it (new or known).
+        QList<QPair<QString, qsizetype>> accounts;
+        QString text; // the lines shown for the file
     };
 
     // The binder saved after a report changed payments (not owned; may be null: nothing saved).
@@ -46,7 +49,7 @@ public:
     // Whether some report changed payments (the lists then need redrawing); whether the binder was saved.
     bool paymentsChanged() const { return paymentsChanged_; }
     bool saved() const { return saved_; }
-    // The alert text for the results: every file's line.
+    // The alert text for the results: every file's lines.
     static QString summaryText(const QList<FileResult>& results);
     // Whether every file was read as what it is.
     static bool allRead(const QList<FileResult>& results);

@@ -21,19 +21,35 @@ QString frameString(const QRect& window, const QRect& screen)
         .arg(screen.height());
 }
 
-QRect fittedFrame(const QRect& window, const QRect& available)
+QRect fittedFrame(const QRect& window, const QRect& available, const QMargins& decorations)
 {
     if (!available.isValid())
         return window;
-    QRect fitted = window;
-    fitted.setWidth(std::min(window.width(), available.width()));
-    fitted.setHeight(std::min(window.height(), available.height()));
+    const QRect outer = window.marginsAdded(decorations);
+    QRect fitted = outer;
+    fitted.setWidth(std::min(outer.width(), available.width()));
+    fitted.setHeight(std::min(outer.height(), available.height()));
     fitted.moveLeft(std::clamp(fitted.x(), available.left(), available.right() + 1 - fitted.width()));
     fitted.moveTop(std::clamp(fitted.y(), available.top(), available.bottom() + 1 - fitted.height()));
-    return fitted;
+    return fitted.marginsRemoved(decorations);
 }
 
-std::optional<QRect> frameFromString(const QString& text, const QRect& available)
+QRect availableAreaFor(const QRect& window, const QList<QRect>& availableAreas)
+{
+    QRect best = availableAreas.value(0);
+    qint64 bestShown = 0;
+    for (const QRect& area : availableAreas) {
+        const QRect shown = area.intersected(window);
+        const qint64 size = shown.isEmpty() ? 0 : qint64(shown.width()) * shown.height();
+        if (size > bestShown) {
+            bestShown = size;
+            best = area;
+        }
+    }
+    return best;
+}
+
+std::optional<QRect> frameFromString(const QString& text, const QRect& available, const QMargins& decorations)
 {
     const QStringList parts = text.split(QLatin1Char(' '));
     if (parts.size() != 8)
@@ -49,7 +65,7 @@ std::optional<QRect> frameFromString(const QString& text, const QRect& available
     if (n[2] <= 0 || n[3] <= 0)
         return std::nullopt;
     const int downY = n[5] + n[7] - (n[1] + n[3]);
-    return fittedFrame(QRect(n[0], downY, n[2], n[3]), available);
+    return fittedFrame(QRect(n[0], downY, n[2], n[3]), available, decorations);
 }
 
 std::optional<InitialFrames> initialFramesForScreen(const QSize& screen)

@@ -5,6 +5,8 @@
 // are in the desktop's coordinates (y down).
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -16,10 +18,17 @@ constexpr int mainWindowMinimumHeight = 617;
 
 QString frameString(const QRect& window, const QRect& screen);
 // The window's rectangle of a frame string, moved and cut to lie within `available` (the screen's free
-// area now); nothing for a text that is not eight numbers or has no positive size.
-std::optional<QRect> frameFromString(const QString& text, const QRect& available);
-// `window` moved (and, when larger, cut) so that it lies wholly within `available`.
-QRect fittedFrame(const QRect& window, const QRect& available);
+// area now; an empty one leaves it where it was stored); nothing for a text that is not eight numbers or
+// has no positive size.
+std::optional<QRect> frameFromString(const QString& text, const QRect& available,
+                                     const QMargins& decorations = {});
+// `window` (the inside of the window, as the toolkit places it) moved, and cut when larger, so that it
+// lies wholly within `available` together with the window manager's `decorations` around it: the title
+// bar stays on the screen, where the user can grab it.
+QRect fittedFrame(const QRect& window, const QRect& available, const QMargins& decorations = {});
+// The free area, of the screens' `availableAreas` (the primary screen's first), that holds the larger
+// part of `window`; the primary one when no screen shows any of it (a screen that is gone).
+QRect availableAreaFor(const QRect& window, const QList<QRect>& availableAreas);
 
 // The first frames, by the size of the screen; nothing for a screen smaller than 1280 x 800.
 struct InitialFrames

@@ -79,6 +79,9 @@ void SlipControllerQRMANUAL::updateFields()
             if (value.toString().isEmpty())
                 value = objectValueForIdentifier(QStringLiteral("benIbanQr"));
         }
+        // Shown again as it shows once typed: in groups of four.
+        if (tag == TagBenAccount && CheckSum::checkIbanCH(value.toString().toUpper()))
+            value = ibanFormattedString(value.toString());
         pseudoSetterWithIdentifierAndValue(identifier, value);
     }
     fillTownChoices();

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -126,6 +127,10 @@ class AppBankFiles : public QObject
         if (icon)
             *icon = alert->icon();
         const QString text = alert->informativeText();
+        // The window manager shows the title with the application's name after it: the alert leaves
+        // room for all of it.
+        const QString title = alert->windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+        lastAlertHoldsItsTitle = alert->isVisible() && alert->width() >= alert->fontMetrics().horizontalAdvance(title);
         if (QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty()) {
             QTest::qWait(100);
             alert->grab().save(QDir(folder).filePath(QStringLiteral("bank-files-alert-%1-%2.png")
@@ -135,6 +140,8 @@ class AppBankFiles : public QObject
         alert->close();
         return text;
     }
+
+    bool lastAlertHoldsItsTitle = false;
 
     QString write(const QString& name, const QString& text) const
     {
@@ -216,9 +223,13 @@ private slots:
         // Filed where the store and the data tree look for it: the bank of the IBAN, then the IBAN.
         QCOMPARE(appBankFilesBelow(downloads()),
                  QStringList{QStringLiteral("CS/%1/household-2026-03.xml").arg(appBankFilesHouseholdIban)});
-        QVERIFY2(alert.contains(QStringLiteral("3 new booking(s) stored; balance CHF 1'526.55")),
+        QVERIFY2(alert.contains(QStringLiteral("3 new bookings stored; balance CHF 1'526.55")),
+                 qPrintable(alert));
+        // Which account, and how many of its bookings were read.
+        QVERIFY2(alert.contains(QStringLiteral("Account CH56 0483 5012 3456 7800 9: 3 bookings read")),
                  qPrintable(alert));
         QCOMPARE(icon, QMessageBox::Information);
+        QVERIFY(lastAlertHoldsItsTitle);
 
         // Newest first, each with the balance after it; the pane shows the account's balance.
         QCOMPARE(listedOnStatementsTab(QStringLiteral("Household"), QStringLiteral("2026")),
@@ -237,7 +248,9 @@ private slots:
 
         // The same statement again: nothing new, and the alert says so.
         const QString again = readBankFiles({statement}, &icon);
-        QVERIFY2(again.contains(QStringLiteral("its 3 booking(s) were read before")), qPrintable(again));
+        QVERIFY2(again.contains(QStringLiteral("its 3 bookings were read before")), qPrintable(again));
+        QVERIFY2(again.contains(QStringLiteral("Account CH56 0483 5012 3456 7800 9: 3 bookings read")),
+                 qPrintable(again));
         QCOMPARE(store.bankEntriesForAccountWithAnyRepresentation(appBankFilesHouseholdIban).size(), 3);
     }
 
@@ -316,7 +329,8 @@ private slots:
             QVERIFY(entries.isEmpty());
             return;
         }
-        QVERIFY2(alert.contains(QStringLiteral("read: %1 new booking(s) stored; balance CHF %2")
+        QVERIFY(entries.size() > 1);
+        QVERIFY2(alert.contains(QStringLiteral("read: %1 new bookings stored; balance CHF %2")
                                     .arg(entries.size())
                                     .arg(closing)),
                  qPrintable(alert));

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,6 +64,38 @@ class AppStartUp : public QObject
 private slots:
     void init() { startUpRemoveEverything(); }
     void cleanupTestCase() { startUpRemoveEverything(); }
+
+    // The first-binder window answers the application's quit keys as the main window does: the run ends
+    // and nothing is made, wherever the focus is in the window.
+    void firstBinderWindowQuitsOnTheQuitKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("focusOnButton");
+        QTest::newRow("Ctrl+Q in the name field") << int(Qt::Key_Q) << int(Qt::ControlModifier) << false;
+        QTest::newRow("Ctrl+Q on the button") << int(Qt::Key_Q) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Escape in the name field") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    }
+    void firstBinderWindowQuitsOnTheQuitKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, focusOnButton);
+        StartUpRun run;
+        run.controller.applicationDidFinishLaunching();
+        QPointer<ZVNFirstBinderWindow> first = run.windows.firstBinderWindow();
+        QVERIFY(first);
+        first->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(first));
+        QWidget* focus = focusOnButton ? static_cast<QWidget*>(first->createButton())
+                                       : static_cast<QWidget*>(first->nameField());
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(run.terminate.size(), 1);
+        QTRY_VERIFY(!first || !first->isVisible());
+        QVERIFY(!QFileInfo::exists(defaultDatabasePath()));
+        QCOMPARE(run.opened.size(), 0);
+    }
 
     void firstStartAsksForTheFirstBinderAndSecondStartOpensIt()
     {

@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -293,6 +295,62 @@ private slots:
                                                            .arg(table.key(), language, missing.join(u' '))));
             }
         }
+    }
+
+    // One quotation style per language: English texts quote with “…”, German, French and Italian ones
+    // with guillemets «…», opened and closed in pairs. A stray straight or foreign quote is a text that
+    // was typed in another style.
+    void quotationMarksFollowTheLanguage()
+    {
+        QDirIterator it(QStringLiteral(":/strings"), {QStringLiteral("*.json")}, QDir::Files);
+        QStringList stray;
+        int texts = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString language = path.section(QLatin1Char('.'), -2, -2);
+            const bool english = language == QLatin1String("en");
+            const QString refused = english ? QStringLiteral("\"«»„‹›") : QStringLiteral("\"“”„‹›");
+            const QChar open = english ? QChar(0x201C) : QChar(0x00AB);
+            const QChar close = english ? QChar(0x201D) : QChar(0x00BB);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+            for (auto e = object.constBegin(); e != object.constEnd(); ++e) {
+                const QString text = e.value().toString();
+                ++texts;
+                int depth = 0;
+                bool paired = true;
+                for (const QChar c : text) {
+                    if (c == open)
+                        paired = paired && ++depth == 1;
+                    else if (c == close)
+                        paired = paired && --depth == 0;
+                }
+                const bool foreign = std::any_of(text.cbegin(), text.cend(),
+                                                 [&refused](QChar c) { return refused.contains(c); });
+                if (foreign || !paired || depth != 0)
+                    stray << path.section(QLatin1Char('/'), -1) + QLatin1Char(' ') + e.key();
+            }
+        }
+        QVERIFY(texts > 1000);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QStringLiteral(", "))));
+    }
+
+    // A singular form ("<key>.one") stands beside the general form of its key, in the same table and
+    // language: the look-up takes the general form for every other count.
+    void singularFormsHaveTheirGeneralForm()
+    {
+        const StringTables tables = StringTables::shipped();
+        QStringList orphans;
+        int singulars = 0;
+        for (auto table = tables.keys.cbegin(); table != tables.keys.cend(); ++table)
+            for (auto language = table.value().cbegin(); language != table.value().cend(); ++language)
+                for (const QString& key : language.value())
+                    if (key.endsWith(QLatin1String(".one")) && ++singulars &&
+                        !language.value().contains(key.chopped(4)))
+                        orphans << table.key() + QLatin1Char('.') + language.key() + QLatin1Char(' ') + key;
+        QVERIFY(singulars > 0);
+        QVERIFY2(orphans.isEmpty(), qPrintable(orphans.join(QStringLiteral(", "))));
     }
 };
 

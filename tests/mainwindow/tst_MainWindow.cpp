@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -296,10 +297,17 @@ private slots:
         fixture.controller().storeToolbarAndTableViewPreferencesOnce();
         QCOMPARE(fixture.preferences->currentPaymentsSplitterPosition(), 300.0);
 
-        // The next window opens where this one was.
+        // The next window opens where this one was, only moved down as far as its title bar needs to
+        // stay on the screen (it was stored right at the top).
         MainWindowFixture next(
             [&frame](ZVNAppsPreferences& preferences) { preferences.setMainWindowFrame(frame); });
-        QCOMPARE(next.window->geometry(), fixture.window->geometry());
+        const std::optional<QRect> stored = ZVNMainWindowFrames::frameFromString(frame, QRect());
+        QVERIFY(stored);
+        QCOMPARE(next.window->x(), stored->x());
+        QCOMPARE(next.window->size(), stored->size());
+        const int titleBar = next.window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        QVERIFY(titleBar > 0);
+        QCOMPARE(next.window->y(), next.window->screen()->availableGeometry().top() + titleBar);
     }
 
     void closingRefusedOrLeftAlone_data()
@@ -404,6 +412,54 @@ private slots:
         QCOMPARE(*parsed, frame);
         const QString again = ZVNMainWindowFrames::frameString(*parsed, available);
         QCOMPARE(ZVNMainWindowFrames::frameFromString(again, available), parsed);
+    }
+
+    // A window is placed whole on the screen that shows most of it, its title bar (the decorations above
+    // it) included; on the primary screen when the screen it was on is gone.
+    void placedFrames_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QMargins>("decorations");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("placed");
+        const QRect primary(0, 0, 1440, 900);
+        const QRect second(1440, 0, 1920, 1080);
+        const QMargins titleBar(0, 30, 0, 0);
+        QTest::newRow("inside") << QRect(100, 100, 800, 600) << titleBar << QList<QRect>{primary}
+                                << QRect(100, 100, 800, 600);
+        QTest::newRow("first start on 1440 x 900: title bar above the top")
+            << QRect(53, 8, 1032, 715) << titleBar << QList<QRect>{primary} << QRect(53, 30, 1032, 715);
+        QTest::newRow("off the top, under a panel")
+            << QRect(100, 10, 800, 600) << QMargins(1, 30, 1, 1) << QList<QRect>{QRect(0, 27, 1440, 873)}
+            << QRect(100, 57, 800, 600);
+        QTest::newRow("off the bottom")
+            << QRect(100, 800, 800, 600) << titleBar << QList<QRect>{primary} << QRect(100, 300, 800, 600);
+        QTest::newRow("larger than the screen") << QRect(0, 0, 2000, 1500) << QMargins(2, 30, 2, 2)
+                                                << QList<QRect>{primary} << QRect(2, 30, 1436, 868);
+        QTest::newRow("on a second screen") << QRect(2000, 100, 800, 600) << titleBar
+                                            << QList<QRect>{primary, second} << QRect(2000, 100, 800, 600);
+        QTest::newRow("on a second screen that is gone")
+            << QRect(2000, 100, 800, 600) << titleBar << QList<QRect>{primary} << QRect(640, 100, 800, 600);
+        QTest::newRow("left of the primary screen, that screen gone")
+            << QRect(-1500, 200, 800, 600) << titleBar << QList<QRect>{primary, second}
+            << QRect(0, 200, 800, 600);
+        QTest::newRow("mostly on the second screen")
+            << QRect(1300, 100, 800, 600) << titleBar << QList<QRect>{primary, second}
+            << QRect(1440, 100, 800, 600);
+        QTest::newRow("no decorations known")
+            << QRect(53, -20, 1032, 715) << QMargins() << QList<QRect>{primary} << QRect(53, 0, 1032, 715);
+    }
+    void placedFrames()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QMargins, decorations);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, placed);
+        const QRect area = ZVNMainWindowFrames::availableAreaFor(window, screens);
+        QCOMPARE(ZVNMainWindowFrames::fittedFrame(window, area, decorations), placed);
+        // Stored and read back, the place is the same.
+        const QString stored = ZVNMainWindowFrames::frameString(window, screens.first());
+        QCOMPARE(ZVNMainWindowFrames::frameFromString(stored, area, decorations), placed);
     }
 
     // Stored choices outside their ranges fall back to the defaults, through the window as well.

@@ -285,8 +285,8 @@ private slots:
         const QString payments = localizedMiscString("severalPayments");
         QTest::newRow("example") << QStringList{"1000 CHF", "20 EUR", "1000 CHF"} << QList<int>{}
                                  << QStringLiteral("3 %1 CHF 2'000.00, EUR 20.00").arg(payments);
-        QTest::newRow("empty") << QStringList{} << QList<int>{}
-                               << QStringLiteral("0 %1 CHF 0.00").arg(localizedMiscString("onePayment"));
+        // English counts none as several.
+        QTest::newRow("empty") << QStringList{} << QList<int>{} << QStringLiteral("0 payments CHF 0.00");
         QTest::newRow("one of five selected")
             << QStringList{"1 CHF", "2 CHF", "3 CHF", "4 CHF", "5 CHF"} << QList<int>{3}
             << QStringLiteral("1 %1 CHF 4.00").arg(localizedMiscString("oneSelectedPayment"));
@@ -321,6 +321,39 @@ private slots:
         model.setColumns(PaymentColumns::defaultTableColumns());
         model.setPaymentsDatasourceArray(payments);
         QCOMPARE(model.summaryString(selectedRows), line);
+    }
+
+    // The count's word follows the language's plural rule: French counts none as one, the others as
+    // several.
+    void summaryWordsFollowThePluralRule_data()
+    {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("en none") << QByteArray("en") << 0 << "0 payments CHF 0.00";
+        QTest::newRow("en one") << QByteArray("en") << 1 << "1 payment CHF 1.00";
+        QTest::newRow("de none") << QByteArray("de") << 0 << "0 Zahlungen CHF 0.00";
+        QTest::newRow("it none") << QByteArray("it") << 0 << "0 pagamenti CHF 0.00";
+        QTest::newRow("fr none") << QByteArray("fr") << 0 << "0 paiement CHF 0.00";
+        QTest::newRow("fr one") << QByteArray("fr") << 1 << "1 paiement CHF 1.00";
+        QTest::newRow("fr two") << QByteArray("fr") << 2 << "2 paiements CHF 2.00";
+    }
+    void summaryWordsFollowThePluralRule()
+    {
+        QFETCH(QByteArray, language);
+        QFETCH(int, count);
+        QFETCH(QString, line);
+        const QByteArray before = qgetenv("ZOLVAN_LANGUAGE");
+        qputenv("ZOLVAN_LANGUAGE", language);
+        PaymentList payments;
+        for (int i = 0; i < count; ++i)
+            payments.append(tableModelPayment<PaymentVP>(i + 1, "1", "CHF"));
+        PaymentsTableModel model(PaymentsTableModel::Kind::CurrentPayments);
+        model.setColumns(PaymentColumns::defaultTableColumns());
+        model.setPaymentsDatasourceArray(payments);
+        const QString summary = model.summaryString({});
+        qputenv("ZOLVAN_LANGUAGE", before);
+        QCOMPARE(summary, line);
     }
 
     // Sorting: ties keep creation order ascending and come reversed descending; a column that is not shown

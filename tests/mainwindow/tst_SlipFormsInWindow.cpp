@@ -24,14 +24,18 @@
 #include "platform/PropertyList.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "slips/AbstractSC.h"
+#include "slips/SlipControllerFactory.h"
 #include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
+#include "slips/ui/ZVNSlipFormKeyboard.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
+#include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTransferSlipView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -453,6 +457,114 @@ private slots:
         }
         QVERIFY(offered.contains(QStringLiteral("QRMANUAL")) && offered.contains(QStringLiteral("SEPA")));
         QVERIFY2(disabled.contains(QStringLiteral("BP")), qPrintable(disabled.join(u' ')));
+    }
+
+    // A new payment of every kind with a form is ready for the keyboard: its first field has the focus,
+    // every field the Tab key reaches has a name a screen reader says (its label or title), and Tab walks
+    // the slip as it is read: account, beneficiary's name and address, reference, message, currency,
+    // amount.
+    void newPaymentFormsAreReadyForTheKeyboard_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QStringList>("readingOrder");
+        const QStringList slip{"benAccount", "benName",      "benStreet", "benStreetNumber",   "benZip",
+                               "benCity",    "benReference", "reference", "benCommunications", "currency",
+                               "amount"};
+        // The transfer abroad keeps its own order: the beneficiary's name first, the amount before the
+        // currency (a new one is paid to an IBAN: no street, house number, postal code or town).
+        const QStringList abroad{"benName", "benAccount", "benCommunications", "amount"};
+        for (int tag = 1; tag <= ZVNPaymentCommands::slipTypesCount; ++tag) {
+            const QString identifier = ZVNPaymentCommands::identifierForTag(tag);
+            if (SlipControllerFactory::hasDedicatedForm(identifier))
+                QTest::newRow(qPrintable(identifier))
+                    << tag << (identifier == QLatin1String("ISO") ? abroad : slip);
+        }
+    }
+    void newPaymentFormsAreReadyForTheKeyboard()
+    {
+        QFETCH(int, tag);
+        QFETCH(QStringList, readingOrder);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        fixture.list()->setFocus();
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus && menus->newPaymentMenuItem(tag)->isEnabled());
+        menus->newPaymentMenuItem(tag)->trigger();
+        ZVNSlipFormWidget* form = fixture.form();
+        QVERIFY(form && form->isVisible());
+        AbstractSC* logic = fixture.container().currentController();
+        QVERIFY(logic);
+
+        const QList<QWidget*> stops = ZVNSlipFormKeyboard::tabStops(form);
+        QVERIFY(stops.size() > 3);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused && (focused == stops.first() || stops.first()->isAncestorOf(focused)),
+                 qPrintable(focused ? focused->objectName() + QLatin1Char(' ') +
+                                          QString::fromLatin1(focused->metaObject()->className())
+                                    : QStringLiteral("no focus")));
+
+        // Walked with the Tab key as a user does, each field named.
+        const auto identifierOf = [&](QWidget* widget) {
+            for (; widget && widget != form; widget = widget->parentWidget()) {
+                if (const QString own = widget->property("zvnIdentifier").toString(); !own.isEmpty())
+                    return own;
+                if (const int fieldTag = ZVNSlipTag::tag(widget); fieldTag != ZVNSlipTag::none)
+                    return logic->identifierForTag(fieldTag);
+            }
+            return QString();
+        };
+        QStringList walked;
+        QStringList unnamed;
+        for (int step = 0; step < stops.size(); ++step) {
+            QWidget* field = QApplication::focusWidget();
+            QVERIFY(field && form->isAncestorOf(field));
+            QWidget* stop = field->focusProxy() ? field->focusProxy() : field;
+            for (QWidget* up = field; up && up != form; up = up->parentWidget())
+                if (stops.contains(up))
+                    stop = up;
+            if (stop->accessibleName().trimmed().isEmpty() || field->accessibleName().trimmed().isEmpty())
+                unnamed << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char(' ') +
+                               identifierOf(stop) + stop->objectName();
+            walked << identifierOf(stop);
+            QTest::keyClick(field, Qt::Key_Tab);
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+
+        QStringList expected;
+        for (const QString& identifier : readingOrder)
+            if (walked.contains(identifier))
+                expected << identifier;
+        QStringList met;
+        for (const QString& identifier : std::as_const(walked))
+            if (readingOrder.contains(identifier) && !met.contains(identifier))
+                met << identifier;
+        QVERIFY2(met.size() >= 3, qPrintable(walked.join(u' ')));
+        QCOMPARE(met, expected);
+        QCOMPARE(walked.first(), expected.first());
+    }
+
+    // The QR-bill typed by hand shows its account in groups of four when it is shown again, as it does
+    // once typed.
+    void qrBillAccountShownGroupedAgain()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> bill = fixture.first(QStringLiteral("PaymentQRMANUAL"));
+        fixture.list()->selectPayment(bill);
+        QCOMPARE(fixture.field(QStringLiteral("benAccount"))->text(),
+                 QStringLiteral("CH44 3199 9123 0008 8901 2"));
+
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("ch5800791123000889012")));
+        QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
+        const QString typed = fixture.field(QStringLiteral("benAccount"))->text();
+        QCOMPARE(typed, QStringLiteral("CH58 0079 1123 0008 8901 2"));
+        fixture.list()->selectPayment(fixture.second(QStringLiteral("PaymentQRMANUAL")));
+        fixture.list()->selectPayment(bill);
+        QCOMPARE(fixture.field(QStringLiteral("benAccount"))->text(), typed);
+        // For looking at it: ZV_SCREENSHOT_DIR=<folder> keeps a picture of the form shown again.
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(
+                fixture.window->grab().save(QDir(folder).filePath(QStringLiteral("qr-bill-typed-form.png"))));
     }
 
     // On the archives tab an archived payment's form shows its values read-only: no text control takes

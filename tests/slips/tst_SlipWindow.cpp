@@ -518,8 +518,9 @@ private slots:
         QCOMPARE(payment->valueForKey(QStringLiteral("accDate")).toString(), QStringLiteral("15.01.2027"));
     }
 
-    // Tab follows reading order: the beneficiary's side from the name down through the transfer's own
-    // fields, then the debit account, amount, date and its calendar, then the bookkeeping fields.
+    // Tab follows the slip's reading order: the account, the beneficiary's name and address, the
+    // transfer's other own fields, then the debit account, amount, date and its calendar, then the
+    // bookkeeping fields.
     void transferFormTabsInReadingOrder_data()
     {
         QTest::addColumn<QString>("kind");
@@ -527,17 +528,17 @@ private slots:
         const QStringList shared{"myAccountName", "amount", "date", "calendar", "accAccountNumber"};
         QTest::newRow("Swiss IBAN transfer")
             << "PaymentCH"
-            << QStringList{"benName",     "benZip",   "benCity", "benAccount", "benCommunications",
-                           "benClearing", "bankName", "bankZip", "bankCity",   "currency"} +
+            << QStringList{"benAccount",  "benName",  "benZip",  "benCity",  "benCommunications",
+                           "benClearing", "bankName", "bankZip", "bankCity", "currency"} +
                    shared;
         QTest::newRow("red bank slip")
             << "PaymentVB"
-            << QStringList{"benName",           "benZip",          "benCity",       "benAccount",
+            << QStringList{"benAccount",        "benName",         "benZip",        "benCity",
                            "benCommunications", "benClearing",     "bankName",      "bankZip",
                            "bankCity",          "bankPostAccount", "benComplement", "benAdress"} +
                    shared;
         QTest::newRow("SEPA") << "PaymentSEPA"
-                              << QStringList{"benName", "benAccount", "bankName", "reference"} + shared;
+                              << QStringList{"benAccount", "benName", "reference", "bankName"} + shared;
     }
     void transferFormTabsInReadingOrder()
     {

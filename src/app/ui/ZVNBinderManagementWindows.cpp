@@ -4,6 +4,7 @@
 #include "foundation/ApplicationIcon.h"
 #include "foundation/Localization.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -83,6 +84,14 @@ ZVNFirstBinderWindow::ZVNFirstBinderWindow(const QString& proposedName,
 
     connect(createButton_, &QPushButton::clicked, this, &ZVNFirstBinderWindow::createDocument);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    // The window stands for the whole application until the binder exists: the application's quit keys
+    // work here as they do in the main window (Escape rejects as in every dialog).
+    auto* quitKeys = new QAction(this);
+    quitKeys->setObjectName(QStringLiteral("quitAction"));
+    quitKeys->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    quitKeys->setShortcutContext(Qt::WindowShortcut);
+    addAction(quitKeys);
+    connect(quitKeys, &QAction::triggered, this, &QDialog::reject);
     connect(nameField_, &QLineEdit::textChanged, this, [this] { hint_->setVisible(false); });
 }
 

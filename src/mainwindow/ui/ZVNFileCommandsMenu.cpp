@@ -9,10 +9,32 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStandardPaths>
+
+namespace {
+
+// A message box is only as wide as its texts, and the window manager cuts a title that does not fit the
+// frame (the title it shows ends in the application's name): a spacer as wide as that whole title, plus
+// room for the frame's buttons, keeps it readable.
+void fileCommandsKeepTitleWhole(QMessageBox* box)
+{
+    QString title = box->windowTitle();
+    if (!QGuiApplication::applicationDisplayName().isEmpty())
+        title += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    QFont font = box->font();
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(title) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
+
+} // namespace
 
 ZVNFileCommandsMenu& ZVNFileCommandsMenu::install(ZVNWindowController& controller)
 {
@@ -125,6 +147,7 @@ void ZVNFileCommandsMenu::readBankFiles(const QStringList& paths)
     box->setText(localizedMiscString(read ? QStringLiteral("bankFilesReadTitle")
                                           : QStringLiteral("bankFilesNotAllReadTitle")));
     box->setInformativeText(ZVNBankFileImport::summaryText(results));
+    fileCommandsKeepTitleWhole(box);
     lastAlert_ = box;
     box->open();
 }

@@ -18,6 +18,9 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "slips/SlipControllerFactory.h"
+#include "slips/ui/ZVNSlipBoxWidget.h"
+#include "slips/ui/ZVNSlipFormKeyboard.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -401,6 +404,9 @@ void ZVNPaymentCommandsMenus::newPaymentWasAdded(const std::shared_ptr<Payment>&
         controller_.selectCurrentPayments();
     if (PaymentsTableView* view = paymentCommandsMenusList(controller_.currentPaymentsVC()))
         view->selectPayment(payment);
+    // The user fills in a new payment at once: its form's first field takes the keys.
+    if (ZVNSlipBoxWidget* box = controller_.slipContainerView().box(ZVNSlipContainer::List::Current))
+        ZVNSlipFormKeyboard::focusFirstField(box->contentView());
 }
 
 void ZVNPaymentCommandsMenus::paymentsWereChanged(const PaymentList& payments)

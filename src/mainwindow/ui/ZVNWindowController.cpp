@@ -27,12 +27,15 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -84,6 +87,28 @@ const WindowControllerIcon windowControllerIcons[] = {
     {"IconSeparator", ""},
     {"IconCustomizeToolbar", "configure-toolbars"},
 };
+
+// The screens' free areas, the primary screen's first.
+QList<QRect> windowControllerAvailableAreas()
+{
+    QList<QRect> areas;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            areas << screen->availableGeometry();
+    return areas;
+}
+
+// The window manager's frame around the window: as the platform reports it once the window was shown;
+// before, a title bar of the style's height, so that the first placing keeps the title bar on the screen.
+QMargins windowControllerDecorations(const QWidget& window)
+{
+    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    return QMargins(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 0, 0);
+}
 
 QListView* windowControllerPanePlaceholder(const char* name, QWidget* parent)
 {
@@ -560,12 +585,14 @@ bool ZVNWindowController::restoreWindowFrame()
     const QString stored = preferences_.mainWindowFrame();
     if (stored.isNull())
         return false;
-    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    const auto frame = ZVNMainWindowFrames::frameFromString(stored, available);
+    // Where it was stored, then onto the screen that shows most of it (the primary one when the screen
+    // it was on is gone), whole, with its title bar.
+    const auto frame = ZVNMainWindowFrames::frameFromString(stored, QRect());
     if (!frame)
         return false;
-    window_.setGeometry(*frame);
+    const QRect available = ZVNMainWindowFrames::availableAreaFor(*frame, windowControllerAvailableAreas());
+    window_.setGeometry(
+        ZVNMainWindowFrames::fittedFrame(*frame, available, windowControllerDecorations(window_)));
     return true;
 }
 
@@ -583,7 +610,8 @@ void ZVNWindowController::setInitialFrames()
     preferences_.setPdfPreviewWindowFrame(frames->otherWindows);
     preferences_.setLogWindowFrame(frames->otherWindows);
     preferences_.setUpdatePanelFrame(frames->updatePanel);
-    window_.setGeometry(ZVNMainWindowFrames::fittedFrame(frames->mainWindowNow, screen->availableGeometry()));
+    window_.setGeometry(ZVNMainWindowFrames::fittedFrame(frames->mainWindowNow, screen->availableGeometry(),
+                                                         windowControllerDecorations(window_)));
 }
 
 bool ZVNWindowController::windowShouldClose()

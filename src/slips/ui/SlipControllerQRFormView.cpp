@@ -5,8 +5,10 @@
 #include "interface/QRBillTextsView.h"
 #include "rules/FieldFormatter.h"
 #include "slips/SlipControllerQRMANUAL.h"
+#include "slips/SlipGenericController.h"
 #include "slips/ui/ZVNComboBox.h"
 #include "slips/ui/ZVNMyAccountPopup.h"
+#include "slips/ui/ZVNSlipFormKeyboard.h"
 #include "slips/ui/ZVNSlipFormParts.h"
 #include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTextField.h"
@@ -14,9 +16,9 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
@@ -48,7 +50,8 @@ ZVNTextField* slipQRField(int tag, QWidget* parent, int minimumWidth = 0)
 
 } // namespace
 
-SlipControllerQRFormView::SlipControllerQRFormView(SlipControllerQR& controller, bool handEntered, QWidget* parent)
+SlipControllerQRFormView::SlipControllerQRFormView(SlipControllerQR& controller, bool handEntered,
+                                                   QWidget* parent)
     : ZVNSlipFormWidget(controller, parent), form_(controller)
 {
     auto* layout = new QVBoxLayout(this);
@@ -75,6 +78,34 @@ SlipControllerQRFormView::SlipControllerQRFormView(SlipControllerQR& controller,
         connect(field, &QLineEdit::textEdited, this, [this, tag] { showFieldRefusal(tag, QString()); });
         field->installEventFilter(this);
     }
+    linkFieldsForTheKeyboard();
+}
+
+// The Tab key walks the bill as it is read (account, creditor, reference, message, currency, amount),
+// then the bookkeeping band; each field is named by its label or its title.
+void SlipControllerQRFormView::linkFieldsForTheKeyboard()
+{
+    QList<QWidget*> chain;
+    for (int tag :
+         {int(SlipControllerQRMANUAL::TagBenAccount), int(SlipController::TagName),
+          int(SlipControllerQRMANUAL::TagBenStreet), int(SlipControllerQRMANUAL::TagBenStreetNumber),
+          int(SlipController::TagZip), int(SlipController::TagCity),
+          int(SlipControllerQRMANUAL::TagBenReference), int(SlipControllerQR::TagBenCommunications),
+          int(SlipControllerQR::TagCurrency), int(SlipController::TagAmount),
+          int(SlipController::TagMyAccountName), int(SlipController::TagDate)})
+        chain << controlForTag(tag);
+    chain << findChild<QToolButton*>(QStringLiteral("slipCalendarButton"));
+    for (int tag :
+         {SlipController::TagAccAccountNumber, SlipController::TagAccDate, SlipController::TagAccText,
+          SlipController::TagAccAnything, SlipController::TagBeneficiary, SlipController::TagMemo})
+        chain << controlForTag(tag);
+    ZVNSlipFormKeyboard::chainTabOrder(chain);
+    ZVNSlipFormKeyboard::nameFields(this, [this](const QWidget* field) {
+        const int tag = ZVNSlipTag::tag(field);
+        return tag == ZVNSlipTag::none
+                   ? QString()
+                   : SlipGenericController::titleForIdentifier(form_.identifierForTag(tag));
+    });
 }
 
 QWidget* SlipControllerQRFormView::makePaper(bool handEntered)
@@ -82,8 +113,9 @@ QWidget* SlipControllerQRFormView::makePaper(bool handEntered)
     auto* paper = new QFrame(this);
     paper->setObjectName(QStringLiteral("qrBillPaper"));
     // The bill as it is printed: white paper and black text in every desktop theme.
-    paper->setStyleSheet(QStringLiteral("QFrame#qrBillPaper { background: white; border: 1px dashed black; }"
-                                        "QFrame#qrBillPaper QLabel { color: black; background: transparent; }"));
+    paper->setStyleSheet(
+        QStringLiteral("QFrame#qrBillPaper { background: white; border: 1px dashed black; }"
+                       "QFrame#qrBillPaper QLabel { color: black; background: transparent; }"));
     auto* grid = new QGridLayout(paper);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setHorizontalSpacing(16);
@@ -166,13 +198,16 @@ QWidget* SlipControllerQRFormView::makeBookkeeping()
     ZVNSlipTag::setTag(myAccounts_, SlipController::TagMyAccountName);
     myAccountDetails_ = new QLabel(band);
     myAccountDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(label("qrDebitAccount"), 0, 0);
+    QLabel* debitAccount = label("qrDebitAccount");
+    debitAccount->setBuddy(myAccounts_);
+    grid->addWidget(debitAccount, 0, 0);
     grid->addWidget(myAccounts_, 0, 1);
     grid->addWidget(myAccountDetails_, 1, 1, 1, 3);
 
     auto* date = new QHBoxLayout;
     date->setSpacing(4);
-    date->addWidget(slipQRField(SlipController::TagDate, band, 110));
+    ZVNTextField* dateField = slipQRField(SlipController::TagDate, band, 110);
+    date->addWidget(dateField);
     auto* calendarButton = new QToolButton(band);
     calendarButton->setObjectName(QStringLiteral("slipCalendarButton"));
     calendarButton->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
@@ -182,13 +217,15 @@ QWidget* SlipControllerQRFormView::makeBookkeeping()
     connect(calendarButton, &QToolButton::clicked, this, [this] { form_.showCalendar(); });
     date->addWidget(calendarButton);
     date->addStretch(1);
-    grid->addWidget(label("qrExecutionDate"), 0, 2);
+    QLabel* executionDate = label("qrExecutionDate");
+    executionDate->setBuddy(dateField);
+    grid->addWidget(executionDate, 0, 2);
     grid->addLayout(date, 0, 3);
 
     grid->addWidget(label("qrBookkeeping"), 2, 0);
     auto* accounting = new QHBoxLayout;
-    for (int tag : {SlipController::TagAccAccountNumber, SlipController::TagAccDate, SlipController::TagAccText,
-                    SlipController::TagAccAnything})
+    for (int tag : {SlipController::TagAccAccountNumber, SlipController::TagAccDate,
+                    SlipController::TagAccText, SlipController::TagAccAnything})
         accounting->addWidget(slipQRField(tag, band));
     grid->addLayout(accounting, 2, 1, 1, 3);
     grid->addWidget(label("qrBeneficiaryAndMemo"), 3, 0);
@@ -201,7 +238,8 @@ QWidget* SlipControllerQRFormView::makeBookkeeping()
     return band;
 }
 
-// --- SlipControllerView -------------------------------------------------------------------------------------
+// --- SlipControllerView
+// -------------------------------------------------------------------------------------
 
 void SlipControllerQRFormView::setTownChoices(const QStringList& towns)
 {
@@ -236,8 +274,8 @@ QString SlipControllerQRFormView::refusalText() const
 // A text the field's formatter cannot take never ends the editing: say why beside the field.
 void SlipControllerQRFormView::showFormatterRefusal(int tag)
 {
-    const QString reason =
-        ZVNSlipFormParts::formatterRefusal(qobject_cast<ZVNTextField*>(controlForTag(tag)), slipQRTitle("qrRefusedText"));
+    const QString reason = ZVNSlipFormParts::formatterRefusal(qobject_cast<ZVNTextField*>(controlForTag(tag)),
+                                                              slipQRTitle("qrRefusedText"));
     if (!reason.isEmpty()) {
         beep();
         showFieldRefusal(tag, reason);
@@ -272,7 +310,8 @@ QDate SlipControllerQRFormView::calendarDate() const
     return calendar_->selectedDate();
 }
 
-// --- SlipControllerQRView -----------------------------------------------------------------------------------
+// --- SlipControllerQRView
+// -----------------------------------------------------------------------------------
 
 void SlipControllerQRFormView::setQrBillTexts(const QRBillText& beneficiaryIbanRefAndFinalBeneficiary,
                                               const QRBillText& debtorAndInfos, const QRBillText& dateDue)

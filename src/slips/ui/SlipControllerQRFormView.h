@@ -33,8 +33,8 @@ public:
     QDate calendarDate() const override;
 
     // SlipControllerQRView
-    void setQrBillTexts(const QRBillText& beneficiaryIbanRefAndFinalBeneficiary, const QRBillText& debtorAndInfos,
-                        const QRBillText& dateDue) override;
+    void setQrBillTexts(const QRBillText& beneficiaryIbanRefAndFinalBeneficiary,
+                        const QRBillText& debtorAndInfos, const QRBillText& dateDue) override;
     void setQrImage(const QImage& image) override;
 
     void clearField(int tag) override;
@@ -48,6 +48,7 @@ protected:
 private:
     QWidget* makePaper(bool handEntered);
     QWidget* makeBookkeeping();
+    void linkFieldsForTheKeyboard();
     void showFormatterRefusal(int tag);
 
     SlipControllerQR& form_;

@@ -23,8 +23,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
+// The own fields as the slip is read: the account first, what the beneficiary is told (reference,
+// message) before the bank's fields, the currency and its rate after them; the logic's order otherwise.
+QStringList clearingFormReadingOrder(const QStringList& identifiers)
+{
+    const auto rank = [](const QString& identifier) {
+        if (identifier == QLatin1String("benAccount"))
+            return 0;
+        if (identifier == QLatin1String("benReference") || identifier == QLatin1String("reference") ||
+            identifier == QLatin1String("benCommunications"))
+            return 1;
+        if (identifier == QLatin1String("currency") || identifier == QLatin1String("conversionRate"))
+            return 3;
+        return 2;
+    };
+    QStringList ordered = identifiers;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&rank](const QString& a, const QString& b) { return rank(a) < rank(b); });
+    return ordered;
+}
+
 QString clearingFormTitle(const QString& identifier)
 {
     return localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), identifier);
@@ -100,7 +121,8 @@ ZVNClearingFormWidget::ZVNClearingFormWidget(const QString& slipKey, ZVNSlipData
     m_layout->setHorizontalSpacing(8);
     m_layout->setVerticalSpacing(4);
     m_layout->setContentsMargins(8, 8, 8, 8);
-    for (const QString& identifier : m_logic->identifiers())
+    m_fieldOrder = clearingFormReadingOrder(m_logic->identifiers());
+    for (const QString& identifier : std::as_const(m_fieldOrder))
         addControl(identifier);
 
     if (auto* charges = qobject_cast<QComboBox*>(m_controls.value(QStringLiteral("bankInstructions")))) {
@@ -199,7 +221,16 @@ QDialog* ZVNClearingFormWidget::correctionSheet() const
 void ZVNClearingFormWidget::insertLeadingRow(const QString& label, QWidget* field)
 {
     field->setParent(this);
-    m_layout->insertRow(m_leadingRows++, label, field);
+    // The slip is read account first: the rows go under the account's row when the form has one.
+    int first = 0;
+    if (QWidget* account = m_controls.value(QStringLiteral("benAccount"))) {
+        int row = -1;
+        QFormLayout::ItemRole role = QFormLayout::FieldRole;
+        m_layout->getWidgetPosition(account->parentWidget(), &row, &role);
+        if (row == 0)
+            first = 1;
+    }
+    m_layout->insertRow(first + m_leadingRows++, label, field);
 }
 
 void ZVNClearingFormWidget::textFieldLeft(const QString& identifier)

@@ -41,10 +41,12 @@ public:
     WindowClearingController* clearingSheet() const { return m_sheet.data(); }
     // The fields in keyboard order as last set (identifiers).
     QStringList tabOrder() const { return m_tabOrder; }
+    // The own fields in the order they are laid out: as the slip is read.
+    QStringList fieldOrder() const { return m_fieldOrder; }
     // Fills the form from the payment at the row.
     void showRow(int row);
-    // A row of another form's control above the own fields (in the order of the calls), so that both
-    // share one label edge.
+    // A row of another form's control among the own fields (in the order of the calls): under the
+    // account's row when it leads the form, else above the own fields; both share one label edge.
     void insertLeadingRow(const QString& label, QWidget* field);
     // The correction sheet last raised while it is up (tests).
     QDialog* correctionSheet() const;
@@ -92,6 +94,7 @@ private:
     QPointer<WindowClearingController> m_sheet;
     ZVNClearingSearch* m_sheetSearch = nullptr;
     QStringList m_tabOrder;
+    QStringList m_fieldOrder;
     // The texts the last fill showed: a field left unchanged commits nothing.
     QHash<QString, QString> m_shownTexts;
     int m_leadingRows = 0;

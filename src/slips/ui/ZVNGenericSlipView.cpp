@@ -4,6 +4,7 @@
 #include "rules/ZVNNumberFormatter.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipGenericController.h"
+#include "slips/ui/ZVNSlipFormKeyboard.h"
 #include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTextField.h"
 
@@ -97,4 +98,5 @@ ZVNGenericSlipView::ZVNGenericSlipView(AbstractSC& controller, QWidget* parent,
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(rowsPerColumn, 1);
     bindControls();
+    ZVNSlipFormKeyboard::nameFields(this, {});
 }

@@ -7,6 +7,7 @@
 #include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNComboBox.h"
 #include "slips/ui/ZVNMyAccountPopup.h"
+#include "slips/ui/ZVNSlipFormKeyboard.h"
 #include "slips/ui/ZVNSlipFormParts.h"
 #include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTextField.h"
@@ -110,6 +111,12 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
     }
 
     linkTabOrder();
+    ZVNSlipFormKeyboard::nameFields(this, [this](const QWidget* field) {
+        QString identifier = field->property("zvnIdentifier").toString();
+        if (const int tag = ZVNSlipTag::tag(field); identifier.isEmpty() && tag != ZVNSlipTag::none)
+            identifier = form_.fieldMaps().identifierForTag(tag);
+        return identifier.isEmpty() ? QString() : transferSlipViewTitle(identifier);
+    });
 
     connect(clearingForm_, &ZVNClearingFormWidget::mainWindowEnabledChanged, &controller,
             &AbstractSC::setMainWindowEnabled);
@@ -119,7 +126,8 @@ ZVNTransferSlipView::ZVNTransferSlipView(SlipTransferController& controller,
             &AbstractSC::reloadDataOfCurrentTableview);
 }
 
-// The beneficiary's name, postal code and town lead the transfer's own fields, on their label edge.
+// The beneficiary's name, postal code and town follow the account among the transfer's own fields, on
+// their label edge.
 void ZVNTransferSlipView::addBeneficiaryFields()
 {
     const ZVNSlipFieldMaps& maps = form_.fieldMaps();
@@ -240,31 +248,37 @@ void ZVNTransferSlipView::linkTabOrder()
 {
     QList<QWidget*> chain;
     const auto add = [&chain](QWidget* widget) {
-        if (widget)
+        if (widget && !chain.contains(widget))
             chain.append(widget);
     };
     const QList<int> tags = fieldTags();
+    // The beneficiary's fields this view put among the own ones (an own field may carry a tag too).
     const auto onBeneficiarySide = [this](int tag) {
         QWidget* control = controlForTag(tag);
-        return control && clearingForm_->isAncestorOf(control);
+        return control && clearingForm_->isAncestorOf(control) &&
+               !control->property("zvnIdentifier").isValid();
     };
+    // The kind's logic may give its own order (of own and common fields alike); the slip's order then
+    // follows for the fields it leaves out: the account, the beneficiary's name and address, the kind's
+    // other fields (reference, bank, currency), the debit account, amount and date, the bookkeeping.
+    for (const QString& identifier : clearingForm_->tabOrder()) {
+        QWidget* own = clearingForm_->control(identifier);
+        const int tag = own ? 0 : form_.tagForIdentifier(identifier);
+        add(own ? own : (tag > 0 ? controlForTag(tag) : nullptr));
+    }
+    const QStringList own = clearingForm_->fieldOrder();
+    add(clearingForm_->control(own.value(0)));
     for (int tag : tags)
         if (onBeneficiarySide(tag))
             add(controlForTag(tag));
-    QStringList own = clearingForm_->tabOrder();
-    if (own.isEmpty())
-        own = clearingForm_->logic().identifiers();
-    for (const QString& identifier : std::as_const(own))
+    for (const QString& identifier : own)
         add(clearingForm_->control(identifier));
     for (int tag : {SlipController::TagMyAccountName, SlipController::TagAmount, SlipController::TagDate})
         add(controlForTag(tag));
     add(calendarButton_);
     for (int tag : tags)
-        if (!onBeneficiarySide(tag) && tag != SlipController::TagMyAccountName &&
-            tag != SlipController::TagAmount && tag != SlipController::TagDate)
-            add(controlForTag(tag));
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+        add(controlForTag(tag));
+    ZVNSlipFormKeyboard::chainTabOrder(chain);
 }
 
 QString ZVNTransferSlipView::editingOwnIdentifier() const
