@@ -1,4 +1,4 @@
-// links: zv_mainwindow zv_paymentfiles Qt6::Gui
+// links: zv_mainwindow Qt6::Gui
 // A payments table of twenty thousand payments of several kinds: the model filled (and sorted by its default
 // column), sorted by each of the thirty columns and by creation serial, and the values of one screenful of
 // visible cells read as the view paints them, first from cold rows and then from kept ones.
