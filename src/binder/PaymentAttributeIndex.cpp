@@ -182,10 +182,183 @@ size_t PaymentAttributeIndex::KeyHash::operator()(const Key& key) const noexcept
 
 bool PaymentAttributeIndex::Record::filedNowhere() const
 {
-    for (const Node* node : filed)
-        if (node)
+    for (const quint32 number : filed)
+        if (number)
             return false;
     return true;
+}
+
+// --- The lists' table
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr quint64 kRemovedSlot = ~quint64(0);
+
+quint32 paymentIndexHashBits(size_t hash)
+{
+    return quint32(hash ^ (hash >> 32));
+}
+
+size_t paymentIndexSlotStart(quint32 bits, size_t mask)
+{
+    return size_t((quint64(bits) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+quint32 paymentIndexSlotNumber(quint64 slot)
+{
+    return quint32(slot & 0xffffffffu) - 1;
+}
+
+// Keys whose text is part of what they compare: texts, values of no other kind, and fractions too long
+// for a number.
+bool paymentIndexKeyHasText(PaymentAttributeIndex::Key::Type type, qint32 scale, qint64 number)
+{
+    using Key = PaymentAttributeIndex::Key;
+    return type == Key::Text || type == Key::Other || (type == Key::Fraction && scale == 0 && number == 0);
+}
+
+} // namespace
+
+PaymentAttributeIndex::Key PaymentAttributeIndex::keyOf(const Bucket& bucket)
+{
+    Key key;
+    key.type = bucket.type;
+    key.scale = bucket.scale;
+    key.number = bucket.number;
+    if (bucket.type == Key::Text) {
+        // A text key's value is the text itself (an absent value is filed as "").
+        key.text = bucket.value.metaType().id() == QMetaType::QString ? bucket.value.toString() : QString();
+        if (key.text.isNull())
+            key.text = QStringLiteral("");
+    } else if (paymentIndexKeyHasText(bucket.type, bucket.scale, bucket.number)) {
+        key.text = keyForValue(bucket.value).text;
+    }
+    return key;
+}
+
+bool PaymentAttributeIndex::bucketHasKey(const Bucket& bucket, const Key& key)
+{
+    if (bucket.type != key.type || bucket.scale != key.scale || bucket.number != key.number)
+        return false;
+    if (bucket.type == Key::Text) {
+        const QStringView text = bucket.value.metaType().id() == QMetaType::QString
+                                     ? QStringView(*static_cast<const QString*>(bucket.value.constData()))
+                                     : QStringView();
+        return text == QStringView(key.text);
+    }
+    if (paymentIndexKeyHasText(bucket.type, bucket.scale, bucket.number))
+        return keyForValue(bucket.value).text == key.text;
+    return true;
+}
+
+const PaymentAttributeIndex::Bucket* PaymentAttributeIndex::findBucket(const Lists& lists, const Key& key)
+{
+    if (lists.live == 0)
+        return nullptr;
+    const quint32 bits = paymentIndexHashBits(KeyHash()(key));
+    const size_t mask = lists.table.size() - 1;
+    for (size_t i = paymentIndexSlotStart(bits, mask);; i = (i + 1) & mask) {
+        const quint64 slot = lists.table[i];
+        if (slot == 0)
+            return nullptr;
+        if (slot != kRemovedSlot && quint32(slot >> 32) == bits) {
+            const Bucket& bucket = lists.buckets[paymentIndexSlotNumber(slot)];
+            if (bucketHasKey(bucket, key))
+                return &bucket;
+        }
+    }
+}
+
+void PaymentAttributeIndex::rehash(Lists& lists, size_t capacity)
+{
+    std::vector<quint64> fresh(capacity, 0);
+    const size_t mask = capacity - 1;
+    for (const quint64 slot : lists.table) {
+        if (slot == 0 || slot == kRemovedSlot)
+            continue;
+        size_t i = paymentIndexSlotStart(quint32(slot >> 32), mask);
+        while (fresh[i] != 0)
+            i = (i + 1) & mask;
+        fresh[i] = slot;
+    }
+    lists.table = std::move(fresh);
+    lists.occupied = lists.live;
+}
+
+quint32 PaymentAttributeIndex::bucketFor(Lists& lists, const Key& key, const QVariant& value, bool& added)
+{
+    // At most three slots in four taken, counting the emptied ones; afterwards at most one in two.
+    if ((lists.occupied + 1) * 4 > lists.table.size() * 3) {
+        size_t capacity = 16;
+        while (capacity < (lists.live + 1) * 2)
+            capacity *= 2;
+        rehash(lists, capacity);
+    }
+    const quint32 bits = paymentIndexHashBits(KeyHash()(key));
+    const size_t mask = lists.table.size() - 1;
+    size_t place = lists.table.size();
+    size_t i = paymentIndexSlotStart(bits, mask);
+    for (;; i = (i + 1) & mask) {
+        const quint64 slot = lists.table[i];
+        if (slot == 0)
+            break;
+        if (slot == kRemovedSlot) {
+            if (place == lists.table.size())
+                place = i;
+            continue;
+        }
+        if (quint32(slot >> 32) == bits && bucketHasKey(lists.buckets[paymentIndexSlotNumber(slot)], key)) {
+            added = false;
+            return paymentIndexSlotNumber(slot);
+        }
+    }
+    if (place == lists.table.size()) {
+        place = i;
+        ++lists.occupied;
+    }
+    quint32 number;
+    if (!lists.freeNumbers.empty()) {
+        number = lists.freeNumbers.back();
+        lists.freeNumbers.pop_back();
+    } else {
+        number = quint32(lists.buckets.size());
+        lists.buckets.emplace_back();
+    }
+    Bucket& bucket = lists.buckets[number];
+    bucket.type = key.type;
+    bucket.scale = key.scale;
+    bucket.number = key.number;
+    bucket.value = value;
+    lists.table[place] = (quint64(bits) << 32) | (quint64(number) + 1);
+    ++lists.live;
+    added = true;
+    return number;
+}
+
+void PaymentAttributeIndex::dropBucket(Lists& lists, quint32 number)
+{
+    if (lists.live == 1) {
+        // The last list: everything goes, the table's room included.
+        lists = Lists();
+        return;
+    }
+    Bucket& bucket = lists.buckets[number];
+    const quint32 bits = paymentIndexHashBits(KeyHash()(keyOf(bucket)));
+    const size_t mask = lists.table.size() - 1;
+    for (size_t i = paymentIndexSlotStart(bits, mask);; i = (i + 1) & mask) {
+        const quint64 slot = lists.table[i];
+        Q_ASSERT(slot != 0);
+        if (slot == 0)
+            break;
+        if (slot != kRemovedSlot && paymentIndexSlotNumber(slot) == number) {
+            lists.table[i] = kRemovedSlot;
+            break;
+        }
+    }
+    bucket = Bucket();
+    lists.freeNumbers.push_back(number);
+    --lists.live;
 }
 
 const void* PaymentAttributeIndex::addressOf(const Payment* payment)
@@ -198,8 +371,8 @@ PaymentAttributeIndex::~PaymentAttributeIndex() = default;
 
 void PaymentAttributeIndex::clear()
 {
-    for (auto& map : maps_)
-        map.clear();
+    for (auto& lists : lists_)
+        lists = Lists();
     records_.clear();
     offsets_.clear();
 }
@@ -251,18 +424,19 @@ QVariant PaymentAttributeIndex::valueOf(const Payment& payment, int attribute) c
 
 void PaymentAttributeIndex::takeOut(Record& record, int attribute)
 {
-    Node* node = record.filed[attribute];
-    if (!node)
+    const quint32 filed = record.filed[attribute];
+    if (!filed)
         return;
-    record.filed[attribute] = nullptr;
-    PaymentList& list = node->second.payments;
+    record.filed[attribute] = 0;
+    Lists& lists = lists_[attribute];
+    PaymentList& list = lists.buckets[filed - 1].payments;
     // A payment stands once in a list: the search stops where it is found (often near the front, as the
     // oldest members move first), and taking out the first member costs nothing.
     const qsizetype at = list.indexOf(record.payment);
     if (at >= 0)
         list.removeAt(at);
     if (list.isEmpty())
-        maps_[attribute].erase(node->first);
+        dropBucket(lists, filed - 1);
 }
 
 void PaymentAttributeIndex::insert(Record& record, int attribute, const QVariant& value,
@@ -275,19 +449,19 @@ void PaymentAttributeIndex::insertUnderKey(Record& record, int attribute, Key wa
                                            std::optional<qsizetype> position)
 {
     takeOut(record, attribute);
-    auto [it, added] = maps_[attribute].try_emplace(std::move(wanted));
-    Node& node = *it;
-    if (added)
-        node.second.value = storedValue(attribute, value);
-    const Key& key = node.first;
-    PaymentList& list = node.second.payments;
+    Lists& lists = lists_[attribute];
+    bool added = false;
+    const quint32 number = bucketFor(lists, wanted, storedValue(attribute, value), added);
+    Bucket& bucket = lists.buckets[number];
+    PaymentList& list = bucket.payments;
     const bool atPosition = position && *position >= 0 && *position < list.size() &&
-                            attribute == orderNumberAttribute() && key.type == Key::Number && key.number == 0;
+                            attribute == orderNumberAttribute() && bucket.type == Key::Number &&
+                            bucket.number == 0;
     if (atPosition)
         list.insert(*position, record.payment);
     else
         list.append(record.payment);
-    record.filed[attribute] = &node;
+    record.filed[attribute] = number + 1;
 }
 
 QVariant PaymentAttributeIndex::filedValue(const Payment& payment, const Specs& specs, int attribute,
@@ -449,58 +623,50 @@ bool PaymentAttributeIndex::fileAllInBulk(const PaymentList& payments, const std
 void PaymentAttributeIndex::fileAttributeInBulk(const BulkFiling& bulk, int i, LocalTimeOffsets& offsets)
 {
     const PaymentList& payments = bulk.payments;
-    Map& map = maps_[size_t(i)];
-    // First the list each payment goes into, counting the members of every list. While the lists are
-    // counted their value slot holds the count and, in its upper half, the place of the value in
-    // `firstValues`; the value is set from there when the list's first member is filed below.
-    // Payments side by side often share a value (an order's, a day's, an empty one): the list of the
-    // payment before is tried first, without a search.
-    constexpr int placeShift = 32;
-    constexpr qlonglong countMask = (qlonglong(1) << placeShift) - 1;
-    QVariantList firstValues;
-    Node* previous = nullptr;
+    Lists& lists = lists_[size_t(i)];
+    // First the list each payment goes into, counting the members of every list (the index is empty, so
+    // the lists' numbers run from 0). Payments side by side often share a value (an order's, a day's, an
+    // empty one): the list of the payment before is tried first, without a search.
+    std::vector<qsizetype> counts;
+    quint32 previous = 0; // number + 1
     const qsizetype all = payments.size();
     for (qsizetype p = 0; p < all; ++p) {
-        QVariant value = filedValue(*payments.at(p), *bulk.specs[size_t(p)], i, offsets);
-        Key key = keyFor(i, value, offsets);
-        Node* node = previous;
-        if (node && node->first == key) {
-            ++*static_cast<qlonglong*>(node->second.value.data());
+        const QVariant value = filedValue(*payments.at(p), *bulk.specs[size_t(p)], i, offsets);
+        const Key key = keyFor(i, value, offsets);
+        quint32 number;
+        if (previous && bucketHasKey(lists.buckets[previous - 1], key)) {
+            number = previous - 1;
         } else {
-            auto [it, added] = map.try_emplace(std::move(key));
-            if (added) {
-                it->second.value = QVariant((qlonglong(firstValues.size()) << placeShift) | 1);
-                firstValues.append(std::move(value));
-            } else {
-                ++*static_cast<qlonglong*>(it->second.value.data());
-            }
-            node = &*it;
-            previous = node;
+            bool added = false;
+            number = bucketFor(lists, key, storedValue(i, value), added);
+            previous = number + 1;
         }
-        bulk.records[size_t(p)]->filed[size_t(i)] = node;
+        if (number >= counts.size())
+            counts.resize(size_t(number) + 1, 0);
+        ++counts[number];
+        bulk.records[size_t(p)]->filed[size_t(i)] = number + 1;
     }
-    // Then the payments into their lists, in their order; a list gets its room and its value when its
-    // first member comes. Lists alike are one list shared (a change to one of them later copies it first):
-    // the lists of a payment alone under its values, and the lists of every payment, which are the list
-    // given (most attributes are empty for most kinds).
+    // Then the payments into their lists, in their order; a list gets its room when its first member
+    // comes. Lists alike are one list shared (a change to one of them later copies it first): the lists of
+    // a payment alone under its values, and the lists of every payment, which are the list given (most
+    // attributes are empty for most kinds).
     for (qsizetype p = 0; p < all; ++p) {
         const std::shared_ptr<Payment>& payment = payments.at(p);
-        Bucket& bucket = bulk.records[size_t(p)]->filed[size_t(i)]->second;
-        if (!bucket.payments.isEmpty()) {
-            if (bucket.payments.size() < all)
-                bucket.payments.append(payment);
+        const quint32 number = bulk.records[size_t(p)]->filed[size_t(i)] - 1;
+        PaymentList& list = lists.buckets[number].payments;
+        if (!list.isEmpty()) {
+            if (list.size() < all)
+                list.append(payment);
             continue;
         }
-        const qlonglong slot = *static_cast<const qlonglong*>(bucket.value.constData());
-        const qsizetype count = qsizetype(slot & countMask);
-        bucket.value = storedValue(i, firstValues.at(qsizetype(slot >> placeShift)));
+        const qsizetype count = counts[number];
         if (count == all)
-            bucket.payments = payments;
+            list = payments;
         else if (count == 1)
-            bucket.payments = bulk.alone[size_t(p)];
+            list = bulk.alone[size_t(p)];
         else {
-            bucket.payments.reserve(count);
-            bucket.payments.append(payment);
+            list.reserve(count);
+            list.append(payment);
         }
     }
 }
@@ -529,8 +695,8 @@ quint32 PaymentAttributeIndex::refile(const Payment& payment)
     for (int i = 0; i < attributeCount; ++i) {
         const QVariant value = filedValue(payment, specs, i, offsets_);
         Key key = keyFor(i, value, offsets_);
-        const Node* node = record.filed[size_t(i)];
-        if (node && node->first == key)
+        const quint32 filed = record.filed[size_t(i)];
+        if (filed && bucketHasKey(lists_[size_t(i)].buckets[filed - 1], key))
             continue;
         insertUnderKey(record, i, std::move(key), value, std::nullopt);
         moved |= quint32(1) << i;
@@ -590,8 +756,8 @@ const PaymentList& PaymentAttributeIndex::payments(int attribute, const QVariant
     static const PaymentList none;
     if (attribute < 0 || attribute >= attributeCount)
         return none;
-    const auto it = maps_[attribute].find(keyFor(attribute, value));
-    return it == maps_[attribute].cend() ? none : it->second.payments;
+    const Bucket* bucket = findBucket(lists_[attribute], keyFor(attribute, value));
+    return bucket ? bucket->payments : none;
 }
 
 QVariantList PaymentAttributeIndex::values(int attribute) const
@@ -599,9 +765,11 @@ QVariantList PaymentAttributeIndex::values(int attribute) const
     QVariantList list;
     if (attribute < 0 || attribute >= attributeCount)
         return list;
-    list.reserve(qsizetype(maps_[attribute].size()));
-    for (const auto& [key, bucket] : maps_[attribute])
-        list.append(bucket.value);
+    const Lists& lists = lists_[attribute];
+    list.reserve(qsizetype(lists.live));
+    for (const Bucket& bucket : lists.buckets)
+        if (!bucket.payments.isEmpty())
+            list.append(bucket.value);
     return list;
 }
 
@@ -611,5 +779,5 @@ std::optional<PaymentAttributeIndex::Key> PaymentAttributeIndex::filedKey(const 
     const auto it = records_.find(payment);
     if (it == records_.end() || attribute < 0 || attribute >= attributeCount || !it->second.filed[attribute])
         return std::nullopt;
-    return it->second.filed[attribute]->first;
+    return keyOf(lists_[attribute].buckets[it->second.filed[attribute] - 1]);
 }

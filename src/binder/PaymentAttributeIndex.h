@@ -10,8 +10,8 @@
 // former value. Values compare as values: texts by characters, numbers numerically (12 and 12.00 alike),
 // dates by instant; an absent value is filed under "". Owned by the binder's data root; main thread only.
 //
-// A payment's record holds, per attribute, the address of the list it stands in (the map's nodes never
-// move), not a copy of the value: a binder of tens of thousands of payments keeps 28 pointers each.
+// A payment's record holds, per attribute, the number of the list it stands in, not a copy of the value: a
+// binder of tens of thousands of payments keeps 28 numbers of four bytes each.
 #pragma once
 
 #include "platform/LocalTimeOffsets.h"
@@ -22,10 +22,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class AttributeTable;
 class Entry;
@@ -119,29 +121,44 @@ public:
     const PaymentList& payments(int attribute, const QVariant& value) const;
     // The values in use for the attribute, in no particular order.
     QVariantList values(int attribute) const;
-    qsizetype valueCount(int attribute) const { return qsizetype(maps_[attribute].size()); }
+    qsizetype valueCount(int attribute) const { return qsizetype(lists_[attribute].live); }
     // Where the payment stands for the attribute: its key, or none when it is not filed.
     std::optional<Key> filedKey(const void* payment, int attribute) const;
 
 private:
+    // One list: the payments filed under one value. The value's key is kept in parts: its text, where it
+    // has one, is read from the value itself (a text value is its own text), so a list holds no second copy.
     struct Bucket
     {
-        QVariant value;
+        Key::Type type = Key::Text;
+        qint32 scale = 0;
+        qint64 number = 0;
+        QVariant value; // as first filed
         PaymentList payments;
     };
-    // noexcept, so the maps keep no hash per entry: a binder has one entry per payment for the attributes
-    // whose values are all different (serial, amount, end-to-end identifier, date).
+    // noexcept: hashing never fails, so the table keeps 32 bits of each hash and never asks twice.
     struct KeyHash
     {
         size_t operator()(const Key& key) const noexcept;
     };
-    using Map = std::unordered_map<Key, Bucket, KeyHash>;
-    using Node = Map::value_type;
+    // The lists of one attribute, each known by a number it keeps while it has members (the numbers of
+    // lists that emptied are given out again), and found by value through an open-addressing table of
+    // those numbers: a list costs its bucket and a slot or two of eight bytes, and a record names its list
+    // in four bytes.
+    struct Lists
+    {
+        std::deque<Bucket> buckets;
+        std::vector<quint32> freeNumbers;
+        // Per slot: 32 bits of the key's hash above the list's number + 1; 0 empty, kRemovedSlot emptied.
+        std::vector<quint64> table;
+        size_t occupied = 0; // slots not empty
+        size_t live = 0;     // lists with members
+    };
     struct Record
     {
         std::shared_ptr<Payment> payment;
-        // Where the payment stands per attribute; null when it is not filed under that attribute.
-        std::array<Node*, attributeCount> filed{};
+        // Per attribute: the number + 1 of the list the payment stands in; 0 when it is not filed there.
+        std::array<quint32, attributeCount> filed{};
         bool filedNowhere() const;
     };
     using Specs = std::array<const AttributeSpec*, attributeCount>;
@@ -156,7 +173,7 @@ private:
     // The payment's present value of the attribute, as filing reads it.
     static QVariant filedValue(const Payment& payment, const Specs& specs, int attribute,
                                LocalTimeOffsets& offsets);
-    // Files every payment of a bulk filing under one attribute. Touches that attribute's map and place in
+    // Files every payment of a bulk filing under one attribute. Touches that attribute's lists and place in
     // the records only, so the attributes can be filed side by side.
     void fileAttributeInBulk(const BulkFiling& bulk, int attribute, LocalTimeOffsets& offsets);
     // Lets the payment recompute its status when its requested fields include an indexed attribute.
@@ -167,8 +184,20 @@ private:
                         std::optional<qsizetype> position);
     void takeOut(Record& record, int attribute);
 
-    std::array<Map, attributeCount> maps_;
-    // Node-based: a record (one key per attribute) is never moved when the table grows.
+    // The lists' keys and their table (PaymentAttributeIndex.cpp).
+    static Key keyOf(const Bucket& bucket);
+    static bool bucketHasKey(const Bucket& bucket, const Key& key);
+    // The list under the key, or null.
+    static const Bucket* findBucket(const Lists& lists, const Key& key);
+    // The number of the list under the key; a new empty list under `value` (as stored) when there is none,
+    // which `added` says.
+    static quint32 bucketFor(Lists& lists, const Key& key, const QVariant& value, bool& added);
+    // Forgets an emptied list; its number may be given out again.
+    static void dropBucket(Lists& lists, quint32 number);
+    static void rehash(Lists& lists, size_t capacity);
+
+    std::array<Lists, attributeCount> lists_;
+    // Node-based: a record (one list number per attribute) is never moved when the table grows.
     std::unordered_map<const void*, Record> records_;
     mutable QHash<const AttributeTable*, Specs> specs_;
     mutable LocalTimeOffsets offsets_;

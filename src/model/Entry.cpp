@@ -86,23 +86,25 @@ bool Entry::createdRecently(const QDateTime& now) const
 
 QVariantMap Entry::archiveValues() const
 {
-    QVariantMap values;
-    const auto put = [&values](const QString& key, const QVariant& value) {
-        if (!isAbsent(value))
-            values.insert(key, value);
-    };
-    put(QStringLiteral("serial"), QVariant(qlonglong(serial_)));
-    put(QStringLiteral("creationDate"), AttributeValue::from(creationDate_));
-    put(QStringLiteral("beneficiary"), AttributeValue::from(beneficiary_));
-    put(QStringLiteral("memo"), AttributeValue::from(memo_));
-    put(QStringLiteral("amount"), AttributeValue::from(amount_));
-    put(QStringLiteral("currency"), AttributeValue::from(currency_));
-    put(QStringLiteral("accMyAccountNumber"), AttributeValue::from(accMyAccountNumber_));
-    put(QStringLiteral("accAccountNumber"), AttributeValue::from(accAccountNumber_));
-    put(QStringLiteral("accDate"), AttributeValue::from(accDate_));
-    put(QStringLiteral("accText"), AttributeValue::from(accText_));
-    put(QStringLiteral("accAnything"), AttributeValue::from(accAnything()));
-    return values;
+    KindArchive::Values values;
+    archiveValuesInto(values);
+    return values.toMap();
+}
+
+void Entry::archiveValuesInto(KindArchive::Values& values) const
+{
+    using KindArchive::put;
+    put(values, "serial", QVariant(qlonglong(serial_)));
+    put(values, "creationDate", AttributeValue::from(creationDate_));
+    put(values, "beneficiary", AttributeValue::from(beneficiary_));
+    put(values, "memo", AttributeValue::from(memo_));
+    put(values, "amount", AttributeValue::from(amount_));
+    put(values, "currency", AttributeValue::from(currency_));
+    put(values, "accMyAccountNumber", AttributeValue::from(accMyAccountNumber_));
+    put(values, "accAccountNumber", AttributeValue::from(accAccountNumber_));
+    put(values, "accDate", AttributeValue::from(accDate_));
+    put(values, "accText", AttributeValue::from(accText_));
+    put(values, "accAnything", AttributeValue::from(accAnything()));
 }
 
 void Entry::initWithArchiveValues(const QVariantMap& values)
@@ -260,7 +262,8 @@ int Entry::compareForSerial(const Entry& other) const
 int Entry::compareForAttribute(const Entry& other, const QString& attribute) const
 {
     // One definition of the order: the keys a whole sort compares (AttributeOrder).
-    return AttributeOrder::compare(AttributeOrder::keyOf(*this, attribute), AttributeOrder::keyOf(other, attribute));
+    return AttributeOrder::compare(AttributeOrder::keyOf(*this, attribute),
+                                   AttributeOrder::keyOf(other, attribute));
 }
 
 Entry::Comparator Entry::comparatorForAttribute(const QString& attribute)

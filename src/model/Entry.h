@@ -17,6 +17,9 @@
 #include <optional>
 
 class SerialGenerator;
+namespace KindArchive {
+class Values;
+}
 
 class Entry : public ArchiveObject
 {
@@ -58,7 +61,7 @@ public:
     {
         return {QStringLiteral("Entry"), QStringLiteral("NSObject")};
     }
-    // Writes archiveValues() under their keys.
+    // Writes the archive values under their keys.
     void encodeWithCoder(KeyedArchiver& coder) const override;
     // Runs init() (the kind's defaults; no serial is issued, the stored one is taken), then
     // initWithArchiveValues() with the stored keys.
@@ -71,7 +74,9 @@ public:
     static std::shared_ptr<Entry>
     entryWithArchivedData(const QByteArray& data, const ArchiveClassSet& classes, QString* error = nullptr);
     // The record's archive keys and values (absent values are left out).
-    virtual QVariantMap archiveValues() const;
+    QVariantMap archiveValues() const;
+    // Writes them, each kind its own after its parent's.
+    virtual void archiveValuesInto(KindArchive::Values& values) const;
     // Sets every archived field from the values through its setter: a missing key leaves the field absent,
     // not at the default of init(). Legacy forms (an amount stored as text) are converted here.
     virtual void initWithArchiveValues(const QVariantMap& values);

@@ -90,18 +90,25 @@ QVariant variantOf(const ArchiveValue& value, KeyedUnarchiver& coder)
 
 void Entry::encodeWithCoder(KeyedArchiver& coder) const
 {
-    const QVariantMap values = archiveValues();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        const QVariant& value = it.value();
-        if (value.metaType().id() == QMetaType::Bool)
-            coder.encodeBoolForKey(value.toBool(), it.key());
-        else if (isPlainIntegerKey(it.key()))
-            coder.encodeIntForKey(value.toInt(), it.key());
-        else if (value.metaType().id() == QMetaType::QDateTime)
-            coder.encodeDateForKey(value.toDateTime(), it.key());
+    KindArchive::Values values;
+    archiveValuesInto(values);
+    // In the order of the keys, as every edition writes them.
+    values.forEachInKeyOrder([&coder](const KindArchive::Values::Item& item) {
+        const QString& key = item.key->text;
+        const QVariant& value = item.value;
+        const int type = value.metaType().id();
+        if (type == QMetaType::Bool)
+            coder.encodeBoolForKey(value.toBool(), key);
+        else if (isPlainIntegerKey(key))
+            coder.encodeIntForKey(value.toInt(), key);
+        else if (type == QMetaType::QDateTime)
+            coder.encodeDateForKey(*static_cast<const QDateTime*>(value.constData()), key);
+        else if (type == QMetaType::QString)
+            coder.encodeObjectForKey(ArchiveValue(*static_cast<const QString*>(value.constData()), false),
+                                     key);
         else
-            coder.encodeObjectForKey(archiveValueOf(value), it.key());
-    }
+            coder.encodeObjectForKey(archiveValueOf(value), key);
+    });
 }
 
 bool Entry::initWithCoder(KeyedUnarchiver& coder)

@@ -2,6 +2,10 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
+#include <deque>
+
 namespace KindArchive {
 
 namespace {
@@ -73,14 +77,125 @@ const QVariant* FastLookup::find(const Key& key) const
     return nullptr;
 }
 
+namespace {
+
+// Every key this thread has met, each once, and their places in the order of their texts. A key keeps
+// its address for the thread's life; a new key renumbers the places (there are a few hundred keys).
+struct KindArchiveKeys
+{
+    std::deque<KeyInfo> keys;
+    QHash<QString, KeyInfo*> byText;
+    std::vector<KeyInfo*> ordered;
+    // The last keys met by a literal's address: a probe instead of a hash of the text. The keys written
+    // are literals (see put).
+    struct Recent
+    {
+        const char* address = nullptr;
+        KeyInfo* key = nullptr;
+    };
+    std::array<Recent, 512> recent{};
+
+    KeyInfo* forText(const QString& text)
+    {
+        if (KeyInfo* known = byText.value(text))
+            return known;
+        KeyInfo* key = &keys.emplace_back(KeyInfo{text, 0});
+        byText.insert(text, key);
+        const auto at =
+            std::lower_bound(ordered.begin(), ordered.end(), key,
+                             [](const KeyInfo* a, const KeyInfo* b) { return a->text < b->text; });
+        ordered.insert(at, key);
+        for (size_t i = 0; i < ordered.size(); ++i)
+            ordered[i]->rank = quint32(i);
+        return key;
+    }
+    static bool sameLatin1(const QString& text, const char* literal)
+    {
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+        qsizetype i = 0;
+        for (; i < text.size(); ++i)
+            if (literal[i] == '\0' || units[i] != char16_t(static_cast<unsigned char>(literal[i])))
+                return false;
+        return literal[i] == '\0';
+    }
+    KeyInfo* forLiteral(const char* literal)
+    {
+        Recent& slot = recent[(quintptr(literal) >> 3) % recent.size()];
+        if (slot.address == literal) {
+            // A literal keeps its characters at its address for the program's life.
+            Q_ASSERT(sameLatin1(slot.key->text, literal));
+            return slot.key;
+        }
+        KeyInfo* key = forText(QString::fromLatin1(literal));
+        slot = Recent{literal, key};
+        return key;
+    }
+};
+
+KindArchiveKeys& kindArchiveKeys()
+{
+    thread_local KindArchiveKeys keys;
+    return keys;
+}
+
+} // namespace
+
 const QString& keyText(const char* key)
 {
-    // By the literal's address, checked against its characters in case an address is used again.
-    thread_local QHash<const char*, QString> texts;
-    QString& text = texts[key];
-    if (text.isNull() || text != QLatin1StringView(key))
-        text = QString::fromLatin1(key);
-    return text;
+    return kindArchiveKeys().forLiteral(key)->text;
+}
+
+void Values::insert(const char* key, QVariant value)
+{
+    const KeyInfo* info = kindArchiveKeys().forLiteral(key);
+    if (!items_.empty() && items_.back().key->rank >= info->rank)
+        ordered_ = false;
+    items_.push_back(Item{info, std::move(value)});
+}
+
+void Values::insert(const QString& key, QVariant value)
+{
+    const KeyInfo* info = kindArchiveKeys().forText(key);
+    ordered_ = false; // a new key may have renumbered the places of those written before
+    items_.push_back(Item{info, std::move(value)});
+}
+
+std::vector<quint32> Values::keyOrder() const
+{
+    // By key and then by the order written, as numbers: of the values of one key the last written is
+    // kept.
+    std::vector<quint64> places;
+    places.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i)
+        places.push_back(quint64(items_[i].key->rank) << 32 | i);
+    std::sort(places.begin(), places.end());
+    std::vector<quint32> order;
+    order.reserve(places.size());
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (k + 1 < places.size() && places[k + 1] >> 32 == places[k] >> 32)
+            continue;
+        order.push_back(quint32(places[k] & 0xffffffffu));
+    }
+    return order;
+}
+
+QVariantMap Values::toMap() const
+{
+    QVariantMap map;
+    forEachInKeyOrder([&map](const Item& item) { map.insert(map.cend(), item.key->text, item.value); });
+    return map;
+}
+
+void putText(Values& values, const char* key, const QString& text)
+{
+    if (!text.isNull())
+        values.insert(key, text);
+}
+
+void put(Values& values, const char* key, QVariant value)
+{
+    if (value.isValid() && !value.isNull())
+        values.insert(key, std::move(value));
 }
 
 const QVariant* find(const QVariantMap& values, const Key& key)

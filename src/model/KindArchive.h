@@ -97,6 +97,59 @@ inline bool contains(const QVariantMap& values, const Key& key)
 void putText(QVariantMap& values, const char* key, const QString& text);
 // Stores the value under the key unless it is absent (invalid or null): an unset attribute writes nothing.
 void put(QVariantMap& values, const char* key, const QVariant& value);
+
+// A key of the records' archives: its text, and its place among every key this thread has met, in the
+// order of the texts (which is the order a map keeps them in).
+struct KeyInfo
+{
+    QString text;
+    quint32 rank = 0;
+};
+
+// The values a record writes into its archive, gathered as they are written and handed out in the order
+// of their keys, each key once with the value written last: what a map of them would hold, without a map
+// node and a search of texts per value. A binder writes tens of thousands of records of some forty values.
+class Values
+{
+public:
+    struct Item
+    {
+        const KeyInfo* key;
+        QVariant value;
+    };
+    Values() { items_.reserve(64); }
+    // Stores the value under the key, absent or not (a later value of the key replaces it). `key` is a
+    // literal.
+    void insert(const char* key, QVariant value);
+    void insert(const QString& key, QVariant value);
+    // Calls f(item) in key order, each key once.
+    template <class F> void forEachInKeyOrder(F&& f) const
+    {
+        if (ordered_) {
+            for (const Item& item : items_)
+                f(item);
+            return;
+        }
+        for (const quint32 i : keyOrder())
+            f(items_[i]);
+    }
+    QVariantMap toMap() const;
+
+private:
+    // The places of the items in key order, each key's last written only.
+    std::vector<quint32> keyOrder() const;
+
+    std::vector<Item> items_;
+    bool ordered_ = true; // written in key order, no key twice
+};
+
+// The same for the values a record writes. Their keys are literals: a key is known again by its address.
+void putText(Values& values, const char* key, const QString& text);
+void put(Values& values, const char* key, QVariant value);
+inline void insert(Values& values, const char* key, QVariant value)
+{
+    values.insert(key, std::move(value));
+}
 // The value stored under the key as it stands; invalid when absent.
 inline QVariant value(const QVariantMap& values, const Key& key)
 {

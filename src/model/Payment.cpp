@@ -61,6 +61,42 @@ const QStringList& debitAttributes()
 
 } // namespace
 
+struct Payment::RareFields
+{
+    QString oReaderPostAccount;
+    QString oReaderBankAccount;
+    QString oReaderLine;
+    QString eBillTransactionID;
+    PaymentList matchedBeneficiaries;
+    QString myBIC;
+    QString myComplement;
+    QString benBIC;
+    std::optional<QVariantList> isoReasons;
+};
+
+Payment::Payment() = default;
+Payment::~Payment() = default;
+
+#define ZVN_PAYMENT_RARE_FIELD(Type, name, Name)                                                             \
+    Type Payment::name() const                                                                               \
+    {                                                                                                        \
+        return rare_.read().name;                                                                            \
+    }                                                                                                        \
+    void Payment::set##Name(const Type& value)                                                               \
+    {                                                                                                        \
+        rare_.set(&RareFields::name, value);                                                                 \
+    }
+ZVN_PAYMENT_RARE_FIELD(QString, oReaderPostAccount, OReaderPostAccount)
+ZVN_PAYMENT_RARE_FIELD(QString, oReaderBankAccount, OReaderBankAccount)
+ZVN_PAYMENT_RARE_FIELD(QString, oReaderLine, OReaderLine)
+ZVN_PAYMENT_RARE_FIELD(QString, eBillTransactionID, EBillTransactionID)
+ZVN_PAYMENT_RARE_FIELD(PaymentList, matchedBeneficiaries, MatchedBeneficiaries)
+ZVN_PAYMENT_RARE_FIELD(QString, myBIC, MyBIC)
+ZVN_PAYMENT_RARE_FIELD(QString, myComplement, MyComplement)
+ZVN_PAYMENT_RARE_FIELD(QString, benBIC, BenBIC)
+ZVN_PAYMENT_RARE_FIELD(std::optional<QVariantList>, isoReasons, IsoReasons)
+#undef ZVN_PAYMENT_RARE_FIELD
+
 const AttributeTable& Payment::classAttributeTable()
 {
     using C = AttributeComparison;
@@ -181,13 +217,14 @@ void Payment::init()
 
 // --- Archive ------------------------------------------------------------------------------------------
 
-QVariantMap Payment::archiveValues() const
+void Payment::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Entry::archiveValues();
+    Entry::archiveValuesInto(values);
     using AttributeValue::from;
-    KindArchive::put(values, "oReaderPostAccount", from(oReaderPostAccount_));
-    KindArchive::put(values, "oReaderBankAccount", from(oReaderBankAccount_));
-    KindArchive::put(values, "oReaderLine", from(oReaderLine_));
+    const RareFields& rare = rare_.read();
+    KindArchive::put(values, "oReaderPostAccount", from(rare.oReaderPostAccount));
+    KindArchive::put(values, "oReaderBankAccount", from(rare.oReaderBankAccount));
+    KindArchive::put(values, "oReaderLine", from(rare.oReaderLine));
     KindArchive::put(values, "dtaPaymentType", from(dtaPaymentType_));
     KindArchive::put(values, "ezagPaymentType", from(ezagPaymentType_));
     KindArchive::put(values, "orderDate", from(orderDate_));
@@ -203,12 +240,12 @@ QVariantMap Payment::archiveValues() const
     KindArchive::put(values, "benCountryISO", from(benCountryISO_));
     KindArchive::put(values, "myAccountName", from(myAccountName_));
     KindArchive::put(values, "myClearing", from(myClearing_));
-    KindArchive::put(values, "myBIC", from(myBIC_));
+    KindArchive::put(values, "myBIC", from(rare.myBIC));
     KindArchive::put(values, "myAccount", from(myAccount_));
     KindArchive::put(values, "myCurrency", from(myCurrency_));
     KindArchive::put(values, "myTaxesDebitAccount", from(myTaxesDebitAccount_));
     KindArchive::put(values, "myName", from(myName_));
-    KindArchive::put(values, "myComplement", from(myComplement_));
+    KindArchive::put(values, "myComplement", from(rare.myComplement));
     KindArchive::put(values, "myAdress", from(myAdress_));
     KindArchive::put(values, "myZip", from(myZip_));
     KindArchive::put(values, "myCity", from(myCity_));
@@ -216,21 +253,20 @@ QVariantMap Payment::archiveValues() const
     KindArchive::put(values, "myBankNameShortUserDefined", from(myBankNameShortUserDefined_));
     KindArchive::put(values, "isAccExported", from(isAccExported_));
     KindArchive::put(values, "status", from(status_));
-    values.insert(QStringLiteral("isSalary"), isSalary_);
-    values.insert(QStringLiteral("isExportable"), isExportable_);
-    KindArchive::put(values, "eBillTransactionID", from(eBillTransactionID_));
-    values.insert(QStringLiteral("isUnseen"), isUnseen_);
-    if (!matchedBeneficiaries_.isEmpty())
-        values.insert(QStringLiteral("matchedBeneficiaries"), QVariant::fromValue(matchedBeneficiaries_));
+    KindArchive::insert(values, "isSalary", isSalary_);
+    KindArchive::insert(values, "isExportable", isExportable_);
+    KindArchive::put(values, "eBillTransactionID", from(rare.eBillTransactionID));
+    KindArchive::insert(values, "isUnseen", isUnseen_);
+    if (!rare.matchedBeneficiaries.isEmpty())
+        KindArchive::insert(values, "matchedBeneficiaries", QVariant::fromValue(rare.matchedBeneficiaries));
     KindArchive::put(values, "myIBAN", from(myIBAN_));
     KindArchive::put(values, "msgId", from(msgId_));
     KindArchive::put(values, "pmtInfId", from(pmtInfId_));
     KindArchive::put(values, "endToEndId", from(endToEndId_));
     KindArchive::put(values, "instrId", from(instrId_));
-    values.insert(QStringLiteral("isoStatus"), qlonglong(isoStatus_));
-    KindArchive::put(values, "benBIC", from(benBIC_));
-    KindArchive::put(values, "isoReasons", from(isoReasons_));
-    return values;
+    KindArchive::insert(values, "isoStatus", qlonglong(isoStatus_));
+    KindArchive::put(values, "benBIC", from(rare.benBIC));
+    KindArchive::put(values, "isoReasons", from(rare.isoReasons));
 }
 
 void Payment::initWithArchiveValues(const QVariantMap& values)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/Entry.h"
+#include "model/PaymentRareFields.h"
 #include "platform/XmlElement.h"
 
 #include <QList>
@@ -35,7 +36,7 @@ public:
     void init() override;
 
     // --- Archive ---
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     // --- Kind rules (overridden by the kinds) ---
@@ -51,9 +52,15 @@ public:
     // --- Stored fields ---
     virtual std::optional<int> status() const { return status_; }
     virtual void setStatus(const std::optional<int>& value) { status_ = value; }
-    ZVN_PAYMENT_TEXT_FIELD(oReaderPostAccount, OReaderPostAccount)
-    ZVN_PAYMENT_TEXT_FIELD(oReaderBankAccount, OReaderBankAccount)
-    ZVN_PAYMENT_TEXT_FIELD(oReaderLine, OReaderLine)
+    // The scanned slip's texts, the e-bill link, the matched beneficiaries, the debit bank's BIC, the
+    // debit account's complement, the beneficiary's BIC and the pain.002 reasons are set on few payments:
+    // they live in a block made when the first of them is set (see PaymentRareFields).
+    QString oReaderPostAccount() const;
+    void setOReaderPostAccount(const QString& value);
+    QString oReaderBankAccount() const;
+    void setOReaderBankAccount(const QString& value);
+    QString oReaderLine() const;
+    void setOReaderLine(const QString& value);
     virtual QString dtaPaymentType() const { return dtaPaymentType_; }
     void setDtaPaymentType(const QString& value) { dtaPaymentType_ = value; }
     virtual QString ezagPaymentType() const { return ezagPaymentType_; }
@@ -85,19 +92,22 @@ public:
     void setBenStreet(const QString& value) { benStreet_ = value; }
     virtual QString benStreetNumber() const { return benStreetNumber_; }
     void setBenStreetNumber(const QString& value) { benStreetNumber_ = value; }
-    ZVN_PAYMENT_TEXT_FIELD(eBillTransactionID, EBillTransactionID)
-    PaymentList matchedBeneficiaries() const { return matchedBeneficiaries_; }
-    void setMatchedBeneficiaries(const PaymentList& value) { matchedBeneficiaries_ = value; }
+    QString eBillTransactionID() const;
+    void setEBillTransactionID(const QString& value);
+    PaymentList matchedBeneficiaries() const;
+    void setMatchedBeneficiaries(const PaymentList& value);
     bool isUnseen() const { return isUnseen_; }
     void setIsUnseen(bool value) { isUnseen_ = value; }
     ZVN_PAYMENT_TEXT_FIELD(myAccountName, MyAccountName)
     ZVN_PAYMENT_TEXT_FIELD(myClearing, MyClearing)
-    ZVN_PAYMENT_TEXT_FIELD(myBIC, MyBIC)
+    QString myBIC() const;
+    void setMyBIC(const QString& value);
     ZVN_PAYMENT_TEXT_FIELD(myAccount, MyAccount)
     ZVN_PAYMENT_TEXT_FIELD(myCurrency, MyCurrency)
     ZVN_PAYMENT_TEXT_FIELD(myTaxesDebitAccount, MyTaxesDebitAccount)
     ZVN_PAYMENT_TEXT_FIELD(myName, MyName)
-    ZVN_PAYMENT_TEXT_FIELD(myComplement, MyComplement)
+    QString myComplement() const;
+    void setMyComplement(const QString& value);
     ZVN_PAYMENT_TEXT_FIELD(myAdress, MyAdress)
     ZVN_PAYMENT_TEXT_FIELD(myZip, MyZip)
     ZVN_PAYMENT_TEXT_FIELD(myCity, MyCity)
@@ -113,10 +123,10 @@ public:
     int isoStatus() const { return isoStatus_; }
     void setIsoStatus(int value) { isoStatus_ = value; }
     // pain.002 reasons: maps with "reasonCode" and "additionalInfo".
-    std::optional<QVariantList> isoReasons() const { return isoReasons_; }
-    void setIsoReasons(const std::optional<QVariantList>& value) { isoReasons_ = value; }
-    virtual QString benBIC() const { return benBIC_; }
-    virtual void setBenBIC(const QString& value) { benBIC_ = value; }
+    std::optional<QVariantList> isoReasons() const;
+    void setIsoReasons(const std::optional<QVariantList>& value);
+    virtual QString benBIC() const;
+    virtual void setBenBIC(const QString& value);
     // 0 not booked to accounting, 3 booked.
     std::optional<int> isAccExported() const { return isAccExported_; }
     void setIsAccExported(const std::optional<int>& value) { isAccExported_ = value; }
@@ -176,7 +186,7 @@ public:
     QString printedBankZipCityString() const;
     QString summaryForMyAccount() const;
     QString privateReference() const;
-    bool isEBill() const { return !eBillTransactionID_.isEmpty(); }
+    bool isEBill() const { return !eBillTransactionID().isEmpty(); }
     bool isPostPayment() const { return myClearing_ == QLatin1String("9000"); }
     bool isBankPayment() const { return !isPostPayment(); }
     QString myBICFromClearing() const;
@@ -276,14 +286,14 @@ public:
     // The creditor agent by BIC: stored BIC, else the directory's for the clearing, else for a CH/LI IBAN.
     std::optional<XmlElement> cdtrAgtBIC() const;
 
+    ~Payment() override;
+
 protected:
-    Payment() = default;
+    Payment();
 
 private:
+    struct RareFields;
     std::optional<int> status_;
-    QString oReaderPostAccount_;
-    QString oReaderBankAccount_;
-    QString oReaderLine_;
     QString dtaPaymentType_;
     QString ezagPaymentType_;
     QDateTime orderDate_;
@@ -298,17 +308,13 @@ private:
     bool isSalary_ = false;
     QString benStreet_;
     QString benStreetNumber_;
-    QString eBillTransactionID_;
-    PaymentList matchedBeneficiaries_;
     bool isUnseen_ = false;
     QString myAccountName_;
     QString myClearing_;
-    QString myBIC_;
     QString myAccount_;
     QString myCurrency_;
     QString myTaxesDebitAccount_;
     QString myName_;
-    QString myComplement_;
     QString myAdress_;
     QString myZip_;
     QString myCity_;
@@ -320,13 +326,12 @@ private:
     QString endToEndId_;
     QString instrId_;
     int isoStatus_ = 0;
-    std::optional<QVariantList> isoReasons_;
-    QString benBIC_;
     std::optional<int> isAccExported_;
     bool isExportable_ = false;
     bool wantsPain001ExpressHandling_ = false;
     bool wantsPain001BatchBooking_ = false;
     int pain001AdviceType_ = 0;
+    PaymentRareFields<RareFields> rare_;
 };
 
 Q_DECLARE_METATYPE(PaymentList)

@@ -92,9 +92,10 @@ void Payment::flagAsAccExported(bool exported)
 
 QString Payment::pain002Reasons() const
 {
-    if (isoReasons_ && !isoReasons_->isEmpty()) {
+    const std::optional<QVariantList> reasons = isoReasons();
+    if (reasons && !reasons->isEmpty()) {
         QStringList pieces;
-        for (const QVariant& item : *isoReasons_) {
+        for (const QVariant& item : *reasons) {
             const QVariantMap reason = item.toMap();
             const QString code = reason.value(QStringLiteral("reasonCode")).toString();
             if (!code.isEmpty()) {

@@ -149,8 +149,8 @@ bool PaymentQR::receiptLacksRequiredData() const
 
 QRBillText PaymentQR::attributedBeneficiaryIbanRefAndFinalBeneficiary()
 {
-    if (receiptCache_)
-        return *receiptCache_;
+    if (qrRare_.read().receiptCache_)
+        return *qrRare_.read().receiptCache_;
     const QString error = misc("qrError");
     const auto orError = [&error](const QString& text) { return text.isEmpty() ? error : text; };
     QRBillText text;
@@ -208,7 +208,7 @@ QRBillText PaymentQR::attributedBeneficiaryIbanRefAndFinalBeneficiary()
         text.body(QStringLiteral("\n\n")).label(misc("qrLabelAmount")).label(QStringLiteral("\n"));
         text.highlighted(error);
     }
-    receiptCache_ = text;
+    qrRare_.set(&QRRareFields::receiptCache_, text);
     // The faulty-code status is not stored from here: it follows from the data through calculatedStatus(),
     // so it is right before the receipt is ever shown and clears when the data are completed.
     return text;
@@ -219,8 +219,8 @@ QRBillText PaymentQR::attributedBeneficiaryIbanRefAndFinalBeneficiary()
 
 QRBillText PaymentQR::attributedDebtorAndInfos()
 {
-    if (debtorCache_)
-        return *debtorCache_;
+    if (qrRare_.read().debtorCache_)
+        return *qrRare_.read().debtorCache_;
     QRBillText text;
     if (!debtorName().isEmpty()) {
         text.label(misc("qrLabelDeptor")).label(QStringLiteral("\n")).body(debtorName());
@@ -245,7 +245,7 @@ QRBillText PaymentQR::attributedDebtorAndInfos()
         newLineUnlessAtStart(text);
         text.label(misc("qrLabelAdditionalInfos")).label(QStringLiteral("\n")).append(infos);
     }
-    debtorCache_ = text;
+    qrRare_.set(&QRRareFields::debtorCache_, text);
     return text;
 }
 
@@ -318,11 +318,11 @@ std::optional<QRBillText> PaymentQR::parsedSwico() const
     if (swico32() && swico32()->size() == 1 && !swico32()->first().amount) {
         item(format("swicoLabel32a", {number(swico32()->first().rate)}));
     } else if (swico32()) {
-        for (const SwicoRate& rate : *swico32_)
+        for (const SwicoRate& rate : *qrRare_.read().swico32_)
             item(format("swicoLabel32b", {twoDecimals(rate.amount.value_or(0)), number(rate.rate)}));
     }
     if (swico33()) {
-        for (const SwicoRate& rate : *swico33_)
+        for (const SwicoRate& rate : *qrRare_.read().swico33_)
             item(format("swicoLabel33", {twoDecimals(rate.amount.value_or(0)), number(rate.rate)}));
     }
     if (swico40() && !swico40()->isEmpty()) {
@@ -330,7 +330,7 @@ std::optional<QRBillText> PaymentQR::parsedSwico() const
         text.label(misc("qrLabelPaymentsConditions")).label(QStringLiteral("\n"));
         QString net;
         QStringList discounts;
-        for (const SwicoCondition& condition : *swico40_) {
+        for (const SwicoCondition& condition : *qrRare_.read().swico40_) {
             if (condition.discount == 0)
                 net = format("swicoLabel40a", {QString::number(condition.days)});
             else

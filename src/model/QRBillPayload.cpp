@@ -548,7 +548,7 @@ void PaymentQR::parseSwicoDateDue()
 {
     if (!swico11().isValid() || !swico40() || swico40()->isEmpty())
         return;
-    for (const SwicoCondition& condition : *swico40_) {
+    for (const SwicoCondition& condition : *qrRare_.read().swico40_) {
         if (condition.discount == 0) {
             // By calendar days: adding 24-hour steps would land on the day before across a clock change.
             setDateDue(swico11().addDays(condition.days));

@@ -447,6 +447,70 @@ private slots:
         }
     }
 
+    // Many distinct values coming and going under one attribute (lists made, emptied and their places
+    // given out again, the look-up table growing and filling with emptied places): each value finds
+    // exactly its payment, a value given up finds none, and the counts agree.
+    void manyValuesComingAndGoing_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<int>("payments");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("texts, few") << "benName" << 3 << 40;
+        QTest::newRow("texts, many") << "benName" << 700 << 6;
+        QTest::newRow("amounts, many") << "amount" << 500 << 5;
+        QTest::newRow("serials, many") << "serial" << 600 << 4;
+    }
+    void manyValuesComingAndGoing()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(int, payments);
+        QFETCH(int, rounds);
+        const int number = PaymentAttributeIndex::attributeNumber(attribute);
+        QVERIFY(number >= 0);
+        const auto valueFor = [&attribute](int p, int round) -> QVariant {
+            const qint64 n = qint64(round) * 100000 + p;
+            if (attribute == QLatin1String("amount"))
+                return QVariant::fromValue(*Decimal::fromParts(Decimal::Mantissa(n * 7 + 1), -2, false));
+            if (attribute == QLatin1String("serial"))
+                return QVariant(qlonglong(5000000 + n));
+            return QVariant(QStringLiteral("Name %1").arg(n));
+        };
+        PaymentAttributeIndex index;
+        PaymentList members;
+        for (int p = 0; p < payments; ++p) {
+            members.append(payment(p + 1));
+            index.fileAll(members.last());
+        }
+        for (int round = 0; round < rounds; ++round) {
+            // Every other payment in one direction, then the rest, so emptied places and new values mix.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int p = pass; p < payments; p += 2) {
+                    const QVariant value = valueFor(p, round);
+                    members.at(p)->setValueForKey(attribute, value);
+                    index.file(members.at(p), number, value);
+                }
+            }
+            QCOMPARE(index.valueCount(number), qsizetype(payments));
+            QCOMPARE(index.values(number).size(), qsizetype(payments));
+            for (int p = 0; p < payments; ++p) {
+                const PaymentList& found = index.payments(number, valueFor(p, round));
+                QVERIFY2(found.size() == 1 && found.first() == members.at(p),
+                         qPrintable(QStringLiteral("round %1, payment %2").arg(round).arg(p)));
+                if (round > 0)
+                    QVERIFY(index.payments(number, valueFor(p, round - 1)).isEmpty());
+                const auto key =
+                    index.filedKey(PaymentAttributeIndex::addressOf(members.at(p).get()), number);
+                QVERIFY(key && *key == PaymentAttributeIndex::keyForValue(valueFor(p, round)));
+            }
+        }
+        // Taken out one by one, the last leaves no value behind.
+        for (const auto& member : std::as_const(members))
+            index.removeAll(PaymentAttributeIndex::addressOf(member.get()));
+        QCOMPARE(index.valueCount(number), qsizetype(0));
+        QVERIFY(index.values(number).isEmpty());
+        QCOMPARE(index.memberCount(), qsizetype(0));
+    }
+
     // Seeded random edits, additions and removals; after each step every list matches a scan.
     void randomEditSequencesMatchAScan_data()
     {

@@ -5,6 +5,7 @@
 #include "EmptyBinderServicesFake.h"
 #include "model/BinderData.h"
 #include "model/ExportServices.h"
+#include "model/KindArchive.h"
 #include "model/ModelServices.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
@@ -18,12 +19,11 @@ public:
     QString defaultCurrency() const override { return QStringLiteral("EUR"); }
     QString benReference() const { return benReference_; }
     void setBenReference(const QString& value) { benReference_ = value; }
-    QVariantMap archiveValues() const override
+    void archiveValuesInto(KindArchive::Values& values) const override
     {
-        QVariantMap values = Payment::archiveValues();
+        Payment::archiveValuesInto(values);
         if (!benReference_.isNull())
             values.insert(QStringLiteral("benReference"), benReference_);
-        return values;
     }
     void initWithArchiveValues(const QVariantMap& values) override
     {

@@ -86,6 +86,49 @@ private slots:
         compareWithPlainMap(values, plain);
     }
 
+    // The values a record writes come out in the order a map keeps its keys, each key once with the value
+    // written last, whatever the order written, whether a key is new to the thread (which renumbers the
+    // keys' places) and whether it comes as a literal or as a text.
+    void writtenValuesComeOutAsAMapHoldsThem_data()
+    {
+        QTest::addColumn<QList<int>>("writes"); // literal numbers; negative: the same key as a text
+        QTest::newRow("in key order") << QList<int>{3, 1, 0, 4};
+        QTest::newRow("reversed") << QList<int>{4, 0, 1, 3};
+        QTest::newRow("a key twice, last wins") << QList<int>{0, 1, 0, 4, 1};
+        QTest::newRow("new keys amid known ones") << QList<int>{1, 5, 0, 6, 4, 7};
+        QTest::newRow("texts and literals mixed") << QList<int>{-2, 3, 2, -3, -8, 8};
+        QTest::newRow("one key only, thrice") << QList<int>{2, -2, 2};
+        QTest::newRow("keys differing in case and length") << QList<int>{9, 0, 10, 11, 9};
+        QTest::newRow("nothing") << QList<int>{};
+    }
+    void writtenValuesComeOutAsAMapHoldsThem()
+    {
+        static const char* const literals[] = {
+            "benName",       "amount",        "isoStatus",    "accDate", "zzzKey",  "keyOrderTestM",
+            "keyOrderTestA", "keyOrderTestZ", "keyOrder\xe9", "benname", "BenName", "benNam"};
+        QFETCH(QList<int>, writes);
+        KindArchive::Values values;
+        QVariantMap expected;
+        for (int i = 0; i < writes.size(); ++i) {
+            const char* literal = literals[qAbs(writes.at(i))];
+            const QVariant value = QVariant(qlonglong(i));
+            if (writes.at(i) < 0)
+                values.insert(QString::fromLatin1(literal), value);
+            else
+                values.insert(literal, value);
+            expected.insert(QString::fromLatin1(literal), value);
+        }
+        QStringList keys;
+        QVariantList written;
+        values.forEachInKeyOrder([&](const KindArchive::Values::Item& item) {
+            keys.append(item.key->text);
+            written.append(item.value);
+        });
+        QCOMPARE(keys, expected.keys());
+        QCOMPARE(written, expected.values());
+        QCOMPARE(values.toMap(), expected);
+    }
+
     void decodingUsesNoSerial()
     {
         const auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"));

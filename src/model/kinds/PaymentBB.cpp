@@ -17,12 +17,11 @@ const AttributeTable& PaymentBB::classAttributeTable()
     return table;
 }
 
-QVariantMap PaymentBB::archiveValues() const
+void PaymentBB::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentBP::archiveValues();
+    PaymentBP::archiveValuesInto(values);
     KindArchive::putText(values, "benBankAccount", benBankAccount_);
     bank_.putInto(values);
-    return values;
 }
 
 void PaymentBB::initWithArchiveValues(const QVariantMap& values)

@@ -10,7 +10,7 @@ class PaymentBB : public PaymentBP
     ZVN_RECORD_CLASS(PaymentBB, PaymentBP)
 
 public:
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool isPaymentThroughBank() const override { return true; }

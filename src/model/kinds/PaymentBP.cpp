@@ -29,13 +29,12 @@ void PaymentBP::init()
     setBenCountryISO(QStringLiteral("CH"));
 }
 
-QVariantMap PaymentBP::archiveValues() const
+void PaymentBP::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
     KindArchive::putText(values, "benComplement", benComplement_);
     KindArchive::putText(values, "benAdress", benAdress_);
     KindArchive::putText(values, "benReference", benReference_);
-    return values;
 }
 
 void PaymentBP::initWithArchiveValues(const QVariantMap& values)

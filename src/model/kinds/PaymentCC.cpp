@@ -30,12 +30,11 @@ void PaymentCC::init()
     setEzagPaymentType(QStringLiteral("27"));
 }
 
-QVariantMap PaymentCC::archiveValues() const
+void PaymentCC::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentVP::archiveValues();
+    PaymentVP::archiveValuesInto(values);
     bank_.putInto(values);
     KindArchive::putText(values, "bankCountryISO", bankCountryISO_);
-    return values;
 }
 
 void PaymentCC::initWithArchiveValues(const QVariantMap& values)

@@ -12,7 +12,7 @@ class PaymentCC : public PaymentVP
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool isPaymentThroughBank() const override { return true; }

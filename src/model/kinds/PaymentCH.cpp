@@ -1,8 +1,8 @@
 #include "model/kinds/PaymentCH.h"
 
 #include "model/CreditTransferElement.h"
-#include "model/kinds/PaymentKindSupport.h"
 #include "model/PaymentStatus.h"
+#include "model/kinds/PaymentKindSupport.h"
 
 const AttributeTable& PaymentCH::classAttributeTable()
 {
@@ -25,13 +25,12 @@ const AttributeTable& PaymentCH::classAttributeTable()
     return table;
 }
 
-QVariantMap PaymentCH::archiveValues() const
+void PaymentCH::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
     KindArchive::putText(values, "benCommunications", benCommunications_);
     bank_.putInto(values);
     KindArchive::putText(values, "bankCountryISO", bankCountryISO_);
-    return values;
 }
 
 void PaymentCH::initWithArchiveValues(const QVariantMap& values)

@@ -11,7 +11,7 @@ class PaymentCH : public Payment
     ZVN_RECORD_CLASS(PaymentCH, Payment)
 
 public:
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool canBeDebitedByPostAccount() const override { return true; }

@@ -27,12 +27,11 @@ void PaymentEBSWIFT::init()
     setDtaPaymentType(QStringLiteral("830"));
 }
 
-QVariantMap PaymentEBSWIFT::archiveValues() const
+void PaymentEBSWIFT::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentCC::archiveValues();
+    PaymentCC::archiveValuesInto(values);
     KindArchive::putText(values, "conversionRate", conversionRate_);
     KindArchive::putText(values, "bankInstructions", bankInstructions_);
-    return values;
 }
 
 void PaymentEBSWIFT::initWithArchiveValues(const QVariantMap& values)

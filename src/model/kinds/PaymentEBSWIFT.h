@@ -11,7 +11,7 @@ class PaymentEBSWIFT : public PaymentCC
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     QString defaultCurrency() const override { return QString(); }

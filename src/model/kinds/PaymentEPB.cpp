@@ -32,11 +32,10 @@ void PaymentEPB::init()
     setEzagPaymentType(QStringLiteral("37"));
 }
 
-QVariantMap PaymentEPB::archiveValues() const
+void PaymentEPB::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentEPM::archiveValues();
+    PaymentEPM::archiveValuesInto(values);
     bank_.putInto(values);
-    return values;
 }
 
 void PaymentEPB::initWithArchiveValues(const QVariantMap& values)

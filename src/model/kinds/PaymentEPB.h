@@ -12,7 +12,7 @@ class PaymentEPB : public PaymentEPM
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool isDeprecated() const override { return true; }

@@ -29,13 +29,12 @@ void PaymentEPM::init()
     setEzagPaymentType(QStringLiteral("34"));
 }
 
-QVariantMap PaymentEPM::archiveValues() const
+void PaymentEPM::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentMP::archiveValues();
+    PaymentMP::archiveValuesInto(values);
     // Stored as number objects holding a Boolean, as the earlier editions wrote them.
-    values.insert(QStringLiteral("isTaxcodeOur"), qlonglong(isTaxcodeOur_ ? 1 : 0));
-    values.insert(QStringLiteral("isUrgent"), qlonglong(isUrgent_ ? 1 : 0));
-    return values;
+    KindArchive::insert(values, "isTaxcodeOur", qlonglong(isTaxcodeOur_ ? 1 : 0));
+    KindArchive::insert(values, "isUrgent", qlonglong(isUrgent_ ? 1 : 0));
 }
 
 void PaymentEPM::initWithArchiveValues(const QVariantMap& values)

@@ -14,7 +14,7 @@ class PaymentEPM : public PaymentMP
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool isDeprecated() const override { return false; }

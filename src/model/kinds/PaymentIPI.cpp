@@ -43,12 +43,11 @@ void PaymentIPI::init()
     setDtaPaymentType(QStringLiteral("836"));
 }
 
-QVariantMap PaymentIPI::archiveValues() const
+void PaymentIPI::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentEBSWIFT::archiveValues();
+    PaymentEBSWIFT::archiveValuesInto(values);
     KindArchive::putText(values, "reference", reference_);
-    values.insert(QStringLiteral("isSwift"), isSwift_);
-    return values;
+    KindArchive::insert(values, "isSwift", isSwift_);
 }
 
 void PaymentIPI::initWithArchiveValues(const QVariantMap& values)

@@ -10,7 +10,7 @@ class PaymentIPI : public PaymentEBSWIFT
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     // Without the BIC the bank's town is requested too.

@@ -71,14 +71,13 @@ void PaymentISO::init()
     setIsBic(true);
 }
 
-QVariantMap PaymentISO::archiveValues() const
+void PaymentISO::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentCH::archiveValues();
+    PaymentCH::archiveValuesInto(values);
     KindArchive::putText(values, "conversionRate", conversionRate_);
     KindArchive::putText(values, "bankInstructions", bankInstructions_);
-    values.insert(QStringLiteral("isIban"), isIban_);
-    values.insert(QStringLiteral("isBic"), isBic_);
-    return values;
+    KindArchive::insert(values, "isIban", isIban_);
+    KindArchive::insert(values, "isBic", isBic_);
 }
 
 void PaymentISO::initWithArchiveValues(const QVariantMap& values)

@@ -25,7 +25,7 @@ public:
     static const AttributeTable& classAttributeTable();
 
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     QString conversionRate() const { return conversionRate_; }

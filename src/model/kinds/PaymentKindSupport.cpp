@@ -11,7 +11,7 @@
 
 #include <QHash>
 
-void KindBankPlace::putInto(QVariantMap& values) const
+void KindBankPlace::putInto(KindArchive::Values& values) const
 {
     KindArchive::putText(values, "bankName", name);
     KindArchive::putText(values, "bankZip", zip);
@@ -25,7 +25,7 @@ void KindBankPlace::readFrom(const QVariantMap& values)
     city = KindArchive::text(values, "bankCity");
 }
 
-void KindBankAddress::putInto(QVariantMap& values) const
+void KindBankAddress::putInto(KindArchive::Values& values) const
 {
     KindBankPlace::putInto(values);
     KindArchive::putText(values, "bankComplement", complement);

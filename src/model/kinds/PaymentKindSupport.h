@@ -23,7 +23,7 @@ struct KindBankPlace
     QString zip;
     QString city;
 
-    void putInto(QVariantMap& values) const;
+    void putInto(KindArchive::Values& values) const;
     void readFrom(const QVariantMap& values);
 };
 
@@ -48,7 +48,7 @@ struct KindBankAddress : KindBankPlace
     QString street;
     QString streetNumber;
 
-    void putInto(QVariantMap& values) const;
+    void putInto(KindArchive::Values& values) const;
     void readFrom(const QVariantMap& values);
 };
 

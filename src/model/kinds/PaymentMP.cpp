@@ -32,9 +32,9 @@ void PaymentMP::init()
     setIsHanded(false);
 }
 
-QVariantMap PaymentMP::archiveValues() const
+void PaymentMP::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
     KindArchive::putText(values, "benComplement", benComplement_);
     KindArchive::putText(values, "benAdress", benAdress_);
     KindArchive::putText(values, "benCommunications", benCommunications_);
@@ -43,8 +43,7 @@ QVariantMap PaymentMP::archiveValues() const
     KindArchive::putText(values, "finalBenAdress", finalBenAdress_);
     KindArchive::putText(values, "finalBenZip", finalBenZip_);
     KindArchive::putText(values, "finalBenCity", finalBenCity_);
-    values.insert(QStringLiteral("isHanded"), isHanded_);
-    return values;
+    KindArchive::insert(values, "isHanded", isHanded_);
 }
 
 void PaymentMP::initWithArchiveValues(const QVariantMap& values)

@@ -11,7 +11,7 @@ class PaymentMP : public Payment
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool isDeprecated() const override { return true; }

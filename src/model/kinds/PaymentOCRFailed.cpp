@@ -11,11 +11,10 @@ const AttributeTable& PaymentOCRFailed::classAttributeTable()
     return table;
 }
 
-QVariantMap PaymentOCRFailed::archiveValues() const
+void PaymentOCRFailed::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
     KindArchive::putText(values, "codingLine", codingLine_);
-    return values;
 }
 
 void PaymentOCRFailed::initWithArchiveValues(const QVariantMap& values)

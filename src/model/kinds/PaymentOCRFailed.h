@@ -9,7 +9,7 @@ class PaymentOCRFailed : public Payment
     ZVN_RECORD_CLASS(PaymentOCRFailed, Payment)
 
 public:
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     // The stored status is kept as set; the answer is always 3.

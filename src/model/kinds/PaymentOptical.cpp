@@ -31,16 +31,15 @@ void PaymentOptical::setStatus(const std::optional<int>& value)
     Payment::setStatus(3);
 }
 
-QVariantMap PaymentOptical::archiveValues() const
+void PaymentOptical::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
     KindArchive::putText(values, "lineType", lineType_);
     KindArchive::putText(values, "codingLine", codingLine_);
     if (codingLineType_)
-        values.insert(QStringLiteral("codingLineType"), qlonglong(*codingLineType_));
-    values.insert(QStringLiteral("foundBeneficiaries"), QVariant::fromValue(foundBeneficiaries_));
-    values.insert(QStringLiteral("foundBanks"), foundBanks_);
-    return values;
+        KindArchive::insert(values, "codingLineType", qlonglong(*codingLineType_));
+    KindArchive::insert(values, "foundBeneficiaries", QVariant::fromValue(foundBeneficiaries_));
+    KindArchive::insert(values, "foundBanks", foundBanks_);
 }
 
 void PaymentOptical::initWithArchiveValues(const QVariantMap& values)

@@ -12,7 +12,7 @@ class PaymentOptical : public Payment
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     std::optional<int> status() const override { return 3; }

@@ -15,11 +15,10 @@ const AttributeTable& PaymentOpticalBB::classAttributeTable()
     return table;
 }
 
-QVariantMap PaymentOpticalBB::archiveValues() const
+void PaymentOpticalBB::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentOpticalBP::archiveValues();
+    PaymentOpticalBP::archiveValuesInto(values);
     bank_.putInto(values);
-    return values;
 }
 
 void PaymentOpticalBB::initWithArchiveValues(const QVariantMap& values)

@@ -9,7 +9,7 @@ class PaymentOpticalBB : public PaymentOpticalBP
     ZVN_RECORD_CLASS(PaymentOpticalBB, PaymentOpticalBP)
 
 public:
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     std::shared_ptr<Payment> mappedPayment() const override;

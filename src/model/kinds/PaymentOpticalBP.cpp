@@ -11,11 +11,10 @@ const AttributeTable& PaymentOpticalBP::classAttributeTable()
     return table;
 }
 
-QVariantMap PaymentOpticalBP::archiveValues() const
+void PaymentOpticalBP::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentOptical::archiveValues();
+    PaymentOptical::archiveValuesInto(values);
     KindArchive::putText(values, "benReference", benReference_);
-    return values;
 }
 
 void PaymentOpticalBP::initWithArchiveValues(const QVariantMap& values)

@@ -23,13 +23,12 @@ std::shared_ptr<PaymentOpticalQR> PaymentOpticalQR::initWithQrCodeDecodedString(
     return optical;
 }
 
-QVariantMap PaymentOpticalQR::archiveValues() const
+void PaymentOpticalQR::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentOptical::archiveValues();
+    PaymentOptical::archiveValuesInto(values);
     // Stored as a list of one payment: the archive form of records holds payments inside collections.
     if (paymentQr_)
-        values.insert(QStringLiteral("paymentQr"), QVariant::fromValue(PaymentList{paymentQr_}));
-    return values;
+        KindArchive::insert(values, "paymentQr", QVariant::fromValue(PaymentList{paymentQr_}));
 }
 
 void PaymentOpticalQR::initWithArchiveValues(const QVariantMap& values)

@@ -15,7 +15,7 @@ public:
     static std::shared_ptr<PaymentOpticalQR> initWithQrCodeDecodedString(const QImage& image,
                                                                          const QString& decoded);
 
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     std::shared_ptr<PaymentQR> paymentQr() const { return paymentQr_; }

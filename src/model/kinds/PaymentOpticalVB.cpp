@@ -17,12 +17,11 @@ const AttributeTable& PaymentOpticalVB::classAttributeTable()
     return table;
 }
 
-QVariantMap PaymentOpticalVB::archiveValues() const
+void PaymentOpticalVB::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentOpticalVP::archiveValues();
+    PaymentOpticalVP::archiveValuesInto(values);
     bank_.putInto(values);
     KindArchive::putText(values, "bankPostAccount", bankPostAccount_);
-    return values;
 }
 
 void PaymentOpticalVB::initWithArchiveValues(const QVariantMap& values)

@@ -11,7 +11,7 @@ class PaymentOpticalVB : public PaymentOpticalVP
     ZVN_RECORD_CLASS(PaymentOpticalVB, PaymentOpticalVP)
 
 public:
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     std::shared_ptr<Payment> mappedPayment() const override;

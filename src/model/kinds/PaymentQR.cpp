@@ -96,27 +96,28 @@ std::shared_ptr<PaymentQR> PaymentQR::initWithQrImage(const QImage& image, const
 
 // --- Archive ---------------------------------------------------------------------------------------------
 
-QVariantMap PaymentQR::archiveValues() const
+void PaymentQR::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
+    const QRRareFields& rare = qrRare_.read();
     using AttributeValue::from;
     KindArchive::put(values, "benComplement", from(benComplement_));
     KindArchive::put(values, "benAdress", from(benAdress_));
     KindArchive::put(values, "benAdrLine1", from(benAdrLine1_));
     KindArchive::put(values, "benAdrLine2", from(benAdrLine2_));
-    KindArchive::put(values, "finalBenName", from(finalBenName_));
-    KindArchive::put(values, "finalBenAdrLine1", from(finalBenAdrLine1_));
-    KindArchive::put(values, "finalBenAdrLine2", from(finalBenAdrLine2_));
-    KindArchive::put(values, "finalBenAdress", from(finalBenAdress_));
-    KindArchive::put(values, "finalBenStreetNumber", from(finalBenStreetNumber_));
-    KindArchive::put(values, "finalBenZip", from(finalBenZip_));
-    KindArchive::put(values, "finalBenCity", from(finalBenCity_));
-    KindArchive::put(values, "finalBenCountryISO", from(finalBenCountryISO_));
-    if (receiptCache_)
+    KindArchive::put(values, "finalBenName", from(rare.finalBenName_));
+    KindArchive::put(values, "finalBenAdrLine1", from(rare.finalBenAdrLine1_));
+    KindArchive::put(values, "finalBenAdrLine2", from(rare.finalBenAdrLine2_));
+    KindArchive::put(values, "finalBenAdress", from(rare.finalBenAdress_));
+    KindArchive::put(values, "finalBenStreetNumber", from(rare.finalBenStreetNumber_));
+    KindArchive::put(values, "finalBenZip", from(rare.finalBenZip_));
+    KindArchive::put(values, "finalBenCity", from(rare.finalBenCity_));
+    KindArchive::put(values, "finalBenCountryISO", from(rare.finalBenCountryISO_));
+    if (rare.receiptCache_)
         KindArchive::put(values, "attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened",
-                         receiptCache_->archiveValue());
-    if (debtorCache_)
-        KindArchive::put(values, "attributedDebtorAndInfosFlattened", debtorCache_->archiveValue());
+                         rare.receiptCache_->archiveValue());
+    if (rare.debtorCache_)
+        KindArchive::put(values, "attributedDebtorAndInfosFlattened", rare.debtorCache_->archiveValue());
     KindArchive::put(values, "benReference", from(benReference_));
     KindArchive::put(values, "parsedQrType", from(parsedQrType_));
     KindArchive::put(values, "benCommunications", from(benCommunications_));
@@ -124,36 +125,35 @@ QVariantMap PaymentQR::archiveValues() const
     if (!orderDate().isValid())
         KindArchive::put(values, "qrCode", qrCodeValue());
     KindArchive::put(values, "parsedQrCode", from(parsedQrCode_));
-    KindArchive::put(values, "debtorName", from(debtorName_));
-    KindArchive::put(values, "deptorAdrLine1", from(deptorAdrLine1_));
-    KindArchive::put(values, "debtorAdrLine2", from(debtorAdrLine2_));
-    KindArchive::put(values, "debtorAdress", from(debtorAdress_));
-    KindArchive::put(values, "debtorStreetNumber", from(debtorStreetNumber_));
-    KindArchive::put(values, "debtorZip", from(debtorZip_));
-    KindArchive::put(values, "debtorCity", from(debtorCity_));
-    KindArchive::put(values, "debtorCountryISO", from(debtorCountryISO_));
+    KindArchive::put(values, "debtorName", from(rare.debtorName_));
+    KindArchive::put(values, "deptorAdrLine1", from(rare.deptorAdrLine1_));
+    KindArchive::put(values, "debtorAdrLine2", from(rare.debtorAdrLine2_));
+    KindArchive::put(values, "debtorAdress", from(rare.debtorAdress_));
+    KindArchive::put(values, "debtorStreetNumber", from(rare.debtorStreetNumber_));
+    KindArchive::put(values, "debtorZip", from(rare.debtorZip_));
+    KindArchive::put(values, "debtorCity", from(rare.debtorCity_));
+    KindArchive::put(values, "debtorCountryISO", from(rare.debtorCountryISO_));
     KindArchive::put(values, "adrTp", from(adrTp_));
     KindArchive::put(values, "crefAdrTp", from(crefAdrTp_));
-    KindArchive::put(values, "alternateProcedureQr1", from(alternateProcedureQr1_));
-    KindArchive::put(values, "alternateProcedureQr2", from(alternateProcedureQr2_));
-    KindArchive::put(values, "additionalInfosQr", from(additionalInfosQr_));
+    KindArchive::put(values, "alternateProcedureQr1", from(rare.alternateProcedureQr1_));
+    KindArchive::put(values, "alternateProcedureQr2", from(rare.alternateProcedureQr2_));
+    KindArchive::put(values, "additionalInfosQr", from(rare.additionalInfosQr_));
     KindArchive::put(values, "unstructuredCommunicationsQR", from(unstructuredCommunicationsQR_));
-    KindArchive::put(values, "swicoVersion", from(swicoVersion_));
-    KindArchive::put(values, "swico10", from(swico10_));
-    KindArchive::put(values, "swico11", from(swico11_));
-    KindArchive::put(values, "swico20", from(swico20_));
-    KindArchive::put(values, "swico30", from(swico30_));
-    KindArchive::put(values, "swico31", from(swico31_));
-    KindArchive::put(values, "swico31a", from(swico31a_));
-    KindArchive::put(values, "swico31b", from(swico31b_));
-    KindArchive::put(values, "swico32", ratesToValue(swico32_));
-    KindArchive::put(values, "swico32Flattened", from(swico32Flattened_));
-    KindArchive::put(values, "swico33", ratesToValue(swico33_));
-    KindArchive::put(values, "swico33Flattened", from(swico33Flattened_));
-    KindArchive::put(values, "swico40", conditionsToValue(swico40_));
-    KindArchive::put(values, "swico40Flattened", from(swico40Flattened_));
-    KindArchive::put(values, "dateDue", from(dateDue_));
-    return values;
+    KindArchive::put(values, "swicoVersion", from(rare.swicoVersion_));
+    KindArchive::put(values, "swico10", from(rare.swico10_));
+    KindArchive::put(values, "swico11", from(rare.swico11_));
+    KindArchive::put(values, "swico20", from(rare.swico20_));
+    KindArchive::put(values, "swico30", from(rare.swico30_));
+    KindArchive::put(values, "swico31", from(rare.swico31_));
+    KindArchive::put(values, "swico31a", from(rare.swico31a_));
+    KindArchive::put(values, "swico31b", from(rare.swico31b_));
+    KindArchive::put(values, "swico32", ratesToValue(rare.swico32_));
+    KindArchive::put(values, "swico32Flattened", from(rare.swico32Flattened_));
+    KindArchive::put(values, "swico33", ratesToValue(rare.swico33_));
+    KindArchive::put(values, "swico33Flattened", from(rare.swico33Flattened_));
+    KindArchive::put(values, "swico40", conditionsToValue(rare.swico40_));
+    KindArchive::put(values, "swico40Flattened", from(rare.swico40Flattened_));
+    KindArchive::put(values, "dateDue", from(rare.dateDue_));
 }
 
 void PaymentQR::initWithArchiveValues(const QVariantMap& values)
@@ -221,12 +221,12 @@ void PaymentQR::initWithArchiveValues(const QVariantMap& values)
 
 QVariant PaymentQR::qrCodeValue() const
 {
-    if (qrCode_.isNull())
+    if (qrRare_.read().qrCode_.isNull())
         return QVariant();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!qrCode_.save(&buffer, "PNG"))
+    if (!qrRare_.read().qrCode_.save(&buffer, "PNG"))
         return QVariant();
     return QString::fromLatin1(png.toBase64());
 }
@@ -234,36 +234,36 @@ QVariant PaymentQR::qrCodeValue() const
 void PaymentQR::setQrCodeValue(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::QImage) {
-        qrCode_ = value.value<QImage>();
+        qrRare_.set(&QRRareFields::qrCode_, value.value<QImage>());
         return;
     }
     QImage image;
     if (value.metaType().id() == QMetaType::QString)
         image.loadFromData(QByteArray::fromBase64(value.toString().toLatin1()), "PNG");
-    qrCode_ = image;
+    qrRare_.set(&QRRareFields::qrCode_, image);
 }
 
 // --- Bill information collections -------------------------------------------------------------------------
 
 void PaymentQR::setSwico32(const std::optional<SwicoRates>& value)
 {
-    swico32_ = value;
-    if (value && swico32Flattened_.isNull())
-        swico32Flattened_ = flattenedSwico32(*value);
+    qrRare_.set(&QRRareFields::swico32_, value);
+    if (value && qrRare_.read().swico32Flattened_.isNull())
+        qrRare_.set(&QRRareFields::swico32Flattened_, flattenedSwico32(*value));
 }
 
 void PaymentQR::setSwico33(const std::optional<SwicoRates>& value)
 {
-    swico33_ = value;
-    if (value && swico33Flattened_.isNull())
-        swico33Flattened_ = flattenedSwico33(*value);
+    qrRare_.set(&QRRareFields::swico33_, value);
+    if (value && qrRare_.read().swico33Flattened_.isNull())
+        qrRare_.set(&QRRareFields::swico33Flattened_, flattenedSwico33(*value));
 }
 
 void PaymentQR::setSwico40(const std::optional<SwicoConditions>& value)
 {
-    swico40_ = value;
-    if (value && swico40Flattened_.isNull())
-        swico40Flattened_ = flattenedSwico40(*value);
+    qrRare_.set(&QRRareFields::swico40_, value);
+    if (value && qrRare_.read().swico40Flattened_.isNull())
+        qrRare_.set(&QRRareFields::swico40Flattened_, flattenedSwico40(*value));
 }
 
 QVariant PaymentQR::ratesToValue(const std::optional<SwicoRates>& rates)
@@ -326,7 +326,7 @@ std::optional<PaymentQR::SwicoConditions> PaymentQR::conditionsFromValue(const Q
 
 QVariant PaymentQR::swico32Value() const
 {
-    return ratesToValue(swico32_);
+    return ratesToValue(qrRare_.read().swico32_);
 }
 void PaymentQR::setSwico32Value(const QVariant& value)
 {
@@ -334,7 +334,7 @@ void PaymentQR::setSwico32Value(const QVariant& value)
 }
 QVariant PaymentQR::swico33Value() const
 {
-    return ratesToValue(swico33_);
+    return ratesToValue(qrRare_.read().swico33_);
 }
 void PaymentQR::setSwico33Value(const QVariant& value)
 {
@@ -342,7 +342,7 @@ void PaymentQR::setSwico33Value(const QVariant& value)
 }
 QVariant PaymentQR::swico40Value() const
 {
-    return conditionsToValue(swico40_);
+    return conditionsToValue(qrRare_.read().swico40_);
 }
 void PaymentQR::setSwico40Value(const QVariant& value)
 {
@@ -454,10 +454,10 @@ QString PaymentQR::vat() const
     const QString inherited = Payment::vat();
     if (!inherited.isEmpty())
         return inherited;
-    if (swico32_ && !swico32_->isEmpty())
-        return rateKey(swico32_->first().rate);
-    if (swico33_ && !swico33_->isEmpty())
-        return rateKey(swico33_->first().rate);
+    if (qrRare_.read().swico32_ && !qrRare_.read().swico32_->isEmpty())
+        return rateKey(qrRare_.read().swico32_->first().rate);
+    if (qrRare_.read().swico33_ && !qrRare_.read().swico33_->isEmpty())
+        return rateKey(qrRare_.read().swico33_->first().rate);
     return inherited;
 }
 
@@ -465,11 +465,11 @@ void PaymentQR::resetPastedPayment()
 {
     resetCore();
     resetISO();
-    receiptCache_.reset();
-    debtorCache_.reset();
-    swico32Flattened_ = QString();
-    swico33Flattened_ = QString();
-    swico40Flattened_ = QString();
+    qrRare_.set(&QRRareFields::receiptCache_, {});
+    qrRare_.set(&QRRareFields::debtorCache_, {});
+    qrRare_.set(&QRRareFields::swico32Flattened_, QString());
+    qrRare_.set(&QRRareFields::swico33Flattened_, QString());
+    qrRare_.set(&QRRareFields::swico40Flattened_, QString());
     Payment::resetPastedPayment();
 }
 

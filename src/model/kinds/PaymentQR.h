@@ -11,6 +11,16 @@
 #include <QImage>
 #include <QPair>
 
+#define ZVN_PAYMENT_QR_RARE_FIELD(Type, name, Name)                                                          \
+    Type name() const                                                                                        \
+    {                                                                                                        \
+        return qrRare_.read().name##_;                                                                       \
+    }                                                                                                        \
+    void set##Name(const Type& value)                                                                        \
+    {                                                                                                        \
+        qrRare_.set(&QRRareFields::name##_, value);                                                          \
+    }
+
 class PaymentQR : public Payment
 {
     ZVN_RECORD_CLASS(PaymentQR, Payment)
@@ -36,7 +46,7 @@ public:
     // A payment holding the image and the decoded text; nothing is read until parse().
     static std::shared_ptr<PaymentQR> initWithQrImage(const QImage& image, const QString& qrString);
 
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     // --- Reading the text (QRBillPayload.cpp) ---
@@ -116,72 +126,70 @@ public:
     void setBenAdress(const QString& value) override { benAdress_ = value; }
     ZVN_PAYMENT_TEXT_FIELD(benAdrLine1, BenAdrLine1)
     ZVN_PAYMENT_TEXT_FIELD(benAdrLine2, BenAdrLine2)
-    ZVN_PAYMENT_TEXT_FIELD(finalBenName, FinalBenName)
-    ZVN_PAYMENT_TEXT_FIELD(finalBenAdrLine1, FinalBenAdrLine1)
-    ZVN_PAYMENT_TEXT_FIELD(finalBenAdrLine2, FinalBenAdrLine2)
-    ZVN_PAYMENT_TEXT_FIELD(finalBenAdress, FinalBenAdress)
-    ZVN_PAYMENT_TEXT_FIELD(finalBenStreetNumber, FinalBenStreetNumber)
-    QString finalBenZip() const { return finalBenZip_; }
-    void setFinalBenZip(const QString& value) override { finalBenZip_ = value; }
-    QString finalBenCity() const { return finalBenCity_; }
-    void setFinalBenCity(const QString& value) override { finalBenCity_ = value; }
-    ZVN_PAYMENT_TEXT_FIELD(finalBenCountryISO, FinalBenCountryISO)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, finalBenName, FinalBenName)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, finalBenAdrLine1, FinalBenAdrLine1)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, finalBenAdrLine2, FinalBenAdrLine2)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, finalBenAdress, FinalBenAdress)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, finalBenStreetNumber, FinalBenStreetNumber)
+    QString finalBenZip() const { return qrRare_.read().finalBenZip_; }
+    void setFinalBenZip(const QString& value) override { qrRare_.set(&QRRareFields::finalBenZip_, value); }
+    QString finalBenCity() const { return qrRare_.read().finalBenCity_; }
+    void setFinalBenCity(const QString& value) override { qrRare_.set(&QRRareFields::finalBenCity_, value); }
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, finalBenCountryISO, FinalBenCountryISO)
     ZVN_PAYMENT_TEXT_FIELD(benReference, BenReference)
     QString benCommunications() const { return benCommunications_; }
     void setBenCommunications(const QString& value) override { benCommunications_ = value; }
-    ZVN_PAYMENT_TEXT_FIELD(debtorName, DebtorName)
-    ZVN_PAYMENT_TEXT_FIELD(deptorAdrLine1, DeptorAdrLine1)
-    ZVN_PAYMENT_TEXT_FIELD(debtorAdrLine2, DebtorAdrLine2)
-    ZVN_PAYMENT_TEXT_FIELD(debtorAdress, DebtorAdress)
-    ZVN_PAYMENT_TEXT_FIELD(debtorStreetNumber, DebtorStreetNumber)
-    ZVN_PAYMENT_TEXT_FIELD(debtorZip, DebtorZip)
-    ZVN_PAYMENT_TEXT_FIELD(debtorCity, DebtorCity)
-    ZVN_PAYMENT_TEXT_FIELD(debtorCountryISO, DebtorCountryISO)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, debtorName, DebtorName)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, deptorAdrLine1, DeptorAdrLine1)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, debtorAdrLine2, DebtorAdrLine2)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, debtorAdress, DebtorAdress)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, debtorStreetNumber, DebtorStreetNumber)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, debtorZip, DebtorZip)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, debtorCity, DebtorCity)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, debtorCountryISO, DebtorCountryISO)
     ZVN_PAYMENT_TEXT_FIELD(unstructuredCommunicationsQR, UnstructuredCommunicationsQR)
-    ZVN_PAYMENT_TEXT_FIELD(additionalInfosQr, AdditionalInfosQr)
-    ZVN_PAYMENT_TEXT_FIELD(alternateProcedureQr1, AlternateProcedureQr1)
-    ZVN_PAYMENT_TEXT_FIELD(alternateProcedureQr2, AlternateProcedureQr2)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, additionalInfosQr, AdditionalInfosQr)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, alternateProcedureQr1, AlternateProcedureQr1)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, alternateProcedureQr2, AlternateProcedureQr2)
     std::optional<QRBillText> attributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened() const
     {
-        return receiptCache_;
+        return qrRare_.read().receiptCache_;
     }
     void setAttributedBeneficiaryIbanRefAndFinalBeneficiaryFlattened(const std::optional<QRBillText>& value)
     {
-        receiptCache_ = value;
+        qrRare_.set(&QRRareFields::receiptCache_, value);
     }
-    std::optional<QRBillText> attributedDebtorAndInfosFlattened() const { return debtorCache_; }
+    std::optional<QRBillText> attributedDebtorAndInfosFlattened() const
+    {
+        return qrRare_.read().debtorCache_;
+    }
     void setAttributedDebtorAndInfosFlattened(const std::optional<QRBillText>& value)
     {
-        debtorCache_ = value;
+        qrRare_.set(&QRRareFields::debtorCache_, value);
     }
-    QImage qrCode() const { return qrCode_; }
-    void setQrCode(const QImage& value) { qrCode_ = value; }
+    QImage qrCode() const { return qrRare_.read().qrCode_; }
+    void setQrCode(const QImage& value) { qrRare_.set(&QRRareFields::qrCode_, value); }
     ZVN_PAYMENT_TEXT_FIELD(parsedQrCode, ParsedQrCode)
     ZVN_PAYMENT_TEXT_FIELD(parsedQrType, ParsedQrType)
-    QDateTime dateDue() const { return dateDue_; }
-    void setDateDue(const QDateTime& value) { dateDue_ = value; }
-    ZVN_PAYMENT_TEXT_FIELD(swicoVersion, SwicoVersion)
-    ZVN_PAYMENT_TEXT_FIELD(swico10, Swico10)
-    QDateTime swico11() const { return swico11_; }
-    void setSwico11(const QDateTime& value) { swico11_ = value; }
-    ZVN_PAYMENT_TEXT_FIELD(swico20, Swico20)
-    ZVN_PAYMENT_TEXT_FIELD(swico30, Swico30)
-    QDateTime swico31() const { return swico31_; }
-    void setSwico31(const QDateTime& value) { swico31_ = value; }
-    QDateTime swico31a() const { return swico31a_; }
-    void setSwico31a(const QDateTime& value) { swico31a_ = value; }
-    QDateTime swico31b() const { return swico31b_; }
-    void setSwico31b(const QDateTime& value) { swico31b_ = value; }
+    ZVN_PAYMENT_QR_RARE_FIELD(QDateTime, dateDue, DateDue)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, swicoVersion, SwicoVersion)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, swico10, Swico10)
+    ZVN_PAYMENT_QR_RARE_FIELD(QDateTime, swico11, Swico11)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, swico20, Swico20)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, swico30, Swico30)
+    ZVN_PAYMENT_QR_RARE_FIELD(QDateTime, swico31, Swico31)
+    ZVN_PAYMENT_QR_RARE_FIELD(QDateTime, swico31a, Swico31a)
+    ZVN_PAYMENT_QR_RARE_FIELD(QDateTime, swico31b, Swico31b)
     // Setting the VAT dictionaries or the conditions also fills their one-line text when none is cached.
-    std::optional<SwicoRates> swico32() const { return swico32_; }
+    std::optional<SwicoRates> swico32() const { return qrRare_.read().swico32_; }
     void setSwico32(const std::optional<SwicoRates>& value);
-    std::optional<SwicoRates> swico33() const { return swico33_; }
+    std::optional<SwicoRates> swico33() const { return qrRare_.read().swico33_; }
     void setSwico33(const std::optional<SwicoRates>& value);
-    std::optional<SwicoConditions> swico40() const { return swico40_; }
+    std::optional<SwicoConditions> swico40() const { return qrRare_.read().swico40_; }
     void setSwico40(const std::optional<SwicoConditions>& value);
-    ZVN_PAYMENT_TEXT_FIELD(swico32Flattened, Swico32Flattened)
-    ZVN_PAYMENT_TEXT_FIELD(swico33Flattened, Swico33Flattened)
-    ZVN_PAYMENT_TEXT_FIELD(swico40Flattened, Swico40Flattened)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, swico32Flattened, Swico32Flattened)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, swico33Flattened, Swico33Flattened)
+    ZVN_PAYMENT_QR_RARE_FIELD(QString, swico40Flattened, Swico40Flattened)
     ZVN_PAYMENT_TEXT_FIELD(adrTp, AdrTp)
     ZVN_PAYMENT_TEXT_FIELD(crefAdrTp, CrefAdrTp)
 
@@ -214,53 +222,59 @@ protected:
     void setParseErrorCode(int code) { parseErrorCode_ = code; }
 
 private:
+    // The final beneficiary, the debtor, the alternative schemes, the bill information, the due date, the
+    // receipt's texts and the image: set on few payments (see PaymentRareFields).
+    struct QRRareFields
+    {
+        QString finalBenName_;
+        QString finalBenAdrLine1_;
+        QString finalBenAdrLine2_;
+        QString finalBenAdress_;
+        QString finalBenStreetNumber_;
+        QString finalBenZip_;
+        QString finalBenCity_;
+        QString finalBenCountryISO_;
+        std::optional<QRBillText> receiptCache_;
+        std::optional<QRBillText> debtorCache_;
+        QImage qrCode_;
+        QString debtorName_;
+        QString deptorAdrLine1_;
+        QString debtorAdrLine2_;
+        QString debtorAdress_;
+        QString debtorStreetNumber_;
+        QString debtorZip_;
+        QString debtorCity_;
+        QString debtorCountryISO_;
+        QString alternateProcedureQr1_;
+        QString alternateProcedureQr2_;
+        QString additionalInfosQr_;
+        QString swicoVersion_;
+        QString swico10_;
+        QDateTime swico11_;
+        QString swico20_;
+        QString swico30_;
+        QDateTime swico31_;
+        QDateTime swico31a_;
+        QDateTime swico31b_;
+        std::optional<SwicoRates> swico32_;
+        QString swico32Flattened_;
+        std::optional<SwicoRates> swico33_;
+        QString swico33Flattened_;
+        std::optional<SwicoConditions> swico40_;
+        QString swico40Flattened_;
+        QDateTime dateDue_;
+    };
+    PaymentRareFields<QRRareFields> qrRare_;
     QString benComplement_;
     QString benAdress_;
     QString benAdrLine1_;
     QString benAdrLine2_;
-    QString finalBenName_;
-    QString finalBenAdrLine1_;
-    QString finalBenAdrLine2_;
-    QString finalBenAdress_;
-    QString finalBenStreetNumber_;
-    QString finalBenZip_;
-    QString finalBenCity_;
-    QString finalBenCountryISO_;
-    std::optional<QRBillText> receiptCache_;
-    std::optional<QRBillText> debtorCache_;
     QString benReference_;
     QString parsedQrType_;
     QString benCommunications_;
-    QImage qrCode_;
     QString parsedQrCode_;
-    QString debtorName_;
-    QString deptorAdrLine1_;
-    QString debtorAdrLine2_;
-    QString debtorAdress_;
-    QString debtorStreetNumber_;
-    QString debtorZip_;
-    QString debtorCity_;
-    QString debtorCountryISO_;
     QString adrTp_;
     QString crefAdrTp_;
-    QString alternateProcedureQr1_;
-    QString alternateProcedureQr2_;
-    QString additionalInfosQr_;
     QString unstructuredCommunicationsQR_;
-    QString swicoVersion_;
-    QString swico10_;
-    QDateTime swico11_;
-    QString swico20_;
-    QString swico30_;
-    QDateTime swico31_;
-    QDateTime swico31a_;
-    QDateTime swico31b_;
-    std::optional<SwicoRates> swico32_;
-    QString swico32Flattened_;
-    std::optional<SwicoRates> swico33_;
-    QString swico33Flattened_;
-    std::optional<SwicoConditions> swico40_;
-    QString swico40Flattened_;
-    QDateTime dateDue_;
     int parseErrorCode_ = 0;
 };

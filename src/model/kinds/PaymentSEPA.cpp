@@ -30,13 +30,12 @@ void PaymentSEPA::init()
     setDtaPaymentType(QStringLiteral("836"));
 }
 
-QVariantMap PaymentSEPA::archiveValues() const
+void PaymentSEPA::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
     KindArchive::putText(values, "reference", reference_);
     KindArchive::putText(values, "bankName", bankName_);
     KindArchive::putText(values, "conversionRate", conversionRate_);
-    return values;
 }
 
 void PaymentSEPA::initWithArchiveValues(const QVariantMap& values)

@@ -11,7 +11,7 @@ class PaymentSEPA : public Payment
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool canBeDebitedByPostAccount() const override { return true; }

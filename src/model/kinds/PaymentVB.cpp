@@ -16,11 +16,10 @@ const AttributeTable& PaymentVB::classAttributeTable()
     return table;
 }
 
-QVariantMap PaymentVB::archiveValues() const
+void PaymentVB::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = PaymentCC::archiveValues();
+    PaymentCC::archiveValuesInto(values);
     KindArchive::putText(values, "bankPostAccount", bankPostAccount_);
-    return values;
 }
 
 void PaymentVB::initWithArchiveValues(const QVariantMap& values)

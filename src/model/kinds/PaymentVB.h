@@ -10,7 +10,7 @@ class PaymentVB : public PaymentCC
     ZVN_RECORD_CLASS(PaymentVB, PaymentCC)
 
 public:
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     QString bankPostAccount() const { return bankPostAccount_; }

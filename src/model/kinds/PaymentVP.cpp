@@ -1,8 +1,8 @@
 #include "model/kinds/PaymentVP.h"
 
 #include "model/CreditTransferElement.h"
-#include "model/kinds/PaymentKindSupport.h"
 #include "model/PaymentStatus.h"
+#include "model/kinds/PaymentKindSupport.h"
 
 const AttributeTable& PaymentVP::classAttributeTable()
 {
@@ -27,13 +27,12 @@ void PaymentVP::init()
     setEzagPaymentType(QStringLiteral("22"));
 }
 
-QVariantMap PaymentVP::archiveValues() const
+void PaymentVP::archiveValuesInto(KindArchive::Values& values) const
 {
-    QVariantMap values = Payment::archiveValues();
+    Payment::archiveValuesInto(values);
     KindArchive::putText(values, "benComplement", benComplement_);
     KindArchive::putText(values, "benAdress", benAdress_);
     KindArchive::putText(values, "benCommunications", benCommunications_);
-    return values;
 }
 
 void PaymentVP::initWithArchiveValues(const QVariantMap& values)

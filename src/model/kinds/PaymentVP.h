@@ -13,7 +13,7 @@ class PaymentVP : public Payment
 
 public:
     void init() override;
-    QVariantMap archiveValues() const override;
+    void archiveValuesInto(KindArchive::Values& values) const override;
     void initWithArchiveValues(const QVariantMap& values) override;
 
     bool isDeprecated() const override { return true; }
