@@ -109,11 +109,11 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& 
         if (!account.isEmpty())
             result.accounts.append({account, count});
     if (reading.entriesHeld < reading.entriesRead) {
-        result.text = bankFileImportText("bankFileRefused")
-                          .arg(result.fileName,
-                               bankFileImportCounted("bankFileStatementNotKept", reading.entriesRead)
-                                   .arg(reading.entriesRead - reading.entriesHeld)
-                                   .arg(reading.entriesRead));
+        result.text =
+            bankFileImportText("bankFileRefused")
+                .arg(result.fileName, bankFileImportCounted("bankFileStatementNotKept", reading.entriesRead)
+                                          .arg(reading.entriesRead - reading.entriesHeld)
+                                          .arg(reading.entriesRead));
     } else if (reading.entriesRead == 0) {
         result.outcome = FileOutcome::StatementNoNews;
         result.text = bankFileImportText("bankFileStatementNoEntries").arg(result.fileName);
