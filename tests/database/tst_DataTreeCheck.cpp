@@ -99,7 +99,9 @@ QStringList treeTestFiles()
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = QDir(root).relativeFilePath(it.next());
-        if (relative != QLatin1String("ErrorsReporting"))
+        // The error log and its guard lie beside the trees, written by the repair's reports.
+        if (relative != QLatin1String("ErrorsReporting") &&
+            relative != QLatin1String("ErrorsReporting.guard"))
             files << relative;
     }
     files.sort();
@@ -291,7 +293,7 @@ private slots:
             QDir(currentDatabasePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         for (const QString& name : topLevel)
             QVERIFY2(QStringList({"Downloads", "EDocuments", "Unplaced_Files", "ErrorsReporting",
-                                  "Last_Five_Payments_Uploads"})
+                                  "ErrorsReporting.guard", "Last_Five_Payments_Uploads"})
                          .contains(name),
                      qPrintable(name));
     }
@@ -339,7 +341,10 @@ private slots:
             QFile file(outside.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
         }
-        treeTestMake({{"Downloads/", {}}, {"PAIN001/other.xml", "o"}});
+        TreeTestFiles files{{"Downloads/", {}}};
+        if (link.contains(u'/'))
+            files.append({QStringLiteral("PAIN001/other.xml"), QByteArray("o")});
+        treeTestMake(files);
         const QString linkPath = currentDatabasePath() + QLatin1Char('/') + link;
         QVERIFY(QFile::link(outside.path(), linkPath));
         QVERIFY(databaseFolderProblems(nullptr));
