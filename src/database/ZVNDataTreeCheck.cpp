@@ -255,10 +255,20 @@ bool bankAndAccountFolderProblems(const QString& folder, QList<DataTreeProblem>*
 void FixOldCache()
 {
     static const QString context = QStringLiteral("void FixOldCache(void)");
+    // A link under an old folder's name is taken away as a link: entering it would move files out of, or
+    // delete, a folder outside the database.
+    const auto removedLink = [&](const QString& path) {
+        if (!QFileInfo(path).isSymLink())
+            return false;
+        if (!QFile::remove(path))
+            errorLogReport(QStringLiteral("The link %1 could not be deleted.").arg(path), context);
+        return true;
+    };
     const QString pain001 = dataTreeDatabaseItem(QStringLiteral("PAIN001"));
-    if (QFileInfo(pain001).isDir()) {
-        const QDir lastFive(pain001 + QStringLiteral("/LastFivePain001Files"));
-        if (lastFive.exists()) {
+    if (!removedLink(pain001) && QFileInfo(pain001).isDir()) {
+        const QString lastFivePath = pain001 + QStringLiteral("/LastFivePain001Files");
+        const QDir lastFive(lastFivePath);
+        if (!QFileInfo(lastFivePath).isSymLink() && lastFive.exists()) {
             const QString target = lastFivePaymentsUploadsFolderPath();
             int moved = 0;
             for (const QString& name :
@@ -274,7 +284,7 @@ void FixOldCache()
             errorLogReport(QStringLiteral("The folder %1 could not be deleted.").arg(pain001), context);
     }
     const QString dta = dataTreeDatabaseItem(QStringLiteral("DTA_EZAG_Uploads"));
-    if (QFileInfo(dta).isDir() && !QDir(dta).removeRecursively())
+    if (!removedLink(dta) && QFileInfo(dta).isDir() && !QDir(dta).removeRecursively())
         errorLogReport(QStringLiteral("The folder %1 could not be deleted.").arg(dta), context);
 }
 

@@ -105,14 +105,15 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& 
     }
     const ZVNISOManager::Camt053Reading& reading = manager.lastCamt053Reading();
     result.entries = reading.entriesAdded;
-    if (!reading.iban.isEmpty())
-        result.accounts.append({reading.iban, reading.entriesRead});
+    for (const auto& [account, count] : reading.entriesPerAccount)
+        if (!account.isEmpty())
+            result.accounts.append({account, count});
     if (reading.entriesHeld < reading.entriesRead) {
-        result.text = bankFileImportText("bankFileRefused")
-                          .arg(result.fileName,
-                               bankFileImportCounted("bankFileStatementNotKept", reading.entriesRead)
-                                   .arg(reading.entriesRead - reading.entriesHeld)
-                                   .arg(reading.entriesRead));
+        result.text =
+            bankFileImportText("bankFileRefused")
+                .arg(result.fileName, bankFileImportCounted("bankFileStatementNotKept", reading.entriesRead)
+                                          .arg(reading.entriesRead - reading.entriesHeld)
+                                          .arg(reading.entriesRead));
     } else if (reading.entriesRead == 0) {
         result.outcome = FileOutcome::StatementNoNews;
         result.text = bankFileImportText("bankFileStatementNoEntries").arg(result.fileName);

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -98,7 +99,9 @@ QStringList treeTestFiles()
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = QDir(root).relativeFilePath(it.next());
-        if (relative != QLatin1String("ErrorsReporting"))
+        // The error log and its guard lie beside the trees, written by the repair's reports.
+        if (relative != QLatin1String("ErrorsReporting") &&
+            relative != QLatin1String("ErrorsReporting.guard"))
             files << relative;
     }
     files.sort();
@@ -290,7 +293,7 @@ private slots:
             QDir(currentDatabasePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         for (const QString& name : topLevel)
             QVERIFY2(QStringList({"Downloads", "EDocuments", "Unplaced_Files", "ErrorsReporting",
-                                  "Last_Five_Payments_Uploads"})
+                                  "ErrorsReporting.guard", "Last_Five_Payments_Uploads"})
                          .contains(name),
                      qPrintable(name));
     }
@@ -318,6 +321,36 @@ private slots:
         QVERIFY(!QFileInfo::exists(currentDatabasePath() + QStringLiteral("/DTA_EZAG_Uploads")));
         QCOMPARE(QDir(lastFivePaymentsUploadsFolderPath()).entryList(QDir::Files),
                  (QStringList{"A-1.xml", "A-2.xml", "A-3.xml", "A-4.xml", "A-5.xml"}));
+    }
+
+    // An old upload folder's name that is a link to a folder outside the database: the link goes, and
+    // nothing outside is moved or deleted.
+    void oldUploadFoldersAsLinksLeaveTheOutsideAlone_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("PAIN001") << "PAIN001";
+        QTest::newRow("its last five") << "PAIN001/LastFivePain001Files";
+        QTest::newRow("DTA_EZAG_Uploads") << "DTA_EZAG_Uploads";
+    }
+    void oldUploadFoldersAsLinksLeaveTheOutsideAlone()
+    {
+        QFETCH(QString, link);
+        QTemporaryDir outside;
+        const QStringList outsideFiles{QStringLiteral("A-1.xml"), QStringLiteral("x.dta")};
+        for (const QString& name : outsideFiles) {
+            QFile file(outside.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+        }
+        TreeTestFiles files{{"Downloads/", {}}};
+        if (link.contains(u'/'))
+            files.append({QStringLiteral("PAIN001/other.xml"), QByteArray("o")});
+        treeTestMake(files);
+        const QString linkPath = currentDatabasePath() + QLatin1Char('/') + link;
+        QVERIFY(QFile::link(outside.path(), linkPath));
+        QVERIFY(databaseFolderProblems(nullptr));
+        QVERIFY(!QFileInfo(linkPath).isSymLink());
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files), outsideFiles);
+        QVERIFY(QDir(lastFivePaymentsUploadsFolderPath()).entryList(QDir::Files).isEmpty());
     }
 
     void repairSteps()

@@ -544,6 +544,10 @@ private slots:
         QVERIFY2(results.first().outcome == ZVNBankFileImport::FileOutcome::StatementRead,
                  qPrintable(results.first().text));
         QCOMPARE(results.first().entries, 3);
+        // The alert names each account with what was read of it.
+        using Counted = QPair<QString, qsizetype>;
+        QCOMPARE(results.first().accounts, (QList<Counted>{{QStringLiteral("CH0700700110000042001"), 2},
+                                                           {QStringLiteral("CH0900781000000007705"), 1}}));
         QStringList stored;
         for (const char* iban : {"CH0700700110000042001", "CH0900781000000007705"})
             for (const auto& entry : fixture.services->statements.bankEntriesForAttributeValue(

@@ -181,6 +181,15 @@ bool ZVNISOManager::parseCAMT053GetDebitedAccountsGetError(QStringList* accounts
             if (!account.isEmpty() && !found.contains(account))
                 found << account;
         BankEntryRecords read = reader.takeBankEntries();
+        for (const BankEntryRecord& entry : read) {
+            const QString account = entry.iban.isEmpty() ? entry.account : entry.iban;
+            auto counted = std::find_if(reading.entriesPerAccount.begin(), reading.entriesPerAccount.end(),
+                                        [&](const auto& known) { return known.first == account; });
+            if (counted == reading.entriesPerAccount.end())
+                reading.entriesPerAccount.append({account, 1});
+            else
+                ++counted->second;
+        }
         if (!read.isEmpty()) {
             const BankEntryRecord& last = read.last();
             reading.iban = last.iban.isEmpty() ? last.account : last.iban;
