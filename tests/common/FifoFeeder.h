@@ -53,6 +53,9 @@ private:
             const int fd = ::open(path_.constData(), O_WRONLY | O_CLOEXEC);
             if (fd < 0)
                 return;
+            // Never waits for room: a reader that opened the FIFO without reading it (as a refusal does,
+            // or the release in the destructor) would hold a full pipe and the writer for ever.
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
             if (!stop_) {
                 [[maybe_unused]] const ssize_t written =
                     ::write(fd, bytes_.constData(), size_t(bytes_.size()));
