@@ -5,6 +5,7 @@
 // With ZV_SCREENSHOT_DIR set, pictures of the form with its reason and with a refused field, and of the
 // export sheet with a payment left out.
 #include "ExportTestFixture.h"
+#include "SlipFormField.h"
 #include "TestMain.h"
 #include "app/ExportPdfServices.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -114,17 +115,8 @@ struct IncompleteFixture
     // The real text control of a field of the form shown.
     QLineEdit* field(const QString& identifier) const
     {
-        ZVNSlipFormWidget* shown = form();
-        AbstractSC* logic = controller().slipContainerView().container().currentController();
-        if (!shown || !logic)
-            return nullptr;
-        QWidget* control = shown->controlForTag(logic->tagForIdentifier(identifier));
-        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(shown))
-            if (QWidget* own = transfer->clearingForm()->control(identifier))
-                control = own;
-        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
-            return combo->lineEdit();
-        return qobject_cast<QLineEdit*>(control);
+        return slipFormField(form(), controller().slipContainerView().container().currentController(),
+                             identifier);
     }
     // Types into the field as a user does, then leaves it with Tab.
     bool typeAndLeave(const QString& identifier, const QString& text) const

@@ -7,6 +7,7 @@
 // - New payments are offered only of kinds whose form is built; archived payments show read-only forms.
 // - A typed postal code fills the town from the table; an unknown one keeps the town typed.
 // With ZV_SCREENSHOT_DIR set, a picture of a refused field with its correction sheet.
+#include "SlipFormField.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -136,17 +137,7 @@ struct SlipFormsFixture
     QLineEdit* field(const QString& identifier,
                      ZVNSlipContainer::List which = ZVNSlipContainer::List::Current) const
     {
-        ZVNSlipFormWidget* shown = form(which);
-        AbstractSC* logic = container().currentController();
-        if (!shown || !logic)
-            return nullptr;
-        QWidget* control = shown->controlForTag(logic->tagForIdentifier(identifier));
-        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(shown))
-            if (QWidget* own = transfer->clearingForm()->control(identifier))
-                control = own;
-        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
-            return combo->lineEdit();
-        return qobject_cast<QLineEdit*>(control);
+        return slipFormField(form(which), container().currentController(), identifier);
     }
     // Types into the field as a user does, without leaving it.
     bool type(const QString& identifier, const QString& text) const
