@@ -56,8 +56,10 @@ ZVNErrorsReporting::ZVNErrorsReporting()
 
 ZVNErrorsReporting& ZVNErrorsReporting::sharedErrorsReporting()
 {
-    static const std::shared_ptr<ZVNErrorsReporting> shared = loadedErrorsReporting();
-    return *shared;
+    // Never destroyed: objects that outlive it at exit (the backup writer joining its thread, for one)
+    // still report into it while the program's statics are torn down.
+    static const auto* const shared = new std::shared_ptr<ZVNErrorsReporting>(loadedErrorsReporting());
+    return **shared;
 }
 
 QString ZVNErrorsReporting::path()

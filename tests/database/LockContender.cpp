@@ -24,6 +24,9 @@
 //       takes the guard of the file, says "held" and waits to be killed.
 //   report <tag> <count>
 //       reports <count> errors ("<tag> <n>") to the program's error log.
+//   reportAtExit <tag>
+//       reports "<tag>" from the destructor of a static made before the error log, as the backup writer
+//       does when it finishes a write while the program exits.
 //   ezag <file> <rounds>
 //       raises today's postal order counter of one account <rounds> times and says each number it took.
 #include "binder/ZVNDocument.h"
@@ -246,6 +249,20 @@ int main(int argc, char** argv)
             ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
                 QStringLiteral("%1-%2").arg(args[2]).arg(n), "-[Contender report]");
         return ZVNErrorsReporting::sharedErrorsReporting().lastSaveFailure().isEmpty() ? 0 : 5;
+    }
+    if (command == QLatin1String("reportAtExit")) {
+        struct ReportsWhenDestroyed
+        {
+            QString tag;
+            ~ReportsWhenDestroyed()
+            {
+                ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(tag,
+                                                                                          "-[Contender exit]");
+            }
+        };
+        static const ReportsWhenDestroyed late{args[2]};
+        ZVNErrorsReporting::sharedErrorsReporting();
+        return 0;
     }
     if (command == QLatin1String("ezag") && args.size() == 4)
         return ezag(args[2], args[3].toInt());

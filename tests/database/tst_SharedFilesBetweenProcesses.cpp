@@ -295,6 +295,22 @@ private slots:
         QCOMPARE(reported, expected);
     }
 
+    // A report made while the program's statics are torn down (the backup writer finishing at exit) reaches
+    // the log instead of a log already destroyed.
+    void errorReportMadeWhileTheProgramExitsIsKept()
+    {
+        sharedFilesPackage({QStringLiteral("Privat")});
+        QFile::remove(ZVNErrorsReporting::path());
+        auto process = sharedFilesStart({QStringLiteral("reportAtExit"), QStringLiteral("at-exit")});
+        SHARED_FILES_VERIFY_FINISHED(*process);
+        QStringList reported;
+        const auto groups = ZVNErrorsReporting::loadedErrorsReporting()->errorsReporting();
+        for (const auto& [key, group] : groups->entries)
+            for (const ArchiveValue& entry : group.elements())
+                reported << entry.toDictionary()->value(ArchiveValue("description")).toString();
+        QCOMPARE(reported, QStringList{QStringLiteral("at-exit")});
+    }
+
     // Two processes, one of another user, load the statement store, then each saves its own marks and an
     // entry: the later save takes in what the earlier one saved; the marks each changed, and the entries
     // the later one removed, stand.
