@@ -73,6 +73,8 @@ bool ZVNBankInfoClient::requestPartsForAccount(const QString& account, const QSt
         return refuse(bankInfoCouldNotConvert());
     if (!clearingDigits.match(clearingToSend).hasMatch())
         return refuse(localizedMiscString(QStringLiteral("bankInfoClearingRefused")).arg(clearing));
+    // Clearing numbers are sent as the service files them: without leading zeros.
+    clearingToSend = QString::number(clearingToSend.toInt());
     if (sentAccount)
         *sentAccount = compactAccount;
     if (sentClearing)

@@ -130,16 +130,14 @@ QString actionName(Action action)
 void streetAndNumberOf(const Payment& beneficiary, QString* street, QString* number)
 {
     const QString line = beneficiary.benAdress();
-    const QString storedNumber = beneficiary.benStreetNumber();
-    QString foundStreet;
-    QString foundNumber;
-    if (!storedNumber.isEmpty()) {
-        foundStreet = line.isEmpty() ? beneficiary.benStreet() : line;
-        foundNumber = storedNumber;
+    QString foundStreet = beneficiary.benStreet();
+    QString foundNumber = beneficiary.benStreetNumber();
+    if (!foundNumber.isEmpty()) {
+        // A kind that splits its line keeps the street apart; an older record has only the line.
+        if (foundStreet.isEmpty())
+            foundStreet = line;
     } else if (!line.isEmpty()) {
         foundStreet = CreditTransferElement::streetInAddressGetStreetNumber(line, &foundNumber);
-    } else {
-        foundStreet = beneficiary.benStreet();
     }
     if (street)
         *street = foundStreet;

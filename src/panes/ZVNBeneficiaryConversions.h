@@ -28,8 +28,8 @@ QString actionName(Action action);
 // True when the record's class is that class or one derived from it.
 bool isKindOf(const Payment& payment, const QString& className);
 
-// The beneficiary's street and house number: the stored pair when its number is not empty, else both
-// split out of its single address line (or its street when it has no line).
+// The beneficiary's street and house number: the stored pair when its number is not empty (the address
+// line standing in for a missing street), else both split out of its single address line.
 void streetAndNumberOf(const Payment& beneficiary, QString* street, QString* number);
 
 // A domestic IBAN beneficiary made from a red postal beneficiary (exact kinds PaymentVP and PaymentEURO)
