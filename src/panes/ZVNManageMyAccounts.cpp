@@ -23,7 +23,8 @@ QString manageMyAccountsWithoutBlanks(QString text)
 
 } // namespace
 
-ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data) : accounts_(data.copiedIndexedMyAccounts())
+ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data)
+    : accounts_(data.copiedIndexedMyAccounts())
 {
     // The rows: the binder's, without rows of accounts it no longer has, then a row for every account the
     // rows missed (an account must stay reachable, or it could be neither edited nor deleted).
@@ -38,8 +39,7 @@ ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data) : accounts_(data.c
     }
     QStringList missed;
     for (const auto& account : data.allMyAccounts())
-        if (account && accounts_.contains(account->myAccountName()) &&
-            !listed.contains(account->myAccountName())) {
+        if (account && accounts_.contains(account->myAccountName()) && !listed.contains(account->myAccountName())) {
             listed.insert(account->myAccountName());
             missed.append(account->myAccountName());
         }
@@ -104,8 +104,7 @@ QString ZVNManageMyAccounts::untitledName() const
 {
     QStringList names = accountRowTitles();
     names.append(accounts_.keys());
-    return incrementedStringForStringsInArray(localizedMiscString(QStringLiteral("defaultMyAccountName")),
-                                              names);
+    return incrementedStringForStringsInArray(localizedMiscString(QStringLiteral("defaultMyAccountName")), names);
 }
 
 int ZVNManageMyAccounts::newAccount()
@@ -167,17 +166,16 @@ QString ZVNManageMyAccounts::renameAccount(const QString& oldName, const QString
 
 ZVNManageMyAccounts::Field ZVNManageMyAccounts::fieldForAccessor(const QString& accessor)
 {
-    static const QHash<QString, Field> fields = {
-        {QStringLiteral("myAccountName"), Field::Name},
-        {QStringLiteral("myBankNameShortUserDefined"), Field::BankShort},
-        {QStringLiteral("myAccount"), Field::Account},
-        {QStringLiteral("myName"), Field::HolderName},
-        {QStringLiteral("myAdress"), Field::Adress},
-        {QStringLiteral("myZip"), Field::Zip},
-        {QStringLiteral("myCity"), Field::City},
-        {QStringLiteral("myTelebankingContract"), Field::Contract},
-        {QStringLiteral("myClearing"), Field::Clearing},
-        {QStringLiteral("myIBAN"), Field::IBAN}};
+    static const QHash<QString, Field> fields = {{QStringLiteral("myAccountName"), Field::Name},
+                                                 {QStringLiteral("myBankNameShortUserDefined"), Field::BankShort},
+                                                 {QStringLiteral("myAccount"), Field::Account},
+                                                 {QStringLiteral("myName"), Field::HolderName},
+                                                 {QStringLiteral("myAdress"), Field::Adress},
+                                                 {QStringLiteral("myZip"), Field::Zip},
+                                                 {QStringLiteral("myCity"), Field::City},
+                                                 {QStringLiteral("myTelebankingContract"), Field::Contract},
+                                                 {QStringLiteral("myClearing"), Field::Clearing},
+                                                 {QStringLiteral("myIBAN"), Field::IBAN}};
     return fields.value(accessor, Field::None);
 }
 
@@ -200,8 +198,8 @@ QString ZVNManageMyAccounts::titleForAccessor(const QString& accessor, bool bank
     return key.isEmpty() ? QStringLiteral("?") : localizedMiscString(key);
 }
 
-ZVNManageMyAccounts::Fault ZVNManageMyAccounts::faultFor(const std::shared_ptr<MyAccount>& account,
-                                                         Field field, const QString& messageKey,
+ZVNManageMyAccounts::Fault ZVNManageMyAccounts::faultFor(const std::shared_ptr<MyAccount>& account, Field field,
+                                                         const QString& messageKey,
                                                          const QString& informative) const
 {
     Fault fault;
@@ -241,9 +239,8 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
     }
     for (const auto& account : accounts)
         if (!account->isPostAccountOK())
-            return faultFor(
-                account, Field::Account, QStringLiteral("myAccountsPostAccountA"),
-                localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(account->myAccount()));
+            return faultFor(account, Field::Account, QStringLiteral("myAccountsPostAccountA"),
+                            localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(account->myAccount()));
     for (const auto& account : accounts)
         if (!account->isMyTaxesDebitAccountOK())
             return faultFor(account, Field::TaxesDebitAccount, QStringLiteral("myAccountsPostAccountA"),
@@ -252,11 +249,9 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
     for (const auto& account : accounts) {
         const int error = account->isBankAccountOKError();
         if (error == 1)
-            return faultFor(account, Field::Account, QStringLiteral("44a"),
-                            localizedAlertString(QStringLiteral("44b")));
+            return faultFor(account, Field::Account, QStringLiteral("44a"), localizedAlertString(QStringLiteral("44b")));
         if (error == 2)
-            return faultFor(account, Field::Account, QStringLiteral("43a"),
-                            localizedAlertString(QStringLiteral("43b")));
+            return faultFor(account, Field::Account, QStringLiteral("43a"), localizedAlertString(QStringLiteral("43b")));
     }
     for (const auto& account : accounts) {
         if (account->isCashAccount())
@@ -301,11 +296,11 @@ void ZVNManageMyAccounts::applyTo(ZVNData& data, const PaymentList& currentPayme
         if (it.key() != it.value())
             moves.append({it.value(), it.key()});
     for (int i = 0; i < moves.size(); ++i)
-        data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(moves.at(i).first,
-                                                                    QStringLiteral("\x1f%1\x1f").arg(i));
+        data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(
+            moves.at(i).first, QStringLiteral("\x1f%1\x1f").arg(i));
     for (int i = 0; i < moves.size(); ++i)
         data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(QStringLiteral("\x1f%1\x1f").arg(i),
-                                                                    moves.at(i).second);
+                                                                     moves.at(i).second);
 
     data.replaceIndexedMyAccountsMenus(accounts_, rows_);
     data.setAllMyAccountsMenuItemsTitles(ZVNData::menuItemsTitlesForMenuItems(rows_));
@@ -326,9 +321,8 @@ void ZVNManageMyAccounts::applyTo(ZVNData& data, const PaymentList& currentPayme
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), &modified_);
-    for (const char* name :
-         {"ZVNButtonBarShouldBeUptadedNotification", "ZVNStatusHasBeenModifiedNotification",
-          "ZVNAccountsBalancesShouldBeUpdatedNotification",
-          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
+    for (const char* name : {"ZVNButtonBarShouldBeUptadedNotification", "ZVNStatusHasBeenModifiedNotification",
+                             "ZVNAccountsBalancesShouldBeUpdatedNotification",
+                             "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
         center.post(QString::fromLatin1(name));
 }
