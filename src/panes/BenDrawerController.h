@@ -46,6 +46,9 @@ public:
         bool operator==(const Row&) const = default;
     };
 
+    // The binder the pane shows, or null.
+    ZVNDocument* document() const { return document_ ? document_() : nullptr; }
+
     // --- Outline ---------------------------------------------------------------------------------------
     // Rebuilds the items from the binder and keeps the expansion of its groups.
     void reload();
