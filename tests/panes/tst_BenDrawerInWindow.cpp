@@ -11,12 +11,15 @@
 #include "model/BenGroup.h"
 #include "panes/ui/BenDrawerOutlineModel.h"
 #include "panes/ui/BenDrawerView.h"
+#include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUndoStack>
 
@@ -81,6 +84,16 @@ private slots:
         QTRY_COMPARE(list->tableView()->model()->rowCount(), 1);
         document.undoStack().undo();
         QVERIFY(document.currentPaymentsArray().isEmpty());
+
+        // The action button opens the manager on the selection: the group of the selected member.
+        outline->selectionModel()->select(rentIndex,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window->findChild<QToolButton*>(QStringLiteral("benDrawerAction"))->click();
+        auto* manager = window->findChild<ZVNBeneficiariesManagerWindow*>();
+        QVERIFY(manager);
+        QVERIFY(manager->isVisible());
+        QCOMPARE(manager->manager().selectedGroupeNamesIsAllSelected(), QStringList{QStringLiteral("Home")});
+        QCOMPARE(manager->beneficiariesTable()->model()->rowCount(), 1);
 
         // Another binder in the window: the pane follows it.
         ZVNDocument other;
