@@ -223,6 +223,22 @@ bool ZVNRecurrenceManager::setRecurrenceDaysTriggerForPayment(int type, qint64 d
     return true;
 }
 
+bool ZVNRecurrenceManager::setDaysTriggerForPayment(qint64 days, qint64 trigger, const Payment& payment)
+{
+    const auto it = payment.beneficiary().isNull() ? records_.end() : records_.find(payment.beneficiary());
+    if (it == records_.end())
+        return false;
+    Record record = convertedRecord(it.value());
+    if (record.type == everyNDays && days < 1)
+        return false;
+    record.days = days;
+    record.trigger = trigger;
+    it.value() = record;
+    checkRecurrencies();
+    postUpdated();
+    return true;
+}
+
 bool ZVNRecurrenceManager::setRecurrenceForPayment(int type, Payment& payment)
 {
     const QString name = payment.beneficiary();

@@ -73,6 +73,10 @@ public:
     // and the record today. Refused (false, nothing changed) without a beneficiary, for an unknown type and
     // for an interval below one day. Runs the check and announces the change.
     bool setRecurrenceDaysTriggerForPayment(int type, qint64 days, qint64 trigger, Payment& payment);
+    // A new interval or trigger for the payment's recurrence, keeping its type and date (so the schedule
+    // goes on from the last occurrence). Refused (false, nothing changed) without a record, and for an
+    // interval below one day in a type 5 record. Runs the check and announces the change.
+    bool setDaysTriggerForPayment(qint64 days, qint64 trigger, const Payment& payment);
     // The same with the payment's own date (today when it has none) and no interval: refused for type 5.
     bool setRecurrenceForPayment(int type, Payment& payment);
     // Advances the record to the payment's date (today, set on the payment, when it has none), then checks.

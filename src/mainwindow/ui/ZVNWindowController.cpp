@@ -18,6 +18,8 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
 #include "mainwindow/ui/ZVNWindow.h"
+#include "panes/ui/BenDrawerView.h"
+#include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 #include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
 
@@ -268,8 +270,17 @@ void ZVNWindowController::buildWindow()
     pages_.insert(ZVNTabViewController5::emptyIdentifier(), emptyPage);
     tabView_->addWidget(emptyPage);
 
-    auto* benDrawer = windowControllerPanePlaceholder("benDrawer", nullptr);
+    auto* benDrawer = new BenDrawerView([this] { return document(); }, nullptr);
     currentPaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Current, *this, nullptr);
+    benDrawer->setCurrentPaymentsView(currentPaymentsVC_);
+    connect(this, &ZVNWindowController::documentChanged, benDrawer, &BenDrawerView::reload);
+    connect(benDrawer, &BenDrawerView::openManagerRequested, this, [this](const QVariantMap& selection) {
+        auto* manager = window_.findChild<ZVNBeneficiariesManagerWindow*>();
+        if (!manager)
+            manager = new ZVNBeneficiariesManagerWindow(
+                [this] { return document() ? &document()->zvnData() : nullptr; }, &window_);
+        manager->openWithSelection(selection);
+    });
     slipContainerView_ = new ZVNSlipContainerView(*this);
     auto* currentPage =
         buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,

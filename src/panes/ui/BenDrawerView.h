@@ -1,0 +1,77 @@
+// The beneficiaries pane on the left of the current payments tab: a search field, the outline of groups
+// and beneficiaries, a row of buttons (new group, delete, the beneficiaries manager) and below them the
+// place of the balances pane. It shows the pane's logic (BenDrawerController) and forwards the user's
+// actions; refusals are said in an alert on the window. Made by the main window, which hands it the
+// current document and the current payments list.
+//
+// Commands for the main menu (the coordinator registers them): newBenGroup, newBenGroupFromSelection,
+// renameSelected, deleteSelected, copySelectionToPayments, moveSelectionToGroup(name),
+// newGroupWithMyAccounts(accounts), and the signal openManagerRequested with the selection.
+#pragma once
+
+#include "panes/BenDrawerController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class BenDrawerOutlineModel;
+class QAbstractItemView;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QTreeView;
+class QVBoxLayout;
+
+class BenDrawerView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BenDrawerView(BenDrawerController::DocumentProvider document, QWidget* parent = nullptr);
+    ~BenDrawerView() override;
+
+    BenDrawerController& controller() const { return *controller_; }
+    BenDrawerOutlineModel& model() const { return *model_; }
+    QTreeView* outlineView() const { return outline_; }
+    QLineEdit* searchField() const { return search_; }
+    // The place below the outline where the balances pane goes.
+    QVBoxLayout* balancesArea() const { return balancesArea_; }
+    // Drags coming from this list are payments of the current binder; the list also takes dragged
+    // beneficiaries and payments as new current payments.
+    void setCurrentPaymentsView(QWidget* list);
+    // The pane's rows now selected, in order.
+    QList<int> selectedRows() const;
+
+public slots:
+    void reload();
+    void newBenGroup();
+    void newBenGroupFromSelection();
+    void renameSelected();
+    void deleteSelected();
+    void copySelectionToPayments();
+    void moveSelectionToGroup(const QString& groupName);
+
+signals:
+    // The beneficiaries manager should open on this selection ("groups", "beneficiaries").
+    void openManagerRequested(const QVariantMap& selection);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void restoreExpansion();
+    void updateButtons();
+    void showRefusal(const QString& reason);
+    void showContextMenu(const QPoint& position);
+    BenDrawerController::DropSource sourceOf(const QObject* source) const;
+
+    BenDrawerController* controller_ = nullptr;
+    BenDrawerOutlineModel* model_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QTreeView* outline_ = nullptr;
+    QToolButton* addButton_ = nullptr;
+    QToolButton* deleteButton_ = nullptr;
+    QToolButton* actionButton_ = nullptr;
+    QVBoxLayout* balancesArea_ = nullptr;
+    QPointer<QWidget> currentPayments_;
+};

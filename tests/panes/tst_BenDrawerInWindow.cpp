@@ -1,0 +1,108 @@
+// The beneficiaries pane in the real main window: it shows the binder the window shows, and a beneficiary
+// dragged from it onto the current payments list becomes a current payment (one undo step).
+#include "PanesTestSupport.h"
+#include "TestMain.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/BenGroup.h"
+#include "panes/ui/BenDrawerOutlineModel.h"
+#include "panes/ui/BenDrawerView.h"
+#include "panes/ui/ZVNBeneficiariesManagerWindow.h"
+#include "preferences/ZVNAppsPreferences.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUndoStack>
+
+using namespace panestest;
+
+class BenDrawerInWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dragOfABeneficiaryMakesACurrentPayment()
+    {
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        auto rent = beneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Rent"),
+                                {{QStringLiteral("benName"), QStringLiteral("Immo AG")}});
+        rent->setBenAccount(QStringLiteral("CH9300762011623852957"));
+        document.zvnData().addToBeneficiaries(rent);
+        document.zvnData().addToBeneficiaries(
+            beneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Gym")));
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Home"));
+        document.zvnData().addBenGroup(group);
+        document.zvnData().moveBeneficiaryIntoBenGroup(
+            document.zvnData().beneficiaryWithName(QStringLiteral("Rent")), QStringLiteral("Home"));
+        window->controller()->setDocument(&document);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        auto* pane = window->findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+        QVERIFY(pane);
+        QTreeView* outline = pane->outlineView();
+        QCOMPARE(outline->model()->rowCount(), 2); // the group, then the unfiled beneficiary
+        const QModelIndex home = outline->model()->index(0, 0);
+        QCOMPARE(home.data().toString(), QStringLiteral("Home"));
+        outline->expand(home);
+        QVERIFY(pane->controller().isExpanded(QStringLiteral("Home")));
+        const QModelIndex rentIndex = outline->model()->index(0, 0, home);
+        QCOMPARE(rentIndex.data().toString(), QStringLiteral("Rent"));
+
+        std::unique_ptr<QMimeData> dragged(outline->model()->mimeData({rentIndex}));
+        QVERIFY(dragged);
+        auto* list = qobject_cast<PaymentsTableView*>(window->controller()->currentPaymentsVC());
+        QVERIFY(list);
+        QWidget* target = list->tableView()->viewport();
+        const QPointF where(10, 10);
+        QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(where, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+
+        const PaymentList current = document.currentPaymentsArray();
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(current.first()->beneficiary(), QStringLiteral("Rent"));
+        QCOMPARE(current.first()->benAccount(), QStringLiteral("CH9300762011623852957"));
+        QVERIFY(current.first() != document.zvnData().beneficiaryWithName(QStringLiteral("Rent")));
+        QTRY_COMPARE(list->tableView()->model()->rowCount(), 1);
+        document.undoStack().undo();
+        QVERIFY(document.currentPaymentsArray().isEmpty());
+
+        // The action button opens the manager on the selection: the group of the selected member.
+        outline->selectionModel()->select(rentIndex,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window->findChild<QToolButton*>(QStringLiteral("benDrawerAction"))->click();
+        auto* manager = window->findChild<ZVNBeneficiariesManagerWindow*>();
+        QVERIFY(manager);
+        QVERIFY(manager->isVisible());
+        QCOMPARE(manager->manager().selectedGroupeNamesIsAllSelected(), QStringList{QStringLiteral("Home")});
+        QCOMPARE(manager->beneficiariesTable()->model()->rowCount(), 1);
+
+        // Another binder in the window: the pane follows it.
+        ZVNDocument other;
+        other.setFileURL(folder.filePath(QStringLiteral("Firm.ZVda")));
+        window->controller()->setDocument(&other);
+        QCOMPARE(outline->model()->rowCount(), 0);
+        window->controller()->setDocument(nullptr);
+    }
+};
+
+ZV_TEST_CLASS(BenDrawerInWindow)
+#include "tst_BenDrawerInWindow.moc"

@@ -1,0 +1,88 @@
+// The beneficiaries manager window off-screen: the groups rows and the painted rows, fields made only for
+// the current row, an edit stored from its field, and a new list name carried over to the orders
+// through the propagation sheet.
+#include "PanesTestSupport.h"
+#include "TestMain.h"
+#include "binder/ZVNData.h"
+#include "model/BenGroup.h"
+#include "panes/ui/ZVNBeneficiariesManagerWindow.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace panestest;
+
+class BeneficiariesManagerWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editsInPlaceAndPropagates()
+    {
+        ZVNData data;
+        for (int index = 0; index < 200; ++index)
+            data.addToBeneficiaries(beneficiary(
+                QStringLiteral("PaymentCH"), QStringLiteral("Ben %1").arg(index, 3, 10, QLatin1Char('0'))));
+        auto rent = beneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Anna"),
+                                {{QStringLiteral("benName"), QStringLiteral("Anna AG")}});
+        data.addToBeneficiaries(rent);
+        data.setAllPayments({beneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Anna"))});
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Home"));
+        data.addBenGroup(group);
+        data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Anna")),
+                                         QStringLiteral("Home"));
+
+        ZVNBeneficiariesManagerWindow window([&] { return &data; });
+        window.openWithSelection({{QStringLiteral("groups"), QStringList{QStringLiteral("Home")}}});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.groupsTable()->count(), 3);
+        QCOMPARE(window.groupsTable()->item(2)->text(), QStringLiteral("Home"));
+        QVERIFY(window.groupsTable()->item(2)->isSelected());
+        QCOMPARE(window.beneficiariesTable()->model()->rowCount(), 1);
+        QCOMPARE(window.beneficiariesTable()->rowHeight(0), 160);
+
+        // All groups: 201 rows, and fields only for the row being edited.
+        window.groupsTable()->clearSelection();
+        window.groupsTable()->item(0)->setSelected(true);
+        QCOMPARE(window.beneficiariesTable()->model()->rowCount(), 201);
+        QVERIFY(window.rowFields().isEmpty());
+        window.beneficiariesTable()->setCurrentIndex(window.beneficiariesTable()->model()->index(0, 0));
+        const auto fields = window.rowFields();
+        QVERIFY(!fields.isEmpty());
+        QVERIFY(fields.size() < 40);
+        QCOMPARE(window.findChildren<QLineEdit*>().size() - 1,
+                 int(std::count_if(fields.begin(), fields.end(),
+                                   [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr; })));
+
+        auto* street = window.findChild<QLineEdit*>(QStringLiteral("tag26"));
+        QVERIFY(street);
+        street->setText(QStringLiteral("Thun"));
+        street->setModified(true);
+        emit street->editingFinished();
+        QCOMPARE(data.beneficiaryWithName(QStringLiteral("Anna"))->benCity(), QStringLiteral("Thun"));
+
+        auto* listName = window.findChild<QLineEdit*>(QStringLiteral("tag28"));
+        QVERIFY(listName);
+        listName->setText(QStringLiteral("Anna Muster"));
+        listName->setModified(true);
+        emit listName->editingFinished();
+        auto* sheet = window.findChild<QDialog*>(QStringLiteral("propagateSheet"));
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        sheet->findChild<QPushButton*>(QStringLiteral("propagateButton"))->click();
+        QVERIFY(data.beneficiaryWithName(QStringLiteral("Anna Muster")));
+        QVERIFY(!data.beneficiaryWithName(QStringLiteral("Anna")));
+        QCOMPARE(data.allPaymentsWithBeneficiary(QStringLiteral("Anna Muster")).size(), 1);
+        QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Anna Muster")),
+                 QStringList{QStringLiteral("Home")});
+        window.close();
+    }
+};
+
+ZV_TEST_CLASS(BeneficiariesManagerWindow)
+#include "tst_BeneficiariesManagerWindow.moc"
