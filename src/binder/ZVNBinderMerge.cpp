@@ -167,6 +167,8 @@ void importMyAccountsFromDocument(ZVNData& current, ZVNData& merged)
             renamed.insert(name, newName);
             account->setMyAccountName(newName);
         }
+        // In the stored list as well as in the index and the menu: else the next save would drop it.
+        current.allMyAccounts().append(account);
         current.addAMyAccount(account);
     }
     mergeRenameDebitAccounts(merged.allPayments(), renamed);
