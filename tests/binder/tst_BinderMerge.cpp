@@ -23,7 +23,8 @@ PaymentList mergeTestPayments(const QString& spec)
         const QString when = parts.at(1);
         QDateTime date;
         if (!when.isEmpty())
-            date = DateFormat::parse(when.size() == 8 ? when + QStringLiteral("T1200") : when, QStringLiteral("yyyyMMdd'T'HHmm"));
+            date = DateFormat::parse(when.size() == 8 ? when + QStringLiteral("T1200") : when,
+                                     QStringLiteral("yyyyMMdd'T'HHmm"));
         for (const QString& serial : parts.at(3).split(QLatin1Char(','))) {
             auto payment = Entry::create<PaymentQR>();
             payment->setSerial(serial.toLongLong());
@@ -76,15 +77,20 @@ private slots:
         QTest::newRow("a copy adds nothing") << "0:::1;1:20250103:A:11,12;2:20250110:A:13"
                                              << "0:::1;1:20250103:A:12,11;2:20250110:A:13"
                                              << "1=0@ 11=1@20250103 12=1@20250103 13=2@20250110";
-        QTest::newRow("new date in between") << "1:20250103:A:11;2:20250110:A:13" << "1:20250105:B:21"
+        QTest::newRow("new date in between") << "1:20250103:A:11;2:20250110:A:13"
+                                             << "1:20250105:B:21"
                                              << "11=1@20250103 21=2@20250105 13=3@20250110";
-        QTest::newRow("same day, another order") << "1:20250103:A:11" << "7:20250103:B:21;3:20250103:A:22"
+        QTest::newRow("same day, another order") << "1:20250103:A:11"
+                                                 << "7:20250103:B:21;3:20250103:A:22"
                                                  << "11=1@20250103 22=2@20250103 21=3@20250103";
-        QTest::newRow("same serials, other account") << "1:20250103:A:11" << "1:20250103:B:11"
+        QTest::newRow("same serials, other account") << "1:20250103:A:11"
+                                                     << "1:20250103:B:11"
                                                      << "11=1@20250103 11=2@20250103";
-        QTest::newRow("current payments of both") << "0:::1,2;1:20250103:A:11" << "0:::3;4:20241231:A:31"
+        QTest::newRow("current payments of both") << "0:::1,2;1:20250103:A:11"
+                                                  << "0:::3;4:20241231:A:31"
                                                   << "1=0@ 2=0@ 3=0@ 31=1@20241231 11=2@20250103";
-        QTest::newRow("empty current binder") << "" << "5:20250103:A:11;9:20250201:A:12"
+        QTest::newRow("empty current binder") << ""
+                                              << "5:20250103:A:11;9:20250201:A:12"
                                               << "11=1@20250103 12=2@20250201";
     }
     void ordersMergedOnceAndRenumbered()
@@ -110,8 +116,8 @@ private slots:
 
     void hashesNameAccountDayAndSortedSerials()
     {
-        const auto orders =
-            ZVNBinderMerge::ordersAsDictionariesForPayments(mergeTestPayments(QStringLiteral("0:::9,3;2:20250103:Main:12,5")));
+        const auto orders = ZVNBinderMerge::ordersAsDictionariesForPayments(
+            mergeTestPayments(QStringLiteral("0:::9,3;2:20250103:Main:12,5")));
         QCOMPARE(orders.byNumber.value(0).hash, QStringLiteral("NULL|00010101|3-9"));
         QCOMPARE(orders.byNumber.value(2).hash, QStringLiteral("Main|20250103|5-12"));
         QCOMPARE(orders.byHash.value(QStringLiteral("Main|20250103|5-12")), qint64(2));
@@ -156,7 +162,8 @@ private slots:
             debits << QStringLiteral("%1:%2").arg(payment->serial()).arg(payment->myAccountName());
         QCOMPARE(debits, (QStringList{QStringLiteral("11:Main"), QStringLiteral("21:") + renamed,
                                       QStringLiteral("22:Savings")}));
-        QCOMPARE(current.allBeneficiaries().value(QStringLiteral("Landlord"))->benCity(), QStringLiteral("Bern"));
+        QCOMPARE(current.allBeneficiaries().value(QStringLiteral("Landlord"))->benCity(),
+                 QStringLiteral("Bern"));
         QVERIFY(current.allBeneficiaries().contains(QStringLiteral("Plumber")));
         QVERIFY(current.groupNamed(QStringLiteral("House")));
     }
@@ -167,8 +174,9 @@ private slots:
         current.setAllPayments(mergeTestPayments(QStringLiteral("1:20250103:A:11")));
         ZVNData merged;
         merged.setAllPayments(mergeTestPayments(QStringLiteral("1:20250104:A:21")));
-        merged.setUsers(QVariantMap{{QStringLiteral("users"),
-                                     QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("anna")}}}}});
+        merged.setUsers(
+            QVariantMap{{QStringLiteral("users"),
+                         QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("anna")}}}}});
         QString message;
         QVERIFY(!ZVNBinderMerge::importDocument(current, merged, &message));
         QVERIFY(!message.isEmpty());

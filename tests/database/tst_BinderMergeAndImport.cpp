@@ -128,13 +128,17 @@ void mergeImportIndexBill(ZVNData& data, qint64 serial, const QString& bill)
 QString mergeImportBillOf(ZVNData& data, qint64 serial)
 {
     const auto index = data.pdfOcrManager()->value(QStringLiteral("indexedPDFs")).toDictionary();
-    return index->value(ArchiveValue("withPDF")).toDictionary()->value(ArchiveValue(int64_t(serial))).toString();
+    return index->value(ArchiveValue("withPDF"))
+        .toDictionary()
+        ->value(ArchiveValue(int64_t(serial)))
+        .toString();
 }
 
 QStringList mergeImportLeftovers(const QString& folder)
 {
     QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.contains(QStringLiteral(".zvimport-")))
@@ -167,11 +171,14 @@ private slots:
         QVERIFY(!QFile::exists(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Business"))));
         QVERIFY(mergeImportTrashHolds(QStringLiteral("Business.ZVda")));
         // The file on disk has both binders' payments, not only the binder in memory.
-        const auto saved = ZVNData::zvnDataWithContentsOfFile(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
+        const auto saved = ZVNData::zvnDataWithContentsOfFile(
+            ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
         QVERIFY(saved);
-        QCOMPARE(mergeImportBeneficiaries(*saved), (QStringList{QStringLiteral("B1"), QStringLiteral("P1"), QStringLiteral("P2")}));
+        QCOMPARE(mergeImportBeneficiaries(*saved),
+                 (QStringList{QStringLiteral("B1"), QStringLiteral("P1"), QStringLiteral("P2")}));
         QVERIFY(!manager.binderNames().contains(QStringLiteral("Business")));
-        QVERIFY(!ZVNLock::locks()->documentNamesWithoutExtensionInLocks().contains(QStringLiteral("Business")));
+        QVERIFY(
+            !ZVNLock::locks()->documentNamesWithoutExtensionInLocks().contains(QStringLiteral("Business")));
     }
 
     void failedSaveUndoesTheMergeAndKeepsBothFiles()
@@ -199,8 +206,7 @@ private slots:
         QCOMPARE(outcome, ZVNDocumentsManager::MergeOutcome::NotSaved);
         QCOMPARE(mergeImportRead(privatePath), privateBefore);
         QCOMPARE(mergeImportRead(businessPath), businessBefore);
-        QVERIFY(!mergeImportTrashHolds(QStringLiteral("Business.ZVda")) ||
-                QFileInfo::exists(businessPath));
+        QVERIFY(!mergeImportTrashHolds(QStringLiteral("Business.ZVda")) || QFileInfo::exists(businessPath));
         // The binder shown is as it was: saving it now writes no merged payment.
         QCOMPARE(mergeImportBeneficiaries(manager.currentDocument()->zvnData()),
                  (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
@@ -213,7 +219,8 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::newRow("the binder shown") << "self" << int(ZVNDocumentsManager::MergeOutcome::SameBinder);
         QTest::newRow("protected") << "protected" << int(ZVNDocumentsManager::MergeOutcome::Protected);
-        QTest::newRow("held by somebody else") << "foreign lock" << int(ZVNDocumentsManager::MergeOutcome::Locked);
+        QTest::newRow("held by somebody else")
+            << "foreign lock" << int(ZVNDocumentsManager::MergeOutcome::Locked);
         QTest::newRow("not a binder") << "garbage" << int(ZVNDocumentsManager::MergeOutcome::Unreadable);
         QTest::newRow("missing") << "missing" << int(ZVNDocumentsManager::MergeOutcome::Unreadable);
     }
@@ -229,13 +236,15 @@ private slots:
             name = QStringLiteral("Private");
         } else if (setup == QLatin1String("protected")) {
             auto data = ZVNData::zvnDataWithContentsOfFile(businessPath);
-            data->setUsers(QVariantMap{{QStringLiteral("users"),
-                                        QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("anna")},
-                                                                 {QStringLiteral("password"), QStringLiteral("x")}}}}});
+            data->setUsers(
+                QVariantMap{{QStringLiteral("users"),
+                             QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("anna")},
+                                                      {QStringLiteral("password"), QStringLiteral("x")}}}}});
             QVERIFY(data->writeToFile(businessPath));
         } else if (setup == QLatin1String("foreign lock")) {
             const auto me = ZVNLock::processIdentity();
-            ZVNLock::setProcessIdentity({QStringLiteral("anna"), QStringLiteral("elsewhere"), QStringLiteral("9")});
+            ZVNLock::setProcessIdentity(
+                {QStringLiteral("anna"), QStringLiteral("elsewhere"), QStringLiteral("9")});
             QVERIFY(ZVNLock::locks()->lockDocument(QStringLiteral("Business")));
             ZVNLock::setProcessIdentity(me);
         } else if (setup == QLatin1String("garbage")) {
@@ -244,11 +253,13 @@ private slots:
         } else if (setup == QLatin1String("missing")) {
             name = QStringLiteral("Nowhere");
         }
-        const QByteArray privateBefore = mergeImportRead(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
+        const QByteArray privateBefore =
+            mergeImportRead(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
         const QByteArray businessBefore = mergeImportRead(businessPath);
         QString message;
         QCOMPARE(int(manager.importAndMergeBinder(name, &message)), outcome);
-        QCOMPARE(mergeImportRead(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private"))), privateBefore);
+        QCOMPARE(mergeImportRead(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private"))),
+                 privateBefore);
         QCOMPARE(mergeImportRead(businessPath), businessBefore);
         QCOMPARE(mergeImportBeneficiaries(manager.currentDocument()->zvnData()),
                  (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
@@ -273,9 +284,10 @@ private slots:
         }
         QProcess holder;
         holder.start(QStringLiteral("setpriv"),
-                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                      QStringLiteral(ZV_LOCK_CONTENDER), QStringLiteral("hold"), QStringLiteral("nobody"),
-                      QStringLiteral("there"), QStringLiteral("Business")});
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups"), QStringLiteral(ZV_LOCK_CONTENDER),
+                      QStringLiteral("hold"), QStringLiteral("nobody"), QStringLiteral("there"),
+                      QStringLiteral("Business")});
         QVERIFY(holder.waitForReadyRead(mergeImportWait));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
         const QString businessPath = ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Business"));
@@ -314,8 +326,9 @@ private slots:
         mergeImportWrite(there + QStringLiteral("/EDocuments/ZKB/CH3/doc.pdf"), "e-document");
 
         const QStringList binders = ZVNImportBindersPass::bindersInPackage(there);
-        QCOMPARE(binders, (QStringList{there + QStringLiteral("/Broken.ZVda"), there + QStringLiteral("/Private.ZVda"),
-                                       there + QStringLiteral("/Hidden Binders/Archive.ZVda")}));
+        QCOMPARE(binders,
+                 (QStringList{there + QStringLiteral("/Broken.ZVda"), there + QStringLiteral("/Private.ZVda"),
+                              there + QStringLiteral("/Hidden Binders/Archive.ZVda")}));
         const QByteArray privateBefore = mergeImportRead(here + QStringLiteral("/Private.ZVda"));
         ZVNImportBindersPass pass(here, there);
         const ZVNImportBindersPass::Result result = pass.run(binders);
@@ -331,7 +344,8 @@ private slots:
         QCOMPARE(mergeImportRead(here + QStringLiteral("/Bills-PDF/Bill-2.pdf")), QByteArray("second bill"));
         // The imported binder refers to the other package's bill under its new name.
         for (const QString& name : result.importedBinders) {
-            const auto imported = ZVNData::zvnDataWithContentsOfFile(here + QLatin1Char('/') + name + QStringLiteral(".ZVda"));
+            const auto imported =
+                ZVNData::zvnDataWithContentsOfFile(here + QLatin1Char('/') + name + QStringLiteral(".ZVda"));
             QVERIFY(imported);
             QCOMPARE(mergeImportBeneficiaries(*imported), QStringList{QStringLiteral("O1")});
             const QString bill = mergeImportBillOf(*imported, 31);
@@ -339,9 +353,12 @@ private slots:
             QCOMPARE(mergeImportRead(here + QStringLiteral("/Bills-PDF/") + bill), QByteArray("bill there"));
         }
         QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads/UBS/CH1/st1.xml")), QByteArray("ours"));
-        QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads/UBS/CH1/st2.xml")), QByteArray("new statement"));
-        QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads/UBS/CH2/st3.xml")), QByteArray("other account"));
-        QCOMPARE(mergeImportRead(here + QStringLiteral("/EDocuments/ZKB/CH3/doc.pdf")), QByteArray("e-document"));
+        QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads/UBS/CH1/st2.xml")),
+                 QByteArray("new statement"));
+        QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads/UBS/CH2/st3.xml")),
+                 QByteArray("other account"));
+        QCOMPARE(mergeImportRead(here + QStringLiteral("/EDocuments/ZKB/CH3/doc.pdf")),
+                 QByteArray("e-document"));
         QCOMPARE(mergeImportLeftovers(here), QStringList());
 
         // A second pass of the same package finds everything here and overwrites nothing.
@@ -371,16 +388,19 @@ private slots:
         QList<qint64> codes;
         for (const ZVNError& error : result.errors)
             codes << error.code();
-        QCOMPARE(codes, (QList<qint64>{ZVNImportBindersPass::DirectoryNotListedError, ZVNImportBindersPass::NotADirectoryError}));
+        QCOMPARE(codes, (QList<qint64>{ZVNImportBindersPass::DirectoryNotListedError,
+                                       ZVNImportBindersPass::NotADirectoryError}));
         QCOMPARE(result.importedBinders, QStringList{QStringLiteral("Travel")});
         QVERIFY(ZVNData::zvnDataWithContentsOfFile(here + QStringLiteral("/Travel.ZVda")));
-        QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads")), QByteArray("a file where a folder belongs"));
+        QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads")),
+                 QByteArray("a file where a folder belongs"));
 
         // The error file names the program and every error.
         const QString desktop = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("ErrorsDesktop"));
         QDir().mkpath(desktop);
         QVERIFY(ZVNImportBindersPass::saveErrorsToDesktop(result.errors, desktop));
-        const QString text = QString::fromUtf8(mergeImportRead(desktop + QStringLiteral("/ZolvanImportingErrors.txt")));
+        const QString text =
+            QString::fromUtf8(mergeImportRead(desktop + QStringLiteral("/ZolvanImportingErrors.txt")));
         QVERIFY(text.contains(QStringLiteral("\n\n\n")));
         QVERIFY(text.contains(QStringLiteral("is not a directory")));
         QVERIFY(text.contains(QStringLiteral("could not be retrieved")));

@@ -36,28 +36,33 @@ ZVNPasswordDigest::Check protectionTestVerify(const QString& stored, const QStri
     return ZVNPasswordDigest::verify(stored, bytes);
 }
 
-QVariantMap protectionTestUsers(const QList<std::pair<QString, QString>>& namesAndDigests, const QString& admin)
+QVariantMap protectionTestUsers(const QList<std::pair<QString, QString>>& namesAndDigests,
+                                const QString& admin)
 {
     QVariantList rows;
     for (const auto& [name, digest] : namesAndDigests)
         rows.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("password"), digest}});
-    return {{QStringLiteral("users"), rows}, {QStringLiteral("admin"), admin}, {QStringLiteral("currentUser"), admin}};
+    return {{QStringLiteral("users"), rows},
+            {QStringLiteral("admin"), admin},
+            {QStringLiteral("currentUser"), admin}};
 }
 
 // Python's argon2-cffi, on the reference libargon2 (not the library the program hashes with).
 QString protectionTestPythonVerify(const QString& stored, const QString& password)
 {
-    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                 : QStringLiteral("python3");
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
     QProcess process;
-    process.start(python, {QStringLiteral("-c"), QStringLiteral("import sys, argon2\n"
-                                                                 "h = argon2.PasswordHasher()\n"
-                                                                 "s, p = sys.stdin.read().split('\\n', 1)\n"
-                                                                 "try:\n"
-                                                                 "    h.verify(s, p)\n"
-                                                                 "    print('match')\n"
-                                                                 "except argon2.exceptions.VerifyMismatchError:\n"
-                                                                 "    print('mismatch')\n")});
+    process.start(python,
+                  {QStringLiteral("-c"), QStringLiteral("import sys, argon2\n"
+                                                        "h = argon2.PasswordHasher()\n"
+                                                        "s, p = sys.stdin.read().split('\\n', 1)\n"
+                                                        "try:\n"
+                                                        "    h.verify(s, p)\n"
+                                                        "    print('match')\n"
+                                                        "except argon2.exceptions.VerifyMismatchError:\n"
+                                                        "    print('mismatch')\n")});
     if (!process.waitForStarted())
         return QStringLiteral("no python");
     process.write((stored + QLatin1Char('\n') + password).toUtf8());
@@ -79,8 +84,8 @@ void protectionTestFreshPackage()
 void protectionTestProtectCurrent()
 {
     auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
-    manager.currentDocument()->zvnData().setUsers(
-        protectionTestUsers({{QStringLiteral("anna"), protectionTestDigest(QStringLiteral("pw"))}}, QStringLiteral("anna")));
+    manager.currentDocument()->zvnData().setUsers(protectionTestUsers(
+        {{QStringLiteral("anna"), protectionTestDigest(QStringLiteral("pw"))}}, QStringLiteral("anna")));
     QVERIFY(manager.currentDocument()->saveDocument());
 }
 
@@ -113,7 +118,8 @@ private slots:
         QVERIFY(!stored.contains(password));
         QCOMPARE(protectionTestVerify(stored, typed) == ZVNPasswordDigest::Check::Match, matches);
         // The reference implementation agrees on the stored text.
-        QCOMPARE(protectionTestPythonVerify(stored, typed), matches ? QStringLiteral("match") : QStringLiteral("mismatch"));
+        QCOMPARE(protectionTestPythonVerify(stored, typed),
+                 matches ? QStringLiteral("match") : QStringLiteral("mismatch"));
     }
 
     void digestsAreSaltedAndUpgradable()
@@ -136,10 +142,12 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("check");
-        QTest::newRow("earlier edition") << QStringLiteral("3735928559") << int(ZVNPasswordDigest::Check::EarlierDigest);
+        QTest::newRow("earlier edition")
+            << QStringLiteral("3735928559") << int(ZVNPasswordDigest::Check::EarlierDigest);
         QTest::newRow("empty") << QStringLiteral("") << int(ZVNPasswordDigest::Check::Mismatch);
-        QTest::newRow("argon2i, not ours") << QStringLiteral("$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaA")
-                                           << int(ZVNPasswordDigest::Check::EarlierDigest);
+        QTest::newRow("argon2i, not ours")
+            << QStringLiteral("$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaA")
+            << int(ZVNPasswordDigest::Check::EarlierDigest);
     }
     void earlierAndEmptyDigestsLetNobodyIn()
     {
@@ -204,13 +212,15 @@ private slots:
         ZVNPasswordBackoff backoff([&now] { return now; });
         ZVNData data;
         const QString weak = protectionTestDigest(QStringLiteral("right"));
-        data.setUsers(protectionTestUsers({{QStringLiteral("anna"), weak},
-                                           {QStringLiteral("ben"), protectionTestDigest(QStringLiteral("his"))},
-                                           {QStringLiteral("carl"), QStringLiteral("1234567")}},
-                                          QStringLiteral("ben")));
+        data.setUsers(
+            protectionTestUsers({{QStringLiteral("anna"), weak},
+                                 {QStringLiteral("ben"), protectionTestDigest(QStringLiteral("his"))},
+                                 {QStringLiteral("carl"), QStringLiteral("1234567")}},
+                                QStringLiteral("ben")));
         ZVNPasswordPrompt prompt(backoff);
         prompt.setBinder(QStringLiteral("Private"), &data);
-        QCOMPARE(prompt.users(), (QStringList{QStringLiteral("anna"), QStringLiteral("ben"), QStringLiteral("carl")}));
+        QCOMPARE(prompt.users(),
+                 (QStringList{QStringLiteral("anna"), QStringLiteral("ben"), QStringLiteral("carl")}));
         QSignalSpy finished(&prompt, &ZVNPasswordPrompt::finished);
 
         // A wrong password: refused after the check, and the next try at once is refused unchecked.
@@ -218,7 +228,8 @@ private slots:
         QCOMPARE(prompt.ok(QStringLiteral("anna"), typed), ZVNPasswordPrompt::Outcome::Checking);
         QVERIFY(typed.isEmpty());
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(), ZVNPasswordPrompt::Outcome::WrongPassword);
+        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(),
+                 ZVNPasswordPrompt::Outcome::WrongPassword);
         QCOMPARE(finished.last().at(1).toLongLong(), qint64(1000));
         typed = QStringLiteral("right");
         QCOMPARE(prompt.ok(QStringLiteral("anna"), typed), ZVNPasswordPrompt::Outcome::Waiting);
@@ -230,7 +241,8 @@ private slots:
         typed = QStringLiteral("right");
         QCOMPARE(prompt.ok(QStringLiteral("anna"), typed), ZVNPasswordPrompt::Outcome::Checking);
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(), ZVNPasswordPrompt::Outcome::Unlocked);
+        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(),
+                 ZVNPasswordPrompt::Outcome::Unlocked);
         QCOMPARE(data.users()->value(QStringLiteral("currentUser")).toString(), QStringLiteral("anna"));
         const QString upgraded = ZVNBinderUsers::pwOfU(data.users(), QStringLiteral("anna"));
         QVERIFY(upgraded != weak);
@@ -242,24 +254,26 @@ private slots:
         typed = QStringLiteral("his");
         QCOMPARE(prompt.ok(QStringLiteral("anna"), typed), ZVNPasswordPrompt::Outcome::Checking);
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(), ZVNPasswordPrompt::Outcome::WrongPassword);
+        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(),
+                 ZVNPasswordPrompt::Outcome::WrongPassword);
         typed = QStringLiteral("1234567");
         QCOMPARE(prompt.ok(QStringLiteral("carl"), typed), ZVNPasswordPrompt::Outcome::EarlierDigest);
         typed = QStringLiteral("x");
         QCOMPARE(prompt.ok(QStringLiteral("nobody"), typed), ZVNPasswordPrompt::Outcome::Checking);
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(), ZVNPasswordPrompt::Outcome::WrongPassword);
+        QCOMPARE(finished.last().at(0).value<ZVNPasswordPrompt::Outcome>(),
+                 ZVNPasswordPrompt::Outcome::WrongPassword);
     }
 
     void answerForALeftBinderChangesNothing()
     {
         ZVNPasswordBackoff backoff([] { return qint64(0); });
         ZVNData first;
-        first.setUsers(protectionTestUsers({{QStringLiteral("anna"), protectionTestDigest(QStringLiteral("pw"))}},
-                                           QStringLiteral("anna")));
+        first.setUsers(protectionTestUsers(
+            {{QStringLiteral("anna"), protectionTestDigest(QStringLiteral("pw"))}}, QStringLiteral("anna")));
         ZVNData second;
-        second.setUsers(protectionTestUsers({{QStringLiteral("anna"), protectionTestDigest(QStringLiteral("pw"))}},
-                                            QStringLiteral("anna")));
+        second.setUsers(protectionTestUsers(
+            {{QStringLiteral("anna"), protectionTestDigest(QStringLiteral("pw"))}}, QStringLiteral("anna")));
         second.setCurrentUser(QStringLiteral("bob"));
         ZVNPasswordPrompt prompt(backoff);
         QSignalSpy finished(&prompt, &ZVNPasswordPrompt::finished);
@@ -280,16 +294,20 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("alert");
-        QTest::newRow("valid") << QStringLiteral("cleo") << QStringLiteral("a") << QStringLiteral("a") << QString();
-        QTest::newRow("empty name") << QString() << QStringLiteral("a") << QStringLiteral("a") << QStringLiteral("18");
-        QTest::newRow("empty password") << QStringLiteral("cleo") << QString() << QStringLiteral("a") << QStringLiteral("18");
-        QTest::newRow("empty confirmation") << QStringLiteral("cleo") << QStringLiteral("a") << QString()
-                                            << QStringLiteral("18");
-        QTest::newRow("passwords differ") << QStringLiteral("cleo") << QStringLiteral("a") << QStringLiteral("b")
-                                          << QStringLiteral("63");
-        QTest::newRow("name of another row") << QStringLiteral("ben") << QStringLiteral("a") << QStringLiteral("a")
-                                             << QStringLiteral("64");
-        QTest::newRow("own name again") << QStringLiteral("anna") << QStringLiteral("a") << QStringLiteral("a") << QString();
+        QTest::newRow("valid") << QStringLiteral("cleo") << QStringLiteral("a") << QStringLiteral("a")
+                               << QString();
+        QTest::newRow("empty name") << QString() << QStringLiteral("a") << QStringLiteral("a")
+                                    << QStringLiteral("18");
+        QTest::newRow("empty password")
+            << QStringLiteral("cleo") << QString() << QStringLiteral("a") << QStringLiteral("18");
+        QTest::newRow("empty confirmation")
+            << QStringLiteral("cleo") << QStringLiteral("a") << QString() << QStringLiteral("18");
+        QTest::newRow("passwords differ")
+            << QStringLiteral("cleo") << QStringLiteral("a") << QStringLiteral("b") << QStringLiteral("63");
+        QTest::newRow("name of another row")
+            << QStringLiteral("ben") << QStringLiteral("a") << QStringLiteral("a") << QStringLiteral("64");
+        QTest::newRow("own name again")
+            << QStringLiteral("anna") << QStringLiteral("a") << QStringLiteral("a") << QString();
     }
     void protectionSheetRules()
     {
@@ -298,9 +316,9 @@ private slots:
         QFETCH(QString, confirmation);
         QFETCH(QString, alert);
         ZVNProtectDocumentModel model;
-        model.setupWithUsers(
-            protectionTestUsers({{QStringLiteral("anna"), QStringLiteral("d1")}, {QStringLiteral("ben"), QStringLiteral("d2")}},
-                                QStringLiteral("anna")));
+        model.setupWithUsers(protectionTestUsers(
+            {{QStringLiteral("anna"), QStringLiteral("d1")}, {QStringLiteral("ben"), QStringLiteral("d2")}},
+            QStringLiteral("anna")));
         model.select(0);
         QCOMPARE(model.checkPasswordGetInfo(name, password, confirmation), alert);
     }
@@ -315,7 +333,8 @@ private slots:
         QVERIFY(model.add());
         model.saveSelection(QStringLiteral("anna"), QStringLiteral("d1"));
         QCOMPARE(model.allUsersDict().value(QStringLiteral("admin")).toString(), QStringLiteral("anna"));
-        QCOMPARE(model.allUsersDict().value(QStringLiteral("currentUser")).toString(), QStringLiteral("anna"));
+        QCOMPARE(model.allUsersDict().value(QStringLiteral("currentUser")).toString(),
+                 QStringLiteral("anna"));
         QVERIFY(model.result().has_value());
         // Her own row cannot go; the check box empties everything and OK then stores no protection.
         model.select(0);
@@ -325,7 +344,8 @@ private slots:
 
         // Ben, not the administrator, changes only his own row.
         QVariantMap users = protectionTestUsers(
-            {{QStringLiteral("anna"), QStringLiteral("d1")}, {QStringLiteral("ben"), QStringLiteral("d2")}}, QStringLiteral("anna"));
+            {{QStringLiteral("anna"), QStringLiteral("d1")}, {QStringLiteral("ben"), QStringLiteral("d2")}},
+            QStringLiteral("anna"));
         users.insert(QStringLiteral("currentUser"), QStringLiteral("ben"));
         model.setupWithUsers(users);
         QVERIFY(!model.updateUI().checkBoxEnabled);
@@ -336,7 +356,8 @@ private slots:
         model.select(1);
         QVERIFY(model.canModify());
         model.saveSelection(QStringLiteral("benjamin"), QStringLiteral("d3"));
-        QCOMPARE(model.allUsersDict().value(QStringLiteral("currentUser")).toString(), QStringLiteral("benjamin"));
+        QCOMPARE(model.allUsersDict().value(QStringLiteral("currentUser")).toString(),
+                 QStringLiteral("benjamin"));
         QCOMPARE(model.allUsersDict().value(QStringLiteral("admin")).toString(), QStringLiteral("anna"));
         QCOMPARE(ZVNBinderUsers::pwOfU(model.result(), QStringLiteral("benjamin")), QStringLiteral("d3"));
         // A cancelled new row leaves nothing behind; the binder's own record was never touched.
