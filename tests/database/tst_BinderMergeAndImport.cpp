@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -365,6 +367,65 @@ private slots:
         const ZVNImportBindersPass::Result again = ZVNImportBindersPass(here, there).run({});
         QVERIFY(again.errors.isEmpty());
         QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads/UBS/CH1/st1.xml")), QByteArray("ours"));
+    }
+
+    // A pass killed at any moment leaves no file under its final name that is shorter than its source.
+    void killedImportLeavesNoHalfWrittenFile()
+    {
+        const QString there = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Killed.ZVdc"));
+        const QString root = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("KilledTargets"));
+        QDir(there).removeRecursively();
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        QByteArray large(24 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i < large.size(); i += 4096)
+            large[i] = char(i / 4096);
+        mergeImportWrite(there + QStringLiteral("/Bills-PDF/Bill-large.pdf"), large);
+        mergeImportWrite(there + QStringLiteral("/Downloads/UBS/CH1/statement.xml"),
+                         large.left(6 * 1024 * 1024));
+        ZVNData other;
+        PaymentList many;
+        for (int i = 0; i < 300; ++i)
+            many.append(mergeImportPayment(QStringLiteral("K%1").arg(i), 1000 + i));
+        other.setAllPayments(many);
+        QVERIFY(other.writeToFile(there + QStringLiteral("/Travel.ZVda")));
+        const qint64 binderSize = QFileInfo(there + QStringLiteral("/Travel.ZVda")).size();
+
+        constexpr int kills = 12; // bounded here; the tool under tools/ runs hundreds
+        qint64 passMs = 0;
+        for (int round = 0; round < kills; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(ZV_LOCK_CONTENDER), {QStringLiteral("importLoop"), there, root});
+            QVERIFY(child.waitForStarted(mergeImportWait));
+            // The kills fall at moments spread over one pass, measured on the first round.
+            QVERIFY(child.waitForReadyRead(mergeImportWait));
+            child.readLine();
+            if (passMs == 0) {
+                QElapsedTimer pass;
+                pass.start();
+                QVERIFY(child.waitForReadyRead(mergeImportWait));
+                child.readLine();
+                passMs = std::max<qint64>(pass.elapsed(), 1);
+            }
+            QTest::qWait(int(passMs * round / kills));
+            child.kill();
+            QVERIFY(child.waitForFinished(mergeImportWait));
+            QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QFileInfo info(path);
+                if (info.fileName().startsWith(QLatin1Char('.')))
+                    continue; // a temporary left by the kill: never under a final name
+                qint64 expected = large.size();
+                if (info.fileName() == QLatin1String("statement.xml"))
+                    expected = 6 * 1024 * 1024;
+                else if (info.suffix() == QLatin1String("ZVda"))
+                    expected = binderSize;
+                QVERIFY2(info.size() == expected, qPrintable(path));
+            }
+            QDir(root).removeRecursively();
+            QDir().mkpath(root);
+        }
     }
 
     void missingBillsFolderIsListedAndBindersStillCome()
