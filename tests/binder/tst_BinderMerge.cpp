@@ -2,6 +2,7 @@
 // day and payment serials), all orders numbered densely in date order, the current payments of both one
 // order without number; own accounts of equal name and another IBAN come in renamed with their payments;
 // beneficiaries and groups of the current binder win on equal names; a protected binder merges nothing.
+#include "BinderTestSupport.h"
 #include "TestMain.h"
 #include "binder/ZVNBinderMerge.h"
 #include "binder/ZVNData.h"
@@ -10,6 +11,8 @@
 #include "model/kinds/PaymentQR.h"
 #include "platform/DateFormat.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -166,6 +169,44 @@ private slots:
                  QStringLiteral("Bern"));
         QVERIFY(current.allBeneficiaries().contains(QStringLiteral("Plumber")));
         QVERIFY(current.groupNamed(QStringLiteral("House")));
+    }
+
+    // Binders written by the reference-archive tool, merged (one of them with itself), re-read by Python's
+    // plistlib: every payment kept, no order twice, numbers dense and in date order.
+    void referenceBindersMergeCheckedByAnotherReader_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("merged");
+        // Binders of layout 2 and lower get new serials when read: their payments cannot be followed by
+        // serial.
+        QTest::newRow("a binder with itself") << 3 << 3;
+        QTest::newRow("layout 4, its protection removed, into 3") << 3 << 4;
+        QTest::newRow("layout 3 into 4") << 4 << 3;
+    }
+    void referenceBindersMergeCheckedByAnotherReader()
+    {
+        QFETCH(int, current);
+        QFETCH(int, merged);
+        const auto ours = ZVNData::zvnDataWithContentsOfFile(bindertest::referenceBinderPath(current));
+        const auto theirs = ZVNData::zvnDataWithContentsOfFile(bindertest::referenceBinderPath(merged));
+        QVERIFY(ours && theirs);
+        theirs->setUsers(std::nullopt);
+        const qsizetype before = ours->allPayments().size();
+        QVERIFY(ZVNBinderMerge::importDocument(*ours, *theirs));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Merged.ZVda"));
+        QVERIFY(ours->writeToFile(path));
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral(ZV_SOURCE_DIR "/tests/binder/check_merged_orders.py"), path,
+                      bindertest::referenceBinderPath(current), bindertest::referenceBinderPath(merged)});
+        if (!python.waitForStarted())
+            QSKIP("python3 is not installed");
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed(),
+                 QStringLiteral("ok"));
+        if (current == merged)
+            QCOMPARE(ours->allPayments().size(), before);
     }
 
     void protectedBinderMergesNothing()
