@@ -4,11 +4,13 @@
 // beneficiaries and groups of the current binder win on equal names; a protected binder merges nothing.
 #include "BinderTestSupport.h"
 #include "TestMain.h"
+#include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNBinderMerge.h"
 #include "binder/ZVNData.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentQR.h"
+#include "platform/ArchiveValue.h"
 #include "platform/DateFormat.h"
 
 #include <QProcess>
@@ -207,6 +209,46 @@ private slots:
                  QStringLiteral("ok"));
         if (current == merged)
             QCOMPARE(ours->allPayments().size(), before);
+    }
+
+    // Remembered logins: an account this binder has none for takes the merged binder's; one with a login
+    // keeps its own.
+    void bankLoginsOfNewAccountsOnly()
+    {
+        const auto logins = [](const QList<std::tuple<QString, QString, QString>>& entries) {
+            auto banks = ArchiveDictionary::make(true);
+            for (const auto& [bank, account, login] : entries) {
+                auto accounts = banks->value(ArchiveValue(bank)).toDictionary();
+                if (!accounts) {
+                    accounts = ArchiveDictionary::make(true);
+                    banks->insert(ArchiveValue(bank), ArchiveValue(accounts));
+                }
+                auto numbers = ArchiveDictionary::make(true);
+                numbers->insert(ArchiveValue(1), ArchiveValue(login));
+                accounts->insert(ArchiveValue(account), ArchiveValue(numbers));
+            }
+            return banks;
+        };
+        const auto loginOf = [](ZVNData& data, const QString& bank, const QString& account) {
+            const auto banks = data.bankLogins()->value(QStringLiteral("logins")).toDictionary();
+            const auto accounts = banks ? banks->value(ArchiveValue(bank)).toDictionary() : nullptr;
+            const auto numbers = accounts ? accounts->value(ArchiveValue(account)).toDictionary() : nullptr;
+            return numbers ? numbers->value(ArchiveValue(1)).toString() : QString();
+        };
+        ZVNData current;
+        current.bankLogins()->setValue(
+            QStringLiteral("logins"),
+            ArchiveValue(logins({{QStringLiteral("UBS"), QStringLiteral("CH1"), QStringLiteral("mine")}})));
+        ZVNData merged;
+        merged.bankLogins()->setValue(
+            QStringLiteral("logins"),
+            ArchiveValue(logins({{QStringLiteral("UBS"), QStringLiteral("CH1"), QStringLiteral("theirs")},
+                                 {QStringLiteral("UBS"), QStringLiteral("CH2"), QStringLiteral("second")},
+                                 {QStringLiteral("ZKB"), QStringLiteral("CH3"), QStringLiteral("third")}})));
+        ZVNBinderMerge::importBankLoginsFromDocument(current, merged);
+        QCOMPARE(loginOf(current, QStringLiteral("UBS"), QStringLiteral("CH1")), QStringLiteral("mine"));
+        QCOMPARE(loginOf(current, QStringLiteral("UBS"), QStringLiteral("CH2")), QStringLiteral("second"));
+        QCOMPARE(loginOf(current, QStringLiteral("ZKB"), QStringLiteral("CH3")), QStringLiteral("third"));
     }
 
     void protectedBinderMergesNothing()
