@@ -381,7 +381,11 @@ bool ZVNDocumentsManager::renameCurrentDocument(const QString& newName, QString*
     auto lock = ZVNLock::locks();
     lock->unlockDocument(oldName);
     lock->unlockDocument(safe);
-    if (!defineDocumentNamedAsCurrent(documentsNameWithExtension(safe))) {
+    // The renamed binder was unlocked before: its reopening asks for no password; any other binder does.
+    renamedBinderSkippingCheck_ = safe;
+    const bool reopened = defineDocumentNamedAsCurrent(documentsNameWithExtension(safe));
+    renamedBinderSkippingCheck_.clear();
+    if (!reopened) {
         // The binder must stay reachable: it goes back to its old name and is shown again.
         documentsManagerReport(QStringLiteral("Could not open the renamed binder %1").arg(safe), context);
         if (QFile::rename(newPath, oldPath))

@@ -150,9 +150,19 @@ public:
     // After a binder change: "ZVNMyAccountsListHasChangedNotification" and every own-account menu.
     void updateMyAccountsMenus();
     void mergeBinder(const QString& sourceFileName) { emit mergeBinderRequested(sourceFileName); }
+    // Merges the binder `name` of the package into the binder shown and saves that; only then the merged
+    // binder's file goes to the Trash. A binder somebody else holds or that is protected is refused; a
+    // failed save puts the binder shown back as it was and keeps both files. `message` gets the text for
+    // the wait panel.
+    enum class MergeOutcome { Merged, SameBinder, Unreadable, Locked, Protected, NotSaved };
+    MergeOutcome importAndMergeBinder(const QString& name, QString* message = nullptr);
     void protectDocument() { emit protectionSheetRequested(); }
     // Sets the shown binder's current user (binder protection).
     void setCurrentUser(const QString& user);
+    // Run at the end of every opening: a protected binder asks for a password (protectionCheckRequested),
+    // except the binder reopened by its own rename, which stays unlocked (protectedBinderStaysUnlocked).
+    enum class ProtectionCheck { NotProtected, PasswordAsked, SkippedAfterRename };
+    ProtectionCheck checkProtection();
     void checkMyAccountsAreComplete() { emit myAccountsCompletenessCheckRequested(); }
     void dealPermissionsAtPath(const QString& path) { Q_UNUSED(path); }
     // Whether the package is at the default place (the delete confirmation's wording depends on it).
@@ -189,6 +199,8 @@ signals:
     void protectionSheetRequested();
     // The binder is shown: a protected one asks for its password now.
     void protectionCheckRequested(ZVNDocument* document);
+    // The protected binder shown was reopened by its rename: it stays unlocked.
+    void protectedBinderStaysUnlocked(ZVNDocument* document);
     void myAccountsCompletenessCheckRequested();
 
 private:
@@ -214,4 +226,6 @@ private:
     bool shouldNotDeleteBackup_ = false;
     bool documentIsOpening_ = false;
     bool shouldPreventTableViewsUpdate_ = false;
+    // The name the binder being renamed is reopened under, while it is.
+    QString renamedBinderSkippingCheck_;
 };

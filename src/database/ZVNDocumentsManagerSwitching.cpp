@@ -326,7 +326,25 @@ void ZVNDocumentsManager::didShowDocument()
     documentsSwitchingPost("ZVNShouldSetDocumentIsOpeningNotification", {{QStringLiteral("value"), false}});
     // Checks once now, then every six hours while the binder is shown.
     recurrenceTimer_->scheduleForManager(current_->zvnData().recurrenceManager());
+    checkProtection();
+}
+
+ZVNDocumentsManager::ProtectionCheck ZVNDocumentsManager::checkProtection()
+{
+    if (!current_)
+        return ProtectionCheck::NotProtected;
+    // Only the binder just renamed skips it: a failed reopening shows another binder, which is checked.
+    const bool renamed =
+        !renamedBinderSkippingCheck_.isNull() && renamedBinderSkippingCheck_ == currentBinderName_;
+    renamedBinderSkippingCheck_.clear();
+    if (!current_->isDocumentProtected())
+        return ProtectionCheck::NotProtected;
+    if (renamed) {
+        emit protectedBinderStaysUnlocked(current_.get());
+        return ProtectionCheck::SkippedAfterRename;
+    }
     emit protectionCheckRequested(current_.get());
+    return ProtectionCheck::PasswordAsked;
 }
 
 // --- Closing -----------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "binder/ZVNData.h"
+#include "model/Payment.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PropertyList.h"

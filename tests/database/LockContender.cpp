@@ -29,9 +29,13 @@
 //       does when it finishes a write while the program exits.
 //   ezag <file> <rounds>
 //       raises today's postal order counter of one account <rounds> times and says each number it took.
+//   importLoop <other package> <folder>
+//       imports the other package's binders into <folder>/0, <folder>/1, ... one pass after the other,
+//       saying "pass <n>" after each, until it is killed.
 #include "binder/ZVNDocument.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNImportBindersPass.h"
 #include "database/ZVNLock.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/ApplicationIdentity.h"
@@ -41,6 +45,7 @@
 #include "platform/SharedFileGuard.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -256,13 +261,25 @@ int main(int argc, char** argv)
             QString tag;
             ~ReportsWhenDestroyed()
             {
-                ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(tag,
-                                                                                          "-[Contender exit]");
+                ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                    tag, "-[Contender exit]");
             }
         };
         static const ReportsWhenDestroyed late{args[2]};
         ZVNErrorsReporting::sharedErrorsReporting();
         return 0;
+    }
+    if (command == QLatin1String("importLoop") && args.size() == 4) {
+        for (int n = 0;; ++n) {
+            const QString package = args[3] + QLatin1Char('/') + QString::number(n);
+            if (!QDir().mkpath(package))
+                return 4;
+            ZVNImportBindersPass pass(package, args[2]);
+            if (!pass.run(ZVNImportBindersPass::bindersInPackage(args[2])).errors.isEmpty())
+                return 5;
+            std::printf("pass %d\n", n);
+            std::fflush(stdout);
+        }
     }
     if (command == QLatin1String("ezag") && args.size() == 4)
         return ezag(args[2], args[3].toInt());

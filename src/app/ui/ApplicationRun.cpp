@@ -4,8 +4,10 @@
 #include "app/ZVNAppServices.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
+#include "app/ui/ZVNBinderProtectionWindows.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "database/ZVNLock.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/kinds/PaymentQR.h"
@@ -148,6 +150,9 @@ int run(QApplication& app, const QStringList& files)
     windows.mayCloseMainWindow = tryToQuit;
     applicationRunQuitOnSignals(&controller, [&] { tryToQuit(); });
     windows.quitAndRelaunch = [&] { controller.quitAndRelaunch(); };
+    ZVNBinderProtectionWindows protection(
+        windows, {[&] { tryToQuit(); }, [&] { controller.quitAndRelaunch(); },
+                  [] { return ZVNLock::locks()->isDatabaseUsedBySomebodyElse(); }, QString()});
     QObject::connect(&controller, &ZVNAppController::terminateRequested, &app, [&] { tryToQuit(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&] {
         // A quit from the menu or a signal never closes the window: its layouts are stored here, before

@@ -1,0 +1,168 @@
+#include "database/ui/ZVNPasswordSheetController.h"
+
+#include "foundation/Localization.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ZVNPasswordSheetController::ZVNPasswordSheetController(ZVNPasswordBackoff& backoff, QWidget* parent)
+    : QDialog(parent), prompt_(backoff, this)
+{
+    setObjectName(QStringLiteral("ZVNPasswordSheet"));
+    setWindowModality(Qt::WindowModal);
+    // Only OK or Quit end the prompt: Escape and the close button would leave a locked binder on screen.
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    messageField_ = new QLabel(localizedMiscString(QStringLiteral("passwordPromptMessage")), this);
+    messageField_->setWordWrap(true);
+    usersPopup_ = new QComboBox(this);
+    usersPopup_->setObjectName(QStringLiteral("usersPopup"));
+    documentsPopup_ = new QComboBox(this);
+    documentsPopup_->setObjectName(QStringLiteral("documentsPopup"));
+    passwordField_ = new QLineEdit(this);
+    passwordField_->setObjectName(QStringLiteral("passwordField"));
+    passwordField_->setEchoMode(QLineEdit::Password);
+    waitField_ = new QLabel(this);
+    waitField_->setWordWrap(true);
+    waitField_->setObjectName(QStringLiteral("waitField"));
+    busy_ = new QProgressBar(this);
+    busy_->setRange(0, 0);
+    busy_->setVisible(false);
+    okButton_ = new QPushButton(tr("OK"), this);
+    okButton_->setDefault(true);
+    quitButton_ = new QPushButton(localizedMiscString(QStringLiteral("passwordPromptQuit")), this);
+
+    auto* form = new QFormLayout;
+    form->addRow(localizedMiscString(QStringLiteral("passwordPromptBinder")), documentsPopup_);
+    form->addRow(localizedMiscString(QStringLiteral("passwordPromptUser")), usersPopup_);
+    form->addRow(localizedMiscString(QStringLiteral("protectDocumentPassword")), passwordField_);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(quitButton_, QDialogButtonBox::RejectRole);
+    buttons->addButton(okButton_, QDialogButtonBox::AcceptRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(messageField_);
+    layout->addLayout(form);
+    layout->addWidget(waitField_);
+    layout->addWidget(busy_);
+    layout->addWidget(buttons);
+
+    countdown_ = new QTimer(this);
+    countdown_->setInterval(250);
+    connect(countdown_, &QTimer::timeout, this, &ZVNPasswordSheetController::showState);
+    connect(okButton_, &QPushButton::clicked, this, &ZVNPasswordSheetController::ok);
+    connect(quitButton_, &QPushButton::clicked, this, &ZVNPasswordSheetController::quit);
+    connect(usersPopup_, &QComboBox::currentIndexChanged, this, [this] {
+        note_.clear();
+        showState();
+    });
+    connect(documentsPopup_, &QComboBox::activated, this, &ZVNPasswordSheetController::defineCurrentDocument);
+    connect(&prompt_, &ZVNPasswordPrompt::checkingChanged, this, &ZVNPasswordSheetController::showState);
+    connect(&prompt_, &ZVNPasswordPrompt::finished, this, &ZVNPasswordSheetController::finished);
+}
+
+void ZVNPasswordSheetController::setupWithBinder(const QString& binderName, ZVNData* data,
+                                                 const QStringList& binders)
+{
+    binderName_ = binderName;
+    prompt_.setBinder(binderName, data);
+    setupUserPopup();
+    documentsPopup_->clear();
+    documentsPopup_->addItems(binders);
+    documentsPopup_->setCurrentIndex(int(binders.indexOf(binderName)));
+    note_.clear();
+    showState();
+    passwordField_->setFocus();
+}
+
+void ZVNPasswordSheetController::setupUserPopup()
+{
+    usersPopup_->clear();
+    usersPopup_->addItems(prompt_.users());
+    passwordField_->clear();
+}
+
+void ZVNPasswordSheetController::ok()
+{
+    QString password = passwordField_->text();
+    passwordField_->clear();
+    const QString user = usersPopup_->currentText();
+    switch (prompt_.ok(user, password)) {
+    case ZVNPasswordPrompt::Outcome::EarlierDigest:
+        note_ = localizedMiscString(QStringLiteral("passwordPromptEarlierDigest"));
+        break;
+    case ZVNPasswordPrompt::Outcome::Waiting:
+    case ZVNPasswordPrompt::Outcome::Busy:
+        QApplication::beep();
+        break;
+    default:
+        break;
+    }
+    showState();
+}
+
+void ZVNPasswordSheetController::finished(ZVNPasswordPrompt::Outcome outcome, qint64 remainingMs)
+{
+    Q_UNUSED(remainingMs);
+    if (outcome == ZVNPasswordPrompt::Outcome::Unlocked) {
+        countdown_->stop();
+        emit unlocked(usersPopup_->currentText());
+        accept();
+        return;
+    }
+    note_ = localizedAlertString(QStringLiteral("65a")) + QStringLiteral(". ") +
+            localizedAlertString(QStringLiteral("65b"));
+    showState();
+    passwordField_->setFocus();
+}
+
+void ZVNPasswordSheetController::showState()
+{
+    const bool checking = prompt_.isChecking();
+    const qint64 remaining = prompt_.remainingMs(usersPopup_->currentText());
+    busy_->setVisible(checking);
+    QString text = note_;
+    if (remaining > 0) {
+        const QString wait =
+            localizedMiscString(QStringLiteral("passwordPromptWait")).arg((remaining + 999) / 1000);
+        text = text.isEmpty() ? wait : text + QLatin1Char('\n') + wait;
+        countdown_->start();
+    } else {
+        countdown_->stop();
+    }
+    if (checking)
+        text = localizedMiscString(QStringLiteral("passwordPromptChecking"));
+    waitField_->setText(text);
+    okButton_->setEnabled(!checking && remaining == 0);
+    usersPopup_->setEnabled(!checking);
+    passwordField_->setEnabled(!checking);
+}
+
+void ZVNPasswordSheetController::defineCurrentDocument(int index)
+{
+    const QString name = documentsPopup_->itemText(index);
+    if (name == binderName_ || name.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    emit binderChosen(name);
+}
+
+void ZVNPasswordSheetController::quit()
+{
+    quitting_ = true;
+    emit quitRequested();
+    reject();
+}
+
+void ZVNPasswordSheetController::reject()
+{
+    if (quitting_)
+        QDialog::reject();
+}

@@ -1,0 +1,236 @@
+// Protection, merging and importing through the real main window, off-screen: a protected binder shows
+// only its empty tab and the password prompt after it opens, a wrong password makes the next try wait, the
+// right one shows the binder; the protection sheet stores Argon2id digests in the binder file; the merge
+// runs from its confirmation to its wait panel; the import sheet walks its steps.
+#include "TestMain.h"
+#include "app/ZVNAppController.h"
+#include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderProtectionWindows.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNBinderUsers.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNPasswordDigest.h"
+#include "database/ui/ZVNImportBindersSheetController.h"
+#include "database/ui/ZVNMergeBindersWaitPanelController.h"
+#include "database/ui/ZVNPasswordSheetController.h"
+#include "database/ui/ZVNProtectDocumentSheetController.h"
+#include "foundation/PathUtilities.h"
+#include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/kinds/PaymentQR.h"
+#include "preferences/ZVNAppsPreferences.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+struct ProtectionRun
+{
+    ZVNAppController controller;
+    ZVNAppWindows windows{nullptr};
+    QSignalSpy terminate{&controller, &ZVNAppController::terminateRequested};
+    int relaunched = 0;
+    ZVNBinderProtectionWindows protection{windows,
+                                          {[this] { emit controller.terminateRequested(); },
+                                           [this] { ++relaunched; }, [] { return false; },
+                                           QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Desk"))}};
+    ProtectionRun()
+    {
+        controller.setWindows(&windows);
+        controller.applicationDidFinishLaunching();
+    }
+    ~ProtectionRun()
+    {
+        if (controller.applicationShouldTerminate() != ZVNAppController::TerminateReply::Cancel)
+            controller.applicationWillTerminate();
+    }
+    ZVNWindowController* windowController() const
+    {
+        auto* window = qobject_cast<ZVNWindow*>(windows.mainWindowWidget());
+        return window ? window->controller() : nullptr;
+    }
+};
+
+// A package with "Private" (protected by anna, password "open sesame", when `protect`) and "Business".
+void protectionWindowsPackage(bool protect)
+{
+    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+    manager.closeAllDocuments();
+    QDir(defaultDatabasePath()).removeRecursively();
+    QFile::remove(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath());
+    QVERIFY(manager.createEmptyDatabase(QStringLiteral("Business")));
+    auto business = Entry::create<PaymentQR>();
+    business->setBeneficiary(QStringLiteral("Supplier"));
+    manager.currentDocument()->zvnData().setAllPayments({business});
+    QVERIFY(manager.createDocumentNamed(QStringLiteral("Private")));
+    if (protect) {
+        QByteArray password("open sesame");
+        const QString digest = ZVNPasswordDigest::digest(password, ZVNPasswordDigest::minimumCost());
+        manager.currentDocument()->zvnData().setUsers(
+            QVariantMap{{QStringLiteral("users"),
+                         QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("anna")},
+                                                  {QStringLiteral("password"), digest}}}},
+                        {QStringLiteral("admin"), QStringLiteral("anna")},
+                        {QStringLiteral("currentUser"), QStringLiteral("anna")}});
+    }
+    QVERIFY(manager.closeAllDocuments());
+}
+
+} // namespace
+
+class BinderProtectionWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase() { ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments(); }
+
+    void protectedBinderOpensBehindThePrompt()
+    {
+        protectionWindowsPackage(true);
+        ProtectionRun run;
+        ZVNWindowController* controller = run.windowController();
+        QVERIFY(controller);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run.protection.passwordSheet() && run.protection.passwordSheet()->isVisible(), 5000);
+        ZVNPasswordSheetController* sheet = run.protection.passwordSheet();
+        QCOMPARE(sheet->usersPopup()->currentText(), QStringLiteral("anna"));
+        QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
+        // No tab can be shown while the prompt is up.
+        controller->selectCurrentPayments();
+        QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
+
+        sheet->passwordField()->setText(QStringLiteral("wrong"));
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sheet->findChild<QLabel*>(QStringLiteral("waitField"))->text().contains(QStringLiteral("1 s")),
+            20000);
+        QVERIFY(!sheet->okButton()->isEnabled());
+        QVERIFY(sheet->passwordField()->text().isEmpty());
+        QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
+        // Escape does not take the prompt away.
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(sheet->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->okButton()->isEnabled(), 5000);
+        sheet->passwordField()->setText(QStringLiteral("open sesame"));
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !run.protection.passwordSheet() || !run.protection.passwordSheet()->isVisible(), 20000);
+        QTRY_VERIFY(controller->selectedTabIdentifier() != QStringLiteral("empty"));
+        // The right entry stored a digest of today's cost in place of the weaker one.
+        const QString stored = ZVNBinderUsers::pwOfU(run.controller.currentDocument()->zvnData().users(),
+                                                     QStringLiteral("anna"));
+        QVERIFY(!ZVNPasswordDigest::needsRehash(stored));
+    }
+
+    void protectionSheetStoresDigestsInTheFile()
+    {
+        protectionWindowsPackage(false);
+        ProtectionRun run;
+        QVERIFY(!run.protection.passwordSheet());
+        run.protection.protectDocument();
+        ZVNProtectDocumentSheetController* sheet = run.protection.protectionSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(sheet->findChild<QLabel*>(QStringLiteral("gateNotice"))
+                    ->text()
+                    .contains(QStringLiteral("readable")));
+        sheet->setCost(ZVNPasswordDigest::minimumCost());
+        QStringList alerts;
+        sheet->showAlert = [&alerts](const QString& key) { alerts << key; };
+        sheet->checkBox()->setChecked(false);
+        for (const QString& name : {QStringLiteral("anna"), QStringLiteral("ben")}) {
+            QTest::mouseClick(sheet->plusButton(), Qt::LeftButton);
+            QVERIFY(sheet->inputSheet()->isVisible());
+            sheet->nameField()->setText(name);
+            sheet->passwordField()->setText(name + QStringLiteral(" pw"));
+            sheet->confirmPasswordField()->setText(name + QStringLiteral(" pw"));
+            QSignalSpy saved(sheet, &ZVNProtectDocumentSheetController::selectionSaved);
+            QTest::mouseClick(sheet->okPasswordButton(), Qt::LeftButton);
+            QVERIFY(saved.wait(20000));
+        }
+        // A name taken twice is refused with its alert.
+        QTest::mouseClick(sheet->plusButton(), Qt::LeftButton);
+        sheet->nameField()->setText(QStringLiteral("anna"));
+        sheet->passwordField()->setText(QStringLiteral("x"));
+        sheet->confirmPasswordField()->setText(QStringLiteral("x"));
+        QTest::mouseClick(sheet->okPasswordButton(), Qt::LeftButton);
+        QCOMPARE(alerts, QStringList{QStringLiteral("64")});
+        sheet->cancelPassword();
+        QCOMPARE(sheet->tableView()->count(), 2);
+        sheet->accept();
+
+        const auto saved = ZVNData::zvnDataWithContentsOfFile(
+            ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
+        QVERIFY(saved && saved->isDocumentProtected());
+        QCOMPARE(saved->users()->value(QStringLiteral("admin")).toString(), QStringLiteral("anna"));
+        QByteArray typed("ben pw");
+        QCOMPARE(
+            ZVNPasswordDigest::verify(ZVNBinderUsers::pwOfU(saved->users(), QStringLiteral("ben")), typed),
+            ZVNPasswordDigest::Check::Match);
+    }
+
+    void mergeFromConfirmationToRestart()
+    {
+        protectionWindowsPackage(false);
+        ProtectionRun run;
+        run.protection.mergeBinder(QStringLiteral("Business"));
+        auto* question = qobject_cast<QMessageBox*>(run.windows.lastAlert());
+        QVERIFY(question);
+        QVERIFY(question->informativeText().contains(QStringLiteral("Business")));
+        question->buttons().first()->click();
+        QTRY_VERIFY(run.protection.mergeWaitPanel());
+        ZVNMergeBindersWaitPanelController* panel = run.protection.mergeWaitPanel();
+        QTRY_VERIFY(panel->okButton()->isEnabled());
+        QVERIFY(panel->shouldRestart());
+        QVERIFY(!QFileInfo::exists(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Business"))));
+        QStringList names;
+        for (const auto& payment : run.controller.currentDocument()->zvnData().allPayments())
+            names << payment->beneficiary();
+        QCOMPARE(names, QStringList{QStringLiteral("Supplier")});
+        QTest::mouseClick(panel->okButton(), Qt::LeftButton);
+        QCOMPARE(run.relaunched, 1);
+    }
+
+    void importSheetWalksItsSteps()
+    {
+        protectionWindowsPackage(false);
+        const QString other = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Other.ZVdc"));
+        QDir(other).removeRecursively();
+        QDir().mkpath(other + QStringLiteral("/Bills-PDF"));
+        ZVNData travel;
+        QVERIFY(travel.writeToFile(other + QStringLiteral("/Private.ZVda")));
+        ProtectionRun run;
+        run.protection.importBindersFromAnotherDatabase();
+        ZVNImportBindersSheetController* sheet = run.protection.importSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->step(), int(ZVNImportBindersSheetController::ChooseDatabase));
+        sheet->setupWithDatabase(other);
+        QCOMPARE(sheet->step(), int(ZVNImportBindersSheetController::ChooseBinders));
+        QCOMPARE(sheet->tableView()->rowCount(), 1);
+        QCOMPARE(sheet->tableView()->item(0, 1)->text(), QStringLiteral("Private"));
+        sheet->setChecked(0, true);
+        QSignalSpy finished(sheet, &ZVNImportBindersSheetController::importFinished);
+        QTest::mouseClick(sheet->rightButton(), Qt::LeftButton);
+        QVERIFY(!sheet->rightButton()->isEnabled());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(sheet->step(), int(ZVNImportBindersSheetController::Done));
+        QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().binderNames().size() == 3);
+        QTest::mouseClick(sheet->rightButton(), Qt::LeftButton);
+        QCOMPARE(run.terminate.size(), 1);
+    }
+};
+
+ZV_TEST_CLASS(BinderProtectionWindows)
+#include "tst_BinderProtectionWindows.moc"
