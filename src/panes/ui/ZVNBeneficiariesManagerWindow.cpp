@@ -83,7 +83,9 @@ QString managerFieldLabel(int tag, const QString& attribute)
     const QString shown = !attribute.isNull() ? attribute
                           : tag == 38         ? QStringLiteral("bankStreet")
                                               : QStringLiteral("bankStreetNumber");
-    return localizedMiscString(QStringLiteral("beneficiaryField.") + shown);
+    // Keys are composed: "beneficiaryField.<attribute>".
+    static const QString prefix = QStringLiteral("beneficiaryField.");
+    return localizedMiscString(prefix + shown);
 }
 
 } // namespace
@@ -112,7 +114,9 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        return localizedMiscString(QStringLiteral("beneficiaryColumn.") + managerColumns().value(section));
+        // Keys are composed: "beneficiaryColumn.<column>".
+        static const QString prefix = QStringLiteral("beneficiaryColumn.");
+        return localizedMiscString(prefix + managerColumns().value(section));
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
