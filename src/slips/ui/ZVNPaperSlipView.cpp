@@ -57,7 +57,7 @@ bool paperSlipIsFlag(const QString& identifier)
 } // namespace
 
 ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
-    : ZVNSlipFormWidget(controller, parent), form_(controller)
+    : ZVNSlipFormWidget(controller, parent), form_(controller), formAlive_(&controller)
 {
     setObjectName(QStringLiteral("paperSlipView"));
     setAutoFillBackground(true);
@@ -70,7 +70,8 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
     auto* columns = new QHBoxLayout;
     columns->setSpacing(24);
 
-    // The beneficiary's side in the order the slip is read: name and address, then the kind's own fields.
+    // The beneficiary's side in the order the slip is read: the account, the name and address, then the
+    // kind's own fields, the message before the currency.
     auto* side = new QWidget(this);
     auto* rows = new QFormLayout(side);
     rows->setContentsMargins(0, 8, 0, 0);
@@ -78,13 +79,18 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
     rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     const ZVNSlipFieldMaps& maps = controller.fieldMaps();
     QList<int> own;
-    for (int tag :
-         {int(SlipController::TagName), 43, 44, int(SlipController::TagZip), int(SlipController::TagCity)})
+    for (int tag : {int(SlipController::TagPostAccount), int(SlipController::TagName), 43, 44,
+                    int(SlipController::TagZip), int(SlipController::TagCity)})
         if (maps.tags().contains(tag))
             own.append(tag);
+    const qsizetype addressEnd = own.size();
     for (int tag : maps.tags())
         if (!paperSlipIsSharedTag(tag) && !own.contains(tag))
             own.append(tag);
+    const qsizetype message = own.indexOf(40);
+    const qsizetype currency = own.indexOf(125);
+    if (message >= addressEnd && currency >= addressEnd && currency < message)
+        own.move(message, currency);
     QList<int> shown;
     for (int tag : own) {
         const QString identifier = maps.identifierForTag(tag);
@@ -130,8 +136,9 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
 
 ZVNPaperSlipView::~ZVNPaperSlipView()
 {
-    if (form_.corrections() == this)
-        form_.setCorrections(nullptr);
+    // The form may go first (the container deletes its forms before the box's widgets).
+    if (formAlive_ && formAlive_->corrections() == this)
+        formAlive_->setCorrections(nullptr);
 }
 
 QColor ZVNPaperSlipView::colourForBackground(const QString& backgroundName)
@@ -163,7 +170,13 @@ QWidget* ZVNPaperSlipView::makeControl(int tag, const QString& identifier, QWidg
         control = new QCheckBox(parent);
         ZVNSlipTag::setTag(control, tag);
     } else {
-        control = new ZVNTextField(tag, parent);
+        auto* field = new ZVNTextField(tag, parent);
+        // A value the form shows from others (a country read from the IBAN) is not typed.
+        if (form_.isTagReadOnly(tag)) {
+            field->setReadOnly(true);
+            field->setFocusPolicy(Qt::NoFocus);
+        }
+        control = field;
     }
     control->setObjectName(identifier + QStringLiteral("Field"));
     return control;
@@ -364,7 +377,7 @@ void ZVNPaperSlipView::raiseAlert(const QString& key, std::function<void()> ende
 
 bool ZVNPaperSlipView::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* field = qobject_cast<ZVNTextField*>(watched);
+    auto* field = formAlive_ ? qobject_cast<ZVNTextField*>(watched) : nullptr;
     if (field && event->type() == QEvent::FocusIn && !form_.controlTextShouldBeginEditing(field->tag())) {
         // The form asked for something else first (its sheet has the focus now).
         QTimer::singleShot(0, field, [field] { field->clearFocus(); });

@@ -12,6 +12,7 @@
 #include "slips/ui/ZVNSlipFormWidget.h"
 
 #include <QHash>
+#include <QPointer>
 
 class QCalendarWidget;
 class QComboBox;
@@ -63,6 +64,7 @@ private:
     void linkTabOrder(const QList<int>& ownTags);
 
     SlipController& form_;
+    QPointer<SlipController> formAlive_;
     QHash<int, ZVNComboBox*> towns_;
     QComboBox* myAccounts_ = nullptr;
     QLabel* myAccountDetails_ = nullptr;
