@@ -103,7 +103,7 @@ void ZVNInfosSheetController::setupUI(QList<std::shared_ptr<Payment>> payments, 
     for (int field = 0; field < fieldsCount; ++field) {
         texts_[field].clear();
         checked_[field] = false;
-        fieldOpen_[field] = payments_.size() < 2;
+        fieldOpen_[field] = true;
     }
     myAccountItems_ =
         QStringList{localizedMiscString(QStringLiteral("myAccountsPopupDefaultTitle"))} + activeAccounts;
@@ -156,9 +156,9 @@ bool ZVNInfosSheetController::isCheckBoxEnabled(Field field) const
 
 bool ZVNInfosSheetController::isFieldEnabled(Field field) const
 {
-    if (!isCheckBoxEnabled(field))
-        return false;
-    return payments_.size() < 2 || checked_[field] || fieldOpen_[field];
+    // Fields are open to typing (which ticks their box); only the bookkeeping own account closes with its
+    // box.
+    return isCheckBoxEnabled(field) && fieldOpen_[field];
 }
 
 void ZVNInfosSheetController::fieldEdited(Field field, const QString& text)
@@ -179,7 +179,8 @@ void ZVNInfosSheetController::setChecked(Field field, bool checked)
     if (!isCheckBoxEnabled(field))
         return;
     checked_[field] = checked;
-    fieldOpen_[field] = checked;
+    if (field == AccMyAccount)
+        fieldOpen_[field] = checked || payments_.size() < 2;
     if (checked) {
         if (field == Date && accDateLinked_)
             checked_[AccDate] = true;

@@ -77,6 +77,7 @@ public:
     // --- What the sheet shows ---------------------------------------------------------------------------
     QString title() const;
     int paymentsCount() const { return int(payments_.size()); }
+    const QList<std::shared_ptr<Payment>>& payments() const { return payments_; }
     bool isArchive() const { return isArchive_; }
     // The boxes show with several payments only.
     bool checkBoxesShown() const { return payments_.size() > 1; }
