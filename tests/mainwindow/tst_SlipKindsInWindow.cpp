@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,9 @@ private slots:
             if (!kOlderSlips.contains(kind))
                 continue;
             QVERIFY2(qobject_cast<ZVNPaperSlipView*>(form), qPrintable(kind));
+            // With ZV_SCREENSHOT_DIR set, a picture of each of these forms in the window.
+            if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+                fixture.window->grab().save(QDir(folder).filePath(QStringLiteral("slip-%1.png").arg(kind)));
             for (QWidget* control : form->findChildren<QWidget*>()) {
                 const bool input = qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
                                    qobject_cast<QCheckBox*>(control);

@@ -10,6 +10,7 @@
 #include "slips/ui/ZVNInfosSheet.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,12 @@ private slots:
         sheet->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(sheet));
         QVERIFY(sheet->checkBox(Sheet::Amount)->isVisible());
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            sheet->grab().save(QDir(folder).filePath(QStringLiteral("infos-three-payments.png")));
+            ZVNInfosSheet one(document, {payments.first()}, false, true, {});
+            one.resize(one.sizeHint());
+            one.grab().save(QDir(folder).filePath(QStringLiteral("infos-one-payment.png")));
+        }
         QVERIFY(sheet->field(Sheet::Amount)->text().isEmpty());
 
         // A value the sheet cannot read: said, nothing applied, the sheet stays.
