@@ -18,6 +18,7 @@
 #include "model/Payment.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "rules/EzagSpecsForForeignPayments.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipTag.h"
@@ -236,6 +237,41 @@ private slots:
         QVERIFY(old->benAccount().isEmpty());
         fixture.document->undoStack().undo();
         QCOMPARE(data.currentPaymentsArray().value(place), old);
+    }
+
+    // Clicking into the reference of an orange slip without post account asks for the account first;
+    // cancelling leaves the user in the account field, without asking again.
+    void referenceAsksForTheAccountFirst()
+    {
+        SlipKindsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.byKind.value(QStringLiteral("BP"));
+        fixture.clickRow(payment);
+        QTRY_COMPARE(fixture.container().currentSlipKey(), QStringLiteral("BP"));
+        QLineEdit* reference = fixture.field(QStringLiteral("benReference"));
+        QVERIFY(reference);
+        QTest::mouseClick(reference, Qt::LeftButton);
+        ZVNFormatterCorrectionDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = fixture.window->findChild<ZVNFormatterCorrectionDialog*>()) &&
+                    sheet->isVisible());
+        QCOMPARE(sheet->logic().kind(), ZVNFormatterCorrectionController::Kind::NoPa);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!fixture.window->findChild<ZVNFormatterCorrectionDialog*>() ||
+                    !fixture.window->findChild<ZVNFormatterCorrectionDialog*>()->isVisible());
+        QTest::qWait(50);
+        for (auto* open : fixture.window->findChildren<ZVNFormatterCorrectionDialog*>())
+            QVERIFY(!open->isVisible());
+        // (The window's own focus: off-screen, the window is not made active again by itself.)
+        QTRY_COMPARE(fixture.window->focusWidget(), fixture.field(QStringLiteral("benAccount")));
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+
+        // With the account typed, the reference takes the cursor.
+        QVERIFY(fixture.typeAndLeave(QStringLiteral("benAccount"), QStringLiteral("010001628")));
+        QTest::mouseClick(reference, Qt::LeftButton);
+        QTRY_VERIFY(reference->hasFocus());
+        for (auto* open : fixture.window->findChildren<ZVNFormatterCorrectionDialog*>())
+            QVERIFY(!open->isVisible());
     }
 
     // The foreign money order's pop-ups write at once: the country, then a currency of it.
