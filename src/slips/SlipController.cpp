@@ -10,9 +10,30 @@
 #include "rules/ZVNDateFormatter.h"
 #include "rules/ZVNForOpticalReadingFormatter.h"
 #include "rules/ZVNNumberFormatter.h"
+#include "slips/SlipControllerCorrections.h"
 #include "slips/ZVNSlipDataSource.h"
 
 SlipControllerView::~SlipControllerView() = default;
+SlipControllerCorrections::~SlipControllerCorrections() = default;
+
+void SlipControllerView::setTownChoicesForTag(int tag, const QStringList& towns)
+{
+    if (tag == SlipController::TagCity)
+        setTownChoices(towns);
+}
+
+void SlipControllerView::setPopupItems(int tag, const QString& title, const QStringList& titles)
+{
+    Q_UNUSED(tag);
+    Q_UNUSED(title);
+    Q_UNUSED(titles);
+}
+
+void SlipControllerView::setFieldEnabled(int tag, bool enabled)
+{
+    Q_UNUSED(tag);
+    Q_UNUSED(enabled);
+}
 SlipControllerServices::~SlipControllerServices() = default;
 
 SlipController::SlipController(QObject* parent) : AbstractSC(parent)
@@ -78,8 +99,8 @@ void SlipController::setupFormatters()
     auto date = std::make_shared<ZVNDateFormatter>();
     date->setDateFormat(QStringLiteral("dd'.'MM'.'yyyy"));
     setFormatter(TagDate, date);
-    for (int tag : {TagZip, TagCity, TagAccAccountNumber, TagAccDate, TagAccText, TagAccAnything, TagBeneficiary,
-                    TagMemo})
+    for (int tag : {TagZip, TagCity, TagAccAccountNumber, TagAccDate, TagAccText, TagAccAnything,
+                    TagBeneficiary, TagMemo})
         setFormatter(tag, std::make_shared<ZVNForOpticalReadingFormatter>());
 }
 
@@ -91,7 +112,8 @@ void SlipController::awakeFromNib()
         view->setMyAccountDetails(QStringLiteral(""));
 }
 
-// --- Reading and writing ------------------------------------------------------------------------------------
+// --- Reading and writing
+// ------------------------------------------------------------------------------------
 
 QVariant SlipController::objectValueForIdentifier(const QString& identifier)
 {
@@ -149,7 +171,97 @@ bool SlipController::isTagReadOnly(int tag) const
     return false;
 }
 
-// --- Showing a payment --------------------------------------------------------------------------------------
+bool SlipController::controlTextShouldBeginEditing(int tag)
+{
+    Q_UNUSED(tag);
+    return true;
+}
+
+bool SlipController::answersRefusedText(int tag) const
+{
+    Q_UNUSED(tag);
+    return false;
+}
+
+bool SlipController::formattedText(int tag, QString* shown)
+{
+    const QString typed = text(tag);
+    if (typed.trimmed().isEmpty()) {
+        *shown = QStringLiteral("");
+        return true;
+    }
+    const std::shared_ptr<FieldFormatter> formatter = formatterForTag(tag);
+    if (!formatter) {
+        *shown = typed;
+        return true;
+    }
+    QVariant object;
+    if (!formatter->getObjectValueForStringErrorDescription(&object, typed, nullptr))
+        return false;
+    const QString display = formatter->stringForObjectValue(object);
+    *shown = display.isNull() ? typed : display;
+    return true;
+}
+
+void SlipController::showStoredValue(int tag)
+{
+    if (!view() || getRow() < 0)
+        return;
+    FillGuard guard(*this);
+    const QString identifier = identifierForTag(tag);
+    pseudoSetterWithIdentifierAndValue(identifier, objectValueForIdentifier(identifier));
+    checkFieldsColor();
+}
+
+void SlipController::raiseAlert(const QString& key, std::function<void()> ended)
+{
+    if (view())
+        view()->beep();
+    auto end = [this, ended = std::move(ended), raisedFor = selectedPayment()] {
+        if (selectedPayment() == raisedFor && ended)
+            ended();
+    };
+    if (corrections_)
+        corrections_->raiseAlert(key, std::move(end));
+    else
+        end();
+}
+
+void SlipController::raiseCorrectionSheet(int tag, int kind, const QString& postAccount,
+                                          const QString& refusalKey, bool gip,
+                                          std::function<void(bool)> answered)
+{
+    if (!corrections_) {
+        refuse(tag, refusalKey);
+        return;
+    }
+    setMainWindowEnabled(false);
+    corrections_->raiseCorrectionSheet(
+        ZVNFormatterCorrectionController::Kind(kind), text(tag), postAccount, gip,
+        [this, tag, answered = std::move(answered), raisedFor = selectedPayment()](int returnCode,
+                                                                                   const QString& corrected) {
+            setMainWindowEnabled(true);
+            // A sheet's answer belongs to the payment it was raised for.
+            if (selectedPayment() != raisedFor || !view())
+                return;
+            const bool confirmed = returnCode == 1;
+            if (confirmed) {
+                setText(tag, corrected);
+                QString shown;
+                if (formattedText(tag, &shown) && shown != text(tag))
+                    setText(tag, shown);
+                validateField(tag);
+            } else {
+                showStoredValue(tag);
+            }
+            view()->focusField(tag);
+            if (answered)
+                answered(confirmed);
+        });
+}
+
+// --- Showing a payment
+// --------------------------------------------------------------------------------------
 
 int SlipController::myAccountIndexForName(const QString& name) const
 {
@@ -224,7 +336,8 @@ void SlipController::fillTownChoices()
     view->setTownChoices(cityDataSource_);
 }
 
-// --- Own account --------------------------------------------------------------------------------------------
+// --- Own account
+// --------------------------------------------------------------------------------------------
 
 void SlipController::setMyAccount()
 {
@@ -263,7 +376,8 @@ bool SlipController::popupWasClicked()
     return true;
 }
 
-// --- Editing ------------------------------------------------------------------------------------------------
+// --- Editing
+// ------------------------------------------------------------------------------------------------
 
 void SlipController::refuseWithReason(int tag, const QString& reason)
 {
@@ -306,7 +420,10 @@ void SlipController::slipControllerControlTextShouldEndEditing(int tag)
         endEditingDate();
         break;
     default:
-        validateField(tag);
+        // An account of another kind is not written here: the payment is converted with it when the field
+        // ends its editing, and the one replaced keeps what it had.
+        if (!((tag == TagPostAccount || tag == TagPostAccountAlternate) && isSwapping_))
+            validateField(tag);
         break;
     }
 }
@@ -372,7 +489,8 @@ bool SlipController::postAccountWasRefused(const QString& account)
     return true;
 }
 
-// --- Field checks -------------------------------------------------------------------------------------------
+// --- Field checks
+// -------------------------------------------------------------------------------------------
 
 bool SlipController::checkAmountField(int tag)
 {
@@ -463,7 +581,8 @@ bool SlipController::checkIbanField(int tag)
     return false;
 }
 
-// --- Calendar -----------------------------------------------------------------------------------------------
+// --- Calendar
+// -----------------------------------------------------------------------------------------------
 
 void SlipController::showCalendar()
 {

@@ -16,9 +16,11 @@
 #include <QDate>
 #include <QHash>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class FieldFormatter;
+class SlipControllerCorrections;
 
 // The shared controls a form view shows beyond its tagged fields (ZVNSlipFormView): a view of these forms
 // answers both interfaces.
@@ -29,6 +31,14 @@ public:
 
     // The towns the town field offers.
     virtual void setTownChoices(const QStringList& towns) = 0;
+    // The towns another town control (a bank's, a final beneficiary's) offers; the beneficiary's town by
+    // default.
+    virtual void setTownChoicesForTag(int tag, const QStringList& towns);
+    // A pop-up's items: its title (item 0, standing for no value), a separator, then the titles; a null
+    // title: the titles alone. The selection is left to the form.
+    virtual void setPopupItems(int tag, const QString& title, const QStringList& titles);
+    // One control enabled or not (the form's rules; the archives disable them all).
+    virtual void setFieldEnabled(int tag, bool enabled);
     // The own-account pop-up: the default title, a separator, then one item per account name; and the
     // chosen account's summary beside it.
     virtual void setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames) = 0;
@@ -84,6 +94,9 @@ public:
 
     void setServices(SlipControllerServices* services) { services_ = services; }
     SlipControllerServices* services() const { return services_; }
+    // The correction sheets; without them a refused account or reference is only shown beside the field.
+    void setCorrections(SlipControllerCorrections* corrections) { corrections_ = corrections; }
+    SlipControllerCorrections* corrections() const { return corrections_; }
     SlipControllerView* slipView() const;
 
     // The field's formatter (made on first use); null for a field without one.
@@ -106,6 +119,15 @@ public:
     bool validateField(int tag) override;
     // Whether a field is shown only (never committed).
     virtual bool isTagReadOnly(int tag) const;
+    // The user is about to type into a field: false keeps him out (a form asks for something first).
+    virtual bool controlTextShouldBeginEditing(int tag);
+    // Whether the form itself answers a text the field's formatter refuses (a sheet, another payment
+    // kind): its view then lets such a text end the editing instead of holding it back.
+    virtual bool answersRefusedText(int tag) const;
+    // The town controls that offer the towns of a postal code, and the pop-ups that offer a list of
+    // titles (the view makes them so).
+    virtual QList<int> townTags() const { return {TagCity}; }
+    virtual QList<int> popupTags() const { return {}; }
 
     // --- Field checks the forms call from checkField ---
     bool checkAmountField(int tag);
@@ -165,6 +187,20 @@ protected:
     void fillTownChoices();
     void refuse(int tag, const QString& reasonKey);
     void refuseWithReason(int tag, const QString& reason);
+    // Reads the field through its formatter: true and the text it shows (its display form) when the
+    // formatter takes it or the field has none; false when it refuses it. An empty field passes as "".
+    bool formattedText(int tag, QString* shown);
+    // The field's text refused by its rule: the sheet of `kind` (window disabled until it ends). Its
+    // confirmed text goes into the field and is committed; a cancelled sheet shows the payment's value
+    // again. `answered` runs after either. An answer for a payment no longer shown is dropped. Without
+    // sheets the refusal is shown beside the field (`refusalKey`).
+    void raiseCorrectionSheet(int tag, int kind, const QString& postAccount, const QString& refusalKey,
+                              bool gip = false, std::function<void(bool confirmed)> answered = {});
+    // Shows the payment's stored value of one field again.
+    void showStoredValue(int tag);
+    // An alert of the alert table (key "540": "540a" and "540b"); `ended` runs when it ends, and only while
+    // the payment it was raised for is still shown. Without sheets it ends at once.
+    void raiseAlert(const QString& key, std::function<void()> ended);
 
     // Counts nested fills: no value is committed while the form shows a payment.
     struct FillGuard
@@ -183,6 +219,7 @@ private:
     int myAccountIndexForName(const QString& name) const;
 
     SlipControllerServices* services_ = nullptr;
+    SlipControllerCorrections* corrections_ = nullptr;
     QHash<int, std::shared_ptr<FieldFormatter>> formatters_;
     bool formattersMade_ = false;
     QStringList cityDataSource_;

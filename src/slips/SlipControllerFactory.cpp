@@ -1,7 +1,11 @@
 #include "slips/SlipControllerFactory.h"
 
 #include "slips/AbstractSC.h"
+#include "slips/SlipControllerBP.h"
+#include "slips/SlipControllerEBSWIFT.h"
+#include "slips/SlipControllerEPM.h"
 #include "slips/SlipControllerQRMANUAL.h"
+#include "slips/SlipControllerVAbstract.h"
 #include "slips/SlipGenericController.h"
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/SlipNoSelectionController.h"
@@ -26,6 +30,18 @@ const SlipControllerEntry slipControllerEntries[] = {
     {"MULTISEL", [] { return std::unique_ptr<AbstractSC>(new SlipMultiSelectionController5); }},
     {"QR", [] { return std::unique_ptr<AbstractSC>(new SlipControllerQR); }},
     {"QRMANUAL", [] { return std::unique_ptr<AbstractSC>(new SlipControllerQRMANUAL); }},
+    {"BP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerBP); }},
+    {"BB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerBB); }},
+    {"EUROREF", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEUROREF); }},
+    {"VP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerVP); }},
+    {"EURO", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEURO); }},
+    {"MP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerMP); }},
+    {"EPM", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEPM); }},
+    {"EPP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEPP); }},
+    {"EPB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEPB); }},
+    {"GIP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerGIP); }},
+    {"EBSWIFT", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEBSWIFT); }},
+    {"EB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEB); }},
 };
 
 // Map files that several forms extend; no payment kind is named so.

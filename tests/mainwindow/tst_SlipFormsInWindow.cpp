@@ -289,12 +289,11 @@ private slots:
                                                           << "CH4431999123000889012"
                                                           << "PaymentQRMANUAL"
                                                           << "QRMANUAL";
-        // The orange bank slip has no form of its own yet: the no-selection slip stands in.
         QTest::newRow("orange-slip account on a red bank slip") << "PaymentVB"
                                                                 << "bankPostAccount"
                                                                 << "01-12345-3"
                                                                 << "PaymentBB"
-                                                                << "NOSEL";
+                                                                << "BB";
     }
     void accountOfAnotherKindChangesThePayment()
     {
@@ -421,7 +420,7 @@ private slots:
     }
 
     // Every kind the "New Payment" menu offers (also under "Earlier Slip Types") opens a form of its own
-    // to fill in; the kinds without one are there but disabled.
+    // to fill in; every kind has one.
     void newPaymentsOnlyOfKindsWithAForm()
     {
         SlipFormsFixture fixture;
@@ -447,7 +446,7 @@ private slots:
                      qPrintable(identifier));
         }
         QVERIFY(offered.contains(QStringLiteral("QRMANUAL")) && offered.contains(QStringLiteral("SEPA")));
-        QVERIFY2(disabled.contains(QStringLiteral("BP")), qPrintable(disabled.join(u' ')));
+        QVERIFY2(disabled.isEmpty(), qPrintable(disabled.join(u' ')));
     }
 
     // A new payment of every kind with a form is ready for the keyboard: its first field has the focus,

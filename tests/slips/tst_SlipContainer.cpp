@@ -44,8 +44,8 @@ class TestSlipContainer : public QObject
     {
         Fixture()
         {
-            for (const char* kind :
-                 {"PaymentQR", "PaymentCC", "PaymentSEPA", "PaymentBP", "PaymentQRMANUAL"}) {
+            for (const char* kind : {"PaymentQR", "PaymentCC", "PaymentSEPA", "PaymentOpticalVP",
+                                     "PaymentQRMANUAL", "PaymentBP"}) {
                 auto payment = AllPayments::newPaymentOfClass(QString::fromLatin1(kind));
                 payment->setBenName(QStringLiteral("Name of %1").arg(QString::fromLatin1(kind)));
                 current.payments << payment;
@@ -89,6 +89,8 @@ private slots:
                                                   << "SlipNoSelectionController";
         QTest::newRow("QR-bill typed") << 4 << "QRMANUAL"
                                        << "SlipControllerQRMANUAL";
+        QTest::newRow("orange slip") << 5 << "BP"
+                                     << "SlipControllerBP";
         QTest::newRow("nothing selected") << int(ZVNSlipListSelection::noSelection) << "NOSEL"
                                           << "SlipNoSelectionController";
         QTest::newRow("several selected") << int(ZVNSlipListSelection::severalSelected) << "MULTISEL"
@@ -136,9 +138,9 @@ private slots:
         QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipTransfer"})); // one view per form
         f.click(ZVNSlipListSelection::noSelection);
         AbstractSC* none = f.container.currentController();
-        f.click(3); // no form for BP yet: the same no-selection slip
+        f.click(3); // no form for a scanned red slip yet: the same no-selection slip
         QCOMPARE(f.container.currentController(), none);
-        QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("BP")), nullptr);
+        QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("OpticalVP")), nullptr);
         // Showing a payment again reads it again and still writes nothing.
         f.current.reads.clear();
         f.click(0);

@@ -171,9 +171,10 @@ private slots:
         payment->setAmount(Decimal::fromString(QStringLiteral("99.9")));
         list.payments = {AllPayments::newPaymentOfClass(QStringLiteral("PaymentEBSWIFT")), payment};
         list.selected = 1;
+        // Every kind with a map has its own form now; the generic one still shows any map.
         std::unique_ptr<AbstractSC> controller =
-            SlipControllerFactory::createControllerForSlip(QStringLiteral("EBSWIFT"));
-        QVERIFY(qobject_cast<SlipGenericController*>(controller.get()));
+            std::make_unique<SlipGenericController>(QStringLiteral("EBSWIFT"));
+        controller->init();
         controller->setCurrentPaymentsDataSource(&list, &list);
         ZVNSlipBoxWidget box;
         box.resize(800, 300);

@@ -117,7 +117,8 @@ private slots:
                                    "IPI", "ISO",      "VB", "EUROVB", "CC", "EMPTY"};
         for (const QString& kind : expected)
             QVERIFY2(suffixes.contains(kind), qPrintable(kind));
-        const QStringList displays{"benNameAccRef", "additionalInformations", "dateDue", "qrCode"};
+        const QStringList displays{"benNameAccRef", "additionalInformations", "dateDue", "qrCode",
+                                   "benCountry"};
         for (const QString& suffix : suffixes) {
             QFile file(QStringLiteral(":/slipmaps/%1.json").arg(suffix));
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "slips/ui/SlipControllerQRFormView.h"
 #include "slips/ui/ZVNGenericSlipView.h"
 #include "slips/ui/ZVNMessageSlipView.h"
+#include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNTransferSlipView.h"
 
 namespace {
@@ -16,6 +17,13 @@ struct SlipViewEntry
     const char* viewName;
     SlipViewMaker make;
 };
+
+// The older paper slips share one view class over their own form.
+ZVNSlipFormWidget* makePaperSlipView(AbstractSC& controller, QWidget* parent)
+{
+    auto* form = qobject_cast<SlipController*>(&controller);
+    return form ? new ZVNPaperSlipView(*form, parent) : nullptr;
+}
 
 // One line per form view: the form's nibName and its widget class.
 const SlipViewEntry slipViewEntries[] = {
@@ -45,6 +53,18 @@ const SlipViewEntry slipViewEntries[] = {
          auto* form = qobject_cast<SlipTransferController*>(&controller);
          return form ? new ZVNTransferSlipView(*form, parent) : nullptr;
      }},
+    {"SlipBP", makePaperSlipView},
+    {"SlipBB", makePaperSlipView},
+    {"SlipEUROREF", makePaperSlipView},
+    {"SlipVP", makePaperSlipView},
+    {"SlipEURO", makePaperSlipView},
+    {"SlipMP", makePaperSlipView},
+    {"SlipEPM", makePaperSlipView},
+    {"SlipEPP", makePaperSlipView},
+    {"SlipEPB", makePaperSlipView},
+    {"SlipGIP", makePaperSlipView},
+    {"SlipEBSWIFT", makePaperSlipView},
+    {"SlipEB", makePaperSlipView},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          return new ZVNGenericSlipView(controller, parent);

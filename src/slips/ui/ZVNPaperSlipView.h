@@ -1,0 +1,73 @@
+// The view of the older paper slips (the orange, red and money-order slips, and the foreign forms): the
+// beneficiary's side on the left in the slip's reading order (the kind's own fields, the name, the postal
+// code and town), the fields every payment has on the right (the own-account pop-up with its summary, the
+// amount, the execution date with its calendar, the bookkeeping fields, the label and the memo), on the
+// slip's colour. Town controls offer the towns of their postal code. A refused field is framed and says why
+// at the top of the slip box; the form's correction sheets open window-modal over the main window. Thin:
+// the rules are the form's (SlipController and its subclasses).
+#pragma once
+
+#include "slips/SlipController.h"
+#include "slips/SlipControllerCorrections.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QCalendarWidget;
+class QComboBox;
+class QLabel;
+class QToolButton;
+class ZVNComboBox;
+
+class ZVNPaperSlipView : public ZVNSlipFormWidget, public SlipControllerView, public SlipControllerCorrections
+{
+    Q_OBJECT
+
+public:
+    ZVNPaperSlipView(SlipController& controller, QWidget* parent = nullptr);
+    ~ZVNPaperSlipView() override;
+
+    // The slip's colour, by the form's background name.
+    static QColor colourForBackground(const QString& backgroundName);
+    QComboBox* myAccountsPopup() const { return myAccounts_; }
+    QCalendarWidget* calendar() const { return calendar_; }
+
+    // ZVNSlipFormView
+    void clearField(int tag) override;
+
+    // SlipControllerView
+    void setTownChoices(const QStringList& towns) override;
+    void setTownChoicesForTag(int tag, const QStringList& towns) override;
+    void setPopupItems(int tag, const QString& title, const QStringList& titles) override;
+    void setFieldEnabled(int tag, bool enabled) override;
+    void setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames) override;
+    void selectMyAccountIndex(int index) override;
+    void setMyAccountDetails(const QString& summary) override;
+    void showFieldRefusal(int tag, const QString& reason) override;
+    void showCalendar(const QDate& date) override;
+    void hideCalendar() override;
+    bool calendarIsHidden() const override;
+    QDate calendarDate() const override;
+
+    // SlipControllerCorrections
+    void raiseCorrectionSheet(ZVNFormatterCorrectionController::Kind kind, const QString& text,
+                              const QString& postAccount, bool gip, Completion completion) override;
+    void raiseAlert(const QString& key, std::function<void()> ended) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeControl(int tag, const QString& identifier, QWidget* parent);
+    QWidget* makeSharedFields();
+    void linkTabOrder(const QList<int>& ownTags);
+
+    SlipController& form_;
+    QPointer<SlipController> formAlive_;
+    QHash<int, ZVNComboBox*> towns_;
+    QComboBox* myAccounts_ = nullptr;
+    QLabel* myAccountDetails_ = nullptr;
+    QToolButton* calendarButton_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+};
