@@ -63,13 +63,14 @@ ZVNBankConnectionLog::ZVNBankConnectionLog(Store* store, QObject* parent)
     : QObject(parent), ownedStore_(store ? nullptr : std::make_unique<Store>()),
       store_(store ? store : ownedStore_.get()), version_(applicationVersion())
 {
-    NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("ZVNShouldLogBankConnectionMessage"), nullptr, this, [this](const Notification& notification) {
-            const QVariantMap info = notification.userInfo;
-            logBankMessageOfTypeForBank(info.value(QStringLiteral("message")).toString(),
-                                        info.value(QStringLiteral("type")).toLongLong(),
-                                        info.value(QStringLiteral("bank")).toString());
-        });
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("ZVNShouldLogBankConnectionMessage"),
+                                                    nullptr, this, [this](const Notification& notification) {
+                                                        const QVariantMap info = notification.userInfo;
+                                                        logBankMessageOfTypeForBank(
+                                                            info.value(QStringLiteral("message")).toString(),
+                                                            info.value(QStringLiteral("type")).toLongLong(),
+                                                            info.value(QStringLiteral("bank")).toString());
+                                                    });
 }
 
 ZVNBankConnectionLog::~ZVNBankConnectionLog()
@@ -93,15 +94,17 @@ QString ZVNBankConnectionLog::logDateStamp(const QDateTime& moment)
     return DateFormat::format(moment, QStringLiteral("'['dd'.'MM'.'yyyy' 'HH':'mm':'ss']'"));
 }
 
-void ZVNBankConnectionLog::logBankMessageOfTypeForBank(const QString& message, qint64 type, const QString& bank)
+void ZVNBankConnectionLog::logBankMessageOfTypeForBank(const QString& message, qint64 type,
+                                                       const QString& bank)
 {
     const ZVNSecretMasker masker; // field names and headers: the connectors mask their own secrets first
     QString label = localizedMiscString(QStringLiteral("logType%1").arg(type));
     const QString stamp = logDateStamp(ZVNConnectionClock::now());
     const QString bankName = bank.isNull() ? QStringLiteral("") : bank;
-    QString entry = zolVanVersionChanged()
-                        ? QStringLiteral("\nZolvan+ %1\n\n-   %2  %3  %4").arg(version_, bankName, stamp, label)
-                        : QStringLiteral("-   %1  %2  %3").arg(bankName, stamp, label);
+    QString entry =
+        zolVanVersionChanged()
+            ? QStringLiteral("\nZolvan+ %1\n\n-   %2  %3  %4").arg(version_, bankName, stamp, label)
+            : QStringLiteral("-   %1  %2  %3").arg(bankName, stamp, label);
     if (!message.isNull()) {
         const QString text = masker.masked(message);
         entry = type >= 29 && type <= 31 ? QStringLiteral("%1 %2").arg(entry, text)
@@ -122,7 +125,8 @@ QMap<QString, QString> ZVNBankConnectionLog::readSharedLog(const QString& path, 
     QMap<QString, QString> texts;
     QByteArray bytes;
     QString reason;
-    const SharedFileGuard::Read read = SharedFileGuard::readFile(path, bankLogMaximumSharedBytes, &bytes, &reason);
+    const SharedFileGuard::Read read =
+        SharedFileGuard::readFile(path, bankLogMaximumSharedBytes, &bytes, &reason);
     if (read == SharedFileGuard::Read::Missing)
         return texts;
     std::optional<PlistValue> value;
@@ -155,7 +159,8 @@ bool ZVNBankConnectionLog::logMessageToSharedLog(const QString& entry, QString* 
     }
     QByteArray bytes;
     QString reason;
-    const SharedFileGuard::Read read = SharedFileGuard::readFile(path, bankLogMaximumSharedBytes, &bytes, &reason);
+    const SharedFileGuard::Read read =
+        SharedFileGuard::readFile(path, bankLogMaximumSharedBytes, &bytes, &reason);
     PlistValue texts = PlistValue::dictionary();
     if (read != SharedFileGuard::Read::Missing) {
         std::optional<PlistValue> value;
@@ -165,7 +170,8 @@ bool ZVNBankConnectionLog::logMessageToSharedLog(const QString& entry, QString* 
             texts = *value;
         } else {
             // Never written over: the unreadable file goes aside for support, and a new one begins.
-            const QString stamp = DateFormat::format(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd-HHmmss"));
+            const QString stamp =
+                DateFormat::format(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd-HHmmss"));
             QString aside = path + QStringLiteral(".unreadable-") + stamp;
             for (int n = 2; QFileInfo::exists(aside); ++n)
                 aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);

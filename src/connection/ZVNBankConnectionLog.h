@@ -56,7 +56,7 @@ public:
     // Where an unreadable shared file was moved by the last write (null when none was).
     QString movedAsidePath() const { return movedAsidePath_; }
     // The application's version the entries name; tests may set another.
-    void setApplicationVersionForTesting(const QString& version) { version_ = version; }
+    void setApplicationVersion(const QString& version) { version_ = version; }
     Store& store() { return *store_; }
 
 signals:

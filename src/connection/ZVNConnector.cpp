@@ -27,9 +27,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 #include <QPointer>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -63,7 +63,10 @@ void ZVNConnector::logEmptyImplementationIn(const char* operation) const
 }
 
 #define ZVN_DEFINE_STEP(name, ...)                                                                           \
-    void ZVNConnector::name(__VA_ARGS__) { logEmptyImplementationIn(#name); }
+    void ZVNConnector::name(__VA_ARGS__)                                                                     \
+    {                                                                                                        \
+        logEmptyImplementationIn(#name);                                                                     \
+    }
 ZVN_CONNECTOR_STEPS(ZVN_DEFINE_STEP)
 ZVN_CONNECTOR_HANDLERS(ZVN_DEFINE_STEP)
 #undef ZVN_DEFINE_STEP
@@ -158,7 +161,8 @@ bool ZVNConnector::isIso() const
     ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
     if (!document)
         return false;
-    const std::shared_ptr<MyAccount> own = document->zvnData().myAccountWithAnyAccountRepresentation(account());
+    const std::shared_ptr<MyAccount> own =
+        document->zvnData().myAccountWithAnyAccountRepresentation(account());
     return own && own->wantsISO20022();
 }
 
@@ -254,7 +258,8 @@ void ZVNConnector::uploadPaymentsFileImmediately()
 void ZVNConnector::cancelUploadedPaymentsConfimation()
 {
     if (sheet_)
-        sheet_->displayPaymentsUploadResultMessage(localizedMiscString(QStringLiteral("paymentsUploadCanceledMessage")));
+        sheet_->displayPaymentsUploadResultMessage(
+            localizedMiscString(QStringLiteral("paymentsUploadCanceledMessage")));
 }
 
 bool ZVNConnector::launchDongle()
@@ -284,8 +289,8 @@ void ZVNConnector::finalizeEDocumentsNoThreadGeneric()
         ZVNSharedBankEntries::sharedBankEntries().reloadAbstractsFilesForIBAN(folder);
     }
     const QString own = account();
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNEDocumentsListDidChangeNotification"), nullptr,
-                                             {{QStringLiteral("account"), own}});
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNEDocumentsListDidChangeNotification"),
+                                             nullptr, {{QStringLiteral("account"), own}});
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"), this);
 }
 
@@ -294,7 +299,8 @@ void ZVNConnector::finalizeExport()
     onMainThread([this] {
         NotificationCenter::defaultCenter().post(QStringLiteral("ZVNEDocumentsListDidChangeNotification"),
                                                  nullptr, {{QStringLiteral("account"), account()}});
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"), this);
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"),
+                                                 this);
         if (sheet_)
             sheet_->enablePaneBalanceResultOKButton();
     });
@@ -318,8 +324,9 @@ void ZVNConnector::finalizeLogoff()
 
 void ZVNConnector::flagExportedOnceAccount(const QString& account)
 {
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyAccountShouldBeFlagedAsExportedNotification"),
-                                             nullptr, {{QStringLiteral("account"), account}});
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNMyAccountShouldBeFlagedAsExportedNotification"), nullptr,
+        {{QStringLiteral("account"), account}});
 }
 
 void ZVNConnector::addAccountsForBankInterfaceMatchIfNeeded(const QStringList& accountsOnServer)
@@ -417,7 +424,9 @@ void ZVNConnector::displayMessageForInfo(const QVariantMap& info)
 
 void ZVNConnector::displayErrorMessageForIdentifierMessage(const QString& identifier, const QString& message)
 {
-    onMainThread([this, identifier, message] { displayErrorMessageForIdentifierNoThreadMessage(identifier, message); });
+    onMainThread([this, identifier, message] {
+        displayErrorMessageForIdentifierNoThreadMessage(identifier, message);
+    });
 }
 
 void ZVNConnector::showMessage(const QString& title, const QString& text, qint64 type, bool shouldLog,
@@ -441,7 +450,8 @@ void ZVNConnector::displayErrorMessageForIdentifierNoThreadMessage(const QString
     if (row.title.isNull())
         row.title = localizedAlertString(QStringLiteral("559a"));
     if (row.text.isNull()) {
-        const ZVNConnectorMessage unknown = ZVNConnectorMessages::unknownIdentifierMessage(identifier, row.logType);
+        const ZVNConnectorMessage unknown =
+            ZVNConnectorMessages::unknownIdentifierMessage(identifier, row.logType);
         row.text = unknown.text;
         row.shouldLog = true;
     }
@@ -450,10 +460,12 @@ void ZVNConnector::displayErrorMessageForIdentifierNoThreadMessage(const QString
 
 void ZVNConnector::displayErrorMessageForIdentifierInfo(const QString& identifier, const QVariant& info)
 {
-    onMainThread([this, identifier, info] { displayErrorMessageForIdentifierNoThreadInfo(identifier, info); });
+    onMainThread(
+        [this, identifier, info] { displayErrorMessageForIdentifierNoThreadInfo(identifier, info); });
 }
 
-void ZVNConnector::displayErrorMessageForIdentifierNoThreadInfo(const QString& identifier, const QVariant& info)
+void ZVNConnector::displayErrorMessageForIdentifierNoThreadInfo(const QString& identifier,
+                                                                const QVariant& info)
 {
     const QString infoText = info.typeId() == QMetaType::QString ? info.toString() : QString();
     ZVNConnectorMessage row = ZVNConnectorMessages::forIdentifierWithInfo(identifier, infoText);
@@ -537,7 +549,8 @@ int ZVNConnector::selectedPain001AdviceType() const
 QString ZVNConnector::executionType() const
 {
     ZVNOrdersListSource* orders = ordersDatasourceController();
-    return orders && orders->selectedWantsPain001ExpressHandling() ? QStringLiteral("HIGH") : QStringLiteral("NORM");
+    return orders && orders->selectedWantsPain001ExpressHandling() ? QStringLiteral("HIGH")
+                                                                   : QStringLiteral("NORM");
 }
 
 QString ZVNConnector::adviceTypeForCode(int code)

@@ -37,34 +37,55 @@ struct HttpResponse;
 
 // The protocol steps and answer handlers a bank class implements; the base only notes the call.
 #define ZVN_CONNECTOR_STEPS(X)                                                                               \
-    X(preflight) X(authRequestWithAuthMethod, const QString&) X(tokenSelectionRequest)                       \
-    X(tokenSelectionRequest, const QVariantMap&) X(login) X(loginRequest) X(infoRequest)                     \
-    X(changePasswordRequestWithPassword, const QString&) X(resendSMSRequest)                                 \
-    X(resendSMSConfirmUploadRequest) X(confirmUploadedFileRequestWithTan, const QString&)                    \
-    X(confirmUploadedFileRequestWithZTan) X(dealAuthRequestResponseFINNOVAWithoutPassword)                   \
-    X(paymentsUploadFileRequest) X(storeWantsDongle, bool) X(storeWantsMobileID, bool)                       \
-    X(storeWantsAuthentificationApp, bool)
+    X(preflight)                                                                                             \
+    X(authRequestWithAuthMethod, const QString&) X(tokenSelectionRequest)                                    \
+        X(tokenSelectionRequest, const QVariantMap&) X(login) X(loginRequest) X(infoRequest)                 \
+            X(changePasswordRequestWithPassword, const QString&) X(resendSMSRequest)                         \
+                X(resendSMSConfirmUploadRequest) X(confirmUploadedFileRequestWithTan, const QString&)        \
+                    X(confirmUploadedFileRequestWithZTan) X(dealAuthRequestResponseFINNOVAWithoutPassword)   \
+                        X(paymentsUploadFileRequest) X(storeWantsDongle, bool) X(storeWantsMobileID, bool)   \
+                            X(storeWantsAuthentificationApp, bool)
 
 #define ZVN_CONNECTOR_HANDLERS(X)                                                                            \
-    X(contractCollectionSelectionRequestResponse) X(dealTokenRequestResponse) X(dealPreflightResponse)      \
-    X(dealLoginRequestResponse) X(dealLogin1RequestResponse) X(dealLogin2RequestResponse)                   \
-    X(dealChallengeRequestResponse) X(dealAuthRequestResponse) X(dealResetInitialPasswordRequestResponse)   \
-    X(dealGetAuftragIdMT940RequestResponse) X(dealGetAuftragIdDTARequestResponse)                           \
-    X(dealGetFileListRequestAfterContractsChoice) X(dealMT940DownloadFileResponse)                          \
-    X(dealMT940DownloadFileResponseForEBillConnection) X(dealMT940GetFilesListResponse)                     \
-    X(dealMT940GetFilesListResponseForEBillConnection) X(dealEzagUploadFileRequestConnectionSalaryResponse) \
-    X(dealPain001UploadFileResponse) X(dealMT940StatusUpdateResponse)                                       \
-    X(dealCurrentFileDownloadReceiptResponse) X(dealInfoRequestResponse) X(dealVersionRequestResponse)      \
-    X(dealNewPasswordRequestResponse) X(dealFinnovaHTTP302Redirect) X(dealSignDTAFileResponse)              \
-    X(dealResendSMSRequestResponse) X(dealBestaetigeZahlungenRequestResponse)                               \
-    X(dealGetAuftragIdMTDTARequestResponse) X(dealGetAccountListRequestResponse)                            \
-    X(dealGetEBillListRequestResponse) X(dealGetEBillDownloadRequestResponse)                               \
-    X(dealGetEBillIsInfoOnlyDownloadRequestResponse) X(dealEDocumentsWithoutDataDownloadResponse)           \
-    X(dealEDocumentsCategoryListDownloadResponse) X(dealEDocumentDownloadResponse)                          \
-    X(dealEDocumentsListDownloadResponse) X(dealLoginRequestResponseError, const HttpResponse&)            \
-    X(dealMT940DownloadFileResponseError, const HttpResponse&) X(dealMT940GetFilesListError, const HttpResponse&) \
-    X(dealChangePasswordRequestResponseUrlResponseError, const HttpResponse&)                              \
-    X(dealTokenRequestResponseError, const HttpResponse&) X(dealTokenSelectionRequestResponseError, const HttpResponse&)
+    X(contractCollectionSelectionRequestResponse)                                                            \
+    X(dealTokenRequestResponse) X(dealPreflightResponse) X(dealLoginRequestResponse) X(                      \
+        dealLogin1RequestResponse) X(dealLogin2RequestResponse) X(dealChallengeRequestResponse)              \
+        X(dealAuthRequestResponse) X(dealResetInitialPasswordRequestResponse) X(                             \
+            dealGetAuftragIdMT940RequestResponse) X(dealGetAuftragIdDTARequestResponse)                      \
+            X(dealGetFileListRequestAfterContractsChoice) X(dealMT940DownloadFileResponse) X(                \
+                dealMT940DownloadFileResponseForEBillConnection) X(dealMT940GetFilesListResponse)            \
+                X(dealMT940GetFilesListResponseForEBillConnection) X(                                        \
+                    dealEzagUploadFileRequestConnectionSalaryResponse) X(dealPain001UploadFileResponse)      \
+                    X(dealMT940StatusUpdateResponse) X(dealCurrentFileDownloadReceiptResponse) X(            \
+                        dealInfoRequestResponse) X(dealVersionRequestResponse)                               \
+                        X(dealNewPasswordRequestResponse) X(dealFinnovaHTTP302Redirect) X(                   \
+                            dealSignDTAFileResponse) X(dealResendSMSRequestResponse)                         \
+                            X(dealBestaetigeZahlungenRequestResponse) X(                                     \
+                                dealGetAuftragIdMTDTARequestResponse) X(dealGetAccountListRequestResponse)   \
+                                X(dealGetEBillListRequestResponse) X(dealGetEBillDownloadRequestResponse)    \
+                                    X(dealGetEBillIsInfoOnlyDownloadRequestResponse)                         \
+                                        X(dealEDocumentsWithoutDataDownloadResponse) X(                      \
+                                            dealEDocumentsCategoryListDownloadResponse)                      \
+                                            X(dealEDocumentDownloadResponse) X(                              \
+                                                dealEDocumentsListDownloadResponse)                          \
+                                                X(dealLoginRequestResponseError, const HttpResponse&) X(     \
+                                                    dealMT940DownloadFileResponseError, const HttpResponse&) \
+                                                    X(dealMT940GetFilesListError, const HttpResponse&)       \
+                                                        X(dealChangePasswordRequestResponseUrlResponseError, \
+                                                          const HttpResponse&)                               \
+                                                            X(dealTokenRequestResponseError,                 \
+                                                              const HttpResponse&)                           \
+                                                                X(dealTokenSelectionRequestResponseError,    \
+                                                                  const HttpResponse&)
+
+// One part of a multipart/form-data upload (RFC 7578).
+struct ZVNMultipartPart
+{
+    QString name;
+    QString fileName; // null for a plain field
+    QByteArray contentType;
+    QByteArray data;
+};
 
 // What tests set so that a connector reaches local peers under the banks' real names: one more trusted
 // authority and a proxy. The application never sets it.
@@ -163,8 +184,14 @@ public:
     virtual void cancelUploadedPaymentsConfimation();
     virtual void cancelPaneSecure() {}
     virtual void logoff() {}
-    virtual void logoffCancellingLoginAndPassword() { logoff(); }
-    virtual void logoffCancellingPaneSecureID() { logoff(); }
+    virtual void logoffCancellingLoginAndPassword()
+    {
+        logoff();
+    }
+    virtual void logoffCancellingPaneSecureID()
+    {
+        logoff();
+    }
     virtual void logoffIfNeededAfterGoingPaneLoginAndPassword() {}
     // The program of a hardware key is never started: the user starts it, the sheet waits for the key.
     // Notes that and answers false.
@@ -199,7 +226,10 @@ public:
     // The connector's session, made on first use with its time-outs and hosts; killUrlSession() cancels
     // its exchanges and drops it with its cookies.
     HttpSession& urlSession();
-    bool hasUrlSession() const { return urlSession_ != nullptr; }
+    bool hasUrlSession() const
+    {
+        return urlSession_ != nullptr;
+    }
     void killUrlSession();
     // A request with the connector's rules (no cache, its idle time-out).
     HttpRequest requestWithURL(const QUrl& url) const;
@@ -211,6 +241,10 @@ public:
     // the connector is gone. Request and answer are written to the debug log (masked).
     void sendRequest(const HttpRequest& request, const QString& title,
                      std::function<void(const HttpResponse&)> done);
+    // A multipart/form-data body separated by boundary(), and its Content-Type header value. Names are
+    // written with quotes, CR and LF escaped as the form encoding asks (%22, %0D, %0A).
+    static QByteArray multipartBody(const QList<ZVNMultipartPart>& parts);
+    static QByteArray multipartContentType();
     QString cookies() const;
     void deleteCookies();
     static bool httpStatusCodeIsOkInURLResponse(const HttpResponse* response, QString* errorMessage);
@@ -231,7 +265,8 @@ public:
     // Stores an answer's body (unpacked when it is a zip or gzip archive) in the session account's
     // download folder under the answer's or the given name, and records it; the stored paths, or an empty
     // list after a "ZVNFileDownloadError" message and bank-log entry.
-    QStringList storeDownloadedStatement(const HttpResponse& response, const QString& proposedName = QString());
+    QStringList storeDownloadedStatement(const HttpResponse& response,
+                                         const QString& proposedName = QString());
 
     // --- Debug file log
     void addToFileLogWithTitle(const QVariant& value, const QString& title);
@@ -268,57 +303,192 @@ public:
     static void notyfyToTryAgain();
 
     // --- Plain fields
-    QString loginID() const { return loginID_; }
+    QString loginID() const
+    {
+        return loginID_;
+    }
     void setLoginID(const QString& value);
-    QString loginID2() const { return loginID2_; }
-    void setLoginID2(const QString& value) { loginID2_ = value; }
-    QString password() const { return password_; }
+    QString loginID2() const
+    {
+        return loginID2_;
+    }
+    void setLoginID2(const QString& value)
+    {
+        loginID2_ = value;
+    }
+    QString password() const
+    {
+        return password_;
+    }
     void setPassword(const QString& value);
-    QString secure() const { return secure_; }
+    QString secure() const
+    {
+        return secure_;
+    }
     void setSecure(const QString& value);
-    QString changedPassword() const { return changedPassword_; }
+    QString changedPassword() const
+    {
+        return changedPassword_;
+    }
     void setChangedPassword(const QString& value);
     // A token, session identifier or other secret the bank gave: masked from now on in every log.
-    void addSessionSecret(const QString& value) { masker_.addSecret(value); }
-    const ZVNSecretMasker& masker() const { return masker_; }
-    QString currentLoginContract() const { return currentLoginContract_; }
-    void setCurrentLoginContract(const QString& value) { currentLoginContract_ = value; }
-    QVariant adviceType() const { return adviceType_; }
-    void setAdviceType(const QVariant& value) { adviceType_ = value; }
-    QVariantMap chosenToken() const { return chosenToken_; }
-    void setChosenToken(const QVariantMap& value) { chosenToken_ = value; }
-    QString finalPaymentsUploadMessage() const { return finalPaymentsUploadMessage_; }
-    void setFinalPaymentsUploadMessage(const QString& value) { finalPaymentsUploadMessage_ = value; }
-    std::shared_ptr<MyAccount> myAccount() const { return myAccount_; }
-    void setMyAccount(const std::shared_ptr<MyAccount>& account) { myAccount_ = account; }
-    std::shared_ptr<ZVNISOManager> isoManager() const { return isoManager_; }
-    void setIsoManager(const std::shared_ptr<ZVNISOManager>& manager) { isoManager_ = manager; }
-    QUrl lastURLInResponse() const { return lastURLInResponse_; }
-    void setLastURLInResponse(const QUrl& url) { lastURLInResponse_ = url; }
-    QString currentMT940FileName() const { return currentMT940FileName_; }
-    void setCurrentMT940FileName(const QString& name) { currentMT940FileName_ = name; }
-    bool isDownloadOnly() const { return isDownloadOnly_; }
-    void setIsDownloadOnly(bool value) { isDownloadOnly_ = value; }
-    bool wantsEBills() const { return wantsEBills_; }
-    void setWantsEBills(bool value) { wantsEBills_ = value; }
-    bool wantsPasswordChanged() const { return wantsPasswordChanged_; }
-    void setWantsPasswordChanged(bool value) { wantsPasswordChanged_ = value; }
-    bool paymentsUploadSucceeded() const { return paymentsUploadSucceeded_; }
-    void setPaymentsUploadSucceeded(bool value) { paymentsUploadSucceeded_ = value; }
-    bool hasSalary() const { return hasSalary_; }
-    bool active() const { return active_; }
-    void setActive(bool value) { active_ = value; }
-    quint64 lastStringEncodingReceivedInHTTPHeader() const { return lastEncoding_; }
-    void setLastStringEncodingReceivedInHTTPHeader(quint64 value) { lastEncoding_ = value; }
-    unsigned acceptsCookiesPolicy() const { return 0; } // cookies never leave the connector's own jar
-    const QSet<QString>& mt940Successes() const { return successes_; }
-    const QSet<QString>& mt940Failures() const { return failures_; }
+    void addSessionSecret(const QString& value)
+    {
+        masker_.addSecret(value);
+    }
+    const ZVNSecretMasker& masker() const
+    {
+        return masker_;
+    }
+    QString currentLoginContract() const
+    {
+        return currentLoginContract_;
+    }
+    void setCurrentLoginContract(const QString& value)
+    {
+        currentLoginContract_ = value;
+    }
+    QVariant adviceType() const
+    {
+        return adviceType_;
+    }
+    void setAdviceType(const QVariant& value)
+    {
+        adviceType_ = value;
+    }
+    QVariantMap chosenToken() const
+    {
+        return chosenToken_;
+    }
+    void setChosenToken(const QVariantMap& value)
+    {
+        chosenToken_ = value;
+    }
+    QString finalPaymentsUploadMessage() const
+    {
+        return finalPaymentsUploadMessage_;
+    }
+    void setFinalPaymentsUploadMessage(const QString& value)
+    {
+        finalPaymentsUploadMessage_ = value;
+    }
+    std::shared_ptr<MyAccount> myAccount() const
+    {
+        return myAccount_;
+    }
+    void setMyAccount(const std::shared_ptr<MyAccount>& account)
+    {
+        myAccount_ = account;
+    }
+    std::shared_ptr<ZVNISOManager> isoManager() const
+    {
+        return isoManager_;
+    }
+    void setIsoManager(const std::shared_ptr<ZVNISOManager>& manager)
+    {
+        isoManager_ = manager;
+    }
+    QUrl lastURLInResponse() const
+    {
+        return lastURLInResponse_;
+    }
+    void setLastURLInResponse(const QUrl& url)
+    {
+        lastURLInResponse_ = url;
+    }
+    QString currentMT940FileName() const
+    {
+        return currentMT940FileName_;
+    }
+    void setCurrentMT940FileName(const QString& name)
+    {
+        currentMT940FileName_ = name;
+    }
+    bool isDownloadOnly() const
+    {
+        return isDownloadOnly_;
+    }
+    void setIsDownloadOnly(bool value)
+    {
+        isDownloadOnly_ = value;
+    }
+    bool wantsEBills() const
+    {
+        return wantsEBills_;
+    }
+    void setWantsEBills(bool value)
+    {
+        wantsEBills_ = value;
+    }
+    bool wantsPasswordChanged() const
+    {
+        return wantsPasswordChanged_;
+    }
+    void setWantsPasswordChanged(bool value)
+    {
+        wantsPasswordChanged_ = value;
+    }
+    bool paymentsUploadSucceeded() const
+    {
+        return paymentsUploadSucceeded_;
+    }
+    void setPaymentsUploadSucceeded(bool value)
+    {
+        paymentsUploadSucceeded_ = value;
+    }
+    bool hasSalary() const
+    {
+        return hasSalary_;
+    }
+    bool active() const
+    {
+        return active_;
+    }
+    void setActive(bool value)
+    {
+        active_ = value;
+    }
+    quint64 lastStringEncodingReceivedInHTTPHeader() const
+    {
+        return lastEncoding_;
+    }
+    void setLastStringEncodingReceivedInHTTPHeader(quint64 value)
+    {
+        lastEncoding_ = value;
+    }
+    unsigned acceptsCookiesPolicy() const
+    {
+        return 0;
+    } // cookies never leave the connector's own jar
+    const QSet<QString>& mt940Successes() const
+    {
+        return successes_;
+    }
+    const QSet<QString>& mt940Failures() const
+    {
+        return failures_;
+    }
     QVariantMap mt940DownloadsSuccessesAndFailures() const;
-    QVariantList& filesToDownload() { return filesToDownload_; }
-    QVariantList& downloadsToPostProcess() { return downloadsToPostProcess_; }
-    QVariantList& eDocumentsToDownload() { return eDocumentsToDownload_; }
-    QVariantList& eDocumentsToParse() { return eDocumentsToParse_; }
-    QVariantMap& eDocumentsMappings() { return eDocumentsMappings_; }
+    QVariantList& filesToDownload()
+    {
+        return filesToDownload_;
+    }
+    QVariantList& downloadsToPostProcess()
+    {
+        return downloadsToPostProcess_;
+    }
+    QVariantList& eDocumentsToDownload()
+    {
+        return eDocumentsToDownload_;
+    }
+    QVariantList& eDocumentsToParse()
+    {
+        return eDocumentsToParse_;
+    }
+    QVariantMap& eDocumentsMappings()
+    {
+        return eDocumentsMappings_;
+    }
     qint64 initialEDocumentsToDownloadCount = 0;
     qint64 eDocumentsDownloaded = 0;
 

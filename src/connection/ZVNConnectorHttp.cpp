@@ -9,8 +9,8 @@
 #include "foundation/Compression.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateHelpers.h"
-#include "foundation/PathUtilities.h"
 #include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
 #include "foundation/StringEncodingExtensions.h"
 #include "foundation/ZVNDebugLogManager.h"
 #include "foundation/ZVNErrorsReporting.h"
@@ -41,13 +41,20 @@ struct HttpContentTypeRow
 };
 
 const HttpContentTypeRow httpContentTypeRows[] = {
-    {"application/vnd.api+json", 2, "json", false}, {"application/json", 2, "json", false},
-    {"application/zip", 1, "zip", false},           {"text/html", 5, "html", false},
-    {"image/png", 6, "png", false},                 {"image/tiff", 6, "tiff", false},
-    {"image/jpeg", 0, "jpeg", true},                {"image/gif", 0, "gif", true},
-    {"application/pdf", 3, "pdf", false},           {"application/xml", 7, "xml", false},
-    {"text/xml", 7, "xml", false},                  {"application/xhtml+xml", 7, "xml", false},
-    {"application/octet-stream", 8, "data", false}, {"text/plain", 0, "txt", true},
+    {"application/vnd.api+json", 2, "json", false},
+    {"application/json", 2, "json", false},
+    {"application/zip", 1, "zip", false},
+    {"text/html", 5, "html", false},
+    {"image/png", 6, "png", false},
+    {"image/tiff", 6, "tiff", false},
+    {"image/jpeg", 0, "jpeg", true},
+    {"image/gif", 0, "gif", true},
+    {"application/pdf", 3, "pdf", false},
+    {"application/xml", 7, "xml", false},
+    {"text/xml", 7, "xml", false},
+    {"application/xhtml+xml", 7, "xml", false},
+    {"application/octet-stream", 8, "data", false},
+    {"text/plain", 0, "txt", true},
 };
 
 const HttpContentTypeRow* httpContentTypeRow(const HttpResponse& response)
@@ -63,7 +70,8 @@ const HttpContentTypeRow* httpContentTypeRow(const HttpResponse& response)
 void httpReportContentType(const HttpResponse& response, const char* context)
 {
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-        QStringLiteral("Zolvan: unknown content type in URLResponse: %1").arg(connectorHttpTrimmedType(response)),
+        QStringLiteral("Zolvan: unknown content type in URLResponse: %1")
+            .arg(connectorHttpTrimmedType(response)),
         context);
 }
 
@@ -126,7 +134,8 @@ HttpRequest ZVNConnector::requestWithURL(const QUrl& url) const
     return request;
 }
 
-QByteArray ZVNConnector::formBody(const QList<QPair<QString, QString>>& fields, TextEncoding::Encoding encoding)
+QByteArray ZVNConnector::formBody(const QList<QPair<QString, QString>>& fields,
+                                  TextEncoding::Encoding encoding)
 {
     if (encoding == TextEncoding::Encoding::UTF8)
         return HttpRequest::formBody(fields);
@@ -150,10 +159,42 @@ void ZVNConnector::sendRequest(const HttpRequest& request, const QString& title,
     urlSession().send(request, [self, title, done = std::move(done)](const HttpResponse& response) {
         if (!self)
             return;
+        // Cookies are session secrets: whatever the bank set is masked from now on.
+        if (self->urlSession_) {
+            for (const QNetworkCookie& cookie : self->urlSession_->cookiesForUrl(response.url))
+                self->masker_.addSecretBytes(cookie.value());
+        }
         self->setLastURLInResponse(response.url);
         self->addUrlResponseToFileLogWithTitle(response, title);
         self->onMainThread([done, response] { done(response); });
     });
+}
+
+QByteArray ZVNConnector::multipartContentType()
+{
+    return "multipart/form-data; boundary=" + boundary().toLatin1();
+}
+
+QByteArray ZVNConnector::multipartBody(const QList<ZVNMultipartPart>& parts)
+{
+    const auto quoted = [](const QString& text) {
+        QByteArray bytes = text.toUtf8();
+        bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+        return '"' + bytes + '"';
+    };
+    const QByteArray delimiter = "--" + boundary().toLatin1();
+    QByteArray body;
+    for (const ZVNMultipartPart& part : parts) {
+        body += delimiter + "\r\nContent-Disposition: form-data; name=" + quoted(part.name);
+        if (!part.fileName.isNull())
+            body += "; filename=" + quoted(part.fileName);
+        body += "\r\n";
+        if (!part.contentType.isEmpty())
+            body += "Content-Type: " + part.contentType + "\r\n";
+        body += "\r\n" + part.data + "\r\n";
+    }
+    body += delimiter + "--\r\n";
+    return body;
 }
 
 QString ZVNConnector::cookies() const
@@ -179,7 +220,9 @@ bool ZVNConnector::httpStatusCodeIsOkInURLResponse(const HttpResponse* response,
     if (!response || response->status == 0 || response->status <= 399)
         return true;
     if (errorMessage)
-        *errorMessage = httpFillTemplate(localizedErrorString(QStringLiteral("httpErrorTemplate")), response->status,
+        *errorMessage = httpFillTemplate(localizedStringFromTable(QStringLiteral("LocalizedErrorStrings"),
+                                                                  QStringLiteral("httpErrorTemplate")),
+                                         response->status,
                                          ZVNHttpStatusTexts::localizedStringForStatusCode(response->status));
     return false;
 }
@@ -314,7 +357,8 @@ QStringList ZVNConnector::storeDownloadedStatement(const HttpResponse& response,
 
 QString ZVNConnector::dateStampedTitle(const QString& title) const
 {
-    return QStringLiteral("%1 (%2)").arg(title.isNull() ? QStringLiteral("Title is NULL") : title, timeStamp());
+    return QStringLiteral("%1 (%2)").arg(title.isNull() ? QStringLiteral("Title is NULL") : title,
+                                         timeStamp());
 }
 
 void ZVNConnector::addToFileLogWithTitle(const QVariant& value, const QString& title)
@@ -324,17 +368,19 @@ void ZVNConnector::addToFileLogWithTitle(const QVariant& value, const QString& t
     const QString stamped = dateStampedTitle(title);
     QString text;
     if (!value.isValid() || value.isNull()) {
-        text = QStringLiteral("\nZolvan error in: [%1 %2]\nMessage: Zolvan cannot log, because the value is nil")
-                   .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"));
+        text =
+            QStringLiteral("\nZolvan error in: [%1 %2]\nMessage: Zolvan cannot log, because the value is nil")
+                .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"));
     } else if (value.typeId() == QMetaType::QByteArray) {
         const QByteArray data = value.toByteArray();
         const QString decoded = stringTryingEncodingsWithData(data);
-        text = !decoded.isNull()
-                   ? decoded
-                   : QStringLiteral("\nZolvan error in: [%1 %2]\nMessage: Zolvan cannot log, because the NSData "
-                                    "value could not be read. The value:\n%3")
-                         .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"),
-                              QStringLiteral("{length = %1}").arg(data.size()));
+        text =
+            !decoded.isNull()
+                ? decoded
+                : QStringLiteral("\nZolvan error in: [%1 %2]\nMessage: Zolvan cannot log, because the NSData "
+                                 "value could not be read. The value:\n%3")
+                      .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"),
+                           QStringLiteral("{length = %1}").arg(data.size()));
     } else if (value.canConvert<QString>()) {
         text = value.toString();
     } else {
@@ -343,20 +389,22 @@ void ZVNConnector::addToFileLogWithTitle(const QVariant& value, const QString& t
                    .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"),
                         QString::fromLatin1(value.typeName()));
     }
-    const QString entry = QStringLiteral("\n%1\n\n%2\n\n%3")
-                              .arg(QString(90, QLatin1Char('*')), masker().masked(stamped),
-                                   masker().masked(text.trimmed()));
+    const QString entry =
+        QStringLiteral("\n%1\n\n%2\n\n%3")
+            .arg(QString(90, QLatin1Char('*')), masker().masked(stamped), masker().masked(text.trimmed()));
     onMainThread([this, entry] { ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this); });
 }
 
 QString ZVNConnector::requestDump(const HttpRequest& request) const
 {
-    QString dump = QStringLiteral("URL: ") + request.url.toString(QUrl::FullyEncoded) + QStringLiteral("\n\n");
+    QString dump =
+        QStringLiteral("URL: ") + request.url.toString(QUrl::FullyEncoded) + QStringLiteral("\n\n");
     dump += QStringLiteral("Method: ") + QString::fromLatin1(request.method) + QStringLiteral("\n\n");
     dump += QStringLiteral("Handles cookies: YES\n") + cookies();
     dump += QStringLiteral("\n\nHTTP headers:\n\n");
     for (const auto& [name, value] : request.headers)
-        dump += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QLatin1Char('\n');
+        dump +=
+            QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QLatin1Char('\n');
     const QString body = QString::fromUtf8(request.body);
     dump += QStringLiteral("\nHTTP body:\n\n") + (body.toUtf8() == request.body ? body : QString());
     return dump;
@@ -373,9 +421,10 @@ void ZVNConnector::addUrlResponseToFileLogWithTitle(const HttpResponse& response
 {
     if (!mayLog())
         return;
-    QString dump = QStringLiteral("URL: ") +
-                   (response.url.isValid() ? response.url.toString(QUrl::FullyEncoded) : QStringLiteral("NULL")) +
-                   QLatin1Char('\n');
+    QString dump =
+        QStringLiteral("URL: ") +
+        (response.url.isValid() ? response.url.toString(QUrl::FullyEncoded) : QStringLiteral("NULL")) +
+        QLatin1Char('\n');
     dump += QStringLiteral("Status code: ") +
             (response.status ? QString::number(response.status) : QStringLiteral("NULL")) + QLatin1Char('\n');
     dump += QStringLiteral("Status: ") +
@@ -384,7 +433,8 @@ void ZVNConnector::addUrlResponseToFileLogWithTitle(const HttpResponse& response
             QStringLiteral("\n\n");
     dump += QStringLiteral("HTTP headers:\n\n");
     for (const auto& [name, value] : response.headers)
-        dump += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QLatin1Char('\n');
+        dump +=
+            QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QLatin1Char('\n');
     addToFileLogWithTitle(dump, title);
 }
 

@@ -8,10 +8,10 @@ namespace {
 
 // How a row builds its text from its keys.
 enum class MessageText {
-    Plain,         // the text key
-    Template,      // the text key with one "%@" filled with the message
-    GivenMessage,  // the given message, unchanged
-    SwappedKeys,   // title from the "b" key, text from the "a" key
+    Plain,        // the text key
+    Template,     // the text key with one "%@" filled with the message
+    GivenMessage, // the given message, unchanged
+    SwappedKeys,  // title from the "b" key, text from the "a" key
 };
 
 struct MessageRow

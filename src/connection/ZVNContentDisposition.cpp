@@ -100,7 +100,8 @@ QString dispositionExtendedValue(const QByteArray& value)
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         const char c = encoded[i];
         if (c == '%') {
-            if (i + 2 >= encoded.size() || !isxdigit(uchar(encoded[i + 1])) || !isxdigit(uchar(encoded[i + 2])))
+            if (i + 2 >= encoded.size() || !isxdigit(uchar(encoded[i + 1])) ||
+                !isxdigit(uchar(encoded[i + 2])))
                 return QString();
             i += 2;
         } else if (!dispositionIsTokenChar(c) || c == '*' || c == '\'') {

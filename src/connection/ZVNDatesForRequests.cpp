@@ -13,6 +13,7 @@
 #include "platform/SharedFileGuard.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -48,7 +49,8 @@ PlistValue datesReadIncrements(const QString& path, qint64 today)
 
 } // namespace
 
-ZVNDatesForRequests::ZVNDatesForRequests(const QString& bank, const QStringList& accounts, const QString& contract)
+ZVNDatesForRequests::ZVNDatesForRequests(const QString& bank, const QStringList& accounts,
+                                         const QString& contract)
     : bank_(bank), contract_(contract), accounts_(accounts)
 {}
 
@@ -89,8 +91,8 @@ void ZVNDatesForRequests::fillKind(QHash<QString, QDateTime>& kind, const QStrin
 {
     QStringList waiting = myIbansWantingDownload();
     const QDateTime distant = distantDateInThePast();
-    const QStringList folders = bankFolder.isNull() ? QStringList()
-                                                    : QDir(bankFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList folders =
+        bankFolder.isNull() ? QStringList() : QDir(bankFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& folder : folders) {
         if (!folderBelongsToContract(folder))
             continue;
@@ -153,16 +155,19 @@ QString ZVNDatesForRequests::fromDateForRequestForAccount(const QString& account
 QString ZVNDatesForRequests::fromDateForOFXRequestForAccount(const QString& account) const
 {
     QDateTime from;
-    return isRequestNeededForAccount(account, false, &from) ? dateStringForOFXRequestWithDate(from) : QString();
+    return isRequestNeededForAccount(account, false, &from) ? dateStringForOFXRequestWithDate(from)
+                                                            : QString();
 }
 
 QString ZVNDatesForRequests::fromDateForZKBRequestForAccount(const QString& account) const
 {
     QDateTime from;
-    return isRequestNeededForAccount(account, false, &from) ? dateStringForSoapRequestWithDate(from) : QString();
+    return isRequestNeededForAccount(account, false, &from) ? dateStringForSoapRequestWithDate(from)
+                                                            : QString();
 }
 
-QString ZVNDatesForRequests::fromDateForAVALOQRequestForAccount(const QString& account, bool* requestNeeded) const
+QString ZVNDatesForRequests::fromDateForAVALOQRequestForAccount(const QString& account,
+                                                                bool* requestNeeded) const
 {
     if (!requestNeeded)
         return QString();
@@ -174,7 +179,8 @@ QString ZVNDatesForRequests::fromDateForAVALOQRequestForAccount(const QString& a
 QString ZVNDatesForRequests::eDocumentsFromDateForAVALOQRequestForAccount(const QString& account) const
 {
     QDateTime from;
-    return isRequestNeededForAccount(account, true, &from) ? avaloqDateStringForRequestWithDate(from) : QString();
+    return isRequestNeededForAccount(account, true, &from) ? avaloqDateStringForRequestWithDate(from)
+                                                           : QString();
 }
 
 QDateTime ZVNDatesForRequests::toDate() const
@@ -229,8 +235,8 @@ QString ZVNDatesForRequests::filenameWithFromDateForRequest(const QString& fromD
     const QString to = dateWithFileRepresentationFromDateWithRequestRepresentation(toDate);
     // When the shared count cannot be kept, the time of day keeps the name apart from the other names.
     const std::optional<qint64> number = takeTodaysIncrement();
-    const QString count = number ? QString::number(*number)
-                                 : datesFormat(ZVNConnectionClock::now(), "HHmmssSSS");
+    const QString count =
+        number ? QString::number(*number) : datesFormat(ZVNConnectionClock::now(), "HHmmssSSS");
     return QStringLiteral("%1%2-%3.%4")
         .arg(to, from, count, wantsCamt053 ? QStringLiteral("zip") : QStringLiteral("STA"));
 }
@@ -270,13 +276,25 @@ std::optional<QDateTime> ZVNDatesForRequests::eDocumentsFromDateForAccount(const
     return it == eDocuments_.constEnd() ? std::nullopt : std::optional<QDateTime>(*it);
 }
 
+namespace {
+
+// The date of day, month and year texts; invalid unless the day exists (31.02. does not roll over).
+QDateTime datesExactDay(const QString& day, const QString& month, const QString& year)
+{
+    if (!QDate::isValid(year.toInt(), month.toInt(), day.toInt()))
+        return QDateTime();
+    return dateWithDayMonthYearStrings(day, month, year);
+}
+
+} // namespace
+
 QString ZVNDatesForRequests::dateWithFileRepresentationFromDateWithRequestRepresentation(const QString& text)
 {
     QDateTime date;
     if (text.size() == 10 && text.contains(QLatin1Char('.')))
-        date = dateWithDayMonthYearStrings(text.mid(0, 2), text.mid(3, 2), text.mid(6, 4));
+        date = datesExactDay(text.mid(0, 2), text.mid(3, 2), text.mid(6, 4));
     else if (text.size() == 19 && text.contains(QLatin1Char('-')))
-        date = dateWithDayMonthYearStrings(text.mid(8, 2), text.mid(5, 2), text.mid(0, 4));
+        date = datesExactDay(text.mid(8, 2), text.mid(5, 2), text.mid(0, 4));
     else if (text.size() == 8 && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('-')))
         return text;
     return date.isValid() ? datesFormat(date, "yyyyMMdd") : QString();
@@ -286,7 +304,7 @@ std::optional<QDate> ZVNDatesForRequests::dateWithRequestRepresentation(const QS
 {
     if (text.size() != 10)
         return std::nullopt;
-    const QDateTime date = dateWithDayMonthYearStrings(text.mid(0, 2), text.mid(3, 2), text.mid(6, 4));
+    const QDateTime date = datesExactDay(text.mid(0, 2), text.mid(3, 2), text.mid(6, 4));
     return date.isValid() ? std::optional<QDate>(date.date()) : std::nullopt;
 }
 
@@ -379,7 +397,7 @@ qint64 ZVNDatesForRequests::incrementForToday() const
 std::optional<qint64> ZVNDatesForRequests::takeTodaysIncrement()
 {
     const QString path = datesForRequestsIncrementPath();
-    if (path.isEmpty())
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
         return std::nullopt;
     SharedFileGuard guard(path);
     if (!guard.held())

@@ -98,8 +98,8 @@ QString store(const QByteArray& data, const QString& folder, const QString& prop
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return downloadsFail(error, QStringLiteral("the folder %1 cannot be made").arg(folder));
     downloadsRemoveLeftovers(folder);
-    const QString name =
-        plainDownloadName(proposedName, QStringLiteral("download-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    const QString name = plainDownloadName(
+        proposedName, QStringLiteral("download-%1").arg(QDateTime::currentMSecsSinceEpoch()));
 
     // The whole content first, under a hidden name of its own.
     const QString hidden = folder + QLatin1Char('/') + downloadsStoringPrefix +

@@ -9,9 +9,9 @@ namespace {
 // Field names that hold a secret when the name equals them (short words that occur inside other words).
 const QStringList& maskerExactNames()
 {
-    static const QStringList names{QStringLiteral("pwd"),  QStringLiteral("pw"),   QStringLiteral("tan"),
-                                   QStringLiteral("otp"),  QStringLiteral("pin"),  QStringLiteral("sid"),
-                                   QStringLiteral("mtan"), QStringLiteral("ztan"), QStringLiteral("code"),
+    static const QStringList names{QStringLiteral("pwd"),   QStringLiteral("pw"),   QStringLiteral("tan"),
+                                   QStringLiteral("otp"),   QStringLiteral("pin"),  QStringLiteral("sid"),
+                                   QStringLiteral("mtan"),  QStringLiteral("ztan"), QStringLiteral("code"),
                                    QStringLiteral("secure")};
     return names;
 }
@@ -19,14 +19,25 @@ const QStringList& maskerExactNames()
 // Parts of field names that hold a secret wherever they stand in the name.
 const QStringList& maskerNameParts()
 {
-    static const QStringList parts{
-        QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("passwort"),
-        QStringLiteral("passcode"), QStringLiteral("secret"), QStringLiteral("session"),
-        QStringLiteral("sess_id"),  QStringLiteral("sessid"), QStringLiteral("token"),
-        QStringLiteral("xsrf"),     QStringLiteral("csrf"),   QStringLiteral("otp"),
-        QStringLiteral("_tan"),     QStringLiteral("tan_"),   QStringLiteral("_pin"),
-        QStringLiteral("pin_"),     QStringLiteral("pincode"), QStringLiteral("credential"),
-        QStringLiteral("challengeresponse")};
+    static const QStringList parts{QStringLiteral("password"),
+                                   QStringLiteral("passwd"),
+                                   QStringLiteral("passwort"),
+                                   QStringLiteral("passcode"),
+                                   QStringLiteral("secret"),
+                                   QStringLiteral("session"),
+                                   QStringLiteral("sess_id"),
+                                   QStringLiteral("sessid"),
+                                   QStringLiteral("token"),
+                                   QStringLiteral("xsrf"),
+                                   QStringLiteral("csrf"),
+                                   QStringLiteral("otp"),
+                                   QStringLiteral("_tan"),
+                                   QStringLiteral("tan_"),
+                                   QStringLiteral("_pin"),
+                                   QStringLiteral("pin_"),
+                                   QStringLiteral("pincode"),
+                                   QStringLiteral("credential"),
+                                   QStringLiteral("challengeresponse")};
     return parts;
 }
 
@@ -103,7 +114,8 @@ QString ZVNSecretMasker::maskedByNames(const QString& text) const
     const QString stars = mask();
 
     // Header lines "Name: value" (also inside a request dump).
-    static const QRegularExpression header(QStringLiteral("(^|\\n)([A-Za-z0-9\\-_]+)[ \\t]*:[ \\t]*([^\\n]*)"));
+    static const QRegularExpression header(
+        QStringLiteral("(^|\\n)([A-Za-z0-9\\-_]+)[ \\t]*:[ \\t]*([^\\n]*)"));
     {
         QString out;
         qsizetype last = 0;
@@ -122,7 +134,8 @@ QString ZVNSecretMasker::maskedByNames(const QString& text) const
     // (XML elements and attributes).
     const QList<QRegularExpression> patterns{
         QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])(%1)=([^&\\s;,\"'<>]*)").arg(name)),
-        QRegularExpression(QStringLiteral("\"(%1)\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)").arg(name)),
+        QRegularExpression(
+            QStringLiteral("\"(%1)\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|[^,{}\\[\\]\\s\"]+)").arg(name)),
         QRegularExpression(QStringLiteral("<(%1)(?:\\s[^>]*)?>([^<]*)</").arg(name)),
         QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])(%1)\\s*=\\s*\"([^\"]*)\"").arg(name)),
         QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])(%1)\\s*=\\s*'([^']*)'").arg(name)),

@@ -19,7 +19,8 @@ QList<XmlNode> ZVNXMLParser::nodesForTag(const QString& tag) const
     if (tag.isNull() || !xmlDocument_)
         return {};
     // A name is one XML name: anything else would change the query's meaning.
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.\\-]*(:[A-Za-z_][A-Za-z0-9_.\\-]*)?$"));
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_.\\-]*(:[A-Za-z_][A-Za-z0-9_.\\-]*)?$"));
     if (!name.match(tag).hasMatch()) {
         logError(QStringLiteral("not an element name: %1").arg(tag.left(80)));
         return {};

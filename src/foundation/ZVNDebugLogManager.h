@@ -1,8 +1,8 @@
 // The debug log that bank connections hand their requests and answers to, for developers diagnosing a
 // bank's protocol. It writes only under the developer switch: the environment variable ZV_BANK_DEBUG_LOG
-// naming the file. Without it every entry is dropped, whatever path was set. The file is made readable by its owner only (0600), never followed through a link, and
-// appended to; clearZolvanDebugLog() empties it at each login. The connectors mask every secret before
-// an entry gets here.
+// naming the file. Without it every entry is dropped, whatever path was set. The file is made readable by its
+// owner only (0600), never followed through a link, and appended to; clearZolvanDebugLog() empties it at each
+// login. The connectors mask every secret before an entry gets here.
 #pragma once
 
 #include <QString>

@@ -86,8 +86,9 @@ bool ZVNLogWindow::saveToPath(const QString& path)
     QString error;
     if (ZVNBankConnectionLog::saveTextAs(textView_->toPlainText(), path, &error))
         return true;
-    auto* alert = new QMessageBox(QMessageBox::Warning, tr("The bank log was not saved"),
-                                  tr("“%1” could not be written: %2").arg(path, error), QMessageBox::Ok, this);
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, tr("The bank log was not saved"),
+                        tr("“%1” could not be written: %2").arg(path, error), QMessageBox::Ok, this);
     alert->setObjectName(QStringLiteral("saveFailedAlert"));
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
