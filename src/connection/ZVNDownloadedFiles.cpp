@@ -84,6 +84,7 @@ QString plainDownloadName(const QString& proposed, const QString& fallback)
                 c = QLatin1Char('_');
         }
         // A hidden name would be taken for a leftover and never read as a statement.
+        name = name.trimmed();
         while (name.startsWith(QLatin1Char('.')))
             name.remove(0, 1);
         name = downloadsCutName(name.trimmed());
