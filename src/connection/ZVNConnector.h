@@ -38,45 +38,43 @@ struct HttpResponse;
 // The protocol steps and answer handlers a bank class implements; the base only notes the call.
 #define ZVN_CONNECTOR_STEPS(X)                                                                               \
     X(preflight)                                                                                             \
-    X(authRequestWithAuthMethod, const QString&) X(tokenSelectionRequest)                                    \
-        X(tokenSelectionRequest, const QVariantMap&) X(login) X(loginRequest) X(infoRequest)                 \
-            X(changePasswordRequestWithPassword, const QString&) X(resendSMSRequest)                         \
-                X(resendSMSConfirmUploadRequest) X(confirmUploadedFileRequestWithTan, const QString&)        \
-                    X(confirmUploadedFileRequestWithZTan) X(dealAuthRequestResponseFINNOVAWithoutPassword)   \
-                        X(paymentsUploadFileRequest) X(storeWantsDongle, bool) X(storeWantsMobileID, bool)   \
-                            X(storeWantsAuthentificationApp, bool)
+    X(authRequestWithAuthMethod, const QString&)                                                             \
+    X(tokenSelectionRequest) X(tokenSelectionRequest, const QVariantMap&) X(login) X(loginRequest)           \
+        X(infoRequest) X(changePasswordRequestWithPassword, const QString&) X(resendSMSRequest)              \
+            X(resendSMSConfirmUploadRequest) X(confirmUploadedFileRequestWithTan, const QString&)            \
+                X(confirmUploadedFileRequestWithZTan) X(dealAuthRequestResponseFINNOVAWithoutPassword)       \
+                    X(paymentsUploadFileRequest) X(storeWantsDongle, bool) X(storeWantsMobileID, bool)       \
+                        X(storeWantsAuthentificationApp, bool)
 
 #define ZVN_CONNECTOR_HANDLERS(X)                                                                            \
     X(contractCollectionSelectionRequestResponse)                                                            \
-    X(dealTokenRequestResponse) X(dealPreflightResponse) X(dealLoginRequestResponse) X(                      \
-        dealLogin1RequestResponse) X(dealLogin2RequestResponse) X(dealChallengeRequestResponse)              \
-        X(dealAuthRequestResponse) X(dealResetInitialPasswordRequestResponse) X(                             \
-            dealGetAuftragIdMT940RequestResponse) X(dealGetAuftragIdDTARequestResponse)                      \
-            X(dealGetFileListRequestAfterContractsChoice) X(dealMT940DownloadFileResponse) X(                \
-                dealMT940DownloadFileResponseForEBillConnection) X(dealMT940GetFilesListResponse)            \
-                X(dealMT940GetFilesListResponseForEBillConnection) X(                                        \
-                    dealEzagUploadFileRequestConnectionSalaryResponse) X(dealPain001UploadFileResponse)      \
-                    X(dealMT940StatusUpdateResponse) X(dealCurrentFileDownloadReceiptResponse) X(            \
-                        dealInfoRequestResponse) X(dealVersionRequestResponse)                               \
-                        X(dealNewPasswordRequestResponse) X(dealFinnovaHTTP302Redirect) X(                   \
-                            dealSignDTAFileResponse) X(dealResendSMSRequestResponse)                         \
-                            X(dealBestaetigeZahlungenRequestResponse) X(                                     \
-                                dealGetAuftragIdMTDTARequestResponse) X(dealGetAccountListRequestResponse)   \
-                                X(dealGetEBillListRequestResponse) X(dealGetEBillDownloadRequestResponse)    \
-                                    X(dealGetEBillIsInfoOnlyDownloadRequestResponse)                         \
-                                        X(dealEDocumentsWithoutDataDownloadResponse) X(                      \
-                                            dealEDocumentsCategoryListDownloadResponse)                      \
-                                            X(dealEDocumentDownloadResponse) X(                              \
-                                                dealEDocumentsListDownloadResponse)                          \
-                                                X(dealLoginRequestResponseError, const HttpResponse&) X(     \
-                                                    dealMT940DownloadFileResponseError, const HttpResponse&) \
-                                                    X(dealMT940GetFilesListError, const HttpResponse&)       \
-                                                        X(dealChangePasswordRequestResponseUrlResponseError, \
-                                                          const HttpResponse&)                               \
-                                                            X(dealTokenRequestResponseError,                 \
-                                                              const HttpResponse&)                           \
-                                                                X(dealTokenSelectionRequestResponseError,    \
-                                                                  const HttpResponse&)
+    X(dealTokenRequestResponse)                                                                              \
+    X(dealPreflightResponse) X(dealLoginRequestResponse) X(dealLogin1RequestResponse) X(                     \
+        dealLogin2RequestResponse) X(dealChallengeRequestResponse) X(dealAuthRequestResponse)                \
+        X(dealResetInitialPasswordRequestResponse) X(dealGetAuftragIdMT940RequestResponse) X(                \
+            dealGetAuftragIdDTARequestResponse) X(dealGetFileListRequestAfterContractsChoice)                \
+            X(dealMT940DownloadFileResponse) X(dealMT940DownloadFileResponseForEBillConnection) X(           \
+                dealMT940GetFilesListResponse) X(dealMT940GetFilesListResponseForEBillConnection)            \
+                X(dealEzagUploadFileRequestConnectionSalaryResponse) X(dealPain001UploadFileResponse) X(     \
+                    dealMT940StatusUpdateResponse) X(dealCurrentFileDownloadReceiptResponse)                 \
+                    X(dealInfoRequestResponse) X(dealVersionRequestResponse) X(                              \
+                        dealNewPasswordRequestResponse) X(dealFinnovaHTTP302Redirect)                        \
+                        X(dealSignDTAFileResponse) X(dealResendSMSRequestResponse) X(                        \
+                            dealBestaetigeZahlungenRequestResponse) X(dealGetAuftragIdMTDTARequestResponse)  \
+                            X(dealGetAccountListRequestResponse) X(dealGetEBillListRequestResponse) X(       \
+                                dealGetEBillDownloadRequestResponse)                                         \
+                                X(dealGetEBillIsInfoOnlyDownloadRequestResponse) X(                          \
+                                    dealEDocumentsWithoutDataDownloadResponse)                               \
+                                    X(dealEDocumentsCategoryListDownloadResponse) X(                         \
+                                        dealEDocumentDownloadResponse) X(dealEDocumentsListDownloadResponse) \
+                                        X(dealLoginRequestResponseError, const HttpResponse&)                \
+                                            X(dealMT940DownloadFileResponseError, const HttpResponse&)       \
+                                                X(dealMT940GetFilesListError, const HttpResponse&)           \
+                                                    X(dealChangePasswordRequestResponseUrlResponseError,     \
+                                                      const HttpResponse&) X(dealTokenRequestResponseError,  \
+                                                                             const HttpResponse&)            \
+                                                        X(dealTokenSelectionRequestResponseError,            \
+                                                          const HttpResponse&)
 
 // One part of a multipart/form-data upload (RFC 7578).
 struct ZVNMultipartPart
@@ -238,7 +236,8 @@ public:
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields,
                                TextEncoding::Encoding encoding = TextEncoding::Encoding::UTF8);
     // Sends the request on the connector's session; the answer reaches `done` on the main thread unless
-    // the connector is gone. Request and answer are written to the debug log (masked).
+    // the connector is gone or ended the session meanwhile. Request and answer are written to the debug
+    // log (masked).
     void sendRequest(const HttpRequest& request, const QString& title,
                      std::function<void(const HttpResponse&)> done);
     // A multipart/form-data body separated by boundary(), and its Content-Type header value. Names are

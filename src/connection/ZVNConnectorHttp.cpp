@@ -157,7 +157,8 @@ void ZVNConnector::sendRequest(const HttpRequest& request, const QString& title,
     addUrlRequestToFileLogWithTitle(request, title);
     QPointer<ZVNConnector> self(this);
     urlSession().send(request, [self, title, done = std::move(done)](const HttpResponse& response) {
-        if (!self)
+        // A session ended by the connector (logoff, back to the login pane) has no one waiting for it.
+        if (!self || response.error == HttpErrorKind::Canceled)
             return;
         // Cookies are session secrets: whatever the bank set is masked from now on.
         if (self->urlSession_) {

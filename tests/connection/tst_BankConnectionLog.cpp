@@ -155,6 +155,19 @@ private slots:
         QVERIFY(window);
         log_->logBankMessageOfTypeForBank(QStringLiteral("downloaded"), 3, QStringLiteral("BKB"));
         QVERIFY(window->textView()->toPlainText().contains(QStringLiteral("downloaded")));
+        // For a look at the window (xvfb-run with ZV_SCREENSHOT_DIR set): a few entries of several kinds.
+        if (qEnvironmentVariableIsSet("ZV_SCREENSHOT_DIR")) {
+            log_->logBankMessageOfTypeForBank(QStringLiteral("The bank refused the login: contract blocked"),
+                                              2, QStringLiteral("ZKB"));
+            log_->logBankMessageOfTypeForBank(QStringLiteral("pain001-BKB-4711.xml -NOA- (Rent)"), 30,
+                                              QStringLiteral("BKB"));
+            log_->logBankMessageOfTypeForBank(QStringLiteral("2 orders accepted"), 6, QStringLiteral("BKB"));
+            window->resize(720, 420);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            window->grab().save(qEnvironmentVariable("ZV_SCREENSHOT_DIR") +
+                                QStringLiteral("/bank-log-window.png"));
+        }
 
         QVERIFY(window->saveToPath(folder_.filePath(QStringLiteral("log.txt"))));
         QFile saved(folder_.filePath(QStringLiteral("log.txt")));

@@ -1,17 +1,53 @@
 #include "ConnectionClock.h"
 #include "TestMain.h"
 #include "connection/ZVNDatesForRequests.h"
+#include "connection/ZVNDatesForRequests2.h"
+#include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
+#include "rules/AccountRules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
 
+namespace {
+
+class DatesAccountRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+};
+
+} // namespace
+
 class TestDatesForRequests : public QObject
 {
     Q_OBJECT
 private slots:
+    // A new account to download gets its folder, the initial date and a name from yesterday back to it;
+    // one that has a folder already is left to the folders' own dates.
+    void newAccountsOfTheSecondKind()
+    {
+        DatesAccountRules rules;
+        AccountRulesProvider::install(&rules);
+        zvtest::ConnectionClock clock(QDateTime(QDate(2024, 2, 5), QTime(12, 0)));
+        const QString iban = QStringLiteral("CH5604835012345678009");
+        QDir(bankDownloadsFolderPath(QStringLiteral("UBS"), false)).removeRecursively();
+        ZVNDatesForRequests2 dates(QStringLiteral("UBS"), {}, QStringLiteral("C"),
+                                   QStringLiteral("yyyy-MM-dd"));
+        dates.addAccountsToDownload({QVariantMap{{QStringLiteral("account"), iban}}});
+        AccountRulesProvider::install(nullptr);
+        const QDateTime initial = QDateTime(QDate(2024, 2, 5), QTime(12, 0)).addSecs(-96000000);
+        QVERIFY(
+            QDir(bankDownloadsFolderPath(QStringLiteral("UBS"), false) + QLatin1Char('/') + iban).exists());
+        QCOMPARE(dates.toDateForFile(), QStringLiteral("20240204"));
+        QCOMPARE(dates.accountsToDownload(), QStringList{iban});
+        QCOMPARE(dates.toDateForRequest(), QStringLiteral("2024-02-04"));
+        QCOMPARE(dates.requestFormattedDate(initial), initial.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
     void conversions_data()
     {
         QTest::addColumn<QString>("request");
