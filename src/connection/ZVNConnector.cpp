@@ -12,6 +12,7 @@
 #include "foundation/Compression.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "foundation/ZVNDebugLogManager.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
@@ -106,6 +107,12 @@ QString ZVNConnector::baseURLString() const
 {
     logEmptyImplementationIn("baseURLString");
     return QString();
+}
+
+QString ZVNConnector::configuredBaseURLString(const QString& bankCode, const QString& defaultAddress)
+{
+    const QUrl configured = ServiceHosts::load().address(serviceHostsKeyForBank(bankCode));
+    return configured.isValid() ? configured.toString() : defaultAddress;
 }
 
 QStringList ZVNConnector::cookiesDomains() const

@@ -113,6 +113,11 @@ public:
     virtual QString bank() const;
     virtual QString bankLong() const;
     virtual QString baseURLString() const;
+    // A bank's service address as configured ("ServiceHosts.json", key "bank.<bank code>"), else the
+    // given default; a bank class answers baseURLString() with it, so a moved service or a test peer
+    // needs no new build.
+    static QString configuredBaseURLString(const QString& bankCode, const QString& defaultAddress);
+    static QString serviceHostsKeyForBank(const QString& bankCode) { return QStringLiteral("bank.") + bankCode; }
     virtual QString domain() const { return baseURLString(); }
     virtual QStringList cookiesDomains() const;
     // Hosts besides the base address's own that redirects may lead to (configuration).

@@ -3,6 +3,7 @@
 #include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNConnector.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
 #include "statements/iso20022/ZVNISOManager.h"
 
@@ -66,6 +67,24 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                "Method <login> in class <.*BaseOnlyConnector>")));
         connector.login();
+    }
+
+    // A bank's address is configuration: a configured one wins, a bad or missing one gives the default.
+    void serviceAddresses()
+    {
+        const QString defaultAddress = QStringLiteral("https://ebanking.testbank.ch");
+        QFile::remove(ServiceHosts::filePath());
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("TST"), defaultAddress), defaultAddress);
+        ServiceHosts hosts;
+        QVERIFY(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("TST")),
+                                 QUrl(QStringLiteral("https://staging.testbank.ch/eb"))));
+        QVERIFY(!hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("ZKB")),
+                                  QUrl(QStringLiteral("http://plain.example"))));
+        QVERIFY(hosts.save());
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("TST"), defaultAddress),
+                 QStringLiteral("https://staging.testbank.ch/eb"));
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("ZKB"), defaultAddress), defaultAddress);
+        QFile::remove(ServiceHosts::filePath());
     }
 
     void setupAndClear()
