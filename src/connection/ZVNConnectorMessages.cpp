@@ -181,6 +181,11 @@ ZVNConnectorMessage unknownIdentifierMessage(const QString& identifier, qint64 l
     if (number >= 0)
         text.replace(number, 3, QString::number(logType));
     text = messagesFilled(text, named);
+    // A table written with numbered places takes the type and the identifier as %1 and %2, or both in %1.
+    if (text.contains(QStringLiteral("%2")))
+        text = text.arg(logType).arg(named);
+    else if (text.contains(QStringLiteral("%1")))
+        text = text.arg(QStringLiteral("%1 (%2)").arg(named).arg(logType));
     result.text = text;
     result.logType = logType;
     result.shouldLog = true;
