@@ -2,6 +2,7 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "connection/ZVNBankConnectionLog.h"
 #include "database/ZVNDocumentsManager.h"
 #include "model/Payment.h"
 #include "platform/AtomicFile.h"
@@ -12,6 +13,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+
+void ExportPdfServices::logBankMessageOfTypeForBank(const QString& message, int type,
+                                                    const QString& bank) const
+{
+    if (ZVNBankConnectionLog* log = ZVNBankConnectionLog::installed())
+        log->logBankMessageOfTypeForBank(message, type, bank);
+}
 
 BinderData* ExportPdfServices::currentBinderData() const
 {

@@ -9,6 +9,8 @@ class ExportPdfServices : public ExportServices
 {
 public:
     BinderData* currentBinderData() const override;
+    // Into the installed bank log (ZVNBankConnectionLog).
+    void logBankMessageOfTypeForBank(const QString& message, int type, const QString& bank) const override;
     bool writePaymentsAsPdf(const QList<std::shared_ptr<Payment>>& payments, const QString& documentsName,
                             const QString& title, const QString& path, QString* error) const override;
     QByteArray paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,

@@ -5,6 +5,8 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNRecurrenceManager.h"
+#include "connection/ZVNBankConnectionLog.h"
+#include "connection/ZVNURLConnection.h"
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNDataTreeCheck.h"
 #include "database/ZVNDocumentsManager.h"
@@ -81,6 +83,11 @@ public:
 class ZVNAppISOIntakeServices : public ISOIntakeServices
 {
 public:
+    void logBankMessageOfTypeForBank(const QString& message, int type, const QString& bank) const override
+    {
+        if (ZVNBankConnectionLog* log = ZVNBankConnectionLog::installed())
+            log->logBankMessageOfTypeForBank(message, type, bank);
+    }
     QList<std::shared_ptr<Payment>> paymentsWithMsgId(const QString& msgId) const override
     {
         const ZVNData* data = appServicesCurrentData();
@@ -189,6 +196,8 @@ struct ZVNAppServices::Providers
     ZVNAppISOIntakeServices isoIntake;
     ZVNAppModelServices model;
     ExportPdfServices exportServices;
+    ZVNBankConnectionLog bankLog;        // the binder shown and the shared file
+    ZVNURLConnection urlConnection;      // the helpers' synchronous requests
     QList<DataTreeProblem> lastProblems; // of the last check, for the repair
 };
 
@@ -200,6 +209,8 @@ ZVNAppServices::ZVNAppServices(ZVNAppController& controller)
     ISOIntakeServices::install(&providers_->isoIntake);
     ModelServices::install(&providers_->model);
     ExportServices::install(&providers_->exportServices);
+    ZVNBankConnectionLog::install(&providers_->bankLog);
+    SynchronousRequestSender::install(&providers_->urlConnection);
     installHooks();
     followDocumentsManager();
 }
@@ -216,6 +227,8 @@ ZVNAppServices::~ZVNAppServices()
         ModelServices::install(nullptr);
     if (&ExportServices::current() == &providers_->exportServices)
         ExportServices::install(nullptr);
+    if (ZVNBankConnectionLog::installed() == &providers_->bankLog)
+        ZVNBankConnectionLog::install(nullptr);
     setDataTreeWaitPanelStarter({});
 }
 

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 constexpr qint64 defaultMaximumBodySize = qint64(256) * 1024 * 1024;
@@ -128,6 +130,7 @@ struct HttpSession::Settings
     QStringList allowedRedirectHosts;
     QList<QSslCertificate> extraAuthorities;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    std::optional<QNetworkProxy> proxy;
 };
 
 // One running exchange: the replies of the request and of the redirects it follows, the time-outs, the
@@ -645,6 +648,15 @@ void HttpSession::addCertificateAuthority(const QSslCertificate& authority)
     settings_->tls = tls;
 }
 
+void HttpSession::setProxy(const QNetworkProxy& proxy)
+{
+    {
+        QMutexLocker lock(&settingsMutex_);
+        settings_->proxy = proxy;
+    }
+    manager_->setProxy(proxy);
+}
+
 HttpSession::Settings HttpSession::settingsSnapshot() const
 {
     QMutexLocker lock(&settingsMutex_);
@@ -698,9 +710,12 @@ HttpResponse HttpSession::sendBlocking(const HttpRequest& request)
         localManager->setCookieJar(cookieJar_);
         manager = localManager.get();
     }
+    const Settings settings = settingsSnapshot();
+    if (settings.proxy)
+        manager->setProxy(*settings.proxy);
 
     QEventLoop loop;
-    Exchange exchange(manager, settingsSnapshot(), request, [&loop](Exchange*) { loop.quit(); });
+    Exchange exchange(manager, settings, request, [&loop](Exchange*) { loop.quit(); });
     exchange.start();
     if (!exchange.hasEnded())
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -28,6 +28,7 @@
 #include <QList>
 #include <QMutex>
 #include <QNetworkCookie>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPair>
 #include <QSslCertificate>
@@ -132,6 +133,10 @@ public:
     QStringList allowedRedirectHosts() const;
     // Trusts one more authority besides the system's. Meant for tests that run their own authority.
     void addCertificateAuthority(const QSslCertificate& authority);
+    // Sends every exchange through this proxy (an HTTP proxy tunnels https with CONNECT; TLS is still
+    // verified against the requested host's name). Meant for tests that reach local peers under real host
+    // names; without it the system's proxy settings apply. Call on the session's thread.
+    void setProxy(const QNetworkProxy& proxy);
 
     // Starts the exchange; the completion runs later on this session's thread, unless the session goes
     // away first.

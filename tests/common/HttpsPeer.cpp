@@ -13,6 +13,14 @@ namespace {
 constexpr int openSslTimeoutMs = 30000;
 constexpr int commandTimeoutMs = 15000;
 
+QByteArray subjectAltNames(const QStringList& names)
+{
+    QByteArray line = "subjectAltName=IP:127.0.0.1,DNS:localhost";
+    for (const QString& name : names)
+        line += ",DNS:" + name.toLatin1();
+    return line;
+}
+
 QByteArray percentDecoded(const QByteArray& text)
 {
     return QByteArray::fromPercentEncoding(text);
@@ -107,8 +115,8 @@ bool HttpsPeer::makeCertificates(const QString& folder)
         return false;
     QFile ext(extensions);
     if (!ext.open(QIODevice::WriteOnly) ||
-        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                  "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n") < 0) {
+        ext.write(subjectAltNames(hostNames_) + "\nbasicConstraints=CA:FALSE\nkeyUsage=critical,"
+                                                "digitalSignature\nextendedKeyUsage=serverAuth\n") < 0) {
         error_ = QStringLiteral("cannot write %1").arg(extensions);
         return false;
     }
@@ -162,7 +170,27 @@ bool HttpsPeer::start(int lifetimeSeconds)
         return false;
     }
     port_ = quint16(port);
+    if (!hostNames_.isEmpty()) {
+        QJsonArray names;
+        for (const QString& name : hostNames_)
+            names.append(name);
+        if (command("names " + QJsonDocument(names).toJson(QJsonDocument::Compact)) != "ok") {
+            error_ = QStringLiteral("the peer refused the host names");
+            stop();
+            return false;
+        }
+    }
     return true;
+}
+
+quint16 HttpsPeer::relayProxyPort()
+{
+    if (relayPort_ == 0 && isRunning()) {
+        const QByteArray answer = command("relay");
+        if (answer.startsWith("relay "))
+            relayPort_ = quint16(answer.mid(6).toUInt());
+    }
+    return relayPort_;
 }
 
 void HttpsPeer::stop()
@@ -182,6 +210,7 @@ void HttpsPeer::stop()
         process_.reset();
     }
     port_ = 0;
+    relayPort_ = 0;
 }
 
 bool HttpsPeer::isRunning() const
@@ -249,6 +278,14 @@ QList<RecordedRequest> HttpsPeer::requests()
             request.headers.append({pair.at(0).toString().toLatin1(), pair.at(1).toString().toLatin1()});
         }
         request.body = QByteArray::fromBase64(entry.value(QLatin1String("bodyBase64")).toString().toLatin1());
+        for (const QJsonValue& partValue : entry.value(QLatin1String("parts")).toArray()) {
+            const QJsonObject part = partValue.toObject();
+            request.parts.append(
+                {part.value(QLatin1String("name")).toString(),
+                 part.value(QLatin1String("filename")).toString(),
+                 part.value(QLatin1String("contentType")).toString(),
+                 QByteArray::fromBase64(part.value(QLatin1String("contentBase64")).toString().toLatin1())});
+        }
         result << request;
     }
     return result;

@@ -29,6 +29,15 @@ struct RecordedRequest
     QByteArray path; // with the query, as sent
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The parts of a multipart upload as the peer decoded them (Python's email parser).
+    struct Part
+    {
+        QString name;
+        QString fileName;
+        QString contentType;
+        QByteArray content;
+    };
+    QList<Part> parts;
 
     // The first header of that name (case-insensitive), or a null array.
     QByteArray header(const QByteArray& name) const;
@@ -50,6 +59,11 @@ public:
     // Makes the certificates and starts the peer; false with errorString() when anything failed.
     // lifetimeSeconds bounds how long the peer runs even if this object never stops it.
     bool start(int lifetimeSeconds = 180);
+    // Host names the peer's certificate carries besides 127.0.0.1 and "localhost" (set before start()),
+    // which its CONNECT relay admits; clients reach the peer under them through relayProxyPort().
+    void setHostNames(const QStringList& names) { hostNames_ = names; }
+    // The port of the CONNECT relay on 127.0.0.1 (0 when not running).
+    quint16 relayProxyPort();
     void stop();
     bool isRunning() const;
     QString errorString() const { return error_; }
@@ -77,6 +91,8 @@ private:
     std::unique_ptr<QProcess> process_;
     QSslCertificate authority_;
     quint16 port_ = 0;
+    quint16 relayPort_ = 0;
+    QStringList hostNames_;
     QString error_;
 };
 

@@ -9,6 +9,13 @@ on its standard input and answers each with one line on its standard output:
     log                   every request received so far          -> "log <json array>"
     clear                 forget the received requests           -> "ok"
     quit                  stop                                   -> "bye"
+    names <json array>    host names the CONNECT relay admits     -> "ok"
+    relay                 the port of the CONNECT relay           -> "relay <port>"
+
+The CONNECT relay (an HTTP proxy on 127.0.0.1 that only tunnels) lets a client reach this peer under a
+bank's real host name: "CONNECT www.bank.example:443" is tunnelled to the peer when the name is among the
+admitted names (any port), and refused with 403 otherwise. The client still verifies the peer's certificate
+against the name, so the test's certificate must carry it.
 
 It stops by itself when its standard input closes (the test is gone) or after --lifetime seconds.
 
@@ -19,6 +26,8 @@ A route is a JSON object; every key but "path" is optional:
     status          the status code (200; 302 with "redirect")
     headers         extra answer headers: an object, or a list of [name, value] pairs (names may repeat)
     setCookies      a list of Set-Cookie values
+    cookies         an object name -> value, sent as Set-Cookie headers made by http.cookies (path "/",
+                    Secure, HttpOnly)
     requireCookies  an object name -> value that the request's Cookie header must hold, else status
                     requireCookiesStatus (401) with the body "missing cookie"
     redirect        a Location; "{port}" in it becomes this peer's port
@@ -34,6 +43,9 @@ A request that no route answers gets 404 with the body "no route".
 
 import argparse
 import base64
+import email.parser
+import email.policy
+import http.cookies
 import json
 import os
 import socket
@@ -54,6 +66,7 @@ class Peer:
         self.uses = []
         self.log = []
         self.port = 0
+        self.names = set()
 
     def set_routes(self, routes):
         if not isinstance(routes, list) or not all(isinstance(r, dict) and "path" in r for r in routes):
@@ -84,6 +97,24 @@ class Peer:
 
 
 PEER = Peer()
+
+
+def multipart_parts(content_type, body):
+    """The parts of a multipart/form-data body, decoded by the standard library's email parser."""
+    if not content_type.lower().startswith("multipart/"):
+        return None
+    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
+    if not message.is_multipart():
+        return None
+    parts = []
+    for part in message.iter_parts():
+        payload = part.get_payload(decode=True) or b""
+        parts.append({"name": part.get_param("name", header="content-disposition"),
+                      "filename": part.get_filename(),
+                      "contentType": part.get_content_type(),
+                      "contentBase64": base64.b64encode(payload).decode("ascii")})
+    return parts
 
 
 def parse_cookies(header):
@@ -128,8 +159,15 @@ class Handler(BaseHTTPRequestHandler):
     def answer(self):
         body = self.read_body()
         headers = [[name, value] for name, value in self.headers.items()]
-        PEER.record({"method": self.command, "path": self.path, "headers": headers,
-                     "bodyBase64": base64.b64encode(body).decode("ascii")})
+        entry = {"method": self.command, "path": self.path, "headers": headers,
+                 "bodyBase64": base64.b64encode(body).decode("ascii")}
+        try:
+            parts = multipart_parts(self.headers.get("Content-Type", ""), body)
+        except Exception:  # a broken upload is recorded without parts
+            parts = None
+        if parts is not None:
+            entry["parts"] = parts
+        PEER.record(entry)
         route = PEER.route_for(self.command, self.path)
         if route is None:
             self.send_answer(404, [], [], b"no route", "text/plain; charset=utf-8")
@@ -165,7 +203,15 @@ class Handler(BaseHTTPRequestHandler):
         else:
             answer = str(route.get("body", "")).encode("utf-8")
             content_type = route.get("contentType", "text/plain; charset=utf-8")
-        self.send_answer(status, extra, route.get("setCookies") or [], answer, content_type,
+        cookies = list(route.get("setCookies") or [])
+        jar = http.cookies.SimpleCookie()
+        for name, value in (route.get("cookies") or {}).items():
+            jar[name] = value
+            jar[name]["path"] = "/"
+            jar[name]["secure"] = True
+            jar[name]["httponly"] = True
+        cookies += [morsel.OutputString() for morsel in jar.values()]
+        self.send_answer(status, extra, cookies, answer, content_type,
                          route.get("truncateAfter"))
 
     def reset(self):
@@ -226,6 +272,73 @@ class Server(ThreadingHTTPServer):
         pass
 
 
+class RelayHandler(threading.Thread):
+    """One client of the CONNECT relay: reads the CONNECT request, then pipes bytes both ways."""
+
+    def __init__(self, client):
+        super().__init__(daemon=True)
+        self.client = client
+
+    def run(self):
+        try:
+            self.client.settimeout(30)
+            request = b""
+            while b"\r\n\r\n" not in request and len(request) < 8192:
+                chunk = self.client.recv(1024)
+                if not chunk:
+                    return
+                request += chunk
+            line = request.split(b"\r\n", 1)[0].decode("latin-1")
+            parts = line.split()
+            host = ""
+            if len(parts) == 3 and parts[0] == "CONNECT":
+                host = parts[1].rsplit(":", 1)[0].strip("[]").lower()
+            with PEER.lock:
+                admitted = host in PEER.names
+            if not admitted:
+                self.client.sendall(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                return
+            upstream = socket.create_connection(("127.0.0.1", PEER.port), timeout=30)
+            self.client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            self.client.settimeout(None)
+            upstream.settimeout(None)
+            threading.Thread(target=pipe, args=(upstream, self.client), daemon=True).start()
+            pipe(self.client, upstream)
+        except OSError:
+            pass
+        finally:
+            try:
+                self.client.close()
+            except OSError:
+                pass
+
+
+def pipe(source, target):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            target.sendall(data)
+    except OSError:
+        pass
+    finally:
+        for end in (source, target):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def serve_relay(listener):
+    while True:
+        try:
+            client, _ = listener.accept()
+        except OSError:
+            return
+        RelayHandler(client).start()
+
+
 def reply(text):
     sys.stdout.write(text + "\n")
     sys.stdout.flush()
@@ -243,6 +356,11 @@ def main():
     server = Server(context)
     PEER.port = server.server_address[1]
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    relay = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    relay.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    relay.bind(("127.0.0.1", 0))
+    relay.listen(16)
+    threading.Thread(target=serve_relay, args=(relay,), daemon=True).start()
     watchdog = threading.Timer(args.lifetime, lambda: os._exit(3))
     watchdog.daemon = True
     watchdog.start()
@@ -263,6 +381,18 @@ def main():
             with PEER.lock:
                 PEER.log = []
             reply("ok")
+        elif command == "names":
+            try:
+                names = json.loads(argument)
+                if not isinstance(names, list) or not all(isinstance(n, str) for n in names):
+                    raise ValueError("names must be a list of texts")
+                with PEER.lock:
+                    PEER.names = {n.lower() for n in names}
+                reply("ok")
+            except ValueError as error:
+                reply("error " + str(error).replace("\n", " "))
+        elif command == "relay":
+            reply("relay %d" % relay.getsockname()[1])
         elif command == "quit":
             reply("bye")
             break

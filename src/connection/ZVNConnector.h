@@ -1,0 +1,536 @@
+// The base of every bank connector: the state of one session with one bank, the defaults of every flag
+// and label the connection sheet reads, and the shared services the bank classes build their protocol on:
+// the HTTP session (one per connector: its own cookie jar, never persisted; the connector's time-out and
+// an overall bound on every exchange; https redirects only to the bank's configured hosts), the files a
+// bank hands over (stored under plain names, atomically, never replacing), the messages shown to the user
+// and kept in the bank log, and the debug log. Every text bound for a log or an alert passes the
+// connector's secret masker, which knows the session's password, codes and tokens.
+//
+// The base does no banking: its protocol steps only note on the console that a subclass did not implement
+// them. Main thread; answers of worker threads hop there first (see onMainThread()).
+#pragma once
+
+#include "connection/ZVNSecretMasker.h"
+#include "platform/TextEncoding.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QNetworkProxy>
+#include <QObject>
+#include <QSet>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+class HttpSession;
+class MyAccount;
+class ZVNConnectorSheet;
+class ZVNISOManager;
+class ZVNOrdersListSource;
+struct HttpRequest;
+struct HttpResponse;
+
+// The protocol steps and answer handlers a bank class implements; the base only notes the call.
+#define ZVN_CONNECTOR_STEPS(X)                                                                               \
+    X(preflight)                                                                                             \
+    X(authRequestWithAuthMethod, const QString&)                                                             \
+    X(tokenSelectionRequest) X(tokenSelectionRequest, const QVariantMap&) X(login) X(loginRequest)           \
+        X(infoRequest) X(changePasswordRequestWithPassword, const QString&) X(resendSMSRequest)              \
+            X(resendSMSConfirmUploadRequest) X(confirmUploadedFileRequestWithTan, const QString&)            \
+                X(confirmUploadedFileRequestWithZTan) X(dealAuthRequestResponseFINNOVAWithoutPassword)       \
+                    X(paymentsUploadFileRequest) X(storeWantsDongle, bool) X(storeWantsMobileID, bool)       \
+                        X(storeWantsAuthentificationApp, bool)
+
+#define ZVN_CONNECTOR_HANDLERS(X)                                                                            \
+    X(contractCollectionSelectionRequestResponse)                                                            \
+    X(dealTokenRequestResponse)                                                                              \
+    X(dealPreflightResponse) X(dealLoginRequestResponse) X(dealLogin1RequestResponse) X(                     \
+        dealLogin2RequestResponse) X(dealChallengeRequestResponse) X(dealAuthRequestResponse)                \
+        X(dealResetInitialPasswordRequestResponse) X(dealGetAuftragIdMT940RequestResponse) X(                \
+            dealGetAuftragIdDTARequestResponse) X(dealGetFileListRequestAfterContractsChoice)                \
+            X(dealMT940DownloadFileResponse) X(dealMT940DownloadFileResponseForEBillConnection) X(           \
+                dealMT940GetFilesListResponse) X(dealMT940GetFilesListResponseForEBillConnection)            \
+                X(dealEzagUploadFileRequestConnectionSalaryResponse) X(dealPain001UploadFileResponse) X(     \
+                    dealMT940StatusUpdateResponse) X(dealCurrentFileDownloadReceiptResponse)                 \
+                    X(dealInfoRequestResponse) X(dealVersionRequestResponse) X(                              \
+                        dealNewPasswordRequestResponse) X(dealFinnovaHTTP302Redirect)                        \
+                        X(dealSignDTAFileResponse) X(dealResendSMSRequestResponse) X(                        \
+                            dealBestaetigeZahlungenRequestResponse) X(dealGetAuftragIdMTDTARequestResponse)  \
+                            X(dealGetAccountListRequestResponse) X(dealGetEBillListRequestResponse) X(       \
+                                dealGetEBillDownloadRequestResponse)                                         \
+                                X(dealGetEBillIsInfoOnlyDownloadRequestResponse) X(                          \
+                                    dealEDocumentsWithoutDataDownloadResponse)                               \
+                                    X(dealEDocumentsCategoryListDownloadResponse) X(                         \
+                                        dealEDocumentDownloadResponse) X(dealEDocumentsListDownloadResponse) \
+                                        X(dealLoginRequestResponseError, const HttpResponse&)                \
+                                            X(dealMT940DownloadFileResponseError, const HttpResponse&)       \
+                                                X(dealMT940GetFilesListError, const HttpResponse&)           \
+                                                    X(dealChangePasswordRequestResponseUrlResponseError,     \
+                                                      const HttpResponse&) X(dealTokenRequestResponseError,  \
+                                                                             const HttpResponse&)            \
+                                                        X(dealTokenSelectionRequestResponseError,            \
+                                                          const HttpResponse&)
+
+// One part of a multipart/form-data upload (RFC 7578).
+struct ZVNMultipartPart
+{
+    QString name;
+    QString fileName; // null for a plain field
+    QByteArray contentType;
+    QByteArray data;
+};
+
+// What tests set so that a connector reaches local peers under the banks' real names: one more trusted
+// authority and a proxy. The application never sets it.
+struct ZVNConnectorTestNetwork
+{
+    QSslCertificate authority;
+    QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    bool active = false;
+};
+
+class ZVNConnector : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ZVNConnector(QObject* parent = nullptr);
+    ~ZVNConnector() override;
+
+    // --- Set-up and identity
+    void setConnectorDelegatesManager(ZVNConnectorSheet* sheet) { sheet_ = sheet; }
+    ZVNConnectorSheet* connectorDelegatesManager() const { return sheet_; }
+    virtual void setupWithMyAccount(const std::shared_ptr<MyAccount>& account, bool isDownloadOnly);
+    virtual void clear();
+    virtual void killAllTimers() {}
+
+    // --- Constants a bank class supplies
+    virtual QString bank() const;
+    virtual QString bankLong() const;
+    virtual QString baseURLString() const;
+    // A bank's service address as configured ("ServiceHosts.json", key "bank.<bank code>"), else the
+    // given default; a bank class answers baseURLString() with it, so a moved service or a test peer
+    // needs no new build.
+    static QString configuredBaseURLString(const QString& bankCode, const QString& defaultAddress);
+    static QString serviceHostsKeyForBank(const QString& bankCode) { return QStringLiteral("bank.") + bankCode; }
+    virtual QString domain() const { return baseURLString(); }
+    virtual QStringList cookiesDomains() const;
+    // Hosts besides the base address's own that redirects may lead to (configuration).
+    virtual QStringList redirectAllowList() const { return {}; }
+    virtual QString language() const;
+    virtual double timeoutInterval() const { return 60.0; }
+    // The bound on one whole exchange (redirects and a large statement included).
+    virtual double overallTimeoutInterval() const { return std::max(timeoutInterval() * 5, 600.0); }
+    virtual double startSheetHeight() const { return 500.0; }
+    virtual QString loginLabel() const;
+    virtual QString passwordLabel() const;
+    virtual QString donglePath() const { return QString(); }
+    virtual QString dongleName() const { return QString(); }
+    virtual QString connectsWithDongleCheckboxLabel() const { return QStringLiteral("?"); }
+    virtual QString noDongleMessage() const { return QString(); }
+    virtual QString enterPinInDongleTitle() const { return QString(); }
+    virtual QString enterPinInDongleMessage() const { return QString(); }
+    virtual QString launchDongleErrorTitle() const;
+    virtual QString launchDongleErrorMessage() const;
+    virtual QString p_ss_vers_major() const { return QStringLiteral("10"); }
+    virtual QString p_ss_vers_minor() const { return QStringLiteral("4"); }
+    virtual QString zolVanName() const;
+    virtual QString zolVanVersion() const;
+    static QString boundary();
+    virtual bool mayLog() const { return false; }
+    virtual bool stripSensitiveDataInFileLog() const { return true; }
+    bool allowsFileLog() const { return mayLog(); }
+
+    // --- Capability flags read by the sheet
+    virtual bool wantsCamt053Downloads() const { return false; }
+    virtual bool wantsEDocuments() const { return isDownloadOnly_; }
+    virtual bool isIso() const;
+    virtual bool needsMatch() const { return true; }
+    virtual bool shoulSkipAbstractsCacheRestore() const { return false; }
+    virtual bool needsPasswordField() const { return true; }
+    virtual bool enablesPasswordChange() const { return false; }
+    virtual bool resendSMSButtonShouldBeHidden() const { return false; }
+    virtual bool wantsReturningToLoginAndPasswordAfterDongleCheck() const { return false; }
+    virtual bool hasDongle() const { return false; }
+    virtual bool hasMobileID() const { return false; }
+    virtual bool hasAuthentificationApp() const { return false; }
+    virtual bool wantsDongle() const { return false; }
+    virtual bool wantsMobileID() const { return false; }
+    virtual bool wantsAuthentificationApp() const { return false; }
+    void setWantsDongle(bool wants) { wantsDongleStored_ = wants; }
+    bool wantsDongleStored() const { return wantsDongleStored_; }
+    virtual bool shouldDeleteCookies() const { return false; }
+    // A hardware login key is plugged in: its path exists. "/Volumes/LABEL/rest" names the rest on a
+    // mounted volume of that label.
+    virtual bool isDongleConnected() const;
+    // Where a "/Volumes/LABEL/..." path lies on this system (the path itself when it names no volume).
+    static QString dongleLocalPath(const QString& path);
+
+    // --- Validity tests of the login pane
+    virtual bool isPasswordValid(const QString& password, QVariantMap* errorMessage = nullptr) const;
+    virtual bool isUserIDValid(const QString& userID, QVariantMap* errorMessage = nullptr) const;
+
+    // --- Protocol steps (a bank class implements its own)
+#define ZVN_DECLARE_STEP(name, ...) virtual void name(__VA_ARGS__);
+    ZVN_CONNECTOR_STEPS(ZVN_DECLARE_STEP)
+    ZVN_CONNECTOR_HANDLERS(ZVN_DECLARE_STEP)
+#undef ZVN_DECLARE_STEP
+    // The base part of every login: an empty debug log, the session's secrets known to the masker, and,
+    // for the banks that ask it, no cookie left from before.
+    virtual void authRequest();
+    virtual void uploadPaymentsFileImmediately();
+    virtual void cancelUploadedPaymentsConfimation();
+    virtual void cancelPaneSecure() {}
+    virtual void logoff() {}
+    virtual void logoffCancellingLoginAndPassword()
+    {
+        logoff();
+    }
+    virtual void logoffCancellingPaneSecureID()
+    {
+        logoff();
+    }
+    virtual void logoffIfNeededAfterGoingPaneLoginAndPassword() {}
+    // The program of a hardware key is never started: the user starts it, the sheet waits for the key.
+    // Notes that and answers false.
+    virtual bool launchDongle();
+    virtual bool launchDongleFINNOVA();
+    void cavemanDebug(qint64) {}
+    void writeToDesktop(const QByteArray&, const QString&, bool) {}
+
+    // --- End of a session
+    virtual void finalizeEDocuments();
+    void finalizeEDocumentsNoThreadGeneric();
+    void finalizeExport();
+    void finalizeUploadedOrders();
+    // Ends the session: its exchanges are canceled and it goes with its cookies, whatever happened before.
+    virtual void finalizeLogoff();
+    void flagExportedOnceAccount(const QString& account);
+    void addAccountsForBankInterfaceMatchIfNeeded(const QStringList& accountsOnServer);
+    void toMT940DowloadsSuccessesAndFailuresAddPath(const QString& path, bool isSuccess);
+    // Hands the entry to the bank log on the main thread, masked; returns at once.
+    void logBankMessageOfType(const QString& message, qint64 type);
+
+    // --- Messages (alerts and bank-log entries)
+    void displayMessageForInfo(const QVariantMap& info);
+    void displayErrorMessageForIdentifierMessage(const QString& identifier, const QString& message);
+    void displayErrorMessageForIdentifierNoThreadMessage(const QString& identifier, const QString& message);
+    void displayErrorMessageForIdentifierInfo(const QString& identifier, const QVariant& info);
+    void displayErrorMessageForIdentifierNoThreadInfo(const QString& identifier, const QVariant& info);
+    static void forIdentifierWithMessage(const QString& identifier, const QString& message, QString* title,
+                                         QString* fullMessage, qint64* type, bool* shouldLog);
+
+    // --- HTTP layer
+    // The connector's session, made on first use with its time-outs and hosts; killUrlSession() cancels
+    // its exchanges and drops it with its cookies.
+    HttpSession& urlSession();
+    bool hasUrlSession() const
+    {
+        return urlSession_ != nullptr;
+    }
+    void killUrlSession();
+    // A request with the connector's rules (no cache, its idle time-out).
+    HttpRequest requestWithURL(const QUrl& url) const;
+    // A form body: every name and value percent-encoded in UTF-8, or in the bank's encoding; a character
+    // the encoding lacks fails the whole body (null result) rather than travel as "?".
+    static QByteArray formBody(const QList<QPair<QString, QString>>& fields,
+                               TextEncoding::Encoding encoding = TextEncoding::Encoding::UTF8);
+    // Sends the request on the connector's session; the answer reaches `done` on the main thread unless
+    // the connector is gone or ended the session meanwhile. Request and answer are written to the debug
+    // log (masked).
+    void sendRequest(const HttpRequest& request, const QString& title,
+                     std::function<void(const HttpResponse&)> done);
+    // A multipart/form-data body separated by boundary(), and its Content-Type header value. Names are
+    // written with quotes, CR and LF escaped as the form encoding asks (%22, %0D, %0A).
+    static QByteArray multipartBody(const QList<ZVNMultipartPart>& parts);
+    static QByteArray multipartContentType();
+    QString cookies() const;
+    void deleteCookies();
+    static bool httpStatusCodeIsOkInURLResponse(const HttpResponse* response, QString* errorMessage);
+    static int contentTypeInURLResponse(const HttpResponse& response);
+    static QString pathExtensionInURLResponse(const HttpResponse& response);
+    static QString fileNameInURLResponse(const HttpResponse& response);
+
+    // --- Downloaded files
+    QString temporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const;
+    QString temporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const;
+    void clearTemporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const;
+    void clearTemporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const;
+    static QString fileNameComponentWithFromDate(const QString& fromDate, const QString& toDate);
+    bool unzipFileAtPath(const QString& path) const;
+    bool ungzipFileAtPath(const QString& path) const;
+    // Downloads/<bank>/<account folder> of the session's account.
+    QString accountDownloadsFolder() const;
+    // Stores an answer's body (unpacked when it is a zip or gzip archive) in the session account's
+    // download folder under the answer's or the given name, and records it; the stored paths, or an empty
+    // list after a "ZVNFileDownloadError" message and bank-log entry.
+    QStringList storeDownloadedStatement(const HttpResponse& response,
+                                         const QString& proposedName = QString());
+
+    // --- Debug file log
+    void addToFileLogWithTitle(const QVariant& value, const QString& title);
+    void addUrlRequestToFileLogWithTitle(const HttpRequest& request, const QString& title);
+    void addUrlResponseToFileLogWithTitle(const HttpResponse& response, const QString& title);
+    void addSensitiveDataToFileLogNotStrippedStrippedWithTitle(const QVariant& full, const QVariant& stripped,
+                                                               const QString& title);
+    void addSensitiveUrlRequestToFileLogNotStrippedStrippedWithTitle(const HttpRequest& full,
+                                                                     const HttpRequest& stripped,
+                                                                     const QString& title);
+    void addSensitiveDataToFileLogWithTitle(const QVariant& value, const QString& title);
+    void addSensitiveUrlRequestToFileLogWithTitle(const HttpRequest& request, const QString& title);
+    QString dateStampedTitle(const QString& title) const;
+
+    // --- Derived values and forwards
+    QString account() const;
+    QString accountForBankConnection() const;
+    QString accountForBankConnectionAsDirectory() const;
+    QString iban() const;
+    QString clearing() const;
+    QString contract() const;
+    bool isBusinessAccount() const;
+    QString firstSixBankNameForClearing() const;
+    QVariantMap selectedOrdersSummary() const;
+    QString selectedPain001FileName() const;
+    QString selectedPain001FileString() const;
+    int selectedPain001AdviceType() const;
+    ZVNOrdersListSource* ordersDatasourceController() const;
+    virtual QString executionType() const;
+    static QString adviceTypeForCode(int code);
+    QString fileNameAndOrderName() const;
+    QString timeStamp() const;
+    QImage bankLogo() const;
+    static void notyfyToTryAgain();
+
+    // --- Plain fields
+    QString loginID() const
+    {
+        return loginID_;
+    }
+    void setLoginID(const QString& value);
+    QString loginID2() const
+    {
+        return loginID2_;
+    }
+    void setLoginID2(const QString& value)
+    {
+        loginID2_ = value;
+    }
+    QString password() const
+    {
+        return password_;
+    }
+    void setPassword(const QString& value);
+    QString secure() const
+    {
+        return secure_;
+    }
+    void setSecure(const QString& value);
+    QString changedPassword() const
+    {
+        return changedPassword_;
+    }
+    void setChangedPassword(const QString& value);
+    // A token, session identifier or other secret the bank gave: masked from now on in every log.
+    void addSessionSecret(const QString& value)
+    {
+        masker_.addSecret(value);
+    }
+    const ZVNSecretMasker& masker() const
+    {
+        return masker_;
+    }
+    QString currentLoginContract() const
+    {
+        return currentLoginContract_;
+    }
+    void setCurrentLoginContract(const QString& value)
+    {
+        currentLoginContract_ = value;
+    }
+    QVariant adviceType() const
+    {
+        return adviceType_;
+    }
+    void setAdviceType(const QVariant& value)
+    {
+        adviceType_ = value;
+    }
+    QVariantMap chosenToken() const
+    {
+        return chosenToken_;
+    }
+    void setChosenToken(const QVariantMap& value)
+    {
+        chosenToken_ = value;
+    }
+    QString finalPaymentsUploadMessage() const
+    {
+        return finalPaymentsUploadMessage_;
+    }
+    void setFinalPaymentsUploadMessage(const QString& value)
+    {
+        finalPaymentsUploadMessage_ = value;
+    }
+    std::shared_ptr<MyAccount> myAccount() const
+    {
+        return myAccount_;
+    }
+    void setMyAccount(const std::shared_ptr<MyAccount>& account)
+    {
+        myAccount_ = account;
+    }
+    std::shared_ptr<ZVNISOManager> isoManager() const
+    {
+        return isoManager_;
+    }
+    void setIsoManager(const std::shared_ptr<ZVNISOManager>& manager)
+    {
+        isoManager_ = manager;
+    }
+    QUrl lastURLInResponse() const
+    {
+        return lastURLInResponse_;
+    }
+    void setLastURLInResponse(const QUrl& url)
+    {
+        lastURLInResponse_ = url;
+    }
+    QString currentMT940FileName() const
+    {
+        return currentMT940FileName_;
+    }
+    void setCurrentMT940FileName(const QString& name)
+    {
+        currentMT940FileName_ = name;
+    }
+    bool isDownloadOnly() const
+    {
+        return isDownloadOnly_;
+    }
+    void setIsDownloadOnly(bool value)
+    {
+        isDownloadOnly_ = value;
+    }
+    bool wantsEBills() const
+    {
+        return wantsEBills_;
+    }
+    void setWantsEBills(bool value)
+    {
+        wantsEBills_ = value;
+    }
+    bool wantsPasswordChanged() const
+    {
+        return wantsPasswordChanged_;
+    }
+    void setWantsPasswordChanged(bool value)
+    {
+        wantsPasswordChanged_ = value;
+    }
+    bool paymentsUploadSucceeded() const
+    {
+        return paymentsUploadSucceeded_;
+    }
+    void setPaymentsUploadSucceeded(bool value)
+    {
+        paymentsUploadSucceeded_ = value;
+    }
+    bool hasSalary() const
+    {
+        return hasSalary_;
+    }
+    bool active() const
+    {
+        return active_;
+    }
+    void setActive(bool value)
+    {
+        active_ = value;
+    }
+    quint64 lastStringEncodingReceivedInHTTPHeader() const
+    {
+        return lastEncoding_;
+    }
+    void setLastStringEncodingReceivedInHTTPHeader(quint64 value)
+    {
+        lastEncoding_ = value;
+    }
+    unsigned acceptsCookiesPolicy() const
+    {
+        return 0;
+    } // cookies never leave the connector's own jar
+    const QSet<QString>& mt940Successes() const
+    {
+        return successes_;
+    }
+    const QSet<QString>& mt940Failures() const
+    {
+        return failures_;
+    }
+    QVariantMap mt940DownloadsSuccessesAndFailures() const;
+    QVariantList& filesToDownload()
+    {
+        return filesToDownload_;
+    }
+    QVariantList& downloadsToPostProcess()
+    {
+        return downloadsToPostProcess_;
+    }
+    QVariantList& eDocumentsToDownload()
+    {
+        return eDocumentsToDownload_;
+    }
+    QVariantList& eDocumentsToParse()
+    {
+        return eDocumentsToParse_;
+    }
+    QVariantMap& eDocumentsMappings()
+    {
+        return eDocumentsMappings_;
+    }
+    qint64 initialEDocumentsToDownloadCount = 0;
+    qint64 eDocumentsDownloaded = 0;
+
+    // Runs the work on the main thread: at once there, else queued (dropped when the connector is gone).
+    void onMainThread(std::function<void()> work);
+
+    static void installTestNetwork(const ZVNConnectorTestNetwork& network);
+    static ZVNConnectorTestNetwork testNetwork();
+
+protected:
+    // The class name for console notes.
+    QString connectorClassName() const;
+    void logEmptyImplementationIn(const char* operation) const;
+
+private:
+    void showMessage(const QString& title, const QString& text, qint64 type, bool shouldLog,
+                     bool loginSideEffects);
+    QString requestDump(const HttpRequest& request) const;
+
+    ZVNConnectorSheet* sheet_ = nullptr;
+    ZVNSecretMasker masker_;
+    std::unique_ptr<HttpSession> urlSession_;
+    std::shared_ptr<MyAccount> myAccount_;
+    std::shared_ptr<ZVNISOManager> isoManager_;
+    QString finalPaymentsUploadMessage_, loginID_, loginID2_, password_, secure_, changedPassword_;
+    QString currentLoginContract_, currentMT940FileName_;
+    QVariant adviceType_;
+    QVariantMap chosenToken_;
+    QUrl lastURLInResponse_;
+    quint64 lastEncoding_ = 0;
+    QVariantList filesToDownload_, downloadsToPostProcess_, eDocumentsToDownload_, eDocumentsToParse_;
+    QVariantMap eDocumentsMappings_;
+    QSet<QString> successes_, failures_;
+    bool active_ = false;
+    bool isDownloadOnly_ = false;
+    bool hasSalary_ = false;
+    bool wantsEBills_ = false;
+    bool wantsPasswordChanged_ = false;
+    bool wantsDongleStored_ = false;
+    bool paymentsUploadSucceeded_ = false;
+};

@@ -1,0 +1,486 @@
+// The connector's HTTP layer, downloaded files and debug log (the rest of ZVNConnector is in
+// ZVNConnector.cpp).
+#include "connection/ZVNConnectionClock.h"
+#include "connection/ZVNConnector.h"
+#include "connection/ZVNConnectorMessages.h"
+#include "connection/ZVNContentDisposition.h"
+#include "connection/ZVNDownloadedFiles.h"
+#include "connection/ZVNHttpStatusTexts.h"
+#include "foundation/Compression.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/DateHelpers.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/StringEncodingExtensions.h"
+#include "foundation/ZVNDebugLogManager.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "platform/HttpSession.h"
+#include "platform/TextEncoding.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+QString connectorHttpTrimmedType(const HttpResponse& response)
+{
+    QByteArray type = response.header("Content-Type");
+    const qsizetype semicolon = type.indexOf(';');
+    if (semicolon >= 0)
+        type.truncate(semicolon);
+    return QString::fromLatin1(type).trimmed().toLower();
+}
+
+struct HttpContentTypeRow
+{
+    const char* mime;
+    int code;
+    const char* extension;
+    bool reported;
+};
+
+const HttpContentTypeRow httpContentTypeRows[] = {
+    {"application/vnd.api+json", 2, "json", false},
+    {"application/json", 2, "json", false},
+    {"application/zip", 1, "zip", false},
+    {"text/html", 5, "html", false},
+    {"image/png", 6, "png", false},
+    {"image/tiff", 6, "tiff", false},
+    {"image/jpeg", 0, "jpeg", true},
+    {"image/gif", 0, "gif", true},
+    {"application/pdf", 3, "pdf", false},
+    {"application/xml", 7, "xml", false},
+    {"text/xml", 7, "xml", false},
+    {"application/xhtml+xml", 7, "xml", false},
+    {"application/octet-stream", 8, "data", false},
+    {"text/plain", 0, "txt", true},
+};
+
+const HttpContentTypeRow* httpContentTypeRow(const HttpResponse& response)
+{
+    const QString type = connectorHttpTrimmedType(response);
+    for (const HttpContentTypeRow& row : httpContentTypeRows) {
+        if (type == QLatin1String(row.mime))
+            return &row;
+    }
+    return nullptr;
+}
+
+void httpReportContentType(const HttpResponse& response, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+        QStringLiteral("Zolvan: unknown content type in URLResponse: %1")
+            .arg(connectorHttpTrimmedType(response)),
+        context);
+}
+
+QString httpFillTemplate(QString text, qint64 number, const QString& value)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("%li"));
+    if (at >= 0)
+        text.replace(at, 3, QString::number(number));
+    const qsizetype object = text.indexOf(QStringLiteral("%@"));
+    if (object >= 0)
+        text.replace(object, 2, value);
+    return text;
+}
+
+bool httpLooksLikeZip(const QByteArray& body)
+{
+    return body.startsWith("PK\x03\x04") || body.startsWith("PK\x05\x06");
+}
+
+bool httpLooksLikeGzip(const QByteArray& body)
+{
+    return body.size() >= 2 && uchar(body[0]) == 0x1f && uchar(body[1]) == 0x8b;
+}
+
+} // namespace
+
+// --- Sessions ----------------------------------------------------------------------------------------------
+
+HttpSession& ZVNConnector::urlSession()
+{
+    if (!urlSession_) {
+        urlSession_ = std::make_unique<HttpSession>();
+        urlSession_->setIdleTimeoutMs(int(timeoutInterval() * 1000));
+        urlSession_->setOverallTimeoutMs(int(overallTimeoutInterval() * 1000));
+        urlSession_->setAllowedRedirectHosts(redirectAllowList());
+        const ZVNConnectorTestNetwork network = testNetwork();
+        if (network.active) {
+            urlSession_->addCertificateAuthority(network.authority);
+            urlSession_->setProxy(network.proxy);
+        }
+    }
+    return *urlSession_;
+}
+
+void ZVNConnector::killUrlSession()
+{
+    if (!urlSession_)
+        return;
+    urlSession_->cancelAll();
+    urlSession_->clearCookies();
+    // Completions of canceled exchanges are queued on the session; it goes once they are delivered.
+    HttpSession* session = urlSession_.release();
+    session->deleteLater();
+}
+
+HttpRequest ZVNConnector::requestWithURL(const QUrl& url) const
+{
+    HttpRequest request = HttpRequest::get(url);
+    request.idleTimeoutMs = int(timeoutInterval() * 1000);
+    return request;
+}
+
+QByteArray ZVNConnector::formBody(const QList<QPair<QString, QString>>& fields,
+                                  TextEncoding::Encoding encoding)
+{
+    if (encoding == TextEncoding::Encoding::UTF8)
+        return HttpRequest::formBody(fields);
+    const std::optional<TextEncoding::Encoding> chosen = encoding;
+    QList<QPair<QByteArray, QByteArray>> encoded;
+    for (const auto& [name, value] : fields) {
+        const std::optional<QByteArray> n = TextEncoding::encode(name, *chosen);
+        const std::optional<QByteArray> v = TextEncoding::encode(value, *chosen);
+        if (!n || !v)
+            return QByteArray();
+        encoded.append({*n, *v});
+    }
+    return HttpRequest::formBody(encoded);
+}
+
+void ZVNConnector::sendRequest(const HttpRequest& request, const QString& title,
+                               std::function<void(const HttpResponse&)> done)
+{
+    addUrlRequestToFileLogWithTitle(request, title);
+    QPointer<ZVNConnector> self(this);
+    urlSession().send(request, [self, title, done = std::move(done)](const HttpResponse& response) {
+        // A session ended by the connector (logoff, back to the login pane) has no one waiting for it.
+        if (!self || response.error == HttpErrorKind::Canceled)
+            return;
+        // Cookies are session secrets: whatever the bank set is masked from now on.
+        if (self->urlSession_) {
+            for (const QNetworkCookie& cookie : self->urlSession_->cookiesForUrl(response.url))
+                self->masker_.addSecretBytes(cookie.value());
+        }
+        self->setLastURLInResponse(response.url);
+        self->addUrlResponseToFileLogWithTitle(response, title);
+        self->onMainThread([done, response] { done(response); });
+    });
+}
+
+QByteArray ZVNConnector::multipartContentType()
+{
+    return "multipart/form-data; boundary=" + boundary().toLatin1();
+}
+
+QByteArray ZVNConnector::multipartBody(const QList<ZVNMultipartPart>& parts)
+{
+    const auto quoted = [](const QString& text) {
+        QByteArray bytes = text.toUtf8();
+        bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+        return '"' + bytes + '"';
+    };
+    const QByteArray delimiter = "--" + boundary().toLatin1();
+    QByteArray body;
+    for (const ZVNMultipartPart& part : parts) {
+        body += delimiter + "\r\nContent-Disposition: form-data; name=" + quoted(part.name);
+        if (!part.fileName.isNull())
+            body += "; filename=" + quoted(part.fileName);
+        body += "\r\n";
+        if (!part.contentType.isEmpty())
+            body += "Content-Type: " + part.contentType + "\r\n";
+        body += "\r\n" + part.data + "\r\n";
+    }
+    body += delimiter + "--\r\n";
+    return body;
+}
+
+QString ZVNConnector::cookies() const
+{
+    if (!urlSession_)
+        return QStringLiteral("");
+    QStringList values;
+    for (const QNetworkCookie& cookie : urlSession_->cookiesForUrl(QUrl(baseURLString()))) {
+        if (!cookie.value().isEmpty())
+            values << QString::fromLatin1(cookie.value());
+    }
+    return values.join(QLatin1Char('\n'));
+}
+
+void ZVNConnector::deleteCookies()
+{
+    if (urlSession_)
+        urlSession_->deleteCookiesForDomains(cookiesDomains());
+}
+
+bool ZVNConnector::httpStatusCodeIsOkInURLResponse(const HttpResponse* response, QString* errorMessage)
+{
+    if (!response || response->status == 0 || response->status <= 399)
+        return true;
+    if (errorMessage)
+        *errorMessage = httpFillTemplate(localizedStringFromTable(QStringLiteral("LocalizedErrorStrings"),
+                                                                  QStringLiteral("httpErrorTemplate")),
+                                         response->status,
+                                         ZVNHttpStatusTexts::localizedStringForStatusCode(response->status));
+    return false;
+}
+
+int ZVNConnector::contentTypeInURLResponse(const HttpResponse& response)
+{
+    const HttpContentTypeRow* row = httpContentTypeRow(response);
+    if (!row || row->reported)
+        httpReportContentType(response, "-[ZVNConnector contentTypeInURLResponse:]");
+    return row ? row->code : 0;
+}
+
+QString ZVNConnector::pathExtensionInURLResponse(const HttpResponse& response)
+{
+    const HttpContentTypeRow* row = httpContentTypeRow(response);
+    if (!row) {
+        httpReportContentType(response, "-[ZVNConnector pathExtensionInURLResponse:]");
+        return QString();
+    }
+    return QString::fromLatin1(row->extension);
+}
+
+QString ZVNConnector::fileNameInURLResponse(const HttpResponse& response)
+{
+    const QString suggested = ZVNContentDisposition::fileName(response.header("Content-Disposition"));
+    if (!suggested.isEmpty())
+        return suggested;
+    const QString extension = pathExtensionInURLResponse(response);
+    if (extension.isNull())
+        return QStringLiteral("");
+    return compactTimestampString(ZVNConnectionClock::now()) + QLatin1Char('.') + extension;
+}
+
+// --- Downloaded files ------------------------------------------------------------------------------------
+
+QString ZVNConnector::temporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const
+{
+    const QString root = temporaryDownloadsFolderPath();
+    const QString folder = plainLastPathComponent(account);
+    if (root.isNull() || folder.isNull())
+        return QString();
+    return root + QLatin1Char('/') + folder + QStringLiteral("/EDocuments");
+}
+
+QString ZVNConnector::temporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const
+{
+    const QString root = temporaryDownloadsFolderPath();
+    const QString folder = plainLastPathComponent(account);
+    if (root.isNull() || folder.isNull())
+        return QString();
+    return root + QLatin1Char('/') + folder + QStringLiteral("/CAMT053");
+}
+
+void ZVNConnector::clearTemporaryCAMT053DownloadDirectoryPathForAccount(const QString& account) const
+{
+    const QString path = temporaryCAMT053DownloadDirectoryPathForAccount(account);
+    if (!path.isNull())
+        QDir(path).removeRecursively();
+}
+
+void ZVNConnector::clearTemporaryEDocumentsDownloadDirectoryPathForAccount(const QString& account) const
+{
+    const QString path = temporaryEDocumentsDownloadDirectoryPathForAccount(account);
+    if (!path.isNull())
+        QDir(path).removeRecursively();
+}
+
+QString ZVNConnector::fileNameComponentWithFromDate(const QString& fromDate, const QString& toDate)
+{
+    const QStringList from = fromDate.split(QLatin1Char('-'));
+    const QStringList to = toDate.split(QLatin1Char('-'));
+    if (from.size() != 3 || to.size() != 3)
+        return QString();
+    return to.join(QString()) + from.join(QString());
+}
+
+bool ZVNConnector::unzipFileAtPath(const QString& path) const
+{
+    return unzipFileInPlace(path);
+}
+
+bool ZVNConnector::ungzipFileAtPath(const QString& path) const
+{
+    return gunzipFileAtPath(path);
+}
+
+QString ZVNConnector::accountDownloadsFolder() const
+{
+    const QString code = bank();
+    const QString account = iban().isEmpty() ? accountForBankConnection() : iban();
+    if (code.isEmpty() || account.isEmpty())
+        return QString();
+    return accountDownloadsFolderPath(code, accountFolderNameForAccount(account));
+}
+
+QStringList ZVNConnector::storeDownloadedStatement(const HttpResponse& response, const QString& proposedName)
+{
+    const QString folder = accountDownloadsFolder();
+    const QString name = proposedName.isEmpty() ? fileNameInURLResponse(response) : proposedName;
+    QString reason;
+    QStringList stored;
+    if (folder.isNull()) {
+        reason = QStringLiteral("no download folder for the account");
+    } else if (!response.ok()) {
+        reason = response.errorString;
+    } else if (httpLooksLikeZip(response.body)) {
+        stored = ZVNDownloadedFiles::storeZipMembers(response.body, folder, &reason);
+    } else if (httpLooksLikeGzip(response.body)) {
+        const QString path = ZVNDownloadedFiles::storeGunzipped(response.body, folder, name, &reason);
+        if (!path.isNull())
+            stored << path;
+    } else if (response.body.isEmpty()) {
+        reason = QStringLiteral("the answer is empty");
+    } else {
+        const QString path = ZVNDownloadedFiles::store(response.body, folder, name, &reason);
+        if (!path.isNull())
+            stored << path;
+    }
+    if (stored.isEmpty()) {
+        const QString plain = ZVNDownloadedFiles::plainDownloadName(name, QStringLiteral("?"));
+        toMT940DowloadsSuccessesAndFailuresAddPath(plain, false);
+        displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNFileDownloadError"),
+                                                QStringLiteral("%1: %2").arg(plain, reason));
+        return stored;
+    }
+    for (const QString& path : stored)
+        toMT940DowloadsSuccessesAndFailuresAddPath(path, true);
+    return stored;
+}
+
+// --- Debug file log --------------------------------------------------------------------------------------
+
+QString ZVNConnector::dateStampedTitle(const QString& title) const
+{
+    return QStringLiteral("%1 (%2)").arg(title.isNull() ? QStringLiteral("Title is NULL") : title,
+                                         timeStamp());
+}
+
+void ZVNConnector::addToFileLogWithTitle(const QVariant& value, const QString& title)
+{
+    if (!mayLog())
+        return;
+    const QString stamped = dateStampedTitle(title);
+    QString text;
+    if (!value.isValid() || value.isNull()) {
+        text =
+            QStringLiteral("\nZolvan error in: [%1 %2]\nMessage: Zolvan cannot log, because the value is nil")
+                .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"));
+    } else if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray data = value.toByteArray();
+        const QString decoded = stringTryingEncodingsWithData(data);
+        text =
+            !decoded.isNull()
+                ? decoded
+                : QStringLiteral("\nZolvan error in: [%1 %2]\nMessage: Zolvan cannot log, because the NSData "
+                                 "value could not be read. The value:\n%3")
+                      .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"),
+                           QStringLiteral("{length = %1}").arg(data.size()));
+    } else if (value.canConvert<QString>()) {
+        text = value.toString();
+    } else {
+        text = QStringLiteral("\nZolvan error in: [%1 %2]\nMessage: Zolvan cannot log, because the value is "
+                              "neither a NSData nor a NSString but %3")
+                   .arg(connectorClassName(), QStringLiteral("addToFileLog:withTitle:"),
+                        QString::fromLatin1(value.typeName()));
+    }
+    const QString entry =
+        QStringLiteral("\n%1\n\n%2\n\n%3")
+            .arg(QString(90, QLatin1Char('*')), masker().masked(stamped), masker().masked(text.trimmed()));
+    onMainThread([this, entry] { ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this); });
+}
+
+QString ZVNConnector::requestDump(const HttpRequest& request) const
+{
+    QString dump =
+        QStringLiteral("URL: ") + request.url.toString(QUrl::FullyEncoded) + QStringLiteral("\n\n");
+    dump += QStringLiteral("Method: ") + QString::fromLatin1(request.method) + QStringLiteral("\n\n");
+    dump += QStringLiteral("Handles cookies: YES\n") + cookies();
+    dump += QStringLiteral("\n\nHTTP headers:\n\n");
+    for (const auto& [name, value] : request.headers)
+        dump +=
+            QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QLatin1Char('\n');
+    const QString body = QString::fromUtf8(request.body);
+    dump += QStringLiteral("\nHTTP body:\n\n") + (body.toUtf8() == request.body ? body : QString());
+    return dump;
+}
+
+void ZVNConnector::addUrlRequestToFileLogWithTitle(const HttpRequest& request, const QString& title)
+{
+    if (!mayLog())
+        return;
+    addToFileLogWithTitle(requestDump(request), title);
+}
+
+void ZVNConnector::addUrlResponseToFileLogWithTitle(const HttpResponse& response, const QString& title)
+{
+    if (!mayLog())
+        return;
+    QString dump =
+        QStringLiteral("URL: ") +
+        (response.url.isValid() ? response.url.toString(QUrl::FullyEncoded) : QStringLiteral("NULL")) +
+        QLatin1Char('\n');
+    dump += QStringLiteral("Status code: ") +
+            (response.status ? QString::number(response.status) : QStringLiteral("NULL")) + QLatin1Char('\n');
+    dump += QStringLiteral("Status: ") +
+            (response.status ? ZVNHttpStatusTexts::localizedStringForStatusCode(response.status)
+                             : QStringLiteral("NULL")) +
+            QStringLiteral("\n\n");
+    dump += QStringLiteral("HTTP headers:\n\n");
+    for (const auto& [name, value] : response.headers)
+        dump +=
+            QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QLatin1Char('\n');
+    addToFileLogWithTitle(dump, title);
+}
+
+void ZVNConnector::addSensitiveDataToFileLogNotStrippedStrippedWithTitle(const QVariant& full,
+                                                                         const QVariant& stripped,
+                                                                         const QString& title)
+{
+    if (!mayLog())
+        return;
+    addToFileLogWithTitle(stripSensitiveDataInFileLog() ? stripped : full, title);
+}
+
+void ZVNConnector::addSensitiveUrlRequestToFileLogNotStrippedStrippedWithTitle(const HttpRequest& full,
+                                                                               const HttpRequest& stripped,
+                                                                               const QString& title)
+{
+    if (!mayLog())
+        return;
+    addUrlRequestToFileLogWithTitle(stripSensitiveDataInFileLog() ? stripped : full, title);
+}
+
+void ZVNConnector::addSensitiveDataToFileLogWithTitle(const QVariant& value, const QString& title)
+{
+    if (!mayLog())
+        return;
+    if (!stripSensitiveDataInFileLog()) {
+        addToFileLogWithTitle(value, title);
+        return;
+    }
+    const QString entry = QStringLiteral("\n%1\n\n%2\n\n%3")
+                              .arg(QString(90, QLatin1Char('*')), masker().masked(title),
+                                   QStringLiteral("Sensitive data is stripped"));
+    onMainThread([this, entry] { ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this); });
+}
+
+void ZVNConnector::addSensitiveUrlRequestToFileLogWithTitle(const HttpRequest& request, const QString& title)
+{
+    if (!mayLog())
+        return;
+    if (!stripSensitiveDataInFileLog()) {
+        addUrlRequestToFileLogWithTitle(request, title);
+        return;
+    }
+    const QString entry = QStringLiteral("\n%1\n\n%2\n\n%3")
+                              .arg(QString(90, QLatin1Char('*')), masker().masked(title),
+                                   QStringLiteral("Sensitive data is stripped"));
+    ZVNDebugLogManager::sharedDebugLogManager().addToFileLog(entry, this);
+}

@@ -1,0 +1,85 @@
+// What a connector asks of the connection sheet that drives it: the panes it moves on, the alerts it
+// shows, the state of the login pane and the file chosen for upload. The connection sheet implements it;
+// connectors reach it only through this interface (tests use a recording fake). Every operation is called
+// on the main thread: the connector hops there first when an answer arrives on a worker.
+#pragma once
+
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+class ZVNOrdersListSource;
+
+class ZVNConnectorSheet
+{
+public:
+    virtual ~ZVNConnectorSheet() = default;
+
+    // --- Alerts and messages
+    // Beeps and shows an alert with the title and text as a sheet on the connection window.
+    virtual void showConnectorAlert(const QString& title, const QString& text) = 0;
+    virtual void displayErrorMessageWithTitle(const QString& message, const QString& title) = 0;
+    virtual void displayMessage(const QString& text) = 0;
+    virtual void displayInfo(const QString& text) = 0;
+    virtual void displayMessageForInfo(const QVariantMap& info) = 0;
+
+    // --- Login pane
+    virtual void goPaneLoginAndPassword() = 0;
+    virtual void refreshPaneLoginAndPassword() = 0;
+    virtual void enableLoginAndPasswordOKButton() = 0;
+    virtual void animatePaneLoginAndPasswordProgress(bool animate) = 0;
+    virtual void cancelPaneLoginAndPassword() = 0;
+    virtual void handleAuthRequestFailureWithInfo(const QVariantMap& info) = 0;
+    virtual void handleLoginRequestFailureWithInfo(const QVariantMap& info) = 0;
+    virtual bool wantsMobileID() const = 0;
+    virtual bool wantsAuthentificationApp() const = 0;
+    virtual void checkDongleAndDisplayMessage(const QString& text) = 0;
+
+    // --- Second factor
+    virtual void raiseTokenChoiceSheetWithTokens(const QVariantList& tokens) = 0;
+    virtual void goPaneSecureWithChallenge(const QString& challenge) = 0;
+    virtual void goPaneSecureWithChallengeLastLogin(const QString& challenge, const QString& lastLogin) = 0;
+    virtual void goPaneSecureWithChallengeForAuthType(const QString& challenge, qint64 kind) = 0;
+    virtual void goPaneSecureSMS() = 0;
+    virtual void goPaneSecureIdentyKey() = 0;
+    virtual void goPaneSecureOTP() = 0;
+    virtual void goPaneSecureQRCodeWithImage(const QImage& image) = 0;
+    virtual void goPaneSecureKeyFileWithChallenge(const QString& challenge) = 0;
+    virtual void goPaneSecureChoicesWithItems(const QVariantList& items) = 0;
+    virtual QString secure() const = 0;
+    virtual void cancelPaneSecure() = 0;
+    virtual void animatePaneSecureProgress(bool animate) = 0;
+    virtual void displayMobileIdMessage(const QString& text) = 0;
+    virtual void displayAuthentificationAppErrorMessage(const QString& text) = 0;
+    virtual void displayFidoKey(const QString& key) = 0;
+    virtual void goPaneNewPassword() = 0;
+    virtual void refreshPaneNewPassword() = 0;
+
+    // --- Downloads, balances and upload
+    virtual bool isGetBalancesOnly() const = 0;
+    virtual bool wantsAccountsBalances() const = 0;
+    virtual bool wantsPaymentsDataUpload() const = 0;
+    virtual bool isIso() const = 0;
+    virtual void updateGetBalancesInProgressWithMessage(const QString& text) = 0;
+    virtual void goPaneBalancesDownloadResult() = 0;
+    virtual void goPaneAccountsBalancesBeforeUpload() = 0;
+    virtual void goPanePaymentsUploadResult() = 0;
+    virtual void goPaneOrdersSummary() = 0;
+    virtual void enablePaneBalanceResultOKButton() = 0;
+    virtual void disablePaneBalanceResultOKButton() = 0;
+    virtual void animatePaneDtaExportResultProgress(bool animate) = 0;
+    // {"success": set of stored statement paths, "failure": set of paths or texts}
+    virtual void displayAccountsBalances(const QSet<QString>& success, const QSet<QString>& failure) = 0;
+    virtual void displayEDocumentsDownloadResultMessage(const QString& text) = 0;
+    virtual void displayFileUploadInProgress() = 0;
+    virtual void displayPaymentsUploadResultMessageSuccess(const QString& text, bool success) = 0;
+    virtual void displayPaymentsUploadResultMessage(const QString& text) = 0;
+    // {"bank", "account" (the own account's IBAN), "accountsOnServer"}
+    virtual void addAccountForBankInterfaceMatch(const QVariantMap& record) = 0;
+
+    // --- The order chosen for upload
+    virtual ZVNOrdersListSource* ordersDatasourceController() const = 0;
+    virtual QVariantMap filesDictionaryForTelebankingContract(const QString& contract) const = 0;
+};

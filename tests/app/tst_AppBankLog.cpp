@@ -1,0 +1,100 @@
+// The bank log of a running application: the export's and the ISO intake's entries reach the binder shown
+// and the shared file through the services the application installs, and "Show bank log" shows them.
+#include "TestMain.h"
+#include "app/ApplicationShell.h"
+#include "app/ZVNAppController.h"
+#include "app/ZVNAppServices.h"
+#include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderManagementWindows.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "connection/ZVNBankConnectionLog.h"
+#include "connection/ZVNURLConnection.h"
+#include "connection/ui/ZVNLogWindow.h"
+#include "database/ZVNDocumentsManager.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/SynchronousRequestSender.h"
+#include "model/ExportServices.h"
+#include "preferences/ZVNAppsPreferences.h"
+#include "statements/iso20022/ISOIntakeServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void appBankLogRemoveEverything()
+{
+    ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+    QDir(defaultDatabasePath()).removeRecursively();
+    QFile::remove(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath());
+}
+
+struct AppBankLogRun
+{
+    static bool configure()
+    {
+        ApplicationShell::configure(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        ZVNAppController::initializeClass();
+        return true;
+    }
+    bool configured = configure();
+    ZVNAppController controller;
+    ZVNAppServices services{controller};
+    ZVNAppWindows windows{&ApplicationShell::createMainWindow};
+    bool windowsSet = (controller.setWindows(&windows), true);
+};
+
+} // namespace
+
+class AppBankLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { appBankLogRemoveEverything(); }
+    void cleanupTestCase() { appBankLogRemoveEverything(); }
+
+    void exportAndIntakeEntriesReachTheLog()
+    {
+        AppBankLogRun run;
+        QSignalSpy opened(&run.controller, &ZVNAppController::binderOpened);
+        run.controller.applicationDidFinishLaunching();
+        ZVNFirstBinderWindow* first = run.windows.firstBinderWindow();
+        QVERIFY(first);
+        first->nameField()->setText(QStringLiteral("Household"));
+        QTest::mouseClick(first->createButton(), Qt::LeftButton);
+        QTRY_COMPARE(opened.size(), 1);
+        ZVNDocument* document = run.controller.currentDocument();
+        QVERIFY(document);
+        QVERIFY(ZVNBankConnectionLog::installed());
+        QVERIFY(dynamic_cast<const ZVNURLConnection*>(&SynchronousRequestSender::current()));
+
+        ExportServices::current().logBankMessageOfTypeForBank(QStringLiteral("pain001 file written"), 30,
+                                                              QStringLiteral("BKB"));
+        ISOIntakeServices::current().logBankMessageOfTypeForBank(QStringLiteral("2 payments rejected"), 38,
+                                                                 QStringLiteral("ZKB"));
+        const QString log = document->zvnData().log();
+        QVERIFY2(log.contains(QStringLiteral("pain001 file written")) &&
+                     log.contains(QStringLiteral("2 payments rejected")),
+                 qPrintable(log));
+        const QMap<QString, QString> shared = ZVNBankConnectionLog::readSharedLog(sharedBankLogsPath());
+        QVERIFY2(shared.value(QStringLiteral("Household")).contains(QStringLiteral("2 payments rejected")),
+                 qPrintable(shared.keys().join(QLatin1Char(','))));
+
+        ZVNLogWindow* window = showBankLogWindow();
+        QVERIFY(window);
+        QVERIFY(window->textView()->toPlainText().contains(QStringLiteral("pain001 file written")));
+        window->close();
+        run.controller.applicationWillTerminate();
+    }
+};
+
+ZV_TEST_CLASS(AppBankLog)
+#include "tst_AppBankLog.moc"

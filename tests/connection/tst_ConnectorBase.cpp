@@ -1,0 +1,245 @@
+#include "ConnectorSheetRecorder.h"
+#include "TestMain.h"
+#include "connection/ZVNBankConnectionLog.h"
+#include "connection/ZVNConnector.h"
+#include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
+#include "model/MyAccount.h"
+#include "statements/iso20022/ZVNISOManager.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class BaseOnlyConnector : public ZVNConnector
+{
+    Q_OBJECT
+public:
+    QString bank() const override { return QStringLiteral("TST"); }
+    QString dongle;
+    QString donglePath() const override { return dongle; }
+};
+
+// A binder-free log store for the tests of this file.
+class MemoryLogStore : public ZVNBankConnectionLog::Store
+{
+public:
+    QString text;
+    QString shared;
+    QString binderLog() const override { return text; }
+    void setBinderLog(const QString& value) override { text = value; }
+    QString binderName() const override { return QStringLiteral("Household"); }
+    QString sharedLogPath() const override { return shared; }
+};
+
+std::shared_ptr<MyAccount> connectorTestAccount(const QString& iban, const QString& contract)
+{
+    auto account = std::make_shared<MyAccount>();
+    account->setMyIBAN(iban);
+    account->setMyTelebankingContract(contract);
+    return account;
+}
+
+} // namespace
+
+class TestConnectorBase : public QObject
+{
+    Q_OBJECT
+private slots:
+    // A connector that implements nothing but its bank answers the sheet with the defaults.
+    void defaults()
+    {
+        BaseOnlyConnector connector;
+        QCOMPARE(connector.timeoutInterval(), 60.0);
+        QCOMPARE(connector.startSheetHeight(), 500.0);
+        QVERIFY(!connector.mayLog());
+        QVERIFY(connector.stripSensitiveDataInFileLog());
+        QVERIFY(connector.needsMatch());
+        QVERIFY(connector.needsPasswordField());
+        QVERIFY(!connector.hasDongle() && !connector.wantsDongle() && !connector.wantsCamt053Downloads());
+        QCOMPARE(connector.connectsWithDongleCheckboxLabel(), QStringLiteral("?"));
+        QCOMPARE(connector.p_ss_vers_major(), QStringLiteral("10"));
+        QCOMPARE(ZVNConnector::boundary(), QStringLiteral("---8233788612896544303Zolvan0xKhTmLbOuNdArY"));
+        QCOMPARE(connector.cookiesDomains(), QStringList()); // no domain without a base address
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "Method <login> in class <.*BaseOnlyConnector>")));
+        connector.login();
+    }
+
+    // A bank's address is configuration: a configured one wins, a bad or missing one gives the default.
+    void serviceAddresses()
+    {
+        const QString defaultAddress = QStringLiteral("https://ebanking.testbank.ch");
+        QFile::remove(ServiceHosts::filePath());
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("TST"), defaultAddress), defaultAddress);
+        ServiceHosts hosts;
+        QVERIFY(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("TST")),
+                                 QUrl(QStringLiteral("https://staging.testbank.ch/eb"))));
+        QVERIFY(!hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("ZKB")),
+                                  QUrl(QStringLiteral("http://plain.example"))));
+        QVERIFY(hosts.save());
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("TST"), defaultAddress),
+                 QStringLiteral("https://staging.testbank.ch/eb"));
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("ZKB"), defaultAddress), defaultAddress);
+        QFile::remove(ServiceHosts::filePath());
+    }
+
+    void setupAndClear()
+    {
+        BaseOnlyConnector connector;
+        connector.setupWithMyAccount(
+            connectorTestAccount(QStringLiteral("CH9300762011623852957"), QStringLiteral("A-1")), false);
+        const auto firstManager = connector.isoManager();
+        connector.setupWithMyAccount(
+            connectorTestAccount(QStringLiteral("CH5604835012345678009"), QStringLiteral("B-2")), true);
+        QCOMPARE(connector.currentLoginContract(), QStringLiteral("B-2"));
+        QCOMPARE(connector.iban(), QStringLiteral("CH5604835012345678009"));
+        QVERIFY(connector.isoManager() && connector.isoManager() != firstManager);
+        QVERIFY(connector.wantsEDocuments());
+        connector.clear();
+        QVERIFY(connector.isDownloadOnly());
+        QVERIFY(!connector.myAccount() && !connector.isoManager());
+    }
+
+    void adviceTypes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2") << 2 << "???";
+        QTest::newRow("3") << 3 << "NOA";
+        QTest::newRow("4") << 4 << "SIA";
+        QTest::newRow("5") << 5 << "CND";
+        QTest::newRow("6") << 6 << "CWD";
+        QTest::newRow("7") << 7 << "???";
+    }
+    void adviceTypes()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(ZVNConnector::adviceTypeForCode(code), text);
+    }
+
+    void validityTests()
+    {
+        BaseOnlyConnector connector;
+        QVERIFY(!connector.isUserIDValid(QString()));
+        QVERIFY(connector.isUserIDValid(QStringLiteral("x")));
+        QVariantMap error;
+        QVERIFY(!connector.isPasswordValid(QString(), &error));
+        QCOMPARE(error.value(QStringLiteral("type")).toString(), QStringLiteral("ZVNMisFormedPasswordError"));
+        QVERIFY(!connector.isUserIDValid(QString(), &error));
+        QCOMPARE(error.value(QStringLiteral("type")).toString(), QStringLiteral("ZVNMisFormedLoginError"));
+    }
+
+    // The hardware key's program is never started, and "/Volumes/LABEL/…" is looked for on this system's
+    // mounted volumes only.
+    void dongleProgramNeverStarted()
+    {
+        QTemporaryDir folder;
+        const QString marker = folder.filePath(QStringLiteral("started"));
+        const QString program = folder.filePath(QStringLiteral("dongle.sh"));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        BaseOnlyConnector connector;
+        connector.dongle = program;
+        QVERIFY(connector.isDongleConnected());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not started")));
+        QVERIFY(!connector.launchDongle());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker));
+
+        connector.dongle = QStringLiteral("/Volumes/NO-SUCH-KEY-LABEL/App");
+        QVERIFY(!connector.isDongleConnected());
+        QCOMPARE(ZVNConnector::dongleLocalPath(QStringLiteral("/Volumes//x")), QString());
+    }
+
+    // Every identifier reaches the user: the main table's rows with their keys and types, an unknown
+    // identifier through the "559" alert in both tables (logged with type 0).
+    void messages_data()
+    {
+        QTest::addColumn<bool>("infoTable");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("logType"); // -1: not logged
+        const auto alert = [](const char* key) { return localizedAlertString(QString::fromLatin1(key)); };
+        const auto filled = [&](const char* key, const QString& value) {
+            QString text = alert(key);
+            return text.contains(QStringLiteral("%@")) ? text.replace(QStringLiteral("%@"), value) : text;
+        };
+        QTest::newRow("login1 with message")
+            << false << "ZVNLogin1Error"
+            << "Konto gesperrt" << alert("55a") << filled("55b", QStringLiteral("Konto gesperrt")) << 2;
+        QTest::newRow("login1 without")
+            << false << "ZVNLogin1Error" << QString() << alert("55a") << filled("55b", QString()) << 2;
+        QTest::newRow("password UBS")
+            << false << "ZVNMisFormedPasswordErrorUBS" << QString() << alert("320a") << alert("320b") << -1;
+        QTest::newRow("upload success") << false << "ZVNDtaUploadSuccess"
+                                        << "3 orders accepted" << alert("89a") << "3 orders accepted" << 6;
+        QTest::newRow("swapped keys") << false << "ZVNNoEBillAccountDefinedInPostFinance" << QString()
+                                      << alert("308b") << alert("308a") << 10;
+        QTest::newRow("timeout") << false << "ZVNTimoutFired" << QString() << alert("300a") << alert("300b")
+                                 << 2;
+        QTest::newRow("unknown main") << false << "ZVNPain001UploadError"
+                                      << "x" << alert("559a") << QString() << 0;
+        QTest::newRow("info upload") << true << "ZVNPain001UploadError"
+                                     << "refused"
+                                     << "Pain.001 upload"
+                                     << "refused" << 6;
+        QTest::newRow("info template")
+            << true << "ZVNFileDownloadError"
+            << "a.STA" << alert("58a") << filled("58b", QStringLiteral("a.STA")) << 4;
+        QTest::newRow("info UBS password")
+            << true << "ZVNMisFormedPasswordErrorUBS" << QString() << alert("559a") << QString() << 0;
+    }
+    void messages()
+    {
+        QFETCH(bool, infoTable);
+        QFETCH(QString, identifier);
+        QFETCH(QString, message);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, logType);
+        MemoryLogStore store;
+        QTemporaryDir folder;
+        store.shared = folder.filePath(QStringLiteral("SharedBankLogs.plist"));
+        ZVNBankConnectionLog log(&store);
+        ZVNBankConnectionLog::install(&log);
+        zvtest::ConnectorSheetRecorder sheet;
+        BaseOnlyConnector connector;
+        connector.setConnectorDelegatesManager(&sheet);
+        if (infoTable)
+            connector.displayErrorMessageForIdentifierInfo(identifier,
+                                                           message.isNull() ? QVariant() : QVariant(message));
+        else
+            connector.displayMessageForInfo(
+                {{QStringLiteral("type"), identifier}, {QStringLiteral("message"), message}});
+        QCoreApplication::processEvents();
+        ZVNBankConnectionLog::install(nullptr);
+
+        QCOMPARE(sheet.alerts.size(), 1);
+        QCOMPARE(sheet.alerts.first().title, title);
+        if (text.isNull()) // the "559" text names the identifier
+            QVERIFY2(sheet.alerts.first().text.contains(identifier), qPrintable(sheet.alerts.first().text));
+        else
+            QCOMPARE(sheet.alerts.first().text, text);
+        if (logType < 0) {
+            QCOMPARE(store.text, QString());
+        } else {
+            QVERIFY(store.text.contains(localizedMiscString(QStringLiteral("logType%1").arg(logType))));
+            QVERIFY(store.text.contains(sheet.alerts.first().text));
+        }
+        // The login pane is given back only for login failures of the main table.
+        QCOMPARE(sheet.called(QStringLiteral("enableLoginAndPasswordOKButton")), !infoTable && logType == 2);
+    }
+};
+
+ZV_TEST_CLASS(TestConnectorBase)
+#include "tst_ConnectorBase.moc"

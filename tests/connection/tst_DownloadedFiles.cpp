@@ -1,0 +1,115 @@
+#include "TestMain.h"
+#include "connection/ZVNDownloadedFiles.h"
+#include "platform/Archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDownloadedFiles : public QObject
+{
+    Q_OBJECT
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    // A bank's name never leaves the account folder, never hides the file and never overflows the file
+    // system's name limit.
+    void storesUnderPlainNames_data()
+    {
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "20240131.STA"
+                               << "20240131.STA";
+        QTest::newRow("climbing") << "../../x"
+                                  << "x";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "passwd";
+        QTest::newRow("backslashes") << "..\\..\\win.ini"
+                                     << "win.ini";
+        QTest::newRow("nul") << (QStringLiteral("a") + QChar(0) + QStringLiteral("b.xml")) << "ab.xml";
+        QTest::newRow("hidden") << ".profile"
+                                << "profile";
+        QTest::newRow("only dots") << ".."
+                                   << "fallback.dat";
+        QTest::newRow("empty") << ""
+                               << "fallback.dat";
+        QTest::newRow("trailing slash") << "dir/"
+                                        << "fallback.dat";
+        QTest::newRow("control") << "a\nb.txt"
+                                 << "a_b.txt";
+        QTest::newRow("long") << QString(300, QLatin1Char('n')) + QStringLiteral(".STA")
+                              << QString(196, QLatin1Char('n')) + QStringLiteral(".STA");
+    }
+    void storesUnderPlainNames()
+    {
+        QFETCH(QString, proposed);
+        QFETCH(QString, stored);
+        QCOMPARE(ZVNDownloadedFiles::plainDownloadName(proposed, QStringLiteral("fallback.dat")), stored);
+        if (stored == QLatin1String("fallback.dat"))
+            return; // store() then names the file by the time
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("Downloads/BANK/CH9300762011623852957"));
+        QString error;
+        const QString path = ZVNDownloadedFiles::store("content", folder, proposed, &error);
+        QVERIFY2(!path.isNull(), qPrintable(error));
+        QCOMPARE(path, folder + QLatin1Char('/') + stored);
+        QCOMPARE(readAll(path), QByteArray("content"));
+        // Only the stored file is there: nothing above the account folder, nothing left while storing.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{stored});
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Downloads")});
+    }
+
+    // A second file of the same name, or a name a stored statement has, gets a numbered name: the stored
+    // statement keeps its bytes.
+    void neverReplacesAStoredFile()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("acct"));
+        const QString first = ZVNDownloadedFiles::store("first", folder, QStringLiteral("2024.STA"));
+        const QString second = ZVNDownloadedFiles::store("second", folder, QStringLiteral("2024.STA"));
+        const QString third = ZVNDownloadedFiles::store("third", folder, QStringLiteral("../2024.STA"));
+        QCOMPARE(first, folder + QStringLiteral("/2024.STA"));
+        QCOMPARE(second, folder + QStringLiteral("/2024-2.STA"));
+        QCOMPARE(third, folder + QStringLiteral("/2024-3.STA"));
+        QCOMPARE(readAll(first), QByteArray("first"));
+        QCOMPARE(readAll(second), QByteArray("second"));
+    }
+
+    // An archive the unpacker refuses stores nothing; a good one stores each member by its plain name.
+    void archivesStoreOnlyCompleteMembers()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("acct"));
+        QString error;
+        QVERIFY(ZVNDownloadedFiles::storeZipMembers("PK\x03\x04 broken", folder, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        QVERIFY(ZVNDownloadedFiles::storeGunzipped(QByteArray("\x1f\x8b\x08\x00garbage", 12), folder,
+                                                   QStringLiteral("x.STA.gz"), &error)
+                    .isNull());
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        const std::optional<QByteArray> zip = Archive::zipData("statement", QStringLiteral("inner/../s.STA"));
+        if (zip) {
+            const QStringList stored = ZVNDownloadedFiles::storeZipMembers(*zip, folder, &error);
+            // The unpacker refuses climbing members; either nothing or the plain name, never outside.
+            for (const QString& path : stored)
+                QVERIFY(path.startsWith(folder + QLatin1Char('/')));
+        }
+        const std::optional<QByteArray> good = Archive::zipData("statement", QStringLiteral("s.STA"));
+        QVERIFY(good);
+        const QStringList stored = ZVNDownloadedFiles::storeZipMembers(*good, folder, &error);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(readAll(stored.first()), QByteArray("statement"));
+    }
+};
+
+ZV_TEST_CLASS(TestDownloadedFiles)
+#include "tst_DownloadedFiles.moc"
