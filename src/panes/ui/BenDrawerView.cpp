@@ -40,8 +40,8 @@ protected:
         const QString refusal = pane_.model().lastDropRefusal();
         if (!refusal.isEmpty()) {
             event->ignore();
-            QMessageBox::warning(this, localizedAlertString(QStringLiteral("559a")),
-                                 localizedAlertString(QStringLiteral("559b")).arg(refusal));
+            QMessageBox::warning(this, localizedAlertString(QStringLiteral("paneDropRefusedTitle")),
+                                 localizedAlertString(QStringLiteral("paneDropRefusedText")).arg(refusal));
         }
     }
     void keyPressEvent(QKeyEvent* event) override
@@ -250,8 +250,8 @@ void BenDrawerView::showRefusal(const QString& reason)
     if (reason.isEmpty())
         return;
     auto* box =
-        new QMessageBox(QMessageBox::Warning, localizedAlertString(QStringLiteral("559a")),
-                        localizedAlertString(QStringLiteral("559b")).arg(reason), QMessageBox::Ok, window());
+        new QMessageBox(QMessageBox::Warning, localizedAlertString(QStringLiteral("paneDropRefusedTitle")),
+                        localizedAlertString(QStringLiteral("paneDropRefusedText")).arg(reason), QMessageBox::Ok, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
