@@ -168,6 +168,10 @@ void ZVNPaymentCommandsMenus::buildToolbar()
             &ZVNPaymentCommandsMenus::validateToolbar);
     connect(&controller_, &ZVNWindowController::documentChanged, this,
             &ZVNPaymentCommandsMenus::validateToolbar);
+    connect(&controller_, &ZVNWindowController::binderLockChanged, this, [this] {
+        validateToolbar();
+        validateMenu();
+    });
     if (PaymentsTableView* current = paymentCommandsMenusList(controller_.currentPaymentsVC())) {
         connect(current, &PaymentsTableView::selectionChanged, this,
                 &ZVNPaymentCommandsMenus::validateToolbar);
@@ -177,11 +181,11 @@ void ZVNPaymentCommandsMenus::buildToolbar()
     validateToolbar();
 }
 
-// Every item waits while a slip form's correction sheet holds the window; flagging also needs payments
-// selected in the list shown.
+// Every item waits while a slip form's correction sheet holds the window or a protected binder is locked;
+// flagging also needs payments selected in the list shown.
 void ZVNPaymentCommandsMenus::validateToolbar()
 {
-    const bool enabled = controller_.zvnWindowIsEnabled();
+    const bool enabled = controller_.zvnWindowIsEnabled() && !controller_.isBinderLocked();
     for (QAction* item : std::as_const(toolbarItems_)) {
         const QString identifier = item->property("itemIdentifier").toString();
         if (identifier.isEmpty())
@@ -247,13 +251,19 @@ void ZVNPaymentCommandsMenus::buildMenu()
     add("barSelectedPaymentsAction", "menuBarPayments", [this] { commands_.setBarred(true); });
     add("unBarSelectedPaymentsAction", "menuUnBarPayments", [this] { commands_.setBarred(false); });
     connect(paymentsMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::validateMenu);
+    validateMenu();
 }
 
 // The items that act on a selection are enabled when the list they act on is shown with a selection; a new
-// payment can always be asked for (without a binder it makes nothing).
+// payment can be asked for unless the binder is locked (without a binder it makes nothing). A locked
+// protected binder offers none of its payments' commands.
 void ZVNPaymentCommandsMenus::validateMenu()
 {
-    const bool binder = commandsDocument() != nullptr;
+    const bool locked = controller_.isBinderLocked();
+    for (int tag = 1; tag <= newPaymentItems_.size(); ++tag)
+        newPaymentItems_.at(tag - 1)->setEnabled(
+            !locked && SlipControllerFactory::hasDedicatedForm(ZVNPaymentCommands::identifierForTag(tag)));
+    const bool binder = commandsDocument() != nullptr && !locked;
     const ShownList shown = shownList();
     const bool selection = binder && !selectedPaymentsOfShownList().isEmpty();
     const bool current = selection && shown == ShownList::Current;
