@@ -1,5 +1,7 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 
+#include "mainwindow/ui/ZVNMainToolbar.h"
+
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/DataTreePaths.h"
@@ -111,7 +113,8 @@ ZVNMenuValidation::State ZVNMainMenuBar::state() const
     state.selectedTab = controller_.tabsController().selectedTabIdentifier();
     if (ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_))
         state.selectedPayments = int(commands->selectedPaymentsOfShownList().size());
-    state.toolbarVisible = !controller_.toolbar().isHidden();
+    const ZVNMainToolbar* toolbar = ZVNMainToolbar::of(controller_);
+    state.toolbarVisible = toolbar ? !toolbar->isUserHidden() : !controller_.toolbar().isHidden();
     return state;
 }
 
@@ -347,7 +350,8 @@ void ZVNMainMenuBar::registerWindowItems()
     toolbar.title = localizedMiscString(QStringLiteral("menuTitleHideToolbar"));
     toolbar.group = 1;
     toolbar.handler = [this, &controller] {
-        controller.toolbar().setHidden(!controller.toolbar().isHidden());
+        if (ZVNMainToolbar* bar = ZVNMainToolbar::of(controller))
+            bar->setUserHidden(!bar->isUserHidden());
         revalidate();
     };
     registry_->registerItem(std::move(toolbar));

@@ -138,16 +138,13 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
 
 void ZVNPaymentCommandsMenus::buildToolbar()
 {
+    // The items are placed by the toolbar of the tab shown (ZVNMainToolbar), which holds them in its
+    // configuration; they are made here with the commands behind them.
     QToolBar& toolbar = controller_.toolbar();
     for (const auto& entry : paymentCommandsMenusToolbar) {
         const QString identifier = QString::fromLatin1(entry.identifier);
-        if (identifier.isEmpty()) {
-            // A space, not a rule: the new-payment buttons and the export buttons are two groups.
-            auto* space = new QWidget(&toolbar);
-            space->setFixedWidth(16);
-            toolbarItems_ << toolbar.addWidget(space);
+        if (identifier.isEmpty())
             continue;
-        }
         auto* item = new QAction(controller_.iconNamed(QString::fromLatin1(entry.image)),
                                  localizedToolbarString(QString::fromLatin1(entry.labelKey)), &toolbar);
         item->setObjectName(identifier);
@@ -161,7 +158,6 @@ void ZVNPaymentCommandsMenus::buildToolbar()
         else
             connect(item, &QAction::triggered, this,
                     [this, identifier] { commands_.newPayment(identifier); });
-        toolbar.addAction(item);
         toolbarItems_ << item;
     }
     connect(&controller_, &ZVNWindowController::zvnWindowIsEnabledChanged, this,
@@ -318,12 +314,8 @@ QMenu* ZVNPaymentCommandsMenus::debitMenu()
     return debitMenu_;
 }
 
-void ZVNPaymentCommandsMenus::followTab(const QString& identifier)
+void ZVNPaymentCommandsMenus::followTab(const QString&)
 {
-    const bool current = identifier == ZVNTabViewController5::currentPaymentsIdentifier();
-    for (QAction* item : std::as_const(toolbarItems_))
-        item->setVisible(current);
-    controller_.toolbar().setVisible(current);
     validateToolbar();
 }
 

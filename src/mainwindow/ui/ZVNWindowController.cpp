@@ -11,6 +11,7 @@
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
+#include "mainwindow/ui/ZVNMainToolbar.h"
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
@@ -159,6 +160,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     ZVNFileCommandsMenu::install(*this);
     ZVNPaymentCommandsMenus::install(*this);
     ZVNMainMenuBar::install(*this);
+    ZVNMainToolbar::install(*this);
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
     isAwakingFromNib_ = false;
