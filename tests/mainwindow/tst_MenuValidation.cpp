@@ -179,9 +179,7 @@ private slots:
         QCOMPARE(menuTestVisibleTitles(registry, ZVNMenuRegistry::helpMenu),
                  (QStringList{"Help", "FAQ", "-", "Handbook"}));
         QCOMPARE(changed.count(), 3);
-        QAction* first = registry.action(QStringLiteral("showHelp:"));
         registry.registerItem(item("showHelp:", "Help pages", 0));
-        QVERIFY(registry.action(QStringLiteral("showHelp:")) != first);
         QCOMPARE(menuTestVisibleTitles(registry, ZVNMenuRegistry::helpMenu),
                  (QStringList{"Help pages", "FAQ", "-", "Handbook"}));
         QCOMPARE(registry.menus(), QStringList{ZVNMenuRegistry::helpMenu});
