@@ -1,6 +1,7 @@
 #include "app/ApplicationShell.h"
 
 #include "app/ZVNAppController.h"
+#include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -141,6 +142,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
         return controller && controller->recoveredFromCrash();
     };
     window->controller()->setApplicationHooks(std::move(hooks));
+    ZVNPreferencesWindow::registerMenuItem(*window->controller());
     return window;
 }
 

@@ -715,11 +715,19 @@ private slots:
         }
         QCOMPARE(fixture.document.currentPaymentsArray().size(), 4);
         QVERIFY(!toolbar.isHidden());
-        // The slip items belong to the current payments' tab.
+        // The slip items belong to the current payments' tab: the archives' toolbar has its own items.
+        const auto slipItemsShown = [&] {
+            int shown = 0;
+            for (const char* identifier : {"QRMANUAL", "CH", "ISO", "SEPA"})
+                shown +=
+                    toolbar.actions().contains(fixture.menus().toolbarItem(QString::fromLatin1(identifier)));
+            return shown;
+        };
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
-        QVERIFY(toolbar.isHidden());
+        QCOMPARE(slipItemsShown(), 0);
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
         QVERIFY(!toolbar.isHidden());
+        QCOMPARE(slipItemsShown(), 4);
     }
 
     // Each item shows an image that resolves (the desktop theme's or ours) above its text, with its tooltip.
@@ -775,8 +783,11 @@ private slots:
             shown << (action->property("itemIdentifier").toString().isEmpty()
                           ? QStringLiteral("space")
                           : action->property("itemIdentifier").toString());
-        QCOMPARE(shown, (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "space", "ValidateDTAEZAGExport",
-                                     "DTAEZAGExport"}));
+        // The current payments' default items (those of commands this edition has).
+        QCOMPARE(shown,
+                 (QStringList{"NSToolbarFlexibleSpaceItem", "QRMANUAL", "CH", "ISO", "SEPA",
+                              "NSToolbarSpaceItem", "ValidateDTAEZAGExport", "DTAEZAGExport",
+                              "NSToolbarFlexibleSpaceItem", "NSToolbarCustomizeToolbarItemIdentifier"}));
 
         QAction* flag = fixture.menus().toolbarItem(QStringLiteral("ValidateDTAEZAGExport"));
         QAction* sepa = fixture.menus().toolbarItem(QStringLiteral("SEPA"));

@@ -8,6 +8,8 @@
 #include "database/ZVNLock.h"
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,20 +37,29 @@ ZVNBinderMenu::ZVNBinderMenu(QMainWindow& window, ZVNDocumentsManagerAlert& aler
 {
     menu_ = new QMenu(localizedMiscString(QStringLiteral("menuBinder")), &window);
     menu_->setObjectName(QStringLiteral("binderMenu"));
-    // After "File", where a binder's commands are looked for; first when the window has no such menu.
+    // In the bar's order (after "File", "Edit" and "View", where a binder's commands are looked for); first
+    // when the window has none of those.
     QMenuBar* bar = window.menuBar();
     QAction* before = nullptr;
-    const QList<QAction*> menus = bar->actions();
-    for (qsizetype i = 0; i < menus.size(); ++i) {
-        if (menus.at(i)->menu() && menus.at(i)->menu()->objectName() == QLatin1String("fileMenu")) {
-            before = menus.value(i + 1);
+    const QStringList order = ZVNMenuRegistry::menuOrder();
+    const qsizetype rank = order.indexOf(ZVNMenuRegistry::bindersMenu);
+    for (QAction* entry : bar->actions()) {
+        const QString other = entry->menu() ? entry->menu()->objectName() : QString();
+        if (!order.contains(other) || order.indexOf(other) > rank) {
+            before = entry;
             break;
         }
     }
-    if (!before && !menus.isEmpty() &&
-        !(menus.first()->menu() && menus.first()->menu()->objectName() == QLatin1String("fileMenu")))
-        before = menus.first();
     bar->insertMenu(before, menu_);
+    // The binder commands other subsystems add (protection, merging) come after the menu's own.
+    if (auto* bar = window.findChild<ZVNMainMenuBar*>(QStringLiteral("mainMenuBar"))) {
+        registry_ = &bar->registry();
+        bar->adopt(menu_);
+        connect(registry_, &ZVNMenuRegistry::menuChanged, this, [this](const QString& menu) {
+            if (menu == ZVNMenuRegistry::bindersMenu)
+                rebuild();
+        });
+    }
     connect(menu_, &QMenu::aboutToShow, this, &ZVNBinderMenu::rebuild);
     connect(&manager_, &ZVNDocumentsManager::documentsMenusChanged, this, &ZVNBinderMenu::rebuild);
     connect(&manager_, &ZVNDocumentsManager::currentDocumentChanged, this, &ZVNBinderMenu::rebuild);
@@ -102,6 +113,11 @@ void ZVNBinderMenu::rebuild()
             connect(action, &QAction::triggered, this, [this, binder] { showBinder(binder); });
         }
     }
+    if (registry_ && !registry_->actionsOfMenu(ZVNMenuRegistry::bindersMenu).isEmpty()) {
+        menu_->addSeparator();
+        menu_->addActions(registry_->actionsOfMenu(ZVNMenuRegistry::bindersMenu));
+        registry_->validate();
+    }
     validate();
 }
 
@@ -111,7 +127,7 @@ void ZVNBinderMenu::validate()
     const bool idle = !manager_.documentIsOpening() && !sheet_;
     const bool shown = idle && manager_.currentDocument();
     for (QAction* action : menu_->actions()) {
-        if (action->isSeparator())
+        if (action->isSeparator() || (registry_ && action->parent() == registry_))
             continue;
         if (action->objectName() == QLatin1String("renameBinderAction") ||
             action->objectName() == QLatin1String("deleteBinderAction"))

@@ -14,6 +14,7 @@ class QMainWindow;
 class QMenu;
 class ZVNDocumentsManager;
 class ZVNDocumentsManagerAlert;
+class ZVNMenuRegistry;
 
 class ZVNBinderMenu : public QObject
 {
@@ -49,4 +50,5 @@ private:
     ZVNDocumentsManagerAlert& alerts_;
     QMenu* menu_ = nullptr;
     QPointer<QDialog> sheet_;
+    ZVNMenuRegistry* registry_ = nullptr; // the window's, when it has one
 };

@@ -30,8 +30,8 @@ void fileCommandsKeepTitleWhole(QMessageBox* box)
     font.setBold(true);
     const int width = QFontMetrics(font).horizontalAdvance(title) + 160;
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -85,13 +85,15 @@ void ZVNFileCommandsMenu::buildMenu()
     connect(fileMenu_, &QMenu::aboutToShow, this, &ZVNFileCommandsMenu::validateMenu);
     validateMenu();
     connect(&controller_, &ZVNWindowController::documentChanged, this, &ZVNFileCommandsMenu::validateMenu);
+    connect(&controller_, &ZVNWindowController::binderLockChanged, this, &ZVNFileCommandsMenu::validateMenu);
 }
 
+// Reading bank files changes the payments' status: not while a protected binder is locked.
 void ZVNFileCommandsMenu::validateMenu()
 {
     const bool binder = controller_.document() != nullptr;
     actionNamed(QStringLiteral("saveBinderAction"))->setEnabled(binder);
-    actionNamed(QStringLiteral("readBankFilesAction"))->setEnabled(binder);
+    actionNamed(QStringLiteral("readBankFilesAction"))->setEnabled(binder && !controller_.isBinderLocked());
 }
 
 QMessageBox* ZVNFileCommandsMenu::lastAlert() const
@@ -128,7 +130,7 @@ QStringList ZVNFileCommandsMenu::askForBankFiles()
 void ZVNFileCommandsMenu::readBankFiles(const QStringList& paths)
 {
     ZVNDocument* document = controller_.document();
-    if (!document || paths.isEmpty())
+    if (!document || paths.isEmpty() || controller_.isBinderLocked())
         return;
     ZVNBankFileImport import(document);
     const QList<ZVNBankFileImport::FileResult> results = import.importFiles(paths);

@@ -138,16 +138,13 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
 
 void ZVNPaymentCommandsMenus::buildToolbar()
 {
+    // The items are placed by the toolbar of the tab shown (ZVNMainToolbar), which holds them in its
+    // configuration; they are made here with the commands behind them.
     QToolBar& toolbar = controller_.toolbar();
     for (const auto& entry : paymentCommandsMenusToolbar) {
         const QString identifier = QString::fromLatin1(entry.identifier);
-        if (identifier.isEmpty()) {
-            // A space, not a rule: the new-payment buttons and the export buttons are two groups.
-            auto* space = new QWidget(&toolbar);
-            space->setFixedWidth(16);
-            toolbarItems_ << toolbar.addWidget(space);
+        if (identifier.isEmpty())
             continue;
-        }
         auto* item = new QAction(controller_.iconNamed(QString::fromLatin1(entry.image)),
                                  localizedToolbarString(QString::fromLatin1(entry.labelKey)), &toolbar);
         item->setObjectName(identifier);
@@ -161,13 +158,16 @@ void ZVNPaymentCommandsMenus::buildToolbar()
         else
             connect(item, &QAction::triggered, this,
                     [this, identifier] { commands_.newPayment(identifier); });
-        toolbar.addAction(item);
         toolbarItems_ << item;
     }
     connect(&controller_, &ZVNWindowController::zvnWindowIsEnabledChanged, this,
             &ZVNPaymentCommandsMenus::validateToolbar);
     connect(&controller_, &ZVNWindowController::documentChanged, this,
             &ZVNPaymentCommandsMenus::validateToolbar);
+    connect(&controller_, &ZVNWindowController::binderLockChanged, this, [this] {
+        validateToolbar();
+        validateMenu();
+    });
     if (PaymentsTableView* current = paymentCommandsMenusList(controller_.currentPaymentsVC())) {
         connect(current, &PaymentsTableView::selectionChanged, this,
                 &ZVNPaymentCommandsMenus::validateToolbar);
@@ -177,11 +177,11 @@ void ZVNPaymentCommandsMenus::buildToolbar()
     validateToolbar();
 }
 
-// Every item waits while a slip form's correction sheet holds the window; flagging also needs payments
-// selected in the list shown.
+// Every item waits while a slip form's correction sheet holds the window or a protected binder is locked;
+// flagging also needs payments selected in the list shown.
 void ZVNPaymentCommandsMenus::validateToolbar()
 {
-    const bool enabled = controller_.zvnWindowIsEnabled();
+    const bool enabled = controller_.zvnWindowIsEnabled() && !controller_.isBinderLocked();
     for (QAction* item : std::as_const(toolbarItems_)) {
         const QString identifier = item->property("itemIdentifier").toString();
         if (identifier.isEmpty())
@@ -247,13 +247,19 @@ void ZVNPaymentCommandsMenus::buildMenu()
     add("barSelectedPaymentsAction", "menuBarPayments", [this] { commands_.setBarred(true); });
     add("unBarSelectedPaymentsAction", "menuUnBarPayments", [this] { commands_.setBarred(false); });
     connect(paymentsMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::validateMenu);
+    validateMenu();
 }
 
 // The items that act on a selection are enabled when the list they act on is shown with a selection; a new
-// payment can always be asked for (without a binder it makes nothing).
+// payment can be asked for unless the binder is locked (without a binder it makes nothing). A locked
+// protected binder offers none of its payments' commands.
 void ZVNPaymentCommandsMenus::validateMenu()
 {
-    const bool binder = commandsDocument() != nullptr;
+    const bool locked = controller_.isBinderLocked();
+    for (int tag = 1; tag <= newPaymentItems_.size(); ++tag)
+        newPaymentItems_.at(tag - 1)->setEnabled(
+            !locked && SlipControllerFactory::hasDedicatedForm(ZVNPaymentCommands::identifierForTag(tag)));
+    const bool binder = commandsDocument() != nullptr && !locked;
     const ShownList shown = shownList();
     const bool selection = binder && !selectedPaymentsOfShownList().isEmpty();
     const bool current = selection && shown == ShownList::Current;
@@ -308,12 +314,8 @@ QMenu* ZVNPaymentCommandsMenus::debitMenu()
     return debitMenu_;
 }
 
-void ZVNPaymentCommandsMenus::followTab(const QString& identifier)
+void ZVNPaymentCommandsMenus::followTab(const QString&)
 {
-    const bool current = identifier == ZVNTabViewController5::currentPaymentsIdentifier();
-    for (QAction* item : std::as_const(toolbarItems_))
-        item->setVisible(current);
-    controller_.toolbar().setVisible(current);
     validateToolbar();
 }
 

@@ -9,7 +9,9 @@
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
+#include "mainwindow/ui/ZVNMainToolbar.h"
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
@@ -157,6 +159,8 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     buildActions();
     ZVNFileCommandsMenu::install(*this);
     ZVNPaymentCommandsMenus::install(*this);
+    ZVNMainMenuBar::install(*this);
+    ZVNMainToolbar::install(*this);
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
     isAwakingFromNib_ = false;
@@ -383,6 +387,12 @@ void ZVNWindowController::buildActions()
     addChord("manualOpticalReadingAction",
              {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_L)},
              [this] { emit manualOpticalReadingRequested(); });
+    // A locked protected binder keeps its payments out of reach of the window's chords as of its menus.
+    connect(this, &ZVNWindowController::binderLockChanged, this, [this](bool locked) {
+        exportPaymentsAction_->setEnabled(!locked);
+        if (auto* reading = window_.findChild<QAction*>(QStringLiteral("manualOpticalReadingAction")))
+            reading->setEnabled(!locked);
+    });
 }
 
 void ZVNWindowController::observeNotifications()
@@ -431,6 +441,7 @@ void ZVNWindowController::setDocument(ZVNDocument* document)
     window_.setWindowTitle(
         windowTitleForDocumentDisplayName(document ? document->currentBinderName() : QString()));
     emit documentChanged(document);
+    emit binderLockChanged(isBinderLocked());
     if (!document)
         return;
     if (tabsController_->isBinderLocked())
@@ -446,7 +457,15 @@ void ZVNWindowController::setApplicationHooks(ApplicationHooks hooks)
 
 void ZVNWindowController::setProtectedCurrentDocumentWasUnlocked(bool unlocked)
 {
+    const bool wasLocked = isBinderLocked();
     protectedDocumentWasUnlocked_ = unlocked;
+    if (wasLocked != isBinderLocked())
+        emit binderLockChanged(isBinderLocked());
+}
+
+bool ZVNWindowController::isBinderLocked() const
+{
+    return tabsController_->isBinderLocked();
 }
 
 bool ZVNWindowController::isCurrentDocumentProtected() const

@@ -66,6 +66,8 @@ public:
     void setApplicationHooks(ApplicationHooks hooks);
     // Set by the password sheet once the protected binder is unlocked; cleared with each new binder.
     void setProtectedCurrentDocumentWasUnlocked(bool unlocked);
+    // A protected binder not unlocked yet: nothing that reads or changes its payments may run.
+    bool isBinderLocked() const;
 
     // Parts of the window.
     ZVNTabViewController5& tabsController() const { return *tabsController_; }
@@ -191,6 +193,8 @@ public:
 
 signals:
     void documentChanged(ZVNDocument* document);
+    // The binder shown was locked or unlocked (also with each new binder).
+    void binderLockChanged(bool locked);
     void tableViewsShouldBeUpdated();
     void currentPaymentsTableShouldBeUpdated();
     void dataSourcesShouldBeCleared();

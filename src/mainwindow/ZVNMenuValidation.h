@@ -1,0 +1,49 @@
+// Which menu items are enabled, decided in one table over a snapshot of the window's state: the commands of
+// the application (preferences, help, binders, database) and those of the main window (payments, orders,
+// statements, e-documents). The menu registry runs it whenever a menu opens and whenever the tab, the
+// selection, the key window or the window's enabled state changes, so key chords follow the same answers.
+// Pure functions, main thread or any.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace ZVNMenuValidation {
+
+// The window as the items see it.
+struct State
+{
+    bool mainWindowIsKey = true; // no other window of ours (preferences, a side window) is active
+    bool windowIsEnabled = true; // false while a slip form's correction sheet holds the window
+    bool binderShown = false;    // the window shows a binder
+    bool binderLocked = false;   // a protected binder not unlocked yet: its payments stay out of reach
+    QString selectedTab;      // "currentPayments", "donePayments", "accountsAbstracts", "eDocuments", "empty"
+    int selectedPayments = 0; // selected payments of the list shown
+    bool archivesPaneRowSelected = false;
+    bool toolbarVisible = true;
+    bool onlyOnePdfBillSelected = false;
+    bool pdfBillsSelected = false;
+    bool oneAccountWantsDownloads = false;
+};
+
+// The tags of items that act on the selected payments: the toolbar's menu forms, and the items of the
+// current and archived payments' menus standing for the same command.
+enum Tag { toolbarMenuFormTag = 777, currentPaymentsMenuTag = 502, archivesMenuTag = 605 };
+
+struct Answer
+{
+    bool enabled = true;
+    QString titleKey; // a "LocalizedMiscs" key to title the item with; empty keeps its title
+};
+
+// The item's command ("saveDatabase:", "raiseInfosSheet:", ...) and tag. `ownAnswer` is what the command's
+// owner (the list shown, the e-documents view, a subsystem) says of it when the table leaves it the last
+// word; none counts as yes.
+Answer validateMenuItem(const QString& action, int tag, const State& state,
+                        const std::function<bool()>& ownAnswer = {});
+
+// Commands that never read nor change the payments of the binder shown: they stay available while a
+// protected binder is locked. Every other command waits for the unlock.
+bool isAvailableWhileBinderIsLocked(const QString& action);
+
+} // namespace ZVNMenuValidation

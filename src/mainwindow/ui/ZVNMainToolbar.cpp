@@ -1,0 +1,242 @@
+#include "mainwindow/ui/ZVNMainToolbar.h"
+
+#include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNToolbarCustomizeDialog.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "preferences/ZVNAppsPreferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QToolBar>
+
+namespace {
+
+// The items whose command the payment commands carry.
+const char* const mainToolbarPaymentItems[] = {"QRMANUAL",     "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
+                                               "DTAEZAGExport"};
+
+} // namespace
+
+ZVNMainToolbar& ZVNMainToolbar::install(ZVNWindowController& controller)
+{
+    if (ZVNMainToolbar* existing = of(controller))
+        return *existing;
+    return *new ZVNMainToolbar(controller);
+}
+
+ZVNMainToolbar* ZVNMainToolbar::of(const ZVNWindowController& controller)
+{
+    return controller.findChild<ZVNMainToolbar*>(QStringLiteral("mainToolbar"), Qt::FindDirectChildrenOnly);
+}
+
+ZVNMainToolbar::ZVNMainToolbar(ZVNWindowController& controller)
+    : QObject(&controller), controller_(controller), configurations_(controller.preferences())
+{
+    setObjectName(QStringLiteral("mainToolbar"));
+    configurations_.initConfigs();
+    applyModes();
+    connect(&controller_, &ZVNWindowController::toolbarShouldBeSaved, this, [this](const QString& tab) {
+        configurations_.saveToolbarForIdentifier(tab, applied_, controller_.isAwakingFromNib(),
+                                                 controller_.selectedTabIdentifier());
+    });
+    connect(&controller_, &ZVNWindowController::toolbarShouldFollowTab, this,
+            [this](const QString& to, const QString& from) {
+                if (const auto items = configurations_.switchTab(to, from, applied_))
+                    apply(*items);
+                // The empty tab of a locked binder shows no toolbar at all.
+                controller_.toolbar().setVisible(ZVNToolbarModel::tagForTab(to) != 0 && !userHidden_);
+            });
+    connect(&controller_, &ZVNWindowController::toolbarPreferencesShouldBeStored, this, [this] {
+        const QToolBar& bar = controller_.toolbar();
+        configurations_.storeToolbarPreferences(controller_.selectedTabIdentifier(), applied_,
+                                                bar.toolButtonStyle() == Qt::ToolButtonIconOnly ? 2 : 1,
+                                                bar.iconSize().width() < 32 ? 2 : 1);
+    });
+    connect(&controller_, &ZVNWindowController::findRequested, this, &ZVNMainToolbar::find);
+    if (ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller_)) {
+        ZVNMenuRegistry::Item item;
+        item.menu = ZVNMenuRegistry::viewMenu;
+        item.action = QStringLiteral("runToolbarCustomizationPalette:");
+        item.title = localizedMiscString(QStringLiteral("menuCustomizeToolbar"));
+        item.group = 1;
+        item.handler = [this] { customise(); };
+        item.enabledWhen = [this] {
+            return ZVNToolbarModel::tagForTab(controller_.selectedTabIdentifier()) != 0;
+        };
+        bar->registry().registerItem(std::move(item));
+    }
+    const int tag = ZVNToolbarModel::tagForTab(controller_.selectedTabIdentifier());
+    apply(configurations_.itemsToShow(tag == 0 ? 1 : tag));
+    controller_.toolbar().setVisible(tag != 0);
+}
+
+void ZVNMainToolbar::setUserHidden(bool hidden)
+{
+    userHidden_ = hidden;
+    controller_.toolbar().setVisible(!hidden &&
+                                     ZVNToolbarModel::tagForTab(controller_.selectedTabIdentifier()) != 0);
+}
+
+void ZVNMainToolbar::applyModes()
+{
+    QToolBar& bar = controller_.toolbar();
+    const int display = ZVNToolbarModel::displayModeShown(controller_.preferences().toolbarDisplayMode());
+    bar.setToolButtonStyle(display == 2 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    const int size = int(controller_.preferences().toolbarSizeMode());
+    bar.setIconSize(size == 2 ? QSize(24, 24) : QSize(32, 32));
+}
+
+bool ZVNMainToolbar::isAvailable(const QString& identifier) const
+{
+    if (ZVNToolbarModel::isSpace(identifier) ||
+        identifier == QLatin1String("NSToolbarCustomizeToolbarItemIdentifier") ||
+        identifier == QLatin1String("Search"))
+        return true;
+    for (const char* name : mainToolbarPaymentItems)
+        if (identifier == QLatin1String(name))
+            return true;
+    return false;
+}
+
+QStringList ZVNMainToolbar::availableIdentifiers(int tag) const
+{
+    QStringList available;
+    for (const QString& identifier : ZVNAppsPreferences::toolbarAllowedItemIdentifiers(tag))
+        if (isAvailable(identifier))
+            available << identifier;
+    return available;
+}
+
+QAction* ZVNMainToolbar::actionFor(const QString& identifier)
+{
+    for (const char* name : mainToolbarPaymentItems)
+        if (identifier == QLatin1String(name))
+            if (ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_))
+                return commands->toolbarItem(identifier);
+    if (QAction* own = ownActions_.value(identifier))
+        return own;
+    QToolBar& bar = controller_.toolbar();
+    if (identifier == QLatin1String("NSToolbarCustomizeToolbarItemIdentifier")) {
+        const auto* item = ZVNToolbarModel::catalogueItem(identifier);
+        auto* action = new QAction(controller_.iconNamed(QString::fromLatin1(item->image)),
+                                   localizedToolbarString(QString::fromLatin1(item->labelKey)), &bar);
+        action->setToolTip(localizedToolbarString(QString::fromLatin1(item->tooltipKey)));
+        connect(action, &QAction::triggered, this, &ZVNMainToolbar::customise);
+        action->setProperty("itemIdentifier", identifier);
+        ownActions_.insert(identifier, action);
+        return action;
+    }
+    if (identifier == QLatin1String("Search")) {
+        auto* field = new QLineEdit(&bar);
+        field->setObjectName(QStringLiteral("searchField"));
+        field->setPlaceholderText(localizedToolbarString(QStringLiteral("tbShortSearch")));
+        field->setToolTip(localizedToolbarString(QStringLiteral("tooltipSearch")));
+        field->setClearButtonEnabled(true);
+        field->setMinimumWidth(150);
+        field->setMaximumWidth(150);
+        // The archives search on Return; an empty text searches nothing.
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            const QString text = field->text().trimmed();
+            if (text.isEmpty())
+                return;
+            if (search_)
+                search_(text);
+            field->clear();
+        });
+        searchField_ = field;
+        QAction* action = bar.addWidget(field);
+        bar.removeAction(action);
+        action->setProperty("itemIdentifier", identifier);
+        ownActions_.insert(identifier, action);
+        return action;
+    }
+    return nullptr;
+}
+
+void ZVNMainToolbar::apply(const QStringList& identifiers)
+{
+    QToolBar& bar = controller_.toolbar();
+    for (QAction* action : bar.actions())
+        bar.removeAction(action);
+    for (QAction* space : std::as_const(spaces_))
+        delete space;
+    spaces_.clear();
+    for (const QString& identifier : identifiers) {
+        if (ZVNToolbarModel::isSpace(identifier)) {
+            auto* spacer = new QWidget(&bar);
+            if (identifier == QLatin1String("NSToolbarFlexibleSpaceItem"))
+                spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            else
+                spacer->setFixedWidth(16);
+            QAction* action = bar.addWidget(spacer);
+            action->setProperty("itemIdentifier", identifier);
+            spaces_ << action;
+            continue;
+        }
+        if (QAction* action = actionFor(identifier)) {
+            bar.addAction(action);
+            action->setVisible(true);
+        }
+    }
+    applied_ = identifiers;
+}
+
+QStringList ZVNMainToolbar::shownIdentifiers() const
+{
+    QStringList shown;
+    for (QAction* action : controller_.toolbar().actions())
+        shown << action->property("itemIdentifier").toString();
+    return shown;
+}
+
+void ZVNMainToolbar::setConfigurationOfShownTab(const QStringList& identifiers)
+{
+    const int tag = ZVNToolbarModel::tagForTab(controller_.selectedTabIdentifier());
+    if (tag == 0 || !ZVNAppsPreferences::areToolbarItemsAllowedInToolbarTagged(identifiers, tag))
+        return;
+    configurations_.setConfiguration(tag, identifiers);
+    apply(configurations_.itemsToShow(tag));
+}
+
+void ZVNMainToolbar::customise()
+{
+    const int tag = ZVNToolbarModel::tagForTab(controller_.selectedTabIdentifier());
+    if (tag == 0)
+        return;
+    QStringList current;
+    for (const QString& identifier : std::as_const(applied_))
+        if (isAvailable(identifier))
+            current << identifier;
+    QStringList defaults;
+    for (const QString& identifier : ZVNAppsPreferences::tbDefaults(tag))
+        if (isAvailable(identifier))
+            defaults << identifier;
+    auto* dialog = new ZVNToolbarCustomizeDialog(
+        availableIdentifiers(tag), current, defaults, int(controller_.preferences().toolbarDisplayMode()),
+        int(controller_.preferences().toolbarSizeMode()), &controller_.window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        controller_.preferences().setToolbarDisplayMode(dialog->displayMode());
+        controller_.preferences().setToolbarSizeMode(dialog->sizeMode());
+        applyModes();
+        setConfigurationOfShownTab(dialog->chosenIdentifiers());
+    });
+    dialog->open();
+}
+
+void ZVNMainToolbar::find()
+{
+    if (controller_.isArchivesPaymentsViewSelected() && searchField_ && searchField_->isVisible()) {
+        searchField_->setFocus(Qt::ShortcutFocusReason);
+        searchField_->selectAll();
+        return;
+    }
+    QApplication::beep();
+}

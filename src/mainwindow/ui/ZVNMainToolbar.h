@@ -1,0 +1,63 @@
+// The main window's toolbar, one per tab: the items of the shown tab's configuration (ZVNToolbarModel),
+// swapped at every tab switch, saved and restored by the configurations' rules, customised in
+// ZVNToolbarCustomizeDialog and kept in the preferences when the window closes. Items whose command has
+// not landed in this edition are left out of the bar (their place in the configuration stays). The
+// archives' search field takes the keyboard on Ctrl+F; the other tabs beep. Made by the window controller,
+// a child of it; main thread only.
+#pragma once
+
+#include "mainwindow/ZVNToolbarModel.h"
+
+#include <QHash>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+
+class ZVNWindowController;
+
+class ZVNMainToolbar : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ZVNMainToolbar& install(ZVNWindowController& controller);
+    static ZVNMainToolbar* of(const ZVNWindowController& controller);
+    explicit ZVNMainToolbar(ZVNWindowController& controller);
+
+    // The configuration shown (also the items left out of the bar).
+    QStringList configuredIdentifiers() const { return applied_; }
+    // The identifiers the bar holds now, in order.
+    QStringList shownIdentifiers() const;
+    // The items this edition can show in a tab: allowed there and with a command.
+    QStringList availableIdentifiers(int tag) const;
+    bool isAvailable(const QString& identifier) const;
+    // A new configuration for the shown tab, stored and applied.
+    void setConfigurationOfShownTab(const QStringList& identifiers);
+    // Opens the customisation dialog of the shown tab.
+    void customise();
+    QLineEdit* searchField() const { return searchField_; }
+    // The archives' search (the archived list's, once it has one); none: Return does nothing.
+    void setArchivesSearch(std::function<void(const QString&)> search) { search_ = std::move(search); }
+    // The user's "Hide Toolbar": the bar stays away on every tab until shown again.
+    void setUserHidden(bool hidden);
+    bool isUserHidden() const { return userHidden_; }
+
+private:
+    void apply(const QStringList& identifiers);
+    QAction* actionFor(const QString& identifier);
+    void find();
+    void applyModes();
+
+    ZVNWindowController& controller_;
+    ZVNToolbarModel::Configurations configurations_;
+    QStringList applied_;
+    QHash<QString, QAction*> ownActions_;
+    QList<QAction*> spaces_;
+    QPointer<QLineEdit> searchField_;
+    std::function<void(const QString&)> search_;
+    bool userHidden_ = false;
+};

@@ -1,0 +1,147 @@
+// The toolbar of each tab in the real window off-screen: the tab's own items swapped at every switch, a
+// toolbar customised in its dialog and kept over a restart, the stored label-only mode shown as icon and
+// text, and Ctrl+F putting the keyboard into the archives' search field (and only there).
+#include "TestMain.h"
+#include "binder/ZVNDocument.h"
+#include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/ZVNMainToolbar.h"
+#include "mainwindow/ui/ZVNToolbarCustomizeDialog.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "preferences/ZVNAppsPreferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+struct ToolbarTestWindow
+{
+    std::unique_ptr<ZVNAppsPreferences> preferences;
+    std::unique_ptr<ZVNWindow> window;
+    ZVNDocument document;
+    ToolbarTestWindow(const QString& folder, const std::function<void(ZVNAppsPreferences&)>& prepare = {})
+    {
+        preferences = std::make_unique<ZVNAppsPreferences>(folder);
+        preferences->loadPreferences();
+        if (prepare)
+            prepare(*preferences);
+        window = ZVNWindowController::createMainWindow(*preferences);
+        document.setFileURL(folder + QStringLiteral("/Firma.ZVda"));
+        controller().setDocument(&document);
+    }
+    ~ToolbarTestWindow() { controller().setDocument(nullptr); }
+    ZVNWindowController& controller() const { return *window->controller(); }
+    ZVNMainToolbar& toolbar() const { return *ZVNMainToolbar::of(controller()); }
+    QStringList shownItems() const
+    {
+        QStringList shown = toolbar().shownIdentifiers();
+        shown.removeAll(QStringLiteral("NSToolbarFlexibleSpaceItem"));
+        shown.removeAll(QStringLiteral("NSToolbarSpaceItem"));
+        return shown;
+    }
+};
+
+} // namespace
+
+class MainToolbar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachTabShowsItsOwnItems()
+    {
+        QTemporaryDir dir;
+        ToolbarTestWindow fixture(dir.path());
+        const QString customize = QStringLiteral("NSToolbarCustomizeToolbarItemIdentifier");
+        QCOMPARE(fixture.shownItems(), (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
+                                                    "DTAEZAGExport", customize}));
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        QCOMPARE(fixture.shownItems(), (QStringList{"Search", customize}));
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
+        QCOMPARE(fixture.shownItems(), QStringList{customize});
+        QVERIFY(!fixture.controller().toolbar().isHidden());
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
+        QCOMPARE(fixture.shownItems().first(), QStringLiteral("QRMANUAL"));
+    }
+
+    // Customised in its dialog (an item removed by key, another moved), stored when the window closes and
+    // shown again by the next window over the same preferences file.
+    void customisedToolbarSurvivesARestart()
+    {
+        QTemporaryDir dir;
+        QStringList customised;
+        {
+            ToolbarTestWindow fixture(dir.path());
+            fixture.toolbar().customise();
+            auto* dialog = fixture.window->findChild<ZVNToolbarCustomizeDialog*>();
+            QVERIFY(dialog);
+            auto* chosen = dialog->findChild<QListWidget*>(QStringLiteral("chosenItems"));
+            const int qr = int(dialog->chosenIdentifiers().indexOf(QStringLiteral("QRMANUAL")));
+            chosen->setCurrentRow(qr);
+            QTest::keyClick(chosen, Qt::Key_Delete);
+            const int sepa = int(dialog->chosenIdentifiers().indexOf(QStringLiteral("SEPA")));
+            chosen->setCurrentRow(sepa);
+            QTest::keyClick(chosen, Qt::Key_Up, Qt::ControlModifier);
+            customised = dialog->chosenIdentifiers();
+            QVERIFY(!customised.contains(QStringLiteral("QRMANUAL")));
+            QVERIFY(customised.indexOf(QStringLiteral("SEPA")) < customised.indexOf(QStringLiteral("ISO")));
+            dialog->findChild<QComboBox*>(QStringLiteral("displayMode"))->setCurrentIndex(1);
+            dialog->accept();
+            QCOMPARE(fixture.toolbar().configuredIdentifiers(), customised);
+            QCOMPARE(fixture.controller().toolbar().toolButtonStyle(), Qt::ToolButtonIconOnly);
+            fixture.controller().storeToolbarAndTableViewPreferencesOnce();
+        }
+        ToolbarTestWindow restarted(dir.path());
+        QCOMPARE(restarted.preferences->toolbar1(), customised);
+        QCOMPARE(restarted.toolbar().configuredIdentifiers(), customised);
+        QVERIFY(!restarted.shownItems().contains(QStringLiteral("QRMANUAL")));
+        QCOMPARE(restarted.controller().toolbar().toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+
+    void labelOnlyModeShowsIconAndText()
+    {
+        QTemporaryDir dir;
+        ToolbarTestWindow fixture(
+            dir.path(), [](ZVNAppsPreferences& preferences) { preferences.setToolbarDisplayMode(3); });
+        QCOMPARE(fixture.controller().toolbar().toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+
+    void findFocusesTheArchivesSearch()
+    {
+        QTemporaryDir dir;
+        ToolbarTestWindow fixture(dir.path());
+        fixture.window->show();
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        QAction* find = fixture.window->findChild<QAction*>(QStringLiteral("findAction"));
+        QVERIFY(find);
+        // On the current payments there is nothing to search: a beep, the focus stays.
+        QWidget* before = QApplication::focusWidget();
+        find->trigger();
+        QCOMPARE(QApplication::focusWidget(), before);
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        QLineEdit* search = fixture.toolbar().searchField();
+        QVERIFY(search);
+        QTRY_VERIFY(search->isVisible());
+        QTest::keyClick(fixture.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(search->hasFocus());
+        // Return searches a text, never an empty one.
+        QStringList searched;
+        fixture.toolbar().setArchivesSearch([&searched](const QString& text) { searched << text; });
+        QTest::keyClick(search, Qt::Key_Return);
+        QTest::keyClicks(search, QStringLiteral("Migros"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(searched, QStringList{"Migros"});
+        QVERIFY(search->text().isEmpty());
+    }
+};
+
+ZV_TEST_CLASS(MainToolbar)
+#include "tst_MainToolbar.moc"
