@@ -29,6 +29,20 @@ std::optional<Decimal> asDecimal(const QVariant& value)
     return number;
 }
 
+// The clock as local time, converted once per millisecond: records made together (a paste, an import, a
+// recurring order's payments) come in the thousands per millisecond, each converting the same moment.
+QDateTime entryLocalNow()
+{
+    thread_local qint64 lastMSecs = std::numeric_limits<qint64>::min();
+    thread_local QDateTime lastNow;
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    if (msecs != lastMSecs) {
+        lastNow = QDateTime::fromMSecsSinceEpoch(msecs);
+        lastMSecs = msecs;
+    }
+    return lastNow;
+}
+
 } // namespace
 
 // Set while init() runs for a record being read from an archive (see Entry::init and initWithCoder).
@@ -50,7 +64,7 @@ void Entry::init()
         return;
     }
     // One reading of the clock for both: converting to local time is the costly part of a new record.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = entryLocalNow();
     serial_ = sharedSerialGenerator().next(now);
     setCurrency(defaultCurrency());
     creationDate_ = now;

@@ -31,9 +31,15 @@ public:
     // A new record of the class with every default of its kind (constructed, then init()).
     template <class T> static std::shared_ptr<T> create()
     {
-        auto record = std::shared_ptr<T>(new T());
+        auto record = makeBlank<T>();
         record->init();
         return record;
+    }
+    // A record of the class as constructed, not yet initialised, in one allocation with its count: a
+    // binder makes tens of thousands of them at once.
+    template <class T> static std::shared_ptr<T> makeBlank()
+    {
+        return std::allocate_shared<T>(BlankAllocator<T>());
     }
 
     // The record's class name as it appears in archives.
@@ -245,6 +251,23 @@ protected:
     Entry() = default;
 
 private:
+    // Constructs records for std::allocate_shared: the records' constructors are open to Entry only.
+    template <class T> struct BlankAllocator
+    {
+        using value_type = T;
+        BlankAllocator() = default;
+        template <class U> BlankAllocator(const BlankAllocator<U>&) noexcept {}
+        T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+        void deallocate(T* pointer, std::size_t count) noexcept
+        {
+            std::allocator<T>().deallocate(pointer, count);
+        }
+        template <class U> void construct(U* pointer) { ::new (static_cast<void*>(pointer)) U(); }
+        template <class U> void destroy(U* pointer) { pointer->~U(); }
+        template <class U> bool operator==(const BlankAllocator<U>&) const noexcept { return true; }
+    };
+
+private:
     qint64 serial_ = 0;
     QDateTime creationDate_;
     QString beneficiary_;
@@ -269,7 +292,7 @@ public:                                                                         
     }                                                                                                        \
     static std::shared_ptr<Entry> classBlankInstance()                                                       \
     {                                                                                                        \
-        return std::shared_ptr<Entry>(new Name());                                                           \
+        return Entry::makeBlank<Name>();                                                                     \
     }                                                                                                        \
     std::shared_ptr<Entry> newBlankInstance() const override                                                 \
     {                                                                                                        \

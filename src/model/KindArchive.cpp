@@ -140,12 +140,12 @@ KindArchiveKeys& kindArchiveKeys()
 
 } // namespace
 
-const QString& keyText(const char* key)
+const QString& detail::literalKeyText(const char* literal)
 {
-    return kindArchiveKeys().forLiteral(key)->text;
+    return kindArchiveKeys().forLiteral(literal)->text;
 }
 
-void Values::insert(const char* key, QVariant value)
+void Values::insertLiteral(const char* key, QVariant value)
 {
     const KeyInfo* info = kindArchiveKeys().forLiteral(key);
     if (!items_.empty() && items_.back().key->rank >= info->rank)
@@ -186,36 +186,12 @@ QVariantMap Values::toMap() const
     return map;
 }
 
-void putText(Values& values, const char* key, const QString& text)
-{
-    if (!text.isNull())
-        values.insert(key, text);
-}
-
-void put(Values& values, const char* key, QVariant value)
-{
-    if (value.isValid() && !value.isNull())
-        values.insert(key, std::move(value));
-}
-
 const QVariant* find(const QVariantMap& values, const Key& key)
 {
     if (const FastLookup* lookup = FastLookup::forMap(values))
         return lookup->find(key);
-    const auto it = values.constFind(keyText(key.text));
+    const auto it = values.constFind(keyText(key));
     return it == values.cend() ? nullptr : &*it;
-}
-
-void putText(QVariantMap& values, const char* key, const QString& text)
-{
-    if (!text.isNull())
-        values.insert(keyText(key), text);
-}
-
-void put(QVariantMap& values, const char* key, const QVariant& value)
-{
-    if (value.isValid() && !value.isNull())
-        values.insert(keyText(key), value);
 }
 
 } // namespace KindArchive

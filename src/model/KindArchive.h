@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 namespace KindArchive {
@@ -68,8 +69,22 @@ private:
     std::vector<Slot> spill_; // for records of more than 32 keys
 };
 
-// The key as a text, made once per key and thread.
-const QString& keyText(const char* key);
+namespace detail {
+// The key text of a literal, known again by its address; only through the functions below, which take
+// nothing but literals.
+const QString& literalKeyText(const char* literal);
+} // namespace detail
+
+// The key as a text, made once per key and thread. Keys are literals: a key is known again by its address,
+// so a pointer to changing characters (a buffer, a text's data) must not compile.
+template <size_t N> const QString& keyText(const char (&key)[N])
+{
+    return detail::literalKeyText(key);
+}
+inline const QString& keyText(const Key& key)
+{
+    return detail::literalKeyText(key.text);
+}
 // The stored value of the key, or null when absent.
 const QVariant* find(const QVariantMap& values, const Key& key);
 
@@ -94,9 +109,17 @@ inline bool contains(const QVariantMap& values, const Key& key)
     return find(values, key) != nullptr;
 }
 // Stores the text under the key unless it is null (a null text writes nothing).
-void putText(QVariantMap& values, const char* key, const QString& text);
+template <size_t N> void putText(QVariantMap& values, const char (&key)[N], const QString& text)
+{
+    if (!text.isNull())
+        values.insert(keyText(key), text);
+}
 // Stores the value under the key unless it is absent (invalid or null): an unset attribute writes nothing.
-void put(QVariantMap& values, const char* key, const QVariant& value);
+template <size_t N> void put(QVariantMap& values, const char (&key)[N], const QVariant& value)
+{
+    if (value.isValid() && !value.isNull())
+        values.insert(keyText(key), value);
+}
 
 // A key of the records' archives: its text, and its place among every key this thread has met, in the
 // order of the texts (which is the order a map keeps them in).
@@ -119,8 +142,15 @@ public:
     };
     Values() { items_.reserve(64); }
     // Stores the value under the key, absent or not (a later value of the key replaces it). `key` is a
-    // literal.
-    void insert(const char* key, QVariant value);
+    // literal, known again by its address; a pointer does not compile (it would not silently become a
+    // text either: name the key with a QString for that).
+    template <size_t N> void insert(const char (&key)[N], QVariant value)
+    {
+        insertLiteral(key, std::move(value));
+    }
+    template <typename Pointer>
+    requires std::is_pointer_v<Pointer>
+    void insert(Pointer key, QVariant value) = delete;
     void insert(const QString& key, QVariant value);
     // Calls f(item) in key order, each key once.
     template <class F> void forEachInKeyOrder(F&& f) const
@@ -136,6 +166,7 @@ public:
     QVariantMap toMap() const;
 
 private:
+    void insertLiteral(const char* key, QVariant value);
     // The places of the items in key order, each key's last written only.
     std::vector<quint32> keyOrder() const;
 
@@ -144,9 +175,17 @@ private:
 };
 
 // The same for the values a record writes. Their keys are literals: a key is known again by its address.
-void putText(Values& values, const char* key, const QString& text);
-void put(Values& values, const char* key, QVariant value);
-inline void insert(Values& values, const char* key, QVariant value)
+template <size_t N> void putText(Values& values, const char (&key)[N], const QString& text)
+{
+    if (!text.isNull())
+        values.insert(key, text);
+}
+template <size_t N> void put(Values& values, const char (&key)[N], QVariant value)
+{
+    if (value.isValid() && !value.isNull())
+        values.insert(key, std::move(value));
+}
+template <size_t N> void insert(Values& values, const char (&key)[N], QVariant value)
 {
     values.insert(key, std::move(value));
 }

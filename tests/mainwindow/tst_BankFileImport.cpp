@@ -4,6 +4,7 @@
 // pain.001 file itself and a missing file are each said as such and change nothing. "Save Binder" writes
 // the binder now; the menu comes first in the menu bar with the usual keys.
 #include "ExportTestFixture.h"
+#include "FastSaveTeardown.h"
 #include "TestMain.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -141,11 +142,7 @@ struct BankFileImportFixture
     {
         window.reset();
         ISOIntakeServices::install(nullptr);
-        ZVNFastSaveManager& backup = ZVNFastSaveManager::sharedFastSaveManager();
-        backup.waitUntilWritten();
-        backup.setCurrentBinderName(QString());
-        backup.setPackagePath(QString());
-        backup.setCurrentPaymentsBackupForCrash({});
+        resetSharedFastSave();
     }
     ZVNWindowController& controller() const { return *window->controller(); }
     ZVNFileCommandsMenu& menu() const { return *ZVNFileCommandsMenu::of(controller()); }

@@ -6,6 +6,7 @@
 // sheet's rows are the orders written, with the batch booking and advice type kept per debit account; a
 // build that cannot validate leaves every payment as it was.
 #include "ExportTestFixture.h"
+#include "FastSaveTeardown.h"
 #include "TestMain.h"
 #include "app/ExportPdfServices.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -72,11 +73,7 @@ struct ExportEndToEndFixture
     {
         window.reset();
         ExportServices::install(nullptr);
-        ZVNFastSaveManager& backup = ZVNFastSaveManager::sharedFastSaveManager();
-        backup.waitUntilWritten();
-        backup.setCurrentBinderName(QString());
-        backup.setPackagePath(QString());
-        backup.setCurrentPaymentsBackupForCrash({});
+        resetSharedFastSave();
     }
     ZVNWindowController& controller() const { return *window->controller(); }
 

@@ -5,6 +5,7 @@
 // With ZV_SCREENSHOT_DIR set, pictures of the form with its reason and with a refused field, and of the
 // export sheet with a payment left out.
 #include "ExportTestFixture.h"
+#include "FastSaveTeardown.h"
 #include "SlipFormField.h"
 #include "TestMain.h"
 #include "app/ExportPdfServices.h"
@@ -86,11 +87,7 @@ struct IncompleteFixture
         window->hide();
         window.reset();
         ExportServices::install(nullptr);
-        ZVNFastSaveManager& backup = ZVNFastSaveManager::sharedFastSaveManager();
-        backup.waitUntilWritten();
-        backup.setCurrentBinderName(QString());
-        backup.setPackagePath(QString());
-        backup.setCurrentPaymentsBackupForCrash({});
+        resetSharedFastSave();
     }
 
     ZVNWindowController& controller() const { return *window->controller(); }

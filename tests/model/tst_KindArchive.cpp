@@ -49,6 +49,17 @@ void compareWithPlainMap(const QVariantMap& values, const QVariantMap& plain)
 
 } // namespace
 
+// Whether every function that writes a record's values takes a key of this type.
+template <typename Key>
+concept writesKey = requires(KindArchive::Values values, QVariantMap map, Key key)
+{
+    values.insert(key, QVariant());
+    KindArchive::put(values, key, QVariant());
+    KindArchive::putText(values, key, QString());
+    KindArchive::put(map, key, QVariant());
+    KindArchive::putText(map, key, QString());
+};
+
 class TestKindArchive : public QObject
 {
     Q_OBJECT
@@ -106,6 +117,47 @@ private slots:
         static const char* const literals[] = {
             "benName",       "amount",        "isoStatus",    "accDate", "zzzKey",  "keyOrderTestM",
             "keyOrderTestA", "keyOrderTestZ", "keyOrder\xe9", "benname", "BenName", "benNam"};
+        // Keys written as literals, as records write them: only a literal is taken as a key.
+        const auto insertLiteral = [](KindArchive::Values& values, int number, const QVariant& value) {
+            switch (number) {
+            case 0:
+                values.insert("benName", value);
+                break;
+            case 1:
+                values.insert("amount", value);
+                break;
+            case 2:
+                values.insert("isoStatus", value);
+                break;
+            case 3:
+                values.insert("accDate", value);
+                break;
+            case 4:
+                values.insert("zzzKey", value);
+                break;
+            case 5:
+                values.insert("keyOrderTestM", value);
+                break;
+            case 6:
+                values.insert("keyOrderTestA", value);
+                break;
+            case 7:
+                values.insert("keyOrderTestZ", value);
+                break;
+            case 8:
+                values.insert("keyOrder\xe9", value);
+                break;
+            case 9:
+                values.insert("benname", value);
+                break;
+            case 10:
+                values.insert("BenName", value);
+                break;
+            case 11:
+                values.insert("benNam", value);
+                break;
+            }
+        };
         QFETCH(QList<int>, writes);
         KindArchive::Values values;
         QVariantMap expected;
@@ -115,7 +167,7 @@ private slots:
             if (writes.at(i) < 0)
                 values.insert(QString::fromLatin1(literal), value);
             else
-                values.insert(literal, value);
+                insertLiteral(values, writes.at(i), value);
             expected.insert(QString::fromLatin1(literal), value);
         }
         QStringList keys;
@@ -127,6 +179,22 @@ private slots:
         QCOMPARE(keys, expected.keys());
         QCOMPARE(written, expected.values());
         QCOMPARE(values.toMap(), expected);
+    }
+
+    // Keys are known again by their address: a pointer to characters that may change (a buffer, a text's
+    // data) must not be taken for a key, neither by the record's values nor by a map's.
+    void onlyLiteralsAreKeys()
+    {
+        static_assert(writesKey<const char(&)[8]>);
+        static_assert(!writesKey<const char*>);
+        static_assert(!writesKey<char*>);
+        // A literal goes in by its address and comes out under its text.
+        KindArchive::Values values;
+        KindArchive::put(values, "benName", QStringLiteral("Muster AG"));
+        QVariantMap map;
+        KindArchive::putText(map, "benName", QStringLiteral("Muster AG"));
+        QCOMPARE(values.toMap(), map);
+        QCOMPARE(KindArchive::keyText("benName"), QStringLiteral("benName"));
     }
 
     void decodingUsesNoSerial()

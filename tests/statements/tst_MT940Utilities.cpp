@@ -149,6 +149,16 @@ private slots:
         QTest::newRow("characters of every length across the parts") << mixed;
         QTest::newRow("bad byte in the last part") << QByteArray(3 << 20, 'a') + "\xfc" + mixed.left(100);
         QTest::newRow("truncated at the end of a large text") << mixed + "\xe2\x82";
+        QTest::newRow("byte-order mark before a large text") << "\xef\xbb\xbf" + mixed;
+        QTest::newRow("large ASCII text") << QByteArray(3 << 20, 'a') + "\r\n:20:X";
+        // Each part's UTF-16 length is counted before it is decoded to its place: sequences that only look
+        // like characters, in a later part, are refused as a whole text refuses them.
+        const char* const malformed[] = {"\xc1\xbf",         "\xe0\x9f\xbf",     "\xed\xa0\x80",
+                                         "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80",
+                                         "\xe2\x28\xa1",     "\xf0\x9f\x98"};
+        for (const char* sequence : malformed)
+            QTest::newRow(("malformed in a later part: " + QByteArray(sequence).toHex()).constData())
+                << mixed + sequence + "ab" + mixed.left(40);
         QByteArray all;
         for (int byte = 0; byte < 256; ++byte)
             all += char(byte);

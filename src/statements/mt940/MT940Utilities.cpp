@@ -188,6 +188,47 @@ const char* utilitiesNextHighByte(const char* at, const char* end)
     return at;
 }
 
+// The UTF-16 length of bytes that are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut short), or -1 for any other bytes: a decoder of UTF-8 then writes exactly this
+// many units, whichever it is.
+qsizetype utilitiesUtf16Length(const char* at, const char* const end)
+{
+    qsizetype length = 0;
+    while (true) {
+        const char* const high = utilitiesNextHighByte(at, end);
+        length += high - at;
+        at = high;
+        if (at == end)
+            return length;
+        const uchar lead = uchar(*at);
+        int size = 0;
+        uchar low = 0x80;
+        uchar top = 0xBF; // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            size = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            size = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            top = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            size = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            top = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return -1;
+        }
+        if (end - at < size)
+            return -1;
+        if (uchar(at[1]) < low || uchar(at[1]) > top)
+            return -1;
+        for (int i = 2; i < size; ++i)
+            if ((uchar(at[i]) & 0xC0) != 0x80)
+                return -1;
+        length += size == 4 ? 2 : 1;
+        at += size;
+    }
+}
+
 // The text of bytes in one encoding, as ICU reads it, without a leading byte-order mark; nullopt with the
 // reason when a byte sequence is not defined in the encoding. Large files made ICU's converters a good part
 // of reading, so the common cases take exact short cuts: ASCII, UTF-8 that Qt's decoder finds valid (the
@@ -208,13 +249,22 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
         if (ascii) {
             QString text(bytes.size(), Qt::Uninitialized);
             adviseStatementLargePages(text.constData(), text.size() * 2);
-            std::copy(bytes.constBegin(), bytes.constEnd(), reinterpret_cast<char16_t*>(text.data()));
+            // Widened in parts on several threads for a large file: each writes only its own place.
+            char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+            const int parts = statementBatchCount(bytes.size(), utilitiesDecodePartBytes, 0);
+            runStatementBatches(parts, [&](int part) {
+                const qsizetype from = bytes.size() / parts * part;
+                const qsizetype to = part + 1 == parts ? bytes.size() : bytes.size() / parts * (part + 1);
+                std::copy(bytes.constBegin() + from, bytes.constBegin() + to, out + from);
+            });
             return text;
         }
-        // In parts, each cut before a character's first byte, read on several threads for a large file:
-        // each part is decoded at its own place (UTF-8 never needs more UTF-16 units than bytes), then
-        // the parts are moved together. A part holds a sequence that is not UTF-8 exactly when the whole
-        // does, as no sequence runs over a cut.
+        // In parts, each cut before a character's first byte, read on several threads for a large file.
+        // Each part is first checked and its UTF-16 length counted, so that it is then decoded straight to
+        // its place in the text; moving the decoded parts together afterwards was one thread's copy of the
+        // whole text. A part holds a sequence that is not UTF-8 exactly when the whole does, as no sequence
+        // runs over a cut; then Qt's decoder reads each part where its bytes start, and the parts are
+        // moved together as before (or refused, by Qt, for what ICU then judges).
         QString text(bytes.size(), Qt::Uninitialized);
         adviseStatementLargePages(text.constData(), text.size() * 2);
         QChar* const out = text.data();
@@ -228,23 +278,33 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
                 --cut;
             cuts[part] = cut;
         }
+        QList<qsizetype> lengths(parts, -1);
+        runStatementBatches(parts, [&](int part) {
+            lengths[part] =
+                utilitiesUtf16Length(bytes.constData() + cuts[part], bytes.constData() + cuts[part + 1]);
+        });
+        const bool counted =
+            std::all_of(lengths.cbegin(), lengths.cend(), [](qsizetype n) { return n >= 0; });
+        QList<qsizetype> places(parts, 0);
+        for (int part = 0; part < parts; ++part)
+            places[part] = counted ? (part == 0 ? 0 : places[part - 1] + lengths[part - 1]) : cuts[part];
         QList<qsizetype> written(parts, 0);
         std::atomic<bool> failed{false};
         runStatementBatches(parts, [&](int part) {
             QStringDecoder decoder(QStringDecoder::Utf8,
                                    QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            QChar* const start = out + cuts[part];
+            QChar* const start = out + places[part];
             const QChar* const end = decoder.appendToBuffer(
                 start, QByteArrayView(bytes).sliced(cuts[part], cuts[part + 1] - cuts[part]));
             written[part] = end - start;
-            if (decoder.hasError())
+            if (decoder.hasError() || (counted && written[part] != lengths[part]))
                 failed = true;
         });
         if (!failed) {
             qsizetype size = written[0];
             for (int part = 1; part < parts; ++part) {
-                if (size != cuts[part])
-                    std::memmove(out + size, out + cuts[part], size_t(written[part]) * sizeof(QChar));
+                if (size != places[part])
+                    std::memmove(out + size, out + places[part], size_t(written[part]) * sizeof(QChar));
                 size += written[part];
             }
             text.truncate(size);
