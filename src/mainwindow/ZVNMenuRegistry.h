@@ -8,7 +8,7 @@
 //     ZVNMenuRegistry::Item item;
 //     item.menu = ZVNMenuRegistry::fileMenu;          // which menu of the bar
 //     item.action = QStringLiteral("saveDatabase:");  // the command's name: validation row, object name
-//     item.title = localizedMiscString(QStringLiteral("saveDatabaseMenuTitle"));
+//     item.title = tr("Save Database");              // a localised title
 //     item.group = 20;                                 // ordered by group; a separator between groups
 //     item.handler = [&manager] { manager.saveDatabase(); };
 //     item.enabledWhen = [&manager] { return !manager.isBusy(); }; // the command's own condition
