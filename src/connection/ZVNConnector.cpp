@@ -562,18 +562,8 @@ QString ZVNConnector::executionType() const
 
 QString ZVNConnector::adviceTypeForCode(int code)
 {
-    switch (code) {
-    case 3:
-        return QStringLiteral("NOA");
-    case 4:
-        return QStringLiteral("SIA");
-    case 5:
-        return QStringLiteral("CND");
-    case 6:
-        return QStringLiteral("CWD");
-    default:
-        return QStringLiteral("???");
-    }
+    // The advice types of an upload are those of its payment file.
+    return PaymentsFile::adviceTypeForCode(code);
 }
 
 QString ZVNConnector::fileNameAndOrderName() const
