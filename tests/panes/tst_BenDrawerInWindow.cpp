@@ -15,6 +15,7 @@
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -56,6 +57,9 @@ private slots:
         QVERIFY(pane);
         QTreeView* outline = pane->outlineView();
         QCOMPARE(outline->model()->rowCount(), 2); // the group, then the unfiled beneficiary
+        auto* emptyHint = pane->findChild<QLabel*>(QStringLiteral("benDrawerEmptyHint"));
+        QVERIFY(emptyHint);
+        QVERIFY(!emptyHint->isVisibleTo(pane));
         const QModelIndex home = outline->model()->index(0, 0);
         QCOMPARE(home.data().toString(), QStringLiteral("Home"));
         outline->expand(home);
@@ -100,6 +104,7 @@ private slots:
         other.setFileURL(folder.filePath(QStringLiteral("Firm.ZVda")));
         window->controller()->setDocument(&other);
         QCOMPARE(outline->model()->rowCount(), 0);
+        QVERIFY(emptyHint->isVisibleTo(pane)); // an empty binder's pane says how beneficiaries come in
         window->controller()->setDocument(nullptr);
     }
 };

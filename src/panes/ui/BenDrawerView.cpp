@@ -91,6 +91,15 @@ BenDrawerView::BenDrawerView(BenDrawerController::DocumentProvider document, QWi
     search_->setClearButtonEnabled(true);
     layout->addWidget(search_);
 
+    // A new user's empty pane says how beneficiaries come in, instead of showing a blank list.
+    emptyHint_ = new QLabel(localizedMiscString(QStringLiteral("beneficiariesPaneEmpty")), this);
+    emptyHint_->setObjectName(QStringLiteral("benDrawerEmptyHint"));
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setAlignment(Qt::AlignCenter);
+    emptyHint_->setForegroundRole(QPalette::PlaceholderText);
+    emptyHint_->setContentsMargins(8, 16, 8, 16);
+    layout->addWidget(emptyHint_);
+
     outline_ = new BenDrawerTree(*this, [this](const QObject* source) { return sourceOf(source); });
     outline_->setObjectName(QStringLiteral("groupsOutlineView"));
     outline_->setModel(model_);
@@ -104,6 +113,14 @@ BenDrawerView::BenDrawerView(BenDrawerController::DocumentProvider document, QWi
     outline_->setUniformRowHeights(true);
     outline_->setAccessibleName(localizedMiscString(QStringLiteral("beneficiariesManagerTitle")));
     layout->addWidget(outline_, 1);
+    const auto updateEmptyHint = [this] {
+        emptyHint_->setVisible(model_->rowCount() == 0 && search_->text().isEmpty());
+    };
+    connect(model_, &QAbstractItemModel::modelReset, this, updateEmptyHint);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, updateEmptyHint);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, updateEmptyHint);
+    connect(search_, &QLineEdit::textChanged, this, updateEmptyHint);
+    updateEmptyHint();
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);

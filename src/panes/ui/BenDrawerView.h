@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
+
 class BenDrawerOutlineModel;
 class QAbstractItemView;
 class QLineEdit;
@@ -68,6 +70,7 @@ private:
     BenDrawerController* controller_ = nullptr;
     BenDrawerOutlineModel* model_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QLabel* emptyHint_ = nullptr;
     QTreeView* outline_ = nullptr;
     QToolButton* addButton_ = nullptr;
     QToolButton* deleteButton_ = nullptr;
