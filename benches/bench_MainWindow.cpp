@@ -3,6 +3,7 @@
 // decoded with every index built, the document given to the window (both payments tables filled and sorted)
 // and the window shown and painted. Target: under 1 s. Timed twice: into a window made for the run (the
 // first binder of a start) and into the window kept from before (a binder switch).
+#include "BenchWindowMain.h"
 #include "BenchBinder.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ui/ZVNBinderWindowHost.h"
@@ -86,13 +87,5 @@ BENCHMARK(BM_OpenBinderIntoShownWindow)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ZVNBinderWindowHost host;
-    ZVNDocumentHost::install(&host);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ZVNDocumentHost::install(nullptr);
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // On the 20,000-payment bench binder in the shown window, off-screen: a tab switch with the toolbar of the
 // new tab swapped in and the interface state told (target: 50 ms), and a menu opening with its items
 // validated and the modifier keys read (target: 5 ms).
+#include "BenchWindowMain.h"
 #include "BenchBinder.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ui/ZVNBinderWindowHost.h"
@@ -65,13 +66,5 @@ BENCHMARK(BM_MenuOpenWithValidation)->Unit(benchmark::kMicrosecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ZVNBinderWindowHost host;
-    ZVNDocumentHost::install(&host);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ZVNDocumentHost::install(nullptr);
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // of the 21 kinds; each selection shows the payment's own form filled from it. Every form is made once
 // before the timing (its first showing), so this is the time to swap and fill a form already made.
 // Target: under 30 ms per selection.
+#include "BenchWindowMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ui/ZVNBinderWindowHost.h"
@@ -63,13 +64,5 @@ BENCHMARK(BM_SelectAlternatingKinds)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ZVNBinderWindowHost host;
-    ZVNDocumentHost::install(&host);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ZVNDocumentHost::install(nullptr);
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }
