@@ -35,8 +35,10 @@ function(zv_add_library folder)
   target_include_directories(zv_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(zv_${folder} PRIVATE ${ZV_WARNINGS})
   target_link_libraries(zv_${folder} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(zv_${folder} PRIVATE
-    <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <memory> <optional>)
+  if(ZV_LIBRARY_PCH)
+    target_precompile_headers(zv_${folder} PRIVATE
+      <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <memory> <optional>)
+  endif()
 endfunction()
 
 # The test main and the local HTTPS peer, compiled once for every test executable.
