@@ -91,15 +91,19 @@ void ZVNDatesForRequests::fillKind(QHash<QString, QDateTime>& kind, const QStrin
 {
     QStringList waiting = myIbansWantingDownload();
     const QDateTime distant = distantDateInThePast();
+    // Links are not followed: a folder outside the database says nothing about what was downloaded here.
     const QStringList folders =
-        bankFolder.isNull() ? QStringList() : QDir(bankFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        bankFolder.isNull()
+            ? QStringList()
+            : QDir(bankFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString& folder : folders) {
         if (!folderBelongsToContract(folder))
             continue;
         if (const ZVNData* data = datesCurrentData())
             waiting.removeAll(data->myIBANForAccountWithAnyRepresentation(folder));
         waiting.removeAll(folder);
-        QStringList names = QDir(bankFolder + QLatin1Char('/') + folder).entryList(QDir::Files);
+        QStringList names =
+            QDir(bankFolder + QLatin1Char('/') + folder).entryList(QDir::Files | QDir::NoSymLinks);
         std::stable_sort(names.begin(), names.end(), fileNameLessThan);
         QDateTime date = distant;
         if (!names.isEmpty()) {

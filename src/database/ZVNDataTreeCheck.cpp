@@ -106,6 +106,10 @@ bool dataTreeCheckTopFolder(const QString& name, const QString& missing, const Q
     QString found;
     const bool exists = fileExistsAtPathIsDirectoryHasWrongCaseGetFoundPath(
         dataTreeDatabaseItem(name), &isDirectory, &hasWrongCase, &found);
+    // A link under the folder's name is no folder of the database: listed, it would lead the repair's
+    // moves outside. The repair sets the link aside and makes the folder.
+    if (exists && !hasWrongCase && QFileInfo(dataTreeDatabaseItem(name)).isSymLink())
+        isDirectory = false;
     if (exists && !hasWrongCase && isDirectory)
         return true;
     if (problem) {
@@ -268,19 +272,29 @@ void FixOldCache()
     if (!removedLink(pain001) && QFileInfo(pain001).isDir()) {
         const QString lastFivePath = pain001 + QStringLiteral("/LastFivePain001Files");
         const QDir lastFive(lastFivePath);
+        bool keepOldFolder = false;
         if (!QFileInfo(lastFivePath).isSymLink() && lastFive.exists()) {
+            // Made inside the database only: a linked "Last_Five_Payments_Uploads" would take the files
+            // out of it. Without a place for them the old folder stays for a later start.
             const QString target = lastFivePaymentsUploadsFolderPath();
+            keepOldFolder = target.isNull();
             int moved = 0;
             for (const QString& name :
                  lastFive.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
                 if (moved == 5 || target.isNull())
                     break;
-                if (name.size() > 2 && name.startsWith(QLatin1String("A-")) &&
-                    QDir().rename(lastFive.filePath(name), target + QLatin1Char('/') + name))
+                // A link is no upload copy of ours: moved in, it would lead later reads out of the database.
+                const QString item = lastFive.filePath(name);
+                if (name.size() > 2 && name.startsWith(QLatin1String("A-")) && !QFileInfo(item).isSymLink() &&
+                    QDir().rename(item, target + QLatin1Char('/') + name))
                     ++moved;
             }
         }
-        if (!QDir(pain001).removeRecursively())
+        if (keepOldFolder)
+            errorLogReport(
+                QStringLiteral("The folder %1 was kept: its last files have no place to go.").arg(pain001),
+                context);
+        else if (!QDir(pain001).removeRecursively())
             errorLogReport(QStringLiteral("The folder %1 could not be deleted.").arg(pain001), context);
     }
     const QString dta = dataTreeDatabaseItem(QStringLiteral("DTA_EZAG_Uploads"));

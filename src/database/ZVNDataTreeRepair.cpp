@@ -3,6 +3,7 @@
 // files and written to the error log, so no file of the user is lost whatever the tree looked like.
 #include "database/ZVNDataTreeCheck.h"
 
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/ErrorFactory.h"
@@ -36,6 +37,14 @@ bool dataTreeIsFolder(const QString& path)
 {
     const QFileInfo info(path);
     return info.isDir() && !info.isSymLink();
+}
+
+// A file of its own: a link is never taken for the file it points to (a copy "identical" to what lies
+// outside the database is no copy of the user's file).
+bool dataTreeIsPlainFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
 }
 
 bool dataTreeExists(const QString& path)
@@ -132,7 +141,7 @@ bool dataTreeSetAside(const QString& path, const QString& reason, ZVNError* erro
         unplaced.isNull() ? QString()
                           : (relativeParent.isEmpty() || relativeParent == QLatin1String(".")
                                  ? unplaced
-                                 : ensureDirectoryAtPath(unplaced + QLatin1Char('/') + relativeParent));
+                                 : ensureDirectoryInDatabase(unplaced + QLatin1Char('/') + relativeParent));
     if (targetFolder.isNull()) {
         errorLogReport(
             QStringLiteral("The data-tree repair could not place %1 (%2) and could not set it aside; "
@@ -172,7 +181,8 @@ bool dataTreeMergeInto(const QString& source, const QString& target, ZVNError* e
                 dataTreeSetAside(from, QStringLiteral("it could not be moved to %1").arg(to), error);
         } else if (dataTreeIsFolder(from) && dataTreeIsFolder(to)) {
             dataTreeMergeInto(from, to, error);
-        } else if (QFileInfo(from).isFile() && QFileInfo(to).isFile() && dataTreeSameFileContents(from, to)) {
+        } else if (dataTreeIsPlainFile(from) && dataTreeIsPlainFile(to) &&
+                   dataTreeSameFileContents(from, to)) {
             if (!QFile::remove(from))
                 dataTreeSetError(error,
                                  dataTreePlatformError(QStringLiteral("%1 could not be deleted.").arg(from)));
@@ -234,7 +244,7 @@ void dataTreeRepairAccountDirectoryAtTop(const QString& folder)
 
 QString unplacedFilesFolderPath()
 {
-    return ensureDirectoryAtPath(currentDatabasePath() + QStringLiteral("/Unplaced_Files"));
+    return ensureDirectoryInDatabase(currentDatabasePath() + QStringLiteral("/Unplaced_Files"));
 }
 
 bool isInDownloadsFolder(const QString& path)
@@ -331,6 +341,9 @@ bool mergeFolderIntoSibling(const QString& folder, const QString& bankCode, cons
 
 bool placeStrayFile(const QString& path, ZVNError* error)
 {
+    // A link is not read to find its account: it is set aside as it is, and what it points to stays.
+    if (QFileInfo(path).isSymLink())
+        return dataTreeSetAside(path, QStringLiteral("it is a link"), error);
     const bool inDownloads = isInDownloadsFolder(path);
     const QString iban =
         dataTreeIBANFolderName(inDownloads ? ibanOfStatementFile(path) : ibanInEDocumentPDF(path));
@@ -356,7 +369,7 @@ bool placeStrayFile(const QString& path, ZVNError* error)
         if (dataTreeMoveItem(path, source, error) != DataTreeMove::Moved)
             return false;
     }
-    const QString folder = ensureDirectoryAtPath(bankFolder + QLatin1Char('/') + iban);
+    const QString folder = ensureDirectoryInDatabase(bankFolder + QLatin1Char('/') + iban);
     if (folder.isNull()) {
         dataTreeSetError(
             error, dataTreePlatformError(QStringLiteral("The folder for %1 could not be made.").arg(path)));
@@ -366,7 +379,7 @@ bool placeStrayFile(const QString& path, ZVNError* error)
     if (QDir::cleanPath(target) == QDir::cleanPath(source))
         return true;
     if (dataTreeExists(target)) {
-        if (QFileInfo(target).isFile() && dataTreeSameFileContents(source, target)) {
+        if (dataTreeIsPlainFile(target) && dataTreeSameFileContents(source, target)) {
             if (QFile::remove(source))
                 return true;
             dataTreeSetError(error,
@@ -477,8 +490,10 @@ void dataTreeRepairPass(const QList<DataTreeProblem>& problems, DataTreeRepairEr
         } else if (kind == Kind::accountDirectoriesNotListable()) {
             // An item that is a known bank code by name but no folder: filed like any stray file. (Other such
             // items are handled by their bank problem.)
-            if (!problem.path.isEmpty() && QFileInfo(problem.path).isFile() &&
-                dataTreeKnownBankCodes().contains(dataTreeName(problem.path)))
+            if (!problem.path.isEmpty() && QFileInfo(problem.path).isSymLink())
+                dataTreeSetAside(problem.path, QStringLiteral("a link is no folder of a bank"));
+            else if (!problem.path.isEmpty() && QFileInfo(problem.path).isFile() &&
+                     dataTreeKnownBankCodes().contains(dataTreeName(problem.path)))
                 placeStrayFile(problem.path);
         } else if (kind == Kind::accountDirectoryIsNotIban()) {
             if (dataTreeIsFolder(problem.path) && !fixAccountFolder(problem.path, &error))

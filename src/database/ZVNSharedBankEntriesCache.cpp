@@ -10,6 +10,7 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocumentHost.h"
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/ErrorFactory.h"
@@ -37,12 +38,14 @@ bool sbeCacheIsPlainName(const QString& name)
 }
 
 // The cache folder's bank level: the bank code as the one component the Downloads tree uses for it.
+// Null when a link is on the way: the cache is written, read and deleted inside the database only.
 QString sbeCacheBankFolder(const QString& bank)
 {
     const QString bankFolder = bankDownloadsFolderPath(bank, false);
     if (bankFolder.isEmpty())
         return QString();
-    return downloadsCachePath() + QLatin1Char('/') + QFileInfo(bankFolder).fileName();
+    const QString folder = downloadsCachePath() + QLatin1Char('/') + QFileInfo(bankFolder).fileName();
+    return isLinkFreePathInDatabase(folder) ? folder : QString();
 }
 
 // An IBAN as its folder name; a null text unless the rules know its bank.
@@ -116,13 +119,18 @@ bool ZVNSharedBankEntries::cacheDownloadedFilesForBankAccount(const QString& ban
     if (downloads.isEmpty() || !QFileInfo(downloads).isDir())
         return true; // nothing to keep
     const QString bankCache = sbeCacheBankFolder(bank);
-    if (bankCache.isEmpty())
-        return true;
-    const QString cache = bankCache + QLatin1Char('/') + QFileInfo(downloads).fileName();
+    const QString cache =
+        bankCache.isEmpty() ? QString() : bankCache + QLatin1Char('/') + QFileInfo(downloads).fileName();
+    // A copy behind a link is no copy: the downloads must not be deleted on its word.
+    if (cache.isEmpty() || !isLinkFreePathInDatabase(cache)) {
+        sbeCacheReport(QStringLiteral("The cache of %1 cannot be kept: a link is on its way").arg(downloads),
+                       context);
+        return false;
+    }
     // An earlier selective discard's copy is kept as it is.
     if (QFileInfo(cache).isDir())
         return true;
-    if (!QDir().mkpath(cache)) {
+    if (ensureDirectoryInDatabase(cache).isNull()) {
         sbeCacheReport(QStringLiteral("Could not create the directory %1, the error is %2")
                            .arg(cache, QStringLiteral("the folder could not be made")),
                        context);
@@ -161,7 +169,7 @@ void ZVNSharedBankEntries::restoreCachedAbstractsForAccount(const QString& iban)
     if (bankCache.isEmpty())
         return;
     const QString cache = bankCache + QLatin1Char('/') + folderName;
-    if (!QFileInfo(cache).isDir())
+    if (!QFileInfo(cache).isDir() || !isLinkFreePathInDatabase(cache))
         return;
     bool listed = false;
     const QStringList items = sbeCacheItems(cache, &listed);
@@ -230,7 +238,7 @@ void ZVNSharedBankEntries::removeFromCachedAbstractsAvailableFileForAccount(cons
         return;
     const QString cache = bankCache + QLatin1Char('/') + folderName;
     const QString path = cache + QLatin1Char('/') + fileName;
-    if (!QFileInfo(cache).isDir() || !QFileInfo::exists(path))
+    if (!QFileInfo(cache).isDir() || !isLinkFreePathInDatabase(cache) || !QFileInfo::exists(path))
         return;
     QString reason;
     if (!FileSystem::removeItem(path, &reason))

@@ -10,6 +10,7 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocumentHost.h"
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/Localization.h"
@@ -33,9 +34,10 @@ void sbeDownloadsReport(const QString& text, const char* context)
 }
 
 // Visible items of a folder in name order, links left out: a link could lead the readers out of the tree.
+// A folder reached through a link (a linked "Downloads" or bank folder) lists nothing.
 QStringList sbeDownloadsItems(const QString& folder, QDir::Filters kind = QDir::Files | QDir::Dirs)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !isLinkFreePathInDatabase(folder))
         return {};
     QStringList names = QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     names.removeIf([](const QString& name) { return !isVisibleFileName(name); });
@@ -528,7 +530,7 @@ void ZVNSharedBankEntries::fixAndReparseEntriesForBank(const QString& bank)
             if (target.isEmpty() || target == account || bankShortForIBANFolder(target).isEmpty())
                 continue;
             const QString targetFolder = sbeDownloadsChild(bankFolder, target);
-            if (!QDir().mkpath(targetFolder)) {
+            if (ensureDirectoryInDatabase(targetFolder).isNull()) {
                 fail(QStringLiteral("the folder %1 could not be made").arg(targetFolder));
                 continue;
             }

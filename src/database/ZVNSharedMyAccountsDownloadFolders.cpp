@@ -3,6 +3,7 @@
 // Each account folder is judged by one statement file; the statement store reads it.
 #include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/CollectionExtensions.h"
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/StringExtensions.h"
 #include "model/MyAccountBankTables.h"
@@ -20,10 +21,10 @@ QString downloadFoldersText(const QVariantMap& row, const char* key)
 }
 
 // Visible entries of a folder in name order: hidden items (".DS_Store") are never statements, and a link
-// is none either (what it points to may lie outside the database).
+// is none either (what it points to may lie outside the database), nor is a folder reached through one.
 QStringList downloadFoldersEntries(const QString& folder, QDir::Filters kind)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !isLinkFreePathInDatabase(folder))
         return {};
     return QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
 }

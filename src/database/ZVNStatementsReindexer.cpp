@@ -2,6 +2,7 @@
 
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "platform/MainThread.h"
@@ -26,9 +27,10 @@ void statementsReindexerPost(const char* name)
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
 }
 
+// A folder reached through a link (a linked "Downloads" or bank folder) lists nothing.
 QStringList statementsReindexerItems(const QString& folder, QDir::Filters kind)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !isLinkFreePathInDatabase(folder))
         return {};
     QStringList names = QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     names.removeIf([](const QString& name) { return !isVisibleFileName(name); });
@@ -124,7 +126,10 @@ bool ZVNStatementsReindexer::hasFileToParse() const
     if (!registry_.isAccountDefined)
         return false;
     const QString downloads = downloadsFolderPath();
-    QDirIterator it(downloads, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    if (!isLinkFreePathInDatabase(downloads))
+        return false;
+    QDirIterator it(downloads, QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     QHash<QString, bool> defined;
     while (it.hasNext()) {
         const QString path = it.next();

@@ -2,6 +2,7 @@
 
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/AppPreferencesProvider.h"
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/DateHelpers.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -26,7 +28,7 @@ QString inDatabase(const QString& name)
 
 QString createdInDatabase(const QString& name)
 {
-    return ensureDirectoryAtPath(inDatabase(name));
+    return ensureDirectoryInDatabase(inDatabase(name));
 }
 
 // An outside name as one path component; a null text when nothing usable is left.
@@ -75,6 +77,59 @@ QString ensureDirectoryAtPath(const QString& path)
     return QString();
 }
 
+QString ensureDirectoryInDatabase(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString database = QDir::cleanPath(currentDatabasePath());
+    const QString cleaned = QDir::cleanPath(stringByExpandingTildeInPath(path));
+    const auto refuse = [&cleaned](const QString& reason) {
+        errorLogReport(QStringLiteral("Zolvan error: could not create the directory (%1). The error is:\n%2")
+                           .arg(cleaned, reason));
+        return QString();
+    };
+    if (database.isEmpty() || !cleaned.startsWith(database + QLatin1Char('/')))
+        return refuse(QStringLiteral("it is not inside the database folder"));
+    if (!QFileInfo(database).isDir() && !QDir().mkpath(database))
+        return refuse(QStringLiteral("the database folder could not be made (missing rights or space)"));
+    // The package itself may be a link (a database moved to another disk); below it, nothing is followed.
+    QString walked = database;
+    for (const QString& name : cleaned.mid(database.size() + 1).split(QLatin1Char('/'))) {
+        walked += QLatin1Char('/') + name;
+        const QFileInfo info(walked);
+        if (info.isSymLink())
+            return refuse(QStringLiteral("%1 is a link").arg(walked));
+        if (info.isDir())
+            continue;
+        if (info.exists())
+            return refuse(QStringLiteral("an item that is not a folder is in the way"));
+        // Another process may make the same folder at the same moment: a real folder then is as good.
+        if (!QDir().mkdir(walked) && !(QFileInfo(walked).isDir() && !QFileInfo(walked).isSymLink()))
+            return refuse(QStringLiteral("the folder could not be made (missing rights or space)"));
+    }
+    return cleaned;
+}
+
+bool isLinkFreePathInDatabase(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString database = QDir::cleanPath(currentDatabasePath());
+    const QString cleaned = QDir::cleanPath(stringByExpandingTildeInPath(path));
+    if (database.isEmpty() || !cleaned.startsWith(database + QLatin1Char('/')))
+        return false;
+    QString walked = database;
+    for (const QString& name : cleaned.mid(database.size() + 1).split(QLatin1Char('/'))) {
+        walked += QLatin1Char('/') + name;
+        const QFileInfo info(walked);
+        if (info.isSymLink())
+            return false;
+        if (!info.exists())
+            return true;
+    }
+    return true;
+}
+
 bool directoryExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(stringByExpandingTildeInPath(path)).isDir();
@@ -116,7 +171,9 @@ QString bankDownloadsFolderPath(const QString& bankCode, bool create)
     if (bank.isNull())
         return QString();
     const QString path = downloadsFolderPath() + QLatin1Char('/') + bank;
-    return create ? ensureDirectoryAtPath(path) : path;
+    if (create)
+        return ensureDirectoryInDatabase(path);
+    return isLinkFreePathInDatabase(path) ? path : QString();
 }
 
 QString accountDownloadsFolderPath(const QString& bankCode, const QString& account)
@@ -131,7 +188,8 @@ QString accountDownloadsFolderPath(const QString& bankCode, const QString& accou
     const QString folder = component(folderName);
     if (folder.isNull())
         return QString();
-    return ensureDirectoryAtPath(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + folder);
+    return ensureDirectoryInDatabase(downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') +
+                                     folder);
 }
 
 QString downloadsCachePath()
@@ -281,7 +339,12 @@ QString temporaryDownloadsFolderPath()
 
 void removeTemporaryDownloadsFolder()
 {
-    QDir(inDatabase(QStringLiteral("Temporary_Downloads"))).removeRecursively();
+    // A link under the folder's name goes as a link: what it points to is not the database's.
+    const QString path = inDatabase(QStringLiteral("Temporary_Downloads"));
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
+    else
+        QDir(path).removeRecursively();
 }
 
 QString pain002IndexFolderPath()

@@ -1,15 +1,23 @@
 #include "ConnectionClock.h"
 #include "TestMain.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
 #include "connection/ZVNDatesForRequests.h"
 #include "connection/ZVNDatesForRequests2.h"
+#include "database/ZVNDocumentsManager.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/PathUtilities.h"
+#include "model/MyAccount.h"
+#include "model/MyAccountBankTables.h"
 #include "rules/AccountRules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -19,6 +27,26 @@ class DatesAccountRules : public AccountRulesProvider
 public:
     bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
 };
+
+void datesWriteFile(const QString& path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+std::shared_ptr<MyAccount> datesAccount(const QString& iban, const QString& contract, bool active = true)
+{
+    auto account = MyAccount::create();
+    account->setMyAccountName(iban.right(4));
+    account->setMyClearing(QStringLiteral("230")); // a bank the connections serve
+    account->setConnectionInterfaceIdentifier(1);
+    account->setMyIBAN(iban);
+    account->setMyTelebankingContract(contract);
+    account->setWantsDownload(true);
+    account->setIsInactive(!active);
+    return account;
+}
 
 } // namespace
 
@@ -46,6 +74,90 @@ private slots:
         QCOMPARE(dates.accountsToDownload(), QStringList{iban});
         QCOMPARE(dates.toDateForRequest(), QStringLiteral("2024-02-04"));
         QCOMPARE(dates.requestFormattedDate(initial), initial.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    // The dates of one contract's accounts found from the binder's folders: the newest statement's to-date
+    // of a folder, the initial date for an empty folder and for an account wanting downloads that has no
+    // folder yet, nothing for a folder of names without dates, another contract's folder or an inactive
+    // account, and a link in place of an account folder is not read (its account starts afresh).
+    void setUpFromTheBindersFolders()
+    {
+        DatesAccountRules rules;
+        AccountRulesProvider::install(&rules);
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        const auto cleanUp = qScopeGuard([&manager] {
+            manager.closeAllDocuments();
+            AccountRulesProvider::install(nullptr);
+        });
+        manager.closeAllDocuments();
+        QDir(currentDatabasePath()).removeRecursively();
+        QVERIFY(manager.createEmptyDatabase(QStringLiteral("Dates")));
+        const QString bank = MyAccountBankTables::shortNameOfConnectionInterfaceID(1);
+        QVERIFY(MyAccountBankTables::banksImplementedForConnectionShortNames().contains(bank));
+
+        const QString dated = QStringLiteral("CH9300762011623852957");
+        const QString noFolder = QStringLiteral("CH5604835012345678009");
+        const QString otherContract = QStringLiteral("CH7600230230123456789");
+        const QString undated = QStringLiteral("CH6900700110001234567");
+        const QString empty = QStringLiteral("CH4431999123000889012");
+        const QString inactive = QStringLiteral("CH9009000000250098767");
+        const QString linked = QStringLiteral("CH3908704016075473007");
+        ZVNData& data = manager.currentDocument()->zvnData();
+        data.allMyAccounts() = {datesAccount(dated, "C"),         datesAccount(noFolder, "C"),
+                                datesAccount(otherContract, "X"), datesAccount(undated, "C"),
+                                datesAccount(empty, "C"),         datesAccount(inactive, "C", false),
+                                datesAccount(linked, "C")};
+        data.indexMyAccounts(data.allMyAccounts());
+
+        const QString downloads = downloadsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/');
+        datesWriteFile(downloads + dated + QStringLiteral("/2024013120240101-1.STA"));
+        datesWriteFile(downloads + dated + QStringLiteral("/2024022920240201-1.STA"));
+        datesWriteFile(downloads + dated + QStringLiteral("/short"));
+        datesWriteFile(downloads + otherContract + QStringLiteral("/2024022920240201-1.STA"));
+        datesWriteFile(downloads + undated + QStringLiteral("/readme.txt"));
+        QVERIFY(QDir().mkpath(downloads + empty));
+        QTemporaryDir outside;
+        datesWriteFile(outside.filePath(QStringLiteral("2024022820240201-1.STA")));
+        QVERIFY(QFile::link(outside.path(), downloads + linked));
+        // E-documents are kept apart: their folder has a newer date for the first account.
+        datesWriteFile(eDocumentsFolderPath() + QLatin1Char('/') + bank + QLatin1Char('/') + dated +
+                       QStringLiteral("/2024030120240201-1.pdf"));
+
+        const QDateTime now(QDate(2024, 3, 1), QTime(12, 0));
+        zvtest::ConnectionClock clock(now);
+        const QDateTime initial = now.addSecs(-96000000);
+        ZVNDatesForRequests dates(bank, {}, QStringLiteral("C"));
+        dates.setupFromDatesForRequestForAbstractsAndEDocuments();
+        QCOMPARE(dates.fromDateForAccount(dated)->date(), QDate(2024, 2, 29));
+        QCOMPARE(dates.eDocumentsFromDateForAccount(dated)->date(), QDate(2024, 2, 29));
+        QCOMPARE(dates.fromDateForAccount(noFolder), initial);
+        QCOMPARE(dates.fromDateForAccount(empty), initial);
+        QCOMPARE(dates.fromDateForAccount(linked), initial);
+        QVERIFY(!dates.fromDateForAccount(otherContract));
+        QVERIFY(!dates.fromDateForAccount(undated));
+        QVERIFY(!dates.fromDateForAccount(inactive));
+        QCOMPARE(dates.foundDatesCount(), 4);
+        QCOMPARE(dates.accountsToDownloadAbstracts(), (QStringList{linked, empty, noFolder, dated}));
+
+        // The kept date is yesterday: nothing to ask for. A new account is asked from the initial date.
+        QVERIFY(!dates.isRequestNeededForAccount(dated, false));
+        QVERIFY(dates.fromDateForRequestForAccount(dated).isNull());
+        QDateTime from;
+        QDateTime to;
+        QVERIFY(dates.isRequestNeededForAccount(noFolder, false, &from, &to));
+        QCOMPARE(from, initial);
+        QCOMPARE(to, now.addSecs(-86400));
+        clock.advanceDays(2);
+        ZVNDatesForRequests later(bank, {}, QStringLiteral("C"));
+        later.setupFromDatesForRequestIsForEDocuments(false);
+        QCOMPARE(later.fromDateForRequestForAccount(dated), QStringLiteral("29.02.2024"));
+        QCOMPARE(later.toDateForRequest(), QStringLiteral("02.03.2024"));
+        later.setupFromDatesForRequestIsForEDocuments(true);
+        QCOMPARE(later.eDocumentsFromDateForAccount(dated)->date(), QDate(2024, 3, 1));
+        QCOMPARE(later.eDocumentsFromDateForAVALOQRequestForAccount(dated), QStringLiteral("2024-03-01"));
+        // Nothing was made where the link points.
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("2024022820240201-1.STA")});
     }
 
     void conversions_data()

@@ -6,12 +6,16 @@
 #include "TestMain.h"
 #include "binder/ZVNDocumentHost.h"
 #include "database/ZVNDataTreeCheck.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "model/MyAccountBankTables.h"
 #include "platform/NotificationCenter.h"
+#include "rules/AccountRules.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,6 +39,17 @@ public:
     QString myIBANForAccountWithAnyRepresentation(const QString& account, const QString&) const override
     {
         return account == QLatin1String("230-123456.01") ? treeTestUbs : QString();
+    }
+};
+
+// The rules the account folders and the cache of discarded downloads need.
+class TreeTestRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+    QString bankShortForIBAN(const QString& iban) const override
+    {
+        return MyAccountBankTables::bankShortForIBAN(iban);
     }
 };
 
@@ -116,6 +131,47 @@ QStringList treeTestKinds(const QList<DataTreeProblem>& problems)
     kinds.removeDuplicates();
     kinds.sort();
     return kinds;
+}
+
+// Every item below `folder` with its contents ("->" and the target for a link, "/" for a folder), so a test
+// sees any change outside the database.
+QStringList treeTestSnapshot(const QString& folder)
+{
+    QStringList items;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString item = QDir(folder).relativeFilePath(path);
+        if (info.isSymLink()) {
+            item += QStringLiteral(" -> ") + info.symLinkTarget();
+        } else if (info.isDir()) {
+            item += QLatin1Char('/');
+        } else {
+            QFile file(path);
+            item +=
+                QLatin1Char('=') + QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        }
+        items << item;
+    }
+    items.sort();
+    return items;
+}
+
+// The links below the folder, without entering any.
+QStringList treeTestLinks(const QString& folder)
+{
+    QStringList links;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).isSymLink())
+            links << QDir(currentDatabasePath()).relativeFilePath(path);
+    }
+    links.sort();
+    return links;
 }
 
 } // namespace
@@ -351,6 +407,182 @@ private slots:
         QVERIFY(!QFileInfo(linkPath).isSymLink());
         QCOMPARE(QDir(outside.path()).entryList(QDir::Files), outsideFiles);
         QVERIFY(QDir(lastFivePaymentsUploadsFolderPath()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Links in the trees are never entered by the check or the repair: a link where a folder belongs is set
+    // aside as a link (kept in the folder of unplaced files), a file behind a link is not read to find its
+    // account, nothing is made, moved or renamed outside the database, and no link is left in the trees.
+    void linksInTheTreesLeaveTheOutsideAlone_data()
+    {
+        QTest::addColumn<TreeTestFiles>("before");
+        QTest::addColumn<TreeTestFiles>("outsideFiles");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("after");
+
+        const QString u = treeTestUbs;
+        const QString z = treeTestZkb;
+        QTest::newRow("bank folder is a link, a statement of that bank beside it")
+            << TreeTestFiles{{"Downloads/s.sta", treeTestStatement(u)}} << TreeTestFiles{{"x.sta", "outside"}}
+            << "Downloads/UBS"
+            << "" << QStringList{"Downloads/UBS/" + u + "/s.sta"};
+        QTest::newRow("Downloads is a link")
+            << TreeTestFiles{{"EDocuments/", {}}}
+            << TreeTestFiles{{"ubs/" + u + "/a.sta", treeTestStatement(u)}} << "Downloads"
+            << "" << QStringList();
+        QTest::newRow("EDocuments is a link")
+            << TreeTestFiles{{"Downloads/", {}}} << TreeTestFiles{{"doc.pdf", treeTestPdfWithIban(z)}}
+            << "EDocuments"
+            << "" << QStringList();
+        QTest::newRow("statement behind a link in a bank folder")
+            << TreeTestFiles{{"Downloads/UBS/" + u + "/a.sta", "a"}}
+            << TreeTestFiles{{"z.sta", treeTestStatement(z)}} << "Downloads/UBS/linked.sta"
+            << "z.sta"
+            << QStringList{"Downloads/UBS/" + u + "/a.sta", "Unplaced_Files/Downloads/UBS/linked.sta"};
+    }
+    void linksInTheTreesLeaveTheOutsideAlone()
+    {
+        QFETCH(TreeTestFiles, before);
+        QFETCH(TreeTestFiles, outsideFiles);
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QStringList, after);
+        QTemporaryDir outside;
+        for (const auto& [relative, content] : outsideFiles) {
+            QVERIFY(QDir().mkpath(QFileInfo(outside.filePath(relative)).path()));
+            QFile file(outside.filePath(relative));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        const QStringList outsideBefore = treeTestSnapshot(outside.path());
+        treeTestMake(before);
+        const QString linkPath = currentDatabasePath() + QLatin1Char('/') + link;
+        QVERIFY(QDir().mkpath(QFileInfo(linkPath).path()));
+        QVERIFY(QFile::link(outside.filePath(target), linkPath));
+
+        QList<DataTreeProblem> problems;
+        QVERIFY(!databaseFolderProblems(&problems));
+        const DataTreeRepairErrors errors = repairDatabaseFolders(problems);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.keys().join(", ")));
+        QList<DataTreeProblem> remaining;
+        QVERIFY2(databaseFolderProblems(&remaining), qPrintable(treeTestKinds(remaining).join(", ")));
+
+        QCOMPARE(treeTestSnapshot(outside.path()), outsideBefore);
+        // The link itself is kept aside, pointing where it did; none is left where folders belong.
+        const QString relative = QStringLiteral("Unplaced_Files/") + link;
+        QCOMPARE(treeTestLinks(currentDatabasePath()), QStringList{relative});
+        QCOMPARE(QFileInfo(currentDatabasePath() + QLatin1Char('/') + relative).symLinkTarget(),
+                 QFileInfo(outside.filePath(target)).absoluteFilePath());
+        QStringList files = treeTestFiles();
+        files.removeAll(QStringLiteral("Unplaced_Files/") + link);
+        after.removeAll(QStringLiteral("Unplaced_Files/") + link);
+        QCOMPARE(files, after);
+    }
+
+    // The folders the program writes into are made inside the database only: a link on the way (the
+    // bank's folder, "Downloads", a top folder) gives no folder, and nothing is made or removed where it
+    // points.
+    void foldersAreMadeInsideTheDatabaseOnly_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("bank folder") << "Downloads/UBS"
+                                     << "account downloads";
+        QTest::newRow("Downloads") << "Downloads"
+                                   << "account downloads";
+        QTest::newRow("e-documents bank folder") << "EDocuments/ZKB"
+                                                 << "account e-documents";
+        QTest::newRow("Temporary_Downloads") << "Temporary_Downloads"
+                                             << "temporary downloads";
+        QTest::newRow("Last_Five_Payments_Uploads") << "Last_Five_Payments_Uploads"
+                                                    << "last five";
+        QTest::newRow("cache of discarded downloads") << "Downloads_cached/UBS"
+                                                      << "cache";
+    }
+    void foldersAreMadeInsideTheDatabaseOnly()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, folder);
+        TreeTestRules rules;
+        AccountRulesProvider::install(&rules);
+        const auto uninstall = qScopeGuard([] { AccountRulesProvider::install(nullptr); });
+        QTemporaryDir outside;
+        for (const QString& name : {QStringLiteral("keep.txt"), treeTestUbs + QStringLiteral("/keep.txt")}) {
+            QVERIFY(QDir().mkpath(QFileInfo(outside.filePath(name)).path()));
+            QFile file(outside.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+        }
+        const QStringList outsideBefore = treeTestSnapshot(outside.path());
+        const QString linkPath = currentDatabasePath() + QLatin1Char('/') + link;
+        QVERIFY(QDir().mkpath(QFileInfo(linkPath).path()));
+        QVERIFY(QFile::link(outside.path(), linkPath));
+
+        QString made;
+        if (folder == QLatin1String("account downloads")) {
+            made = accountDownloadsFolderPath(QStringLiteral("UBS"), QStringLiteral("230-123456.01"));
+            QVERIFY(bankDownloadsFolderPath(QStringLiteral("UBS"), true).isNull());
+        } else if (folder == QLatin1String("account e-documents")) {
+            made = eDocumentsAccountFolderPath(QStringLiteral("ZKB"), treeTestZkb);
+        } else if (folder == QLatin1String("temporary downloads")) {
+            made = temporaryDownloadsFolderPath();
+            removeTemporaryDownloadsFolder();
+            QVERIFY(!QFileInfo(linkPath).isSymLink()); // the link went, as a link
+        } else if (folder == QLatin1String("cache")) {
+            // Dropping the account's cached copy deletes nothing where the link points.
+            ZVNError error;
+            QVERIFY(!ZVNSharedBankEntries::removeFromCacheFilesForBankAccount(QStringLiteral("UBS"),
+                                                                              treeTestUbs, &error));
+            QVERIFY(!ZVNSharedBankEntries::areAbstractsCachedForAccount(treeTestUbs));
+        } else {
+            made = lastFivePaymentsUploadsFolderPath();
+        }
+        QVERIFY2(made.isNull(), qPrintable(made));
+        QCOMPARE(treeTestSnapshot(outside.path()), outsideBefore);
+    }
+
+    // The last files of the old upload folder: an item that is a link is no upload copy and is not moved
+    // in; when their new folder cannot be had inside the database, the old folder stays for a later start.
+    void oldUploadLinksStayOutOfTheDatabase()
+    {
+        QTemporaryDir outside;
+        {
+            QFile file(outside.filePath(QStringLiteral("A-2.xml")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("outside") == 7);
+        }
+        const QStringList outsideBefore = treeTestSnapshot(outside.path());
+        treeTestMake({{"Downloads/", {}},
+                      {"PAIN001/LastFivePain001Files/A-1.xml", "1"},
+                      {"PAIN001/LastFivePain001Files/A-3.xml", "3"}});
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("A-2.xml")),
+                            currentDatabasePath() + QStringLiteral("/PAIN001/LastFivePain001Files/A-2.xml")));
+        QVERIFY(databaseFolderProblems(nullptr));
+        QCOMPARE(QDir(lastFivePaymentsUploadsFolderPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"A-1.xml", "A-3.xml"}));
+        QCOMPARE(treeTestLinks(currentDatabasePath()), QStringList());
+        QCOMPARE(treeTestSnapshot(outside.path()), outsideBefore);
+
+        // Their new folder is a link: nothing goes out, and the old folder keeps them.
+        QDir(lastFivePaymentsUploadsFolderPath()).removeRecursively();
+        treeTestMake({{"PAIN001/LastFivePain001Files/A-4.xml", "4"}});
+        QVERIFY(QFile::link(outside.path(),
+                            currentDatabasePath() + QStringLiteral("/Last_Five_Payments_Uploads")));
+        QVERIFY(databaseFolderProblems(nullptr));
+        QCOMPARE(treeTestSnapshot(outside.path()), outsideBefore);
+        QVERIFY(QFileInfo::exists(currentDatabasePath() +
+                                  QStringLiteral("/PAIN001/LastFivePain001Files/A-4.xml")));
+    }
+
+    // Where unplaced items go is a link: the item stays where it is (reported), nothing goes outside.
+    void unplacedItemsAreNotSetAsideThroughALink()
+    {
+        QTemporaryDir outside;
+        const QStringList outsideBefore = treeTestSnapshot(outside.path());
+        treeTestMake({{"Downloads/UBS/readme.txt", "notes"}});
+        QVERIFY(QFile::link(outside.path(), currentDatabasePath() + QStringLiteral("/Unplaced_Files")));
+        QList<DataTreeProblem> problems;
+        QVERIFY(!databaseFolderProblems(&problems));
+        QVERIFY(!repairDatabaseFolders(problems).isEmpty());
+        QCOMPARE(treeTestSnapshot(outside.path()), outsideBefore);
+        QVERIFY(QFileInfo::exists(currentDatabasePath() + QStringLiteral("/Downloads/UBS/readme.txt")));
     }
 
     void repairSteps()
