@@ -2,51 +2,102 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileReading {
 
-Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QString* error)
+namespace {
+
+// Fills `bytes` with at most `bound` bytes from `read`, which gives the count read or -1; false on an error.
+template <typename Read> bool fileReadingFill(QByteArray& bytes, qint64 bound, qint64 hint, Read read)
 {
-    const auto unreadable = [&](const QFile& file) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        data->clear();
-        return Outcome::Unreadable;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return unreadable(file);
-    maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qint64>::max() - 1);
-    const qint64 bound = maxBytes + 1;
-    const qint64 stated = file.size(); // a hint for the first allocation only
-    if (stated > maxBytes) {
-        data->clear();
-        return Outcome::TooLarge;
-    }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(std::min(std::max<qint64>(stated, 0) + 1, bound)));
+    bytes.reserve(qsizetype(std::min<qint64>(std::max<qint64>(hint, 0) + 1, bound)));
     constexpr qint64 kStep = 64 * 1024;
     for (;;) {
         const qint64 room = bound - bytes.size();
         if (room <= 0)
-            break;
+            return true;
         if (bytes.capacity() == bytes.size()) // grow by doubling: an unknown length costs linear time
             bytes.reserve(qsizetype(std::min(bound, std::max<qint64>(2 * bytes.capacity(), kStep))));
         const qsizetype old = bytes.size();
         const qint64 want = std::min<qint64>(room, bytes.capacity() - old);
         bytes.resize(old + qsizetype(want));
-        const qint64 got = file.read(bytes.data() + old, want);
+        const qint64 got = read(bytes.data() + old, want);
+        bytes.resize(old + qsizetype(std::max<qint64>(got, 0)));
         if (got < 0)
-            return unreadable(file);
-        bytes.resize(old + qsizetype(got));
+            return false;
         if (got == 0)
-            break;
+            return true;
     }
-    if (bytes.size() > maxBytes) {
+}
+
+} // namespace
+
+Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QString* error)
+{
+    data->clear();
+    const auto unreadable = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, reason);
         data->clear();
-        return Outcome::TooLarge;
+        return Outcome::Unreadable;
+    };
+    maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qint64>::max() - 1);
+    // The size is a hint for the first allocation only: the file may grow while it is read, so at most
+    // the bound and one byte more are read.
+    const qint64 bound = maxBytes + 1;
+    QByteArray bytes;
+    if (path.startsWith(QLatin1Char(':'))) {
+        // The program's own resources live in memory: no FIFO or device can stand under such a name.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return unreadable(file.errorString());
+        if (file.size() > maxBytes)
+            return Outcome::TooLarge;
+        if (!fileReadingFill(bytes, bound, file.size(),
+                             [&file](char* to, qint64 want) { return file.read(to, want); }))
+            return unreadable(file.errorString());
+    } else {
+        // Opened without waiting, and looked at before anything is read: a FIFO would block the open (and
+        // then the read) for as long as nobody writes to it, a device never ends.
+        const QByteArray native = QFile::encodeName(path);
+        int fd = -1;
+        do
+            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return unreadable(qt_error_string(errno));
+        struct Closer
+        {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0)
+            return unreadable(qt_error_string(errno));
+        if (!S_ISREG(info.st_mode))
+            return unreadable(QStringLiteral("not a regular file"));
+        if (info.st_size > maxBytes)
+            return Outcome::TooLarge;
+        int failure = 0;
+        const bool read = fileReadingFill(bytes, bound, info.st_size, [fd, &failure](char* to, qint64 want) {
+            for (;;) {
+                const ssize_t got = ::read(fd, to, size_t(want));
+                if (got >= 0 || errno != EINTR) {
+                    failure = got < 0 ? errno : 0;
+                    return qint64(got);
+                }
+            }
+        });
+        if (!read)
+            return unreadable(qt_error_string(failure));
     }
+    if (bytes.size() > maxBytes)
+        return Outcome::TooLarge;
     *data = std::move(bytes);
     return Outcome::Read;
 }

@@ -1,6 +1,7 @@
 // Reading a whole file from outside under a size bound. The size a file reports bounds nothing: devices and
 // pipes report 0 and a file may grow while it is read. So at most the bound and one byte more are read, and a
-// longer input is known as such without reading the rest.
+// longer input is known as such without reading the rest. Only a regular file is read: a FIFO, a device or
+// a socket under the name is refused ("not a regular file") before anything waits on it.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+#include "FifoFeeder.h"
 #include "TestMain.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -213,50 +215,46 @@ private slots:
         QCOMPARE(*y == *x, equal);
     }
 
-    // The size a file states bounds nothing: devices and pipes state 0. Both readers of files read at most
-    // one byte past their limit.
+    // The size a file states bounds nothing: a file may grow while it is read, so both readers of files read
+    // at most one byte past their limit. Only regular files are read: a device or a FIFO under the name is
+    // refused before anything waits on it, even when a writer behind the FIFO holds a valid input.
     void readsFilesOnlyUpToTheLimit_data()
     {
         QTest::addColumn<QString>("source"); // a device, or "pipe" or "file" holding `content`
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("archive");
-        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("refusal"); // what the error says, empty when the input is read
         const QByteArray list = PropertyList::write(fannedArrays(3, 3), PropertyList::Format::Binary);
         const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(ArchiveValue("piped"));
         const QByteArray tooLarge(kFileLimit + 1, 'x');
-        QTest::newRow("endless device, property list") << "/dev/zero" << QByteArray() << false << false;
-        QTest::newRow("endless device, archive") << "/dev/zero" << QByteArray() << true << false;
-        QTest::newRow("pipe holding a property list") << "pipe" << list << false << true;
-        QTest::newRow("pipe holding an archive") << "pipe" << archive << true << true;
-        QTest::newRow("pipe holding too much, property list") << "pipe" << tooLarge << false << false;
-        QTest::newRow("pipe holding too much, archive") << "pipe" << tooLarge << true << false;
-        QTest::newRow("file one byte too large") << "file" << tooLarge << false << false;
+        const QString notRegular = QStringLiteral("not a regular file");
+        const QString larger = QStringLiteral("larger than %1 bytes").arg(kFileLimit);
+        QTest::newRow("endless device, property list") << "/dev/zero" << QByteArray() << false << notRegular;
+        QTest::newRow("endless device, archive") << "/dev/zero" << QByteArray() << true << notRegular;
+        QTest::newRow("pipe holding a property list") << "pipe" << list << false << notRegular;
+        QTest::newRow("pipe holding an archive") << "pipe" << archive << true << notRegular;
+        QTest::newRow("pipe holding too much, property list") << "pipe" << tooLarge << false << notRegular;
+        QTest::newRow("pipe holding too much, archive") << "pipe" << tooLarge << true << notRegular;
+        QTest::newRow("file one byte too large") << "file" << tooLarge << false << larger;
+        QTest::newRow("file one byte too large, archive") << "file" << tooLarge << true << larger;
         QByteArray atLimit;
         for (int i = 0, n = kFileLimit - 64; i < 2; ++i, n += kFileLimit - int(atLimit.size()))
             atLimit = PropertyList::write(PlistValue(QByteArray(n, 'a')), PropertyList::Format::Binary);
-        QTest::newRow("file at the limit") << "file" << atLimit << false << true;
+        QTest::newRow("file at the limit") << "file" << atLimit << false << QString();
     }
     void readsFilesOnlyUpToTheLimit()
     {
         QFETCH(QString, source);
         QFETCH(QByteArray, content);
         QFETCH(bool, archive);
-        QFETCH(bool, fits);
+        QFETCH(QString, refusal);
         QTemporaryDir dir;
         QString path = source;
-        std::thread writer;
+        std::unique_ptr<FifoFeeder> fifo;
         if (source == QLatin1String("pipe")) {
             path = dir.filePath("pipe");
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-            // Less than a pipe's buffer: written whole even when the reader stops early.
-            writer = std::thread([&] {
-                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-                if (fd >= 0) {
-                    [[maybe_unused]] const ssize_t written =
-                        ::write(fd, content.constData(), size_t(content.size()));
-                    ::close(fd);
-                }
-            });
+            fifo = std::make_unique<FifoFeeder>(path, content);
+            QVERIFY(fifo->made());
         } else if (source == QLatin1String("file")) {
             QVERIFY(content.size() >= kFileLimit);
             path = dir.filePath("file");
@@ -278,12 +276,10 @@ private slots:
             limits.maxBytes = kFileLimit;
             read = PropertyList::readFile(path, &error, limits).has_value();
         }
-        if (writer.joinable())
-            writer.join();
-        QVERIFY2(read == fits, qPrintable(error));
-        if (!fits)
-            QVERIFY2(error.contains(QStringLiteral("larger than %1 bytes").arg(kFileLimit)),
-                     qPrintable(error));
+        fifo.reset();
+        QVERIFY2(read == refusal.isEmpty(), qPrintable(error));
+        if (!refusal.isEmpty())
+            QVERIFY2(error.contains(refusal), qPrintable(error));
     }
 
     // What the fuzzer once tripped on reads or is refused with a reason; what reads writes in the binary form
