@@ -11,6 +11,7 @@
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/FileSystem.h"
+#include "platform/NotificationCenter.h"
 
 #include <QFileInfo>
 
@@ -45,6 +46,22 @@ private:
     bool held_ = false;
 };
 
+// Statement indexing waits while binders are merged, and goes on however the merge ends.
+class MergeIndexingPause
+{
+public:
+    MergeIndexingPause() { post("ZVNShouldStopIndexingBankEntriesNotification"); }
+    ~MergeIndexingPause() { post("ZVNShouldAllowIndexingBankEntriesNotification"); }
+    MergeIndexingPause(const MergeIndexingPause&) = delete;
+    MergeIndexingPause& operator=(const MergeIndexingPause&) = delete;
+
+private:
+    static void post(const char* name)
+    {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, {});
+    }
+};
+
 } // namespace
 
 ZVNDocumentsManager::MergeOutcome ZVNDocumentsManager::importAndMergeBinder(const QString& name,
@@ -58,6 +75,7 @@ ZVNDocumentsManager::MergeOutcome ZVNDocumentsManager::importAndMergeBinder(cons
     const QString binder = documentsNameWithoutExtension(name);
     if (!current_ || binder.isEmpty() || binder == currentBinderName_)
         return fail(MergeOutcome::SameBinder, QString());
+    const MergeIndexingPause indexingPause;
     const QString path = fullPathOfDocument(binder);
     if (path.isEmpty() || !QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
         return fail(MergeOutcome::Unreadable,

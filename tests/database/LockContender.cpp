@@ -29,9 +29,11 @@
 //       does when it finishes a write while the program exits.
 //   ezag <file> <rounds>
 //       raises today's postal order counter of one account <rounds> times and says each number it took.
+//   merge <user> <host> <binder> <other>
+//       opens <binder>, says "opened", merges <other> into it and says "merged <outcome>".
 //   importLoop <other package> <folder>
-//       imports the other package's binders into <folder>/0, <folder>/1, ... one pass after the other,
-//       saying "pass <n>" after each, until it is killed.
+//       says "ready", then imports the other package's binders into <folder>/0, <folder>/1, ... one pass
+//       after the other, saying "pass <n>" after each, until it is killed.
 #include "binder/ZVNDocument.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
@@ -125,6 +127,19 @@ int receive(const QString& target, const QString& stopFile)
     }
     manager.closeAllDocuments();
     return 0;
+}
+
+int merge(const QString& binder, const QString& other)
+{
+    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+    if (!manager.defineDocumentNamedAsCurrent(binder + QStringLiteral(".ZVda")))
+        return 8;
+    std::printf("opened\n");
+    std::fflush(stdout);
+    const auto outcome = manager.importAndMergeBinder(other);
+    std::printf("merged %d\n", int(outcome));
+    std::fflush(stdout);
+    return outcome == ZVNDocumentsManager::MergeOutcome::Merged ? 0 : 5;
 }
 
 int record(const QString& binder, int rounds)
@@ -270,6 +285,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == QLatin1String("importLoop") && args.size() == 4) {
+        std::printf("ready\n");
+        std::fflush(stdout);
         for (int n = 0;; ++n) {
             const QString package = args[3] + QLatin1Char('/') + QString::number(n);
             if (!QDir().mkpath(package))
@@ -308,6 +325,8 @@ int main(int argc, char** argv)
         return contend(binder, args[5].toInt(), QFile::encodeName(args[6]));
     if (command == QLatin1String("lock"))
         return lock(binder);
+    if (command == QLatin1String("merge") && args.size() == 6)
+        return merge(binder, args[5]);
     if (command == QLatin1String("transfer") && args.size() == 8)
         return transfer(binder, args[5], args[6].toInt(), args[7]);
     if (command == QLatin1String("receive") && args.size() == 6)

@@ -13,6 +13,7 @@
 #include "foundation/PathUtilities.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/ArchiveValue.h"
+#include "platform/NotificationCenter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -136,6 +137,14 @@ QString mergeImportBillOf(ZVNData& data, qint64 serial)
         .toString();
 }
 
+// The child's next line of output, without its line end; empty when none came.
+QByteArray mergeImportReadLine(QProcess& child)
+{
+    while (!child.canReadLine() && child.state() == QProcess::Running)
+        child.waitForReadyRead(mergeImportWait);
+    return child.readLine().trimmed();
+}
+
 QStringList mergeImportLeftovers(const QString& folder)
 {
     QStringList found;
@@ -148,6 +157,28 @@ QStringList mergeImportLeftovers(const QString& folder)
     }
     return found;
 }
+
+// Records the pauses of statement indexing posted while it lives.
+class MergeImportIndexingPauses
+{
+public:
+    MergeImportIndexingPauses()
+    {
+        token_ = NotificationCenter::defaultCenter().addObserver(
+            QString(), nullptr, nullptr, [this](const Notification& note) {
+                if (note.name.contains(QLatin1String("IndexingBankEntries")))
+                    posted << note.name;
+            });
+    }
+    ~MergeImportIndexingPauses() { NotificationCenter::defaultCenter().removeObserver(token_); }
+    QStringList posted;
+
+private:
+    NotificationCenter::Token token_ = 0;
+};
+
+const QStringList mergeImportPauseAndGoOn{QStringLiteral("ZVNShouldStopIndexingBankEntriesNotification"),
+                                          QStringLiteral("ZVNShouldAllowIndexingBankEntriesNotification")};
 
 } // namespace
 
@@ -168,8 +199,11 @@ private slots:
         mergeImportTwoBinders();
         auto& manager = mergeImportManager();
         QString message;
+        MergeImportIndexingPauses pauses;
         QCOMPARE(manager.importAndMergeBinder(QStringLiteral("Business"), &message),
                  ZVNDocumentsManager::MergeOutcome::Merged);
+        // Statement indexing waited for the merge, and goes on after it.
+        QCOMPARE(pauses.posted, mergeImportPauseAndGoOn);
         QVERIFY(!QFile::exists(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Business"))));
         QVERIFY(mergeImportTrashHolds(QStringLiteral("Business.ZVda")));
         // The file on disk has both binders' payments, not only the binder in memory.
@@ -259,7 +293,10 @@ private slots:
             mergeImportRead(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
         const QByteArray businessBefore = mergeImportRead(businessPath);
         QString message;
+        MergeImportIndexingPauses pauses;
         QCOMPARE(int(manager.importAndMergeBinder(name, &message)), outcome);
+        // A refused merge lets indexing go on as well (the binder shown asks for no pause at all).
+        QCOMPARE(pauses.posted, setup == QLatin1String("self") ? QStringList() : mergeImportPauseAndGoOn);
         QCOMPARE(mergeImportRead(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private"))),
                  privateBefore);
         QCOMPARE(mergeImportRead(businessPath), businessBefore);
@@ -397,17 +434,17 @@ private slots:
             QProcess child;
             child.start(QStringLiteral(ZV_LOCK_CONTENDER), {QStringLiteral("importLoop"), there, root});
             QVERIFY(child.waitForStarted(mergeImportWait));
-            // The kills fall at moments spread over one pass, measured on the first round.
-            QVERIFY(child.waitForReadyRead(mergeImportWait));
-            child.readLine();
+            // The kills fall at moments spread over the child's first pass, whose length the first round
+            // measures (that round's kill falls at the start of its second pass).
+            QCOMPARE(mergeImportReadLine(child), QByteArray("ready"));
             if (passMs == 0) {
                 QElapsedTimer pass;
                 pass.start();
-                QVERIFY(child.waitForReadyRead(mergeImportWait));
-                child.readLine();
+                QCOMPARE(mergeImportReadLine(child), QByteArray("pass 0"));
                 passMs = std::max<qint64>(pass.elapsed(), 1);
             }
-            QTest::qWait(int(passMs * round / kills));
+            if (child.waitForFinished(int(passMs * round / kills)))
+                QFAIL(child.readAllStandardError().constData());
             child.kill();
             QVERIFY(child.waitForFinished(mergeImportWait));
             QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
