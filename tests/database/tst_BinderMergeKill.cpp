@@ -163,9 +163,11 @@ private slots:
             } else {
                 // A little past the merge's length, so some kills fall after its end too.
                 const int wait = QRandomGenerator::global()->bounded(int(mergeMs * 11 / 10) + 1);
-                if (!child.waitForFinished(wait))
+                // A child that ended by itself within the wait is not killed (nor waited for again).
+                if (!child.waitForFinished(wait)) {
                     ::kill(pid_t(child.processId()), SIGKILL);
-                QVERIFY(child.waitForFinished(mergeKillWait));
+                    QVERIFY(child.waitForFinished(mergeKillWait));
+                }
             }
 
             const QString round_ = QStringLiteral("round %1: ").arg(round);
