@@ -164,7 +164,7 @@ private slots:
                 // A little past the merge's length, so some kills fall after its end too.
                 const int wait = QRandomGenerator::global()->bounded(int(mergeMs * 11 / 10) + 1);
                 // A child that ended by itself within the wait is not killed (nor waited for again).
-                if (!child.waitForFinished(wait)) {
+                if (!child.waitForFinished(wait) && child.state() == QProcess::Running) {
                     ::kill(pid_t(child.processId()), SIGKILL);
                     QVERIFY(child.waitForFinished(mergeKillWait));
                 }
