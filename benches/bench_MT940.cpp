@@ -114,13 +114,25 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+// The process's processor time in the program and in the kernel (where fresh memory is zeroed), in
+// milliseconds.
+std::pair<double, double> processorMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
 // Reads the file once per iteration with a fresh reader and reports entries per second of elapsed time:
 // a large file's statements are read on several threads, so the calling thread's processor time says
-// nothing of the rate.
+// nothing of the rate. The processor time of all threads, in the program and in the kernel, is counted
+// per read too: on a loaded machine the elapsed time says more of the other processes than of the reader.
 template <typename Reader>
 void readRepeatedly(benchmark::State& state, const QString& path, const QString& language, qsizetype bytes)
 {
     qsizetype read = 0;
+    const auto [userBefore, systemBefore] = processorMilliseconds();
     for (auto _ : state) {
         Reader reader(path, language);
         reader.setReportsToErrorLog(false);
@@ -128,6 +140,10 @@ void readRepeatedly(benchmark::State& state, const QString& path, const QString&
         read = reader.bankEntries().size();
         benchmark::DoNotOptimize(reader.bankEntries().data());
     }
+    const auto [userAfter, systemAfter] = processorMilliseconds();
+    // Per read, all threads together.
+    state.counters["user_ms"] = (userAfter - userBefore) / double(state.iterations());
+    state.counters["kernel_ms"] = (systemAfter - systemBefore) / double(state.iterations());
     state.counters["entries"] = double(read);
     state.counters["entries_per_s"] =
         benchmark::Counter(double(read), benchmark::Counter::kIsIterationInvariantRate);

@@ -1,10 +1,29 @@
 // Reads one MT940 file with the npm package mt940-js and prints its entries, time and peak memory, for
-// the side-by-side figures of benches/mt940_compare.sh. Usage: node mt940js_read.js <modules> <file> [runs]
+// the side-by-side figures of benches/mt940_compare.sh; given our benchmark's JSON output of the same
+// file, also our best time and the ratio of the two best times.
+// Usage: node mt940js_read.js <modules> <file> [runs] [our benchmark JSON]
 const path = require('path');
 const fs = require('fs');
 const mt940 = require(path.join(process.argv[2], 'mt940-js'));
 const file = fs.readFileSync(process.argv[3]);
 const runs = Number(process.argv[4] || 3);
+const oursFile = process.argv[5];
+
+// Our best elapsed time in milliseconds and our entries, from the runs of readsGenericFile (not their
+// aggregates).
+function ourBest() {
+  if (!oursFile)
+    return null;
+  const report = JSON.parse(fs.readFileSync(oursFile, 'utf8'));
+  const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 };
+  const times = report.benchmarks
+    .filter((b) => b.run_type !== 'aggregate' && b.name.startsWith('readsGenericFile'))
+    .map((b) => ({ ms: b.real_time * scale[b.time_unit || 'ns'], entries: b.entries }));
+  if (times.length === 0)
+    return null;
+  return times.reduce((best, t) => (t.ms < best.ms ? t : best));
+}
+
 (async () => {
   let entries = 0;
   const times = [];
@@ -18,6 +37,9 @@ const runs = Number(process.argv[4] || 3);
   const worst = Math.max(...times);
   const peak = process.resourceUsage().maxRSS / 1024;
   console.log(`mt940-js: ${entries} entries in ${(best * 1000).toFixed(1)} ms (best of ${runs}; worst ${(worst * 1000).toFixed(1)} ms): ${(entries / best).toFixed(0)} entries/s (worst ${(entries / worst).toFixed(0)}), peak ${peak.toFixed(1)} MB`);
+  const ours = ourBest();
+  if (ours)
+    console.log(`ours: ${ours.entries} entries in ${ours.ms.toFixed(1)} ms (best); mt940-js takes ${(best * 1000 / ours.ms).toFixed(1)} times as long`);
 })().catch((error) => {
   console.log(`mt940-js failed: ${error && error.message ? error.message : error}`);
   process.exit(1);

@@ -730,6 +730,98 @@ private slots:
         }
     }
 
+    // --- Files read from their bytes
+    // -------------------------------------------------------------------------------
+    // A file is cut into statements on its bytes and each statement is decoded on its own: entries,
+    // statement date, reports and balances are those of the file's whole text, in each encoding the
+    // readers try, whatever stands around and between the statements, on one thread or several.
+    void fileBytesReadAsTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("threads"); // 0: as many as the machine has
+        const QByteArray statement =
+            "\r\n:20:STARTUMS\r\n:25:CH9300762011623852957\r\n:28C:1/1\r\n:60F:C210104CHF1000,00\r\n"
+            ":61:2101050105D10,00NTRFNONREF\r\n:86:Zahlung f\xc3\xbcr Muster AG\r\n"
+            ":61:2101060106C2,50NTRFNONREF\r\n:86:Gutschrift mit einem Text, der l\xc3\xa4nger ist als\r\n"
+            "eine Zeile von dreiundf\xc3\xbcnfzig Zeichen \xe2\x82\xac \xf0\x9f\x98\x80\r\n"
+            ":62F:C210106CHF992,50\r\n";
+        const QByteArray refused =
+            ":20:X\n:25:ACC\n:60F:C210104CHF1,00\n:61:2102300105D1,00NTRF\n:86:bad day\n"
+            ":61:2101050105D1,00NTRF\n:86:Z\xc3\xbcrich\n:62F:C210105CHF0,00\n";
+        const QByteArray utf8 = statement + refused + statement;
+        // The same letters in the single-byte encodings that read them.
+        const auto recoded = [&utf8](const char* ae, const char* ue) {
+            return QByteArray(utf8)
+                .replace("\xc3\xa4", ae)
+                .replace("\xc3\xbc", ue)
+                .replace("\xe2\x82\xac \xf0\x9f\x98\x80", "EUR");
+        };
+        for (const int threads : {1, 3}) {
+            const auto row = [threads](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %d threads", name, threads);
+            };
+            row("UTF-8") << utf8 << threads;
+            row("byte-order mark") << "\xef\xbb\xbf" + utf8 << threads;
+            row("byte-order marks between statements")
+                << "\xef\xbb\xbf" + statement + "\xef\xbb\xbf" + refused + "\xef\xbb\xbf" + statement
+                << threads;
+            row("Windows-1252") << recoded("\xe4", "\xfc") << threads;
+            row("Mac OS Roman") << recoded("\x8a", "\x9f") << threads;
+            row("UTF-8 broken at the end: single bytes") << utf8 + "\xfc" << threads;
+            row("LF, then CRLF, bytes between")
+                << QByteArray(refused).replace("\r\n", "\n") + "\x1a\x00" + statement << threads;
+            row("no statement") << QByteArray("  \n:25:ACC\n:61:2101050105C1,00NTRF\n") << threads;
+            row("only the tag among blanks") << QByteArray(" \r\n:20:\t\n ") << threads;
+            row("only the tag among blanks of Windows-1252") << QByteArray("\xa0\xa0:20:\xa0") << threads;
+            row("only the tag among Mac OS Roman letters") << QByteArray("\x8a:20:\x8a") << threads;
+            row("tags without statement") << QByteArray(":20:\n:62F:") << threads;
+            row("empty") << QByteArray() << threads;
+        }
+        // Large enough for the tags to be found, and the encodings checked, in parts on several threads;
+        // a byte that is no UTF-8 at its very end makes all of it single bytes.
+        QByteArray large;
+        while (large.size() < (3 << 20))
+            large += utf8;
+        QTest::newRow("large UTF-8") << large << 0;
+        QTest::newRow("large, broken at the end") << large + "\xfc" << 0;
+        // The public samples, each file on its own.
+        const QString folder = zvtest::sharedDataPath(QStringLiteral("data/samples/mt940/wolph"));
+        if (!folder.isNull()) {
+            for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+                QFile file(QDir(folder).filePath(name));
+                if (file.open(QIODevice::ReadOnly))
+                    QTest::newRow(qPrintable(name)) << file.readAll() << 2;
+            }
+        }
+    }
+    void fileBytesReadAsTheirText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, threads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Downloads/BCGE/ACC/2021013120210101.STA"));
+        write(path, bytes);
+        const auto read = [&path, threads](bool fromBytes, QStringList* described) {
+            auto reader = std::make_unique<MT940SwiftFileParser>(path, QStringLiteral("german"),
+                                                                 QStringLiteral("MT940SwiftFileParserBCGE"));
+            reader->setReportsToErrorLog(false);
+            reader->setThreadCount(threads);
+            const bool read =
+                fromBytes ? reader->parse() : reader->parseText(MT940Utilities::stringToParseAtPath(path));
+            described->prepend(read ? QStringLiteral("read") : QStringLiteral("refused"));
+            for (const BankEntryRecord& entry : reader->bankEntries())
+                *described << readersDescribedEntry(entry);
+            return reader;
+        };
+        QStringList expected;
+        const auto text = read(false, &expected);
+        QStringList got;
+        const auto bytesRead = read(true, &got);
+        QCOMPARE(got, expected);
+        QCOMPARE(bytesRead->reports(), text->reports());
+        QCOMPARE(bytesRead->wrongBalanceCount(), text->wrongBalanceCount());
+    }
+
     // --- Line ends and stray bytes
     // -------------------------------------------------------------------------------
     // The same messages, however their lines end and whatever control byte stands between them, give the

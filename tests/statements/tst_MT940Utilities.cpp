@@ -115,8 +115,8 @@ private slots:
         }
     }
 
-    // The readers' own short cuts past ICU (UTF-8 through Qt's decoder, single-byte encodings by a table)
-    // give ICU's text and refuse what ICU refuses.
+    // The readers' own short cuts past ICU (UTF-8 through Qt's decoder, single-byte encodings by a table,
+    // statements decoded one by one) give ICU's text and refuse what ICU refuses, for ICU's reason.
     void decodingAgreesWithICU_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -186,10 +186,31 @@ private slots:
         using E = TextEncoding::Encoding;
         for (const E encoding :
              {E::UTF8, E::MacRoman, E::Windows1250, E::Windows1252, E::ISOLatin1, E::ISOLatin2, E::ASCII}) {
-            auto icu = TextEncoding::decode(bytes, encoding);
+            QString icuProblem;
+            auto icu = TextEncoding::decode(bytes, encoding, &icuProblem);
             if (icu && icu->startsWith(QChar(0xFEFF)))
                 icu->remove(0, 1);
-            QCOMPARE(MT940Utilities::stringFromBytesInEncoding(bytes, encoding), icu);
+            QString problem;
+            QCOMPARE(MT940Utilities::stringFromBytesInEncoding(bytes, encoding, &problem), icu);
+            QCOMPARE(problem, icuProblem);
+            if (!icu)
+                continue;
+            // Bytes that read are also read piece by piece, cut before a character: the pieces of the
+            // text, whatever their length.
+            const QByteArrayView view =
+                QByteArrayView(bytes).sliced(bytes.startsWith("\xef\xbb\xbf") && encoding == E::UTF8 ? 3 : 0);
+            QString pieces;
+            QString piece;
+            for (qsizetype from = 0, size = 1; from < view.size(); size = size * 3 + 1) {
+                qsizetype to = std::min(view.size(), from + size);
+                while (encoding == E::UTF8 && to < view.size() && (uchar(view[to]) & 0xC0) == 0x80)
+                    ++to;
+                MT940Utilities::decodeReadableBytes(view.sliced(from, to - from), encoding, piece);
+                pieces += piece;
+                from = to;
+            }
+            QCOMPARE(pieces, *icu);
+            QCOMPARE(MT940Utilities::leftOfReadableBytes(view, encoding, 5), icu->left(5));
         }
     }
 

@@ -5,6 +5,8 @@
 #include "statements/StatementReader.h"
 #include "statements/mt940/MT940Utilities.h"
 
+#include <QByteArrayView>
+
 #include <QVarLengthArray>
 #include <algorithm>
 #ifdef __SSE2__
@@ -56,8 +58,10 @@ qsizetype markPositionIn61(QStringView text)
     return preParserAllDigits(bookingDate) || preParserIsBlank(bookingDate) ? 10 : 6;
 }
 
-// The first ":" from `at` on, or `end`. Tags are found by their colons, eight characters at a time
-// where the processor allows: every character of a file passes here several times.
+// The first ":" from `at` on, or `end`. Tags are found by their colons, sixteen bytes at a time where the
+// processor allows: every character of a file passes here several times. Texts are searched as they
+// are, statement files as their bytes (every encoding they are read in writes ASCII as it is, and no
+// byte of a longer UTF-8 sequence is below 0x80).
 const char16_t* preParserNextColon(const char16_t* at, const char16_t* end)
 {
 #ifdef __SSE2__
@@ -74,9 +78,25 @@ const char16_t* preParserNextColon(const char16_t* at, const char16_t* end)
     return at;
 }
 
+const char* preParserNextColon(const char* at, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i colon = _mm_set1_epi8(':');
+    for (; end - at >= 16; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, colon));
+        if (mask != 0)
+            return at + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (at != end && *at != ':')
+        ++at;
+    return at;
+}
+
 // Whether the text at `at` continues with the tag after its first character. Without case, letters
 // compare by their case folding, as QString::indexOf compares them (some letters beyond ASCII fold to
-// ASCII ones).
+// ASCII ones; none folds to a letter of the tags cut at, so their bytes compare by ASCII case alone).
 bool preParserTagFollows(const char16_t* at, QLatin1String tag, Qt::CaseSensitivity sensitivity)
 {
     for (qsizetype i = 1; i < tag.size(); ++i) {
@@ -93,25 +113,47 @@ bool preParserTagFollows(const char16_t* at, QLatin1String tag, Qt::CaseSensitiv
     return true;
 }
 
+bool preParserTagFollows(const char* at, QLatin1String tag, Qt::CaseSensitivity sensitivity)
+{
+    for (qsizetype i = 1; i < tag.size(); ++i) {
+        const uchar c = uchar(at[i]);
+        const uchar t = uchar(tag[i].toLatin1());
+        if (c == t)
+            continue;
+        if (sensitivity == Qt::CaseSensitive)
+            return false;
+        const auto lower = [](uchar u) { return u >= 'A' && u <= 'Z' ? uchar(u + 32) : u; };
+        if (lower(c) != lower(t))
+            return false;
+    }
+    return true;
+}
+
 // The first place at or after `from` of an ASCII tag that starts with ":", or -1 (QStringView::indexOf
 // with a tag: its general search was a third of reading a large file).
-qsizetype preParserFind(QStringView text, QLatin1String tag, qsizetype from = 0,
+template <typename Char>
+qsizetype preParserFind(const Char* begin, qsizetype size, QLatin1String tag, qsizetype from = 0,
                         Qt::CaseSensitivity sensitivity = Qt::CaseSensitive)
 {
     Q_ASSERT(tag.size() > 1 && tag[0] == QLatin1Char(':'));
-    const char16_t* const begin = text.utf16();
-    const char16_t* const end = begin + text.size();
-    if (from < 0 || text.size() - from < tag.size())
+    const Char* const end = begin + size;
+    if (from < 0 || size - from < tag.size())
         return -1;
     // A tag can only start where all of it still fits.
-    const char16_t* const last = end - tag.size() + 1;
-    for (const char16_t* at = begin + from;; ++at) {
+    const Char* const last = end - tag.size() + 1;
+    for (const Char* at = begin + from;; ++at) {
         at = preParserNextColon(at, last);
         if (at == last)
             return -1;
         if (preParserTagFollows(at, tag, sensitivity))
             return at - begin;
     }
+}
+
+qsizetype preParserFind(QStringView text, QLatin1String tag, qsizetype from = 0,
+                        Qt::CaseSensitivity sensitivity = Qt::CaseSensitive)
+{
+    return preParserFind(text.utf16(), text.size(), tag, from, sensitivity);
 }
 
 // The places of the tags that cut a text into statements, all found beforehand: ":20:", ":62F:" and
@@ -123,7 +165,8 @@ struct PreParserTagPlaces
     QList<qsizetype> intermediate;
 
     // The same answer as preParserFind over the whole text.
-    qsizetype find(QStringView whole, QLatin1String tag, qsizetype from,
+    template <typename Char>
+    qsizetype find(const Char* text, qsizetype size, QLatin1String tag, qsizetype from,
                    Qt::CaseSensitivity sensitivity) const
     {
         const bool statementTag = tag.startsWith(QLatin1String(":20:"));
@@ -134,10 +177,9 @@ struct PreParserTagPlaces
         Q_ASSERT(sensitivity == Qt::CaseInsensitive || statementTag);
         if (from < 0)
             return -1;
-        const char16_t* const text = whole.utf16();
         for (auto at = std::lower_bound(list.begin(), list.end(), from); at != list.end(); ++at) {
             if ((exact && sensitivity == Qt::CaseInsensitive) ||
-                (whole.size() - *at >= tag.size() && preParserTagFollows(text + *at, tag, sensitivity)))
+                (size - *at >= tag.size() && preParserTagFollows(text + *at, tag, sensitivity)))
                 return *at;
         }
         return -1;
@@ -146,18 +188,16 @@ struct PreParserTagPlaces
 
 // All places of the three tags, the text cut into `parts` parts that are searched on several threads;
 // a tag is found in the part where it starts.
-PreParserTagPlaces preParserTagPlaces(QStringView whole, int parts)
+template <typename Char> PreParserTagPlaces preParserTagPlaces(const Char* begin, qsizetype size, int parts)
 {
     QList<PreParserTagPlaces> found(parts);
     runStatementBatches(parts, [&](int part) {
-        const qsizetype from = whole.size() / parts * part;
-        const qsizetype to = part + 1 == parts ? whole.size() : whole.size() / parts * (part + 1);
+        const qsizetype from = size / parts * part;
+        const qsizetype to = part + 1 == parts ? size : size / parts * (part + 1);
         // Far enough for a tag that starts before the part's end.
-        const QStringView text = whole.left(std::min(whole.size(), to + 4));
-        const char16_t* const begin = text.utf16();
-        const char16_t* const end = begin + text.size();
+        const Char* const end = begin + std::min(size, to + 4);
         PreParserTagPlaces& places = found[part];
-        for (const char16_t* at = preParserNextColon(begin + from, end); at < begin + to;
+        for (const Char* at = preParserNextColon(begin + from, end); at < begin + to;
              at = preParserNextColon(at + 1, end)) {
             const qsizetype left = end - at;
             if (left >= 4 && preParserTagFollows(at, QLatin1String(":20:"), Qt::CaseInsensitive))
@@ -175,6 +215,85 @@ PreParserTagPlaces preParserTagPlaces(QStringView whole, int parts)
         all.intermediate.append(found[part].intermediate);
     }
     return all;
+}
+
+// The line breaks from `at` to `end` of a file's bytes, sixteen at a time where the processor allows.
+qsizetype preParserLineBreaks(const char* at, const char* const end)
+{
+    qsizetype breaks = 0;
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    while (end - at >= 16) {
+        // Sixteen counters of at most 255 each, added up after each block.
+        __m128i counts = _mm_setzero_si128();
+        for (int block = 0; block < 255 && end - at >= 16; ++block, at += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(chunk, lineFeed)); // a match is -1
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        breaks += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    return breaks + std::count(at, end, '\n');
+}
+
+// Where the statements of a text (or of a file's bytes) are, from just after their ":20:" to the next
+// statement's, in file order; none when the text has no statement tag or no closing balance.
+template <typename Char>
+QList<MT940PreParser::Range> preParserStatementRanges(const Char* text, qsizetype size, int threadCount)
+{
+    // A large text's tags are all found beforehand, parts of the text on several threads; a small one's
+    // as they are looked for. Either way each search answers the first place at or after its start.
+    const int parts = statementBatchCount(size, preParserBatchCharacters, threadCount);
+    const PreParserTagPlaces places =
+        parts > 1 ? preParserTagPlaces(text, size, parts) : PreParserTagPlaces();
+    const auto findTag = [text, size, &places, parts](QLatin1String tag, qsizetype from = 0,
+                                                      Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
+        return parts > 1 ? places.find(text, size, tag, from, sensitivity)
+                         : preParserFind(text, size, tag, from, sensitivity);
+    };
+    // Every ":20:" after a closing balance opens a statement, also where some statements of the file are
+    // opened by ":20:STARTUMS": cutting such a file only at that longer tag ran the statements of a joined
+    // download into one another, losing their entries.
+    const QLatin1String statementTag(":20:");
+    // A statement closes with its final or its intermediate balance, whichever comes first: a file may
+    // hold statements of both kinds, and a statement must not run into the next one.
+    // The next place of each closing tag is kept and looked for again only once passed: searching the
+    // rest of the file for a tag it lacks at every statement made large files quadratic.
+    struct NextTag
+    {
+        QLatin1String tag;
+        qsizetype at = -2; // not yet looked for
+    };
+    NextTag finalTag{QLatin1String(":62F:")};
+    NextTag intermediateTag{QLatin1String(":62M:")};
+    const auto nextFrom = [&findTag](NextTag& next, qsizetype start) {
+        if (next.at == -2 || (next.at >= 0 && next.at < start))
+            next.at = findTag(next.tag, start, Qt::CaseInsensitive);
+        return next.at;
+    };
+    auto closingFrom = [&](qsizetype from) {
+        const qsizetype final = nextFrom(finalTag, from);
+        const qsizetype intermediate = nextFrom(intermediateTag, from);
+        return final < 0 ? intermediate : intermediate < 0 ? final : std::min(final, intermediate);
+    };
+    QList<MT940PreParser::Range> statements;
+    qsizetype current = findTag(statementTag, 0, Qt::CaseInsensitive);
+    qsizetype closing = closingFrom(0);
+    if (current < 0 || closing < 0)
+        return statements;
+    const qsizetype tagLength = statementTag.size();
+    qsizetype next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+    while (next >= 0) {
+        statements.append({current + tagLength, next});
+        current = next;
+        closing = closingFrom(current);
+        if (closing < 0)
+            break;
+        next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
+    }
+    statements.append({current + tagLength, size});
+    return statements;
 }
 
 // A copy of a text whose CRLF line ends become LF ones, in the block when there is one: a statement
@@ -232,79 +351,61 @@ void MT940PreParser::report(const QString& description, const char* context)
 // --- Statements
 // ------------------------------------------------------------------------------------------------
 
+// Where the statements of a text or of a file's bytes come from: the line breaks of a part of it, and
+// the text of a statement (decoded into `buffer` when it is not at hand).
+struct MT940PreParser::Source
+{
+    std::function<qsizetype(qsizetype from, qsizetype to)> lineBreaks;
+    std::function<QStringView(Range statement, QString& buffer)> text;
+};
+
 void MT940PreParser::parseString(const QString& text)
 {
-    static const char* const context = "-[MT940PreParser mt940FilesInString:]";
     const QStringView whole(text);
     // One present for all dates of the text (it gives them their time of day), whichever thread reads them.
     now_ = QDateTime::currentDateTime();
-    if (whole.isEmpty()) {
-        report(QStringLiteral("No MT940 file found in string"), context);
+    const QList<Range> statements = preParserStatementRanges(whole.utf16(), whole.size(), threadCount_);
+    if (statements.isEmpty()) {
+        report(QStringLiteral("No MT940 file found in string"), "-[MT940PreParser mt940FilesInString:]");
         return;
     }
-    // A large text's tags are all found beforehand, parts of the text on several threads; a small one's
-    // as they are looked for. Either way each search answers the first place at or after its start.
-    const int parts = statementBatchCount(whole.size(), preParserBatchCharacters, threadCount_);
-    const PreParserTagPlaces places = parts > 1 ? preParserTagPlaces(whole, parts) : PreParserTagPlaces();
-    const auto findTag = [&whole, &places, parts](QLatin1String tag, qsizetype from = 0,
-                                                  Qt::CaseSensitivity sensitivity = Qt::CaseSensitive) {
-        return parts > 1 ? places.find(whole, tag, from, sensitivity)
-                         : preParserFind(whole, tag, from, sensitivity);
+    Source source;
+    source.lineBreaks = [whole](qsizetype from, qsizetype to) {
+        return LineCounter(whole, from, 0).lineAt(to);
     };
-    // Every ":20:" after a closing balance opens a statement, also where some statements of the file are
-    // opened by ":20:STARTUMS": cutting such a file only at that longer tag ran the statements of a joined
-    // download into one another, losing their entries.
-    const QLatin1String statementTag(":20:");
-    // A statement closes with its final or its intermediate balance, whichever comes first: a file may
-    // hold statements of both kinds, and a statement must not run into the next one.
-    // The next place of each closing tag is kept and looked for again only once passed: searching the
-    // rest of the file for a tag it lacks at every statement made large files quadratic.
-    struct NextTag
-    {
-        QLatin1String tag;
-        qsizetype at = -2; // not yet looked for
+    source.text = [whole](Range statement, QString&) {
+        return whole.mid(statement.from, statement.to - statement.from);
     };
-    NextTag finalTag{QLatin1String(":62F:")};
-    NextTag intermediateTag{QLatin1String(":62M:")};
-    const auto nextFrom = [&findTag](NextTag& next, qsizetype start) {
-        if (next.at == -2 || (next.at >= 0 && next.at < start))
-            next.at = findTag(next.tag, start, Qt::CaseInsensitive);
-        return next.at;
-    };
-    auto closingFrom = [&](qsizetype from) {
-        const qsizetype final = nextFrom(finalTag, from);
-        const qsizetype intermediate = nextFrom(intermediateTag, from);
-        return final < 0 ? intermediate : intermediate < 0 ? final : std::min(final, intermediate);
-    };
-    qsizetype current = findTag(statementTag, 0, Qt::CaseInsensitive);
-    qsizetype closing = closingFrom(0);
-    if (current < 0 || closing < 0) {
-        report(QStringLiteral("No MT940 file found in string"), context);
-        return;
-    }
-    const qsizetype tagLength = statementTag.size();
-    QList<QStringView> statements;
-    qsizetype next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
-    while (next >= 0) {
-        statements.append(trimmed(whole.mid(current + tagLength, next - current - tagLength)));
-        current = next;
-        closing = closingFrom(current);
-        if (closing < 0)
-            break;
-        next = findTag(statementTag, std::max(closing, current + tagLength), Qt::CaseInsensitive);
-    }
-    statements.append(trimmed(whole.mid(current + tagLength)));
-    addStatements(statements, whole);
+    addStatements(statements, source);
 }
 
-void MT940PreParser::addStatements(const QList<QStringView>& statements, QStringView whole)
+void MT940PreParser::parseBytes(QByteArrayView bytes, TextEncoding::Encoding encoding)
+{
+    now_ = QDateTime::currentDateTime();
+    const QList<Range> statements = preParserStatementRanges(bytes.data(), bytes.size(), threadCount_);
+    if (statements.isEmpty()) {
+        report(QStringLiteral("No MT940 file found in string"), "-[MT940PreParser mt940FilesInString:]");
+        return;
+    }
+    Source source;
+    source.lineBreaks = [bytes](qsizetype from, qsizetype to) {
+        return preParserLineBreaks(bytes.data() + from, bytes.data() + to);
+    };
+    source.text = [bytes, encoding](Range statement, QString& buffer) {
+        MT940Utilities::decodeReadableBytes(bytes.sliced(statement.from, statement.to - statement.from),
+                                            encoding, buffer);
+        return QStringView(buffer);
+    };
+    addStatements(statements, source);
+}
+
+void MT940PreParser::addStatements(const QList<Range>& statements, const Source& source)
 {
     // Batches of whole statements, about equal in characters; each batch is read by a pre-parser of its
     // own that keeps its refusals, and the batches are joined in file order: statements, then refusals
     // handed on, as one reader would have made them.
-    const qsizetype characters = statements.isEmpty() ? 0
-                                                      : statements.back().data() + statements.back().size() -
-                                                            statements.front().data();
+    const qsizetype begin = statements.front().from;
+    const qsizetype characters = statements.back().to - begin;
     const int batchCount =
         statements.size() < 2
             ? 1
@@ -312,29 +413,24 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
                             statementBatchCount(characters, preParserBatchCharacters, threadCount_));
     if (batchCount <= 1) {
         texts_ = StatementTextBlock(preParserTextBlockCharacters(characters));
-        LineCounter lines(whole);
-        for (const QStringView statement : statements)
-            addStatement(statement, whole, lines);
+        readStatements(statements, 0, statements.size(), 0, 1, source);
         return;
     }
     // The first statement of each batch, cut where the characters before reach the batch's share.
     QList<qsizetype> firsts{0};
     for (qsizetype i = 1; i < statements.size() && firsts.size() < batchCount; ++i) {
-        const qsizetype before = statements[i].data() - statements.front().data();
-        if (before * batchCount >= characters * firsts.size())
+        if ((statements[i].from - begin) * batchCount >= characters * firsts.size())
             firsts.append(i);
     }
     firsts.append(statements.size());
     // The line of each batch's start: the line breaks before each start are counted part by part on
     // all threads, then added up.
     const qsizetype batchTotal = firsts.size() - 1;
-    QList<qsizetype> starts(batchTotal);
-    for (qsizetype b = 0; b < batchTotal; ++b)
-        starts[b] = statements[firsts[b]].data() - whole.data();
     QList<qsizetype> startLines(batchTotal, 0);
     runStatementBatches(int(batchTotal), [&](int b) {
         // The breaks from the start of the batch before (of the text for the first) to this one's.
-        startLines[b] = LineCounter(whole, b == 0 ? 0 : starts[b - 1], 0).lineAt(starts[b]);
+        startLines[b] =
+            source.lineBreaks(b == 0 ? 0 : statements[firsts[b - 1]].from, statements[firsts[b]].from);
     });
     for (qsizetype b = 0, line = 1; b < batchTotal; ++b) {
         line += startLines[b];
@@ -350,20 +446,17 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
         QList<Statement> files;
         QList<Refusal> refusals;
     };
-    QList<Batch> batches(firsts.size() - 1);
+    QList<Batch> batches(batchTotal);
     runStatementBatches(int(batches.size()), [&](int b) {
         Batch& batch = batches[b];
         MT940PreParser reader([&batch](const QString& description, const char* context) {
             batch.refusals.append({description, context});
         });
         reader.now_ = now_;
-        const qsizetype start = starts[b];
-        const qsizetype end =
-            statements[firsts[b + 1] - 1].data() + statements[firsts[b + 1] - 1].size() - whole.data();
-        reader.texts_ = StatementTextBlock(preParserTextBlockCharacters(end - start));
-        LineCounter lines(whole, start, startLines[b]);
-        for (qsizetype i = firsts[b]; i < firsts[b + 1]; ++i)
-            reader.addStatement(statements[i], whole, lines);
+        const Range first = statements[firsts[b]];
+        reader.texts_ =
+            StatementTextBlock(preParserTextBlockCharacters(statements[firsts[b + 1] - 1].to - first.from));
+        reader.readStatements(statements, firsts[b], firsts[b + 1], first.from, startLines[b], source);
         batch.files = std::move(reader.files_);
     });
     for (Batch& batch : batches) {
@@ -374,6 +467,19 @@ void MT940PreParser::addStatements(const QList<QStringView>& statements, QString
         else
             for (Statement& statement : batch.files)
                 files_.append(std::move(statement));
+    }
+}
+
+void MT940PreParser::readStatements(const QList<Range>& statements, qsizetype first, qsizetype last,
+                                    qsizetype at, qsizetype line, const Source& source)
+{
+    QString buffer; // a decoded statement's characters, its room used again for the next one
+    for (qsizetype i = first; i < last; ++i) {
+        line += source.lineBreaks(at, statements[i].from);
+        at = statements[i].from;
+        const QStringView whole = source.text(statements[i], buffer);
+        LineCounter lines(whole, 0, line);
+        addStatement(trimmed(whole), whole, lines);
     }
 }
 
@@ -619,7 +725,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     if (tagNS >= 0)
         entry.detailedText = linesInNsAllTags(text.mid(tagNS + 4)).join(QLatin1Char('\n'));
     else if (tag86 >= 0)
-        entry.detailedText = reflowed86Text(text.mid(tag86 + 4), block);
+        entry.detailedText = reflowed86Text(text.mid(tag86 + 4), block, &entry.text);
     if (tag86 < 0) {
         if (!entry.detailedText.isNull()) {
             entry.text = textInDetailedText(entry.detailedText);
@@ -665,10 +771,10 @@ QStringList MT940PreParser::linesInNsAllTags(QStringView text)
 
 QString MT940PreParser::reflowed86Text(QStringView text)
 {
-    return reflowed86Text(text, nullptr);
+    return reflowed86Text(text, nullptr, nullptr);
 }
 
-QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* block)
+QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* block, const QString* sameAs)
 {
     // The text without line breaks, cut at each space into words, laid into lines of fewer than 53
     // characters: a word goes on the line after a space while it fits, else it starts a new line. This
@@ -744,6 +850,10 @@ QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* blo
     // Null when there is nothing, as joining one empty line gives: callers then fall back to the text.
     if (written == 0)
         return QString();
+    // A short text of one line reads the same reflowed: both share its characters (the block's room is
+    // left to the next text).
+    if (sameAs && QStringView(out, written) == *sameAs)
+        return *sameAs;
     if (block)
         return block->take(written);
     result.truncate(written);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Decimal.h"
+#include "platform/TextEncoding.h"
 #include "statements/StatementTextBlock.h"
 
 #include <QDateTime>
@@ -37,6 +38,12 @@ public:
         Decimal closingBalance;
         qsizetype line = 0;
     };
+    // A part of a text, or of a file's bytes: from its first character to the one after it.
+    struct Range
+    {
+        qsizetype from = 0;
+        qsizetype to = 0;
+    };
     // Receives each refusal with its context; by default refusals are only counted in `reports`.
     using Reporter = std::function<void(const QString& description, const char* context)>;
 
@@ -44,6 +51,11 @@ public:
 
     // Appends every complete statement of the text to `files`.
     void parseString(const QString& text);
+    // The same for the bytes of a file that read whole in the encoding, after any byte-order mark
+    // (MT940Utilities::statementBytesAtPath): the statements are cut on the bytes and each is decoded
+    // on its own, so that no text of the whole file is made. The same statements and refusals as
+    // parseString of the file's text.
+    void parseBytes(QByteArrayView bytes, TextEncoding::Encoding encoding);
     // How many threads may read the statements of a text at once: 0 (the default) as many as the
     // machine has, for texts large enough to gain from it; 1 the calling thread only. Statements and
     // refusals come out the same and in file order whatever the number.
@@ -70,12 +82,17 @@ public:
 
 private:
     void report(const QString& description, const char* context);
+    struct Source;
     void addStatement(QStringView statement, QStringView whole, LineCounter& lines);
-    void addStatements(const QList<QStringView>& statements, QStringView whole);
+    void addStatements(const QList<Range>& statements, const Source& source);
+    // Adds statements `first` to `last` (excluded), the text before the first starting at `at` on `line`.
+    void readStatements(const QList<Range>& statements, qsizetype first, qsizetype last, qsizetype at,
+                        qsizetype line, const Source& source);
     // The same as the public ones, the texts written into `block` when there is one.
     static std::optional<Entry> entryIn61Text(QStringView text, QString* problem, StatementTextBlock* block,
                                               const QDateTime& now);
-    static QString reflowed86Text(QStringView text, StatementTextBlock* block);
+    // `sameAs` is given back, sharing its characters, when the reflowed text equals it.
+    static QString reflowed86Text(QStringView text, StatementTextBlock* block, const QString* sameAs);
 
     Reporter reporter_;
     QList<Statement> files_;

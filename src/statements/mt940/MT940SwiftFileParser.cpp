@@ -19,6 +19,46 @@ constexpr qsizetype quotedTextLimit = 1000;
 // Entries of a batch made on a thread of its own, at least.
 constexpr qsizetype rawTransactionsBatchEntries = 4096;
 
+// fileDateInText of the bytes' text: the first opening balance's date, read from the few characters
+// after its tag.
+QDateTime swiftFileDateInBytes(QByteArrayView bytes, TextEncoding::Encoding encoding)
+{
+    qsizetype tag = bytes.indexOf(QByteArrayView(":60F:"));
+    if (tag < 0)
+        tag = bytes.indexOf(QByteArrayView(":60M:"));
+    if (tag < 0)
+        return QDateTime();
+    return MT940SwiftFileParser::fileDateInText(
+        MT940Utilities::leftOfReadableBytes(bytes.sliced(tag), encoding, 16));
+}
+
+// isMT940String of the bytes' text: it holds ":20:", and more than that once trimmed. Any byte but the
+// tag's that is ASCII and no blank makes it more; bytes above ASCII may be blanks of their encoding,
+// which only the text tells.
+bool swiftFileBytesAreMT940(QByteArrayView bytes, TextEncoding::Encoding encoding)
+{
+    const qsizetype tag = bytes.indexOf(QByteArrayView(":20:"));
+    if (tag < 0)
+        return false;
+    bool aboveASCII = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i == tag) {
+            i += 3;
+            continue;
+        }
+        const uchar c = uchar(bytes[i]);
+        if (c >= 0x80)
+            aboveASCII = true;
+        else if (c != ' ' && (c < '\t' || c > '\r'))
+            return true;
+    }
+    if (!aboveASCII)
+        return false;
+    QString text;
+    MT940Utilities::decodeReadableBytes(bytes, encoding, text);
+    return isMT940String(text);
+}
+
 // A copy of a text with characters of its own (absent stays absent).
 QString rawTransactionsUnshared(const QString& text)
 {
@@ -74,13 +114,40 @@ QString MT940SwiftFileParser::fileName() const
 bool MT940SwiftFileParser::parse()
 {
     MT940Utilities utilities;
-    const QString text = utilities.fixedStringToParseAtPath(toParsePath_);
-    // The statement date is the first opening balance of the file as stored: only the RAIF correction
-    // changes the text, so only then is the file read again for it.
-    dateOfExtract_ = bankFolderNameOfDownloadedFile(toParsePath_) == QLatin1String("RAIF")
-                         ? fileDateInMT940(toParsePath_)
-                         : fileDateInText(text);
-    return parseText(text);
+    // A RAIF file's text is corrected before it is read; its statement date is the first opening
+    // balance of the file as stored.
+    if (bankFolderNameOfDownloadedFile(toParsePath_) == QLatin1String("RAIF")) {
+        const QString text = utilities.fixedStringToParseAtPath(toParsePath_);
+        dateOfExtract_ = fileDateInMT940(toParsePath_);
+        return parseText(text);
+    }
+    // Any other file is read from its bytes, statement by statement: the text of a large file all at
+    // once cost more memory than its entries.
+    return parseBytes(utilities.statementBytesAtPath(toParsePath_));
+}
+
+bool MT940SwiftFileParser::parseBytes(const MT940Utilities::StatementBytes& file)
+{
+    if (!file.readable || !file.text.isNull()) {
+        dateOfExtract_ = fileDateInText(file.text);
+        return parseText(file.text);
+    }
+    const QByteArrayView bytes = QByteArrayView(file.bytes).sliced(file.textStart);
+    dateOfExtract_ = swiftFileDateInBytes(bytes, file.encoding);
+    if (!swiftFileBytesAreMT940(bytes, file.encoding)) {
+        refuseText(MT940Utilities::leftOfReadableBytes(bytes, file.encoding, quotedTextLimit));
+        return false;
+    }
+    MT940PreParser preParser(
+        [this](const QString& description, const char* context) { report(description, context); });
+    preParser.setThreadCount(threadCount_);
+    preParser.parseBytes(bytes, file.encoding);
+    return parseRawTransactions(preParser.files());
+}
+
+void MT940SwiftFileParser::refuseText(const QString& leadingText)
+{
+    report(QStringLiteral("\n\nParsing failed:\n\n%1").arg(leadingText), "-[MT940SwiftFileParser parse]");
 }
 
 bool MT940SwiftFileParser::parseText(const QString& text)
@@ -88,8 +155,7 @@ bool MT940SwiftFileParser::parseText(const QString& text)
     if (!dateOfExtract_.isValid())
         dateOfExtract_ = fileDateInText(text);
     if (!isMT940String(text)) {
-        report(QStringLiteral("\n\nParsing failed:\n\n%1").arg(text.left(quotedTextLimit)),
-               "-[MT940SwiftFileParser parse]");
+        refuseText(text.left(quotedTextLimit));
         return false;
     }
     MT940PreParser preParser(

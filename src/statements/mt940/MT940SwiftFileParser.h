@@ -7,6 +7,7 @@
 
 #include "statements/StatementReader.h"
 #include "statements/mt940/MT940PreParser.h"
+#include "statements/mt940/MT940Utilities.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,9 @@ public:
 
     // Reads a text as the file's (no file access; for in-memory files and fuzzing).
     virtual bool parseText(const QString& text);
+    // Reads a file's bytes as `parse` reads them (MT940Utilities::statementBytesAtPath, no RAIF
+    // correction): each statement decoded on its own, with the entries and reports of the bytes' text.
+    bool parseBytes(const MT940Utilities::StatementBytes& file);
     // Makes the entries of the pre-parser's statements.
     bool parseRawTransactions(const QList<MT940PreParser::Statement>& statements);
 
@@ -43,6 +47,9 @@ public:
     const QString& language() const { return language_; }
 
 protected:
+    // Reports a text that is no MT940 statement, quoting its start.
+    void refuseText(const QString& leadingText);
+
     QString toParsePath_;
     QString language_;
     QString className_;

@@ -21,6 +21,9 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -135,6 +138,7 @@ struct UtilitiesSingleByteTable
     // languages (1 lowercase, 2 uppercase), for telling encodings apart.
     bool lowercase[256] = {};
     uchar accented[256] = {};
+    bool asciiAsItself = false; // every byte below 0x80 reads as the character of its number
 };
 
 // The accented letters of the country's languages (German, French, Italian, Romansh) that statement
@@ -164,6 +168,10 @@ const UtilitiesSingleByteTable* utilitiesSingleByteTable(TextEncoding::Encoding 
                     result[e].accented[byte] = utilitiesAccentedLetter(c);
                 }
             }
+            result[e].asciiAsItself = true;
+            for (int byte = 0; byte < 0x80; ++byte)
+                result[e].asciiAsItself = result[e].asciiAsItself && result[e].defined[byte] &&
+                                          result[e].characters[byte] == char16_t(byte);
         }
         return result;
     }();
@@ -191,8 +199,13 @@ const char* utilitiesNextHighByte(const char* at, const char* end)
 // The UTF-16 length of bytes that are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF, no sequence cut short), or -1 for any other bytes: a decoder of UTF-8 then writes exactly this
 // many units, whichever it is.
-qsizetype utilitiesUtf16Length(const char* at, const char* const end)
+qsizetype utilitiesUtf16Length(const char* at, const char* const end, const char** invalid = nullptr)
 {
+    const auto refuse = [&at, invalid] {
+        if (invalid)
+            *invalid = at;
+        return qsizetype(-1);
+    };
     qsizetype length = 0;
     while (true) {
         const char* const high = utilitiesNextHighByte(at, end);
@@ -215,18 +228,110 @@ qsizetype utilitiesUtf16Length(const char* at, const char* const end)
             low = lead == 0xF0 ? 0x90 : 0x80;
             top = lead == 0xF4 ? 0x8F : 0xBF;
         } else {
-            return -1;
+            return refuse();
         }
         if (end - at < size)
-            return -1;
+            return refuse();
         if (uchar(at[1]) < low || uchar(at[1]) > top)
-            return -1;
+            return refuse();
         for (int i = 2; i < size; ++i)
             if ((uchar(at[i]) & 0xC0) != 0x80)
-                return -1;
+                return refuse();
         length += size == 4 ? 2 : 1;
         at += size;
     }
+}
+
+// Bytes cut into parts before a character's first byte, one part per thread for a large file, each part's
+// UTF-16 length counted on its thread; -1 for a part that is not UTF-8.
+struct UtilitiesUtf8Parts
+{
+    QList<qsizetype> cuts;       // the first byte of each part, then the end
+    QList<qsizetype> lengths;    // of each part
+    qsizetype firstInvalid = -1; // where the first sequence that is not UTF-8 starts; -1 when all is
+};
+
+UtilitiesUtf8Parts utilitiesUtf8Parts(const QByteArray& bytes)
+{
+    UtilitiesUtf8Parts result;
+    const int parts = statementBatchCount(bytes.size(), utilitiesDecodePartBytes, 0);
+    QList<qsizetype>& cuts = result.cuts;
+    cuts.resize(parts + 1, bytes.size());
+    cuts[0] = 0;
+    for (int part = 1; part < parts; ++part) {
+        qsizetype cut = std::max(cuts[part - 1], bytes.size() / parts * part);
+        for (int back = 0; back < 3 && cut > cuts[part - 1] + 1 && (uchar(bytes[cut]) & 0xC0) == 0x80; ++back)
+            --cut;
+        cuts[part] = cut;
+    }
+    result.lengths.resize(parts, -1);
+    QList<qsizetype> invalid(parts, -1);
+    runStatementBatches(parts, [&](int part) {
+        const char* bad = nullptr;
+        result.lengths[part] =
+            utilitiesUtf16Length(bytes.constData() + cuts[part], bytes.constData() + cuts[part + 1], &bad);
+        if (result.lengths[part] < 0)
+            invalid[part] = bad - bytes.constData();
+    });
+    // No sequence runs over a cut unless it is broken, so the first part that is not UTF-8 holds the
+    // first broken sequence of the whole.
+    for (int part = 0; part < parts && result.firstInvalid < 0; ++part)
+        result.firstInvalid = invalid[part];
+    return result;
+}
+
+// Bytes below 0x80 as the characters of the same numbers, sixteen at a time where the processor allows.
+void utilitiesWiden(const char* in, const char* const end, char16_t* out)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - in >= 16; in += 16, out += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    while (in != end)
+        *out++ = char16_t(uchar(*in++));
+}
+
+// Bytes through a single-byte table, runs of ASCII widened as they are where the table reads ASCII as
+// itself (all of the list's encodings do); the caller has checked that every byte is defined.
+void utilitiesTableDecode(const char* in, const char* const end, const UtilitiesSingleByteTable& table,
+                          char16_t* out)
+{
+    while (in != end) {
+        const char* const high = table.asciiAsItself ? utilitiesNextHighByte(in, end) : in;
+        utilitiesWiden(in, high, out);
+        out += high - in;
+        in = high;
+        // The run of bytes up to the next eight bytes of ASCII goes through the table.
+        for (; in != end; ++in) {
+            if (uchar(*in) < 0x80 && table.asciiAsItself && end - in >= 8) {
+                quint64 word;
+                std::memcpy(&word, in, 8);
+                if (!(word & 0x8080808080808080ull))
+                    break;
+            }
+            *out++ = table.characters[uchar(*in)];
+        }
+    }
+}
+
+// Whether every byte is defined in the table.
+bool utilitiesTableReads(const QByteArray& bytes, const UtilitiesSingleByteTable& table)
+{
+    const char* const end = bytes.constEnd();
+    for (const char* at = utilitiesNextHighByte(bytes.constBegin(), end); at != end;
+         at = utilitiesNextHighByte(at + 1, end))
+        if (!table.defined[uchar(*at)])
+            return false;
+    // A table that does not read ASCII as itself may also lack bytes below 0x80.
+    if (!table.asciiAsItself)
+        for (char c : bytes)
+            if (!table.defined[uchar(c)])
+                return false;
+    return true;
 }
 
 // The text of bytes in one encoding, as ICU reads it, without a leading byte-order mark; nullopt with the
@@ -262,65 +367,53 @@ std::optional<QString> utilitiesDecoded(const QByteArray& bytes, TextEncoding::E
         // In parts, each cut before a character's first byte, read on several threads for a large file.
         // Each part is first checked and its UTF-16 length counted, so that it is then decoded straight to
         // its place in the text; moving the decoded parts together afterwards was one thread's copy of the
-        // whole text. A part holds a sequence that is not UTF-8 exactly when the whole does, as no sequence
-        // runs over a cut; then Qt's decoder reads each part where its bytes start, and the parts are
-        // moved together as before (or refused, by Qt, for what ICU then judges).
-        QString text(bytes.size(), Qt::Uninitialized);
-        adviseStatementLargePages(text.constData(), text.size() * 2);
-        QChar* const out = text.data();
-        const int parts = statementBatchCount(bytes.size(), utilitiesDecodePartBytes, 0);
-        QList<qsizetype> cuts(parts + 1, bytes.size());
-        cuts[0] = 0;
-        for (int part = 1; part < parts; ++part) {
-            qsizetype cut = std::max(cuts[part - 1], bytes.size() / parts * part);
-            for (int back = 0; back < 3 && cut > cuts[part - 1] + 1 && (uchar(bytes[cut]) & 0xC0) == 0x80;
-                 ++back)
-                --cut;
-            cuts[part] = cut;
-        }
-        QList<qsizetype> lengths(parts, -1);
-        runStatementBatches(parts, [&](int part) {
-            lengths[part] =
-                utilitiesUtf16Length(bytes.constData() + cuts[part], bytes.constData() + cuts[part + 1]);
-        });
-        const bool counted =
-            std::all_of(lengths.cbegin(), lengths.cend(), [](qsizetype n) { return n >= 0; });
-        QList<qsizetype> places(parts, 0);
-        for (int part = 0; part < parts; ++part)
-            places[part] = counted ? (part == 0 ? 0 : places[part - 1] + lengths[part - 1]) : cuts[part];
-        QList<qsizetype> written(parts, 0);
-        std::atomic<bool> failed{false};
-        runStatementBatches(parts, [&](int part) {
-            QStringDecoder decoder(QStringDecoder::Utf8,
-                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            QChar* const start = out + places[part];
-            const QChar* const end = decoder.appendToBuffer(
-                start, QByteArrayView(bytes).sliced(cuts[part], cuts[part + 1] - cuts[part]));
-            written[part] = end - start;
-            if (decoder.hasError() || (counted && written[part] != lengths[part]))
-                failed = true;
-        });
-        if (!failed) {
-            qsizetype size = written[0];
-            for (int part = 1; part < parts; ++part) {
-                if (size != places[part])
-                    std::memmove(out + size, out + places[part], size_t(written[part]) * sizeof(QChar));
-                size += written[part];
-            }
-            text.truncate(size);
-            return withoutByteOrderMark(std::move(text));
+        // whole text. Qt's decoder and this check agree on what UTF-8 is; should Qt refuse a part all the
+        // same, ICU judges below.
+        const UtilitiesUtf8Parts scan = utilitiesUtf8Parts(bytes);
+        if (scan.firstInvalid >= 0) {
+            // Not UTF-8: ICU names the first sequence that is not, and stops there on the whole bytes
+            // too, so it reads only up to it. Decoding the rest first (most statements that are not
+            // UTF-8 are large single-byte files) cost more than all of the encoding that reads them.
+            const qsizetype upTo = std::min(bytes.size(), scan.firstInvalid + 4);
+            if (!TextEncoding::decode(QByteArray::fromRawData(bytes.constData(), upTo), encoding, problem))
+                return std::nullopt;
+        } else {
+            const int parts = int(scan.lengths.size());
+            QList<qsizetype> places(parts, 0);
+            for (int part = 1; part < parts; ++part)
+                places[part] = places[part - 1] + scan.lengths[part - 1];
+            const qsizetype size = places.back() + scan.lengths.back();
+            QString text(size, Qt::Uninitialized);
+            adviseStatementLargePages(text.constData(), text.size() * 2);
+            QChar* const out = text.data();
+            std::atomic<bool> failed{false};
+            runStatementBatches(parts, [&](int part) {
+                QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                                 QStringDecoder::Flag::ConvertInitialBom);
+                QChar* const start = out + places[part];
+                const QChar* const end = decoder.appendToBuffer(
+                    start,
+                    QByteArrayView(bytes).sliced(scan.cuts[part], scan.cuts[part + 1] - scan.cuts[part]));
+                if (decoder.hasError() || end - start != scan.lengths[part])
+                    failed = true;
+            });
+            if (!failed)
+                return withoutByteOrderMark(std::move(text));
         }
     } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
-        QString text(bytes.size(), Qt::Uninitialized);
-        adviseStatementLargePages(text.constData(), text.size() * 2);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        bool defined = true;
-        for (char c : bytes) {
-            defined = defined && table->defined[uchar(c)];
-            *out++ = table->characters[uchar(c)];
-        }
-        if (defined)
+        if (utilitiesTableReads(bytes, *table)) {
+            QString text(bytes.size(), Qt::Uninitialized);
+            adviseStatementLargePages(text.constData(), text.size() * 2);
+            char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+            // In parts on several threads for a large file: each writes only its own place.
+            const int parts = statementBatchCount(bytes.size(), utilitiesDecodePartBytes, 0);
+            runStatementBatches(parts, [&](int part) {
+                const qsizetype from = bytes.size() / parts * part;
+                const qsizetype to = part + 1 == parts ? bytes.size() : bytes.size() / parts * (part + 1);
+                utilitiesTableDecode(bytes.constData() + from, bytes.constData() + to, *table, out + from);
+            });
             return withoutByteOrderMark(std::move(text));
+        }
     }
     // ICU decides, and names the bytes it refuses.
     auto text = TextEncoding::decode(bytes, encoding, problem);
@@ -496,41 +589,103 @@ QString MT940Utilities::stringToParseAtPath(const QString& path)
     return bytes ? stringFromBytes(*bytes) : QString();
 }
 
-QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
+namespace {
+
+const char* const utilitiesReadingContext = "-[MT940Utilities fixedStringToParseAtPath:]";
+
+// The bytes of a statement file, its failure reported.
+std::optional<QByteArray> utilitiesReportedStatementBytes(const QString& file)
 {
-    static const char* const context = "-[MT940Utilities fixedStringToParseAtPath:]";
-    if (path.isEmpty())
-        return QString();
-    const QString file = stringByExpandingTildeInPath(path);
     QString error;
-    const auto bytes = readStatementBytes(file, &error);
-    if (!bytes) {
+    auto bytes = readStatementBytes(file, &error);
+    if (!bytes)
         reportError(
             QStringLiteral("Zolvan error: failed to read the MT940 string with stringEncoding: %1 The "
                            "error is: %2")
                 .arg(4)
                 .arg(error + QStringLiteral(" (") + file + QLatin1Char(')')),
-            context);
-        return QString();
-    }
-    QString text;
+            utilitiesReadingContext);
+    return bytes;
+}
+
+// The first encoding in which `reads` finds the bytes readable, UTF-8 tried first and the order of the
+// others only worked out when it fails; each encoding that fails is reported with its reason when asked.
+std::optional<TextEncoding::Encoding>
+utilitiesFirstReadingEncoding(const QByteArray& bytes,
+                              const std::function<bool(TextEncoding::Encoding, QString* problem)>& reads,
+                              bool reportFailures = true)
+{
     QList<TextEncoding::Encoding> encodings{TextEncoding::Encoding::UTF8};
     for (qsizetype i = 0; i < encodings.size(); ++i) {
         const TextEncoding::Encoding encoding = encodings[i];
         QString problem;
-        if (auto read = utilitiesDecoded(*bytes, encoding, &problem)) {
-            text = *read;
-            break;
-        }
+        if (reads(encoding, &problem))
+            return encoding;
         if (i == 0)
-            encodings << utilitiesEncodingsAfterUTF8(*bytes);
-        reportError(
-            QStringLiteral("Zolvan error: failed to read the MT940 string with stringEncoding: %1 The "
-                           "error is: %2\n")
-                .arg(encodingNumber(encoding))
-                .arg(problem),
-            context);
+            encodings << utilitiesEncodingsAfterUTF8(bytes);
+        if (reportFailures)
+            reportError(
+                QStringLiteral("Zolvan error: failed to read the MT940 string with stringEncoding: %1 The "
+                               "error is: %2\n")
+                    .arg(MT940Utilities::encodingNumber(encoding))
+                    .arg(problem),
+                utilitiesReadingContext);
     }
+    return std::nullopt;
+}
+
+// Whether the bytes read whole in the encoding, told without decoding them; false where only decoding
+// tells.
+bool utilitiesReadsWithoutDecoding(const QByteArray& bytes, TextEncoding::Encoding encoding)
+{
+    if (encoding == TextEncoding::Encoding::UTF8)
+        return utilitiesUtf8Parts(bytes).firstInvalid < 0;
+    const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding);
+    return table && utilitiesTableReads(bytes, *table);
+}
+
+MT940Utilities::StatementBytes utilitiesStatementBytes(QByteArray bytes, bool reportFailures)
+{
+    MT940Utilities::StatementBytes result;
+    result.bytes = std::move(bytes);
+    const auto encoding = utilitiesFirstReadingEncoding(
+        result.bytes,
+        [&](TextEncoding::Encoding encoding, QString* problem) {
+            if (utilitiesReadsWithoutDecoding(result.bytes, encoding))
+                return true;
+            auto read = utilitiesDecoded(result.bytes, encoding, problem);
+            if (read)
+                result.text = *read;
+            return bool(read);
+        },
+        reportFailures);
+    if (!encoding)
+        return result;
+    result.readable = true;
+    result.encoding = *encoding;
+    if (result.text.isNull() && *encoding == TextEncoding::Encoding::UTF8 &&
+        result.bytes.startsWith("\xEF\xBB\xBF"))
+        result.textStart = 3;
+    return result;
+}
+
+} // namespace
+
+QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString file = stringByExpandingTildeInPath(path);
+    const auto bytes = utilitiesReportedStatementBytes(file);
+    if (!bytes)
+        return QString();
+    QString text;
+    utilitiesFirstReadingEncoding(*bytes, [&](TextEncoding::Encoding encoding, QString* problem) {
+        auto read = utilitiesDecoded(*bytes, encoding, problem);
+        if (read)
+            text = *read;
+        return bool(read);
+    });
     if (text.isNull())
         return QString();
     if (bankFolderNameOfDownloadedFile(file) != QLatin1String("RAIF"))
@@ -538,6 +693,65 @@ QString MT940Utilities::fixedStringToParseAtPath(const QString& path)
     const QStringList list = accountFileList(file);
     if (list.size() >= 2 && QFileInfo(list.first()).fileName() != QFileInfo(file).fileName())
         return fixedMT940StringAtPath(text, file);
+    return text;
+}
+
+MT940Utilities::StatementBytes MT940Utilities::statementBytesAtPath(const QString& path)
+{
+    if (path.isEmpty())
+        return StatementBytes();
+    auto bytes = utilitiesReportedStatementBytes(stringByExpandingTildeInPath(path));
+    if (!bytes)
+        return StatementBytes();
+    return utilitiesStatementBytes(std::move(*bytes), true);
+}
+
+MT940Utilities::StatementBytes MT940Utilities::statementBytesFromBytes(QByteArray bytes)
+{
+    return utilitiesStatementBytes(std::move(bytes), false);
+}
+
+void MT940Utilities::decodeReadableBytes(QByteArrayView bytes, TextEncoding::Encoding encoding, QString& text)
+{
+    text.resize(bytes.size()); // no encoding of the list gives more characters than bytes
+    char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    if (encoding == TextEncoding::Encoding::UTF8) {
+        const char* const high = utilitiesNextHighByte(begin, end);
+        utilitiesWiden(begin, high, out);
+        if (high == end)
+            return;
+        // A byte-order mark inside a file is a character of its text, as in the whole file's.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QChar* const start = text.data();
+        const QChar* const written =
+            decoder.appendToBuffer(start + (high - begin), QByteArrayView(high, end - high));
+        text.truncate(written - start);
+    } else if (const UtilitiesSingleByteTable* table = utilitiesSingleByteTable(encoding)) {
+        utilitiesTableDecode(begin, end, *table, out);
+    } else {
+        text = TextEncoding::decode(bytes.toByteArray(), encoding).value_or(QString());
+    }
+}
+
+QString MT940Utilities::leftOfReadableBytes(QByteArrayView bytes, TextEncoding::Encoding encoding,
+                                            qsizetype characters)
+{
+    // A character takes at most three bytes of UTF-8 (four for two UTF-16 units); the part is cut before
+    // a character.
+    qsizetype size = bytes.size();
+    if (encoding == TextEncoding::Encoding::UTF8) {
+        size = std::min(size, 3 * characters + 3);
+        while (size < bytes.size() && size > 0 && (uchar(bytes[size]) & 0xC0) == 0x80)
+            --size;
+    } else {
+        size = std::min(size, characters);
+    }
+    QString text;
+    decodeReadableBytes(bytes.first(size), encoding, text);
+    text.truncate(characters);
     return text;
 }
 
@@ -867,7 +1081,8 @@ namespace {
 
 // Statement dates repeat from entry to entry, and making a local date asks the time-zone database each
 // time: a small memo per thread keeps large files fast. It holds results of the same inputs only.
-QDateTime memoizedDate(qint64 key, const std::function<QDateTime()>& make)
+template <typename Make>
+QDateTime memoizedDate(qint64 key, const Make& make)
 {
     thread_local QHash<qint64, QDateTime> memo;
     const auto found = memo.constFind(key);
@@ -882,7 +1097,10 @@ QDateTime memoizedDate(qint64 key, const std::function<QDateTime()>& make)
 
 // The same for dates made with a given moment as "now" (their time of day): the memo holds the dates of
 // one moment, so that every thread reading a file gives its dates the same time.
-QDateTime memoizedDateAt(qint64 key, const QDateTime& now, const std::function<QDateTime()>& make)
+// The maker is a template argument: wrapping it in a function object cost an allocation at every date,
+// also at those found in the memo.
+template <typename Make>
+QDateTime memoizedDateAt(qint64 key, const QDateTime& now, const Make& make)
 {
     thread_local QHash<qint64, QDateTime> memo;
     thread_local QDateTime memoNow;

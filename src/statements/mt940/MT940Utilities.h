@@ -48,6 +48,31 @@ public:
     // The text without the entries that the account's previous file already held (RAIF downloads overlap).
     QString fixedMT940StringAtPath(const QString& text, const QString& path);
 
+    // A statement file's bytes with the encoding they read in, for readers that decode a large file
+    // statement by statement instead of making the text of all of it at once.
+    struct StatementBytes
+    {
+        bool readable = false; // false when the file cannot be read or reads in no encoding of the list
+        QByteArray bytes;      // as stored (a compressed file decompressed)
+        TextEncoding::Encoding encoding = TextEncoding::Encoding::UTF8;
+        qsizetype textStart = 0; // the first byte after a byte-order mark
+        // The whole text, when only decoding all of it told the encoding (bytes that the quick checks
+        // leave to ICU): the text is then read as it is.
+        QString text;
+    };
+    // The bytes and encoding that fixedStringToParseAtPath would decode, with its reports; no RAIF
+    // correction. decodeReadableBytes gives the text of any part of them cut before a character.
+    static StatementBytes statementBytesAtPath(const QString& path);
+    // The same for bytes at hand, as stringFromBytes reads them (no reports).
+    static StatementBytes statementBytesFromBytes(QByteArray bytes);
+    // The text of bytes that read whole in the encoding (a part of StatementBytes cut before a
+    // character), written over `text`, whose room is used again: the same characters as the same bytes
+    // in the text of the whole file.
+    static void decodeReadableBytes(QByteArrayView bytes, TextEncoding::Encoding encoding, QString& text);
+    // The first `characters` characters of such bytes' text (or all of it when shorter).
+    static QString leftOfReadableBytes(QByteArrayView bytes, TextEncoding::Encoding encoding,
+                                       qsizetype characters);
+
     void addPaths(const QStringList& paths) { keptPaths_ = paths; }
     void removePath(const QString& path) { keptPaths_.removeAll(path); }
     void resetPaths() { keptPaths_.clear(); }
