@@ -3,6 +3,7 @@
 #include "foundation/DatabaseServicesProvider.h"
 #include "platform/Archive.h"
 #include "platform/TextEncoding.h"
+#include "statements/mt940/MT940PreParser.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
 #include "statements/mt940/MT940Utilities.h"
 
@@ -361,6 +362,36 @@ private slots:
         QVERIFY(reader.parse());
         QCOMPARE(reader.bankEntries().size(), 2);
         QCOMPARE(reader.wrongBalanceCount(), 0);
+    }
+
+    // Text before the opening balance that holds ":60" (here a damaged message ahead of the statement) made
+    // the correction count from one balance and rewrite another: a statement that added up no longer did.
+    void raifCorrectionKeepsABalancedStatementBalanced()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Downloads/RAIF/CH9300762011623852957"));
+        utilitiesTestWrite(folder + "/2021010520210101.sta",
+                           raifStatement("C210101CHF0,00", {"2101050105C1,00NTRF"}, "C210105CHF1,00"));
+        const QString current = folder + "/2021020520210201.sta";
+        utilitiesTestWrite(current,
+                           readAll(QStringLiteral(ZV_TEST_DATA_DIR "/mt940/regressions/raif_correction_unbalanced.sta")));
+        const auto soleStatement = [](const QString& text) {
+            int refusals = 0;
+            MT940PreParser preParser([&refusals](const QString&, const char*) { ++refusals; });
+            preParser.parseString(text);
+            QCOMPARE(refusals, 0);
+            QCOMPARE(preParser.files().size(), 1);
+            const MT940PreParser::Statement& statement = preParser.files().first();
+            Decimal balance = statement.openingBalance;
+            for (const MT940PreParser::Entry& entry : statement.entries)
+                balance = balance + entry.amount;
+            QCOMPARE(balance.toString(), statement.closingBalance.toString());
+        };
+        MT940Utilities utilities;
+        soleStatement(utilities.stringToParseAtPath(current));
+        if (QTest::currentTestFailed())
+            return;
+        soleStatement(utilities.fixedStringToParseAtPath(current));
     }
 
     void fileListsOfAnAccount()

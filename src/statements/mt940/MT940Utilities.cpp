@@ -831,7 +831,7 @@ QString MT940Utilities::fixedMT940StringAtPath(const QString& text, const QStrin
     }
     if (!newOpening) {
         // Every entry was in the previous file: the statement keeps its date and opens at its end.
-        const qsizetype tag = header.indexOf(QLatin1String(":60"));
+        const qsizetype tag = utilitiesOpeningTagAt(header);
         newOpening = *balance;
         newDate = tag >= 0 ? dateInStatement(QStringView(header).mid(tag + 6)) : previousDate;
     }
@@ -1222,9 +1222,25 @@ std::optional<Decimal> MT940Utilities::mt940Amount(QStringView text)
     return Decimal::fromParts(mantissa, -2, false);
 }
 
+namespace {
+
+// The opening balance's field, first or intermediate. The balance, its currency and its rewrite must all
+// take this one field: a looser ":60" met text before it and let a correction rewrite another balance
+// than the one it had counted from.
+qsizetype utilitiesOpeningTagAt(QStringView text)
+{
+    const qsizetype first = text.indexOf(QLatin1String(":60F:"));
+    const qsizetype intermediate = text.indexOf(QLatin1String(":60M:"));
+    if (first < 0)
+        return intermediate;
+    return intermediate < 0 ? first : std::min(first, intermediate);
+}
+
+} // namespace
+
 std::optional<Decimal> MT940Utilities::openingBalanceInHeader(QStringView text)
 {
-    const qsizetype tag = text.indexOf(QLatin1String(":60"));
+    const qsizetype tag = utilitiesOpeningTagAt(text);
     if (tag < 0)
         return std::nullopt;
     return balanceAt(text, tag + 5, tag + 15);
@@ -1279,7 +1295,7 @@ std::optional<Decimal> MT940Utilities::amountInStatement(QStringView text)
 
 QString MT940Utilities::currencyInHeader(QStringView text)
 {
-    const qsizetype tag = text.indexOf(QLatin1String(":60"));
+    const qsizetype tag = utilitiesOpeningTagAt(text);
     if (tag < 0 || text.size() < tag + 15)
         return QString();
     return text.mid(tag + 12, 3).toString();
@@ -1300,9 +1316,7 @@ QString MT940Utilities::mt940AmountWithAmountDateCurrency(const Decimal& amount,
 QString MT940Utilities::updatedHeaderWithOldHeader(const QString& header, const Decimal& balance,
                                                    const QDateTime& date)
 {
-    qsizetype tag = header.indexOf(QLatin1String(":60F:"));
-    if (tag < 0)
-        tag = header.indexOf(QLatin1String(":60M:"));
+    const qsizetype tag = utilitiesOpeningTagAt(header);
     if (tag < 0)
         return header;
     return header.left(tag + 5) + mt940AmountWithAmountDateCurrency(balance, date, currencyInHeader(header));
