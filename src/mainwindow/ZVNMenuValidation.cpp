@@ -104,6 +104,23 @@ Answer menuValidationWindow(const QString& action, int tag, const State& state,
         return {tag == toolbarMenuFormTag ? selection : state.pdfBillsSelected, {}};
     if (action == QLatin1String("pastePdfBill:"))
         return {state.selectedPayments == 1, {}};
+    // The beneficiaries pane belongs to the current payments tab and acts on its own selection.
+    static const Names beneficiariesPaneCommands =
+        menuValidationNames({"newBenGroup:", "newBenGroupFromSelectedBeneficiaries:",
+                             "renameBeneficiaryOrGroup:", "deleteBeneficiariesOrGroups:",
+                             "copyBeneficiariesOrGroupsToPayments:", "moveBeneficiariesToBenGroup:"});
+    if (beneficiariesPaneCommands.contains(action)) {
+        if (!current || !state.binderShown)
+            return {false, {}};
+        const int rows = state.beneficiariesPaneSelectedRows;
+        if (action == QLatin1String("newBenGroup:"))
+            return {true, {}};
+        if (action == QLatin1String("renameBeneficiaryOrGroup:"))
+            return {rows == 1, {}};
+        if (action == QLatin1String("moveBeneficiariesToBenGroup:"))
+            return {rows > 0 && state.beneficiaryGroups > 0, {}};
+        return {rows > 0, {}};
+    }
     if (action == QLatin1String("raiseInfosSheet:")) {
         const bool fromCurrent = current && (tag == toolbarMenuFormTag || tag == currentPaymentsMenuTag);
         const bool fromArchives = archives && (tag == toolbarMenuFormTag || tag == archivesMenuTag);
@@ -152,9 +169,9 @@ Answer menuValidationApplication(const QString& action, int tag, const State& st
 bool isAvailableWhileBinderIsLocked(const QString& action)
 {
     // The database, the application and switching to another binder: nothing of the locked binder's
-    // payments is read, shown or changed by these.
+    // payments is read, shown or changed by these. Renaming is not among them: only the protected binder's
+    // administrator renames it, and nobody has shown to be that before the unlock.
     static const Names names = menuValidationNames({"newZvnDocument:",
-                                                    "renameDocument:",
                                                     "defineCurrentDocument:",
                                                     "importBinder:",
                                                     "saveDatabase:",
@@ -181,11 +198,22 @@ bool isAvailableWhileBinderIsLocked(const QString& action)
     return names.contains(action);
 }
 
+bool validateBeneficiariesManagerItem(int tag, int selectedRows)
+{
+    if (tag == 2 || tag == beneficiariesManagerMergeTag)
+        return selectedRows > 1;
+    if (tag == beneficiariesManagerDeleteTag)
+        return selectedRows > 0;
+    return true;
+}
+
 Answer validateMenuItem(const QString& action, int tag, const State& state,
                         const std::function<bool()>& ownAnswer)
 {
     if (state.binderLocked && !isAvailableWhileBinderIsLocked(action))
         return {false, {}};
+    if (action == QLatin1String(raiseInfosSheetInArchives))
+        return validateMenuItem(QStringLiteral("raiseInfosSheet:"), archivesMenuTag, state, ownAnswer);
     if (menuValidationApplicationCommands().contains(action))
         return menuValidationApplication(action, tag, state, ownAnswer);
     return menuValidationWindow(action, tag, state, ownAnswer);

@@ -24,11 +24,19 @@ struct State
     bool onlyOnePdfBillSelected = false;
     bool pdfBillsSelected = false;
     bool oneAccountWantsDownloads = false;
+    int beneficiariesPaneSelectedRows = 0; // rows selected in the beneficiaries pane of the current payments
+    int beneficiaryGroups = 0;             // groups of the binder shown
 };
 
 // The tags of items that act on the selected payments: the toolbar's menu forms, and the items of the
 // current and archived payments' menus standing for the same command.
 enum Tag { toolbarMenuFormTag = 777, currentPaymentsMenuTag = 502, archivesMenuTag = 605 };
+// The items of the beneficiaries manager's context menu.
+enum BeneficiariesManagerTag { beneficiariesManagerMergeTag = 111, beneficiariesManagerDeleteTag = 112 };
+
+// The infos sheet of the archives menu: a menu holds each command once, so the archives' item carries a
+// command of its own and is validated as the infos sheet's item of tag 605.
+inline constexpr char raiseInfosSheetInArchives[] = "raiseInfosSheetInArchives:";
 
 struct Answer
 {
@@ -41,6 +49,10 @@ struct Answer
 // word; none counts as yes.
 Answer validateMenuItem(const QString& action, int tag, const State& state,
                         const std::function<bool()>& ownAnswer = {});
+
+// The beneficiaries manager's own items (its context menu), by tag, over the rows selected in its table: a
+// merge needs two beneficiaries, a deletion one.
+bool validateBeneficiariesManagerItem(int tag, int selectedRows);
 
 // Commands that never read nor change the payments of the binder shown: they stay available while a
 // protected binder is locked. Every other command waits for the unlock.

@@ -172,7 +172,8 @@ private slots:
         for (QAction* entry : fixture.window->menuBar()->actions())
             if (entry->menu())
                 menus << entry->menu()->objectName();
-        QCOMPARE(menus, (QStringList{"fileMenu", "editMenu", "viewMenu", "paymentsMenu", "helpMenu"}));
+        QCOMPARE(menus, (QStringList{"fileMenu", "editMenu", "viewMenu", "paymentsMenu", "beneficiariesMenu",
+                                     "archivesMenu", "helpMenu"}));
         QVERIFY(!fixture.item("showDatabaseInFinder:")->isVisible());
         QVERIFY(!fixture.item("savePainDataForSelectedOrder:")->isVisible());
         QVERIFY(fixture.bar().registry().applyModifiers(Qt::ShiftModifier));

@@ -136,6 +136,89 @@ private slots:
         QTest::newRow("locked: preferences") << "openPreferencesWindow:" << 0 << locked << true << true;
         QTest::newRow("locked: another binder") << "defineCurrentDocument:" << 0 << locked << true << true;
         QTest::newRow("locked: quit") << "quitZolvan:" << 0 << locked << true << true;
+        QTest::newRow("locked: rename the binder") << "renameDocument:" << 0 << locked << true << false;
+        QTest::newRow("locked: protect the binder") << "protectDocument:" << 0 << locked << true << false;
+        QTest::newRow("locked: merge a binder") << "mergeBinder:" << 0 << locked << true << false;
+        QTest::newRow("locked: import binders") << "importBinder:" << 0 << locked << true << true;
+        QTest::newRow("locked: bank log") << "showLog:" << 0 << locked << true << true;
+        QTest::newRow("locked: beneficiaries manager")
+            << "openManageBeneficiariesWindow:" << 2 << locked << true << false;
+        QTest::newRow("import binders, no command to run")
+            << "importBinder:" << 0 << current << false << false;
+
+        // The beneficiaries pane's commands: on its tab, over its own selection.
+        State paneOne = current;
+        paneOne.beneficiariesPaneSelectedRows = 1;
+        paneOne.beneficiaryGroups = 1;
+        State paneTwo = paneOne;
+        paneTwo.beneficiariesPaneSelectedRows = 2;
+        State paneNone = paneOne;
+        paneNone.beneficiariesPaneSelectedRows = 0;
+        State paneNoGroup = paneOne;
+        paneNoGroup.beneficiaryGroups = 0;
+        State paneOnArchives = paneOne;
+        paneOnArchives.selectedTab = QStringLiteral("donePayments");
+        State paneLocked = paneOne;
+        paneLocked.binderLocked = true;
+        State paneSheet = paneOne;
+        paneSheet.windowIsEnabled = false;
+        QTest::newRow("pane: new group, nothing selected")
+            << "newBenGroup:" << 0 << paneNone << false << true;
+        QTest::newRow("pane: new group on the archives")
+            << "newBenGroup:" << 0 << paneOnArchives << true << false;
+        QTest::newRow("pane: rename one row") << "renameBeneficiaryOrGroup:" << 0 << paneOne << true << true;
+        QTest::newRow("pane: rename two rows")
+            << "renameBeneficiaryOrGroup:" << 0 << paneTwo << true << false;
+        QTest::newRow("pane: delete nothing")
+            << "deleteBeneficiariesOrGroups:" << 0 << paneNone << true << false;
+        QTest::newRow("pane: delete two rows")
+            << "deleteBeneficiariesOrGroups:" << 0 << paneTwo << true << true;
+        QTest::newRow("pane: new payments from a row")
+            << "copyBeneficiariesOrGroupsToPayments:" << 0 << paneOne << true << true;
+        QTest::newRow("pane: group from nothing")
+            << "newBenGroupFromSelectedBeneficiaries:" << 0 << paneNone << true << false;
+        QTest::newRow("pane: file into a group")
+            << "moveBeneficiariesToBenGroup:" << 0 << paneOne << true << true;
+        QTest::newRow("pane: file without groups")
+            << "moveBeneficiariesToBenGroup:" << 0 << paneNoGroup << true << false;
+        QTest::newRow("pane: delete while locked")
+            << "deleteBeneficiariesOrGroups:" << 0 << paneLocked << true << false;
+        QTest::newRow("pane: delete under the correction sheet")
+            << "deleteBeneficiariesOrGroups:" << 0 << paneSheet << true << false;
+
+        // The archives' infos item stands for the infos sheet's item of tag 605.
+        const QString archivesInfos = QString::fromLatin1(ZVNMenuValidation::raiseInfosSheetInArchives);
+        QTest::newRow("archives' infos on the archives") << archivesInfos << 0 << archives << true << true;
+        QTest::newRow("archives' infos on the current payments")
+            << archivesInfos << 0 << current << true << false;
+        QTest::newRow("archives' infos without selection")
+            << archivesInfos << 0 << noneSelected << true << false;
+        State archivesLocked = archives;
+        archivesLocked.binderLocked = true;
+        QTest::newRow("archives' infos while locked")
+            << archivesInfos << 0 << archivesLocked << true << false;
+    }
+
+    // The beneficiaries manager's context menu: a merge needs two rows, a deletion one.
+    void beneficiariesManagerItems_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("merge one") << int(ZVNMenuValidation::beneficiariesManagerMergeTag) << 1 << false;
+        QTest::newRow("merge two") << int(ZVNMenuValidation::beneficiariesManagerMergeTag) << 2 << true;
+        QTest::newRow("main menu's merge item one") << 2 << 1 << false;
+        QTest::newRow("delete none") << int(ZVNMenuValidation::beneficiariesManagerDeleteTag) << 0 << false;
+        QTest::newRow("delete one") << int(ZVNMenuValidation::beneficiariesManagerDeleteTag) << 1 << true;
+        QTest::newRow("another item") << 0 << 0 << true;
+    }
+
+    void beneficiariesManagerItems()
+    {
+        QFETCH(int, tag);
+        QFETCH(int, rows);
+        QFETCH(bool, enabled);
+        QCOMPARE(ZVNMenuValidation::validateBeneficiariesManagerItem(tag, rows), enabled);
     }
 
     void table()

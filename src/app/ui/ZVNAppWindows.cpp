@@ -2,6 +2,7 @@
 
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
+#include "app/ui/ZVNAppMenuItems.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNBinderMenu.h"
 #include "app/ui/ZVNDatabaseNotFoundWindow.h"
@@ -80,6 +81,7 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
         auto* alerts =
             new ZVNDocumentsManagerAlert(ZVNDocumentsManager::sharedDocumentsManager(), mainWindow_.get());
         ZVNBinderMenu::install(*mainWindow_, *alerts);
+        ZVNAppMenuItems::install(*this, *mainWindow_);
     }
     ZVNAppController* controller = ZVNAppController::sharedAppController();
     ApplicationShell::showBinderInMainWindow(*mainWindow_, binderName,

@@ -31,6 +31,9 @@ public:
     std::function<bool()> mayCloseMainWindow;
     // Ends the run (the controller's quitAndRelaunch), for the database-not-found window.
     std::function<void()> quitAndRelaunch;
+    // "Import Binders from Another Database…" of the binder menu (set by the binder protection windows);
+    // the item stays disabled without it.
+    std::function<void()> importBindersFromAnotherDatabase;
 
     QMainWindow* mainWindowWidget() const { return mainWindow_.get(); }
     ZVNFirstBinderWindow* firstBinderWindow() const { return firstBinderWindow_.data(); }

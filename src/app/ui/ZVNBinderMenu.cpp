@@ -9,11 +9,13 @@
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNMenuValidation.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -41,7 +43,7 @@ ZVNBinderMenu::ZVNBinderMenu(QMainWindow& window, ZVNDocumentsManagerAlert& aler
     // when the window has none of those.
     QMenuBar* bar = window.menuBar();
     QAction* before = nullptr;
-    const QStringList order = ZVNMenuRegistry::menuOrder();
+    const QStringList order = ZVNMainMenuBar::barOrder();
     const qsizetype rank = order.indexOf(ZVNMenuRegistry::bindersMenu);
     for (QAction* entry : bar->actions()) {
         const QString other = entry->menu() ? entry->menu()->objectName() : QString();
@@ -53,8 +55,11 @@ ZVNBinderMenu::ZVNBinderMenu(QMainWindow& window, ZVNDocumentsManagerAlert& aler
     bar->insertMenu(before, menu_);
     // The binder commands other subsystems add (protection, merging) come after the menu's own.
     if (auto* bar = window.findChild<ZVNMainMenuBar*>(QStringLiteral("mainMenuBar"))) {
+        bar_ = bar;
         registry_ = &bar->registry();
         bar->adopt(menu_);
+        // The lock of a protected binder, the key window and the correction sheet reach these items too.
+        connect(bar, &ZVNMainMenuBar::validated, this, &ZVNBinderMenu::validate);
         connect(registry_, &ZVNMenuRegistry::menuChanged, this, [this](const QString& menu) {
             if (menu == ZVNMenuRegistry::bindersMenu)
                 rebuild();
@@ -84,7 +89,6 @@ void ZVNBinderMenu::rebuild()
         const char* name = nullptr;
         void (ZVNBinderMenu::*handler)() = nullptr;
         if (item.kind == ZVNBinderLists::BinderMenuItem::Kind::Action) {
-            // Protecting and merging binders are not part of this edition: their items are left out.
             if (item.action == QLatin1String("newDocument:")) {
                 name = "newBinderAction";
                 handler = &ZVNBinderMenu::newBinder;
@@ -94,6 +98,9 @@ void ZVNBinderMenu::rebuild()
             } else if (item.action == QLatin1String("deleteDocument:")) {
                 name = "deleteBinderAction";
                 handler = &ZVNBinderMenu::deleteBinder;
+            } else if (item.action == QLatin1String("protectDocument:")) {
+                name = "protectBinderAction";
+                handler = &ZVNBinderMenu::protectBinder;
             } else {
                 continue;
             }
@@ -121,19 +128,50 @@ void ZVNBinderMenu::rebuild()
     validate();
 }
 
+namespace {
+
+// The command of one of the menu's own items, as the validation table knows it.
+QString binderMenuCommand(const QAction* action)
+{
+    static const QHash<QString, QString> commands = {
+        {QStringLiteral("newBinderAction"), QStringLiteral("newZvnDocument:")},
+        {QStringLiteral("renameBinderAction"), QStringLiteral("renameDocument:")},
+        {QStringLiteral("deleteBinderAction"), QStringLiteral("deleteDocument:")},
+        {QStringLiteral("protectBinderAction"), QStringLiteral("protectDocument:")}};
+    return action->isCheckable() ? QStringLiteral("defineCurrentDocument:")
+                                 : commands.value(action->objectName());
+}
+
+} // namespace
+
+ZVNMenuValidation::State ZVNBinderMenu::windowState() const
+{
+    return bar_ ? bar_->state() : ZVNMenuValidation::State();
+}
+
+bool ZVNBinderMenu::allows(const QString& command, const ZVNMenuValidation::State& state) const
+{
+    // While a binder opens, or a sheet of this menu is up, nothing more is started; the documents manager
+    // says what the binder shown allows (one to act on, its administrator for a protected one).
+    const auto own = [this, &command] {
+        if (manager_.documentIsOpening() || sheet_)
+            return false;
+        if (command == QLatin1String("newZvnDocument:") || command == QLatin1String("defineCurrentDocument:"))
+            return true;
+        return manager_.validateMenuItem(command, true);
+    };
+    return ZVNMenuValidation::validateMenuItem(command, 0, state, own).enabled;
+}
+
 void ZVNBinderMenu::validate()
 {
-    // While a binder opens, or a sheet of this menu is up, nothing more is started.
-    const bool idle = !manager_.documentIsOpening() && !sheet_;
-    const bool shown = idle && manager_.currentDocument();
+    const ZVNMenuValidation::State state = windowState();
     for (QAction* action : menu_->actions()) {
         if (action->isSeparator() || (registry_ && action->parent() == registry_))
             continue;
-        if (action->objectName() == QLatin1String("renameBinderAction") ||
-            action->objectName() == QLatin1String("deleteBinderAction"))
-            action->setEnabled(shown);
-        else
-            action->setEnabled(idle);
+        const QString command = binderMenuCommand(action);
+        if (!command.isEmpty())
+            action->setEnabled(allows(command, state));
     }
 }
 
@@ -200,7 +238,8 @@ void ZVNBinderMenu::newBinder()
 
 void ZVNBinderMenu::renameBinder()
 {
-    if (sheet_ || !manager_.currentDocument() || databaseIsLocked())
+    if (sheet_ || !manager_.currentDocument() || !allows(QStringLiteral("renameDocument:"), windowState()) ||
+        databaseIsLocked())
         return;
     const QString old = manager_.currentBinderName();
     QStringList taken = ZVNBinderLists::documentsNamesForMenu();
@@ -226,9 +265,16 @@ void ZVNBinderMenu::renameBinder()
 
 void ZVNBinderMenu::deleteBinder()
 {
-    if (sheet_ || !manager_.currentDocument())
+    if (sheet_ || !manager_.currentDocument() || !allows(QStringLiteral("deleteDocument:"), windowState()))
         return;
     alerts_.deleteDocument();
+}
+
+void ZVNBinderMenu::protectBinder()
+{
+    if (sheet_ || !allows(QStringLiteral("protectDocument:"), windowState()))
+        return;
+    manager_.protectDocument();
 }
 
 void ZVNBinderMenu::showBinder(const QString& binderName)

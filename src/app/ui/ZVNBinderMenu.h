@@ -1,9 +1,14 @@
-// The main window's "Binder" menu: a new binder, renaming and deleting the binder shown, then every binder
-// of the database to switch to, the one shown ticked. Its items are built anew from the documents manager's
-// binder menu each time the menu opens and whenever the binder list changes, so a binder added, renamed,
-// hidden or deleted elsewhere never lingers in it. The sheets are window-modal on the main window. Made by
-// the application's windows once the main window exists, a child of it; main thread only.
+// The main window's "Binder" menu: a new binder, renaming, deleting and protecting the binder shown, then
+// every binder of the database to switch to, the one shown ticked, and after them the items other parts
+// register for this menu (importing binders, the Shift merge submenu). Its items are built anew from the
+// documents manager's binder menu each time the menu opens and whenever the binder list changes, so a
+// binder added, renamed, hidden or deleted elsewhere never lingers in it. Its own items are enabled by the
+// window's validation table like every other (a locked protected binder cannot be deleted), over the
+// window's state when the window has a menu bar of its own. The sheets are window-modal on the main window.
+// Made by the application's windows once the main window exists, a child of it; main thread only.
 #pragma once
+
+#include "mainwindow/ZVNMenuValidation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +19,7 @@ class QMainWindow;
 class QMenu;
 class ZVNDocumentsManager;
 class ZVNDocumentsManagerAlert;
+class ZVNMainMenuBar;
 class ZVNMenuRegistry;
 
 class ZVNBinderMenu : public QObject
@@ -26,8 +32,8 @@ public:
     static ZVNBinderMenu* of(const QMainWindow& window);
 
     QMenu* menu() const { return menu_; }
-    // The item with that object name ("newBinderAction", "renameBinderAction", "deleteBinderAction") or,
-    // for a binder, the item titled with its name; null when there is none.
+    // The item with that object name ("newBinderAction", "renameBinderAction", "deleteBinderAction",
+    // "protectBinderAction") or, for a binder, the item titled with its name; null when there is none.
     QAction* actionNamed(const QString& name) const;
     QAction* binderAction(const QString& binderName) const;
     // The new-binder or rename sheet while it is open.
@@ -37,6 +43,7 @@ public:
     void newBinder();
     void renameBinder();
     void deleteBinder();
+    void protectBinder();
     void showBinder(const QString& binderName);
 
 private:
@@ -44,6 +51,10 @@ private:
     // Another user holds a binder of the database: the alert is shown and nothing may change.
     bool databaseIsLocked();
     void validate();
+    // The window's state as the validation table reads it, and what the table answers for one of the
+    // menu's commands in it.
+    ZVNMenuValidation::State windowState() const;
+    bool allows(const QString& command, const ZVNMenuValidation::State& state) const;
 
     QMainWindow& window_;
     ZVNDocumentsManager& manager_;
@@ -51,4 +62,5 @@ private:
     QMenu* menu_ = nullptr;
     QPointer<QDialog> sheet_;
     ZVNMenuRegistry* registry_ = nullptr; // the window's, when it has one
+    QPointer<ZVNMainMenuBar> bar_;
 };

@@ -32,6 +32,12 @@ ZVNBinderProtectionWindows::ZVNBinderProtectionWindows(ZVNAppWindows& windows, H
             &ZVNBinderProtectionWindows::protectDocument);
     connect(&manager, &ZVNDocumentsManager::mergeBinderRequested, this,
             &ZVNBinderProtectionWindows::mergeBinder);
+    windows_.importBindersFromAnotherDatabase = [this] { importBindersFromAnotherDatabase(); };
+}
+
+ZVNBinderProtectionWindows::~ZVNBinderProtectionWindows()
+{
+    windows_.importBindersFromAnotherDatabase = nullptr;
 }
 
 ZVNPasswordSheetController* ZVNBinderProtectionWindows::passwordSheet() const

@@ -32,7 +32,9 @@ public:
         std::function<bool()> databaseUsedBySomebodyElse;
         QString desktopPath; // where the import's error file goes
     };
+    // Also the command of the windows' import item, for as long as this lives.
     ZVNBinderProtectionWindows(ZVNAppWindows& windows, Hooks hooks, QObject* parent = nullptr);
+    ~ZVNBinderProtectionWindows() override;
 
     // --- Commands of the menus ---------------------------------------------------------------------------
     // "Protect Binder…": the protection sheet on the binder shown; OK stores its users and saves it.

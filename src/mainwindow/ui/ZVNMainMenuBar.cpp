@@ -14,8 +14,11 @@
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
+#include "mainwindow/ui/ZVNSubsystemMenuItems.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "panes/BenDrawerController.h"
+#include "panes/ui/BenDrawerView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,11 +28,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QUndoStack>
 #include <QUrl>
 #include <QWindow>
@@ -56,6 +61,11 @@ QAction* mainMenuBarWindowAction(const ZVNWindowController& controller, const ch
     return controller.window().findChild<QAction*>(QString::fromLatin1(name));
 }
 
+BenDrawerView* mainMenuBarBeneficiariesPane(const ZVNWindowController& controller)
+{
+    return controller.window().findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+}
+
 } // namespace
 
 ZVNMainMenuBar& ZVNMainMenuBar::install(ZVNWindowController& controller)
@@ -63,6 +73,13 @@ ZVNMainMenuBar& ZVNMainMenuBar::install(ZVNWindowController& controller)
     if (ZVNMainMenuBar* existing = of(controller))
         return *existing;
     return *new ZVNMainMenuBar(controller);
+}
+
+QStringList ZVNMainMenuBar::barOrder()
+{
+    QStringList order = ZVNMenuRegistry::menuOrder();
+    order.insert(order.indexOf(ZVNMenuRegistry::paymentsMenu) + 1, beneficiariesMenu);
+    return order;
 }
 
 ZVNMainMenuBar* ZVNMainMenuBar::of(const ZVNWindowController& controller)
@@ -86,6 +103,7 @@ ZVNMainMenuBar::ZVNMainMenuBar(ZVNWindowController& controller)
             watch(menu);
     registerEditItems();
     registerWindowItems();
+    ZVNSubsystemMenuItems::install(controller_, *this);
 
     // Whatever changes what the items may do validates them again, so that key chords follow too.
     connect(&controller_.tabsController(), &ZVNTabViewController5::tabViewItemSelected, this,
@@ -93,6 +111,11 @@ ZVNMainMenuBar::ZVNMainMenuBar(ZVNWindowController& controller)
     for (QWidget* list : {controller_.currentPaymentsVC(), controller_.donePaymentsVC()})
         if (auto* view = qobject_cast<PaymentsTableView*>(list))
             connect(view, &PaymentsTableView::selectionChanged, this, &ZVNMainMenuBar::revalidate);
+    if (BenDrawerView* pane = mainMenuBarBeneficiariesPane(controller_)) {
+        connect(pane->outlineView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &ZVNMainMenuBar::revalidate);
+        connect(&pane->controller(), &BenDrawerController::rowsChanged, this, &ZVNMainMenuBar::revalidate);
+    }
     connect(qApp, &QApplication::focusWindowChanged, this, &ZVNMainMenuBar::revalidate);
     connect(&controller_, &ZVNWindowController::zvnWindowIsEnabledChanged, this, &ZVNMainMenuBar::revalidate);
     connect(&controller_, &ZVNWindowController::documentChanged, this, &ZVNMainMenuBar::revalidate);
@@ -115,12 +138,17 @@ ZVNMenuValidation::State ZVNMainMenuBar::state() const
         state.selectedPayments = int(commands->selectedPaymentsOfShownList().size());
     const ZVNMainToolbar* toolbar = ZVNMainToolbar::of(controller_);
     state.toolbarVisible = toolbar ? !toolbar->isUserHidden() : !controller_.toolbar().isHidden();
+    if (const BenDrawerView* pane = mainMenuBarBeneficiariesPane(controller_)) {
+        state.beneficiariesPaneSelectedRows = int(pane->selectedRows().size());
+        state.beneficiaryGroups = int(pane->controller().groupNames().size());
+    }
     return state;
 }
 
 void ZVNMainMenuBar::revalidate()
 {
     registry_->validate();
+    emit validated();
 }
 
 bool ZVNMainMenuBar::isPollingModifiers() const
@@ -145,11 +173,12 @@ QMenu* ZVNMainMenuBar::menuFor(const QString& identifier)
             menus_.insert(identifier, entry->menu());
             return entry->menu();
         }
-    auto* menu =
-        new QMenu(localizedMiscString(ZVNMenuRegistry::menuTitleKey(identifier)), &controller_.window());
+    const QString titleKey = identifier == beneficiariesMenu ? QStringLiteral("menuBeneficiaries")
+                                                             : ZVNMenuRegistry::menuTitleKey(identifier);
+    auto* menu = new QMenu(localizedMiscString(titleKey), &controller_.window());
     menu->setObjectName(identifier);
     // In the bar's order: before the first menu that comes after it.
-    const QStringList order = ZVNMenuRegistry::menuOrder();
+    const QStringList order = barOrder();
     const qsizetype rank = order.contains(identifier) ? order.indexOf(identifier) : order.size();
     QAction* before = nullptr;
     for (QAction* entry : bar->actions()) {
@@ -210,7 +239,7 @@ void ZVNMainMenuBar::place(const QString& identifier)
 void ZVNMainMenuBar::menuOpens()
 {
     registry_->applyModifiers(modifiers_());
-    registry_->validate();
+    revalidate();
     if (!modifiersTimer_->isActive())
         modifiersTimer_->start();
 }
@@ -224,14 +253,14 @@ void ZVNMainMenuBar::menuCloses()
                 return;
         modifiersTimer_->stop();
         if (registry_->applyModifiers(Qt::NoModifier))
-            registry_->validate();
+            revalidate();
     });
 }
 
 void ZVNMainMenuBar::pollModifiers()
 {
     if (registry_->applyModifiers(modifiers_()))
-        registry_->validate();
+        revalidate();
 }
 
 // --- The window's own items --------------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 // that the expert items appear with Shift and go with it.
 //
 // Other subsystems add their items with ZVNMainMenuBar::of(controller)->registry().registerItem(...)
-// (see ZVNMenuRegistry). Made by the window controller, a child of it; main thread only.
+// (see ZVNMenuRegistry); those of the parts the window holds (beneficiaries, infos sheet) are registered
+// here (ZVNSubsystemMenuItems). Made by the window controller, a child of it; main thread only.
 #pragma once
 
 #include "mainwindow/ZVNMenuValidation.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -30,6 +32,10 @@ class ZVNMainMenuBar : public QObject
 public:
     static ZVNMainMenuBar& install(ZVNWindowController& controller);
     static ZVNMainMenuBar* of(const ZVNWindowController& controller);
+    // The beneficiaries' menu, after "Payments" in the bar.
+    static inline const QString beneficiariesMenu = QStringLiteral("beneficiariesMenu");
+    // The bar's menus in their order: the registry's, the beneficiaries' among them.
+    static QStringList barOrder();
 
     explicit ZVNMainMenuBar(ZVNWindowController& controller);
     ~ZVNMainMenuBar() override;
@@ -51,11 +57,16 @@ public:
     // Saves the ISO 20022 identifiers of the selected archived payments' orders; a failed write is shown.
     void saveOrderIdentifiers();
 
-    // A menu made by another part of the window (the binder menu): validated and polled like the bar's own.
+    // A menu made by another part of the window (the binder menu): validated and polled like the bar's own;
+    // it follows `validated` for the items it validates itself.
     void adopt(QMenu* menu) { watch(menu); }
 
     // Folders shown in the desktop's file manager, the item itself selected where the file manager can.
     static bool showInFileManager(const QString& path);
+
+signals:
+    // The items were validated again (a menu opened, the tab, selection, key window or lock changed).
+    void validated();
 
 private:
     void registerWindowItems();

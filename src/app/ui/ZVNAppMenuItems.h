@@ -1,0 +1,18 @@
+// The application's menu items of the main window, registered through its menu registry and validated by
+// its table: "Show Bank Log" in the View menu, and in the Binder menu "Import Binders from Another
+// Database…" and, with Shift, "Merge Binder" with a submenu of the other binders. Installed by the
+// application's windows with the main window; main thread.
+#pragma once
+
+class QMainWindow;
+class QMenu;
+class ZVNAppWindows;
+
+namespace ZVNAppMenuItems {
+
+void install(ZVNAppWindows& windows, QMainWindow& window);
+
+// The merge submenu: the binders of the database other than the one shown (filled when it opens).
+QMenu* mergeBinderMenu(const QMainWindow& window);
+
+} // namespace ZVNAppMenuItems

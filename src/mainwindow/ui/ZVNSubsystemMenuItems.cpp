@@ -1,0 +1,243 @@
+#include "mainwindow/ui/ZVNSubsystemMenuItems.h"
+
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNBinderLists.h"
+#include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNMenuValidation.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/Payment.h"
+#include "panes/ui/BenDrawerView.h"
+#include "panes/ui/ZVNBeneficiariesManagerWindow.h"
+#include "preferences/ZVNAppsPreferences.h"
+#include "slips/ui/ZVNInfosSheet.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+BenDrawerView* subsystemItemsPane(const ZVNWindowController& controller)
+{
+    return controller.window().findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+}
+
+// The names of the selected payments that are beneficiaries of the binder shown.
+QStringList subsystemItemsBeneficiariesOfSelection(ZVNWindowController& controller)
+{
+    ZVNDocument* document = controller.document();
+    ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller);
+    if (!document || !commands)
+        return {};
+    QStringList names;
+    for (const auto& payment : commands->selectedPaymentsOfShownList()) {
+        const QString name = payment ? payment->beneficiary() : QString();
+        if (!name.isEmpty() && !names.contains(name) && document->zvnData().beneficiaryWithName(name))
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
+// The manager's table gets its context menu (merge, delete) the first time the window is made; the items
+// follow the table's selection.
+void subsystemItemsEquipManager(ZVNBeneficiariesManagerWindow* manager)
+{
+    if (!manager || manager->property("zvnContextMenuInstalled").toBool())
+        return;
+    manager->setProperty("zvnContextMenuInstalled", true);
+    QTableView* table = manager->beneficiariesTable();
+    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* merge =
+        new QAction(localizedMiscString(QStringLiteral("mergeBeneficiariesInArchivesMenuTitle")), table);
+    merge->setObjectName(QStringLiteral("mergeSelectedBeneficiaries:"));
+    merge->setProperty("zvnTag", int(ZVNMenuValidation::beneficiariesManagerMergeTag));
+    auto* remove = new QAction(localizedMiscString(QStringLiteral("deleteStringForMenu")), table);
+    remove->setObjectName(QStringLiteral("deleteBeneficiaryOrGroup:"));
+    remove->setProperty("zvnTag", int(ZVNMenuValidation::beneficiariesManagerDeleteTag));
+    table->addAction(merge);
+    table->addAction(remove);
+    QObject::connect(merge, &QAction::triggered, manager, &ZVNBeneficiariesManagerWindow::mergeSelected);
+    QObject::connect(remove, &QAction::triggered, manager, &ZVNBeneficiariesManagerWindow::deleteSelected);
+    const auto validate = [table, merge, remove] {
+        const int rows = table->selectionModel() ? int(table->selectionModel()->selectedRows().size()) : 0;
+        for (QAction* action : {merge, remove})
+            action->setEnabled(ZVNMenuValidation::validateBeneficiariesManagerItem(
+                action->property("zvnTag").toInt(), rows));
+    };
+    if (table->selectionModel())
+        QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, table, validate);
+    if (table->model())
+        QObject::connect(table->model(), &QAbstractItemModel::modelReset, table, validate);
+    validate();
+}
+
+void subsystemItemsRaiseInfosSheet(ZVNWindowController& controller)
+{
+    ZVNDocument* document = controller.document();
+    ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller);
+    if (!document || !commands || controller.isBinderLocked())
+        return;
+    PaymentList payments = commands->selectedPaymentsOfShownList();
+    if (payments.isEmpty())
+        return;
+    ZVNAppsPreferences& preferences = controller.preferences();
+    ZVNInfosSheet* sheet = ZVNInfosSheet::raise(
+        &controller.window(), *document, std::move(payments), controller.isArchivesPaymentsViewSelected(),
+        preferences.wantsAccDateSynchronized(),
+        [&preferences](bool linked) { preferences.setWantsAccDateSynchronized(linked); });
+    sheet->setObjectName(QStringLiteral("infosSheet"));
+}
+
+// The group of the own accounts of every binder ("345"), after the user's yes.
+void subsystemItemsAskForMyAccountsGroup(ZVNWindowController& controller, BenDrawerView& pane)
+{
+    if (!controller.document())
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Question, localizedAlertString(QStringLiteral("345a")),
+                                  localizedAlertString(QStringLiteral("345a")), QMessageBox::NoButton,
+                                  &controller.window());
+    alert->setObjectName(QStringLiteral("myAccountsGroupAlert"));
+    alert->setInformativeText(localizedAlertString(QStringLiteral("345b")));
+    QPushButton* make =
+        alert->addButton(localizedAlertString(QStringLiteral("345d")), QMessageBox::AcceptRole);
+    alert->addButton(localizedAlertString(QStringLiteral("345c")), QMessageBox::RejectRole);
+    alert->setDefaultButton(make);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BenDrawerView> guard(&pane);
+    QObject::connect(alert, &QMessageBox::buttonClicked, &pane, [guard, make](QAbstractButton* button) {
+        if (guard && button == make)
+            guard->controller().newGroupWithMyAccounts(ZVNBinderLists::allMyAccountsInAllDocuments());
+    });
+    alert->open();
+}
+
+void subsystemItemsRegisterBeneficiaries(ZVNWindowController& controller, ZVNMenuRegistry& registry)
+{
+    BenDrawerView* pane = subsystemItemsPane(controller);
+    if (!pane)
+        return;
+    const auto add = [&registry](const char* action, const QString& title, int group,
+                                 std::function<void()> handler) {
+        ZVNMenuRegistry::Item item;
+        item.menu = ZVNMainMenuBar::beneficiariesMenu;
+        item.action = QString::fromLatin1(action);
+        item.title = title;
+        item.group = group;
+        item.handler = std::move(handler);
+        return registry.registerItem(std::move(item));
+    };
+    const auto misc = [](const char* key) { return localizedMiscString(QString::fromLatin1(key)); };
+
+    ZVNMenuRegistry::Item manage;
+    manage.menu = ZVNMainMenuBar::beneficiariesMenu;
+    manage.action = QStringLiteral("openManageBeneficiariesWindow:");
+    manage.title = misc("manageBenficiariesForMenu");
+    manage.tag = 2;
+    manage.enabledWhen = [&controller] { return controller.document() != nullptr; };
+    manage.handler = [&controller, pane] {
+        if (controller.document())
+            emit pane->openManagerRequested(ZVNSubsystemMenuItems::beneficiariesManagerSelection(controller));
+    };
+    registry.registerItem(std::move(manage));
+    // The window makes the manager on the pane's request (connected before this): it is there now.
+    QObject::connect(pane, &BenDrawerView::openManagerRequested, &registry, [&controller] {
+        subsystemItemsEquipManager(controller.window().findChild<ZVNBeneficiariesManagerWindow*>());
+    });
+
+    add("newBenGroup:", misc("menuNewBenGroup"), 1, [pane] { pane->newBenGroup(); });
+    add("newGroupWithAllMyAccountsAsBeneficiaries:", misc("menuNewGroupWithMyAccounts"), 1,
+        [&controller, pane] { subsystemItemsAskForMyAccountsGroup(controller, *pane); });
+    add("newBenGroupFromSelectedBeneficiaries:", misc("newGroupFromBeneficiariesStringForMenu"), 1,
+        [pane] { pane->newBenGroupFromSelection(); });
+    QAction* move = add("moveBeneficiariesToBenGroup:", misc("menuFileIntoGroup"), 1, {});
+    auto* groups = new QMenu(move->text(), &controller.window());
+    groups->setObjectName(QStringLiteral("fileIntoGroupMenu"));
+    move->setMenu(groups);
+    QObject::connect(groups, &QMenu::aboutToShow, groups, [groups, pane] {
+        groups->clear();
+        for (const QString& name : pane->controller().groupNames())
+            QObject::connect(groups->addAction(name), &QAction::triggered, pane,
+                             [pane, name] { pane->moveSelectionToGroup(name); });
+    });
+    add("copyBeneficiariesOrGroupsToPayments:", misc("activateStringForMenu"), 2,
+        [pane] { pane->copySelectionToPayments(); });
+    add("renameBeneficiaryOrGroup:", misc("menuRenameBeneficiaryOrGroup"), 3,
+        [pane] { pane->renameSelected(); });
+    add("deleteBeneficiariesOrGroups:", misc("menuDeleteBeneficiariesOrGroups"), 3,
+        [pane] { pane->deleteSelected(); });
+}
+
+void subsystemItemsRegisterInfos(ZVNWindowController& controller, ZVNMenuRegistry& registry)
+{
+    // Each list's item acts on its own tab only, so the one chord reaches whichever list is shown.
+    const struct
+    {
+        const QString* menu;
+        QString action;
+        int tag;
+    } places[] = {{&ZVNMenuRegistry::paymentsMenu, QStringLiteral("raiseInfosSheet:"),
+                   ZVNMenuValidation::currentPaymentsMenuTag},
+                  {&ZVNMenuRegistry::archivesMenu,
+                   QString::fromLatin1(ZVNMenuValidation::raiseInfosSheetInArchives),
+                   ZVNMenuValidation::archivesMenuTag}};
+    for (const auto& place : places) {
+        ZVNMenuRegistry::Item item;
+        item.menu = *place.menu;
+        item.action = place.action;
+        item.title = localizedMiscString(QStringLiteral("menuInfos"));
+        item.tag = place.tag;
+        item.shortcut = QKeySequence(Qt::CTRL | Qt::Key_I);
+        item.group = 80;
+        item.handler = [&controller] { subsystemItemsRaiseInfosSheet(controller); };
+        item.enabledWhen = [&controller] { return controller.document() != nullptr; };
+        registry.registerItem(std::move(item));
+    }
+}
+
+} // namespace
+
+namespace ZVNSubsystemMenuItems {
+
+void install(ZVNWindowController& controller, ZVNMainMenuBar& bar)
+{
+    subsystemItemsRegisterBeneficiaries(controller, bar.registry());
+    subsystemItemsRegisterInfos(controller, bar.registry());
+}
+
+QVariantMap beneficiariesManagerSelection(ZVNWindowController& controller)
+{
+    const QVariantMap none{{QStringLiteral("groups"), QStringList()},
+                           {QStringLiteral("beneficiaries"), QStringList()}};
+    if (controller.isCurrentPaymentsViewSelected()) {
+        if (BenDrawerView* pane = subsystemItemsPane(controller)) {
+            const QVariantMap info =
+                pane->controller().beneficiariesAndGroupsSelectionInfo(pane->selectedRows());
+            if (!info.value(QStringLiteral("groups")).toStringList().isEmpty() ||
+                !info.value(QStringLiteral("beneficiaries")).toStringList().isEmpty())
+                return info;
+        }
+    } else if (!controller.isArchivesPaymentsViewSelected()) {
+        return none;
+    }
+    QVariantMap info = none;
+    info.insert(QStringLiteral("beneficiaries"), subsystemItemsBeneficiariesOfSelection(controller));
+    return info;
+}
+
+QMenu* fileIntoGroupMenu(const ZVNWindowController& controller)
+{
+    return controller.window().findChild<QMenu*>(QStringLiteral("fileIntoGroupMenu"));
+}
+
+} // namespace ZVNSubsystemMenuItems

@@ -1,0 +1,444 @@
+// The menu items of the landed parts, each triggered in the running application's main window off-screen
+// and followed to what the user sees or the binder holds: the beneficiaries menu on the pane beside the
+// current payments, the beneficiaries manager with its context menu, the infos sheet, the bank log, and the
+// binder menu's protection, import and Shift merge items; a locked protected binder cannot be deleted
+// from the binder menu.
+#include "TestMain.h"
+#include "app/ApplicationShell.h"
+#include "app/ZVNAppController.h"
+#include "app/ZVNAppServices.h"
+#include "app/ui/ZVNAppMenuItems.h"
+#include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderMenu.h"
+#include "app/ui/ZVNBinderProtectionWindows.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "connection/ui/ZVNLogWindow.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNPasswordDigest.h"
+#include "database/ui/ZVNImportBindersSheetController.h"
+#include "database/ui/ZVNPasswordSheetController.h"
+#include "database/ui/ZVNProtectDocumentSheetController.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNMenuValidation.h"
+#include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNSubsystemMenuItems.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/BenGroup.h"
+#include "model/MyAccount.h"
+#include "model/kinds/PaymentCH.h"
+#include "panes/ui/BenDrawerOutlineModel.h"
+#include "panes/ui/BenDrawerView.h"
+#include "panes/ui/ZVNBeneficiariesManagerWindow.h"
+#include "preferences/ZVNAppsPreferences.h"
+#include "slips/ui/ZVNInfosSheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <QUndoStack>
+
+namespace {
+
+std::shared_ptr<Payment> subsystemItemsPayment(const QString& name)
+{
+    auto payment = Entry::create<PaymentCH>();
+    payment->setBeneficiary(name);
+    payment->setBenName(name);
+    payment->setMyCurrency(QStringLiteral("CHF"));
+    return payment;
+}
+
+// A package with "Business" (one payment) and "Private", shown: beneficiaries Anna (in the group "Club"),
+// Bruno and Carla, a current payment to Bruno and an own account in francs; "Private" protected by anna
+// when `protect`.
+void subsystemItemsPackage(bool protect = false)
+{
+    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+    manager.closeAllDocuments();
+    QDir(defaultDatabasePath()).removeRecursively();
+    QFile::remove(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath());
+    QVERIFY(manager.createEmptyDatabase(QStringLiteral("Business")));
+    manager.currentDocument()->zvnData().setAllPayments({subsystemItemsPayment(QStringLiteral("Supplier"))});
+    QVERIFY(manager.createDocumentNamed(QStringLiteral("Private")));
+    ZVNData& data = manager.currentDocument()->zvnData();
+    for (const QString name : {"Anna", "Bruno", "Carla"})
+        data.addToBeneficiaries(subsystemItemsPayment(name));
+    auto club = std::make_shared<BenGroup>();
+    club->setGroupName(QStringLiteral("Club"));
+    data.addBenGroup(club);
+    data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Anna")),
+                                     QStringLiteral("Club"));
+    data.setAllPayments({subsystemItemsPayment(QStringLiteral("Bruno"))});
+    auto savings = MyAccount::create();
+    savings->setMyAccountName(QStringLiteral("Savings"));
+    savings->setMyCurrency(QStringLiteral("CHF"));
+    data.addAMyAccount(savings);
+    if (protect) {
+        QByteArray password("open sesame");
+        const QString digest = ZVNPasswordDigest::digest(password, ZVNPasswordDigest::minimumCost());
+        data.setUsers(QVariantMap{{QStringLiteral("users"),
+                                   QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("anna")},
+                                                            {QStringLiteral("password"), digest}}}},
+                                  {QStringLiteral("admin"), QStringLiteral("anna")},
+                                  {QStringLiteral("currentUser"), QStringLiteral("anna")}});
+    }
+    QVERIFY(manager.closeAllDocuments());
+}
+
+// The application as it runs: services (the bank log among them), windows, and the protection windows.
+struct SubsystemItemsRun
+{
+    static bool configure()
+    {
+        ApplicationShell::configure(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        ZVNAppController::initializeClass();
+        return true;
+    }
+    bool configured = configure();
+    ZVNAppController controller;
+    ZVNAppServices services{controller};
+    ZVNAppWindows windows{&ApplicationShell::createMainWindow};
+    int relaunched = 0;
+    ZVNBinderProtectionWindows protection{windows,
+                                          {[this] { emit controller.terminateRequested(); },
+                                           [this] { ++relaunched; }, [] { return false; },
+                                           QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Desk"))}};
+    SubsystemItemsRun()
+    {
+        controller.setWindows(&windows);
+        controller.applicationDidFinishLaunching();
+    }
+    ~SubsystemItemsRun()
+    {
+        if (controller.applicationShouldTerminate() != ZVNAppController::TerminateReply::Cancel)
+            controller.applicationWillTerminate();
+    }
+    QMainWindow& window() const { return *windows.mainWindowWidget(); }
+    ZVNWindowController& windowController() const
+    {
+        return *qobject_cast<ZVNWindow*>(&window())->controller();
+    }
+    ZVNMainMenuBar& bar() const { return *ZVNMainMenuBar::of(windowController()); }
+    QAction* item(const char* action) const { return bar().registry().action(QString::fromLatin1(action)); }
+    ZVNDocument& document() const { return *controller.currentDocument(); }
+    BenDrawerView& pane() const { return *window().findChild<BenDrawerView*>(QStringLiteral("benDrawer")); }
+    // Selects the pane's rows of these names (group rows by their group's name).
+    void selectInPane(const QStringList& names) const
+    {
+        QItemSelectionModel* selection = pane().outlineView()->selectionModel();
+        selection->clearSelection();
+        const auto& rows = pane().controller().rows();
+        for (int row = 0; row < rows.size(); ++row) {
+            const QString name = rows.at(row).isGroup() ? rows.at(row).groupName : rows.at(row).name;
+            if (names.contains(name))
+                selection->select(pane().model().indexForOutlineRow(row),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    // The binder open in the main window, the window in front, as when the user reaches for its menus.
+    bool waitForTheWindow() const
+    {
+        if (!QTest::qWaitFor([this] { return windows.mainWindowWidget() && controller.currentDocument(); },
+                             10000))
+            return false;
+        window().activateWindow();
+        return QTest::qWaitFor([this] { return bar().state().mainWindowIsKey; }, 5000);
+    }
+    // The menu as the user opens it: validated.
+    void open(QMenu* menu) const
+    {
+        QVERIFY(menu);
+        emit menu->aboutToShow();
+    }
+};
+
+QStringList subsystemItemsTitles(const QMenu* menu)
+{
+    QStringList titles;
+    for (const QAction* action : menu->actions())
+        titles << action->text();
+    return titles;
+}
+
+} // namespace
+
+class SubsystemMenuItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase() { ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments(); }
+
+    // The "Beneficiaries" menu acts on the pane's selection and changes the binder as the pane does; what
+    // does not apply to the selection or the tab is disabled.
+    void beneficiariesMenuDrivesThePane()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        ZVNData& data = run.document().zvnData();
+        QMenu* menu = run.bar().menu(ZVNMainMenuBar::beneficiariesMenu);
+        run.open(menu);
+        QVERIFY(run.window().menuBar()->actions().contains(menu->menuAction()));
+        QAction* newGroup = run.item("newBenGroup:");
+        QAction* move = run.item("moveBeneficiariesToBenGroup:");
+        QAction* copy = run.item("copyBeneficiariesOrGroupsToPayments:");
+        QAction* rename = run.item("renameBeneficiaryOrGroup:");
+        QAction* remove = run.item("deleteBeneficiariesOrGroups:");
+        QAction* fromSelection = run.item("newBenGroupFromSelectedBeneficiaries:");
+        QVERIFY(menu->actions().contains(remove));
+        QVERIFY(newGroup->isEnabled());
+        for (QAction* action : {move, copy, rename, remove, fromSelection})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+
+        // Filed into a group chosen in the submenu; the beneficiary stays where it was too.
+        run.selectInPane({QStringLiteral("Bruno")});
+        QVERIFY(move->isEnabled() && rename->isEnabled());
+        QMenu* groups = ZVNSubsystemMenuItems::fileIntoGroupMenu(run.windowController());
+        QCOMPARE(move->menu(), groups);
+        run.open(groups);
+        QCOMPARE(subsystemItemsTitles(groups), QStringList{QStringLiteral("Club")});
+        groups->actions().constFirst()->trigger();
+        QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Bruno")), QStringList{QStringLiteral("Club")});
+
+        // New payments from the selection.
+        run.selectInPane({QStringLiteral("Carla")});
+        const qsizetype before = run.document().currentPaymentsArray().size();
+        copy->trigger();
+        QCOMPARE(run.document().currentPaymentsArray().size(), before + 1);
+        QCOMPARE(run.document().currentPaymentsArray().constLast()->beneficiary(), QStringLiteral("Carla"));
+
+        // Renamed in place: the name's editor opens on the row.
+        run.selectInPane({QStringLiteral("Carla")});
+        rename->trigger();
+        QTRY_VERIFY(run.pane().outlineView()->findChild<QLineEdit*>());
+        run.pane().outlineView()->findChild<QLineEdit*>()->setText(QStringLiteral("Carla Rossi"));
+        QTest::keyClick(run.pane().outlineView()->findChild<QLineEdit*>(), Qt::Key_Return);
+        QTRY_VERIFY(data.beneficiaryWithName(QStringLiteral("Carla Rossi")));
+
+        // Deleted from the binder, one step of the undo stack.
+        run.selectInPane({QStringLiteral("Carla Rossi")});
+        remove->trigger();
+        QVERIFY(!data.beneficiaryWithName(QStringLiteral("Carla Rossi")));
+        run.document().undoStack().undo();
+        QVERIFY(data.beneficiaryWithName(QStringLiteral("Carla Rossi")));
+
+        // New groups, empty or holding the selection.
+        const qsizetype groupsBefore = data.allFiledBenGroupsArray().size();
+        newGroup->trigger();
+        QCOMPARE(data.allFiledBenGroupsArray().size(), groupsBefore + 1);
+        run.selectInPane({QStringLiteral("Carla Rossi")});
+        fromSelection->trigger();
+        QCOMPARE(data.allFiledBenGroupsArray().size(), groupsBefore + 2);
+        QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Carla Rossi")).size(), 1);
+
+        // The group of the own accounts, after the question.
+        QAction* ownAccounts = run.item("newGroupWithAllMyAccountsAsBeneficiaries:");
+        QVERIFY(ownAccounts->isEnabled());
+        ownAccounts->trigger();
+        auto* question = run.window().findChild<QMessageBox*>(QStringLiteral("myAccountsGroupAlert"));
+        QVERIFY(question && question->isVisible());
+        question->defaultButton()->click();
+        QVERIFY(
+            data.allBenGroupsNames().contains(localizedMiscString(QStringLiteral("myAccountsGroupTitle"))));
+        QVERIFY(run.waitForTheWindow());
+
+        // The pane belongs to the current payments: on the archives nothing of it applies.
+        run.selectInPane({QStringLiteral("Bruno")});
+        run.windowController().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        run.open(menu);
+        for (QAction* action : {newGroup, move, copy, rename, remove, fromSelection})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY(ownAccounts->isEnabled());
+    }
+
+    // "Manage Beneficiaries…" opens the manager on the selected payments' beneficiaries when the pane has
+    // no selection; the manager's context menu merges two rows and deletes one.
+    void beneficiariesManagerFromTheMenu()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        auto* list = qobject_cast<PaymentsTableView*>(run.windowController().currentPaymentsVC());
+        QVERIFY(list);
+        list->selectPayment(run.document().currentPaymentsArray().constFirst());
+        run.open(run.bar().menu(ZVNMainMenuBar::beneficiariesMenu));
+        QAction* manage = run.item("openManageBeneficiariesWindow:");
+        QVERIFY(manage->isEnabled());
+        manage->trigger();
+        auto* manager = run.window().findChild<ZVNBeneficiariesManagerWindow*>();
+        QVERIFY(manager);
+        QTRY_VERIFY(manager->isVisible());
+        QTableView* table = manager->beneficiariesTable();
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(manager->manager().beneficiaryAtRow(0)->beneficiary(), QStringLiteral("Bruno"));
+
+        QAction* merge = nullptr;
+        QAction* remove = nullptr;
+        for (QAction* action : table->actions()) {
+            if (action->objectName() == QLatin1String("mergeSelectedBeneficiaries:"))
+                merge = action;
+            if (action->objectName() == QLatin1String("deleteBeneficiaryOrGroup:"))
+                remove = action;
+        }
+        QVERIFY(merge && remove);
+        QCOMPARE(table->contextMenuPolicy(), Qt::ActionsContextMenu);
+        manager->groupsTable()->setCurrentRow(0); // every beneficiary
+        QTRY_COMPARE(table->model()->rowCount(), 3);
+        table->clearSelection();
+        QVERIFY(!merge->isEnabled() && !remove->isEnabled());
+        table->selectRow(0);
+        QVERIFY(!merge->isEnabled() && remove->isEnabled());
+        table->selectAll();
+        QVERIFY(merge->isEnabled() && remove->isEnabled());
+        merge->trigger();
+        QTRY_VERIFY(manager->findChild<QDialog*>(QStringLiteral("mergeSheet")));
+        manager->findChild<QDialog*>(QStringLiteral("mergeSheet"))->reject();
+        table->selectRow(0);
+        remove->trigger();
+        QTRY_VERIFY(manager->findChild<QMessageBox*>(QStringLiteral("deleteAlert")));
+        manager->findChild<QMessageBox*>(QStringLiteral("deleteAlert"))->reject();
+        QCOMPARE(run.document().zvnData().allBeneficiaries().size(), 3);
+        manager->close();
+    }
+
+    // "Infos…" opens the infos sheet on the selected payment; its OK changes the payment as one undo step.
+    void infosSheetFromTheMenu()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        QAction* infos = run.item("raiseInfosSheet:");
+        QAction* archivesInfos = run.item(ZVNMenuValidation::raiseInfosSheetInArchives);
+        QVERIFY(infos && archivesInfos);
+        QCOMPARE(infos->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+        run.open(run.bar().menu(ZVNMenuRegistry::paymentsMenu));
+        QVERIFY(!infos->isEnabled());
+        auto* list = qobject_cast<PaymentsTableView*>(run.windowController().currentPaymentsVC());
+        const auto payment = run.document().currentPaymentsArray().constFirst();
+        list->selectPayment(payment);
+        QVERIFY(infos->isEnabled());
+        QVERIFY(!archivesInfos->isEnabled()); // one chord, one list: the other waits for its tab
+        infos->trigger();
+        auto* sheet = run.window().findChild<ZVNInfosSheet*>(QStringLiteral("infosSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        sheet->field(ZVNInfosSheetController::Memo)->setText(QStringLiteral("rent"));
+        emit sheet->field(ZVNInfosSheetController::Memo)->editingFinished();
+        const int steps = run.document().undoStack().count();
+        sheet->accept();
+        QCOMPARE(payment->memo(), QStringLiteral("rent"));
+        QCOMPARE(run.document().undoStack().count(), steps + 1);
+    }
+
+    void bankLogFromTheViewMenu()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        run.open(run.bar().menu(ZVNMenuRegistry::viewMenu));
+        QAction* log = run.item("showLog:");
+        QVERIFY(log && log->isEnabled());
+        log->trigger();
+        auto* window = run.window().findChild<ZVNLogWindow*>();
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
+        window->close();
+    }
+
+    // The binder menu reaches the protection sheet, the import sheet and, with Shift, the merge of one of
+    // the other binders.
+    void binderMenuProtectsImportsAndMerges()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        ZVNBinderMenu* binders = ZVNBinderMenu::of(run.window());
+        QVERIFY(binders);
+        run.open(binders->menu());
+        QAction* protect = binders->actionNamed(QStringLiteral("protectBinderAction"));
+        QVERIFY(protect && protect->isEnabled());
+        protect->trigger();
+        QVERIFY(run.protection.protectionSheet() && run.protection.protectionSheet()->isVisible());
+        run.protection.protectionSheet()->reject();
+        QVERIFY(run.waitForTheWindow());
+
+        QAction* importing = run.item("importBinder:");
+        QVERIFY(binders->menu()->actions().contains(importing));
+        run.open(binders->menu());
+        QVERIFY(importing->isEnabled());
+        importing->trigger();
+        QVERIFY(run.protection.importSheet() && run.protection.importSheet()->isVisible());
+        QCOMPARE(run.protection.importSheet()->step(), int(ZVNImportBindersSheetController::ChooseDatabase));
+        run.protection.importSheet()->close();
+        QVERIFY(run.waitForTheWindow());
+
+        QAction* merge = run.item("mergeBinder:");
+        QVERIFY(binders->menu()->actions().contains(merge));
+        run.open(binders->menu());
+        QVERIFY(!merge->isVisible());
+        run.bar().setModifiersSource([] { return Qt::KeyboardModifiers(Qt::ShiftModifier); });
+        run.open(binders->menu());
+        QVERIFY(merge->isVisible() && merge->isEnabled());
+        QMenu* others = ZVNAppMenuItems::mergeBinderMenu(run.window());
+        QCOMPARE(merge->menu(), others);
+        run.open(others);
+        QCOMPARE(subsystemItemsTitles(others), QStringList{QStringLiteral("Business")});
+        others->actions().constFirst()->trigger();
+        auto* question = qobject_cast<QMessageBox*>(run.windows.lastAlert());
+        QVERIFY(question);
+        QVERIFY(question->informativeText().contains(QStringLiteral("Business")));
+        question->buttons().constLast()->click(); // not merged after all
+        QVERIFY(QFileInfo::exists(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Business"))));
+    }
+
+    // While the protected binder is locked its deletion and renaming are disabled like every command on its
+    // payments, and the handler refuses too; the unlock gives them back.
+    void lockedBinderCannotBeDeletedFromTheMenu()
+    {
+        subsystemItemsPackage(true);
+        SubsystemItemsRun run;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run.protection.passwordSheet() && run.protection.passwordSheet()->isVisible(), 5000);
+        QVERIFY(run.windowController().isBinderLocked());
+        // The prompt steps aside so that only the lock stands between the user and the item.
+        run.protection.passwordSheet()->hide();
+        run.window().activateWindow();
+        QTRY_VERIFY(run.bar().state().mainWindowIsKey);
+        ZVNBinderMenu* binders = ZVNBinderMenu::of(run.window());
+        run.open(binders->menu());
+        QAction* remove = binders->actionNamed(QStringLiteral("deleteBinderAction"));
+        QVERIFY(remove);
+        QAction* rename = binders->actionNamed(QStringLiteral("renameBinderAction"));
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(!rename->isEnabled());
+        QVERIFY(binders->actionNamed(QStringLiteral("newBinderAction"))->isEnabled());
+        binders->deleteBinder();
+        for (const QMessageBox* alert : run.window().findChildren<QMessageBox*>())
+            QVERIFY(!alert->isVisible());
+        QVERIFY(QFileInfo::exists(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private"))));
+
+        run.windowController().setProtectedCurrentDocumentWasUnlocked(true);
+        QVERIFY(remove->isEnabled());
+        QVERIFY(rename->isEnabled());
+    }
+};
+
+ZV_TEST_CLASS(SubsystemMenuItems)
+#include "tst_SubsystemMenuItems.moc"
