@@ -1,67 +1,152 @@
 #include "slips/SlipControllerEBCH.h"
 
+#include "foundation/Localization.h"
+#include "foundation/StringExtensions.h"
 #include "rules/AccountRules.h"
 #include "rules/EzagSpecsForForeignPayments.h"
 #include "rules/IBANCHFormatter.h"
 #include "rules/ISOFormatter.h"
 #include "rules/TextLengthFormatter.h"
+#include "slips/SlipControllerCorrections.h"
+#include "slips/SlipGenericController.h"
 
-QStringList SlipControllerEBCH::identifiers() const
+namespace {
+
+std::shared_ptr<TextLengthFormatter> foreignCurrencyTextOfLength(int length)
 {
-    return {benAccount(), currency(), conversionRate(), reference(), bankInstructions()};
+    auto formatter = std::make_shared<TextLengthFormatter>();
+    formatter->setTextLength(length);
+    return formatter;
 }
 
-std::unique_ptr<FieldFormatter> SlipControllerEBCH::formatterForIdentifier(const QString& identifier) const
+} // namespace
+
+SlipControllerEBCH::SlipControllerEBCH(QObject* parent) : SlipController(parent) {}
+
+void SlipControllerEBCH::setIdentifiersFileName()
 {
-    if (identifier == benAccount())
-        return std::make_unique<IBANCHFormatter>();
-    if (identifier == currency()) {
-        auto formatter = std::make_unique<ISOFormatter>();
-        formatter->setAllCurrenciesIso(EzagSpecsForForeignPayments::sharedEzagSpecs().allCurrenciesISO());
-        return formatter;
-    }
-    if (identifier == conversionRate() || identifier == reference()) {
-        auto formatter = std::make_unique<TextLengthFormatter>();
-        formatter->setTextLength(identifier == conversionRate() ? 12 : 35);
-        return formatter;
-    }
-    return nullptr;
+    setIdentifiersFileNameSuffix(QStringLiteral("EBCH"));
 }
 
-bool SlipControllerEBCH::textShouldEndEditing(const QString& identifier)
+QString SlipControllerEBCH::slipSummaryTitle() const
 {
-    if (identifier == benAccount() && !isDefaultOrEmpty(benAccount())) {
-        const QString text = view().fieldText(benAccount());
-        if (!isSwissIBAN(QString(text).remove(u' '))) {
-            didFailToFormatString(identifier, text, QString());
-            return false;
+    return SlipGenericController::summaryTitleForSlipKey(QStringLiteral("EBCH"));
+}
+
+QStringList SlipControllerEBCH::chargesTitles()
+{
+    return {localizedMiscString(QStringLiteral("ourCost")), localizedMiscString(QStringLiteral("benCost")),
+            localizedMiscString(QStringLiteral("sharedCost"))};
+}
+
+QString SlipControllerEBCH::chargesCodeForTitle(const QString& title)
+{
+    const qsizetype index = chargesTitles().indexOf(title);
+    return index == 0 ? QStringLiteral("0") : index == 1 ? QStringLiteral("1") : QStringLiteral("2");
+}
+
+QString SlipControllerEBCH::chargesTitleForCode(const QString& code)
+{
+    const QStringList titles = chargesTitles();
+    if (code == QLatin1String("0"))
+        return titles.at(0);
+    if (code == QLatin1String("1"))
+        return titles.at(1);
+    return titles.at(2);
+}
+
+void SlipControllerEBCH::setupFormatters()
+{
+    SlipController::setupFormatters();
+    setFormatter(TagBenAccount, std::make_shared<IBANCHFormatter>());
+    auto currency = std::make_shared<ISOFormatter>();
+    currency->setAllCurrenciesIso(EzagSpecsForForeignPayments::sharedEzagSpecs().allCurrenciesISO());
+    setFormatter(TagCurrency, currency);
+    setFormatter(TagConversionRate, foreignCurrencyTextOfLength(12));
+    setFormatter(TagReference, foreignCurrencyTextOfLength(35));
+}
+
+void SlipControllerEBCH::awakeFromNib()
+{
+    if (SlipControllerView* view = slipView())
+        view->setPopupItems(TagBankInstructions, QString(), chargesTitles());
+    SlipController::awakeFromNib();
+}
+
+void SlipControllerEBCH::updateFields()
+{
+    if (getRow() < 0 || !view())
+        return;
+    SlipController::updateFields();
+    // No stored rule (a new payment) is shared charges, as the payment file reads it.
+    FillGuard guard(*this);
+    view()->setFieldValue(
+        TagBankInstructions,
+        chargesTitleForCode(objectValueForIdentifier(QStringLiteral("bankInstructions")).toString()));
+}
+
+bool SlipControllerEBCH::pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value)
+{
+    if (identifier == QLatin1String("bankInstructions") && view()) {
+        view()->setFieldValue(TagBankInstructions, chargesTitleForCode(value.toString()));
+        return true;
+    }
+    // A stored IBAN is compact; people read it in groups of four, as they type it. Only shown so.
+    if (identifier == QLatin1String("benAccount") && view() && isValidIBAN(value.toString())) {
+        view()->setFieldValue(TagBenAccount, ibanFormattedString(value.toString()));
+        return true;
+    }
+    return SlipController::pseudoSetFieldForIdentifier(identifier, value);
+}
+
+bool SlipControllerEBCH::checkField(int tag)
+{
+    return tag == TagAmount ? checkAmountField(tag) : true;
+}
+
+bool SlipControllerEBCH::controlTextShouldEndEditing(int tag)
+{
+    if (isFilling())
+        return true;
+    if (SlipControllerView* view = slipView())
+        view->showFieldRefusal(tag, QString());
+    if (tag == TagBankInstructions) {
+        setObjectValueForIdentifier(chargesCodeForTitle(text(tag)), QStringLiteral("bankInstructions"));
+        return true;
+    }
+    if (!isEmptyField(tag)) {
+        QString shown;
+        switch (tag) {
+        case TagBenAccount: {
+            const QString typed = text(tag);
+            const QString compact = typed.toUpper().remove(u' ');
+            if (!isSwissIBAN(compact)) {
+                // Nothing is written before the sheet is answered; cancelled, the refused text stays in
+                // the field as typed, unwritten.
+                raiseCorrectionSheet(tag, int(ZVNFormatterCorrectionController::Kind::CorrIbanCH), QString(),
+                                     QStringLiteral("slipSwissIbanRefusedMessage"), false,
+                                     [this, typed](bool confirmed) {
+                                         if (!confirmed)
+                                             setText(TagBenAccount, typed);
+                                     });
+                return true;
+            }
+            setText(tag, ibanFormattedString(compact));
+            break;
+        }
+        case TagCurrency:
+            if (!formattedText(tag, &shown) || shown.size() != 3) {
+                // Not a currency that can be paid: said, and emptied for another try.
+                raiseAlert(QStringLiteral("34"), {});
+                setText(tag, QString());
+                refuse(tag, QStringLiteral("slipCurrencyRefusedMessage"));
+                return false;
+            }
+            setText(tag, shown.toUpper());
+            break;
+        default:
+            break;
         }
     }
-    return ZVNClearingFormLogic::textShouldEndEditing(identifier);
-}
-
-bool SlipControllerEBCH::didFailToFormatString(const QString& identifier, const QString& text, const QString&)
-{
-    if (identifier == currency()) {
-        view().showAlert(QStringLiteral("34a"), QStringLiteral("34b"), {});
-        view().setFieldText(currency(), QString());
-    } else if (identifier == benAccount()) {
-        view().setMainWindowEnabled(false);
-        view().openCorrectionSheet(ZVNClearingFormView::CorrectionSheet::IbanCH, text, false,
-                                   [this](bool, const QString& value) { correctIbanCH(value); });
-    }
-    return false;
-}
-
-void SlipControllerEBCH::correctIbanCH(const QString& correctedValue)
-{
-    view().setFieldText(benAccount(), correctedValue);
-    view().setMainWindowEnabled(true);
-    validateField(benAccount());
-}
-
-void SlipControllerEBCH::saveBankInstructionField(const QString& code)
-{
-    view().setFieldText(bankInstructions(), code);
-    writeValue(bankInstructions(), code);
+    return SlipController::controlTextShouldEndEditing(tag);
 }

@@ -1,29 +1,49 @@
-// Logic of the domestic payment in a foreign currency (slip key "EBCH"): a Swiss IBAN, a currency code of
-// the postal products table, the agreed conversion rate, a reference and the charges rule.
+// The domestic payment in a foreign currency (slip key "EBCH"): a Swiss or Liechtenstein IBAN (shown in
+// groups of four), a currency code of the foreign product table, the agreed conversion rate, a reference
+// and the charges rule. It stands on the common form alone: the beneficiary has no postal code or town here.
+// An account that is no Swiss IBAN goes to the Swiss IBAN sheet; a currency the table lacks is said in an
+// alert and emptied.
+// Owned by the slip container, one per slip key; main thread only.
 #pragma once
 
-#include "slips/ZVNClearingFormLogic.h"
+#include "slips/SlipController.h"
 
-class SlipControllerEBCH : public ZVNClearingFormLogic
+class SlipControllerEBCH : public SlipController
 {
+    Q_OBJECT
 public:
-    using ZVNClearingFormLogic::ZVNClearingFormLogic;
+    enum EBCHTag {
+        TagBenAccount = 11,
+        TagConversionRate = 45,
+        TagReference = 46,
+        TagBankInstructions = 47,
+        TagCurrency = 125,
+    };
 
-    QStringList identifiers() const override;
-    std::unique_ptr<FieldFormatter> formatterForIdentifier(const QString& identifier) const override;
-    bool textShouldEndEditing(const QString& identifier) override;
-    // The currency code and the IBAN handle their refusals (alert, sheet); all keep the focus.
-    bool didFailToFormatString(const QString& identifier, const QString& text,
-                               const QString& errorDescription) override;
-    // The charges choice, written through the data source as soon as it is made.
-    void saveBankInstructionField(const QString& code);
+    explicit SlipControllerEBCH(QObject* parent = nullptr);
 
-    static QString benAccount() { return QStringLiteral("benAccount"); }
-    static QString currency() { return QStringLiteral("currency"); }
-    static QString conversionRate() { return QStringLiteral("conversionRate"); }
-    static QString reference() { return QStringLiteral("reference"); }
-    static QString bankInstructions() { return QStringLiteral("bankInstructions"); }
+    void setIdentifiersFileName() override;
+    QString nibName() const override { return QStringLiteral("SlipEBCH"); }
+    QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinBlanc5"); }
+    QString defaultTextTableSuffix() const override { return QStringLiteral("EBCH"); }
+    QString slipSummaryTitle() const override;
+    int benAccountField() const override { return TagBenAccount; }
+    QList<int> townTags() const override { return {}; }
+    QList<int> popupTags() const override { return {TagBankInstructions}; }
+    bool answersRefusedText(int tag) const override { return tag == TagBenAccount || tag == TagCurrency; }
 
-private:
-    void correctIbanCH(const QString& correctedValue);
+    void updateFields() override;
+    void awakeFromNib() override;
+    bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+    bool controlTextShouldEndEditing(int tag) override;
+    bool checkField(int tag) override;
+
+    // The charges pop-up's titles (ours, the beneficiary's, shared) and the code each stores: "0" and "1"
+    // are the two the payment file tells apart, anything else is shared.
+    static QStringList chargesTitles();
+    static QString chargesCodeForTitle(const QString& title);
+    static QString chargesTitleForCode(const QString& code);
+
+protected:
+    void setupFormatters() override;
 };

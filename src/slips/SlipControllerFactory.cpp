@@ -2,6 +2,7 @@
 
 #include "slips/AbstractSC.h"
 #include "slips/SlipControllerBP.h"
+#include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerEBSWIFT.h"
 #include "slips/SlipControllerEPM.h"
 #include "slips/SlipControllerQRMANUAL.h"
@@ -42,6 +43,7 @@ const SlipControllerEntry slipControllerEntries[] = {
     {"GIP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerGIP); }},
     {"EBSWIFT", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEBSWIFT); }},
     {"EB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEB); }},
+    {"EBCH", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEBCH); }},
 };
 
 // Map files that several forms extend; no payment kind is named so.

@@ -1,11 +1,10 @@
-// The window's form of a bank transfer (slip keys "CC", "VB", "EUROVB", "CH", "EBCH", "SEPA", "IPI",
-// "ISO"): the fields every slip shares (own debit account pop-up, beneficiary's name, postal code and town,
-// amount, date with its calendar, accounting) follow the common form's rules (SlipController), the
-// transfer's own fields (account, clearing, bank, currency, charges, ...) those of the kind's
-// ZVNClearingFormLogic in the view's ZVNClearingFormWidget. The controller is the logic's SlipFormHost: the
-// logic reads the shown list, its selected row and its tab from here, so every value it writes goes through
-// the same list data source as the rest of the form.
-// Owned by the slip container, one per key; main thread only.
+// The window's form of a bank transfer (slip keys "CC", "VB", "EUROVB", "CH", "SEPA", "IPI", "ISO"): the
+// fields every slip shares (own debit account pop-up, beneficiary's name, postal code and town, amount, date
+// with its calendar, accounting) follow the common form's rules (SlipController), the transfer's own fields
+// (account, clearing, bank, currency, charges, ...) those of the kind's ZVNClearingFormLogic in the view's
+// ZVNClearingFormWidget. The controller is the logic's SlipFormHost: the logic reads the shown list, its
+// selected row and its tab from here, so every value it writes goes through the same list data source as the
+// rest of the form. Owned by the slip container, one per key; main thread only.
 #pragma once
 
 #include "slips/SlipController.h"

@@ -1,7 +1,9 @@
 // A binder with one payment of every kind the "New Payment" menu offers, in the real main window
 // (off-screen): clicking each row shows that kind's own form; every control of the older slips' forms is
 // a tagged control of its form; values typed into them, and a country and currency chosen on the foreign
-// postal form, reach the payment.
+// postal form, reach the payment; one payment of each kind the credit-transfer writer takes, entered through
+// its form, makes a file the official schema accepts.
+#include "../model/Pain001TestDocument.h"
 #include "SlipFormField.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
@@ -15,21 +17,26 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/AllPayments.h"
+#include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "paymentfiles/ZVNPain001.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "rules/EzagSpecsForForeignPayments.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipTag.h"
+#include "slips/ui/ZVNTransferSlipView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <tuple>
 
 namespace {
 
@@ -56,6 +63,20 @@ struct SlipKindsFixture
             payments << payment;
         }
         document->zvnData().setAllPayments(payments);
+        // A bank account and a postal account to debit.
+        for (const auto& [name, clearing, iban] : {std::tuple{"Bank", "700", "CH6900700110001234567"},
+                                                   std::tuple{"Post", "9000", "CH8209000000250123452"}}) {
+            auto account = MyAccount::create();
+            account->setMyAccountName(QString::fromLatin1(name));
+            account->setMyName(QStringLiteral("Muster Treuhand AG"));
+            account->setMyClearing(QString::fromLatin1(clearing));
+            account->setMyAccount(QString::fromLatin1(iban));
+            account->setMyIBAN(QString::fromLatin1(iban));
+            account->setMyZip(QStringLiteral("8001"));
+            account->setMyCity(QStringLiteral("Zürich"));
+            document->zvnData().allMyAccounts() << account;
+        }
+        document->zvnData().indexMyAccounts(document->zvnData().allMyAccounts());
         controller().setDocument(document.get());
     }
 
@@ -93,6 +114,42 @@ struct SlipKindsFixture
         QTest::keyClick(line, Qt::Key_Tab);
         return true;
     }
+    // The control of a field: the form's tagged one, or the transfer's own.
+    QWidget* control(const QString& identifier) const
+    {
+        AbstractSC* logic = container().currentController();
+        QWidget* found =
+            form() && logic ? form()->controlForTag(logic->tagForIdentifier(identifier)) : nullptr;
+        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form()))
+            if (QWidget* own = transfer->clearingForm()->control(identifier))
+                found = own;
+        return found;
+    }
+    // "identifier=value": a text typed and left, a pop-up's item chosen by its title or code, a box ticked
+    // ("1") or not, as a user does.
+    bool enter(const QString& step) const
+    {
+        const qsizetype split = step.indexOf(u'=');
+        const QString identifier = step.left(split);
+        const QString value = step.mid(split + 1);
+        QWidget* widget = control(identifier);
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            if (box->isChecked() != (value == QLatin1String("1")))
+                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+            return box->isChecked() == (value == QLatin1String("1"));
+        }
+        if (auto* popup = qobject_cast<QComboBox*>(widget); popup && !popup->isEditable()) {
+            int index = popup->findText(value);
+            if (index < 0)
+                index = popup->findData(value);
+            if (index < 0)
+                return false;
+            popup->setCurrentIndex(index);
+            emit popup->activated(index);
+            return true;
+        }
+        return typeAndLeave(identifier, value);
+    }
     bool show()
     {
         window->resize(1280, 860);
@@ -102,8 +159,9 @@ struct SlipKindsFixture
     }
 };
 
-const QStringList kOlderSlips{"BP",  "BB",  "EUROREF", "VP",  "EURO",    "MP",
-                              "EPM", "EPP", "EPB",     "GIP", "EBSWIFT", "EB"};
+// The kinds whose forms stand on the common form's tagged controls.
+const QStringList kOlderSlips{"BP",  "BB",  "EUROREF", "VP",      "EURO", "MP",  "EPM",
+                              "EPP", "EPB", "GIP",     "EBSWIFT", "EB",   "EBCH"};
 
 } // namespace
 
@@ -130,6 +188,10 @@ private slots:
             if (!kOlderSlips.contains(kind))
                 continue;
             QVERIFY2(qobject_cast<ZVNPaperSlipView*>(form), qPrintable(kind));
+            // On the drawing of its slip's paper, which the SVG renderer reads.
+            const QString paper = ZVNPaperSlipView::backgroundResource(
+                fixture.container().currentController()->slipBackgroundImageName());
+            QVERIFY2(!paper.isEmpty() && QSvgRenderer(paper).isValid(), qPrintable(kind));
             // With ZV_SCREENSHOT_DIR set, a picture of each of these forms in the window.
             if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
                 fixture.window->grab().save(QDir(folder).filePath(QStringLiteral("slip-%1.png").arg(kind)));
@@ -213,6 +275,120 @@ private slots:
         QTRY_COMPARE(fixture.container().currentSlipKey(), kind);
         QVERIFY(fixture.typeAndLeave(identifier, typed));
         QTRY_COMPARE(payment->valueForKey(identifier).toString().remove(u' '), stored.remove(u' '));
+    }
+
+    // Each kind the credit-transfer writer takes, entered through its own form in the window (debit
+    // account chosen, amount and the kind's fields typed or chosen), goes out in a file the official
+    // schema accepts, with the kind's values where the bank reads them.
+    void everyKindExportsThroughItsForm_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("debit");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("written");
+        const QString ref = QStringLiteral("210000000003139471430009017");
+        QTest::newRow("QRMANUAL") << "QRMANUAL"
+                                  << "Bank"
+                                  << QStringList{"benAccount=CH4431999123000889012",
+                                                 "benReference=" + ref,
+                                                 "benStreet=Tramstrasse",
+                                                 "benStreetNumber=35",
+                                                 "benZip=8050",
+                                                 "currency=CHF"}
+                                  << QStringList{"<IBAN>CH4431999123000889012</IBAN>", "<Ref>" + ref};
+        QTest::newRow("CH") << "CH"
+                            << "Bank"
+                            << QStringList{"benAccount=CH5300700001234567890", "benZip=3011",
+                                           "benCommunications=Invoice 42"}
+                            << QStringList{"<IBAN>CH5300700001234567890</IBAN>", "<Ustrd>Invoice 42</Ustrd>"};
+        QTest::newRow("CC") << "CC"
+                            << "Bank" << QStringList{"benAccount=CH5300700001234567890", "benZip=3011"}
+                            << QStringList{"<IBAN>CH5300700001234567890</IBAN>"};
+        QTest::newRow("EBCH") << "EBCH"
+                              << "Bank"
+                              << QStringList{"benAccount=CH5300700001234567890", "currency=USD",
+                                             "reference=Ref 1"}
+                              << QStringList{"<IBAN>CH5300700001234567890</IBAN>", "Ccy=\"USD\""};
+        QTest::newRow("SEPA") << "SEPA"
+                              << "Bank"
+                              << QStringList{"benAccount=DE89370400440532013000", "bankName=COBADEFFXXX",
+                                             "reference=Rechnung 7"}
+                              << QStringList{"<IBAN>DE89370400440532013000</IBAN>", "<BIC>COBADEFFXXX</BIC>",
+                                             "Ccy=\"EUR\""};
+        QTest::newRow("IPI") << "IPI"
+                             << "Bank"
+                             << QStringList{"isSwift=1", "benAccount=GB29NWBK60161331926819",
+                                            "bankName=NWBKGB2L", "currency=GBP", "reference=Order 5"}
+                             << QStringList{"<Id>GB29NWBK60161331926819</Id>", "<BIC>NWBKGB2L</BIC>",
+                                            "Ccy=\"GBP\""};
+        QTest::newRow("ISO") << "ISO"
+                             << "Bank"
+                             << QStringList{"isIban=1",
+                                            "isBic=1",
+                                            "benAccount=GB29NWBK60161331926819",
+                                            "bankName=NWBKGB2L",
+                                            "currency=GBP",
+                                            "bankInstructions=DEBT",
+                                            "benCommunications=Order 6"}
+                             << QStringList{"<IBAN>GB29NWBK60161331926819</IBAN>", "<BIC>NWBKGB2L</BIC>",
+                                            "<ChrgBr>DEBT</ChrgBr>", "Ccy=\"GBP\""};
+        QTest::newRow("BP") << "BP"
+                            << "Bank" << QStringList{"benAccount=010001628", "benReference=" + ref}
+                            << QStringList{"<Ref>" + ref, "010001628"};
+        QTest::newRow("EUROREF") << "EUROREF"
+                                 << "Post"
+                                 << QStringList{"benAccount=030001625",
+                                                "benReference=961116900000006600000009284"}
+                                 << QStringList{"<Ref>961116900000006600000009284", "Ccy=\"EUR\""};
+        QTest::newRow("VP") << "VP"
+                            << "Bank"
+                            << QStringList{"benAccount=CH9009000000250098767", "benZip=8001",
+                                           "benCommunications=Thanks"}
+                            << QStringList{"250098767"};
+        QTest::newRow("EURO") << "EURO"
+                              << "Post" << QStringList{"benAccount=25-9876-7", "benZip=8001"}
+                              << QStringList{"250098767", "Ccy=\"EUR\""};
+        QTest::newRow("EBSWIFT") << "EBSWIFT"
+                                 << "Bank"
+                                 << QStringList{"benAccount=GB29NWBK60161331926819", "bankName=NWBKGB2L",
+                                                "benCity=London", "currency=GBP"}
+                                 << QStringList{"<Id>GB29NWBK60161331926819</Id>", "<BIC>NWBKGB2L</BIC>",
+                                                "Ccy=\"GBP\""};
+    }
+    void everyKindExportsThroughItsForm()
+    {
+        ZV_REQUIRE_PAIN001_SCHEMA();
+        QFETCH(QString, kind);
+        QFETCH(QString, debit);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, written);
+        SlipKindsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.byKind.value(kind);
+        fixture.clickRow(payment);
+        QTRY_COMPARE(fixture.container().currentSlipKey(), kind);
+        QVERIFY(fixture.enter(QStringLiteral("myAccountName=") + debit));
+        QCOMPARE(payment->valueForKey(QStringLiteral("myAccountName")).toString(), debit);
+        QVERIFY(fixture.typeAndLeave(QStringLiteral("amount"), QStringLiteral("12.50")));
+        for (const QString& step : std::as_const(steps)) {
+            QVERIFY2(fixture.enter(step), qPrintable(step));
+            for (auto* sheet : fixture.window->findChildren<ZVNFormatterCorrectionDialog*>())
+                QVERIFY2(!sheet->isVisible(), qPrintable(step));
+        }
+        QCOMPARE(fixture.container().currentSlipKey(), kind);
+        payment->updateStatus();
+
+        ZVNPain001 writer({payment}, true);
+        writer.setSchema(&pain001test::schema());
+        QString rejected, error;
+        const QString text = writer.xmlStringNamed(QStringLiteral("kinds.xml"), &rejected, &error);
+        QVERIFY2(!text.isNull(), qPrintable(error + QLatin1Char(' ') + rejected));
+        const XmlValidation validation = pain001test::schema().validate(text.toUtf8());
+        QVERIFY2(validation.isValid(), qPrintable(validation.errorText() + QLatin1Char('\n') + text));
+        QVERIFY2(text.contains(QStringLiteral("<InstdAmt")) && text.contains(QStringLiteral(">12.50<")),
+                 qPrintable(text));
+        for (const QString& part : std::as_const(written))
+            QVERIFY2(text.contains(part), qPrintable(part + QLatin1Char('\n') + text));
     }
 
     // A euro orange-slip account typed on the orange slip makes a euro orange slip in its place (never a

@@ -6,7 +6,6 @@
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/Decimal.h"
 #include "slips/SlipControllerCH.h"
-#include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerSEPA.h"
 #include "slips/SlipControllerVB.h"
@@ -53,7 +52,6 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("CH") << "CH";
-        QTest::newRow("EBCH") << "EBCH";
         QTest::newRow("SEPA") << "SEPA";
         QTest::newRow("IPI") << "IPI";
         QTest::newRow("ISO") << "ISO";
@@ -73,11 +71,6 @@ private slots:
             view.setFieldText("currency", "CHF");
             form.saveCurrency();
             QCOMPARE(payment->valueForKey("bankName").toString(), QString("ZKB"));
-        } else if (kind == "EBCH") {
-            SlipControllerEBCH form(view, &source);
-            enter(kind, form, view,
-                  {{"benAccount", iban("762")}, {"currency", "USD"}, {"reference", "Ref 1"}});
-            form.saveBankInstructionField("2");
         } else if (kind == "SEPA") {
             SlipControllerSEPA form(view, &source);
             enter(kind, form, view,

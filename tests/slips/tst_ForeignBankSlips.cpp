@@ -5,8 +5,10 @@
 #include "TestMain.h"
 
 #include "model/kinds/PaymentEB.h"
+#include "model/kinds/PaymentEBCH.h"
 #include "model/kinds/PaymentEBSWIFT.h"
 #include "rules/ZVNISOCountries.h"
+#include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerEBSWIFT.h"
 
 #include <QtTest>
@@ -142,6 +144,73 @@ private slots:
         QCOMPARE(s.value(QStringLiteral("bankComplement")), QStringLiteral("FR"));
         s.view.choose(SlipControllerEB::TagBankCountry, ZVNISOCountries::title());
         QVERIFY(s.value(QStringLiteral("bankComplement")).isEmpty());
+    }
+
+    // --- The domestic payment in a foreign currency (EBCH) ---
+    void foreignCurrencyDomesticCharges_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shownItem");
+        QTest::newRow("ours") << "0" << 0;
+        QTest::newRow("beneficiary's") << "1" << 1;
+        QTest::newRow("shared") << "2" << 2;
+        QTest::newRow("none") << QString() << 2;
+    }
+    // Each stored rule shows its item without writing; choosing an item stores its code at once.
+    void foreignCurrencyDomesticCharges()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, shownItem);
+        using Ebch = SlipControllerEBCH;
+        PaperSlip<SlipControllerEBCH, PaymentEBCH> s;
+        s.payment().setValueForKey(QStringLiteral("bankInstructions"),
+                                   stored.isNull() ? QVariant() : QVariant(stored));
+        s.show();
+        QCOMPARE(s.view.popupItems.value(Ebch::TagBankInstructions), Ebch::chargesTitles());
+        QCOMPARE(s.view.fieldText(Ebch::TagBankInstructions), Ebch::chargesTitles().at(shownItem));
+        QVERIFY(s.list.writes.isEmpty());
+        const QStringList codes{"0", "1", "2"};
+        for (int item = 0; item < 3; ++item) {
+            s.view.choose(Ebch::TagBankInstructions, Ebch::chargesTitles().at(item));
+            QCOMPARE(s.value(QStringLiteral("bankInstructions")), codes.at(item));
+        }
+    }
+
+    // A currency the foreign product table lacks is said (alert 34) and emptied; the account must be a
+    // Swiss IBAN, else its sheet decides before anything is written: cancelled, the typed text stays
+    // unwritten; corrected, the sheet's IBAN is stored and shown in groups.
+    void foreignCurrencyDomesticRefusals()
+    {
+        using Ebch = SlipControllerEBCH;
+        PaperSlip<SlipControllerEBCH, PaymentEBCH> s;
+        s.show();
+        QVERIFY(!s.view.type(Ebch::TagCurrency, QStringLiteral("XX")));
+        QCOMPARE(s.sheets.alerts, QStringList{"34"});
+        QCOMPARE(s.view.fieldText(Ebch::TagCurrency), QString());
+        QVERIFY(s.value(QStringLiteral("currency")).isEmpty());
+        QVERIFY(s.view.type(Ebch::TagCurrency, QStringLiteral("usd")));
+        QCOMPARE(s.value(QStringLiteral("currency")), QStringLiteral("USD"));
+
+        s.list.writes.clear();
+        s.view.type(Ebch::TagBenAccount, QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(s.sheets.kinds, QList<int>{int(Kind::CorrIbanCH)});
+        QCOMPARE(s.sheets.shownText, QStringLiteral("DE89370400440532013000"));
+        QVERIFY(s.list.writes.isEmpty());
+        QVERIFY(s.sheets.pending);
+        s.sheets.pending(0, QString());
+        QVERIFY(s.list.writes.isEmpty());
+        QCOMPARE(s.view.fieldText(Ebch::TagBenAccount), QStringLiteral("DE89370400440532013000"));
+
+        s.view.type(Ebch::TagBenAccount, QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(s.sheets.kinds.size(), 2);
+        s.sheets.pending(1, QStringLiteral("CH9300762011623852957"));
+        QCOMPARE(s.value(QStringLiteral("benAccount")).remove(u' '), QStringLiteral("CH9300762011623852957"));
+        QCOMPARE(s.view.fieldText(Ebch::TagBenAccount), QStringLiteral("CH93 0076 2011 6238 5295 7"));
+
+        // A Swiss IBAN typed in lower case passes at once, grouped.
+        s.view.type(Ebch::TagBenAccount, QStringLiteral("li21088100002324013aa"));
+        QCOMPARE(s.sheets.kinds.size(), 2);
+        QCOMPARE(s.value(QStringLiteral("benAccount")).remove(u' '), QStringLiteral("LI21088100002324013AA"));
     }
 };
 

@@ -39,6 +39,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -169,6 +170,32 @@ struct SlipWindowFixture
     {
         selectKinds({className});
         return qobject_cast<ZVNTransferSlipView*>(currentBox()->contentView());
+    }
+    // The form of the only payment of a kind, whichever view shows it.
+    ZVNSlipFormWidget* showForm(const QString& className) const
+    {
+        selectKinds({className});
+        return currentBox()->contentView();
+    }
+    // A field of the form shown: the transfer's own control, or the form's tagged one.
+    QWidget* control(const QString& identifier) const
+    {
+        ZVNSlipFormWidget* form = currentBox()->contentView();
+        AbstractSC* shown = container().currentController();
+        if (!form || !shown)
+            return nullptr;
+        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form))
+            if (QWidget* own = transfer->clearingForm()->control(identifier))
+                return own;
+        return form->controlForTag(shown->tagForIdentifier(identifier));
+    }
+    // The correction sheet up over the window; null when none is.
+    ZVNFormatterCorrectionDialog* correctionSheet() const
+    {
+        for (auto* sheet : window->findChildren<ZVNFormatterCorrectionDialog*>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
     }
     QString fieldText(const QString& identifier) const
     {
@@ -408,9 +435,9 @@ private slots:
         QFETCH(QString, kind);
         SlipWindowFixture fixture;
         QVERIFY(fixture.show());
-        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        ZVNSlipFormWidget* form = fixture.showForm(kind);
         QVERIFY(form);
-        QComboBox* popup = form->myAccountsPopup();
+        auto* popup = form->findChild<QComboBox*>(QStringLiteral("myAccountsPopup"));
         QVERIFY(popup);
         const QString name = QStringLiteral("Geschäftskonto");
         const int index = popup->findText(name);
@@ -426,18 +453,21 @@ private slots:
         QCOMPARE(payment->valueForKey(QStringLiteral("myName")).toString(),
                  QStringLiteral("Muster Treuhand AG"));
         QCOMPARE(popup->currentText(), name);
-        QVERIFY2(form->myAccountDetailsLabel()->text().contains(QStringLiteral("ZKB")),
-                 qPrintable(form->myAccountDetailsLabel()->text()));
-        QVERIFY(!form->myAccountDetailsLabel()->isHidden());
+        auto* details = form->findChild<QLabel*>(QStringLiteral("myAccountDetails"));
+        QVERIFY(details);
+        QVERIFY2(details->text().contains(QStringLiteral("ZKB")), qPrintable(details->text()));
+        QVERIFY(!details->isHidden());
         // Another payment and back: the pop-up shows the payment's account.
         fixture.selectKinds({QStringLiteral("PaymentQRMANUAL")});
-        form = fixture.showTransfer(kind);
-        QCOMPARE(form->myAccountsPopup()->currentText(), name);
-        popup = form->myAccountsPopup();
+        form = fixture.showForm(kind);
+        popup = form->findChild<QComboBox*>(QStringLiteral("myAccountsPopup"));
+        QVERIFY(popup);
+        QCOMPARE(popup->currentText(), name);
         popup->setCurrentIndex(0);
         emit popup->activated(0);
         QVERIFY(payment->valueForKey(QStringLiteral("myAccountName")).toString().isEmpty());
-        QVERIFY(form->myAccountDetailsLabel()->isHidden());
+        details = form->findChild<QLabel*>(QStringLiteral("myAccountDetails"));
+        QVERIFY(details && details->isHidden());
     }
 
     // The beneficiary's postal code fills the town from the bundled directory and offers its towns.
@@ -576,6 +606,46 @@ private slots:
         }
     }
 
+    // An ISO 20022 transfer paid to an IBAN needs no address of the beneficiary: ticking the IBAN box
+    // hides the street, house number, postal code, town and country, and Tab passes them by; unticking
+    // shows them again.
+    void isoTransferToAnIbanHidesTheAddress()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(QStringLiteral("PaymentISO"));
+        payment->setValueForKey(QStringLiteral("isIban"), false);
+        ZVNTransferSlipView* form = fixture.showTransfer(QStringLiteral("PaymentISO"));
+        QVERIFY(form);
+        AbstractSC* shown = fixture.container().currentController();
+        auto* iban = qobject_cast<QCheckBox*>(form->clearingForm()->control(QStringLiteral("isIban")));
+        QWidget* zip = form->controlForTag(shown->tagForIdentifier(QStringLiteral("benZip")));
+        QWidget* town = form->controlForTag(shown->tagForIdentifier(QStringLiteral("benCity")));
+        QWidget* street = form->clearingForm()->control(QStringLiteral("benStreet"));
+        QWidget* country = form->clearingForm()->control(QStringLiteral("benCountryISO"));
+        QVERIFY(iban && zip && town && street && country);
+        const QList<QWidget*> address{zip, town, street, country};
+        QVERIFY(!iban->isChecked());
+        for (QWidget* field : address)
+            QVERIFY2(field->isVisibleTo(form), qPrintable(field->objectName()));
+
+        iban->click();
+        QTRY_VERIFY(payment->valueForKey(QStringLiteral("isIban")).toBool());
+        for (QWidget* field : address)
+            QVERIFY2(!field->isVisibleTo(form), qPrintable(field->objectName()));
+        QWidget* name = form->controlForTag(shown->tagForIdentifier(QStringLiteral("benName")));
+        QVERIFY(name);
+        for (QWidget* w = name->nextInFocusChain(); w && w != name; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form))
+                for (QWidget* field : address)
+                    QVERIFY2(w != field && !field->isAncestorOf(w), qPrintable(w->objectName()));
+
+        iban->click();
+        QTRY_VERIFY(zip->isVisibleTo(form));
+        for (QWidget* field : address)
+            QVERIFY2(field->isVisibleTo(form), qPrintable(field->objectName()));
+    }
+
     // A stored IBAN is compact: the form shows it in groups of four, and neither showing it nor moving
     // through the field writes anything.
     void storedIbanShownInGroups_data()
@@ -611,9 +681,9 @@ private slots:
         QVERIFY(fixture.show());
         const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
         payment->setValueForKey(QStringLiteral("benAccount"), stored);
-        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        ZVNSlipFormWidget* form = fixture.showForm(kind);
         QVERIFY(form);
-        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        auto* account = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("benAccount")));
         QVERIFY(account);
         QCOMPARE(account->text(), shown);
         QSignalSpy rowsWritten(fixture.list()->model(), &QAbstractItemModel::dataChanged);
@@ -651,9 +721,9 @@ private slots:
         QVERIFY(fixture.show());
         const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
         payment->setValueForKey(QStringLiteral("benAccount"), QString());
-        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        ZVNSlipFormWidget* form = fixture.showForm(kind);
         QVERIFY(form);
-        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        auto* account = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("benAccount")));
         QVERIFY(account);
         const auto leaveWith = [&](const QString& text) {
             account->setFocus();
@@ -662,7 +732,7 @@ private slots:
             QTest::keyClick(account, Qt::Key_Return);
         };
         leaveWith(typed);
-        QPointer<QDialog> sheet = form->clearingForm()->correctionSheet();
+        QPointer<QDialog> sheet = fixture.correctionSheet();
         auto* dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
@@ -680,7 +750,7 @@ private slots:
 
         // Again, and this time corrected: the sheet's answer reaches the payment through the form.
         leaveWith(typed);
-        sheet = form->clearingForm()->correctionSheet();
+        sheet = fixture.correctionSheet();
         dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
         QVERIFY(dialog);
         dialog->textField()->setText(corrected);

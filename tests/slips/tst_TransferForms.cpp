@@ -5,7 +5,6 @@
 #include "rules/ZVNNumberFormatter.h"
 #include "slips/SlipController.h"
 #include "slips/SlipControllerCH.h"
-#include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerEUROVB.h"
 #include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerSEPA.h"
@@ -298,21 +297,6 @@ private slots:
         }
     }
 
-    // --- EBCH ---
-    void foreignCurrencyDomestic()
-    {
-        Shown<SlipControllerEBCH> s("PaymentEBCH");
-        QVERIFY(!s.form->didFailToFormatString("currency", "XX", QString()));
-        QCOMPARE(s.view.alerts, QStringList{"34a/34b"});
-        QCOMPARE(s.view.fieldText("currency"), QString());
-        QVERIFY(!s.type("benAccount", "DE89370400440532013000"));
-        QCOMPARE(s.view.corrections.size(), 1);
-        QCOMPARE(s.view.corrections.first().sheet, Sheet::IbanCH);
-        s.form->saveBankInstructionField("1");
-        QCOMPARE(s.source.writes, QStringList{"bankInstructions"});
-        QCOMPARE(s.value("bankInstructions"), QString("1"));
-    }
-
     // --- SEPA ---
     void sepa_data()
     {
@@ -545,7 +529,6 @@ private slots:
             {"VB", std::make_shared<SlipControllerVB>(view, &source)},
             {"EUROVB", std::make_shared<SlipControllerEUROVB>(view, &source)},
             {"CH", std::make_shared<SlipControllerCH>(view, &source)},
-            {"EBCH", std::make_shared<SlipControllerEBCH>(view, &source)},
             {"SEPA", std::make_shared<SlipControllerSEPA>(view, &source)},
             {"IPI", std::make_shared<SlipControllerIPI>(view, &source)},
             {"ISO", std::make_shared<SlipControllerISO>(view, &source)},

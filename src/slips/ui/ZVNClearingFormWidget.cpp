@@ -6,7 +6,6 @@
 #include "rules/FieldFormatter.h"
 #include "rules/ZVNISOCountries.h"
 #include "slips/SlipControllerCH.h"
-#include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerEUROVB.h"
 #include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerSEPA.h"
@@ -105,8 +104,6 @@ ZVNClearingFormWidget::ZVNClearingFormWidget(const QString& slipKey, ZVNSlipData
         m_logic = std::make_unique<SlipControllerEUROVB>(view, dataSource, directory);
     else if (slipKey == QLatin1String("CH"))
         m_logic = std::make_unique<SlipControllerCH>(view, dataSource, directory);
-    else if (slipKey == QLatin1String("EBCH"))
-        m_logic = std::make_unique<SlipControllerEBCH>(view, dataSource);
     else if (slipKey == QLatin1String("SEPA"))
         m_logic = std::make_unique<SlipControllerSEPA>(view, dataSource);
     else if (slipKey == QLatin1String("IPI"))
@@ -218,9 +215,12 @@ QDialog* ZVNClearingFormWidget::correctionSheet() const
     return m_correctionSheet.data();
 }
 
-void ZVNClearingFormWidget::insertLeadingRow(const QString& label, QWidget* field)
+void ZVNClearingFormWidget::insertLeadingRow(const QString& label, QWidget* field,
+                                             const QStringList& identifiers)
 {
     field->setParent(this);
+    for (const QString& identifier : identifiers)
+        m_leadingFields.insert(identifier, field);
     // The slip is read account first: the rows go under the account's row when the form has one.
     int first = 0;
     if (QWidget* account = m_controls.value(QStringLiteral("benAccount"))) {
@@ -298,9 +298,6 @@ void ZVNClearingFormWidget::choiceMade(const QString& identifier)
             return ipi->saveBankInstructionField(value);
         }
     }
-    if (auto* ebch = dynamic_cast<SlipControllerEBCH*>(m_logic.get());
-        ebch && identifier == QLatin1String("bankInstructions"))
-        return ebch->saveBankInstructionField(value);
     m_logic->validateField(identifier);
 }
 
@@ -368,6 +365,8 @@ void ZVNClearingFormWidget::setFieldHidden(const QString& identifier, bool hidde
 {
     if (QWidget* control = m_controls.value(identifier))
         m_layout->setRowVisible(control->parentWidget(), !hidden);
+    else if (QWidget* row = m_leadingFields.value(identifier))
+        m_layout->setRowVisible(row, !hidden);
 }
 
 void ZVNClearingFormWidget::setChoices(const QString& identifier, const QStringList& titles)

@@ -1,5 +1,5 @@
-// The widgets of the bank-transfer forms' own fields (domestic, red bank slips, Swiss IBAN, foreign
-// currency, SEPA, international and ISO 20022 transfers): one labelled control per field of the form's
+// The widgets of the bank-transfer forms' own fields (domestic, red bank slips, Swiss IBAN, SEPA,
+// international and ISO 20022 transfers): one labelled control per field of the form's
 // logic, laid out in reading order, implementing ZVNClearingFormView. Text fields run their formatter when
 // left (a refusal is shown beside the field and handed to the logic), pop-ups and boxes call the logic's
 // actions at once, the clearing field is a ZVNClearingField whose announcements only this form hears, and
@@ -30,7 +30,7 @@ class ZVNClearingFormWidget : public QWidget, public ZVNClearingFormView
     Q_OBJECT
 
 public:
-    // The slip key ("CC", "VB", "EUROVB", "CH", "EBCH", "SEPA", "IPI", "ISO") chooses the logic.
+    // The slip key ("CC", "VB", "EUROVB", "CH", "SEPA", "IPI", "ISO") chooses the logic.
     ZVNClearingFormWidget(const QString& slipKey, ZVNSlipDataSource* dataSource, QWidget* parent = nullptr,
                           const ZVNClearingsManager* directory = nullptr);
     ~ZVNClearingFormWidget() override;
@@ -46,8 +46,9 @@ public:
     // Fills the form from the payment at the row.
     void showRow(int row);
     // A row of another form's control among the own fields (in the order of the calls): under the
-    // account's row when it leads the form, else above the own fields; both share one label edge.
-    void insertLeadingRow(const QString& label, QWidget* field);
+    // account's row when it leads the form, else above the own fields; both share one label edge. The
+    // identifiers are the fields the row shows: the logic hides the row by any of them.
+    void insertLeadingRow(const QString& label, QWidget* field, const QStringList& identifiers = {});
     // The correction sheet last raised while it is up (tests).
     QDialog* correctionSheet() const;
 
@@ -98,6 +99,8 @@ private:
     // The texts the last fill showed: a field left unchanged commits nothing.
     QHash<QString, QString> m_shownTexts;
     int m_leadingRows = 0;
+    // The rows of another form's controls, by the identifiers they show.
+    QHash<QString, QWidget*> m_leadingFields;
     QPointer<QDialog> m_correctionSheet;
     bool m_filling = false;
 };

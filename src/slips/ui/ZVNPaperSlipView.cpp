@@ -1,6 +1,7 @@
 #include "slips/ui/ZVNPaperSlipView.h"
 
 #include "foundation/Localization.h"
+#include "rules/AccountRules.h"
 #include "rules/FieldFormatter.h"
 #include "slips/SlipGenericController.h"
 #include "slips/ui/ZVNComboBox.h"
@@ -14,11 +15,14 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,6 +68,7 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
     QPalette slip = palette();
     slip.setColor(QPalette::Window, colourForBackground(controller.slipBackgroundImageName()));
     setPalette(slip);
+    background_ = backgroundResource(controller.slipBackgroundImageName());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
@@ -87,10 +92,13 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
     for (int tag : maps.tags())
         if (!paperSlipIsSharedTag(tag) && !own.contains(tag))
             own.append(tag);
-    const qsizetype message = own.indexOf(40);
-    const qsizetype currency = own.indexOf(125);
-    if (message >= addressEnd && currency >= addressEnd && currency < message)
-        own.move(message, currency);
+    // What the beneficiary is told (the message, a reference) comes before the currency.
+    for (int told : {40, 46}) {
+        const qsizetype message = own.indexOf(told);
+        const qsizetype currency = own.indexOf(125);
+        if (message >= addressEnd && currency >= addressEnd && currency < message)
+            own.move(message, currency);
+    }
     QList<int> shown;
     for (int tag : own) {
         const QString identifier = maps.identifierForTag(tag);
@@ -151,7 +159,32 @@ QColor ZVNPaperSlipView::colourForBackground(const QString& backgroundName)
         return QColor(0xfb, 0xf3, 0xc8); // money order and yellow forms
     if (backgroundName == QLatin1String("FondsBulletinBlanc5"))
         return QColor(0xdd, 0xe8, 0xf6); // foreign transfers
+    if (backgroundName == QLatin1String("FondsBulletinBleu5"))
+        return QColor(0xdb, 0xe5, 0xfa); // SEPA transfers
     return QColor(0xf4, 0xf4, 0xf4);
+}
+
+QString ZVNPaperSlipView::backgroundResource(const QString& backgroundName)
+{
+    const QString path = QStringLiteral(":/slipbackgrounds/%1.svg").arg(backgroundName);
+    return backgroundName.isEmpty() || !QFile::exists(path) ? QString() : path;
+}
+
+void ZVNPaperSlipView::paintEvent(QPaintEvent* event)
+{
+    if (!background_.isEmpty()) {
+        // Drawn once per size: a form is repainted far more often than resized.
+        if (paper_.size() != size() * devicePixelRatioF()) {
+            paper_ = QPixmap(size() * devicePixelRatioF());
+            paper_.setDevicePixelRatio(devicePixelRatioF());
+            paper_.fill(palette().color(QPalette::Window));
+            QPainter drawing(&paper_);
+            QSvgRenderer(background_).render(&drawing, QRectF(QPointF(0, 0), QSizeF(size())));
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, paper_);
+    }
+    ZVNSlipFormWidget::paintEvent(event);
 }
 
 QWidget* ZVNPaperSlipView::makeControl(int tag, const QString& identifier, QWidget* parent)
@@ -346,6 +379,11 @@ void ZVNPaperSlipView::raiseCorrectionSheet(ZVNFormatterCorrectionController::Ki
     request.refusedText = text;
     request.postAccount = postAccount;
     request.gip = gip;
+    // A valid Swiss or Liechtenstein IBAN refused on a SEPA form: the sheet says it belongs on a domestic
+    // one.
+    const QString compact = text.toUpper().remove(u' ');
+    request.chli = kind == ZVNFormatterCorrectionController::Kind::CorrIBANInSEPA && isValidIBAN(compact) &&
+                   (compact.startsWith(QLatin1String("CH")) || compact.startsWith(QLatin1String("LI")));
     request.form = &form_;
     // The form enables the window again itself when the answer comes.
     request.setMainWindowEnabled = [this](bool enabled) {

@@ -12,6 +12,7 @@
 #include "slips/ui/ZVNSlipFormWidget.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 
 class QCalendarWidget;
@@ -30,6 +31,8 @@ public:
 
     // The slip's colour, by the form's background name.
     static QColor colourForBackground(const QString& backgroundName);
+    // The drawing of the slip's paper (":/slipbackgrounds/<name>.svg"); empty when there is none.
+    static QString backgroundResource(const QString& backgroundName);
     QComboBox* myAccountsPopup() const { return myAccounts_; }
     QCalendarWidget* calendar() const { return calendar_; }
 
@@ -57,6 +60,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The slip's paper under the fields, drawn to the form's size (its flat colour without a drawing).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* makeControl(int tag, const QString& identifier, QWidget* parent);
@@ -70,4 +75,6 @@ private:
     QLabel* myAccountDetails_ = nullptr;
     QToolButton* calendarButton_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
+    QString background_;
+    QPixmap paper_;
 };

@@ -65,6 +65,7 @@ const SlipViewEntry slipViewEntries[] = {
     {"SlipGIP", makePaperSlipView},
     {"SlipEBSWIFT", makePaperSlipView},
     {"SlipEB", makePaperSlipView},
+    {"SlipEBCH", makePaperSlipView},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          return new ZVNGenericSlipView(controller, parent);

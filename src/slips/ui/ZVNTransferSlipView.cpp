@@ -152,7 +152,10 @@ void ZVNTransferSlipView::addBeneficiaryFields()
             row->addWidget(towns_, 1);
             titles << transferSlipViewTitle(QStringLiteral("benCity"));
         }
-        clearingForm_->insertLeadingRow(titles.join(QStringLiteral(" / ")), place);
+        // The transfer's logic hides the beneficiary's address by these (an ISO 20022 transfer to an IBAN).
+        clearingForm_->insertLeadingRow(
+            titles.join(QStringLiteral(" / ")), place,
+            {maps.identifierForTag(SlipController::TagZip), maps.identifierForTag(SlipController::TagCity)});
     }
     // A field of the kind's map that neither side names: a plain labelled field, so it stays editable.
     for (int tag : maps.tags()) {
