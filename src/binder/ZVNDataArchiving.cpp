@@ -10,6 +10,7 @@
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "model/PreparedArchiveValues.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "rules/CheckSum.h"
@@ -54,6 +55,8 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
 {
     if (menuItemsTitles_.isEmpty() && !menuItems_.isEmpty())
         menuItemsTitles_ = menuItemsTitlesForMenuItems(menuItems_);
+    // The payments' values are gathered on other threads while this one writes them.
+    const PreparedArchiveValues preparedPayments(allPayments_);
 
     // Every collection made for the occasion is built first and lives until the last key is written, so
     // none of them is ever taken for another; the records inside are the binder's own shared objects.

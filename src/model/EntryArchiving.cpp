@@ -9,6 +9,7 @@
 #include "model/Entry.h"
 #include "model/KindArchive.h"
 #include "model/Payment.h"
+#include "model/PreparedArchiveValues.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
@@ -90,10 +91,11 @@ QVariant variantOf(const ArchiveValue& value, KeyedUnarchiver& coder)
 
 void Entry::encodeWithCoder(KeyedArchiver& coder) const
 {
-    KindArchive::Values values;
-    archiveValuesInto(values);
+    std::optional<KindArchive::Values> values = PreparedArchiveValues::take(*this);
+    if (!values)
+        archiveValuesInto(values.emplace());
     // In the order of the keys, as every edition writes them.
-    values.forEachInKeyOrder([&coder](const KindArchive::Values::Item& item) {
+    values->forEachInKeyOrder([&coder](const KindArchive::Values::Item& item) {
         const QString& key = item.key->text;
         const QVariant& value = item.value;
         const int type = value.metaType().id();
@@ -104,7 +106,12 @@ void Entry::encodeWithCoder(KeyedArchiver& coder) const
         else if (type == QMetaType::QDateTime)
             coder.encodeDateForKey(*static_cast<const QDateTime*>(value.constData()), key);
         else if (type == QMetaType::QString)
-            coder.encodeObjectForKey(ArchiveValue(*static_cast<const QString*>(value.constData()), false),
+            coder.encodeStringForKey(*static_cast<const QString*>(value.constData()), key);
+        else if (type == QMetaType::LongLong)
+            coder.encodeObjectForKey(ArchiveValue(int64_t(*static_cast<const qlonglong*>(value.constData()))),
+                                     key);
+        else if (value.metaType() == QMetaType::fromType<Decimal>())
+            coder.encodeObjectForKey(ArchiveValue(static_cast<const Decimal*>(value.constData())->toDouble()),
                                      key);
         else
             coder.encodeObjectForKey(archiveValueOf(value), key);

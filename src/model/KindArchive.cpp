@@ -179,6 +179,19 @@ std::vector<quint32> Values::keyOrder() const
     return order;
 }
 
+void Values::putInKeyOrder()
+{
+    if (ordered_)
+        return;
+    const std::vector<quint32> order = keyOrder();
+    std::vector<Item> sorted;
+    sorted.reserve(order.size());
+    for (const quint32 i : order)
+        sorted.push_back(std::move(items_[i]));
+    items_ = std::move(sorted);
+    ordered_ = true;
+}
+
 QVariantMap Values::toMap() const
 {
     QVariantMap map;

@@ -164,6 +164,10 @@ public:
             f(items_[i]);
     }
     QVariantMap toMap() const;
+    // Puts the values in key order for good, each key once: handing them out then needs no sorting, and
+    // no look at the places of the keys, which belong to the thread that wrote the values (values made on
+    // one thread are handed out on another while the first still runs).
+    void putInKeyOrder();
 
 private:
     void insertLiteral(const char* key, QVariant value);

@@ -1024,7 +1024,17 @@ void ArchiveBinaryPlistWriter::Impl::handOver(const std::function<void(QByteArra
         part.bytes = QByteArray();
     }
     if (all && used > handedOwn) {
-        take(QByteArray(base + handedOwn, qsizetype(used - handedOwn)));
+        if (handedOwn == 0) {
+            // Nothing is compared with the own bytes any more: when they go out whole, they go without a
+            // copy (a binder's file is megabytes).
+            QByteArray whole = std::move(out);
+            whole.resize(qsizetype(used));
+            base = nullptr;
+            capacity = 0;
+            take(std::move(whole));
+        } else {
+            take(QByteArray(base + handedOwn, qsizetype(used - handedOwn)));
+        }
         handedOwn = used;
     }
 }

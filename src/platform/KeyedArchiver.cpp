@@ -191,7 +191,9 @@ struct KeyedArchiver::Tables
     std::vector<std::vector<Entry>> frames;
     std::vector<uint64_t> frameKeyBits; // bit (key reference % 64) of each key in the frame
     size_t openFrames = 0;
-    KeyCacheSlot keyCache[64];
+    // Records gathered on other threads name their keys by each thread's own texts: room for the keys of
+    // several threads, so that they do not keep pushing each other out.
+    KeyCacheSlot keyCache[512];
 
     Tables() { std::fill(std::begin(keys), std::end(keys), kNoKey); }
 };
@@ -717,7 +719,8 @@ uint32_t KeyedArchiver::keyReference(QAnyStringView key)
         return std::is_same_v<View, QStringView> ? 2 : std::is_same_v<View, QLatin1StringView> ? 1 : 0;
     });
     const auto address = reinterpret_cast<uintptr_t>(key.data());
-    KeyCacheSlot& slot = tables_->keyCache[(address ^ (address >> 7) ^ bytes) % std::size(tables_->keyCache)];
+    KeyCacheSlot& slot = tables_->keyCache[((address ^ bytes) * 0x9E3779B97F4A7C15ull) >> 55 &
+                                           (std::size(tables_->keyCache) - 1)];
     if (slot.data == key.data() && slot.size == key.size() && slot.encoding == encoding &&
         memcmp(slot.bytes, key.data(), bytes) == 0)
         return slot.ref;

@@ -102,7 +102,7 @@ private:
         const void* data = nullptr;
         qsizetype size = -1;
         int encoding = -1;
-        char bytes[48];
+        char bytes[64];
         uint32_t ref = 0;
     };
     uint32_t keyReference(QAnyStringView key);
