@@ -6,6 +6,7 @@
 #include "foundation/ZVNColors.h"
 #include "foundation/ZVNFonts.h"
 #include "model/AttributeOrder.h"
+#include "model/PaymentCompleteness.h"
 #include "preferences/PaymentStatusDisplay.h"
 #include "rules/AccountRules.h"
 
@@ -386,7 +387,16 @@ QVariant PaymentsTableModel::data(const QModelIndex& index, int role) const
             cache.filled |= 1u << slot;
         }
         const QString& text = cache.texts[size_t(slot)];
-        if (text.isNull() || (role == Qt::ToolTipRole && slot != 0))
+        if (role == Qt::ToolTipRole && slot != 0)
+            return QVariant();
+        // An incomplete current payment's status says why it cannot be exported yet: the reason the form
+        // and the export give (asked for only when the tooltip is wanted).
+        if (role == Qt::ToolTipRole && isCurrentPayments()) {
+            const QString reason = PaymentCompleteness::incompleteReason(*payments_.at(row));
+            if (!reason.isNull())
+                return text.isEmpty() ? reason : text + QLatin1Char('\n') + reason;
+        }
+        if (text.isNull())
             return QVariant();
         return text;
     }
