@@ -7,6 +7,7 @@
 #include "foundation/ZVNFonts.h"
 #include "model/AttributeOrder.h"
 #include "model/PaymentCompleteness.h"
+#include "model/PaymentStatus.h"
 #include "preferences/PaymentStatusDisplay.h"
 #include "rules/AccountRules.h"
 
@@ -391,7 +392,10 @@ QVariant PaymentsTableModel::data(const QModelIndex& index, int role) const
             return QVariant();
         // An incomplete current payment's status says why it cannot be exported yet: the reason the form
         // and the export give (asked for only when the tooltip is wanted).
-        if (role == Qt::ToolTipRole && isCurrentPayments()) {
+        const int status = role == Qt::ToolTipRole ? statusNumberForPayment(*payments_.at(row)) : 0;
+        // A payment sent to the bank (or refused by it) is past the question.
+        if (role == Qt::ToolTipRole && isCurrentPayments() &&
+            (status < PaymentStatus::Exported || status > PaymentStatus::RefusedAccExported)) {
             const QString reason = PaymentCompleteness::incompleteReason(*payments_.at(row));
             if (!reason.isNull())
                 return text.isEmpty() ? reason : text + QLatin1Char('\n') + reason;

@@ -126,10 +126,10 @@ private slots:
             run.windows.firstBinderWindow()->createDocument();
             ZVNDocument* alpha = run.window().document();
             QVERIFY(alpha);
-            alpha->zvnData().addAMyAccount(
-                choicesAccount(QStringLiteral("Giro"), QStringLiteral("CH9300762011623852957")));
-            alpha->zvnData().addAMyAccount(
-                choicesAccount(QStringLiteral("Savings"), QStringLiteral("CH5604835012345678009")));
+            alpha->zvnData().allMyAccounts() = {
+                choicesAccount(QStringLiteral("Giro"), QStringLiteral("CH9300762011623852957")),
+                choicesAccount(QStringLiteral("Savings"), QStringLiteral("CH5604835012345678009"))};
+            alpha->zvnData().indexMyAccounts(alpha->zvnData().allMyAccounts());
             alpha->addPayment(choicesPayment(QStringLiteral("Soon"), now.addDays(3)));
             alpha->addPayment(choicesPayment(QStringLiteral("Later"), now.addDays(200)));
             NotificationCenter::defaultCenter().post(
@@ -168,7 +168,7 @@ private slots:
             beta->zvnData().indexZvnData();
 
             // Back to the first binder: its choices again, on the current payments.
-            QVERIFY(manager.switchToBinder(QStringLiteral("Alpha"), false, nullptr));
+            QVERIFY(run.controller.openBinder(QStringLiteral("Alpha.ZVda")));
             QTRY_VERIFY(run.window().document() && run.window().document() != beta);
             QCOMPARE(run.window().selectedTabIdentifier(), QStringLiteral("currentPayments"));
             QTRY_COMPARE(run.currentRows(), 1);
@@ -190,7 +190,7 @@ private slots:
             QCOMPARE(run.statements().shownYear(), QString::number(QDate::currentDate().year()));
 
             // A binder whose latest payments are of last year opens on that year.
-            QVERIFY(manager.switchToBinder(QStringLiteral("Beta"), false, nullptr));
+            QVERIFY(run.controller.openBinder(QStringLiteral("Beta.ZVda")));
             QTRY_COMPARE(manager.currentBinderName(), QStringLiteral("Beta"));
             QCOMPARE(run.window().interfacePersistence().selectedYear(), lastYear);
             QCOMPARE(run.statements().shownYear(), lastYear);

@@ -141,6 +141,7 @@ private slots:
         ZVNInterfacePersistence persistence(preferences);
         persistence.setControls(&controls);
         auto binder = persistenceTestBinder({2025}, {QStringLiteral("Main")});
+        binder->zvnData().docPrefs()->setCurrentAccount(QString()); // none remembered yet
         binder->zvnData().docPrefs()->setAccountingApp(QStringLiteral("Banana"));
         persistence.restoreSettingsForDocument(*binder, QDate(2026, 12, 15));
         persistence.switchedToTab(QStringLiteral("donePayments"));
@@ -222,6 +223,7 @@ private slots:
         ZVNInterfacePersistence persistence(preferences);
         persistence.setSharedBankEntriesProvider([&entries] { return entries.get(); });
         auto binder = persistenceTestBinder({2026}, {QStringLiteral("Main")});
+        binder->zvnData().docPrefs()->setCurrentAccount(QString()); // none remembered yet
         persistence.restoreSettingsForDocument(*binder, QDate(2026, 12, 15));
         QCOMPARE(persistence.selectedAccount(), QStringLiteral("Main-number"));
         persistence.yearOrOtherButtonClicked(QStringLiteral("2025"), QString(), QStringLiteral("Q3"));

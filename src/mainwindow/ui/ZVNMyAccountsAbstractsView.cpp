@@ -200,7 +200,7 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     quarters_->setObjectName(QStringLiteral("abstractsQuarter"));
     row->addWidget(years_);
     row->addWidget(quarters_);
-    const auto periodChosen = [this] {
+    const auto periodPicked = [this] {
         if (filling_)
             return;
         year_ = years_->currentData().toString();
@@ -209,8 +209,8 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
         displayDataForCurrentInterface();
         emit periodChosen(year_, quarter_);
     };
-    connect(years_, &QComboBox::currentIndexChanged, this, periodChosen);
-    connect(quarters_, &QComboBox::currentIndexChanged, this, periodChosen);
+    connect(years_, &QComboBox::currentIndexChanged, this, periodPicked);
+    connect(quarters_, &QComboBox::currentIndexChanged, this, periodPicked);
     row->addStretch(1);
 
     // The marks filter: unmarked only, all, marked only (segments 0, 1, 2).

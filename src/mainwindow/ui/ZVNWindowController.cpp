@@ -3,6 +3,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "mainwindow/ZVNCurrentPVC.h"
@@ -22,7 +23,6 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
 #include "mainwindow/ui/ZVNWindow.h"
-#include "panes/ZVNMyAccountsAbstractsVC.h"
 #include "panes/ui/BenDrawerView.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 #include "platform/NotificationCenter.h"
@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -150,7 +151,7 @@ public:
             return;
         statements_->showInterfaceState(accountName(account), statements_->shownYear(),
                                         statements_->shownQuarter(),
-                                        int(qBound<qint64>(-1, markedDisplayMode, 3)));
+                                        int(std::clamp<qint64>(markedDisplayMode, -1, 3)));
     }
     void setStatementsOneLine(bool oneLine) override
     {
@@ -397,7 +398,7 @@ void ZVNWindowController::connectInterfacePersistence()
     QPointer<ZVNMyAccountsAbstractsView> statementsGuard(statements);
     interfacePersistence_->setSharedBankEntriesProvider([statementsGuard]() -> ZVNSharedBankEntries* {
         // A store this run never listed is not opened (a large one takes a while) only to be told.
-        return statementsGuard && statementsGuard->hasListed() ? &statementsGuard->controller().store()
+        return statementsGuard && statementsGuard->hasListed() ? &ZVNSharedBankEntries::sharedBankEntries()
                                                                : nullptr;
     });
     ZVNInterfacePersistence* persistence = interfacePersistence_;
