@@ -4,6 +4,7 @@
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
+#include "foundation/Localization.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "paymentfiles/ZVNPain001.h"
@@ -13,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
+#include <QTranslator>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -114,9 +118,24 @@ void configure(QApplication& app)
     app.setApplicationVersion(ApplicationInfo::version());
     app.setOrganizationName(ApplicationInfo::displayName());
     // Loads the preferences and serves them to the helpers below the application from now on.
-    ZVNAppsPreferences::sharedAppsPreferences();
+    applyInterfaceLanguage(ZVNAppsPreferences::sharedAppsPreferences(), &app);
     // Payment files ask for their text through the model; the writer lives above it.
     ZVNPain001::installAsPain001Writer();
+}
+
+QString applyInterfaceLanguage(const ZVNAppsPreferences& preferences, QCoreApplication* app)
+{
+    setChosenInterfaceLanguage(preferences.interfaceLanguages().value(0));
+    const QString language = interfaceLanguageCode();
+    if (app && language != QLatin1String("en")) {
+        auto* translator = new QTranslator(app);
+        if (translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            app->installTranslator(translator);
+        else
+            delete translator;
+    }
+    return language;
 }
 
 std::unique_ptr<QMainWindow> createMainWindow()

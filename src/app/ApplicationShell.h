@@ -6,6 +6,8 @@
 #include <memory>
 
 class QApplication;
+class QCoreApplication;
+class ZVNAppsPreferences;
 class QMainWindow;
 class ZVNDocument;
 
@@ -27,8 +29,14 @@ bool displayMissing(const QString& platform, const QString& x11Display, const QS
 // is never used: a fresh private folder below `base` is made instead. A null text when nothing can be made.
 QString privateRuntimeFolder(const QString& sessionFolders, const QString& base);
 
-// Names the application (display name, version, organisation) so settings and folders are found.
+// Names the application (display name, version, organisation) so settings and folders are found, and
+// takes the interface language chosen in the preferences for the run.
 void configure(QApplication& app);
+
+// The interface language stored in the preferences becomes the run's (ZOLVAN_LANGUAGE still overrides
+// it; none stored: the desktop's); the toolkit's own texts (standard buttons) follow where their
+// translations are installed (with an application object). Returns the language in effect.
+QString applyInterfaceLanguage(const ZVNAppsPreferences& preferences, QCoreApplication* app = nullptr);
 
 // The main window, not yet shown: the one factory every start-up road makes its main window with.
 std::unique_ptr<QMainWindow> createMainWindow();

@@ -175,10 +175,11 @@ void ZVNAppController::selectCurrentPayments()
         windows_->selectCurrentPayments();
 }
 
-void ZVNAppController::rememberSettingsForDocument(const ZVNDocument&)
+void ZVNAppController::rememberSettingsForDocument(const ZVNDocument& document)
 {
-    // The main window keeps no settings per binder yet (the statements view and its account, year and
-    // quarter are still to come); its layouts are application-wide and stored when it closes.
+    // The window's layouts are application-wide and stored when it closes; its choices are the binder's.
+    if (windows_)
+        windows_->rememberSettingsForDocument(document);
 }
 
 // --- Wait panel and progress window ------------------------------------------------------------------------

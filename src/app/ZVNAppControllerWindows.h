@@ -8,9 +8,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 class QObject;
+class ZVNDocument;
 
 class ZVNAppControllerWindows
 {
@@ -24,6 +26,8 @@ public:
     // The main window as an object, null before it exists.
     virtual QObject* mainWindow() const = 0;
     virtual bool isMainWindowVisible() const = 0;
+    // The binder closes: the main window remembers its choices for it (nothing without a main window).
+    virtual void rememberSettingsForDocument(const ZVNDocument& document) { Q_UNUSED(document); }
 
     // The first-binder window with the proposed name. `create` is asked with the typed name (already
     // checked non-blank) and answers whether the binder was made; the window closes on true and stays on

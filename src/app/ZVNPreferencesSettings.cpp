@@ -78,6 +78,7 @@ ZVNPreferencesForm setup(const ZVNAppsPreferences& preferences, const ZVNPrefere
     form.daysAdded = QString::number(preferences.numberOfDaysAddedToDate());
     form.accountingTextTag = int(preferences.ivarTagForAccountingTextInBP());
     form.newPaymentsAsBeneficiaries = preferences.wantsNewPaymentsSavedAsBeneficiaries();
+    form.languageTag = languageTagForCode(preferences.interfaceLanguages().value(0));
 
     const QString exportFolder = preferences.paymentsExportDirectory().isEmpty()
                                      ? context.desktopFolder
@@ -102,6 +103,20 @@ ZVNPreferencesForm setup(const ZVNAppsPreferences& preferences, const ZVNPrefere
     form.orderNumbersDisplayed = preferences.wantsOrderNumbersShownInDrawer();
     form.binders = ZVNHiddenBinders::rowsOnDisk(context.packagePath, context.hiddenFolder);
     return form;
+}
+
+QString languageCodeForTag(int tag)
+{
+    static const char* const codes[] = {"de", "fr", "it", "en"};
+    return tag >= 1 && tag <= 4 ? QString::fromLatin1(codes[tag - 1]) : QString();
+}
+
+int languageTagForCode(const QString& code)
+{
+    for (int tag = 1; tag <= 4; ++tag)
+        if (code == languageCodeForTag(tag))
+            return tag;
+    return 0;
 }
 
 QString dayInMonthRefusal(const QString& typed)
@@ -156,6 +171,11 @@ Outcome validate(const ZVNPreferencesForm& form, ZVNAppsPreferences& preferences
     preferences.setMap(Pref::automaticDates, dates);
     preferences.setIvarTagForAccountingTextInBP(form.accountingTextTag);
     preferences.setWantsNewPaymentsSavedAsBeneficiaries(form.newPaymentsAsBeneficiaries);
+    // Read as the next run starts: the texts of this one stay as they are.
+    if (const QString language = languageCodeForTag(form.languageTag); language.isNull())
+        preferences.removeValue(Pref::interfaceLanguages);
+    else
+        preferences.setInterfaceLanguages({language});
 
     switch (form.exportChoice) {
     case 0:

@@ -25,6 +25,9 @@ struct ZVNPreferencesForm
     QString daysAdded;
     int accountingTextTag = 0;
     bool newPaymentsAsBeneficiaries = false;
+    // The interface language, from the next start: 0 the desktop's, 1 German, 2 French, 3 Italian,
+    // 4 English.
+    int languageTag = 0;
     // Page "2": export.
     int exportChoice = 1; // 0 the binder's documents folder, 1 the Desktop, 2 a chosen folder
     QString chosenExportDirectory;
@@ -59,6 +62,11 @@ namespace ZVNPreferencesSettings {
 QStringList optionalColumnIdentifiers();
 
 ZVNPreferencesForm setup(const ZVNAppsPreferences& preferences, const ZVNPreferencesContext& context);
+
+// The language choices: "de", "fr", "it", "en" for tags 1 to 4, a null text for any other tag; a code's
+// tag, 0 for anything else.
+QString languageCodeForTag(int tag);
+int languageTagForCode(const QString& code);
 
 // Why a typed day is refused (empty text: accepted). An empty field is accepted (1 and 0 are stored).
 QString dayInMonthRefusal(const QString& typed);

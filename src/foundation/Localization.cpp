@@ -6,8 +6,13 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMutex>
+#include <atomic>
 
 namespace {
+
+// Index into supportedLanguages() of the language chosen for the run, -1 for none. Read by look-ups on
+// any thread.
+std::atomic<int> chosenLanguageIndex{-1};
 
 const QStringList& supportedLanguages()
 {
@@ -48,19 +53,31 @@ QStringList monthNames(const QString& resource)
     return readJsonResource(resource).value(word).toStringList();
 }
 
-}  // namespace
+} // namespace
 
 QString interfaceLanguageCode()
 {
     const QString forced = QString::fromLatin1(qgetenv("ZOLVAN_LANGUAGE")).toLower();
     if (supportedLanguages().contains(forced))
         return forced;
+    if (const int chosen = chosenLanguageIndex.load(std::memory_order_relaxed); chosen >= 0)
+        return supportedLanguages().at(chosen);
     for (const QString& ui : QLocale::system().uiLanguages()) {
         const QString code = ui.left(2).toLower();
         if (supportedLanguages().contains(code))
             return code;
     }
     return QStringLiteral("en");
+}
+
+void setChosenInterfaceLanguage(const QString& code)
+{
+    chosenLanguageIndex.store(int(supportedLanguages().indexOf(code)), std::memory_order_relaxed);
+}
+
+const QStringList& interfaceLanguageCodes()
+{
+    return supportedLanguages();
 }
 
 QString localizedStringFromTable(const QString& tableName, const QString& key)

@@ -7,9 +7,15 @@
 #include <QStringList>
 #include <QVariantMap>
 
-// The interface language as a code: "en", "de", "fr" or "it". Follows the system's UI languages; the
-// environment variable ZOLVAN_LANGUAGE (one of the codes) overrides it.
+// The interface language as a code: "en", "de", "fr" or "it": the language chosen for the run, else the
+// first of the system's UI languages that is one of them, else English; the environment variable
+// ZOLVAN_LANGUAGE (one of the codes) overrides both.
 QString interfaceLanguageCode();
+// The language the user chose in the preferences, set once as the run starts (texts already shown keep
+// theirs); a null text or a code not among the four leaves the choice to the system.
+void setChosenInterfaceLanguage(const QString& code);
+// The four languages of the interface, in the order "en", "de", "fr", "it".
+const QStringList& interfaceLanguageCodes();
 
 // The text of `key` in `table`, with the fallbacks above.
 QString localizedStringFromTable(const QString& table, const QString& key);

@@ -6,6 +6,8 @@
 #include "foundation/ZVNColors.h"
 #include "foundation/ZVNFonts.h"
 #include "model/AttributeOrder.h"
+#include "model/PaymentCompleteness.h"
+#include "model/PaymentStatus.h"
 #include "preferences/PaymentStatusDisplay.h"
 #include "rules/AccountRules.h"
 
@@ -386,7 +388,19 @@ QVariant PaymentsTableModel::data(const QModelIndex& index, int role) const
             cache.filled |= 1u << slot;
         }
         const QString& text = cache.texts[size_t(slot)];
-        if (text.isNull() || (role == Qt::ToolTipRole && slot != 0))
+        if (role == Qt::ToolTipRole && slot != 0)
+            return QVariant();
+        // An incomplete current payment's status says why it cannot be exported yet: the reason the form
+        // and the export give (asked for only when the tooltip is wanted).
+        const int status = role == Qt::ToolTipRole ? statusNumberForPayment(*payments_.at(row)) : 0;
+        // A payment sent to the bank (or refused by it) is past the question.
+        if (role == Qt::ToolTipRole && isCurrentPayments() &&
+            (status < PaymentStatus::Exported || status > PaymentStatus::RefusedAccExported)) {
+            const QString reason = PaymentCompleteness::incompleteReason(*payments_.at(row));
+            if (!reason.isNull())
+                return text.isEmpty() ? reason : text + QLatin1Char('\n') + reason;
+        }
+        if (text.isNull())
             return QVariant();
         return text;
     }

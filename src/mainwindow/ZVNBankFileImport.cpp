@@ -122,6 +122,14 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& 
         result.text = bankFileImportCounted("bankFileStatementKnown", reading.entriesRead)
                           .arg(result.fileName)
                           .arg(reading.entriesRead);
+    } else if (result.accounts.size() > 1) {
+        // One account's name, count and balance would pass for the whole file's: the headline counts the
+        // accounts, and the lines under it name each one with its bookings.
+        result.outcome = FileOutcome::StatementRead;
+        result.text = bankFileImportCounted("bankFileStatementsRead", reading.entriesAdded)
+                          .arg(result.fileName)
+                          .arg(result.accounts.size())
+                          .arg(reading.entriesAdded);
     } else {
         result.outcome = FileOutcome::StatementRead;
         const QString balance =

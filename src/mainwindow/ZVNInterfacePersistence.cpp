@@ -3,6 +3,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNDocument.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "platform/MainThread.h"
@@ -12,7 +13,9 @@
 #include <algorithm>
 
 ZVNInterfacePersistence::ZVNInterfacePersistence(ZVNAppsPreferences& preferences, QObject* parent)
-    : QObject(parent), preferences_(preferences)
+    : QObject(parent), preferences_(preferences),
+      selectedInputDateRange_(
+          ZVNMainWindowStoredChoices::dueDateRange(preferences.currentPaymentsShownInDateRange()))
 {}
 
 ZVNInterfacePersistence::~ZVNInterfacePersistence() = default;
@@ -42,7 +45,9 @@ void ZVNInterfacePersistence::restoreSettingsForDocument(const ZVNDocument& docu
     QString account = data.docPrefs() ? data.docPrefs()->currentAccount() : QString();
     const qint64 marked = data.docPrefs() ? data.docPrefs()->markedDisplayModeInPreferences() : 0;
     // An account the binder no longer has: its first account wanting downloads, in sorted order, else all.
-    if (account.isNull() || data.myAccountNameWithAnyAccountRepresentation(account).isEmpty()) {
+    // "All accounts" is a choice of its own, kept like an account.
+    if (account.isNull() || (account != QLatin1String("all") &&
+                             data.myAccountNameWithAnyAccountRepresentation(account).isEmpty())) {
         QStringList candidates = data.activeMyAccountNamesWantingDownload();
         std::sort(candidates.begin(), candidates.end());
         account = candidates.isEmpty() ? QString()
@@ -68,9 +73,10 @@ void ZVNInterfacePersistence::restoreSettingsForDocument(const ZVNDocument& docu
     displaySettings();
 }
 
-void ZVNInterfacePersistence::rememberSettingsForDocument(ZVNDocument& document)
+void ZVNInterfacePersistence::rememberSettingsForDocument(const ZVNDocument& document)
 {
-    if (const auto& prefs = document.zvnData().docPrefs()) {
+    const ZVNData& data = document.zvnData();
+    if (const auto& prefs = data.docPrefs()) {
         prefs->setCurrentYear(selectedYear_);
         prefs->setCurrentQuarter(selectedQuarter_);
         prefs->setCurrentCurrency(selectedCurrency_);
@@ -89,6 +95,13 @@ void ZVNInterfacePersistence::rememberSettingsForDocument(ZVNDocument& document)
         preferences_.setSelectedTab(selectedTab_);
     preferences_.setArchiveType(selectedArchiveType_);
     preferences_.setEDocumentType(selectedEDocumentType_);
+    // The shared statement entries keep their selection by account name, whichever form the account
+    // was chosen in.
+    if (ZVNSharedBankEntries* entries = sharedBankEntries_ ? sharedBankEntries_() : nullptr) {
+        const QString name = data.myAccountNameWithAnyAccountRepresentation(selectedAccount_);
+        entries->setCurrentMyAccountForBankEntriesYearQuarter(name.isEmpty() ? selectedAccount_ : name,
+                                                              selectedYear_, selectedQuarter_);
+    }
 }
 
 QString ZVNInterfacePersistence::dateRangeTitle(int range)
@@ -176,8 +189,14 @@ void ZVNInterfacePersistence::userClickedAccount(const QString& account)
 
 void ZVNInterfacePersistence::userClickedDateFilter(int range)
 {
-    selectedInputDateRange_ = ZVNMainWindowStoredChoices::dueDateRange(range);
+    setSelectedInputDateRange(range);
     emit currentPaymentsDateRangeChosen(selectedInputDateRange_);
+}
+
+void ZVNInterfacePersistence::setSelectedInputDateRange(int range)
+{
+    selectedInputDateRange_ = ZVNMainWindowStoredChoices::dueDateRange(range);
+    preferences_.setCurrentPaymentsShownInDateRange(selectedInputDateRange_);
 }
 
 // --- Showing -----------------------------------------------------------------------------------------------

@@ -6,8 +6,10 @@
 // remembers its state, partly in the binder's own preferences and partly in the application's.
 //
 // Owned by the window controller; the controls plug in through ZVNInterfaceControls (the filter bars and
-// panes install theirs; tests give a fake). All state lives on the main thread; updateInterface may be
-// called from any thread and then runs on the main thread.
+// panes install theirs; tests give a fake). The due-date range is application-wide: it starts as the
+// preferences hold it and every change is written there at once, so the current payments list and a later
+// binder read the same range. All state lives on the main thread; updateInterface may be called from any
+// thread and then runs on the main thread.
 #pragma once
 
 #include <QDate>
@@ -15,8 +17,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 class ZVNAppsPreferences;
+class ZVNSharedBankEntries;
 class ZVNData;
 class ZVNDocument;
 
@@ -82,12 +86,19 @@ public:
 
     void setControls(ZVNInterfaceControls* controls) { controls_ = controls; }
     ZVNInterfaceControls* controls() const { return controls_; }
+    // The statement entries all binders share, told the account, year and quarter when a binder closes;
+    // asked for only then (null, or no provider: nothing is told).
+    void setSharedBankEntriesProvider(std::function<ZVNSharedBankEntries*()> provider)
+    {
+        sharedBankEntries_ = std::move(provider);
+    }
 
     // The year a binder opens on: this year, else the latest year before it with payments, stepping back
     // only through years that have archived payments; this year when the steps run out.
     static QString restoredYear(const ZVNData& data, const QDate& today = QDate::currentDate());
     void restoreSettingsForDocument(const ZVNDocument& document, const QDate& today = QDate::currentDate());
-    void rememberSettingsForDocument(ZVNDocument& document);
+    // The binder's preferences are shared with the document, so a closing (const) document takes them.
+    void rememberSettingsForDocument(const ZVNDocument& document);
 
     // The titles of the due-date ranges ("LocalizedMiscs").
     static QString dateRangeTitle(int range);
@@ -106,6 +117,9 @@ public:
     void yearOrOtherButtonClicked(const QString& year, const QString& currency, const QString& quarter);
     void userClickedAccount(const QString& account);
     void userClickedDateFilter(int range);
+    // The current payments list showed another range by itself (after a paste, say): kept, and written to
+    // the preferences; nothing else is told.
+    void setSelectedInputDateRange(int range);
 
     // Pushes the state into the controls; from another thread it runs later on the main thread.
     void updateInterface();
@@ -137,6 +151,7 @@ private:
 
     ZVNAppsPreferences& preferences_;
     ZVNInterfaceControls* controls_ = nullptr;
+    std::function<ZVNSharedBankEntries*()> sharedBankEntries_;
     QString selectedTab_ = QStringLiteral("currentPayments");
     int selectedInputDateRange_ = 0;
     int selectedArchiveType_ = 0;

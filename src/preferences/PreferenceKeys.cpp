@@ -69,6 +69,7 @@ std::array<PreferenceKey, prefCount> makeTable()
         {Pref::toolbar3, "toolbar3", T::List, "ZVNToolbar360UDKey", nullptr, R::ToolbarDefaults, PlistValue(3)},
         {Pref::toolbar4, "toolbar4", T::List, "ZVNToolbar460UDKey", nullptr, R::ToolbarDefaults, PlistValue(4)},
         {Pref::helpdeskCustomBanks, "helpdeskCustomBanks", T::List, "ZVNCustomBanks56UDKey", "ZVNCustomBanks", R::Unchanged, {}},
+        {Pref::interfaceLanguages, "interfaceLanguages", T::List, "AppleLanguages", nullptr, R::Clear, {}},
         // maps
         {Pref::columnsSort, "columnsSort", T::Map, "ZVNDefaultColumnsSort56UDKey", "ZVNDefaultColumnsOrder5UDKey", R::Unchanged, {}},
         {Pref::liveAgentLastTicketInfo, "liveAgentLastTicketInfo", T::Map, "ZVNLiveAgentLastTicketInfo56UDKey", "ZVNLiveAgentLastTicketInfoUDKey", R::Unchanged, {}},

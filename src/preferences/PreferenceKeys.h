@@ -67,6 +67,7 @@ enum class Pref : int {
     toolbar3,
     toolbar4,
     helpdeskCustomBanks,
+    interfaceLanguages,
     // maps
     columnsSort,
     liveAgentLastTicketInfo,

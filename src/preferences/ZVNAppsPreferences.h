@@ -81,6 +81,7 @@ public:
     static QVariant variantForPlist(const PlistValue& value);
     static PlistValue plistForVariant(const QVariant& value);
     bool hasValue(Pref pref) const { return !values_[size_t(pref)].isNone(); }
+    void removeValue(Pref pref) { values_[size_t(pref)] = PlistValue(); }
 
     // clang-format off
 #define ZV_PREF_FLAG(name, Name) \
@@ -158,6 +159,9 @@ public:
     ZV_PREF_LIST(toolbar3, Toolbar3)
     ZV_PREF_LIST(toolbar4, Toolbar4)
     ZV_PREF_LIST(helpdeskCustomBanks, HelpdeskCustomBanks)
+    // The interface language chosen in the preferences window, as a one-element list ("de", "fr", "it" or
+    // "en"); none: the desktop's language. Read as the run starts.
+    ZV_PREF_LIST(interfaceLanguages, InterfaceLanguages)
     ZV_PREF_MAP(columnsSort, ColumnsSort)
     ZV_PREF_MAP(liveAgentLastTicketInfo, LiveAgentLastTicketInfo)
     ZV_PREF_MAP(batchBookingForIBAN, BatchBookingForIBAN)

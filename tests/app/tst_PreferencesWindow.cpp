@@ -4,11 +4,15 @@
 // follow their choices; the binder shown cannot be hidden, and a binder that could not be hidden is told
 // while the table shows the disk.
 #include "TestMain.h"
+#include "app/ApplicationShell.h"
 #include "app/ui/ZVNPreferencesWindow.h"
+#include "foundation/Localization.h"
+#include "platform/PropertyList.h"
 #include "platform/StandardFolders.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -19,6 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -214,6 +219,70 @@ print(json.dumps({'types': {k: kind(v) for k, v in p.items()},
         QVERIFY(!PreferencesWindowFixture::find<QRadioButton>(window, "automaticDateChoice1")->isEnabled());
         automatic->setChecked(true);
         QVERIFY(days->isEnabled());
+    }
+
+    // The language chosen is stored under "AppleLanguages" (the desktop's: no entry) and applies at the
+    // next start, as the window says beside it: this run's texts stay in their language.
+    void languageAppliesAtTheNextStart_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<int>("shownTag");
+        QTest::addColumn<int>("chosenTag");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("nextLanguage");
+        QTest::newRow("French chosen") << QStringList{} << 0 << 2 << QStringList{"fr"} << "fr";
+        QTest::newRow("German kept") << QStringList{"de"} << 1 << 1 << QStringList{"de"} << "de";
+        QTest::newRow("back to the desktop's") << QStringList{"it"} << 3 << 0 << QStringList{} << "en";
+        QTest::newRow("unknown stored") << QStringList{"rm"} << 0 << 4 << QStringList{"en"} << "en";
+    }
+    void languageAppliesAtTheNextStart()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(int, shownTag);
+        QFETCH(int, chosenTag);
+        QFETCH(QStringList, written);
+        QFETCH(QString, nextLanguage);
+        // The test runs force English through the environment; here the preferences decide (the desktop's
+        // language of a test run, C, counts as English).
+        const QByteArray forced = qgetenv("ZOLVAN_LANGUAGE");
+        qunsetenv("ZOLVAN_LANGUAGE");
+        const auto restore = qScopeGuard([forced] {
+            setChosenInterfaceLanguage(QString());
+            qputenv("ZOLVAN_LANGUAGE", forced);
+        });
+        setChosenInterfaceLanguage(QString());
+        const QString label = localizedMiscString(QStringLiteral("preferencesLanguage"));
+
+        PreferencesWindowFixture fixture;
+        if (!stored.isEmpty())
+            fixture.preferences.setInterfaceLanguages(stored);
+        ZVNPreferencesWindow window(fixture.preferences, fixture.context);
+        window.show();
+        auto* languages = PreferencesWindowFixture::find<QComboBox>(window, "languagesPopup");
+        QCOMPARE(languages->count(), 5);
+        QCOMPARE(languages->currentData().toInt(), shownTag);
+        QVERIFY(PreferencesWindowFixture::find<QLabel>(window, "languageNextStartNote")->isVisible());
+        languages->setCurrentIndex(languages->findData(chosenTag));
+        QVERIFY(window.ok());
+
+        const std::optional<PlistValue> file =
+            PropertyList::readFile(fixture.preferences.preferencesFilePath());
+        QVERIFY(file);
+        QCOMPARE(file->contains("AppleLanguages"), !written.isEmpty());
+        QStringList inFile;
+        for (const PlistValue& item : file->value("AppleLanguages").items())
+            inFile << item.toString();
+        QCOMPARE(inFile, written);
+        QCOMPARE(interfaceLanguageCode(), QStringLiteral("en"));
+        QCOMPARE(localizedMiscString(QStringLiteral("preferencesLanguage")), label);
+
+        // The next start reads the file and speaks the language chosen.
+        ZVNAppsPreferences next(QFileInfo(fixture.preferences.preferencesFilePath()).absolutePath());
+        next.loadPreferences();
+        QCOMPARE(ApplicationShell::applyInterfaceLanguage(next), nextLanguage);
+        QCOMPARE(interfaceLanguageCode(), nextLanguage);
+        if (nextLanguage == QLatin1String("fr"))
+            QCOMPARE(localizedMiscString(QStringLiteral("preferencesLanguage")), QStringLiteral("Langue :"));
     }
 
     void hiddenBindersInTheWindow()

@@ -555,6 +555,28 @@ private slots:
                                       "CH0900781000000007705 1180.00"}));
     }
 
+    // Read through the window, a message of two accounts is told as such: the alert counts the accounts
+    // and names each with its bookings, and no single account passes for the whole file's bookings.
+    void alertOfTwoAccountsNamesEach()
+    {
+        BankFileImportFixture fixture;
+        BankFileImportRules rules;
+        AccountRulesProvider::install(&rules);
+        fixture.menu().readBankFiles({QStringLiteral(ZV_TEST_DATA_DIR "/camt053/two-accounts.xml")});
+        AccountRulesProvider::install(nullptr);
+        BankFileImportFixture::grab(fixture.menu().lastAlert(), "18-statements-of-two-accounts");
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        const QString text = fixture.alertText(&icon);
+        QCOMPARE(icon, QMessageBox::Information);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 3, qPrintable(text));
+        QCOMPARE(lines.at(0),
+                 QStringLiteral("two-accounts.xml: statements of 2 accounts read: 3 new bookings stored."));
+        QCOMPARE(lines.at(1).trimmed(),
+                 QStringLiteral("Account CH07 0070 0110 0000 4200 1: 2 bookings read"));
+        QCOMPARE(lines.at(2).trimmed(), QStringLiteral("Account CH09 0078 1000 0000 0770 5: 1 booking read"));
+    }
+
     void filesThatChangeNothingAreSaidSo_data()
     {
         QTest::addColumn<QString>("kind");

@@ -6,11 +6,13 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNDocument.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentCH.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -93,8 +95,8 @@ private slots:
         QCOMPARE(ZVNInterfacePersistence::restoredYear(binder->zvnData(), QDate(2026, 12, 15)), year);
     }
 
-    // The remembered account stays when the binder has it; otherwise the first account wanting downloads
-    // in sorted order, else "all".
+    // The remembered account stays when the binder has it, and so does "all"; otherwise the first account
+    // wanting downloads in sorted order, else "all".
     void accountRestored_data()
     {
         QTest::addColumn<QStringList>("accounts");
@@ -105,6 +107,8 @@ private slots:
         QTest::newRow("gone") << QStringList{"Savings", "Main"} << "Old"
                               << "Main-number";
         QTest::newRow("none remembered") << QStringList{"Zeta", "Beta"} << QString() << "Beta-number";
+        QTest::newRow("all accounts kept") << QStringList{"Zeta", "Beta"} << "all"
+                                           << "all";
         QTest::newRow("no account left") << QStringList{} << "Old"
                                          << "all";
     }
@@ -137,6 +141,7 @@ private slots:
         ZVNInterfacePersistence persistence(preferences);
         persistence.setControls(&controls);
         auto binder = persistenceTestBinder({2025}, {QStringLiteral("Main")});
+        binder->zvnData().docPrefs()->setCurrentAccount(QString()); // none remembered yet
         binder->zvnData().docPrefs()->setAccountingApp(QStringLiteral("Banana"));
         persistence.restoreSettingsForDocument(*binder, QDate(2026, 12, 15));
         persistence.switchedToTab(QStringLiteral("donePayments"));
@@ -175,6 +180,59 @@ private slots:
         QVERIFY(controls.oneLine);
         QVERIFY(controls.pushed.contains(QStringLiteral("bar0 2025 all all")));
         QVERIFY(controls.pushed.contains(QStringLiteral("archive 2 Main-number")));
+    }
+
+    // The due-date range is the application's: a new state starts on the stored one (within its range),
+    // and every change, clicked or made by the list itself, is in the preferences at once, so the list
+    // and the state never disagree about it.
+    void dueDateRangeFollowsThePreferences_data()
+    {
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<int>("startsOn");
+        QTest::newRow("sixty days") << qint64(2) << 2;
+        QTest::newRow("out of range") << qint64(9) << 0;
+    }
+    void dueDateRangeFollowsThePreferences()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(int, startsOn);
+        QTemporaryDir dir;
+        ZVNAppsPreferences preferences(dir.path());
+        preferences.setCurrentPaymentsShownInDateRange(stored);
+        ZVNInterfacePersistence persistence(preferences);
+        QCOMPARE(persistence.selectedInputDateRange(), startsOn);
+        QSignalSpy chosen(&persistence, &ZVNInterfacePersistence::currentPaymentsDateRangeChosen);
+        persistence.userClickedDateFilter(3);
+        QCOMPARE(preferences.currentPaymentsShownInDateRange(), 3);
+        QCOMPARE(chosen.size(), 1);
+        persistence.setSelectedInputDateRange(-4);
+        QCOMPARE(persistence.selectedInputDateRange(), 0);
+        QCOMPARE(preferences.currentPaymentsShownInDateRange(), 0);
+        QCOMPARE(chosen.size(), 1); // the list's own change is not sent back to it
+    }
+
+    // A closing binder tells the shared statement entries its account (by name, whatever form the state
+    // holds it in), year and quarter.
+    void closingTellsTheSharedStatementEntries()
+    {
+        QTemporaryDir dir;
+        ZVNAppsPreferences preferences(dir.path());
+        const auto entries =
+            ZVNSharedBankEntries::loadedOrNewBankEntries(dir.filePath(QStringLiteral("SharedBankEntries")));
+        QVERIFY(entries);
+        ZVNInterfacePersistence persistence(preferences);
+        persistence.setSharedBankEntriesProvider([&entries] { return entries.get(); });
+        auto binder = persistenceTestBinder({2026}, {QStringLiteral("Main")});
+        binder->zvnData().docPrefs()->setCurrentAccount(QString()); // none remembered yet
+        persistence.restoreSettingsForDocument(*binder, QDate(2026, 12, 15));
+        QCOMPARE(persistence.selectedAccount(), QStringLiteral("Main-number"));
+        persistence.yearOrOtherButtonClicked(QStringLiteral("2025"), QString(), QStringLiteral("Q3"));
+        persistence.rememberSettingsForDocument(*binder);
+        QCOMPARE(entries->currentMyAccountForBankEntries(), QStringLiteral("Main"));
+        QCOMPARE(entries->currentYearInBankEntriesForMyAccount(QStringLiteral("Main")),
+                 QStringLiteral("2025"));
+        QCOMPARE(entries->currentQuarterInBankEntriesForMyAccount(QStringLiteral("Main")),
+                 QStringLiteral("Q3"));
     }
 
     void unknownSenderChangesNothing()

@@ -3,6 +3,7 @@
 #include "foundation/ZVNColors.h"
 #include "foundation/ZVNFonts.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "model/PaymentCompleteness.h"
 #include "model/kinds/PaymentBP.h"
 #include "model/kinds/PaymentQR.h"
 #include "model/kinds/PaymentSEPA.h"
@@ -274,6 +275,38 @@ private slots:
         deprecated->setStatus(12);
         QCOMPARE(current.statusNumberForPayment(*deprecated), 16);
         QCOMPARE(archived.statusNumberForPayment(*deprecated), 12);
+    }
+
+    // The status tooltip of a current payment that cannot be exported yet adds why, in the words of the
+    // form and the export; a payment already in an order, and every archived one, shows the label alone.
+    void statusTooltipSaysWhyAPaymentIsIncomplete_data()
+    {
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<qint64>("orderNumber");
+        QTest::addColumn<bool>("reasonShown");
+        QTest::newRow("current, incomplete") << true << qint64(0) << true;
+        QTest::newRow("current, in an order") << true << qint64(3) << false;
+        QTest::newRow("archived") << false << qint64(0) << false;
+    }
+    void statusTooltipSaysWhyAPaymentIsIncomplete()
+    {
+        QFETCH(bool, current);
+        QFETCH(qint64, orderNumber);
+        QFETCH(bool, reasonShown);
+        auto qr = tableModelPayment<PaymentQR>(1, "5", "CHF"); // no beneficiary: not exportable
+        qr->setOrderNumber(orderNumber);
+        PaymentsTableModel model(current ? PaymentsTableModel::Kind::CurrentPayments
+                                         : PaymentsTableModel::Kind::ArchivedPayments);
+        model.setColumns(PaymentColumns::defaultTableColumns());
+        model.setPaymentsDatasourceArray({qr});
+        const QString label = model.cellText(0, "status");
+        QVERIFY(!label.isEmpty());
+        const QString reason = PaymentCompleteness::incompleteReason(*qr);
+        QCOMPARE(reason.isEmpty(), orderNumber != 0);
+        QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(),
+                 reasonShown ? label + QLatin1Char('\n') + reason : label);
+        // The other cells keep no tooltip of their own.
+        QVERIFY(!model.data(model.index(0, 1), Qt::ToolTipRole).isValid());
     }
 
     // Part of the summary: the example of three payments, refused ones, payments without currency.

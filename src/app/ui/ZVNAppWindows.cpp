@@ -99,6 +99,13 @@ void ZVNAppWindows::selectCurrentPayments()
         window->controller()->selectCurrentPayments();
 }
 
+void ZVNAppWindows::rememberSettingsForDocument(const ZVNDocument& document)
+{
+    auto* window = qobject_cast<ZVNWindow*>(mainWindow_.get());
+    if (window && window->controller())
+        window->controller()->rememberSettingsForDocument(document);
+}
+
 QObject* ZVNAppWindows::mainWindow() const
 {
     return mainWindow_.get();

@@ -44,6 +44,7 @@ public:
     void selectCurrentPayments() override;
     QObject* mainWindow() const override;
     bool isMainWindowVisible() const override;
+    void rememberSettingsForDocument(const ZVNDocument& document) override;
     void showFirstBinderWindow(const QString& proposedName, std::function<bool(const QString&)> create,
                                std::function<void()> cancelled) override;
     void showDatabaseNotFoundWindow(const QString& path) override;

@@ -130,6 +130,24 @@ QWidget* ZVNPreferencesWindow::buildGeneralPage()
                       row, 0);
     layout->addWidget(accountingText_, row++, 1, 1, 2);
     layout->addWidget(newPaymentsAsBeneficiaries_, row++, 0, 1, 3);
+    // The language: the texts are read as the run starts, so the choice waits for the next start, and
+    // says so beside it.
+    language_ = new QComboBox(page);
+    language_->setObjectName(QStringLiteral("languagesPopup"));
+    language_->addItem(localizedMiscString(QStringLiteral("preferencesLanguageSystem")), 0);
+    // Each language under its own name, whatever the interface language.
+    const char* const languageNames[] = {"Deutsch", "Français", "Italiano", "English"};
+    for (int tag = 1; tag <= 4; ++tag)
+        language_->addItem(QString::fromUtf8(languageNames[tag - 1]), tag);
+    auto* languageLabel = new QLabel(localizedMiscString(QStringLiteral("preferencesLanguage")), page);
+    languageLabel->setBuddy(language_);
+    auto* languageNote =
+        new QLabel(localizedMiscString(QStringLiteral("preferencesLanguageNextStart")), page);
+    languageNote->setObjectName(QStringLiteral("languageNextStartNote"));
+    languageNote->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(languageLabel, row, 0);
+    layout->addWidget(language_, row, 1, 1, 2);
+    layout->addWidget(languageNote, row++, 3);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(3, 1);
     connect(automaticDate_, &QCheckBox::toggled, this, &ZVNPreferencesWindow::updateDateControls);
@@ -252,6 +270,7 @@ void ZVNPreferencesWindow::setupSettings()
     daysAdded_->setText(form.daysAdded);
     accountingText_->setCurrentIndex(qMax(0, accountingText_->findData(form.accountingTextTag)));
     newPaymentsAsBeneficiaries_->setChecked(form.newPaymentsAsBeneficiaries);
+    language_->setCurrentIndex(qMax(0, language_->findData(form.languageTag)));
     chosenExportDirectory_ = form.chosenExportDirectory;
     exportChoice_->button(form.exportChoice)->setChecked(true);
     ordersPreview_->setChecked(form.ordersPreview);
@@ -278,6 +297,7 @@ ZVNPreferencesForm ZVNPreferencesWindow::form() const
     form.daysAdded = daysAdded_->text();
     form.accountingTextTag = accountingText_->currentData().toInt();
     form.newPaymentsAsBeneficiaries = newPaymentsAsBeneficiaries_->isChecked();
+    form.languageTag = language_->currentData().toInt();
     form.exportChoice = qMax(0, exportChoice_->checkedId());
     form.chosenExportDirectory = chosenExportDirectory_;
     form.ordersPreview = ordersPreview_->isChecked();

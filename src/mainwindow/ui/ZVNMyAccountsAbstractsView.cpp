@@ -167,6 +167,7 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
             return;
         account_ = selectedAccountName();
         displayDataForCurrentInterface();
+        emit accountChosen(account_);
     });
 
     auto& center = NotificationCenter::defaultCenter();
@@ -199,15 +200,17 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     quarters_->setObjectName(QStringLiteral("abstractsQuarter"));
     row->addWidget(years_);
     row->addWidget(quarters_);
-    const auto periodChosen = [this] {
+    const auto periodPicked = [this] {
         if (filling_)
             return;
         year_ = years_->currentData().toString();
         quarter_ = quarters_->currentData().toString();
+        yearSuggested_ = false;
         displayDataForCurrentInterface();
+        emit periodChosen(year_, quarter_);
     };
-    connect(years_, &QComboBox::currentIndexChanged, this, periodChosen);
-    connect(quarters_, &QComboBox::currentIndexChanged, this, periodChosen);
+    connect(years_, &QComboBox::currentIndexChanged, this, periodPicked);
+    connect(quarters_, &QComboBox::currentIndexChanged, this, periodPicked);
     row->addStretch(1);
 
     // The marks filter: unmarked only, all, marked only (segments 0, 1, 2).
@@ -223,7 +226,10 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
         marks_->addButton(button, segment);
         row->addWidget(button);
     }
-    connect(marks_, &QButtonGroup::idClicked, this, [this](int) { displayDataForCurrentInterface(); });
+    connect(marks_, &QButtonGroup::idClicked, this, [this](int marks) {
+        displayDataForCurrentInterface();
+        emit marksChosen(marks);
+    });
 
     oneLine_ = new QToolButton(bar);
     oneLine_->setObjectName(QStringLiteral("abstractsOneLine"));
@@ -231,9 +237,12 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     oneLine_->setCheckable(true);
     oneLine_->setChecked(true);
     connect(oneLine_, &QToolButton::toggled, this, [this](bool checked) {
-        controller().setHasOneLine(checked);
-        table_->clearSelection();
         table_->setWordWrap(!checked);
+        // Before the first listing there is nothing to lay out again (and no store to open for it).
+        if (!vc_)
+            return;
+        vc_->setHasOneLine(checked);
+        table_->clearSelection();
         model_->reload(vc_.get());
         applyRowHeights();
     });
@@ -259,6 +268,8 @@ void ZVNMyAccountsAbstractsView::setData(std::shared_ptr<ZVNData> data)
     data_ = data;
     account_ = QStringLiteral("all");
     year_.clear();
+    suggestedYear_.clear();
+    yearSuggested_ = false;
     reloadEntries();
 }
 
@@ -287,6 +298,7 @@ void ZVNMyAccountsAbstractsView::showEvent(QShowEvent* event)
 
 void ZVNMyAccountsAbstractsView::setYearQuarter(const QString& year, const QString& quarter)
 {
+    yearSuggested_ = false;
     year_ = year;
     quarter_ = quarter;
     reloadEntries();
@@ -296,6 +308,39 @@ void ZVNMyAccountsAbstractsView::selectAccount(const QString& name)
 {
     account_ = name;
     reloadEntries();
+}
+
+void ZVNMyAccountsAbstractsView::showInterfaceState(const QString& account, const QString& year,
+                                                    const QString& quarter, int marks)
+{
+    if (marks < ZVNMyAccountsAbstractsVC::unmarkedOnly || marks > ZVNMyAccountsAbstractsVC::markedOnly)
+        marks = ZVNMyAccountsAbstractsVC::allEntries;
+    const QString shownAccount = account.isEmpty() ? QStringLiteral("all") : account;
+    if (shownAccount == account_ && yearSuggested_ && year == suggestedYear_ && quarter == quarter_ &&
+        marks == shownMarks())
+        return;
+    account_ = shownAccount;
+    year_ = year;
+    suggestedYear_ = year;
+    yearSuggested_ = true;
+    quarter_ = quarter;
+    marks_->button(marks)->setChecked(true);
+    reloadEntries();
+}
+
+void ZVNMyAccountsAbstractsView::setOneLine(bool oneLine)
+{
+    oneLine_->setChecked(oneLine);
+}
+
+bool ZVNMyAccountsAbstractsView::isOneLine() const
+{
+    return oneLine_->isChecked();
+}
+
+int ZVNMyAccountsAbstractsView::shownMarks() const
+{
+    return marks_->checkedId();
 }
 
 void ZVNMyAccountsAbstractsView::reloadNow()
@@ -342,15 +387,15 @@ void ZVNMyAccountsAbstractsView::fillDrawer(const ZVNData* data)
     filling_ = false;
 }
 
-// Every year that holds statements (newest first) and "all"; without a chosen year, the newest year that
-// holds statements, else the current year.
+// Every year that holds statements (newest first) and "all"; without a chosen year, or with a year of the
+// interface state that holds none, the newest year that holds statements, else the current year.
 void ZVNMyAccountsAbstractsView::fillPeriodChoices()
 {
     filling_ = true;
     QStringList years = controller().store().allYearsInAbstracts();
     years.removeAll(QStringLiteral("all"));
     std::sort(years.begin(), years.end(), std::greater<>());
-    if (year_.isEmpty())
+    if (year_.isEmpty() || (yearSuggested_ && year_ != u"all" && !years.isEmpty() && !years.contains(year_)))
         year_ = years.isEmpty() ? QString::number(QDate::currentDate().year()) : years.first();
     if (year_ != u"all" && !years.contains(year_))
         years.prepend(year_);

@@ -3,6 +3,8 @@
 // with a small bar above it (period, marks filter, one-line rows) and the summary line under it. The
 // listing, the summary and the marks are ZVNMyAccountsAbstractsVC's; this view shows them and forwards
 // the user's choices. It lists again when shown, when a binder opens and when the store's entries change.
+// The window's interface state shows its account, period and marks filter here (showInterfaceState) and
+// hears of the user's choices through the signals.
 #pragma once
 
 #include <QPointer>
@@ -42,10 +44,28 @@ public:
     // The period listed: a year ("all" for every year) and "Q1" to "Q4" or "all".
     void setYearQuarter(const QString& year, const QString& quarter);
     void selectAccount(const QString& name);
+    // Shows the account (its name, or "all"), the period and the marks filter (0 unmarked, 1 all, 2
+    // marked; another value counts as 1); lists again only when something changed. A year without
+    // statements gives way to the newest year that has some (the state's year is the payments').
+    void showInterfaceState(const QString& account, const QString& year, const QString& quarter, int marks);
+    void setOneLine(bool oneLine);
+    bool isOneLine() const;
+    QString shownAccount() const { return account_; }
+    QString shownYear() const { return year_; }
+    QString shownQuarter() const { return quarter_; }
+    int shownMarks() const;
 
     ZVNMyAccountsAbstractsVC& controller();
+    // Whether the statements were listed in this run (their store is open).
+    bool hasListed() const { return bool(vc_); }
     QTableView* entriesTableView() const { return table_; }
     QLabel* summaryField() const { return summary_; }
+
+signals:
+    // The user chose an account (a name, or "all"), a period, a marks filter.
+    void accountChosen(const QString& account);
+    void periodChosen(const QString& year, const QString& quarter);
+    void marksChosen(int marks);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,6 +94,8 @@ private:
     ZVNMyAccountsAbstractsModel* model_ = nullptr;
     QLabel* summary_ = nullptr;
     QString year_;
+    QString suggestedYear_; // the interface state's year, as last shown here
+    bool yearSuggested_ = false;
     QString quarter_ = QStringLiteral("all");
     QString account_ = QStringLiteral("all");
     bool needsReload_ = true;

@@ -75,7 +75,7 @@ ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragMod
         auto* pvc = new ZVNCurrentPVC(model, &view);
         pvc->setDateRangeStore(
             [&controller] { return controller.currentPaymentsShownInDateRange(); },
-            [&controller](int range) { controller.preferences().setCurrentPaymentsShownInDateRange(range); });
+            [&controller](int range) { controller.setCurrentPaymentsShownInDateRange(range); });
         list = pvc;
         QObject::connect(view.tableView(), &ZVNTableView::clickedRow, pvc, [pvc](int row) {
             pvc->clickedInRow(row, QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier));

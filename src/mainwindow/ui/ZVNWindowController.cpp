@@ -3,8 +3,11 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "mainwindow/ZVNCurrentPVC.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
@@ -40,6 +43,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +128,54 @@ QListView* windowControllerPanePlaceholder(const char* name, QWidget* parent)
     return view;
 }
 
+// The interface state shown in the window's controls. The statements view is the one built yet: the
+// year, quarter and currency bars, the archive and e-document selectors come with their panes.
+class WindowControllerInterfaceControls : public ZVNInterfaceControls
+{
+public:
+    WindowControllerInterfaceControls(ZVNWindowController& controller, ZVNMyAccountsAbstractsView& statements)
+        : controller_(controller), statements_(&statements)
+    {}
+
+    void selectInBar(Bar bar, const QString& year, const QString& currency, const QString& quarter) override
+    {
+        Q_UNUSED(currency);
+        if (bar != Bar::Statements || !statements_)
+            return;
+        statements_->showInterfaceState(statements_->shownAccount(), year, quarter,
+                                        statements_->shownMarks());
+    }
+    void showStatementsAccountAndMarks(const QString& account, qint64 markedDisplayMode) override
+    {
+        if (!statements_)
+            return;
+        statements_->showInterfaceState(accountName(account), statements_->shownYear(),
+                                        statements_->shownQuarter(),
+                                        int(std::clamp<qint64>(markedDisplayMode, -1, 3)));
+    }
+    void setStatementsOneLine(bool oneLine) override
+    {
+        if (statements_)
+            statements_->setOneLine(oneLine);
+    }
+    bool statementsOneLine() const override { return statements_ && statements_->isOneLine(); }
+
+private:
+    // The statements pane lists accounts by name; the state may hold a number or an IBAN.
+    QString accountName(const QString& account) const
+    {
+        if (account.isEmpty() || account == QLatin1String("all"))
+            return QStringLiteral("all");
+        const ZVNDocument* document = controller_.document();
+        const QString name =
+            document ? document->zvnData().myAccountNameWithAnyAccountRepresentation(account) : QString();
+        return name.isEmpty() ? account : name;
+    }
+
+    ZVNWindowController& controller_;
+    QPointer<ZVNMyAccountsAbstractsView> statements_;
+};
+
 } // namespace
 
 std::unique_ptr<ZVNWindow> ZVNWindowController::createMainWindow(ZVNAppsPreferences& preferences)
@@ -153,9 +205,12 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
                                storedSort.value(u"isDescendingSort").toBool());
     }
     isAwakingFromNib_ = true;
+    // Before the lists: the current payments list reads its due-date range from it.
+    interfacePersistence_ = new ZVNInterfacePersistence(preferences_, this);
     loadIcons();
     window_.installEventFilter(this);
     buildWindow();
+    connectInterfacePersistence();
     buildActions();
     ZVNFileCommandsMenu::install(*this);
     ZVNPaymentCommandsMenus::install(*this);
@@ -169,6 +224,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
 ZVNWindowController::~ZVNWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    interfacePersistence_->setControls(nullptr);
     // The window's widgets outlive this controller by a moment: nothing may reach its tab controller then.
     segmentedControl_->setDelegate(nullptr);
     tabsController_->setSegmentedControl(nullptr);
@@ -334,6 +390,32 @@ void ZVNWindowController::buildWindow()
     currentPaymentsVC_->setFocus();
 }
 
+void ZVNWindowController::connectInterfacePersistence()
+{
+    auto* statements = static_cast<ZVNMyAccountsAbstractsView*>(myAccsAbstractsVC_);
+    interfaceControls_ = std::make_unique<WindowControllerInterfaceControls>(*this, *statements);
+    interfacePersistence_->setControls(interfaceControls_.get());
+    QPointer<ZVNMyAccountsAbstractsView> statementsGuard(statements);
+    interfacePersistence_->setSharedBankEntriesProvider([statementsGuard]() -> ZVNSharedBankEntries* {
+        // A store this run never listed is not opened (a large one takes a while) only to be told.
+        return statementsGuard && statementsGuard->hasListed() ? &ZVNSharedBankEntries::sharedBankEntries()
+                                                               : nullptr;
+    });
+    ZVNInterfacePersistence* persistence = interfacePersistence_;
+    connect(statements, &ZVNMyAccountsAbstractsView::accountChosen, persistence,
+            &ZVNInterfacePersistence::accountInAbstractsSelected);
+    connect(statements, &ZVNMyAccountsAbstractsView::periodChosen, persistence,
+            [persistence](const QString& year, const QString& quarter) {
+                persistence->yearOrOtherButtonClicked(year, QString(), quarter);
+            });
+    connect(statements, &ZVNMyAccountsAbstractsView::marksChosen, persistence,
+            [persistence](int marks) { persistence->displayModeInAbstractsSelected(marks); });
+    connect(persistence, &ZVNInterfacePersistence::currentPaymentsDateRangeChosen, this, [this](int) {
+        if (auto* list = qobject_cast<ZVNCurrentPVC*>(paymentsListController(currentPaymentsVC_)))
+            list->displayPayments();
+    });
+}
+
 QWidget* ZVNWindowController::buildDataPage(const QString& identifier, QWidget* leftPane, QWidget* list)
 {
     auto* splitView = new ZVNSplitView(tabView_);
@@ -444,10 +526,17 @@ void ZVNWindowController::setDocument(ZVNDocument* document)
     emit binderLockChanged(isBinderLocked());
     if (!document)
         return;
+    interfacePersistence_->restoreSettingsForDocument(*document);
     if (tabsController_->isBinderLocked())
         tabsController_->selectEmptyTab();
     else
         tabsController_->selectCurrentPayments();
+}
+
+void ZVNWindowController::rememberSettingsForDocument(const ZVNDocument& document)
+{
+    if (this->document() == &document)
+        interfacePersistence_->rememberSettingsForDocument(document);
 }
 
 void ZVNWindowController::setApplicationHooks(ApplicationHooks hooks)
@@ -483,6 +572,7 @@ void ZVNWindowController::switchedToTab(const QString& identifier)
     // The empty tab of a locked binder is never the one to come back to.
     if (ZVNTabViewController5::tagForIdentifier(identifier) > ZVNTabViewController5::noTag)
         preferences_.setSelectedTab(identifier);
+    interfacePersistence_->switchedToTab(identifier);
 }
 
 bool ZVNWindowController::selectTabLastUsed()
@@ -493,7 +583,12 @@ bool ZVNWindowController::selectTabLastUsed()
 
 int ZVNWindowController::currentPaymentsShownInDateRange() const
 {
-    return ZVNMainWindowStoredChoices::dueDateRange(preferences_.currentPaymentsShownInDateRange());
+    return interfacePersistence_->selectedInputDateRange();
+}
+
+void ZVNWindowController::setCurrentPaymentsShownInDateRange(int range)
+{
+    interfacePersistence_->setSelectedInputDateRange(range);
 }
 
 int ZVNWindowController::archiveType() const

@@ -3,8 +3,9 @@
 // pages of the five tabs (each data tab a left pane and its list in a split view), restores the window's
 // frame and the dividers, observes the window's notifications and hands them on as signals, answers the
 // tab controller's questions (the lock, the table shown) and stores the layouts once when the window
-// closes. What the application controller decides (may it quit now, is the database being restored, was
-// the protected binder unlocked) comes through ApplicationHooks.
+// closes. Its interface state (ZVNInterfacePersistence) restores each binder's own choices when the binder
+// is shown and remembers them when it closes. What the application controller decides (may it quit now, is
+// the database being restored, was the protected binder unlocked) comes through ApplicationHooks.
 //
 // Made by createMainWindow, which returns the window that owns it; main thread only.
 #pragma once
@@ -27,6 +28,8 @@ class QToolBar;
 class ZVNAppsPreferences;
 class ZVNDocument;
 class ZVNExportCommand;
+class ZVNInterfaceControls;
+class ZVNInterfacePersistence;
 class ZVNMainSplitViewController;
 class ZVNSegmentedControlView;
 class ZVNSlipContainer;
@@ -53,6 +56,10 @@ public:
     // tab only; any other shows its current payments.
     void setDocument(ZVNDocument* document);
     ZVNDocument* document() const { return documentGuard_ ? document_ : nullptr; }
+    // The binder closes: its choices (account, period, marks filter, due-date range, tab) are remembered,
+    // in its own preferences and in the application's. Only for the binder shown: a binder closed after
+    // another one took the window has nothing of the window to remember.
+    void rememberSettingsForDocument(const ZVNDocument& document);
     static QString windowTitleForDocumentDisplayName(const QString& displayName);
 
     struct ApplicationHooks
@@ -93,6 +100,8 @@ public:
     // The Export command (its key chord; the toolbar's Export item runs it) and the chain it runs.
     QAction* exportPaymentsAction() const { return exportPaymentsAction_; }
     ZVNExportCommand& exportCommand() const { return *exportCommand_; }
+    // What the window shows beside the payments: tab, account, period, filters.
+    ZVNInterfacePersistence& interfacePersistence() const { return *interfacePersistence_; }
 
     // Tab operations, forwarded to the tab controller.
     void hideIndexingAbstracts() { tabsController_->setIsIndexingAbstracts(false); }
@@ -155,8 +164,10 @@ public:
     // "serial" (and stored so) while none is set.
     QString sortedColumnIdentifier();
     void setSortedColumnIdentifier(const QString& identifier);
-    // The filters kept in the preferences, within their ranges (the default for a value outside).
+    // The filters kept in the preferences, within their ranges (the default for a value outside). The
+    // due-date range is the interface state's, which writes every change to the preferences.
     int currentPaymentsShownInDateRange() const;
+    void setCurrentPaymentsShownInDateRange(int range);
     int archiveType() const;
     // The e-documents not yet looked at (the selector's badge) until the e-documents list answers.
     void setUnseenEDocumentsCount(int count);
@@ -234,6 +245,7 @@ protected:
 
 private:
     void buildWindow();
+    void connectInterfacePersistence();
     QWidget* buildDataPage(const QString& identifier, QWidget* leftPane, QWidget* list);
     void buildActions();
     void observeNotifications();
@@ -245,6 +257,8 @@ private:
     ZVNDocument* document_ = nullptr;
     QPointer<QObject> documentGuard_; // the document is a QObject: gone, it is no longer shown
     ApplicationHooks hooks_;
+    ZVNInterfacePersistence* interfacePersistence_ = nullptr;
+    std::unique_ptr<ZVNInterfaceControls> interfaceControls_;
     ZVNTabViewController5* tabsController_ = nullptr;
     ZVNMainSplitViewController* mainSplitViewController_ = nullptr;
     ZVNSegmentedControlView* segmentedControl_ = nullptr;
