@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QMessageBox>
 #include <algorithm>
 
@@ -173,6 +174,11 @@ void ZVNClearingFormWidget::addControl(const QString& identifier)
     } else {
         auto* field = new QLineEdit(this);
         field->setPlaceholderText(clearingFormTitle(identifier));
+        if (identifier == QLatin1String("benAccount")) {
+            // A Swiss IBAN shown in its groups must be read whole, without scrolling the field.
+            const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("CH00 0000 0000 0000 0000 0"));
+            field->setMinimumWidth(text + 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12);
+        }
         connect(field, &QLineEdit::editingFinished, this, [this, identifier] { textFieldLeft(identifier); });
         control = field;
     }
