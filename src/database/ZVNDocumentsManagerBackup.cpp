@@ -17,6 +17,7 @@
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/FileSystem.h"
+#include "platform/MainThread.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDate>
@@ -213,14 +214,20 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
     // What replaces the package must be a database whose binders read. A backup holds what the package
     // holds: a binder must read in the copy when it reads in the package.
     const bool backup = operation == PackageOperation::Backup;
+    // The binders are read on the main thread: reading one makes model objects, which live there only.
     options.check = [backup, source](const QString& copy, QString* error) {
-        if (!backup)
-            return checkBindersOfPackage(copy, true, error);
-        QString reason;
-        if (checkBindersOfPackage(copy, false, &reason) || !checkBindersOfPackage(source, false, nullptr))
-            return true;
-        *error = reason;
-        return false;
+        bool ok = false;
+        MainThread::runAndWait([&] {
+            QString reason;
+            if (!backup)
+                ok = checkBindersOfPackage(copy, true, &reason);
+            else
+                ok = checkBindersOfPackage(copy, false, &reason) ||
+                     !checkBindersOfPackage(source, false, nullptr);
+            if (!ok && error)
+                *error = reason;
+        });
+        return ok;
     };
     if (operation == PackageOperation::Move) {
         // At most every 50 ms, so the progress window's updates never flood the main thread.

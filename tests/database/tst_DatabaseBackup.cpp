@@ -57,13 +57,15 @@ void backupTestFreshPackage()
     QVERIFY(QFileInfo::exists(package.filePath(QStringLiteral("Locks"))));
 }
 
-// `diff -r --no-dereference` lines between two trees (paths replaced by A and B), sorted; the error log is
-// left out: any report made meanwhile changes it.
+// `diff -r --no-dereference` lines between two trees (paths replaced by A and B), sorted; the error log and
+// the crash backup of the binder shown are left out: they are written on their own queues at any time (the
+// binder itself is saved before every copy).
 QStringList backupTestDiff(const QString& a, const QString& b)
 {
     QProcess diff;
-    diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("--no-dereference"),
-                                        QStringLiteral("--exclude=ErrorsReporting*"), a, b});
+    diff.start(QStringLiteral("diff"),
+               {QStringLiteral("-r"), QStringLiteral("--no-dereference"),
+                QStringLiteral("--exclude=ErrorsReporting*"), QStringLiteral("--exclude=*.zvnTemp"), a, b});
     if (!diff.waitForFinished(60000))
         return {QStringLiteral("diff did not finish")};
     QString out = QString::fromLocal8Bit(diff.readAllStandardOutput());
@@ -150,7 +152,8 @@ private slots:
             for (const QString& folder : ZVNPackageCopier::pdfFolderNames())
                 onlyInPackage << QStringLiteral("Only in A: %1").arg(folder);
         onlyInPackage.sort();
-        QCOMPARE(backupTestDiff(currentDatabasePath(), expected), onlyInPackage);
+        const QStringList differences = backupTestDiff(currentDatabasePath(), expected);
+        QVERIFY2(differences == onlyInPackage, qPrintable(differences.join(QLatin1Char('|'))));
         QCOMPARE(QDir(desktop.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("Monday.ZVdc")});
         // Saving is on again, the sheet came and went, and the binder shown is still shown.
@@ -291,8 +294,8 @@ private slots:
         QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
         QCOMPARE(currentDatabasePath(), expected);
         // Taken over whole, the binder's extension repaired; the edition-4 package stays as it was.
-        QCOMPARE(backupTestDiff(fixture, expected),
-                 (QStringList{QStringLiteral("Only in A: Home.zvda"), QStringLiteral("Only in B: Home.ZVda")}));
+        QCOMPARE(backupTestDiff(fixture, expected), (QStringList{QStringLiteral("Only in A: Home.zvda"),
+                                                                 QStringLiteral("Only in B: Home.ZVda")}));
         QCOMPARE(backupTestDiff(fixture, source), QStringList());
         QVERIFY(ZVNDocumentsManager::checkBindersOfPackage(expected, true, nullptr));
         QCOMPARE(backupTestPackagesBeside(), QStringList{QFileInfo(expected).fileName()});
