@@ -304,6 +304,29 @@ def dragged_payments(out):
     a.write(os.path.join(out, "dragged-payments.ZVDrag"), root)
 
 
+def edition4_package(out):
+    """An edition-4 database package as that edition left it: "Zolvan4_DB.ZVdb" with a version-0 binder whose
+    extension is written in lower case ("Home.zvda"), a version-3 binder ("Firm.ZVda", holding an earlier
+    edition's e-documents store), the package info file "Zolvan4_DB_Info.plist" naming the current binder,
+    the shared own-accounts file of that edition and an e-document."""
+    package = os.path.join(out, "edition4", "Zolvan4_DB.ZVdb")
+    os.makedirs(os.path.join(package, "EDocuments", "ZKB"), exist_ok=True)
+    with open(os.path.join(out, "binder-v0.archive"), "rb") as f:
+        version0 = f.read()
+    with open(os.path.join(out, "binder-v3.archive"), "rb") as f:
+        version3 = f.read()
+    with open(os.path.join(package, "Home.zvda"), "wb") as f:
+        f.write(version0)
+    with open(os.path.join(package, "Firm.ZVda"), "wb") as f:
+        f.write(version3)
+    with open(os.path.join(package, "Zolvan4_DB_Info.plist"), "wb") as f:
+        plistlib.dump({"currentDocumentName": "Home.ZVda"}, f, fmt=plistlib.FMT_XML)
+    with open(os.path.join(package, "sharedMyAccounts.zvmy"), "wb") as f:
+        plistlib.dump([], f, fmt=plistlib.FMT_BINARY)
+    with open(os.path.join(package, "EDocuments", "ZKB", "statement-2019-12.pdf"), "wb") as f:
+        f.write(b"%PDF-1.4\n%%EOF\n")
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "data", "archives")
     os.makedirs(out, exist_ok=True)
@@ -313,6 +336,7 @@ def main():
     for version in range(5):
         binder(out, version)
     dragged_payments(out)
+    edition4_package(out)
 
 
 if __name__ == "__main__":

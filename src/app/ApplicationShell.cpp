@@ -1,6 +1,7 @@
 #include "app/ApplicationShell.h"
 
 #include "app/ZVNAppController.h"
+#include "app/ui/ZVNDatabaseCommands.h"
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
@@ -162,6 +163,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
     };
     window->controller()->setApplicationHooks(std::move(hooks));
     ZVNPreferencesWindow::registerMenuItem(*window->controller());
+    ZVNDatabaseCommands::registerMenuItems(*window->controller());
     return window;
 }
 

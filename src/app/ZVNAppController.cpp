@@ -59,6 +59,15 @@ ZVNAppController::ZVNAppController(QObject* parent)
     appControllerShared() = this;
     ZVNDocumentHost::install(this);
     BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
+    // A restore, move or import ends the run; a quit asked for during any copy comes when it ends.
+    connect(&ZVNDocumentsManager::sharedDocumentsManager(), &ZVNDocumentsManager::packageOperationFinished,
+            this, [this](ZVNDocumentsManager::PackageOperation operation, bool ok, const QString&) {
+                if (ok && operation != ZVNDocumentsManager::PackageOperation::Backup)
+                    quitAndRelaunch();
+                else if (quitAfterPackageCopy_)
+                    emit terminateRequested();
+                quitAfterPackageCopy_ = false;
+            });
 }
 
 ZVNAppController::~ZVNAppController()
@@ -330,7 +339,14 @@ void ZVNAppController::installPDFPrintService()
 
 ZVNAppController::TerminateReply ZVNAppController::applicationShouldTerminate()
 {
-    if (shouldSkipSaving_)
+    const auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+    if (manager.databaseIsBeingSaved()) {
+        // The copy ends first; the quit follows by itself then.
+        quitAfterPackageCopy_ = true;
+        return TerminateReply::Cancel;
+    }
+    // After a restore or a change of place nothing may be saved into the package left behind.
+    if (shouldSkipSaving_ || manager.databaseIsBeingRestored())
         return TerminateReply::Now;
     if (savingCount_ != 0)
         return TerminateReply::Cancel;

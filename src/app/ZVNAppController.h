@@ -178,6 +178,8 @@ signals:
 
 private:
     void takeRoad();
+    // No database yet and one of edition 4 at its own place: the question "566", then its import.
+    void offerEdition4Import();
     void dealRightsErrorOnLaunch(const QString& error);
     void binderDidOpen();
     void backUpCurrentPayments();
@@ -200,6 +202,7 @@ private:
     bool shouldNotPerformLiveUpdate_ = false;
     bool tableViewIsLoadingInitially_ = false;
     bool databaseFound_ = false;
+    bool quitAfterPackageCopy_ = false;
     int savingCount_ = 0;
     QString pdfPathToImport_;
     QStringList pendingDraggedFiles_;

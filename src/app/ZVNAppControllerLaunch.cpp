@@ -108,6 +108,9 @@ void ZVNAppController::applicationDidFinishLaunching(const QStringList& files)
 
 void ZVNAppController::takeRoad()
 {
+    // A copy of the database that a killed run left half done is finished or undone before anything
+    // opens the package.
+    ZVNDocumentsManager::recoverInterruptedPackageSwap();
     auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
     const bool preferencesExist = QFileInfo(preferences.preferencesFilePath()).isFile();
     if (preferencesExist) {
@@ -139,8 +142,8 @@ void ZVNAppController::takeRoad()
             dealDatabaseNotFoundOrCreated();
         return;
     }
-    // No preferences: an earlier edition's database is not offered for import yet. A package already at
-    // the default place (preferences lost or removed) is opened rather than set aside for an empty one.
+    // No preferences. A package already at the default place (preferences lost or removed) is opened
+    // rather than set aside for an empty one; else an edition-4 database at its own place is offered.
     road_ = Road::NewDatabase;
     if (ZVNPackageCleanup::isVerifiedPackage(defaultDatabasePath())) {
         preferences.savePreferencesToDisk();
@@ -151,7 +154,46 @@ void ZVNAppController::takeRoad()
             dealRightsErrorOnLaunch(error);
         return;
     }
+    if (ZVNDocumentsManager::hasZV4DatabaseGetURL()) {
+        offerEdition4Import();
+        return;
+    }
     firstDocument();
+}
+
+void ZVNAppController::offerEdition4Import()
+{
+    QPointer<ZVNAppController> self(this);
+    windows_->askQuestion(
+        localizedAlertString(QStringLiteral("566a")), localizedAlertString(QStringLiteral("566b")),
+        {localizedAlertString(QStringLiteral("566c")), localizedAlertString(QStringLiteral("566d"))},
+        [self](int answer) {
+            if (!self)
+                return;
+            auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+            if (answer != 0 || !manager.importZV4DatabaseAtPath(QString())) {
+                self->firstDocument();
+                return;
+            }
+            self->windows_->startWaitPanel(localizedMiscString(QStringLiteral("importingZV4Database")));
+            // Success ends the run (the next start opens the imported database); a failure says so and
+            // starts with an empty database.
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection =
+                connect(&manager, &ZVNDocumentsManager::packageOperationFinished, self,
+                        [self, connection](ZVNDocumentsManager::PackageOperation, bool ok, const QString&) {
+                            disconnect(*connection);
+                            self->windows_->closeWaitPanel();
+                            if (ok)
+                                return;
+                            self->windows_->showAlert(localizedAlertString(QStringLiteral("551a")),
+                                                      localizedAlertString(QStringLiteral("551b")), QString(),
+                                                      [self] {
+                                                          if (self)
+                                                              self->firstDocument();
+                                                      });
+                        });
+        });
 }
 
 bool ZVNAppController::checkRightsGetError(const QString& packagePath, QString* error)

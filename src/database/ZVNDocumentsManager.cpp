@@ -155,6 +155,14 @@ ZVNDocumentsManager::ZVNDocumentsManager() : recurrenceTimer_(std::make_unique<Z
     NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("ZVNDocumentsMenusShouldBeRefreshedNotification"), nullptr, this,
         [this](const Notification&) { refreshDocumentsMenus(); });
+    // The preferences window's change of the database's place.
+    NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ZVNDatabaseShouldBeMovedNotification"), nullptr, this,
+        [this](const Notification& note) {
+            shouldMoveDatabaseToLocation(
+                note.userInfo.value(QStringLiteral("selectorString")).toString(),
+                note.userInfo.value(QStringLiteral("ZVNCustomLocationOfDatabaseUDKey")).toString());
+        });
 }
 
 ZVNDocumentsManager::~ZVNDocumentsManager()

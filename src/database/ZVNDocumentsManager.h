@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class Payment;
@@ -173,6 +174,69 @@ public:
     // The repeating check of the shown binder's recurring orders.
     const ZVNRecurrenceTimer& recurrenceTimer() const { return *recurrenceTimer_; }
 
+    // --- Backup, restore and move of the package; earlier editions (ZVNDocumentsManagerBackup.cpp) -----
+    // Each copy runs on a worker behind the copy sheet (packageCopySheetRequested) and ends on the main
+    // thread with packageOperationFinished. The package in use is replaced only by a copy proven complete
+    // (ZVNPackageCopier); the stores pause their saving during the copy and save again after a backup or a
+    // failed restore or move. A restore, move or import that succeeded ends the run
+    // (quitAndRelaunchRequested) and nothing is saved into the package any more. Only one operation at a
+    // time: a second one is refused (false) while one runs.
+    enum class PackageOperation { Backup, Restore, Move, Define, ImportEdition4 };
+    Q_ENUM(PackageOperation)
+    // "defaultDatabaseName" with today's date, and the package extension.
+    static QString defaultDatabaseNameDateStamped();
+    // The path chosen for a backup with its extension replaced by the package's.
+    static QString backupPathForChosenPath(const QString& chosenPath);
+    // Saves the binder shown, then copies the package to `chosenPath` (extension forced), with or without
+    // the PDF folders.
+    bool saveDatabaseTo(const QString& chosenPath, bool withoutPDFs);
+    // Replaces the package by the backup at `backupPath` once its binders read; the package in use waits
+    // beside it as "<name>-backup" until the backup is in place. False when somebody else uses the database.
+    bool restoreDatabaseAtURL(const QString& backupPath);
+    // The three changes of location the preferences ask for ("ZVNDatabaseShouldBeMovedNotification").
+    bool defineDatabaseLocation(const QString& packagePath);
+    // A package at the destination is replaced only with `replacing` (after the question "66"); without it
+    // the manager asks for the question (moveConfirmationRequested) and does nothing.
+    bool moveDatabaseToLocation(const QString& destinationPackagePath, bool replacing = false);
+    // The operation a "ZVNDatabaseShouldBeMovedNotification" names ("defineDatabaseLocation:",
+    // "moveDatabaseToLocation:", "moveDatabaseToDefaultLocationFromPath:"), run 0.1 s later; another name
+    // is reported and nothing happens (false).
+    bool shouldMoveDatabaseToLocation(const QString& selectorString, const QString& path);
+    bool moveDatabaseToDefaultLocationFromPath(const QString& path);
+    // Edition 4 ran only on macOS: its preferences never exist here, so the start-up never finds its
+    // custom place; its own place is still looked at.
+    static bool hasPreferencesFromPreviousZolvanVersion() { return false; }
+    static bool hasZV4DatabaseGetURL(QString* path = nullptr);
+    // Copies an edition-4 package into this edition's place (beside it when it lies at a custom place,
+    // which then becomes the location) once its binders read.
+    bool importZV4DatabaseAtPath(const QString& path);
+    // What a new run starts with after a replaced package, for a process that goes on (tests, tools):
+    // saving allowed again.
+    void resetAfterPackageReplaced();
+    // The cancel of the copy running (a move's progress window).
+    void cancelPackageCopy() { copyCanceled_ = true; }
+    bool databaseIsBeingSaved() const { return databaseIsBeingSaved_; }
+    // Every binder file of a package (top level and "Hidden Binders"; a lower-case extension repaired
+    // first) reads as a binder; with `needsBinder` at least one must be there. Any thread.
+    static bool checkBindersOfPackage(const QString& packagePath, bool needsBinder, QString* error);
+    // Finishes or undoes a package swap a killed run left, before anything opens the package.
+    static bool recoverInterruptedPackageSwap(QString* error = nullptr);
+    static QString packageSwapJournalPath();
+    // Items below the package, for the move's progress window.
+    static double elementsCountInDatabaseAtPath(const QString& path);
+    static bool isDatabasePathDefault(const QString& path);
+
+    // Edition-3 binder files: read first (a file that is no binder is refused), copied under a name not
+    // yet taken and made current. A single file whose name is taken answers NeedsConfirmation with the
+    // name it would get; copyZV3FileFromTo does it after the question.
+    enum class ZV3Import { Imported, NeedsConfirmation, Refused };
+    ZV3Import importZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination = nullptr);
+    bool copyZV3FileFromTo(const QString& from, const QString& to);
+    // Imports the files in order; answers how many were taken (a single clash answers 0 and asks through
+    // zv3ImportConfirmationRequested).
+    int importZV3Documents(const QStringList& paths);
+    QString checkedNameForName(const QString& fileName) const;
+
     ZVNDocument* currentDocument() const { return current_.get(); }
     QString currentBinderName() const { return currentBinderName_; }
     bool databaseIsBeingRestored() const { return databaseIsBeingRestored_; }
@@ -202,6 +266,18 @@ signals:
     // The protected binder shown was reopened by its rename: it stays unlocked.
     void protectedBinderStaysUnlocked(ZVNDocument* document);
     void myAccountsCompletenessCheckRequested();
+    // The copying wait sheet is to be shown (true) or taken down (false).
+    void packageCopySheetRequested(bool shown, ZVNDocumentsManager::PackageOperation operation);
+    // A move's progress: items copied of the total (queued from the copying thread).
+    void packageCopyProgress(qint64 done, qint64 total);
+    // A backup, restore, move, definition or import ended; `error` is the alert's information text.
+    void packageOperationFinished(ZVNDocumentsManager::PackageOperation operation, bool ok,
+                                  const QString& error);
+    // A move's destination holds a package: the question "66" decides (then moveDatabaseToLocation again
+    // with `replacing`).
+    void moveConfirmationRequested(const QString& destination);
+    // A single edition-3 file's name is taken: the question "62" comes with the names.
+    void zv3ImportConfirmationRequested(const QString& from, const QString& to);
 
 private:
     ZVNDocumentsManager();
@@ -218,11 +294,22 @@ private:
     void endOpening();
     bool closePreviousDocument(ZVNDocument* document);
     void didShowDocument();
+    // The common frame of every package copy: stores paused, the copy on a worker, the end on the main
+    // thread.
+    bool startPackageCopy(PackageOperation operation, const QString& source, const QString& destination,
+                          bool withoutPDFs);
+    void finishPackageCopy(PackageOperation operation, const QString& source, const QString& destination,
+                           bool ok, const QString& error);
+    void pauseSharedStores();
+    void resumeSharedStores();
 
     std::unique_ptr<ZVNDocument> current_;
     std::unique_ptr<ZVNRecurrenceTimer> recurrenceTimer_;
     QString currentBinderName_;
-    bool databaseIsBeingRestored_ = false;
+    std::atomic<bool> databaseIsBeingRestored_ = false;
+    std::atomic<bool> databaseIsBeingSaved_ = false;
+    std::atomic<bool> copyCanceled_ = false;
+    bool bankEntriesSkippedSavingBefore_ = false;
     bool shouldNotDeleteBackup_ = false;
     bool documentIsOpening_ = false;
     bool shouldPreventTableViewsUpdate_ = false;

@@ -8,6 +8,9 @@
 #include "app/ZVNPackageCleanup.h"
 #include "app/ZVNPdfInbox.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNPackageCopier.h"
+#include "database/ZVNPackageSwapJournal.h"
+#include "foundation/Localization.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/PathUtilities.h"
 #include "platform/PropertyList.h"
@@ -24,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -410,6 +414,74 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(custom).filePath(ZVNCrashMarker::fileName())));
         ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
         QVERIFY(ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk());
+    }
+
+    // No database yet and one of edition 4 at its own place: the question "566"; importing ends the run
+    // with the package in place, declining goes on to the first-binder window.
+    void edition4DatabaseIsOfferedAtTheFirstStart_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("import") << 0;
+        QTest::newRow("create empty") << 1;
+    }
+    void edition4DatabaseIsOfferedAtTheFirstStart()
+    {
+        QFETCH(int, answer);
+        QDir(edition4DatabasePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(edition4DatabasePath()).absolutePath());
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"),
+                                   {QStringLiteral("-a"),
+                                    QStringLiteral(ZV_TEST_DATA_DIR "/archives/edition4/Zolvan4_DB.ZVdb"),
+                                    edition4DatabasePath()}),
+                 0);
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        QSignalSpy terminate(&controller, &ZVNAppController::terminateRequested);
+        controller.applicationDidFinishLaunching();
+        QCOMPARE(windows.events,
+                 QStringList{QStringLiteral("question:") + localizedAlertString(QStringLiteral("566a"))});
+        windows.answer(answer);
+        if (answer == 0) {
+            QTRY_COMPARE(terminate.size(), 1);
+            QVERIFY(QFileInfo(QDir(defaultDatabasePath()).filePath(QStringLiteral("Home.ZVda"))).isFile());
+            QVERIFY(QFileInfo(QDir(edition4DatabasePath()).filePath(QStringLiteral("Home.zvda"))).isFile());
+            QVERIFY(windows.events.contains(QStringLiteral("waitClosed")));
+            ZVNDocumentsManager::sharedDocumentsManager().resetAfterPackageReplaced();
+        } else {
+            QVERIFY(windows.events.last().startsWith(QStringLiteral("first:")));
+            QVERIFY(!QFileInfo::exists(defaultDatabasePath()));
+        }
+        QDir(QFileInfo(edition4DatabasePath()).absolutePath()).removeRecursively();
+    }
+
+    // A restore killed after the package in use was set aside and before the backup took its place: the
+    // next start finishes the swap before it opens anything.
+    void startFinishesASwapAKillInterrupted()
+    {
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        QVERIFY(manager.createEmptyDatabase(QStringLiteral("Restored")));
+        QVERIFY(manager.closeAllDocuments());
+        QVERIFY(ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk());
+        const QString package = defaultDatabasePath();
+        const QString temporary = ZVNPackageCopier::temporaryPathFor(package);
+        const QString aside = ZVNPackageCopier::asidePathFor(package);
+        QVERIFY(QDir().rename(package, temporary)); // the complete copy of the backup
+        logicWriteFile(QDir(aside).filePath(QStringLiteral("Old.ZVda")));
+        const ZVNPackageSwapJournal journal(ZVNDocumentsManager::packageSwapJournalPath());
+        QVERIFY(journal.write({ZVNPackageSwapJournal::Step::Swapping, QStringLiteral("restore"), QString(),
+                               temporary, package, aside}));
+        ZVNAppController controller;
+        RecordingWindows windows;
+        controller.setWindows(&windows);
+        controller.applicationDidFinishLaunching();
+        QCOMPARE(controller.road(), ZVNAppController::Road::KnownPackage);
+        QVERIFY(windows.events.contains(QStringLiteral("main:Restored")));
+        QVERIFY(!QFileInfo::exists(aside));
+        QVERIFY(!QFileInfo::exists(temporary));
+        QVERIFY(!QFileInfo::exists(journal.path()));
+        QVERIFY(controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Now);
+        controller.applicationWillTerminate();
     }
 
     void quitIsRefusedWhileABinderIsSaved()

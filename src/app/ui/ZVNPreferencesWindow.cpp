@@ -1,5 +1,6 @@
 #include "app/ui/ZVNPreferencesWindow.h"
 
+#include "app/ui/ZVNDatabaseLocationPage.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
@@ -70,6 +71,8 @@ ZVNPreferencesWindow::ZVNPreferencesWindow(ZVNAppsPreferences& preferences, ZVNP
     pages_->addTab(buildExportPage(), localizedToolbarString(QStringLiteral("tbShortTransfer")));
     pages_->addTab(buildColumnsPage(), localizedToolbarString(QStringLiteral("tbShortColumns")));
     pages_->addTab(buildListsPage(), localizedToolbarString(QStringLiteral("tbShortBusinessMisc")));
+    databaseLocation_ = new ZVNDatabaseLocationPage;
+    pages_->addTab(databaseLocation_, localizedToolbarString(QStringLiteral("tbShortBusinessDatabase")));
     pages_->addTab(buildBindersPage(), localizedToolbarString(QStringLiteral("tbShowHideBinders")));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -403,6 +406,7 @@ bool ZVNPreferencesWindow::ok()
         failures << localizedMiscString(QStringLiteral("preferencesNotSaved"))
                         .arg(preferences_.preferencesFilePath());
     if (failures.isEmpty()) {
+        databaseLocation_->validate();
         accept();
         return true;
     }

@@ -1,9 +1,10 @@
 // The preferences window: not modal, pages "1" (new payments and the interface language), "2" (export),
-// "4" (columns), "5" (lists) and "10" (hidden binders). It shows the preferences as they are when it opens
-// (ZVNPreferencesSettings) and stores them only on OK, which also writes the preferences file; Cancel and
-// closing the window change nothing. A day typed out of range is refused beside its field and keeps the
-// window open; a binder that could not be hidden or shown is told, and the table shows where the files are.
-// Reset asks first (alert 571) and then leaves the reset and the quit to the application. Main thread only.
+// "4" (columns), "5" (lists), "6" (the database's place, ZVNDatabaseLocationPage) and "10" (hidden
+// binders). It shows the preferences as they are when it opens (ZVNPreferencesSettings) and stores them
+// only on OK, which also writes the preferences file; Cancel and closing the window change nothing. A day
+// typed out of range is refused beside its field and keeps the window open; a binder that could not be
+// hidden or shown is told, and the table shows where the files are. Reset asks first (alert 571) and then
+// leaves the reset and the quit to the application. Main thread only.
 #pragma once
 
 #include "app/ZVNPreferencesSettings.h"
@@ -20,6 +21,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class ZVNAppsPreferences;
+class ZVNDatabaseLocationPage;
 class ZVNWindowController;
 
 class ZVNPreferencesWindow : public QDialog
@@ -88,5 +90,6 @@ private:
     QCheckBox* onlyUsedAccounts_ = nullptr;
     QCheckBox* orderNumbers_ = nullptr;
     QTableWidget* binders_ = nullptr;
+    ZVNDatabaseLocationPage* databaseLocation_ = nullptr;
     bool fillingBinders_ = false;
 };

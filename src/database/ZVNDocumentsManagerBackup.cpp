@@ -1,0 +1,500 @@
+// Backup, restore and change of location of the database package, and the import of earlier editions'
+// databases and binder files. Every copy goes through ZVNPackageCopier, so the package in use is replaced
+// only by a copy proven complete, and the journal lets the next start finish or undo a swap a kill cut off.
+#include "database/ZVNDocumentsManager.h"
+
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNBinderLists.h"
+#include "database/ZVNBindersManager.h"
+#include "database/ZVNLock.h"
+#include "database/ZVNPackageCopier.h"
+#include "database/ZVNPackageSwapJournal.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/StringExtensions.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "platform/FileSystem.h"
+#include "platform/MainThread.h"
+#include "preferences/ZVNAppsPreferences.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+const char* backupContext(ZVNDocumentsManager::PackageOperation operation)
+{
+    switch (operation) {
+    case ZVNDocumentsManager::PackageOperation::Backup:
+    case ZVNDocumentsManager::PackageOperation::Define:
+        return "-[ZVNDocumentsManager copyPackageAtURL:toURL:isRelocating:deletesPDFs:]";
+    case ZVNDocumentsManager::PackageOperation::Restore:
+        return "-[ZVNDocumentsManager restoreDatabaseAtURL:]";
+    case ZVNDocumentsManager::PackageOperation::Move:
+        return "-[ZVNDocumentsManager movePackageAtPathToPathInThreadWithInfo:]";
+    case ZVNDocumentsManager::PackageOperation::ImportEdition4:
+        return "-[ZVNDocumentsManager importZV4DatabaseAtPath:]";
+    }
+    return "-[ZVNDocumentsManager copyPackageAtURL:toURL:isRelocating:deletesPDFs:]";
+}
+
+const char* backupOperationName(ZVNDocumentsManager::PackageOperation operation)
+{
+    switch (operation) {
+    case ZVNDocumentsManager::PackageOperation::Backup:
+        return "backup";
+    case ZVNDocumentsManager::PackageOperation::Restore:
+        return "restore";
+    case ZVNDocumentsManager::PackageOperation::Move:
+        return "move";
+    case ZVNDocumentsManager::PackageOperation::Define:
+        return "define";
+    case ZVNDocumentsManager::PackageOperation::ImportEdition4:
+        return "import";
+    }
+    return "copy";
+}
+
+void documentsBackupReport(const QString& text, ZVNDocumentsManager::PackageOperation operation)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, backupContext(operation));
+}
+
+// The information of the copy alert ("550a"): what the step was ("550g" to "550k") and the system's reason.
+QString backupFailureInformation(ZVNDocumentsManager::PackageOperation operation,
+                                 const ZVNPackageCopier::Result& result)
+{
+    using Failure = ZVNPackageCopier::Failure;
+    QString step = QStringLiteral("550k");
+    if (operation == ZVNDocumentsManager::PackageOperation::Restore)
+        step =
+            result.failure == Failure::DestinationInTheWay ? QStringLiteral("550g") : QStringLiteral("550h");
+    else if (result.failure == Failure::DestinationInTheWay)
+        step = QStringLiteral("550j");
+    if (operation == ZVNDocumentsManager::PackageOperation::Move ||
+        operation == ZVNDocumentsManager::PackageOperation::Define)
+        return localizedAlertString(QStringLiteral("67b")) + QStringLiteral("\n(") + result.error +
+               QLatin1Char(')');
+    return localizedAlertString(QStringLiteral("550e")).arg(localizedAlertString(step), result.error);
+}
+
+// Binder files directly in a folder, any letter case of the extension (an edition-4 package may have
+// "zvda"); the listing repairs that case first.
+QStringList backupBinderFiles(const QString& folder)
+{
+    QStringList paths;
+    if (!QFileInfo(folder).isDir())
+        return paths;
+    for (const QString& name : ZVNBinderLists::documentsNamesAtPath(folder))
+        paths << QDir(folder).filePath(name);
+    return paths;
+}
+
+} // namespace
+
+// --- Names and checks --------------------------------------------------------------------------------------
+
+QString ZVNDocumentsManager::defaultDatabaseNameDateStamped()
+{
+    return localizedMiscString(QStringLiteral("defaultDatabaseName"))
+               .arg(QDate::currentDate().toString(QStringLiteral("yyyy'-'MM'-'dd"))) +
+           QLatin1Char('.') + databasePackageExtension();
+}
+
+QString ZVNDocumentsManager::backupPathForChosenPath(const QString& chosenPath)
+{
+    const QFileInfo info(QDir::cleanPath(chosenPath));
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.dir().filePath(base + QLatin1Char('.') + databasePackageExtension());
+}
+
+bool ZVNDocumentsManager::isDatabasePathDefault(const QString& path)
+{
+    return path == defaultDatabasePath();
+}
+
+double ZVNDocumentsManager::elementsCountInDatabaseAtPath(const QString& path)
+{
+    return double(ZVNPackageCopier::itemsCount(path));
+}
+
+QString ZVNDocumentsManager::packageSwapJournalPath()
+{
+    return ZVNPackageSwapJournal::defaultPath();
+}
+
+bool ZVNDocumentsManager::recoverInterruptedPackageSwap(QString* error)
+{
+    QString reason;
+    if (ZVNPackageSwapJournal(packageSwapJournalPath()).recover(currentDatabasePath(), &reason))
+        return true;
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+        QStringLiteral("Could not finish the interrupted copy of the database: %1").arg(reason),
+        "-[ZVNDocumentsManager recoverInterruptedPackageSwap]");
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool ZVNDocumentsManager::checkBindersOfPackage(const QString& packagePath, bool needsBinder, QString* error)
+{
+    QStringList binders = backupBinderFiles(packagePath);
+    binders << backupBinderFiles(QDir(packagePath).filePath(QStringLiteral("Hidden Binders")));
+    if (needsBinder && binders.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1 holds no binder").arg(QFileInfo(packagePath).fileName());
+        return false;
+    }
+    for (const QString& path : binders) {
+        QString reason;
+        if (!ZVNData::zvnDataWithContentsOfFile(path, &reason)) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ZVNDocumentsManager::resetAfterPackageReplaced()
+{
+    if (databaseIsBeingSaved_)
+        return;
+    databaseIsBeingRestored_ = false;
+    resumeSharedStores();
+}
+
+// --- The frame of every copy ----------------------------------------------------------------------------
+
+void ZVNDocumentsManager::pauseSharedStores()
+{
+    auto& entries = ZVNSharedBankEntries::sharedBankEntries();
+    bankEntriesSkippedSavingBefore_ = entries.skipSaving();
+    entries.setSkipSaving(true);
+}
+
+void ZVNDocumentsManager::resumeSharedStores()
+{
+    ZVNSharedBankEntries::sharedBankEntries().setSkipSaving(bankEntriesSkippedSavingBefore_);
+}
+
+bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QString& source,
+                                           const QString& destination, bool withoutPDFs)
+{
+    if (databaseIsBeingSaved_ || databaseIsBeingRestored_) {
+        documentsBackupReport(QStringLiteral("Another copy of the database is running"), operation);
+        return false;
+    }
+    // Whatever the window holds is in the binder's file before the copy.
+    if (current_ && operation != PackageOperation::Restore)
+        current_->saveWithWaitPanel();
+    databaseIsBeingSaved_ = true;
+    if (operation == PackageOperation::Restore)
+        databaseIsBeingRestored_ = true;
+    copyCanceled_ = false;
+    pauseSharedStores();
+    emit packageCopySheetRequested(true, operation);
+
+    ZVNPackageCopier::Options options;
+    if (withoutPDFs)
+        options.leftOut = ZVNPackageCopier::pdfFolderNames();
+    options.journalPath = packageSwapJournalPath();
+    options.operation = QString::fromLatin1(backupOperationName(operation));
+    options.journalContinuesAsMove = operation == PackageOperation::Move;
+    options.cancel = &copyCanceled_;
+    // What replaces the package must be a database whose binders read. A backup holds what the package
+    // holds: a binder must read in the copy when it reads in the package.
+    const bool backup = operation == PackageOperation::Backup;
+    // The binders are read on the main thread: reading one makes model objects, which live there only.
+    options.check = [backup, source](const QString& copy, QString* error) {
+        bool ok = false;
+        MainThread::runAndWait([&] {
+            QString reason;
+            if (!backup)
+                ok = checkBindersOfPackage(copy, true, &reason);
+            else
+                ok = checkBindersOfPackage(copy, false, &reason) ||
+                     !checkBindersOfPackage(source, false, nullptr);
+            if (!ok && error)
+                *error = reason;
+        });
+        return ok;
+    };
+    if (operation == PackageOperation::Move) {
+        // At most every 50 ms, so the progress window's updates never flood the main thread.
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        options.progress = [this, timer](qint64 done, qint64 total) {
+            if (done != total && timer->elapsed() < 50)
+                return;
+            timer->restart();
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { emit packageCopyProgress(done, total); }, Qt::QueuedConnection);
+        };
+    }
+    QThreadPool::globalInstance()->start([this, operation, source, destination, options] {
+        const ZVNPackageCopier::Result result = ZVNPackageCopier::copyPackage(source, destination, options);
+        for (const QString& link : result.linksLeftOut)
+            documentsBackupReport(
+                QStringLiteral("A link pointing out of the package was not copied: %1").arg(link), operation);
+        const QString error = result.ok() ? QString() : backupFailureInformation(operation, result);
+        if (!result.ok())
+            documentsBackupReport(result.error, operation);
+        QMetaObject::invokeMethod(
+            this,
+            [this, operation, source, destination, ok = result.ok(), error] {
+                finishPackageCopy(operation, source, destination, ok, error);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void ZVNDocumentsManager::finishPackageCopy(PackageOperation operation, const QString& source,
+                                            const QString& destination, bool ok, const QString& error)
+{
+    bool endsRun = ok && operation != PackageOperation::Backup;
+    QString information = error;
+    if (ok && (operation == PackageOperation::Move || operation == PackageOperation::Define ||
+               (operation == PackageOperation::ImportEdition4 && destination != defaultDatabasePath()))) {
+        // The location is stored only now that the package is complete at its new place.
+        auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+        preferences.setCustomDatabaseLocation(destination);
+        const ZVNPackageSwapJournal journal(packageSwapJournalPath());
+        if (preferences.savePreferencesToDisk()) {
+            if (operation == PackageOperation::Move) {
+                ZVNPackageSwapJournal::Entry entry = journal.read();
+                entry.step = ZVNPackageSwapJournal::Step::Leaving;
+                journal.write(entry);
+                // The old package goes now; a kill meanwhile leaves it to the next start's recovery.
+                QString reason;
+                if (!FileSystem::removeItem(source, &reason))
+                    documentsBackupReport(reason, operation);
+                else
+                    journal.remove();
+            }
+        } else {
+            // The copy stays unused: the journal's recovery removes it, the package in use stays.
+            preferences.setCustomDatabaseLocation(source);
+            journal.recover(source);
+            endsRun = false;
+            information = localizedAlertString(QStringLiteral("67b"));
+            documentsBackupReport(QStringLiteral("Could not save the preferences"), operation);
+        }
+    } else if (ok && operation == PackageOperation::ImportEdition4) {
+        ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
+        ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk();
+    }
+    databaseIsBeingSaved_ = false;
+    if (endsRun) {
+        // The package in use was replaced or left: nothing is saved into it any more.
+        databaseIsBeingRestored_ = true;
+    } else {
+        databaseIsBeingRestored_ = false;
+        resumeSharedStores();
+    }
+    emit packageCopySheetRequested(false, operation);
+    emit packageOperationFinished(operation, ok && (endsRun || operation == PackageOperation::Backup),
+                                  information);
+    if (endsRun)
+        emit quitAndRelaunchRequested();
+}
+
+// --- Backup, restore, location -----------------------------------------------------------------------------
+
+bool ZVNDocumentsManager::saveDatabaseTo(const QString& chosenPath, bool withoutPDFs)
+{
+    if (chosenPath.isEmpty())
+        return false;
+    return startPackageCopy(PackageOperation::Backup, packagePath(), backupPathForChosenPath(chosenPath),
+                            withoutPDFs);
+}
+
+bool ZVNDocumentsManager::restoreDatabaseAtURL(const QString& backupPath)
+{
+    if (backupPath.isEmpty() || databaseUsedBySomebodyElse("-[ZVNDocumentsManager restoreDatabaseAtURL:]"))
+        return false;
+    return startPackageCopy(PackageOperation::Restore, QDir::cleanPath(backupPath), packagePath(), false);
+}
+
+bool ZVNDocumentsManager::defineDatabaseLocation(const QString& path)
+{
+    const QString chosen = QDir::cleanPath(path);
+    if (QFileInfo(chosen).suffix() != databasePackageExtension() || chosen == packagePath())
+        return false;
+    if (QFileInfo(chosen).fileName() == databasePackageName()) {
+        QString error;
+        if (!checkBindersOfPackage(chosen, true, &error)) {
+            documentsBackupReport(error, PackageOperation::Define);
+            emit packageOperationFinished(PackageOperation::Define, false,
+                                          localizedAlertString(QStringLiteral("67b")) +
+                                              QStringLiteral("\n(") + error + QLatin1Char(')'));
+            return false;
+        }
+        auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+        preferences.setCustomDatabaseLocation(chosen);
+        if (!preferences.savePreferencesToDisk())
+            return false;
+        databaseIsBeingRestored_ = true;
+        emit packageOperationFinished(PackageOperation::Define, true, QString());
+        emit quitAndRelaunchRequested();
+        return true;
+    }
+    // Another package of that name beside the chosen one is the user's: it is never replaced.
+    const QString destination = QDir(QFileInfo(chosen).absolutePath()).filePath(databasePackageName());
+    if (QFileInfo::exists(destination)) {
+        documentsBackupReport(QStringLiteral("%1 exists already").arg(destination), PackageOperation::Define);
+        emit packageOperationFinished(PackageOperation::Define, false,
+                                      localizedAlertString(QStringLiteral("67b")));
+        return false;
+    }
+    return startPackageCopy(PackageOperation::Define, chosen, destination, false);
+}
+
+bool ZVNDocumentsManager::moveDatabaseToLocation(const QString& destinationPackagePath, bool replacing)
+{
+    const QString destination = QDir::cleanPath(destinationPackagePath);
+    if (destination.isEmpty() || destination == packagePath() || !QFileInfo(packagePath()).isDir())
+        return false;
+    if (!replacing && QFileInfo::exists(destination)) {
+        emit moveConfirmationRequested(destination);
+        return false;
+    }
+    return startPackageCopy(PackageOperation::Move, packagePath(), destination, false);
+}
+
+bool ZVNDocumentsManager::moveDatabaseToDefaultLocationFromPath(const QString& path)
+{
+    if (databasePathInFolder(path) == defaultDatabasePath())
+        return false;
+    return moveDatabaseToLocation(defaultDatabasePath(), true);
+}
+
+bool ZVNDocumentsManager::shouldMoveDatabaseToLocation(const QString& selectorString, const QString& path)
+{
+    using Operation = bool (ZVNDocumentsManager::*)(const QString&);
+    Operation operation = nullptr;
+    if (selectorString == QLatin1String("defineDatabaseLocation:"))
+        operation = &ZVNDocumentsManager::defineDatabaseLocation;
+    else if (selectorString == QLatin1String("moveDatabaseToDefaultLocationFromPath:"))
+        operation = &ZVNDocumentsManager::moveDatabaseToDefaultLocationFromPath;
+    if (selectorString == QLatin1String("moveDatabaseToLocation:")) {
+        QTimer::singleShot(100, this, [this, path] { moveDatabaseToLocation(path); });
+        return true;
+    }
+    if (!operation) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("%1 does not respond to selector %2 as expected")
+                .arg(QStringLiteral("ZVNDocumentsManager"), selectorString),
+            "-[ZVNDocumentsManager shouldMoveDatabaseToLocationNotification:]");
+        return false;
+    }
+    QTimer::singleShot(100, this, [this, operation, path] { (this->*operation)(path); });
+    return true;
+}
+
+// --- Edition 4 --------------------------------------------------------------------------------------------
+
+bool ZVNDocumentsManager::hasZV4DatabaseGetURL(QString* path)
+{
+    if (path)
+        *path = edition4DatabasePath();
+    return QFileInfo(edition4DatabasePath()).isDir();
+}
+
+bool ZVNDocumentsManager::importZV4DatabaseAtPath(const QString& path)
+{
+    const QString source = path.isEmpty() ? edition4DatabasePath() : QDir::cleanPath(path);
+    QString destination = defaultDatabasePath();
+    if (source != edition4DatabasePath())
+        destination = QDir(QFileInfo(source).absolutePath()).filePath(databasePackageName());
+    if (!QDir().mkpath(QFileInfo(destination).absolutePath())) {
+        documentsBackupReport(
+            QStringLiteral("Could not create %1").arg(QFileInfo(destination).absolutePath()),
+            PackageOperation::ImportEdition4);
+        return false;
+    }
+    return startPackageCopy(PackageOperation::ImportEdition4, source, destination, false);
+}
+
+// --- Edition 3 --------------------------------------------------------------------------------------------
+
+QString ZVNDocumentsManager::checkedNameForName(const QString& fileName) const
+{
+    const QString name = safeBinderName(fileName);
+    if (name.isEmpty())
+        return QString();
+    return documentsNameWithExtension(incrementedStringForStringsInArray(name, takenNames()));
+}
+
+ZVNDocumentsManager::ZV3Import
+ZVNDocumentsManager::importZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination)
+{
+    const char* context = "-[ZVNDocumentsManager importZV3DocumentAtPath:isUnique:]";
+    const QString name = plainLastPathComponent(QFileInfo(path).fileName());
+    if (name.isEmpty() || QFileInfo(name).suffix() != ZVNDocument::fileExtension() ||
+        !QFileInfo(path).isFile())
+        return ZV3Import::Refused;
+    QString reason;
+    if (!ZVNData::zvnDataWithContentsOfFile(path, &reason)) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("Failed to import file %1: %2").arg(path, reason), context);
+        return ZV3Import::Refused;
+    }
+    const QString newName = checkedNameForName(name);
+    if (newName.isEmpty())
+        return ZV3Import::Refused;
+    const QString to = QDir(packagePath()).filePath(newName);
+    if (destination)
+        *destination = to;
+    if (isUnique && newName != name) {
+        emit zv3ImportConfirmationRequested(path, to);
+        return ZV3Import::NeedsConfirmation;
+    }
+    return copyZV3FileFromTo(path, to) ? ZV3Import::Imported : ZV3Import::Refused;
+}
+
+bool ZVNDocumentsManager::copyZV3FileFromTo(const QString& from, const QString& to)
+{
+    // QFile::copy never replaces an existing file, and writes under a temporary name first.
+    if (!QFile::copy(from, to)) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("Failed to import file %1").arg(from),
+            "-[ZVNDocumentsManager copyZV3FileFrom:to:]");
+        return false;
+    }
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::WriteGroup);
+    return ZVNBindersManager::sharedBindersManager().setCurrentDocumentNameDefinedInDatabasePlist(
+        QFileInfo(to).fileName());
+}
+
+int ZVNDocumentsManager::importZV3Documents(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    QString last;
+    int imported = 0;
+    for (const QString& path : paths) {
+        QString destination;
+        if (importZV3DocumentAtPath(path, paths.size() == 1, &destination) == ZV3Import::Imported) {
+            ++imported;
+            last = QFileInfo(destination).fileName();
+        }
+    }
+    if (imported > 0) {
+        refreshDocumentsMenus();
+        // The last one taken is shown; the switch saves and releases the binder shown before.
+        defineDocumentNamedAsCurrent(last);
+    }
+    return imported;
+}

@@ -1,0 +1,252 @@
+// The database's commands in the running application, off-screen: the real main window's File menu backs
+// the database up behind the copying wait sheet, a quit asked for meanwhile comes when the copy ends, the
+// edition-4 panel comes up for a chosen package, and page "6" of the preferences window moves the database
+// (with the progress window) and ends the run. ZV_SCREENSHOT_DIR keeps pictures of the sheet, the panel,
+// the page and the progress window.
+#include "TestMain.h"
+#include "app/ApplicationShell.h"
+#include "app/ZVNAppController.h"
+#include "app/ZVNAppServices.h"
+#include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderManagementWindows.h"
+#include "app/ui/ZVNCopyDatabaseSheet.h"
+#include "app/ui/ZVNDatabaseCommands.h"
+#include "app/ui/ZVNDatabaseLocationPage.h"
+#include "app/ui/ZVNImportZV4PanelController.h"
+#include "app/ui/ZVNPreferencesWindow.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNLock.h"
+#include "database/ui/ZVNSaveProgressWindowController.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct AppDatabaseRun
+{
+    ZVNAppController controller;
+    ZVNAppServices services{controller};
+    ZVNAppWindows windows{&ApplicationShell::createMainWindow};
+    AppDatabaseRun() { controller.setWindows(&windows); }
+};
+
+void appDatabaseShot(QWidget* widget, const char* name)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QTest::qWait(150);
+    widget->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class AppDatabaseCommands : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<AppDatabaseRun> run;
+    QTemporaryDir places;
+
+    ZVNWindowController& window() const
+    {
+        return *qobject_cast<ZVNWindow*>(run->windows.mainWindowWidget())->controller();
+    }
+    ZVNDatabaseCommands& commands() const { return *ZVNDatabaseCommands::of(&window().window()); }
+    // The item as the user chooses it with the window in front (off-screen no window is ever active, so
+    // the validation's window condition is taken as met).
+    QAction* menuAction(const QString& name) const
+    {
+        QAction* action = ZVNMainMenuBar::of(window())->registry().action(name);
+        if (action)
+            action->setEnabled(true);
+        return action;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+        QDir(defaultDatabasePath()).removeRecursively();
+        run = std::make_unique<AppDatabaseRun>();
+        run->controller.applicationDidFinishLaunching();
+        ZVNFirstBinderWindow* first = run->windows.firstBinderWindow();
+        QVERIFY(first);
+        first->nameField()->setText(QStringLiteral("Household"));
+        first->createDocument();
+        QVERIFY(run->controller.currentDocument());
+        run->windows.mainWindowWidget()->resize(1280, 800);
+        run->windows.mainWindowWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run->windows.mainWindowWidget()));
+        // Enough to copy that the sheet is seen.
+        for (int n = 0; n < 300; ++n) {
+            QFile file(QDir(billsPDFFolderPath()).filePath(QStringLiteral("Bill-%1.pdf").arg(n)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(20000, 'p'));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (run && run->controller.applicationShouldTerminate() != ZVNAppController::TerminateReply::Cancel)
+            run->controller.applicationWillTerminate();
+        run.reset();
+    }
+
+    // File → Back Up Database…: the sheet while it copies; a quit meanwhile is put off and comes at the end.
+    void backupFromTheFileMenuWithAQuitMeanwhile()
+    {
+        const QString chosen = places.filePath(QStringLiteral("Friday backup"));
+        commands().chooseBackupPath = [chosen](const QString& proposed) {
+            return proposed.endsWith(QStringLiteral(".ZVdc")) ? chosen : QString();
+        };
+        QAction* backup = menuAction(QStringLiteral("saveDatabase:"));
+        QVERIFY(backup);
+        QSignalSpy terminate(&run->controller, &ZVNAppController::terminateRequested);
+        backup->trigger();
+        QVERIFY(commands().copySheet()->isVisible());
+        appDatabaseShot(commands().copySheet(), "copy-database-sheet");
+        QCOMPARE(run->controller.applicationShouldTerminate(), ZVNAppController::TerminateReply::Cancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!commands().copySheet()->isVisible(), 60000);
+        QTRY_COMPARE(terminate.size(), 1);
+        QVERIFY(QFileInfo(places.filePath(QStringLiteral("Friday backup.ZVdc/Household.ZVda"))).isFile());
+        QCOMPARE(QDir(places.filePath(QStringLiteral("Friday backup.ZVdc/Bills-PDF")))
+                     .entryList(QDir::Files)
+                     .size(),
+                 300);
+        // Saving is on again: a quit now saves the binder.
+        QVERIFY(!run->controller.databaseIsBeingRestored());
+    }
+
+    void edition4PanelForAChosenPackage()
+    {
+        const QString package = places.filePath(QStringLiteral("Zolvan4_DB.ZVdb"));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"),
+                                   {QStringLiteral("-a"),
+                                    QStringLiteral(ZV_TEST_DATA_DIR "/archives/edition4/Zolvan4_DB.ZVdb"),
+                                    package}),
+                 0);
+        commands().chooseEdition4Package = [package] { return package; };
+        menuAction(QStringLiteral("importZV4Document:"))->trigger();
+        ZVNImportZV4PanelController* panel = commands().edition4Panel();
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        appDatabaseShot(panel, "edition4-import-panel");
+        // From the menu the second button only closes the panel: nothing is imported.
+        panel->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!commands().edition4Panel());
+        QCOMPARE(currentDatabasePath(), defaultDatabasePath());
+    }
+
+    // Page "6": a package chosen and Cancel starts nothing; chosen again and OK, the binder's lock is
+    // released and the manager tries it: a package without binders is refused with the move alert, and the
+    // database stays where it is.
+    void definingAPackageWaitsForOkAndIsChecked()
+    {
+        const QString other = places.filePath(QStringLiteral("Other.ZVdc"));
+        QVERIFY(QDir().mkpath(QDir(other).filePath(QStringLiteral("Downloads"))));
+        int posted = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("ZVNDatabaseShouldBeMovedNotification"), nullptr, this,
+            [&posted](const Notification& note) {
+                ++posted;
+                QCOMPARE(note.userInfo.value(QStringLiteral("selectorString")),
+                         QVariant(QStringLiteral("defineDatabaseLocation:")));
+            });
+        for (const bool confirmed : {false, true}) {
+            menuAction(QStringLiteral("openPreferencesWindow:"))->trigger();
+            auto* preferences = window().window().findChild<ZVNPreferencesWindow*>();
+            QVERIFY(preferences);
+            auto* page = preferences->findChild<ZVNDatabaseLocationPage*>(QStringLiteral("6"));
+            page->choosePackage = [other] { return other; };
+            page->findChild<QPushButton*>(QStringLiteral("defineLocationOfDatabase"))->click();
+            QCOMPARE(page->status(), ZVNDatabaseLocationPage::Define);
+            QCOMPARE(page->findChild<QLabel*>(QStringLiteral("databaseDirectoryDisplaySelected"))->text(),
+                     QDir::toNativeSeparators(other));
+            if (confirmed)
+                QVERIFY(preferences->ok());
+            else
+                preferences->cancel();
+            QTRY_VERIFY(!window().window().findChild<ZVNPreferencesWindow*>());
+            QCOMPARE(posted, confirmed ? 1 : 0);
+        }
+        QVERIFY(
+            !ZVNLock::locks()->documentNamesWithoutExtensionInLocks().contains(QStringLiteral("Household")));
+        QTRY_VERIFY_WITH_TIMEOUT(commands().currentAlert(), 30000);
+        QCOMPARE(commands().currentAlert()->text(), localizedAlertString(QStringLiteral("67a")));
+        commands().currentAlert()->close();
+        QCOMPARE(currentDatabasePath(), defaultDatabasePath());
+        QVERIFY(!QFileInfo::exists(places.filePath(databasePackageName())));
+        NotificationCenter::defaultCenter().removeObserver(this);
+        // The binder shown takes its lock again for the rest of the run.
+        QVERIFY(ZVNLock::locks()->lockDocument(QStringLiteral("Household")));
+    }
+
+    // Preferences page "6": a folder chosen, OK, the move with its progress window, then the run ends.
+    void moveFromThePreferencesPage()
+    {
+        const QString folder = places.filePath(QStringLiteral("Shared"));
+        QVERIFY(QDir().mkpath(folder));
+        menuAction(QStringLiteral("openPreferencesWindow:"))->trigger();
+        auto* preferences = window().window().findChild<ZVNPreferencesWindow*>();
+        QVERIFY(preferences);
+        auto* page = preferences->findChild<ZVNDatabaseLocationPage*>(QStringLiteral("6"));
+        QVERIFY(page);
+        preferences->pages()->setCurrentWidget(page);
+        page->chooseFolder = [folder] { return folder; };
+        page->findChild<QPushButton*>(QStringLiteral("moveDatabaseToCustomLocation"))->click();
+        QCOMPARE(page->status(), ZVNDatabaseLocationPage::Move);
+        appDatabaseShot(preferences, "preferences-database-page");
+
+        QSignalSpy terminate(&run->controller, &ZVNAppController::terminateRequested);
+        QSignalSpy progress(&ZVNDocumentsManager::sharedDocumentsManager(),
+                            &ZVNDocumentsManager::packageCopyProgress);
+        // Seen as the move starts (the window's own slot ran first): the copy may end before a poll.
+        bool progressWindowShown = false;
+        const auto seen = connect(&ZVNDocumentsManager::sharedDocumentsManager(),
+                                  &ZVNDocumentsManager::packageCopySheetRequested, this,
+                                  [&](bool shown, ZVNDocumentsManager::PackageOperation operation) {
+                                      if (!shown || operation != ZVNDocumentsManager::PackageOperation::Move)
+                                          return;
+                                      progressWindowShown = commands().progressWindow()->isVisible() &&
+                                                            !commands().copySheet()->isVisible();
+                                      commands().progressWindow()->setCount(120);
+                                      commands().progressWindow()->initProgress(600);
+                                      commands().progressWindow()->setCount(240);
+                                      appDatabaseShot(commands().progressWindow(), "move-progress-window");
+                                  });
+        QVERIFY(preferences->ok());
+        QTRY_VERIFY_WITH_TIMEOUT(!terminate.isEmpty(), 60000);
+        disconnect(seen);
+        QVERIFY(progressWindowShown);
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(!commands().progressWindow()->isVisible());
+        QCOMPARE(currentDatabasePath(), databasePathInFolder(folder));
+        QVERIFY(!QFileInfo::exists(defaultDatabasePath()));
+        QVERIFY(QFileInfo(QDir(currentDatabasePath()).filePath(QStringLiteral("Household.ZVda"))).isFile());
+        // Nothing is saved into the package left behind.
+        QVERIFY(run->controller.databaseIsBeingRestored());
+    }
+};
+
+ZV_TEST_CLASS(AppDatabaseCommands)
+#include "tst_AppDatabaseCommands.moc"

@@ -1,0 +1,356 @@
+// Backup, restore and move of the database package through the documents manager, each copy checked with
+// GNU diff against the package; an edition-4 package made by the reference-archive tool brought in; binder
+// files of edition 3 taken only when they read as binders.
+#include "TestMain.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNBindersManager.h"
+#include "database/ZVNDocumentsManager.h"
+#include "database/ZVNLock.h"
+#include "database/ZVNPackageCopier.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "preferences/ZVNAppsPreferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Operation = ZVNDocumentsManager::PackageOperation;
+
+ZVNDocumentsManager& backupTestManager()
+{
+    return ZVNDocumentsManager::sharedDocumentsManager();
+}
+
+void backupTestWrite(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// A database at the default place with two binders, one open (so "Locks" holds its lock), statements and
+// a file in every PDF folder.
+void backupTestFreshPackage()
+{
+    auto& manager = backupTestManager();
+    manager.closeAllDocuments();
+    manager.resetAfterPackageReplaced();
+    ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
+    ZVNLock::setProcessIdentity({QStringLiteral("me"), QStringLiteral("here"), QStringLiteral("1")});
+    QDir(defaultDatabasePath()).removeRecursively();
+    QVERIFY(manager.createEmptyDatabase(QStringLiteral("Private")));
+    QVERIFY(manager.createDocumentNamed(QStringLiteral("Firm")));
+    const QDir package(currentDatabasePath());
+    backupTestWrite(package.filePath(QStringLiteral("Downloads/ZKB/CH9300762011623852957/st.xml")),
+                    "<Document/>");
+    for (const QString& folder : ZVNPackageCopier::pdfFolderNames())
+        backupTestWrite(package.filePath(folder + QStringLiteral("/a.pdf")), "%PDF-1.4");
+    QVERIFY(QFileInfo::exists(package.filePath(QStringLiteral("Locks"))));
+}
+
+// `diff -r --no-dereference` lines between two trees (paths replaced by A and B), sorted; the error log and
+// the crash backup of the binder shown are left out: they are written on their own queues at any time (the
+// binder itself is saved before every copy).
+QStringList backupTestDiff(const QString& a, const QString& b)
+{
+    QProcess diff;
+    diff.start(QStringLiteral("diff"),
+               {QStringLiteral("-r"), QStringLiteral("--no-dereference"),
+                QStringLiteral("--exclude=ErrorsReporting*"), QStringLiteral("--exclude=*.zvnTemp"), a, b});
+    if (!diff.waitForFinished(60000))
+        return {QStringLiteral("diff did not finish")};
+    QString out = QString::fromLocal8Bit(diff.readAllStandardOutput());
+    out.replace(QDir::cleanPath(a), QStringLiteral("A")).replace(QDir::cleanPath(b), QStringLiteral("B"));
+    QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+QStringList backupTestLocksOnlyInA()
+{
+    return {QStringLiteral("Only in A: Locks"), QStringLiteral("Only in A: Locks.guard")};
+}
+
+// Waits for the operation to end; its success and alert text.
+bool backupTestFinished(QSignalSpy& finished, QString* information = nullptr)
+{
+    if (finished.isEmpty() && !finished.wait(60000))
+        return false;
+    const QList<QVariant> arguments = finished.takeFirst();
+    if (information)
+        *information = arguments.at(2).toString();
+    return arguments.at(1).toBool();
+}
+
+// The packages, copies and set-aside packages beside the one in use.
+QStringList backupTestPackagesBeside()
+{
+    return QDir(QFileInfo(currentDatabasePath()).absolutePath())
+        .entryList({QStringLiteral("*.ZVdc*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A plain copy of a tree for comparing with later (`cp -a`).
+void backupTestSnapshot(const QString& from, const QString& to)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}), 0);
+}
+
+} // namespace
+
+class DatabaseBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { backupTestFreshPackage(); }
+    void cleanupTestCase()
+    {
+        backupTestManager().closeAllDocuments();
+        backupTestManager().resetAfterPackageReplaced();
+    }
+
+    void backupEqualsThePackageLessLocksAndChosenFolders_data()
+    {
+        QTest::addColumn<bool>("withoutPDFs");
+        QTest::addColumn<bool>("overEarlierBackup");
+        QTest::newRow("with PDFs") << false << false;
+        QTest::newRow("without PDFs, over an earlier backup") << true << true;
+    }
+
+    void backupEqualsThePackageLessLocksAndChosenFolders()
+    {
+        QFETCH(bool, withoutPDFs);
+        QFETCH(bool, overEarlierBackup);
+        auto& manager = backupTestManager();
+        auto& entries = ZVNSharedBankEntries::sharedBankEntries();
+        QTemporaryDir desktop;
+        const QString expected = desktop.filePath(QStringLiteral("Monday.ZVdc"));
+        if (overEarlierBackup)
+            backupTestWrite(QDir(expected).filePath(QStringLiteral("Old.ZVda")), "an earlier backup");
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QSignalSpy sheet(&manager, &ZVNDocumentsManager::packageCopySheetRequested);
+        // Whatever extension the name carries, the backup is a package.
+        QVERIFY(manager.saveDatabaseTo(desktop.filePath(QStringLiteral("Monday.zip")), withoutPDFs));
+        QVERIFY(manager.databaseIsBeingSaved());
+        QVERIFY(entries.skipSaving());
+        // One copy at a time.
+        QVERIFY(!manager.saveDatabaseTo(desktop.filePath(QStringLiteral("Tuesday")), false));
+        QString information;
+        QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
+
+        QStringList onlyInPackage = backupTestLocksOnlyInA();
+        if (withoutPDFs)
+            for (const QString& folder : ZVNPackageCopier::pdfFolderNames())
+                onlyInPackage << QStringLiteral("Only in A: %1").arg(folder);
+        onlyInPackage.sort();
+        const QStringList differences = backupTestDiff(currentDatabasePath(), expected);
+        QVERIFY2(differences == onlyInPackage, qPrintable(differences.join(QLatin1Char('|'))));
+        QCOMPARE(QDir(desktop.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("Monday.ZVdc")});
+        // Saving is on again, the sheet came and went, and the binder shown is still shown.
+        QVERIFY(!manager.databaseIsBeingSaved());
+        QVERIFY(!manager.databaseIsBeingRestored());
+        QVERIFY(!entries.skipSaving());
+        QCOMPARE(sheet.size(), 2);
+        QCOMPARE(sheet.at(1).at(0).toBool(), false);
+        QCOMPARE(manager.currentBinderName(), QStringLiteral("Firm"));
+    }
+
+    void restoreGivesBackTheBackupTree()
+    {
+        auto& manager = backupTestManager();
+        QTemporaryDir desktop;
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QVERIFY(manager.saveDatabaseTo(desktop.filePath(QStringLiteral("Backup")), false));
+        QVERIFY(backupTestFinished(finished));
+        const QString backup = desktop.filePath(QStringLiteral("Backup.ZVdc"));
+        // Changes after the backup that the restore takes back.
+        QVERIFY(manager.createDocumentNamed(QStringLiteral("Later")));
+        QSignalSpy relaunch(&manager, &ZVNDocumentsManager::quitAndRelaunchRequested);
+        QVERIFY(manager.restoreDatabaseAtURL(backup));
+        QVERIFY(manager.databaseIsBeingRestored());
+        QString information;
+        QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
+        QCOMPARE(relaunch.size(), 1);
+        QCOMPARE(backupTestDiff(backup, currentDatabasePath()), QStringList());
+        // The package in use was removed once the backup was in place; nothing is saved into it any more.
+        QCOMPARE(backupTestPackagesBeside(), QStringList{QFileInfo(currentDatabasePath()).fileName()});
+        QVERIFY(manager.databaseIsBeingRestored());
+        QVERIFY(!QFileInfo::exists(ZVNDocumentsManager::packageSwapJournalPath()));
+    }
+
+    void failedRestoreKeepsThePackageAndSavingOn_data()
+    {
+        QTest::addColumn<QString>("backupKind");
+        QTest::newRow("binder that does not read") << "garbage";
+        QTest::newRow("no binder at all") << "empty";
+        QTest::newRow("not there") << "missing";
+    }
+
+    void failedRestoreKeepsThePackageAndSavingOn()
+    {
+        QFETCH(QString, backupKind);
+        auto& manager = backupTestManager();
+        QTemporaryDir desktop;
+        const QString backup = desktop.filePath(QStringLiteral("Bad.ZVdc"));
+        if (backupKind == QLatin1String("garbage"))
+            backupTestWrite(QDir(backup).filePath(QStringLiteral("Private.ZVda")), "no archive");
+        else if (backupKind == QLatin1String("empty"))
+            backupTestWrite(QDir(backup).filePath(QStringLiteral("SharedBankEntries")), "x");
+        manager.closeAllDocuments();
+        const QString before = desktop.filePath(QStringLiteral("before"));
+        backupTestSnapshot(currentDatabasePath(), before);
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QSignalSpy relaunch(&manager, &ZVNDocumentsManager::quitAndRelaunchRequested);
+        QVERIFY(manager.restoreDatabaseAtURL(backup));
+        QString information;
+        QVERIFY(!backupTestFinished(finished, &information));
+        QVERIFY(information.contains(localizedAlertString(QStringLiteral("550h"))));
+        QCOMPARE(relaunch.size(), 0);
+        QCOMPARE(backupTestDiff(before, currentDatabasePath()), QStringList());
+        QCOMPARE(backupTestPackagesBeside(), QStringList{QFileInfo(currentDatabasePath()).fileName()});
+        // Saving is switched on again.
+        QVERIFY(!manager.databaseIsBeingRestored());
+        QVERIFY(!ZVNSharedBankEntries::sharedBankEntries().skipSaving());
+    }
+
+    void restoreRefusedWhileSomebodyElseUsesTheDatabase()
+    {
+        auto& manager = backupTestManager();
+        const auto me = ZVNLock::processIdentity();
+        ZVNLock::setProcessIdentity(
+            {QStringLiteral("anna"), QStringLiteral("elsewhere"), QStringLiteral("9")});
+        QVERIFY(ZVNLock::locks()->lockDocument(QStringLiteral("Private")));
+        ZVNLock::setProcessIdentity(me);
+        QTemporaryDir desktop;
+        QVERIFY(!manager.restoreDatabaseAtURL(desktop.path()));
+        QVERIFY(!manager.databaseIsBeingRestored());
+    }
+
+    void moveLeavesTheTreeAtTheNewPlaceOnlyAndBack()
+    {
+        auto& manager = backupTestManager();
+        QTemporaryDir elsewhere;
+        const QString before = elsewhere.filePath(QStringLiteral("before"));
+        QVERIFY(manager.closeAllDocuments());
+        backupTestSnapshot(currentDatabasePath(), before);
+        const QString old = currentDatabasePath();
+        const QString destination = databasePathInFolder(elsewhere.path());
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QSignalSpy progress(&manager, &ZVNDocumentsManager::packageCopyProgress);
+        QVERIFY(manager.moveDatabaseToLocation(destination));
+        QString information;
+        QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
+        QCOMPARE(currentDatabasePath(), destination);
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(backupTestDiff(before, destination), backupTestLocksOnlyInA());
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0), progress.last().at(1));
+        // The preferences file names the new place.
+        QVERIFY(QFile(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath()).exists());
+
+        manager.resetAfterPackageReplaced();
+        QVERIFY(manager.moveDatabaseToDefaultLocationFromPath(currentDatabasePath()));
+        QVERIFY(backupTestFinished(finished));
+        QCOMPARE(currentDatabasePath(), defaultDatabasePath());
+        QVERIFY(!QFileInfo::exists(destination));
+        QCOMPARE(backupTestDiff(before, defaultDatabasePath()), backupTestLocksOnlyInA());
+    }
+
+    void edition4PackageIsBroughtInWhole_data()
+    {
+        QTest::addColumn<bool>("atCustomPlace");
+        QTest::newRow("edition 4's own place, over the package in use") << false;
+        QTest::newRow("a custom place") << true;
+    }
+
+    void edition4PackageIsBroughtInWhole()
+    {
+        QFETCH(bool, atCustomPlace);
+        auto& manager = backupTestManager();
+        manager.closeAllDocuments();
+        QTemporaryDir custom;
+        const QString fixture =
+            QStringLiteral(ZV_TEST_DATA_DIR) + QStringLiteral("/archives/edition4/Zolvan4_DB.ZVdb");
+        const QString source =
+            atCustomPlace ? custom.filePath(QStringLiteral("Zolvan4_DB.ZVdb")) : edition4DatabasePath();
+        QDir(source).removeRecursively();
+        QDir().mkpath(QFileInfo(source).absolutePath());
+        backupTestSnapshot(fixture, source);
+        const QString expected =
+            atCustomPlace ? custom.filePath(QStringLiteral("Zolvan+_DB.ZVdc")) : defaultDatabasePath();
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QVERIFY(manager.importZV4DatabaseAtPath(atCustomPlace ? source : QString()));
+        QString information;
+        QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
+        QCOMPARE(currentDatabasePath(), expected);
+        // Taken over whole, the binder's extension repaired; the edition-4 package stays as it was.
+        QCOMPARE(backupTestDiff(fixture, expected), (QStringList{QStringLiteral("Only in A: Home.zvda"),
+                                                                 QStringLiteral("Only in B: Home.ZVda")}));
+        QCOMPARE(backupTestDiff(fixture, source), QStringList());
+        QVERIFY(ZVNDocumentsManager::checkBindersOfPackage(expected, true, nullptr));
+        QCOMPARE(backupTestPackagesBeside(), QStringList{QFileInfo(expected).fileName()});
+        QDir(source).removeRecursively();
+    }
+
+    void edition4PackageWithAnUnreadableBinderChangesNothing()
+    {
+        auto& manager = backupTestManager();
+        manager.closeAllDocuments();
+        QTemporaryDir temp;
+        const QString before = temp.filePath(QStringLiteral("before"));
+        backupTestSnapshot(currentDatabasePath(), before);
+        QDir(edition4DatabasePath()).removeRecursively();
+        backupTestWrite(QDir(edition4DatabasePath()).filePath(QStringLiteral("Home.zvda")), "not an archive");
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QVERIFY(manager.importZV4DatabaseAtPath(QString()));
+        QVERIFY(!backupTestFinished(finished));
+        QCOMPARE(backupTestDiff(before, defaultDatabasePath()), QStringList());
+        QCOMPARE(backupTestPackagesBeside(), QStringList{QFileInfo(defaultDatabasePath()).fileName()});
+        QDir(edition4DatabasePath()).removeRecursively();
+    }
+
+    void edition3FilesAreTakenUnderFreeNamesOnlyWhenTheyRead()
+    {
+        auto& manager = backupTestManager();
+        QTemporaryDir outside;
+        const QString binder =
+            QStringLiteral(ZV_TEST_DATA_DIR) + QStringLiteral("/archives/binder-v1.archive");
+        const QString firm = outside.filePath(QStringLiteral("Firm.ZVda"));
+        const QString other = outside.filePath(QStringLiteral("Other.ZVda"));
+        const QString garbage = outside.filePath(QStringLiteral("Garbage.ZVda"));
+        QVERIFY(QFile::copy(binder, firm));
+        QVERIFY(QFile::copy(binder, other));
+        backupTestWrite(garbage, "no binder");
+
+        // One file whose name is taken: the question comes with the name it would get; nothing is copied.
+        QSignalSpy question(&manager, &ZVNDocumentsManager::zv3ImportConfirmationRequested);
+        QCOMPARE(manager.importZV3Documents({firm}), 0);
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(QFileInfo(question.at(0).at(1).toString()).fileName(), QStringLiteral("Firm-2.ZVda"));
+        QVERIFY(!QFileInfo::exists(question.at(0).at(1).toString()));
+        QVERIFY(manager.copyZV3FileFromTo(firm, question.at(0).at(1).toString()));
+
+        // Several at once: incremented names without a question; a file that is no binder is refused.
+        QCOMPARE(manager.importZV3Documents({other, garbage, firm}), 2);
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(manager.binderNames(),
+                 (QStringList{QStringLiteral("Firm"), QStringLiteral("Firm-2"), QStringLiteral("Firm-3"),
+                              QStringLiteral("Other"), QStringLiteral("Private")}));
+        QCOMPARE(manager.currentBinderName(), QStringLiteral("Firm-3"));
+        QCOMPARE(manager.importZV3DocumentAtPath(outside.filePath(QStringLiteral("../x.txt")), true),
+                 ZVNDocumentsManager::ZV3Import::Refused);
+    }
+};
+
+ZV_TEST_CLASS(DatabaseBackup)
+#include "tst_DatabaseBackup.moc"
