@@ -585,23 +585,33 @@ private slots:
         QCOMPARE(fixture.archived->benName(), QStringLiteral("Sent"));
     }
 
-    // For looking at it: ZV_SCREENSHOT_DIR=<folder> writes the Swiss IBAN form with a refused account and
-    // its correction sheet.
+    // For looking at it: ZV_SCREENSHOT_DIR=<folder> writes the Swiss IBAN form and the hand-typed QR-bill
+    // form, each with a refused account and its correction sheet.
+    void screenshotOfARefusedFieldWhenAsked_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Swiss IBAN") << "PaymentCH"
+                                    << "slip-refused-field-with-sheet.png";
+        QTest::newRow("QR-bill typed") << "PaymentQRMANUAL"
+                                       << "qr-bill-refused-field-with-sheet.png";
+    }
     void screenshotOfARefusedFieldWhenAsked()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
         const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
         if (folder.isEmpty())
             QSKIP("ZV_SCREENSHOT_DIR not set");
         SlipFormsFixture fixture;
         QVERIFY(fixture.show());
-        fixture.list()->selectPayment(fixture.first(QStringLiteral("PaymentCH")));
+        fixture.list()->selectPayment(fixture.first(kind));
         QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("DE89 3704 0044 0532 0130 00")));
         QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
         ZVNFormatterCorrectionDialog* sheet = fixture.sheet();
         QVERIFY(sheet);
         QTest::qWait(200);
-        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QDir(folder).filePath(QStringLiteral("slip-refused-field-with-sheet.png"))));
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name)));
         sheet->reject();
     }
 };

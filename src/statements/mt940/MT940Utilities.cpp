@@ -454,6 +454,18 @@ UtilitiesAccentedLetterCounts utilitiesAccentedLetterCounts(const QByteArray& by
     return counts;
 }
 
+// The opening balance's field, first or intermediate. The balance, its currency and its rewrite must all
+// take this one field: a looser ":60" met text before it and let a correction rewrite another balance
+// than the one it had counted from.
+qsizetype utilitiesOpeningTagAt(QStringView text)
+{
+    const qsizetype first = text.indexOf(QLatin1String(":60F:"));
+    const qsizetype intermediate = text.indexOf(QLatin1String(":60M:"));
+    if (first < 0)
+        return intermediate;
+    return intermediate < 0 ? first : std::min(first, intermediate);
+}
+
 bool utilitiesAllDigits(QStringView text)
 {
     if (text.isEmpty())
@@ -1222,21 +1234,6 @@ std::optional<Decimal> MT940Utilities::mt940Amount(QStringView text)
     return Decimal::fromParts(mantissa, -2, false);
 }
 
-namespace {
-
-// The opening balance's field, first or intermediate. The balance, its currency and its rewrite must all
-// take this one field: a looser ":60" met text before it and let a correction rewrite another balance
-// than the one it had counted from.
-qsizetype utilitiesOpeningTagAt(QStringView text)
-{
-    const qsizetype first = text.indexOf(QLatin1String(":60F:"));
-    const qsizetype intermediate = text.indexOf(QLatin1String(":60M:"));
-    if (first < 0)
-        return intermediate;
-    return intermediate < 0 ? first : std::min(first, intermediate);
-}
-
-} // namespace
 
 std::optional<Decimal> MT940Utilities::openingBalanceInHeader(QStringView text)
 {
