@@ -373,8 +373,9 @@ private slots:
         utilitiesTestWrite(folder + "/2021010520210101.sta",
                            raifStatement("C210101CHF0,00", {"2101050105C1,00NTRF"}, "C210105CHF1,00"));
         const QString current = folder + "/2021020520210201.sta";
-        utilitiesTestWrite(current,
-                           readAll(QStringLiteral(ZV_TEST_DATA_DIR "/mt940/regressions/raif_correction_unbalanced.sta")));
+        utilitiesTestWrite(
+            current,
+            readAll(QStringLiteral(ZV_TEST_DATA_DIR "/mt940/regressions/raif_correction_unbalanced.sta")));
         const auto soleStatement = [](const QString& text) {
             int refusals = 0;
             MT940PreParser preParser([&refusals](const QString&, const char*) { ++refusals; });

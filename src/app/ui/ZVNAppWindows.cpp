@@ -60,6 +60,16 @@ ZVNAppWindows::~ZVNAppWindows()
     delete progress_.data();
 }
 
+ZVNFirstBinderWindow* ZVNAppWindows::firstBinderWindow() const
+{
+    return firstBinderWindow_.data();
+}
+
+ZVNDatabaseNotFoundWindow* ZVNAppWindows::databaseNotFoundWindow() const
+{
+    return databaseNotFoundWindow_.data();
+}
+
 QWidget* ZVNAppWindows::sheetParent() const
 {
     if (mainWindow_ && mainWindow_->isVisible())

@@ -36,8 +36,8 @@ public:
     std::function<void()> importBindersFromAnotherDatabase;
 
     QMainWindow* mainWindowWidget() const { return mainWindow_.get(); }
-    ZVNFirstBinderWindow* firstBinderWindow() const { return firstBinderWindow_.data(); }
-    ZVNDatabaseNotFoundWindow* databaseNotFoundWindow() const { return databaseNotFoundWindow_.data(); }
+    ZVNFirstBinderWindow* firstBinderWindow() const;
+    ZVNDatabaseNotFoundWindow* databaseNotFoundWindow() const;
     QWidget* lastAlert() const { return lastAlert_.data(); }
 
     void showMainWindow(const QString& binderName) override;

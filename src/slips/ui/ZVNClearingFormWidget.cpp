@@ -21,8 +21,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QMessageBox>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -176,7 +176,8 @@ void ZVNClearingFormWidget::addControl(const QString& identifier)
         field->setPlaceholderText(clearingFormTitle(identifier));
         if (identifier == QLatin1String("benAccount")) {
             // A Swiss IBAN shown in its groups must be read whole, without scrolling the field.
-            const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("CH00 0000 0000 0000 0000 0"));
+            const int text =
+                field->fontMetrics().horizontalAdvance(QStringLiteral("CH00 0000 0000 0000 0000 0"));
             field->setMinimumWidth(text + 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12);
         }
         connect(field, &QLineEdit::editingFinished, this, [this, identifier] { textFieldLeft(identifier); });

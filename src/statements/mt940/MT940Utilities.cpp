@@ -1093,8 +1093,7 @@ namespace {
 
 // Statement dates repeat from entry to entry, and making a local date asks the time-zone database each
 // time: a small memo per thread keeps large files fast. It holds results of the same inputs only.
-template <typename Make>
-QDateTime memoizedDate(qint64 key, const Make& make)
+template <typename Make> QDateTime memoizedDate(qint64 key, const Make& make)
 {
     thread_local QHash<qint64, QDateTime> memo;
     const auto found = memo.constFind(key);
@@ -1111,8 +1110,7 @@ QDateTime memoizedDate(qint64 key, const Make& make)
 // one moment, so that every thread reading a file gives its dates the same time.
 // The maker is a template argument: wrapping it in a function object cost an allocation at every date,
 // also at those found in the memo.
-template <typename Make>
-QDateTime memoizedDateAt(qint64 key, const QDateTime& now, const Make& make)
+template <typename Make> QDateTime memoizedDateAt(qint64 key, const QDateTime& now, const Make& make)
 {
     thread_local QHash<qint64, QDateTime> memo;
     thread_local QDateTime memoNow;
@@ -1233,7 +1231,6 @@ std::optional<Decimal> MT940Utilities::mt940Amount(QStringView text)
         mantissa = mantissa * 10 + Decimal::Mantissa(i < cents.size() ? cents[i].unicode() - '0' : 0);
     return Decimal::fromParts(mantissa, -2, false);
 }
-
 
 std::optional<Decimal> MT940Utilities::openingBalanceInHeader(QStringView text)
 {
