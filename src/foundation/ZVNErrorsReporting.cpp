@@ -79,11 +79,15 @@ std::shared_ptr<ZVNErrorsReporting> ZVNErrorsReporting::loadedErrorsReporting()
     const QString file = path();
     if (!QFile::exists(file))
         return std::make_shared<ZVNErrorsReporting>();
+    // Read without the guard, so the stamp is taken before the read: a file another copy replaces in
+    // between then looks changed at the next save and is merged, where a stamp taken after the read
+    // would pass the newer file for the one read and let the save write over its reports.
+    const SharedFileGuard::Stamp stamp = SharedFileGuard::stampOf(file);
     QString error;
     const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), file, &error);
     if (auto log = root.toObjectOfClass<ZVNErrorsReporting>()) {
         log->rememberEntriesLocked();
-        log->fileStamp_ = SharedFileGuard::stampOf(file);
+        log->fileStamp_ = stamp;
         return log;
     }
     if (auto groups = root.toDictionary()) {
@@ -91,7 +95,7 @@ std::shared_ptr<ZVNErrorsReporting> ZVNErrorsReporting::loadedErrorsReporting()
         log->errorsReporting_ = mutableCopy(groups);
         log->trimLocked();
         log->rememberEntriesLocked();
-        log->fileStamp_ = SharedFileGuard::stampOf(file);
+        log->fileStamp_ = stamp;
         return log;
     }
     // Unreadable or foreign: kept aside rather than overwritten by the first save of the empty log.
