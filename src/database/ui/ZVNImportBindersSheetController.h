@@ -40,6 +40,8 @@ public:
     QPushButton* rightButton() const { return rightButton_; }
     QPushButton* leftButton() const { return leftButton_; }
     QLabel* messageField() const { return messageField_; }
+    // The dialog's own ending with a result stays reachable beside the sheet's Done.
+    using QDialog::done;
 
 public slots:
     void selectDatabase();
