@@ -318,10 +318,11 @@ private slots:
     {
         ZVNAppController controller;
         const DatabaseServicesProvider* before = &DatabaseServicesProvider::current();
+        const ISOIntakeServices* intakeBefore = &ISOIntakeServices::current();
         {
             ZVNAppServices services(controller);
             QVERIFY(&DatabaseServicesProvider::current() != before);
-            QVERIFY(&ISOIntakeServices::current() != nullptr);
+            QVERIFY(&ISOIntakeServices::current() != intakeBefore);
             QCOMPARE(ModelServices::current().statusDescriptionForStatusCode(QStringLiteral("AC01")),
                      ZVNISOManager::statusDescriptionForStatusCode(QStringLiteral("AC01")));
             QVERIFY(controller.hooks().databaseFolderProblems && controller.hooks().rebuildDatabaseFolders);

@@ -105,7 +105,7 @@ private slots:
         const QByteArray archivedDigest = "Archived:5";
         QByteArray fileState = "-";
         QByteArray restoredState = "-";
-        std::mt19937 random(uint32_t(QDateTime::currentMSecsSinceEpoch()));
+        std::mt19937 dice{uint32_t(QDateTime::currentMSecsSinceEpoch())};
         int duringStart = 0, duringSave = 0, afterSaves = 0, restoredChanges = 0, totalSaves = 0;
         QElapsedTimer clock;
         clock.start();
@@ -117,7 +117,7 @@ private slots:
             QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
             QByteArray output;
             // Some kills land while the child opens and restores, most while it works.
-            const bool early = random() % 5 == 0;
+            const bool early = dice() % 5 == 0;
             if (!early) {
                 while (!output.contains("READY") && child.state() == QProcess::Running) {
                     child.waitForReadyRead(20);
@@ -126,7 +126,7 @@ private slots:
             }
             QElapsedTimer wait;
             wait.start();
-            const int delay = int(random() % (early ? 400 : 200));
+            const int delay = int(dice() % (early ? 400 : 200));
             while (wait.elapsed() < delay && child.state() == QProcess::Running) {
                 child.waitForReadyRead(5);
                 output += child.readAllStandardOutput();
