@@ -83,11 +83,13 @@ QString plainDownloadName(const QString& proposed, const QString& fallback)
             if (c.category() == QChar::Other_Control || c == QLatin1Char(':'))
                 c = QLatin1Char('_');
         }
-        // A hidden name would be taken for a leftover and never read as a statement.
+        // A hidden name would be taken for a leftover and never read as a statement. Dots and spaces go
+        // together: ". .x" stripped of its dot, then trimmed, would begin with a dot again.
         name = name.trimmed();
-        while (name.startsWith(QLatin1Char('.')))
-            name.remove(0, 1);
-        name = downloadsCutName(name.trimmed());
+        qsizetype lead = 0;
+        while (lead < name.size() && (name.at(lead) == QLatin1Char('.') || name.at(lead).isSpace()))
+            ++lead;
+        name = downloadsCutName(name.mid(lead));
     }
     if (!isPlainFileName(name))
         return fallback;

@@ -35,6 +35,9 @@ private slots:
         QTest::newRow("nul") << (QStringLiteral("a") + QChar(0) + QStringLiteral("b.xml")) << "ab.xml";
         QTest::newRow("hidden") << ".profile"
                                 << "profile";
+        // Dots and spaces in turn: stripping the dots once, then trimming, left a hidden name.
+        QTest::newRow("dots between spaces") << ". . . .statement.xml"
+                                             << "statement.xml";
         QTest::newRow("only dots") << ".."
                                    << "fallback.dat";
         QTest::newRow("empty") << ""
