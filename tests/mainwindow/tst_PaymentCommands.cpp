@@ -8,6 +8,7 @@
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
@@ -168,6 +169,9 @@ struct PaymentCommandsWindowFixture
     {
         document.setFileURL(folder.path() + QStringLiteral("/Firma.ZVda"));
         controller().setDocument(&document);
+        // The archives show every year: the payments come after the binder opened on this year.
+        controller().interfacePersistence().yearOrOtherButtonClicked(QStringLiteral("all"), QStringLiteral("all"),
+                                                                     QStringLiteral("all"));
     }
     ~PaymentCommandsWindowFixture() { controller().setDocument(nullptr); }
     ZVNWindowController& controller() const { return *window->controller(); }

@@ -4,6 +4,7 @@
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNCurrentPVC.h"
+#include "mainwindow/ZVNDonePVC.h"
 #include "mainwindow/ZVNPaymentsDragModel.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNTableView.h"
@@ -49,6 +50,11 @@ void paymentsTablesReload(PaymentsTableView& view, const ZVNDocument* document)
         model.clearDatasource();
         return;
     }
+    // The archived list shows the part of the archive the window chose.
+    if (auto* done = view.findChild<ZVNDonePVC*>(QString(), Qt::FindDirectChildrenOnly)) {
+        done->updateTableViewKeepingSelection();
+        return;
+    }
     const ZVNData& data = document->zvnData();
     model.setPaymentsDatasourceArray(model.isCurrentPayments() ? data.currentPaymentsArray()
                                                                : data.donePaymentsArray());
@@ -92,7 +98,7 @@ ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragMod
                 pvc->document()->undoStack().redo();
         });
     } else {
-        list = new ZVNViewController(model, &view);
+        list = new ZVNDonePVC(model, &view);
     }
     list->setObjectName(current ? QStringLiteral("currentPaymentsVC") : QStringLiteral("donePaymentsVC"));
     list->setSelectionModel(view.tableView()->selectionModel());

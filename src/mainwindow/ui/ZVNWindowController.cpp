@@ -14,6 +14,7 @@
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
+#include "mainwindow/ui/ZVNDonePaymentsList.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
@@ -216,6 +217,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     ZVNPaymentCommandsMenus::install(*this);
     ZVNMainMenuBar::install(*this);
     ZVNMainToolbar::install(*this);
+    ZVNDonePaymentsList::install(*this);
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
     isAwakingFromNib_ = false;

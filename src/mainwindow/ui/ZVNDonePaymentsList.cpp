@@ -1,0 +1,300 @@
+#include "mainwindow/ui/ZVNDonePaymentsList.h"
+
+#include "foundation/AttributedStrings.h"
+#include "foundation/Localization.h"
+#include "mainwindow/PaymentColumns.h"
+#include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNDonePVC.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNIsoPopover.h"
+#include "mainwindow/ui/ZVNIsoTooltip.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNMainToolbar.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
+#include "mainwindow/ui/ZVNStatusLegendView.h"
+#include "mainwindow/ui/ZVNTableView.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/Payment.h"
+#include "paymentfiles/ZVNExcelExportPayments.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+PaymentsTableView* donePaymentsListView(const ZVNWindowController& controller)
+{
+    return qobject_cast<PaymentsTableView*>(controller.donePaymentsVC());
+}
+
+// Shows the reasons of an archived payment over its status icon while the mouse rests there.
+class DonePaymentsStatusTooltips : public QObject
+{
+public:
+    DonePaymentsStatusTooltips(PaymentsTableView& view, QObject* parent) : QObject(parent), view_(&view)
+    {
+        setObjectName(QStringLiteral("donePaymentsStatusTooltips"));
+        view.tableView()->viewport()->installEventFilter(this);
+    }
+    ZVNIsoTooltip* tooltip() const { return tooltip_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!view_)
+            return false;
+        if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+            hide();
+            return false;
+        }
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString reasons = reasonsAt(help->pos());
+        if (reasons.isEmpty()) {
+            hide();
+            return false;
+        }
+        const QRect place(help->globalPos() + QPoint(12, 12), QSize());
+        if (!tooltip_)
+            tooltip_ = new ZVNIsoTooltip(reasons, place, 4, static_cast<QWidget*>(watched));
+        else
+            tooltip_->setContent(reasons, place, 4);
+        tooltip_->show();
+        return true;
+    }
+
+private:
+    QString reasonsAt(const QPoint& position) const
+    {
+        const QModelIndex index = view_->tableView()->indexAt(position);
+        PaymentsTableModel* model = view_->model();
+        if (!index.isValid() || model->identifierAtColumn(index.column()) != QLatin1String("status"))
+            return {};
+        const auto payment = model->paymentAtRow(index.row());
+        return payment ? payment->pain002Reasons() : QString();
+    }
+    void hide()
+    {
+        if (tooltip_)
+            tooltip_->hide();
+    }
+
+    QPointer<PaymentsTableView> view_;
+    QPointer<ZVNIsoTooltip> tooltip_;
+};
+
+// The legend of the status icons as the tooltip of the current payments' status column header.
+class CurrentPaymentsStatusLegendTooltip : public QObject
+{
+public:
+    CurrentPaymentsStatusLegendTooltip(PaymentsTableView& view, QObject* parent)
+        : QObject(parent), view_(&view)
+    {
+        setObjectName(QStringLiteral("statusLegendTooltip"));
+        view.tableView()->horizontalHeader()->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!view_)
+            return false;
+        if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+            if (label_)
+                label_->hide();
+            return false;
+        }
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        QHeaderView* header = view_->tableView()->horizontalHeader();
+        const int column = header->logicalIndexAt(help->pos());
+        if (view_->model()->identifierAtColumn(column) != QLatin1String("status")) {
+            if (label_)
+                label_->hide();
+            return false;
+        }
+        if (!label_) {
+            label_ = new QLabel(static_cast<QWidget*>(watched), Qt::ToolTip | Qt::FramelessWindowHint);
+            label_->setObjectName(QStringLiteral("statusLegendLabel"));
+            label_->setAttribute(Qt::WA_ShowWithoutActivating);
+            label_->setAutoFillBackground(true);
+            label_->setMargin(4);
+            label_->setPixmap(QPixmap::fromImage(ZVNStatusLegendView().image()));
+            label_->adjustSize();
+        }
+        label_->move(help->globalPos() + QPoint(12, 16));
+        label_->show();
+        return true;
+    }
+
+private:
+    QPointer<PaymentsTableView> view_;
+    QPointer<QLabel> label_;
+};
+
+void donePaymentsListConnectPopover(ZVNWindowController& controller, ZVNDonePVC& list,
+                                    PaymentsTableView& view)
+{
+    QObject::connect(&view, &PaymentsTableView::selectionChanged, &list,
+                     [&list] { list.tableViewSelectionDidChange(); });
+    QObject::connect(&list, &ZVNDonePVC::isoStatusShouldBeClosed, &view, [&controller] {
+        if (ZVNIsoPopover* popover = ZVNDonePaymentsList::popoverOf(controller))
+            popover->close();
+    });
+    QObject::connect(
+        &list, &ZVNDonePVC::isoStatusShouldBeShown, &view, [&view](int row, const QString& reasons) {
+            ZVNTableView* table = view.tableView();
+            auto* popover = table->findChild<ZVNIsoPopover*>(QString(), Qt::FindDirectChildrenOnly);
+            if (!popover)
+                popover = new ZVNIsoPopover(table);
+            popover->setText(listAttributedString(reasons, false, false));
+            const int top = table->rowViewportPosition(row);
+            const QRect rowRect(0, top, table->viewport()->width(), table->rowHeight(row));
+            popover->showRelativeToRect(rowRect, table->viewport());
+        });
+}
+
+void donePaymentsListRegisterCommands(ZVNWindowController& controller)
+{
+    ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller);
+    if (!bar)
+        return;
+    ZVNMenuRegistry::Item item;
+    item.menu = ZVNMenuRegistry::archivesMenu;
+    item.action = QStringLiteral("exportPaymentsToExcel:");
+    item.title = localizedToolbarString(QStringLiteral("tbLongPaymentsToExcel"));
+    item.group = 60;
+    item.handler = [&controller] { ZVNDonePaymentsList::exportPaymentsToExcel(controller); };
+    item.enabledWhen = [&controller] {
+        return controller.document() && controller.isArchivesPaymentsViewSelected();
+    };
+    bar->registry().registerItem(std::move(item));
+}
+
+} // namespace
+
+namespace ZVNDonePaymentsList {
+
+ZVNDonePVC* controllerOf(const ZVNWindowController& controller)
+{
+    return qobject_cast<ZVNDonePVC*>(paymentsListController(controller.donePaymentsVC()));
+}
+
+ZVNIsoPopover* popoverOf(const ZVNWindowController& controller)
+{
+    PaymentsTableView* view = donePaymentsListView(controller);
+    return view ? view->tableView()->findChild<ZVNIsoPopover*>(QString(), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+ZVNIsoTooltip* tooltipOf(const ZVNWindowController& controller)
+{
+    auto* tooltips = controller.findChild<DonePaymentsStatusTooltips*>(
+        QStringLiteral("donePaymentsStatusTooltips"), Qt::FindDirectChildrenOnly);
+    return tooltips ? tooltips->tooltip() : nullptr;
+}
+
+void install(ZVNWindowController& controller)
+{
+    ZVNDonePVC* list = controllerOf(controller);
+    PaymentsTableView* view = donePaymentsListView(controller);
+    if (!list || !view ||
+        controller.findChild<DonePaymentsStatusTooltips*>(QStringLiteral("donePaymentsStatusTooltips"),
+                                                          Qt::FindDirectChildrenOnly))
+        return;
+    ZVNInterfacePersistence& state = controller.interfacePersistence();
+    list->setArchiveStateProvider([&state] {
+        ZVNDonePVC::ArchiveState shown;
+        shown.tag = state.selectedArchiveType();
+        shown.subItems = state.selectedArchiveTypeSubItem();
+        shown.year = state.selectedYear();
+        shown.quarter = state.selectedQuarter();
+        shown.currency = state.selectedCurrency();
+        shown.selectedAccount =
+            state.selectedAccount().isEmpty() ? QStringLiteral("all") : state.selectedAccount();
+        return shown;
+    });
+    list->setDisplayAllPaymentsHandler([&state] {
+        state.archiveTypeSelected(ZVNDonePVC::AllSubset);
+        state.yearOrOtherButtonClicked(QStringLiteral("all"), QStringLiteral("all"), QStringLiteral("all"));
+    });
+    // The state has the lists redisplay whenever a control reports a choice or a binder's state comes back.
+    QObject::connect(&state, &ZVNInterfacePersistence::graphsShouldBeRedrawn, list,
+                     [list] { list->displayDataForCurrentInterface(); });
+    if (ZVNMainToolbar* toolbar = ZVNMainToolbar::of(controller))
+        toolbar->setArchivesSearch([list](const QString& text) { list->search(text); });
+    donePaymentsListConnectPopover(controller, *list, *view);
+    new DonePaymentsStatusTooltips(*view, &controller);
+    if (auto* current = qobject_cast<PaymentsTableView*>(controller.currentPaymentsVC()))
+        new CurrentPaymentsStatusLegendTooltip(*current, &controller);
+    donePaymentsListRegisterCommands(controller);
+    list->displayDataForCurrentInterface();
+}
+
+QList<ZVNExcelExportColumn> excelColumnsOfView(const PaymentsTableView& view)
+{
+    QList<ZVNExcelExportColumn> columns;
+    for (const PaymentColumn& column : view.currentColumns())
+        columns.append({column.identifier, PaymentColumns::localizedTitle(column.identifier), column.width});
+    return columns;
+}
+
+bool exportShownPaymentsToPath(const ZVNWindowController& controller, const QString& path, QString* written,
+                               QString* error)
+{
+    PaymentsTableView* view = donePaymentsListView(controller);
+    if (!view) {
+        if (error)
+            *error = QStringLiteral("no archived payments list");
+        return false;
+    }
+    PaymentsTableModel* model = view->model();
+    const ZVNExcelExportPayments workbook(
+        excelColumnsOfView(*view), model->paymentsDatasourceArray(),
+        [model](qsizetype row, const QString& identifier) { return model->cellText(int(row), identifier); });
+    const QString target = ZVNExcelExport::pathWithExcelExtension(path);
+    if (written)
+        *written = target;
+    return ZVNExcelExport::writeExcelData(workbook.excelData(), target, error);
+}
+
+void exportPaymentsToExcel(ZVNWindowController& controller)
+{
+    ZVNDonePVC* list = controllerOf(controller);
+    if (!list)
+        return;
+    auto* dialog = new QFileDialog(&controller.window());
+    dialog->setObjectName(QStringLiteral("excelExportSavePanel"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setLabelText(QFileDialog::Accept, localizedMiscString(QStringLiteral("saveToExcelButtonTitle")));
+    dialog->setWindowTitle(localizedMiscString(QStringLiteral("savePaymentsToExcelPrompt")));
+    dialog->setNameFilter(QStringLiteral("SpreadsheetML (*.xls)"));
+    dialog->selectFile(list->excelExportFileName() + QStringLiteral(".xls"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, &controller, [&controller](const QString& path) {
+        QString error;
+        if (exportShownPaymentsToPath(controller, path, nullptr, &error))
+            return;
+        auto* alert = new QMessageBox(
+            QMessageBox::Warning, localizedToolbarString(QStringLiteral("tbLongPaymentsToExcel")),
+            localizedMiscString(QStringLiteral("excelExportWriteFailed")).arg(error), QMessageBox::Ok,
+            &controller.window());
+        alert->setObjectName(QStringLiteral("excelExportFailedAlert"));
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    });
+    dialog->open();
+}
+
+} // namespace ZVNDonePaymentsList
