@@ -202,8 +202,11 @@ QMenu* subsystemItemsRightClick(PaymentsTableView* list, const std::shared_ptr<P
     QTest::mouseClick(table->viewport(), Qt::RightButton, Qt::NoModifier, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
     QApplication::sendEvent(table->viewport(), &event);
-    auto* menu = table->findChild<QMenu*>(QString::fromLatin1(menuName));
-    return menu && menu->isVisible() ? menu : nullptr;
+    // The menu of an earlier click may not be gone yet.
+    for (QMenu* menu : table->findChildren<QMenu*>(QString::fromLatin1(menuName)))
+        if (menu->isVisible())
+            return menu;
+    return nullptr;
 }
 
 // The commands of a menu's items, "-" for a separator.
