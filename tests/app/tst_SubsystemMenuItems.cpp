@@ -546,6 +546,7 @@ private slots:
         QVERIFY(!run.window().findChild<QMessageBox*>(QStringLiteral("paymentsNotTransferredAlert")));
 
         // Nothing selected: only what needs no payment stays.
+        QVERIFY(run.waitForTheWindow());
         list->deselectAll();
         ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(run.windowController());
         QMenu* empty = commands->setupContextualMenu(ZVNPaymentCommandsHost::ShownList::Current);
