@@ -198,6 +198,45 @@ bool isAvailableWhileBinderIsLocked(const QString& action)
     return names.contains(action);
 }
 
+bool validateArchivedPaymentsListItem(const QString& action, const State& state)
+{
+    static const Names always = menuValidationNames(
+        {"exportForAccounting:", "newGroupWithAllMyAccountsAsBeneficiaries:", "exportPaymentsToExcel:",
+         "switchGraph:", "discardFilesForSelectedAccount:", "reparseEntriesForSelectedAccount:"});
+    static const Names anySelected = menuValidationNames(
+        {"addPaymentToBeneficiaries:", "addToBenefeciariesAndBenGroup:", "copy:", "barSelectedPayments:",
+         "unBarSelectedPayments:", "allowAccountingExport:", "markSelectedPaymentsWithoutPdf:",
+         "rebuildPdfBillForSelectedPayments:", "deletePdfBillIndexesForSelectedPayments:"});
+    const int selected = state.selectedPayments;
+    if (always.contains(action))
+        return true;
+    // An order is deleted from the orders list of the pane, and only while the user works in that list.
+    if (action == QLatin1String("deleteOrder:"))
+        return state.archiveType == 2 && state.archivesPaneRowSelected && state.archivesPaneHasFocus;
+    if (anySelected.contains(action))
+        return selected > 0;
+    if (action == QLatin1String("showOrderForPayment:"))
+        return selected == 1;
+    if (action == QLatin1String("displayPaymentsWithoutPdf:"))
+        return state.selectedTab == QLatin1String("donePayments");
+    return false;
+}
+
+bool isApplicationCommand(const QString& action)
+{
+    return menuValidationApplicationCommands().contains(action);
+}
+
+Answer validateContextualMenuItem(const QString& action, int tag, const State& state,
+                                  const std::function<bool(const QString&)>& listAnswer,
+                                  bool menuBarItemEnabled)
+{
+    const bool application = isApplicationCommand(action);
+    return validateMenuItem(action, tag, state, [&] {
+        return menuBarItemEnabled && (application || (listAnswer && listAnswer(action)));
+    });
+}
+
 bool validateBeneficiariesManagerItem(int tag, int selectedRows)
 {
     if (tag == 2 || tag == beneficiariesManagerMergeTag)

@@ -26,6 +26,8 @@ struct State
     bool oneAccountWantsDownloads = false;
     int beneficiariesPaneSelectedRows = 0; // rows selected in the beneficiaries pane of the current payments
     int beneficiaryGroups = 0;             // groups of the binder shown
+    int archiveType = 0;                   // the archives pane's type: 0 all, 1 beneficiaries, 2 orders, ...
+    bool archivesPaneHasFocus = false;     // the archives pane's list holds the keyboard focus
 };
 
 // The tags of items that act on the selected payments: the toolbar's menu forms, and the items of the
@@ -49,6 +51,23 @@ struct Answer
 // word; none counts as yes.
 Answer validateMenuItem(const QString& action, int tag, const State& state,
                         const std::function<bool()>& ownAnswer = {});
+
+// What the archived payments' list says of a command of its own (its contextual menu, the archives' menu
+// items, the toolbar's menu forms) over its selection, the archives pane and the tab shown: the last word
+// that validateMenuItem leaves to the list. Commands it does not know are never enabled.
+bool validateArchivedPaymentsListItem(const QString& action, const State& state);
+
+// The application's commands (the binder, the database, help, side windows): their items stay with their
+// own answer wherever they are copied, while the window's commands take the answer of the list they act on.
+bool isApplicationCommand(const QString& action);
+
+// An item of a payments list's contextual menu, most of them copies of the menu bar's: the table decides
+// over the list's state, and where it leaves the last word, a window's command needs the list's answer
+// (`listAnswer` of the command) and the menu bar's item (as validated just before) to agree; an
+// application's command only the menu bar's item.
+Answer validateContextualMenuItem(const QString& action, int tag, const State& state,
+                                  const std::function<bool(const QString&)>& listAnswer,
+                                  bool menuBarItemEnabled = true);
 
 // The beneficiaries manager's own items (its context menu), by tag, over the rows selected in its table: a
 // merge needs two beneficiaries, a deletion one.

@@ -32,6 +32,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -72,14 +75,34 @@ class AppDatabaseCommands : public QObject
         return *qobject_cast<ZVNWindow*>(run->windows.mainWindowWidget())->controller();
     }
     ZVNDatabaseCommands& commands() const { return *ZVNDatabaseCommands::of(&window().window()); }
-    // The item as the user chooses it with the window in front (off-screen no window is ever active, so
-    // the validation's window condition is taken as met).
+    // The item as the user reaches it: the main window brought to the front and the menu that holds the
+    // item opened, so that the validation decides. Null when the window does not come to the front, the
+    // item is in no menu of the bar, or the validation leaves it disabled.
     QAction* menuAction(const QString& name) const
     {
-        QAction* action = ZVNMainMenuBar::of(window())->registry().action(name);
-        if (action)
-            action->setEnabled(true);
-        return action;
+        ZVNMainMenuBar* bar = ZVNMainMenuBar::of(window());
+        QAction* action = bar->registry().action(name);
+        if (!action)
+            return nullptr;
+        QMainWindow& main = window().window();
+        main.raise();
+        main.activateWindow();
+        if (!QTest::qWaitForWindowActive(&main) || !bar->state().mainWindowIsKey) {
+            qWarning("The main window is not the active window");
+            return nullptr;
+        }
+        for (QAction* entry : main.menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu || !menu->actions().contains(action))
+                continue;
+            emit menu->aboutToShow();
+            emit menu->aboutToHide();
+            if (!action->isEnabled())
+                qWarning("%s is disabled", qPrintable(name));
+            return action->isEnabled() ? action : nullptr;
+        }
+        qWarning("%s is in no menu of the bar", qPrintable(name));
+        return nullptr;
     }
 
 private slots:
@@ -146,7 +169,9 @@ private slots:
                                     package}),
                  0);
         commands().chooseEdition4Package = [package] { return package; };
-        menuAction(QStringLiteral("importZV4Document:"))->trigger();
+        QAction* importing = menuAction(QStringLiteral("importZV4Document:"));
+        QVERIFY(importing);
+        importing->trigger();
         ZVNImportZV4PanelController* panel = commands().edition4Panel();
         QVERIFY(panel);
         QTRY_VERIFY(panel->isVisible());
@@ -173,7 +198,9 @@ private slots:
                          QVariant(QStringLiteral("defineDatabaseLocation:")));
             });
         for (const bool confirmed : {false, true}) {
-            menuAction(QStringLiteral("openPreferencesWindow:"))->trigger();
+            QAction* preferencesItem = menuAction(QStringLiteral("openPreferencesWindow:"));
+            QVERIFY(preferencesItem);
+            preferencesItem->trigger();
             auto* preferences = window().window().findChild<ZVNPreferencesWindow*>();
             QVERIFY(preferences);
             auto* page = preferences->findChild<ZVNDatabaseLocationPage*>(QStringLiteral("6"));
@@ -206,7 +233,9 @@ private slots:
     {
         const QString folder = places.filePath(QStringLiteral("Shared"));
         QVERIFY(QDir().mkpath(folder));
-        menuAction(QStringLiteral("openPreferencesWindow:"))->trigger();
+        QAction* preferencesItem = menuAction(QStringLiteral("openPreferencesWindow:"));
+        QVERIFY(preferencesItem);
+        preferencesItem->trigger();
         auto* preferences = window().window().findChild<ZVNPreferencesWindow*>();
         QVERIFY(preferences);
         auto* page = preferences->findChild<ZVNDatabaseLocationPage*>(QStringLiteral("6"));

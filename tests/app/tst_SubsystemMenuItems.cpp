@@ -1,12 +1,14 @@
 // The menu items of the landed parts, each triggered in the running application's main window off-screen
 // and followed to what the user sees or the binder holds: the beneficiaries menu on the pane beside the
-// current payments, the beneficiaries manager with its context menu, the infos sheet, the bank log, and the
-// binder menu's protection, import and Shift merge items; a locked protected binder cannot be deleted
-// from the binder menu.
+// current payments, the beneficiaries manager with its context menu and the menu bar's merge of its
+// selection, the infos sheet, the bank log, the binder menu's protection, import and Shift merge items,
+// the contextual menus of the current and archived payments lists opened by a right-click, and the Help
+// menu's handbook and help site; a locked protected binder cannot be deleted from the binder menu.
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppServices.h"
+#include "app/ZVNHelpPages.h"
 #include "app/ui/ZVNAppMenuItems.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderMenu.h"
@@ -21,12 +23,16 @@
 #include "database/ui/ZVNProtectDocumentSheetController.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ServiceHosts.h"
+#include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNMenuValidation.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNSubsystemMenuItems.h"
+#include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/BenGroup.h"
@@ -40,16 +46,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QUndoStack>
 
@@ -176,11 +190,53 @@ QStringList subsystemItemsTitles(const QMenu* menu)
     return titles;
 }
 
+// A right-click on the payment's row as the user makes it: the row is selected, and the list's contextual
+// menu opens there (null when none opened).
+QMenu* subsystemItemsRightClick(PaymentsTableView* list, const std::shared_ptr<Payment>& payment,
+                                const char* menuName)
+{
+    ZVNTableView* table = list->tableView();
+    const int row = list->model()->rowOfPayment(payment.get());
+    if (row < 0)
+        return nullptr;
+    const QPoint at = table->visualRect(list->model()->index(row, 1)).center();
+    QTest::mouseClick(table->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &event);
+    // The menu of an earlier click may not be gone yet.
+    for (QMenu* menu : table->findChildren<QMenu*>(QString::fromLatin1(menuName)))
+        if (menu->isVisible())
+            return menu;
+    return nullptr;
+}
+
+// The commands of a menu's items, "-" for a separator.
+QStringList subsystemItemsCommands(const QMenu* menu)
+{
+    QStringList commands;
+    for (const QAction* action : menu->actions())
+        commands << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    return commands;
+}
+
+QAction* subsystemItemsNamed(const QMenu* menu, const QString& name)
+{
+    for (QAction* action : menu->actions())
+        if (action->objectName() == name || action->text() == name)
+            return action;
+    return nullptr;
+}
+
 } // namespace
 
 class SubsystemMenuItems : public QObject
 {
     Q_OBJECT
+    QList<QUrl> openedPages;
+
+public slots:
+    // The desktop's browser, as the Help menu asks for it.
+    void openPage(const QUrl& url) { openedPages << url; }
 
 private slots:
     void cleanupTestCase() { ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments(); }
@@ -437,6 +493,234 @@ private slots:
         run.windowController().setProtectedCurrentDocumentWasUnlocked(true);
         QVERIFY(remove->isEnabled());
         QVERIFY(rename->isEnabled());
+    }
+
+    // The current payments' menu at a right-click: the menu bar's commands over the clicked payment, made
+    // anew each time; remembering its beneficiary in a group and sending it to another binder change the
+    // binders, and without a selection what needs one is disabled.
+    void currentPaymentsContextMenu()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        auto* list = qobject_cast<PaymentsTableView*>(run.windowController().currentPaymentsVC());
+        const auto payment = run.document().currentPaymentsArray().constFirst();
+        QPointer<QMenu> menu = subsystemItemsRightClick(list, payment, "currentPaymentsContextMenu");
+        QVERIFY(menu);
+        QCOMPARE(list->selectedPayments(), PaymentList{payment});
+        QCOMPARE(subsystemItemsCommands(menu),
+                 (QStringList{"raiseInfosSheet:", "duplicate:", "deletePayments:", "-",
+                              "transferSelectedPaymentsToDocument:", "-",
+                              "openManageBeneficiariesWindow:", "addPaymentToBeneficiaries:", "-",
+                              "debitSelectedPayments:", "doNotDebitSelectedPayments:", "-",
+                              "flagForExport:", "unFlagForExport:"}));
+        for (const QAction* item : menu->actions())
+            QVERIFY2(item->isSeparator() || item->isEnabled(), qPrintable(item->objectName()));
+        QCOMPARE(subsystemItemsNamed(menu, QStringLiteral("duplicate:"))->text(),
+                 localizedMiscString(QStringLiteral("duplicatePaymentStringForMenu")));
+        QCOMPARE(
+            subsystemItemsNamed(menu, QStringLiteral("openManageBeneficiariesWindow:"))->property("zvnTag"),
+            QVariant(2));
+
+        // Remembered in the group chosen in its submenu.
+        QMenu* groups = subsystemItemsNamed(menu, QStringLiteral("addPaymentToBeneficiaries:"))->menu();
+        QVERIFY(groups);
+        QCOMPARE(subsystemItemsTitles(groups),
+                 (QStringList{localizedUnfiledGroupName(), QString(), QStringLiteral("Club")}));
+        subsystemItemsNamed(groups, QStringLiteral("Club"))->trigger();
+        menu->close();
+        QCOMPARE(run.document().zvnData().groupNamesForBeneficiary(QStringLiteral("Bruno")),
+                 QStringList{QStringLiteral("Club")});
+
+        // Another right-click, another menu: the transfer to "Business" takes the payment out of this binder.
+        QMenu* again = subsystemItemsRightClick(list, payment, "currentPaymentsContextMenu");
+        QVERIFY(again);
+        QTRY_VERIFY(!menu);
+        QMenu* binders =
+            subsystemItemsNamed(again, QStringLiteral("transferSelectedPaymentsToDocument:"))->menu();
+        QCOMPARE(subsystemItemsTitles(binders), QStringList{QStringLiteral("Business")});
+        binders->actions().constFirst()->trigger();
+        again->close();
+        QVERIFY(run.document().currentPaymentsArray().isEmpty());
+        QVERIFY(
+            QFileInfo::exists(QDir(currentDatabasePath()).filePath(QStringLiteral("Transferred_Payments"))));
+        QVERIFY(!run.window().findChild<QMessageBox*>(QStringLiteral("paymentsNotTransferredAlert")));
+
+        // Nothing selected: only what needs no payment stays.
+        QVERIFY(run.waitForTheWindow());
+        list->deselectAll();
+        ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(run.windowController());
+        QMenu* empty = commands->setupContextualMenu(ZVNPaymentCommandsHost::ShownList::Current);
+        QVERIFY(empty);
+        QStringList enabled;
+        for (const QAction* item : empty->actions())
+            if (!item->isSeparator() && item->isEnabled())
+                enabled << item->objectName();
+        QCOMPARE(enabled, QStringList{QStringLiteral("openManageBeneficiariesWindow:")});
+    }
+
+    // The archived payments' menu at a right-click: barring changes the payment, the manager opens on its
+    // beneficiary.
+    void archivedPaymentsContextMenu()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        auto archived = subsystemItemsPayment(QStringLiteral("Anna"));
+        archived->setOrderNumber(1);
+        archived->setStatus(12);
+        run.document().addPayment(archived);
+        run.windowController().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        auto* list = qobject_cast<PaymentsTableView*>(run.windowController().donePaymentsVC());
+        QTRY_VERIFY(list->model()->rowOfPayment(archived.get()) >= 0);
+        QMenu* menu = subsystemItemsRightClick(list, archived, "donePaymentsContextMenu");
+        QVERIFY(menu);
+        QCOMPARE(subsystemItemsCommands(menu),
+                 (QStringList{ZVNMenuValidation::raiseInfosSheetInArchives, "-",
+                              "barSelectedPayments:", "unBarSelectedPayments:", "-",
+                              "openManageBeneficiariesWindow:", "addPaymentToBeneficiaries:"}));
+        for (const QAction* item : menu->actions())
+            QVERIFY2(item->isSeparator() || item->isEnabled(), qPrintable(item->objectName()));
+        QCOMPARE(
+            subsystemItemsNamed(menu, QStringLiteral("openManageBeneficiariesWindow:"))->property("zvnTag"),
+            QVariant(3));
+        subsystemItemsNamed(menu, QStringLiteral("barSelectedPayments:"))->trigger();
+        menu->close();
+        QCOMPARE(archived->status().value_or(-1), 14);
+
+        menu = subsystemItemsRightClick(list, archived, "donePaymentsContextMenu");
+        QVERIFY(menu);
+        subsystemItemsNamed(menu, QStringLiteral("openManageBeneficiariesWindow:"))->trigger();
+        menu->close();
+        auto* manager = run.window().findChild<ZVNBeneficiariesManagerWindow*>();
+        QVERIFY(manager);
+        QTRY_VERIFY(manager->isVisible());
+        QCOMPARE(manager->beneficiariesTable()->model()->rowCount(), 1);
+        QCOMPARE(manager->manager().beneficiaryAtRow(0)->beneficiary(), QStringLiteral("Anna"));
+        manager->close();
+    }
+
+    // The menu bar's item of tag 2 merges the beneficiaries selected in the open manager: two or more.
+    void mergeItemOfTheMenuBar()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        QAction* merge = run.item("mergeSelectedBeneficiaries:");
+        QVERIFY(merge);
+        QCOMPARE(merge->property("zvnTag"), QVariant(ZVNSubsystemMenuItems::mainMenuMergeTag));
+        QMenu* menu = run.bar().menu(ZVNMainMenuBar::beneficiariesMenu);
+        QVERIFY(menu->actions().contains(merge));
+        run.open(menu);
+        QVERIFY(!merge->isEnabled()); // no manager open
+
+        run.item("openManageBeneficiariesWindow:")->trigger();
+        auto* manager = run.window().findChild<ZVNBeneficiariesManagerWindow*>();
+        QTRY_VERIFY(manager && manager->isVisible());
+        manager->groupsTable()->setCurrentRow(0);
+        QTableView* table = manager->beneficiariesTable();
+        QTRY_COMPARE(table->model()->rowCount(), 3);
+        QVERIFY(run.waitForTheWindow());
+        table->selectRow(0);
+        run.open(menu);
+        QVERIFY(!merge->isEnabled());
+        table->selectAll();
+        run.open(menu);
+        QVERIFY(merge->isEnabled());
+        merge->trigger();
+        QTRY_VERIFY(manager->findChild<QDialog*>(QStringLiteral("mergeSheet")));
+        manager->findChild<QDialog*>(QStringLiteral("mergeSheet"))->reject();
+        manager->close();
+        run.open(menu);
+        QVERIFY(!merge->isEnabled());
+    }
+
+    // The help site's pages in the interface language, only where the site is configured.
+    void helpPagesInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QString>("faqs");
+        QTest::newRow("German") << "https://help.example.ch"
+                                << "de"
+                                << "https://help.example.ch/de/support/"
+                                << "https://help.example.ch/de/support/faqs/";
+        QTest::newRow("a site under a path") << "https://example.ch/zolvan/"
+                                             << "it"
+                                             << "https://example.ch/zolvan/it/support/"
+                                             << "https://example.ch/zolvan/it/support/faqs/";
+        QTest::newRow("another language reads as English") << "https://help.example.ch"
+                                                           << "es"
+                                                           << "https://help.example.ch/en/support/"
+                                                           << "https://help.example.ch/en/support/faqs/";
+        QTest::newRow("no site") << QString() << "fr" << QString() << QString();
+        QTest::newRow("a site without https is none") << "http://help.example.ch"
+                                                      << "fr" << QString() << QString();
+    }
+
+    void helpPagesInTheInterfaceLanguage()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, language);
+        QFETCH(QString, help);
+        QFETCH(QString, faqs);
+        const QString path = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("hosts.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{ZVNHelpPages::helpSiteKey(), site}}).toJson());
+        file.close();
+        const ServiceHosts hosts = ServiceHosts::loadFromFile(path);
+        QCOMPARE(ZVNHelpPages::helpPage(hosts, language).toString(), help);
+        QCOMPARE(ZVNHelpPages::faqPage(hosts, language).toString(), faqs);
+    }
+
+    // Help: the handbook (the README inside the application) in a window of its own; the help site's two
+    // items only once its address is configured, opened in the desktop's browser.
+    void helpMenuItems()
+    {
+        subsystemItemsPackage();
+        QFile::remove(ServiceHosts::filePath());
+        {
+            SubsystemItemsRun run;
+            QVERIFY(run.waitForTheWindow());
+            QVERIFY(!run.item("showHelp:") && !run.item("showFAQs:"));
+            QAction* handbook = run.item("showHandbook:");
+            QVERIFY(handbook);
+            QVERIFY(run.bar().menu(ZVNMenuRegistry::helpMenu)->actions().contains(handbook));
+            run.open(run.bar().menu(ZVNMenuRegistry::helpMenu));
+            QVERIFY(handbook->isEnabled());
+            handbook->trigger();
+            auto* window = run.window().findChild<QDialog*>(QStringLiteral("handbookWindow"));
+            QVERIFY(window);
+            QTRY_VERIFY(window->isVisible());
+            QVERIFY(window->findChild<QTextBrowser*>()->toPlainText().contains(
+                QStringLiteral("Zolvan+ for Linux")));
+            window->close();
+        }
+
+        ServiceHosts hosts;
+        QVERIFY(
+            hosts.setAddress(ZVNHelpPages::helpSiteKey(), QUrl(QStringLiteral("https://help.example.ch"))));
+        QVERIFY(hosts.save());
+        const auto cleanup = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+            QFile::remove(ServiceHosts::filePath());
+        });
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openPage");
+        openedPages.clear();
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        run.open(run.bar().menu(ZVNMenuRegistry::helpMenu));
+        for (const char* action : {"showHelp:", "showFAQs:"}) {
+            QAction* item = run.item(action);
+            QVERIFY(item && item->isEnabled());
+            item->trigger();
+        }
+        QCOMPARE(openedPages,
+                 (QList<QUrl>{QUrl(QStringLiteral("https://help.example.ch/en/support/")),
+                              QUrl(QStringLiteral("https://help.example.ch/en/support/faqs/"))}));
     }
 };
 

@@ -1,14 +1,19 @@
 // The toolbar of each tab in the real window off-screen: the tab's own items swapped at every switch, a
 // toolbar customised in its dialog and kept over a restart, the stored label-only mode shown as icon and
-// text, and Ctrl+F putting the keyboard into the archives' search field (and only there).
+// text, Ctrl+F putting the keyboard into the archives' search field (and only there), and the archives'
+// items for the selected payments (infos sheet, remembered beneficiary) enabled as the menu bar's.
 #include "TestMain.h"
+#include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
 #include "mainwindow/ui/ZVNToolbarCustomizeDialog.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "model/kinds/PaymentCH.h"
 #include "preferences/ZVNAppsPreferences.h"
+#include "slips/ui/ZVNInfosSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +68,7 @@ private slots:
         QCOMPARE(fixture.shownItems(), (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
                                                     "DTAEZAGExport", customize}));
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
-        QCOMPARE(fixture.shownItems(), (QStringList{"Search", customize}));
+        QCOMPARE(fixture.shownItems(), (QStringList{"PaymentToBen", "CorrectPayments", "Search", customize}));
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
         QCOMPARE(fixture.shownItems(), QStringList{customize});
         QVERIFY(!fixture.controller().toolbar().isHidden());
@@ -140,6 +145,45 @@ private slots:
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(searched, QStringList{"Migros"});
         QVERIFY(search->text().isEmpty());
+    }
+
+    // The archives' infos and beneficiary items wait for a selected payment, then open the infos sheet on
+    // it and keep its beneficiary.
+    void archivesItemsActOnTheSelection()
+    {
+        QTemporaryDir dir;
+        ToolbarTestWindow fixture(dir.path());
+        auto payment = Entry::create<PaymentCH>();
+        payment->setBeneficiary(QStringLiteral("Migros"));
+        payment->setBenName(QStringLiteral("Migros"));
+        payment->setMyCurrency(QStringLiteral("CHF"));
+        payment->setOrderNumber(2);
+        payment->setStatus(12);
+        fixture.controller().setDocument(nullptr);
+        fixture.document.zvnData().setAllPayments({payment});
+        fixture.controller().setDocument(&fixture.document);
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        QAction* infos = nullptr;
+        QAction* remember = nullptr;
+        for (QAction* action : fixture.controller().toolbar().actions()) {
+            if (action->property("itemIdentifier") == QStringLiteral("CorrectPayments"))
+                infos = action;
+            if (action->property("itemIdentifier") == QStringLiteral("PaymentToBen"))
+                remember = action;
+        }
+        QVERIFY(infos && remember);
+        auto* list = qobject_cast<PaymentsTableView*>(fixture.controller().donePaymentsVC());
+        list->deselectAll();
+        QVERIFY(!infos->isEnabled() && !remember->isEnabled());
+        list->selectPayment(payment);
+        QVERIFY(infos->isEnabled() && remember->isEnabled());
+        remember->trigger();
+        QVERIFY(fixture.document.zvnData().beneficiaryWithName(QStringLiteral("Migros")));
+        infos->trigger();
+        auto* sheet = fixture.window->findChild<ZVNInfosSheet*>(QStringLiteral("infosSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        sheet->reject();
     }
 };
 

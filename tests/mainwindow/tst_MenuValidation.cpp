@@ -1,5 +1,6 @@
 // The menu items' validation table over the window's state (the application's commands, the window's
-// commands, a locked protected binder, the correction sheet, another window in front) and the registry
+// commands, a locked protected binder, the correction sheet, another window in front), the archived
+// payments list's own answer and the contextual items that copy the menu bar's, and the registry
 // that other subsystems add their items through: order and separators, replacement, expert items and
 // forms under Shift, validation of what each item carries now.
 #include "TestMain.h"
@@ -219,6 +220,107 @@ private slots:
         QFETCH(int, rows);
         QFETCH(bool, enabled);
         QCOMPARE(ZVNMenuValidation::validateBeneficiariesManagerItem(tag, rows), enabled);
+    }
+
+    // The archived payments' own answer, the last word the window's table leaves to that list.
+    void archivedPaymentsList_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("enabled");
+        const State one = menuTestState(QStringLiteral("donePayments"));
+        State none = one;
+        none.selectedPayments = 0;
+        State two = one;
+        two.selectedPayments = 2;
+        State ordersList = none;
+        ordersList.archiveType = 2;
+        ordersList.archivesPaneRowSelected = true;
+        ordersList.archivesPaneHasFocus = true;
+        State ordersListUnfocused = ordersList;
+        ordersListUnfocused.archivesPaneHasFocus = false;
+        State groupsList = ordersList;
+        groupsList.archiveType = 3;
+        State onCurrent = one;
+        onCurrent.selectedTab = QStringLiteral("currentPayments");
+        QTest::newRow("bar one") << "barSelectedPayments:" << one << true;
+        QTest::newRow("bar none") << "barSelectedPayments:" << none << false;
+        QTest::newRow("unbar two") << "unBarSelectedPayments:" << two << true;
+        QTest::newRow("remember none") << "addPaymentToBeneficiaries:" << none << false;
+        QTest::newRow("remember in a group") << "addToBenefeciariesAndBenGroup:" << one << true;
+        QTest::newRow("order of one payment") << "showOrderForPayment:" << one << true;
+        QTest::newRow("order of two payments") << "showOrderForPayment:" << two << false;
+        QTest::newRow("delete order from the focused orders list") << "deleteOrder:" << ordersList << true;
+        QTest::newRow("delete order, the pane's list not focused")
+            << "deleteOrder:" << ordersListUnfocused << false;
+        QTest::newRow("delete order from the groups list") << "deleteOrder:" << groupsList << false;
+        QTest::newRow("spreadsheet with nothing selected") << "exportPaymentsToExcel:" << none << true;
+        QTest::newRow("payments without bills on the archives")
+            << "displayPaymentsWithoutPdf:" << none << true;
+        QTest::newRow("payments without bills elsewhere")
+            << "displayPaymentsWithoutPdf:" << onCurrent << false;
+        QTest::newRow("bills index of two") << "rebuildPdfBillForSelectedPayments:" << two << true;
+        QTest::newRow("a current payments' command") << "flagForExport:" << two << false;
+        QTest::newRow("transfer from the archives") << "transferSelectedPaymentsToDocument:" << one << false;
+    }
+
+    void archivedPaymentsList()
+    {
+        QFETCH(QString, action);
+        QFETCH(State, state);
+        QFETCH(bool, enabled);
+        QCOMPARE(ZVNMenuValidation::validateArchivedPaymentsListItem(action, state), enabled);
+    }
+
+    // A contextual item copies a menu bar item: the window's commands need the list's answer and the menu
+    // bar's item, the application's the item only; the window's state comes first either way.
+    void contextualItemsOverTheirList_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("menuBarItem");
+        QTest::addColumn<bool>("enabled");
+        const State archives = menuTestState(QStringLiteral("donePayments"));
+        State none = archives;
+        none.selectedPayments = 0;
+        State locked = archives;
+        locked.binderLocked = true;
+        State sheetOpen = archives;
+        sheetOpen.windowIsEnabled = false;
+        const QString infos = QString::fromLatin1(ZVNMenuValidation::raiseInfosSheetInArchives);
+        QTest::newRow("bar one") << "barSelectedPayments:" << 0 << archives << true << true;
+        QTest::newRow("bar none") << "barSelectedPayments:" << 0 << none << true << false;
+        QTest::newRow("bar, the menu bar's item disabled")
+            << "barSelectedPayments:" << 0 << archives << false << false;
+        QTest::newRow("bar while locked") << "barSelectedPayments:" << 0 << locked << true << false;
+        QTest::newRow("bar under the correction sheet")
+            << "barSelectedPayments:" << 0 << sheetOpen << true << false;
+        QTest::newRow("a command the list does not know")
+            << "flagForExport:" << 0 << archives << true << false;
+        QTest::newRow("manager from the archives, nothing selected")
+            << "openManageBeneficiariesWindow:" << 3 << none << true << true;
+        QTest::newRow("manager without a binder")
+            << "openManageBeneficiariesWindow:" << 3 << none << false << false;
+        QTest::newRow("manager while locked")
+            << "openManageBeneficiariesWindow:" << 3 << locked << true << false;
+        QTest::newRow("archives' infos") << infos << 605 << archives << true << true;
+        QTest::newRow("archives' infos, nothing selected") << infos << 605 << none << true << false;
+    }
+
+    void contextualItemsOverTheirList()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, tag);
+        QFETCH(State, state);
+        QFETCH(bool, menuBarItem);
+        QFETCH(bool, enabled);
+        const auto archivedList = [&state](const QString& command) {
+            return ZVNMenuValidation::validateArchivedPaymentsListItem(command, state);
+        };
+        QCOMPARE(ZVNMenuValidation::validateContextualMenuItem(action, tag, state, archivedList, menuBarItem)
+                     .enabled,
+                 enabled);
     }
 
     void table()

@@ -1,19 +1,92 @@
 #include "app/ui/ZVNAppMenuItems.h"
 
+#include "app/ZVNHelpPages.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "connection/ZVNBankConnectionLog.h"
 #include "connection/ui/ZVNLogWindow.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNDocumentsManager.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <memory>
+
+namespace {
+
+// The handbook in a window of its own beside the main window, made once and shown again.
+void appMenuItemsShowHandbook(QMainWindow& window)
+{
+    auto* handbook = window.findChild<QDialog*>(QStringLiteral("handbookWindow"));
+    if (!handbook) {
+        const QString text = ZVNHelpPages::handbookMarkdown();
+        if (text.isEmpty()) {
+            QMessageBox::warning(&window, localizedMiscString(QStringLiteral("menuShowHandbook")),
+                                 localizedMiscString(QStringLiteral("handbookNotFound")));
+            return;
+        }
+        handbook = new QDialog(&window, Qt::Window);
+        handbook->setObjectName(QStringLiteral("handbookWindow"));
+        handbook->setWindowTitle(localizedMiscString(QStringLiteral("menuShowHandbook")));
+        auto* layout = new QVBoxLayout(handbook);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* browser = new QTextBrowser(handbook);
+        browser->setObjectName(QStringLiteral("handbookText"));
+        // Its links lead out of the application, to the desktop's browser.
+        browser->setOpenExternalLinks(true);
+        browser->setMarkdown(text);
+        layout->addWidget(browser);
+        handbook->resize(860, 720);
+    }
+    handbook->show();
+    handbook->raise();
+    handbook->activateWindow();
+}
+
+// The help site's pages, offered only when the site's address is configured.
+void appMenuItemsRegisterHelp(ZVNMenuRegistry& registry, QMainWindow& window)
+{
+    const ServiceHosts hosts = ServiceHosts::load();
+    const struct
+    {
+        const char* action;
+        const char* titleKey;
+        QUrl page;
+    } pages[] = {{"showHelp:", "menuShowHelp", ZVNHelpPages::helpPage(hosts, interfaceLanguageCode())},
+                 {"showFAQs:", "menuShowFAQs", ZVNHelpPages::faqPage(hosts, interfaceLanguageCode())}};
+    for (const auto& page : pages) {
+        if (!page.page.isValid())
+            continue;
+        ZVNMenuRegistry::Item item;
+        item.menu = ZVNMenuRegistry::helpMenu;
+        item.action = QString::fromLatin1(page.action);
+        item.title = localizedMiscString(QString::fromLatin1(page.titleKey));
+        item.handler = [url = page.page] { QDesktopServices::openUrl(url); };
+        registry.registerItem(std::move(item));
+    }
+    ZVNMenuRegistry::Item handbook;
+    handbook.menu = ZVNMenuRegistry::helpMenu;
+    handbook.action = QStringLiteral("showHandbook:");
+    handbook.title = localizedMiscString(QStringLiteral("menuShowHandbook"));
+    QPointer<QMainWindow> guard(&window);
+    handbook.handler = [guard] {
+        if (guard)
+            appMenuItemsShowHandbook(*guard);
+    };
+    registry.registerItem(std::move(handbook));
+}
+
+} // namespace
 
 namespace ZVNAppMenuItems {
 
@@ -77,6 +150,7 @@ void install(ZVNAppWindows& windows, QMainWindow& window)
             QObject::connect(binders->addAction(name), &QAction::triggered, binders,
                              [&manager, name] { manager.mergeBinder(name); });
     });
+    appMenuItemsRegisterHelp(registry, window);
     bar->revalidate();
 }
 

@@ -103,6 +103,8 @@ ZVNMainMenuBar::ZVNMainMenuBar(ZVNWindowController& controller)
             watch(menu);
     registerEditItems();
     registerWindowItems();
+    if (ZVNPaymentCommandsMenus* payments = ZVNPaymentCommandsMenus::of(controller_))
+        payments->registerMenuItems(*registry_);
     ZVNSubsystemMenuItems::install(controller_, *this);
 
     // Whatever changes what the items may do validates them again, so that key chords follow too.

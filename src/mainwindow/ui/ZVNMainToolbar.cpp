@@ -2,6 +2,7 @@
 
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNMenuValidation.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
@@ -20,6 +21,18 @@ namespace {
 // The items whose command the payment commands carry.
 const char* const mainToolbarPaymentItems[] = {"QRMANUAL",     "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
                                                "DTAEZAGExport"};
+
+// The items that stand for a menu bar's command on the selected payments of the list shown: the command
+// and the tag the validation table knows the item by.
+const struct
+{
+    const char* identifier;
+    const char* command;
+    int tag;
+} mainToolbarCommandItems[] = {
+    {"PaymentToBen", "addPaymentToBeneficiaries:", 0},
+    {"CorrectPayments", "raiseInfosSheet:", ZVNMenuValidation::toolbarMenuFormTag},
+};
 
 } // namespace
 
@@ -60,6 +73,7 @@ ZVNMainToolbar::ZVNMainToolbar(ZVNWindowController& controller)
     });
     connect(&controller_, &ZVNWindowController::findRequested, this, &ZVNMainToolbar::find);
     if (ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller_)) {
+        connect(bar, &ZVNMainMenuBar::validated, this, &ZVNMainToolbar::validateCommandItems);
         ZVNMenuRegistry::Item item;
         item.menu = ZVNMenuRegistry::viewMenu;
         item.action = QStringLiteral("runToolbarCustomizationPalette:");
@@ -101,6 +115,9 @@ bool ZVNMainToolbar::isAvailable(const QString& identifier) const
     for (const char* name : mainToolbarPaymentItems)
         if (identifier == QLatin1String(name))
             return true;
+    for (const auto& item : mainToolbarCommandItems)
+        if (identifier == QLatin1String(item.identifier))
+            return true;
     return false;
 }
 
@@ -130,6 +147,22 @@ QAction* ZVNMainToolbar::actionFor(const QString& identifier)
         connect(action, &QAction::triggered, this, &ZVNMainToolbar::customise);
         action->setProperty("itemIdentifier", identifier);
         ownActions_.insert(identifier, action);
+        return action;
+    }
+    for (const auto& entry : mainToolbarCommandItems) {
+        if (identifier != QLatin1String(entry.identifier))
+            continue;
+        const auto* item = ZVNToolbarModel::catalogueItem(identifier);
+        auto* action = new QAction(controller_.iconNamed(QString::fromLatin1(item->image)),
+                                   localizedToolbarString(QString::fromLatin1(item->labelKey)), &bar);
+        action->setToolTip(localizedToolbarString(QString::fromLatin1(item->tooltipKey)));
+        action->setProperty("itemIdentifier", identifier);
+        action->setProperty("zvnTag", entry.tag);
+        action->setObjectName(QString::fromLatin1(entry.command));
+        const QString command = QString::fromLatin1(entry.command);
+        connect(action, &QAction::triggered, this, [this, command] { runCommandItem(command); });
+        ownActions_.insert(identifier, action);
+        validateCommandItems();
         return action;
     }
     if (identifier == QLatin1String("Search")) {
@@ -229,6 +262,48 @@ void ZVNMainToolbar::customise()
         setConfigurationOfShownTab(dialog->chosenIdentifiers());
     });
     dialog->open();
+}
+
+// The menu bar's item of the command runs it: the infos sheet through the item of the list shown, the
+// beneficiaries kept unfiled.
+void ZVNMainToolbar::runCommandItem(const QString& command)
+{
+    ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller_);
+    if (!bar)
+        return;
+    bar->revalidate();
+    if (command == QLatin1String("raiseInfosSheet:")) {
+        QAction* infos =
+            bar->registry().action(controller_.isArchivesPaymentsViewSelected()
+                                       ? QString::fromLatin1(ZVNMenuValidation::raiseInfosSheetInArchives)
+                                       : command);
+        if (infos)
+            infos->trigger();
+        return;
+    }
+    QAction* remember = bar->registry().action(command);
+    if (remember && remember->isEnabled())
+        if (ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_))
+            commands->rememberBeneficiariesOfSelection();
+}
+
+// As their menu bar's items, with the toolbar's tag.
+void ZVNMainToolbar::validateCommandItems()
+{
+    ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller_);
+    if (!bar)
+        return;
+    const ZVNMenuValidation::State state = bar->state();
+    for (const auto& entry : mainToolbarCommandItems) {
+        QAction* action = ownActions_.value(QString::fromLatin1(entry.identifier));
+        if (!action)
+            continue;
+        const QString command = QString::fromLatin1(entry.command);
+        const QAction* item = bar->registry().action(command);
+        action->setEnabled(ZVNMenuValidation::validateMenuItem(command, entry.tag, state, [item] {
+                               return item && item->isEnabled();
+                           }).enabled);
+    }
 }
 
 void ZVNMainToolbar::find()

@@ -51,6 +51,8 @@ private:
     QAction* actionFor(const QString& identifier);
     void find();
     void applyModes();
+    void runCommandItem(const QString& command);
+    void validateCommandItems();
 
     ZVNWindowController& controller_;
     ZVNToolbarModel::Configurations configurations_;

@@ -99,6 +99,7 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
     setObjectName(QStringLiteral("paymentCommandsMenus"));
     buildToolbar();
     buildMenu();
+    installContextualMenus();
     connect(&controller_, &ZVNWindowController::iconsChanged, this, [this] {
         for (const auto& items : {toolbarItems_, newPaymentItems_})
             for (QAction* item : items)

@@ -1,8 +1,11 @@
 // The main window's payment commands as the user reaches them: the slip buttons of the current payments'
-// toolbar ("QRMANUAL", "CH", "ISO", "SEPA", the export flag and Export), and the "Payments" menu of the
+// toolbar ("QRMANUAL", "CH", "ISO", "SEPA", the export flag and Export), the "Payments" menu of the
 // window's menu bar (a new payment of every slip type, the earlier slip types in a submenu, flagging for
-// export, salary marks, debit account, barring). It answers the commands' questions over the window: the
-// binder shown, the list shown and its selection; after a change it selects the payments again.
+// export, salary marks, debit account, barring, remembering beneficiaries, the transfer to another binder),
+// and the contextual menus of the current and archived payments lists, made anew at each right-click from
+// copies of the menu bar's items and enabled by the validation table over the list's selection. It answers
+// the commands' questions over the window: the binder shown, the list shown and its selection; after a
+// change it selects the payments again.
 //
 // The slip form's part (committing the field being edited, the failed-scan form taking a new payment)
 // comes through SlipHooks, set by the slip container once it is there. Made by the window controller, a
@@ -13,10 +16,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class QAction;
 class QMenu;
+class ZVNMenuRegistry;
 class ZVNWindowController;
 
 class ZVNPaymentCommandsMenus : public QObject, public ZVNPaymentCommandsHost
@@ -41,6 +46,17 @@ public:
     QAction* actionNamed(const QString& objectName) const;
     // The debit submenu filled with the binder's active own accounts (as when the user opens it).
     QMenu* debitMenu();
+
+    // The contextual menu of the current or the archived payments list, made now over its selection (the
+    // one a right-click in that list opens; the previous one goes). Null for any other list.
+    QMenu* setupContextualMenu(ShownList list);
+    // Keeps the beneficiaries of the selected payments of the list shown, in the group when one is named.
+    void rememberBeneficiariesOfSelection(const QString& group = QString());
+    // The one opened last for the list, null before the first.
+    QMenu* contextualMenu(ShownList list) const;
+    // The Payments menu's items that go through the menu bar's registry (made after this): remembering the
+    // selected payments' beneficiaries, in a group from a submenu, and sending them to another binder.
+    void registerMenuItems(ZVNMenuRegistry& registry);
 
     struct SlipHooks
     {
@@ -73,6 +89,10 @@ private:
     void validateMenu();
     void validateToolbar();
     void fillDebitMenu();
+    void fillRememberBeneficiaryMenu(QMenu* menu);
+    void fillTransferMenu(QMenu* menu);
+    void transferSelectedPaymentsToDocument(const QString& binderName);
+    void installContextualMenus();
     // The toolbar shows its slip items on the current payments tab only.
     void followTab(const QString& identifier);
 
@@ -83,4 +103,6 @@ private:
     QList<QAction*> newPaymentItems_; // by tag - 1
     QMenu* paymentsMenu_ = nullptr;
     QMenu* debitMenu_ = nullptr;
+    QPointer<QMenu> currentContextualMenu_;
+    QPointer<QMenu> archivedContextualMenu_;
 };

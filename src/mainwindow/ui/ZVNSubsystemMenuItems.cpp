@@ -143,7 +143,6 @@ void subsystemItemsRegisterBeneficiaries(ZVNWindowController& controller, ZVNMen
     manage.menu = ZVNMainMenuBar::beneficiariesMenu;
     manage.action = QStringLiteral("openManageBeneficiariesWindow:");
     manage.title = misc("manageBenficiariesForMenu");
-    manage.tag = 2;
     manage.enabledWhen = [&controller] { return controller.document() != nullptr; };
     manage.handler = [&controller, pane] {
         if (controller.document())
@@ -154,6 +153,27 @@ void subsystemItemsRegisterBeneficiaries(ZVNWindowController& controller, ZVNMen
     QObject::connect(pane, &BenDrawerView::openManagerRequested, &registry, [&controller] {
         subsystemItemsEquipManager(controller.window().findChild<ZVNBeneficiariesManagerWindow*>());
     });
+
+    // The merge of the manager's selected beneficiaries: the menu bar's item of tag 2, which the manager's
+    // validation takes for its own merge item. The manager has no menu bar of its own.
+    ZVNMenuRegistry::Item merge;
+    merge.menu = ZVNMainMenuBar::beneficiariesMenu;
+    merge.action = QStringLiteral("mergeSelectedBeneficiaries:");
+    merge.title = misc("mergeBeneficiariesInArchivesMenuTitle");
+    merge.tag = ZVNSubsystemMenuItems::mainMenuMergeTag;
+    merge.enabledWhen = [&controller] {
+        ZVNBeneficiariesManagerWindow* manager = ZVNSubsystemMenuItems::openBeneficiariesManager(controller);
+        QItemSelectionModel* selection = manager ? manager->beneficiariesTable()->selectionModel() : nullptr;
+        return selection &&
+               ZVNMenuValidation::validateBeneficiariesManagerItem(ZVNSubsystemMenuItems::mainMenuMergeTag,
+                                                                   int(selection->selectedRows().size()));
+    };
+    merge.handler = [&controller] {
+        if (ZVNBeneficiariesManagerWindow* manager =
+                ZVNSubsystemMenuItems::openBeneficiariesManager(controller))
+            manager->mergeSelected();
+    };
+    registry.registerItem(std::move(merge));
 
     add("newBenGroup:", misc("menuNewBenGroup"), 1, [pane] { pane->newBenGroup(); });
     add("newGroupWithAllMyAccountsAsBeneficiaries:", misc("menuNewGroupWithMyAccounts"), 1,
@@ -233,6 +253,22 @@ QVariantMap beneficiariesManagerSelection(ZVNWindowController& controller)
     QVariantMap info = none;
     info.insert(QStringLiteral("beneficiaries"), subsystemItemsBeneficiariesOfSelection(controller));
     return info;
+}
+
+void openBeneficiariesManagerOnSelectedPayments(ZVNWindowController& controller)
+{
+    BenDrawerView* pane = subsystemItemsPane(controller);
+    if (!pane || !controller.document() || controller.isBinderLocked())
+        return;
+    emit pane->openManagerRequested(
+        {{QStringLiteral("groups"), QStringList()},
+         {QStringLiteral("beneficiaries"), subsystemItemsBeneficiariesOfSelection(controller)}});
+}
+
+ZVNBeneficiariesManagerWindow* openBeneficiariesManager(const ZVNWindowController& controller)
+{
+    auto* manager = controller.window().findChild<ZVNBeneficiariesManagerWindow*>();
+    return manager && manager->isVisible() ? manager : nullptr;
 }
 
 QMenu* fileIntoGroupMenu(const ZVNWindowController& controller)
