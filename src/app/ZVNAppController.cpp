@@ -6,6 +6,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "connection/ZVNPasswordManager.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNBinderSharedStoresAdapter.h"
 #include "database/ZVNBindersManager.h"
@@ -135,8 +136,20 @@ bool ZVNAppController::incrementEZAGOrderNumberForDateAccountCurrency(const QStr
     return ezagOrderNumbersManager().incrementEZAGOrderNumberForDateAccountCurrency(day, account, currency);
 }
 
+ZVNPasswordManager& ZVNAppController::passwordManager()
+{
+    if (!passwordManager_)
+        passwordManager_ = ZVNPasswordManager::loadFromFile(passwordManagerPath());
+    return *passwordManager_;
+}
+
 void ZVNAppController::savePasswordManager()
 {
+    QString error;
+    if (passwordManager_ && !passwordManager_->saveToFile(&error))
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("The remembered logins could not be saved: %1").arg(error),
+            "-[ZVNAppController applicationWillTerminate:]");
     if (hooks_.savePasswordManager)
         hooks_.savePasswordManager();
 }

@@ -21,6 +21,7 @@ class QTimer;
 class ZVNAppControllerWindows;
 class ZVNData;
 class ZVNDocument;
+class ZVNPasswordManager;
 class ZVNPdfInbox;
 
 class ZVNAppController : public QObject, public ZVNDocumentHost
@@ -52,7 +53,7 @@ public:
         std::function<void()> saveSharedStores;
         // A PDF taken in as a bill of the document; true when it was.
         std::function<bool(ZVNDocument&, const QString&)> importPDFAtPath;
-        // The password manager's save at quit (its own issue fills it).
+        // Run after the remembered logins were saved at quit.
         std::function<void()> savePasswordManager;
     };
 
@@ -138,8 +139,9 @@ public:
                                                      const QString& currency);
     bool incrementEZAGOrderNumberForDateAccountCurrency(const QString& day, const QString& account,
                                                         const QString& currency);
-    // The password manager's place: nothing until the bank connection brings it.
-    QObject* passwordManager() const { return nullptr; }
+    // The remembered logins, read from "PWM" at the first call (an unreadable file is moved aside and
+    // reported, and the manager starts empty); they save themselves after each change.
+    ZVNPasswordManager& passwordManager();
     void savePasswordManager();
     // Shows the locked-database alert when somebody else uses the database; true when it was shown (the
     // caller then does not go on).
@@ -207,6 +209,7 @@ private:
     QString pdfPathToImport_;
     QStringList pendingDraggedFiles_;
     std::unique_ptr<EZAGOrderNumbersManager> ezagOrderNumbers_;
+    std::shared_ptr<ZVNPasswordManager> passwordManager_;
     std::unique_ptr<ZVNPdfInbox> pdfInbox_;
     QObject* documentConnection_ = nullptr;
 };

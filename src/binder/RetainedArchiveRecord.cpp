@@ -109,13 +109,6 @@ std::shared_ptr<ZVNPdfOcrManager> ZVNPdfOcrManager::makeNew()
     return manager;
 }
 
-std::shared_ptr<ZVNBankLogins> ZVNBankLogins::makeNew()
-{
-    auto logins = std::make_shared<ZVNBankLogins>();
-    logins->setValue(QStringLiteral("logins"), ArchiveValue(ArchiveDictionary::make()));
-    return logins;
-}
-
 std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::makeNew()
 {
     return std::make_shared<ZVNEDocumentsManager>();

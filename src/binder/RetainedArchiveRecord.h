@@ -1,7 +1,7 @@
 // A stored object whose class this program keeps without working with it yet: every key of the object is
 // read (objects through the reader's allow-list) and written back unchanged, in its order and form (a value
 // stored in the object itself stays there, a referenced object stays referenced). So a binder keeps the
-// parts that later subsystems own (bills index, bank logins, an earlier edition's
+// parts that later subsystems own (bills index, an earlier edition's
 // e-documents) through any number of saves, and those subsystems take the values over by key.
 //
 // A key whose value is an object that contains the record (the record itself, or one it lies inside, as a
@@ -60,8 +60,6 @@ private:
 
 // The binder's bills index: "indexedPDFs" {"withPDF", "withoutPDF"} and "version".
 ZVN_RETAINED_CLASS(ZVNPdfOcrManager)
-// Remembered login names: "logins" (bank -> account -> login number -> login).
-ZVN_RETAINED_CLASS(ZVNBankLogins)
 // An earlier edition's e-documents store, found in old binders and never written again.
 ZVN_RETAINED_CLASS(ZVNEDocumentsManager)
 // The records such a store holds, and the statement entries they refer to (kept as they are: the
@@ -71,3 +69,7 @@ ZVN_RETAINED_CLASS_NAMED(RetainedBankEntry, "ZVNBankEntry")
 
 #undef ZVN_RETAINED_CLASS
 #undef ZVN_RETAINED_CLASS_NAMED
+
+// The binder's bank logins grew out of the kept classes and keep their unknown keys the same way; files that
+// met the class here still find it.
+#include "binder/ZVNBankLogins.h"

@@ -207,31 +207,7 @@ void importGroupsFromDocument(ZVNData& current, const ZVNData& merged)
 
 void importBankLoginsFromDocument(ZVNData& current, ZVNData& merged)
 {
-    // "logins": bank -> account -> login number -> login. An account this binder has no login for takes
-    // the merged binder's; an account with one keeps its own.
-    const auto theirs = merged.bankLogins()->value(QStringLiteral("logins")).toDictionary();
-    if (!theirs)
-        return;
-    auto ours = current.bankLogins()->value(QStringLiteral("logins")).toDictionary();
-    if (!ours) {
-        ours = ArchiveDictionary::make(true);
-        current.bankLogins()->setValue(QStringLiteral("logins"), ArchiveValue(ours));
-    }
-    for (const auto& [bank, accounts] : theirs->entries) {
-        const auto theirAccounts = accounts.toDictionary();
-        if (!theirAccounts)
-            continue;
-        auto ourAccounts = ours->value(bank).toDictionary();
-        if (!ourAccounts) {
-            ourAccounts = ArchiveDictionary::make(true);
-            ours->insert(bank, ArchiveValue(ourAccounts));
-        }
-        for (const auto& [account, logins] : theirAccounts->entries) {
-            const auto ourLogins = ourAccounts->value(account).toDictionary();
-            if (!ourLogins || ourLogins->entries.empty())
-                ourAccounts->insert(account, logins);
-        }
-    }
+    current.bankLogins()->mergeLoginsFromOtherDocument(*merged.bankLogins());
 }
 
 bool importDocument(ZVNData& current, ZVNData& merged, QString* message)

@@ -1,0 +1,309 @@
+#include "connection/ZVNPasswordManager.h"
+
+#include "database/ZVNBindersManager.h"
+#include "foundation/Localization.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "platform/Keychain.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+std::function<QString()>& pwmBinderNameProvider()
+{
+    static std::function<QString()> provider;
+    return provider;
+}
+
+QString pwmCurrentBinderName()
+{
+    if (const auto& provider = pwmBinderNameProvider())
+        return provider();
+    return ZVNBindersManager::sharedBindersManager().currentDocumentNameDefinedInMainWindowWithoutExtension();
+}
+
+QString pwmWithoutBlanks(const QString& text)
+{
+    if (text.isNull())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
+// The dictionary under `key`, made when `create` is set and it is missing (or not a dictionary).
+std::shared_ptr<ArchiveDictionary> pwmLevel(ArchiveDictionary& parent, const ArchiveValue& key, bool create)
+{
+    if (auto level = parent.value(key).toDictionary())
+        return level;
+    if (!create)
+        return nullptr;
+    auto level = ArchiveDictionary::make(true);
+    parent.insert(key, ArchiveValue(level));
+    return level;
+}
+
+QString pwmEscapedKeyPart(QString part)
+{
+    part.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    part.replace(QLatin1Char('|'), QLatin1String("\\|"));
+    return part;
+}
+
+void pwmReport(const QString& description, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description, context);
+}
+
+} // namespace
+
+ZVNPasswordManager::ZVNPasswordManager() : logins_(ArchiveDictionary::make(true)) {}
+
+const ArchiveClassSet& ZVNPasswordManager::secureCodingClasses()
+{
+    static const ArchiveClassSet classes = ArchiveClassSet().add<ZVNPasswordManager>().addFoundation(
+        {QStringLiteral("NSMutableDictionary"), QStringLiteral("NSMutableString"), QStringLiteral("NSString"),
+         QStringLiteral("NSNumber")});
+    return classes;
+}
+
+void ZVNPasswordManager::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeObjectForKey(ArchiveValue(logins_), "logins");
+}
+
+bool ZVNPasswordManager::initWithCoder(KeyedUnarchiver& coder)
+{
+    const ArchiveValue stored = coder.decodeObjectForKey("logins");
+    if (stored.isNil()) {
+        logins_ = ArchiveDictionary::make(true);
+        return true;
+    }
+    logins_ = stored.toDictionary();
+    if (!logins_) {
+        coder.failWithError(QStringLiteral("The remembered logins are not a dictionary."));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ZVNPasswordManager> ZVNPasswordManager::loadFromFile(const QString& path, QString* report)
+{
+    std::shared_ptr<ZVNPasswordManager> manager;
+    if (QFileInfo::exists(path)) {
+        QString error;
+        ArchiveLimits limits;
+        limits.maxBytes = 16 * 1024 * 1024;
+        limits.maxObjects = 200 * 1000;
+        limits.maxDepth = 16;
+        const ArchiveValue root =
+            KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), path, &error, limits);
+        manager = root.toObjectOfClass<ZVNPasswordManager>();
+        if (!manager) {
+            if (error.isEmpty())
+                error = QStringLiteral("its root is a %1").arg(root.archiveClassName());
+            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QString aside = path + QStringLiteral(".unreadable-") + stamp;
+            for (int n = 2; QFileInfo::exists(aside); ++n)
+                aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+            const QString message =
+                QFile::rename(path, aside)
+                    ? QStringLiteral("The remembered logins could not be read (%1); the file was moved to %2 "
+                                     "and no login is remembered now.")
+                          .arg(error, aside)
+                    : QStringLiteral("The remembered logins could not be read (%1) nor moved aside; they are "
+                                     "not written over.")
+                          .arg(error);
+            pwmReport(message, "+[ZVNPasswordManager loadFromFile:]");
+            if (report)
+                *report = message;
+            manager = std::make_shared<ZVNPasswordManager>();
+            // A file that could not be moved aside is kept as it is: nothing is saved over it.
+            if (QFileInfo::exists(path))
+                return manager;
+        }
+    }
+    if (!manager)
+        manager = std::make_shared<ZVNPasswordManager>();
+    manager->filePath_ = path;
+    return manager;
+}
+
+bool ZVNPasswordManager::saveToFile(QString* error) const
+{
+    if (filePath_.isEmpty())
+        return true;
+    // The root object is this manager; the archiver holds it only for the call.
+    auto copy = std::make_shared<ZVNPasswordManager>();
+    copy->logins_ = logins_;
+    return KeyedArchiver::archiveRootObjectToFile(ArchiveValue(copy), filePath_, error);
+}
+
+void ZVNPasswordManager::saveAfterChange() const
+{
+    QString error;
+    if (!saveToFile(&error))
+        pwmReport(QStringLiteral("The remembered logins could not be saved: %1").arg(error),
+                  "-[ZVNPasswordManager saveAfterChange]");
+}
+
+void ZVNPasswordManager::setCurrentBinderNameProvider(std::function<QString()> provider)
+{
+    pwmBinderNameProvider() = std::move(provider);
+}
+
+QString ZVNPasswordManager::loginForBankIbanLoginNumber(const QString& bank, const QString& iban,
+                                                        int loginNumber) const
+{
+    const QString binder = pwmCurrentBinderName();
+    if (bank.isNull() || iban.isNull() || binder.isNull())
+        return QString();
+    const auto banks = pwmLevel(*logins_, ArchiveValue(binder), false);
+    const auto ibans = banks ? pwmLevel(*banks, ArchiveValue(bank), false) : nullptr;
+    const auto numbers = ibans ? pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), false) : nullptr;
+    return numbers ? numbers->value(ArchiveValue(loginNumber)).toString() : QString();
+}
+
+void ZVNPasswordManager::storeLoginForBankIbanLoginNumber(const QString& login, const QString& bank,
+                                                          const QString& iban, int loginNumber)
+{
+    const QString binder = pwmCurrentBinderName();
+    if (login.isNull() || bank.isNull() || iban.isNull() || binder.isNull())
+        return;
+    const auto banks = pwmLevel(*logins_, ArchiveValue(binder), true);
+    const auto ibans = pwmLevel(*banks, ArchiveValue(bank), true);
+    const auto numbers = pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), true);
+    numbers->insert(ArchiveValue(loginNumber), ArchiveValue(login, true));
+    saveAfterChange();
+}
+
+void ZVNPasswordManager::removeLoginForBankIbanLoginNumber(const QString& bank, const QString& iban,
+                                                           int loginNumber)
+{
+    const QString binder = pwmCurrentBinderName();
+    if (bank.isNull() || iban.isNull() || binder.isNull())
+        return;
+    const auto banks = pwmLevel(*logins_, ArchiveValue(binder), false);
+    const auto ibans = banks ? pwmLevel(*banks, ArchiveValue(bank), false) : nullptr;
+    const auto numbers = ibans ? pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), false) : nullptr;
+    if (!numbers || !numbers->contains(ArchiveValue(loginNumber)))
+        return;
+    numbers->remove(ArchiveValue(loginNumber));
+    saveAfterChange();
+}
+
+QString ZVNPasswordManager::previousPaynetLogin() const
+{
+    return loginForBankIbanLoginNumber(QStringLiteral("PN"),
+                                       localizedMiscString(QStringLiteral("paynetEbill")), 1);
+}
+
+QString ZVNPasswordManager::keychainKeyForBinderBankLogin(const QString& binder, const QString& bank,
+                                                          const QString& login)
+{
+    if (binder.isEmpty() || bank.isEmpty() || login.isEmpty())
+        return QString();
+    return pwmEscapedKeyPart(binder) + QLatin1Char('|') + pwmEscapedKeyPart(bank) + QLatin1Char('|') +
+           pwmEscapedKeyPart(login);
+}
+
+void ZVNPasswordManager::storePasswordForBinderBankLogin(const QString& password, const QString& binder,
+                                                         const QString& bank, const QString& login,
+                                                         QObject* context, StatusCallback done)
+{
+    Keychain::writeSecret(keychainService(), keychainKeyForBinderBankLogin(binder, bank, login), password,
+                          context, [done = std::move(done)](const Keychain::Answer& answer) {
+                              if (done)
+                                  done(answer.status == Keychain::statusSuccess, answer.status);
+                          });
+}
+
+void ZVNPasswordManager::passwordForBinderBankLogin(const QString& binder, const QString& bank,
+                                                    const QString& login, QObject* context,
+                                                    PasswordCallback done)
+{
+    Keychain::readSecret(keychainService(), keychainKeyForBinderBankLogin(binder, bank, login), context,
+                         [done = std::move(done)](const Keychain::Answer& answer) {
+                             if (done)
+                                 done(answer.status == Keychain::statusSuccess ? answer.secret : QString(),
+                                      answer.status);
+                         });
+}
+
+void ZVNPasswordManager::deletePasswordForBinderBankLogin(const QString& binder, const QString& bank,
+                                                          const QString& login, QObject* context,
+                                                          StatusCallback done)
+{
+    Keychain::deleteSecret(keychainService(), keychainKeyForBinderBankLogin(binder, bank, login), context,
+                           [done = std::move(done)](const Keychain::Answer& answer) {
+                               if (done)
+                                   done(answer.status == Keychain::statusSuccess, answer.status);
+                           });
+}
+
+void ZVNPasswordManager::updateWithPasswordForBinderBankLogin(const QString& password, const QString& binder,
+                                                              const QString& bank, const QString& login,
+                                                              QObject* context, StatusCallback done)
+{
+    if (password.isEmpty()) {
+        // Nothing is removed for a request that could not store its replacement.
+        storePasswordForBinderBankLogin(password, binder, bank, login, context, std::move(done));
+        return;
+    }
+    deletePasswordForBinderBankLogin(
+        binder, bank, login, context,
+        [password, binder, bank, login, context, done = std::move(done)](bool, int) {
+            storePasswordForBinderBankLogin(password, binder, bank, login, context, done);
+        });
+}
+
+QString ZVNPasswordManager::keychainStatusAsString(int status)
+{
+    static const QString table = QStringLiteral("LocalizedKeychainStatus");
+    switch (status) {
+    case Keychain::statusSuccess:
+    case Keychain::statusMissingArgument:
+    case Keychain::statusNotFound:
+    case Keychain::statusNoKeyring:
+    case Keychain::statusRefused:
+        return localizedStringFromTable(table, QString::number(status));
+    default:
+        return localizedStringFromTable(table, QStringLiteral("other")).arg(status);
+    }
+}
+
+void ZVNPasswordManager::probeKeyring(QObject* context,
+                                      std::function<void(bool reachable, const QString& reason)> done)
+{
+    Keychain::readSecret(keychainService(), QStringLiteral("keyring-probe"), context,
+                         [done = std::move(done)](const Keychain::Answer& answer) {
+                             const bool reachable = answer.status == Keychain::statusSuccess ||
+                                                    answer.status == Keychain::statusNotFound;
+                             if (!done)
+                                 return;
+                             if (reachable) {
+                                 done(true, QString());
+                                 return;
+                             }
+                             done(false, localizedStringFromTable(QStringLiteral("LocalizedKeychainStatus"),
+                                                                  QStringLiteral("rememberUnavailable"))
+                                             .arg(keychainStatusAsString(answer.status)));
+                         });
+}
+
+QString ZVNPasswordManager::keychainAccountStringWithDocumentIbanLogin(const QString& binder,
+                                                                       const QString& iban,
+                                                                       const QString& login)
+{
+    if (binder.isNull() || iban.isNull() || login.isNull())
+        return QString();
+    return QStringLiteral("%1 %2 %3").arg(binder, pwmWithoutBlanks(iban), login);
+}

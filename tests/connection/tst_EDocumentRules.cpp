@@ -1,0 +1,161 @@
+#include "TestMain.h"
+#include "connection/ZVNEDocumentRules.h"
+#include "foundation/DatabaseServicesProvider.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class EDocumentRulesBinder : public DatabaseServicesProvider
+{
+public:
+    QString myIBANForAccountInCurrentBinder(const QString& account) const override
+    {
+        return account == QLatin1String("5012.34.56") ? QStringLiteral("CH5604835012345678009") : QString();
+    }
+};
+
+// A one-page PDF with the texts at (x, baseline) in points.
+// Each line "x|baseline|text".
+QByteArray eDocumentRulesPdf(const QStringList& lines)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        painter.drawText(QPointF(parts.at(0).toDouble(), parts.at(1).toDouble()), parts.at(2));
+    }
+    painter.end();
+    return bytes;
+}
+
+} // namespace
+
+class EDocumentRules : public QObject
+{
+    Q_OBJECT
+
+    EDocumentRulesBinder binder_;
+
+private slots:
+    void init() { DatabaseServicesProvider::install(&binder_); }
+    void cleanup() { DatabaseServicesProvider::install(nullptr); }
+
+    void bcvNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("iban");
+        QTest::newRow("debit advice without keyword")
+            << "5012.34.56_2024-01-31_Avis de debit_987.pdf" << QDate(2024, 1, 31) << "987"
+            << "Avis de debit" << 0 << "CH5604835012345678009";
+        QTest::newRow("statement keyword")
+            << "5012.34.56_2024-03-31_Extrait E101_4711.pdf" << QDate(2024, 3, 31) << "4711"
+            << "Extrait E101" << 3 << "CH5604835012345678009";
+        QTest::newRow("table order decides")
+            << "5012.34.56_2024-02-29_E311 E310_1.pdf" << QDate(2024, 2, 29) << "1"
+            << "E311 E310" << 1 << "CH5604835012345678009";
+        QTest::newRow("unknown account") << "9999_2024-01-31_Avis E313_2.pdf" << QDate(2024, 1, 31) << "2"
+                                         << "Avis E313" << 2 << QString();
+        QTest::newRow("five parts") << "5012.34.56_2024-01-31_Avis_de debit_987.pdf" << QDate() << QString()
+                                    << "Avis de debit" << 0 << QString();
+        QTest::newRow("date in two pieces") << "5012.34.56_2024-01_Avis_9.pdf" << QDate() << "9"
+                                            << "Avis" << 0 << "CH5604835012345678009";
+        QTest::newRow("no title") << "5012.34.56_2024-01-31.pdf" << QDate() << QString() << QString() << 0
+                                  << QString();
+    }
+    void bcvNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QDate, date);
+        QFETCH(QString, identifier);
+        QFETCH(QString, title);
+        QFETCH(int, kind);
+        QFETCH(QString, iban);
+        const ZVNConnectorBCV& bcv = ZVNConnectorBCV::rules();
+        QCOMPARE(bcv.dateInEDocumentsFileName(name).date(), date);
+        QCOMPARE(bcv.uniqueIDFromBankInEDocumentsFileName(name), identifier);
+        QCOMPARE(bcv.eDocumentsTitleInEDocumentsFileName(name), title);
+        QCOMPARE(bcv.eDocumentsTypeInFileName(name), kind);
+        QCOMPARE(bcv.ibanInEDocumentsFileName(name), iban);
+        QVERIFY(!ZVNConnectorBCV::wantsEDocuments() && !ZVNConnectorBCV::needsMatch());
+    }
+
+    void baseRules()
+    {
+        const ZVNEDocumentRules& base = ZVNEDocumentRules::connectorBase();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("eDocumentsKeywords.*ZVNConnector"));
+        QCOMPARE(base.eDocumentsTypeInFileName("E101 statement.pdf"), 0);
+        QCOMPARE(base.ibanInEDocumentsFileName("advice_CH9300762011623852957_2024.pdf"),
+                 QStringLiteral("CH9300762011623852957"));
+        QVERIFY(base.ibanInEDocumentsFileName("advice_CH9300762011623852958.pdf").isNull());
+        QCOMPARE(base.ibanLabelInEDocumentsPdf(), QStringLiteral("IBAN"));
+    }
+
+    void ibanInPdf_data()
+    {
+        QTest::addColumn<bool>("postFinance");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("iban");
+        using Lines = QStringList;
+        QTest::newRow("right of IBAN")
+            << false << Lines{"50|100|IBAN", "80|100|CH93 0076 2011 6238 5295 7"} << "CH9300762011623852957";
+        QTest::newRow("no label") << false << Lines{"50|100|CH93 0076 2011 6238 5295 7"} << QString();
+        QTest::newRow("wrong check digits")
+            << false << Lines{"50|100|IBAN", "80|100|CH94 0076 2011 6238 5295 7"} << QString();
+        QTest::newRow("postal account between labels")
+            << true << Lines{"50|100|Konto", "90|100|17-111111-2", "200|100|Datum", "240|100|31.01.2024"}
+            << "CH4009000000171111112";
+        QTest::newRow("labels of another language")
+            << true << Lines{"50|100|Compte", "95|100|17-111111-2", "200|100|Date"}
+            << "CH4009000000171111112";
+        QTest::newRow("postal bank with IBAN label")
+            << true << Lines{"50|100|IBAN", "80|100|CH93 0076 2011 6238 5295 7"} << "CH9300762011623852957";
+    }
+    void ibanInPdf()
+    {
+        QFETCH(bool, postFinance);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, iban);
+        const ZVNEDocumentRules& rules =
+            postFinance ? static_cast<const ZVNEDocumentRules&>(ZVNEDocumentRulesPF::rules())
+                        : ZVNConnectorBCV::rules();
+        const QByteArray pdf = eDocumentRulesPdf(lines);
+        QCOMPARE(rules.ibanInEDocumentsPdfData(pdf), iban);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("advice without account.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+        file.close();
+        QCOMPARE(rules.ibanInEDocumentFileNameOrFileAtPath(path), iban);
+    }
+
+    void unreadablePdf()
+    {
+        QVERIFY(ZVNConnectorBCV::rules().ibanInEDocumentsPdfData("not a pdf").isNull());
+        QVERIFY(ZVNConnectorBCV::rules().ibanInEDocumentsPdfData(QByteArray()).isNull());
+    }
+};
+
+ZV_TEST_CLASS(EDocumentRules)
+#include "tst_EDocumentRules.moc"
