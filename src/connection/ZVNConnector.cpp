@@ -28,8 +28,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QStorageInfo>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QUrl>
 
@@ -589,7 +591,23 @@ QImage ZVNConnector::bankLogo() const
     } else {
         QTimer::singleShot(200, [] { notyfyToTryAgain(); });
     }
-    return QImage(QStringLiteral(":/images/IconBank.png"));
+    return bankIcon();
+}
+
+QImage ZVNConnector::bankIcon()
+{
+    static const QImage icon = [] {
+        QSvgRenderer drawing(QStringLiteral(":/icons/connection/IconBank.svg"));
+        QImage image(bankIconSize, bankIconSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (drawing.isValid()) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            drawing.render(&painter);
+        }
+        return image;
+    }();
+    return icon;
 }
 
 void ZVNConnector::notyfyToTryAgain()

@@ -39,8 +39,9 @@ struct HttpResponse;
 #define ZVN_CONNECTOR_STEPS(X)                                                                               \
     X(preflight)                                                                                             \
     X(authRequestWithAuthMethod, const QString&)                                                             \
-    X(tokenSelectionRequest) X(tokenSelectionRequest, const QVariantMap&) X(login) X(loginRequest)           \
-        X(infoRequest) X(changePasswordRequestWithPassword, const QString&) X(resendSMSRequest)              \
+    X(tokenSelectionRequest)                                                                                 \
+    X(tokenSelectionRequest, const QVariantMap&) X(login) X(loginRequest) X(infoRequest)                     \
+        X(changePasswordRequestWithPassword, const QString&) X(resendSMSRequest)                             \
             X(resendSMSConfirmUploadRequest) X(confirmUploadedFileRequestWithTan, const QString&)            \
                 X(confirmUploadedFileRequestWithZTan) X(dealAuthRequestResponseFINNOVAWithoutPassword)       \
                     X(paymentsUploadFileRequest) X(storeWantsDongle, bool) X(storeWantsMobileID, bool)       \
@@ -49,12 +50,13 @@ struct HttpResponse;
 #define ZVN_CONNECTOR_HANDLERS(X)                                                                            \
     X(contractCollectionSelectionRequestResponse)                                                            \
     X(dealTokenRequestResponse)                                                                              \
-    X(dealPreflightResponse) X(dealLoginRequestResponse) X(dealLogin1RequestResponse) X(                     \
-        dealLogin2RequestResponse) X(dealChallengeRequestResponse) X(dealAuthRequestResponse)                \
-        X(dealResetInitialPasswordRequestResponse) X(dealGetAuftragIdMT940RequestResponse) X(                \
-            dealGetAuftragIdDTARequestResponse) X(dealGetFileListRequestAfterContractsChoice)                \
-            X(dealMT940DownloadFileResponse) X(dealMT940DownloadFileResponseForEBillConnection) X(           \
-                dealMT940GetFilesListResponse) X(dealMT940GetFilesListResponseForEBillConnection)            \
+    X(dealPreflightResponse)                                                                                 \
+    X(dealLoginRequestResponse) X(dealLogin1RequestResponse) X(dealLogin2RequestResponse) X(                 \
+        dealChallengeRequestResponse) X(dealAuthRequestResponse) X(dealResetInitialPasswordRequestResponse)  \
+        X(dealGetAuftragIdMT940RequestResponse) X(dealGetAuftragIdDTARequestResponse) X(                     \
+            dealGetFileListRequestAfterContractsChoice) X(dealMT940DownloadFileResponse)                     \
+            X(dealMT940DownloadFileResponseForEBillConnection) X(dealMT940GetFilesListResponse) X(           \
+                dealMT940GetFilesListResponseForEBillConnection)                                             \
                 X(dealEzagUploadFileRequestConnectionSalaryResponse) X(dealPain001UploadFileResponse) X(     \
                     dealMT940StatusUpdateResponse) X(dealCurrentFileDownloadReceiptResponse)                 \
                     X(dealInfoRequestResponse) X(dealVersionRequestResponse) X(                              \
@@ -117,7 +119,10 @@ public:
     // given default; a bank class answers baseURLString() with it, so a moved service or a test peer
     // needs no new build.
     static QString configuredBaseURLString(const QString& bankCode, const QString& defaultAddress);
-    static QString serviceHostsKeyForBank(const QString& bankCode) { return QStringLiteral("bank.") + bankCode; }
+    static QString serviceHostsKeyForBank(const QString& bankCode)
+    {
+        return QStringLiteral("bank.") + bankCode;
+    }
     virtual QString domain() const { return baseURLString(); }
     virtual QStringList cookiesDomains() const;
     // Hosts besides the base address's own that redirects may lead to (configuration).
@@ -303,7 +308,11 @@ public:
     static QString adviceTypeForCode(int code);
     QString fileNameAndOrderName() const;
     QString timeStamp() const;
+    // The picture of the session account's bank; the general bank icon when none can be made.
     QImage bankLogo() const;
+    // The general bank icon, bankIconSize pixels square.
+    static QImage bankIcon();
+    static constexpr int bankIconSize = 64;
     static void notyfyToTryAgain();
 
     // --- Plain fields

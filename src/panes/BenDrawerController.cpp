@@ -13,6 +13,7 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
+#include "rules/AccountRules.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -617,6 +618,115 @@ QString BenDrawerController::newGroupWithMyAccounts(const QList<std::shared_ptr<
         return true;
     });
     return added ? name : QString();
+}
+
+// --- Own accounts from beneficiaries ----------------------------------------------------------------------
+
+QString BenDrawerController::MyAccountsFromBeneficiaries::report() const
+{
+    if (binderChanged)
+        return localizedMiscString(QStringLiteral("myAccountsFromBeneficiariesBinderChanged"));
+    QStringList lines;
+    lines << (added.isEmpty() ? localizedMiscString(QStringLiteral("myAccountsFromBeneficiariesNone"))
+                              : localizedMiscString(QStringLiteral("myAccountsFromBeneficiariesAdded"))
+                                    .arg(added.join(QStringLiteral(", "))));
+    const std::pair<const QStringList*, const char*> more[] = {
+        {&withoutIBAN, "myAccountsFromBeneficiariesWithoutIBAN"},
+        {&nameTaken, "myAccountsFromBeneficiariesNameTaken"},
+        {&notAnAccount, "myAccountsFromBeneficiariesNotAnAccount"}};
+    for (const auto& [names, key] : more) {
+        if (!names->isEmpty())
+            lines << localizedMiscString(QString::fromLatin1(key)).arg(names->join(QStringLiteral(", ")));
+    }
+    return lines.join(u'\n');
+}
+
+bool BenDrawerController::createMyAccountsFromRows(const QList<int>& rows, MyAccountsCompletion completion,
+                                                   const ZVNIBANConverterService& service)
+{
+    ZVNDocument* document = document_ ? document_() : nullptr;
+    if (!document)
+        return false;
+    const PaymentList records = recordsOfRows(rows);
+    if (records.isEmpty())
+        return false;
+    // The answers come one by one and in any order; the accounts are added together, in the rows' order,
+    // once the last is in.
+    struct Pending
+    {
+        PaymentList records;
+        QList<std::shared_ptr<MyAccount>> accounts;
+        int waiting = 0;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->records = records;
+    pending->accounts.resize(records.size());
+    pending->waiting = int(records.size());
+    QPointer<BenDrawerController> self(this);
+    QPointer<ZVNDocument> asked(document);
+    const auto finish = [self, asked, pending, completion] {
+        MyAccountsFromBeneficiaries result;
+        ZVNDocument* shown = self && self->document_ ? self->document_() : nullptr;
+        if (!self || !asked || shown != asked) {
+            result.binderChanged = true;
+            if (completion)
+                completion(result);
+            return;
+        }
+        ZVNData& data = asked->zvnData();
+        QSet<QString> taken;
+        for (const auto& account : std::as_const(data.allMyAccounts())) {
+            if (account)
+                taken.insert(account->myAccountName());
+        }
+        for (auto it = data.allIndexedMyAccounts().cbegin(); it != data.allIndexedMyAccounts().cend(); ++it)
+            taken.insert(it.key());
+        for (qsizetype i = 0; i < pending->records.size(); ++i) {
+            const QString name = pending->records.at(i)->beneficiary();
+            const std::shared_ptr<MyAccount>& account = pending->accounts.at(i);
+            // A beneficiary without an account number gives no account to debit.
+            if (!account || account->myAccountName().isEmpty() ||
+                (account->myAccount().isEmpty() && account->myIBAN().isEmpty())) {
+                result.notAnAccount << name;
+                continue;
+            }
+            // Taking over a name would leave the binder's own account unreachable, with its payments.
+            if (taken.contains(account->myAccountName())) {
+                result.nameTaken << name;
+                continue;
+            }
+            taken.insert(account->myAccountName());
+            // In the stored list as well as in the index and the menu, else the next save would drop it.
+            data.allMyAccounts().append(account);
+            data.addAMyAccount(account);
+            result.added << account->myAccountName();
+            if (!isSwissIBAN(account->myIBAN()))
+                result.withoutIBAN << account->myAccountName();
+        }
+        if (!result.added.isEmpty()) {
+            NotificationCenter& center = NotificationCenter::defaultCenter();
+            for (const char* note :
+                 {"ZVNMyAccountsListHasChangedNotification", "ZVNButtonBarShouldBeUptadedNotification",
+                  "ZVNAccountsBalancesShouldBeUpdatedNotification",
+                  "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
+                center.post(QString::fromLatin1(note));
+            // Own accounts are not undoable: the binder is written at once, as the own-accounts editor does.
+            asked->saveWithWaitPanel();
+        }
+        if (completion)
+            completion(result);
+    };
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        MyAccount::myAccountFromPayment(
+            records.at(i),
+            [pending, finish, i](std::shared_ptr<MyAccount> account) {
+                pending->accounts[i] = std::move(account);
+                if (--pending->waiting == 0)
+                    finish();
+            },
+            service);
+    }
+    return true;
 }
 
 // --- New current payments ---------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 // binder for the life of the pane. Main thread only.
 #pragma once
 
+#include "rules/ZVNIBANConverter.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -102,6 +104,27 @@ public:
     QString newGroupWithMyAccounts(const QList<std::shared_ptr<MyAccount>>& accounts);
     // The unique name of that group.
     QString uniqueGroupNameForMyAccounts() const;
+
+    // --- Own accounts from beneficiaries -------------------------------------------------------------------
+    struct MyAccountsFromBeneficiaries
+    {
+        QStringList added;          // the own accounts made, by name
+        QStringList withoutIBAN;    // of those, the ones whose IBAN the converter did not give
+        QStringList nameTaken;      // beneficiaries whose name an own account of the binder already bears
+        QStringList notAnAccount;   // beneficiaries of a kind that gives no own account, or not converted
+        bool binderChanged = false; // another binder was shown before the answers came: nothing added
+        // What the user is told, one line per list that is not empty.
+        QString report() const;
+    };
+    using MyAccountsCompletion = std::function<void(const MyAccountsFromBeneficiaries&)>;
+    // Own accounts made from the rows' beneficiaries (members of selected groups included) and added to the
+    // binder, which is then saved: own accounts are not undoable. Older domestic kinds go through the IBAN
+    // converter, an outside service asked without blocking, so the completion comes later on the main
+    // thread, once every answer is in. A name an own account already bears is never taken over (that
+    // account and its payments stay as they are). False, and no completion, when the rows hold no
+    // beneficiary.
+    bool createMyAccountsFromRows(const QList<int>& rows, MyAccountsCompletion completion,
+                                  const ZVNIBANConverterService& service = {});
 
     // --- New current payments ---------------------------------------------------------------------------
     // One new current payment per beneficiary of the rows (members of selected groups included), all of

@@ -93,14 +93,23 @@ public:
         PaymentList beneficiaries; // in row order
         QStringList names;         // sorted
         bool accountsDiffer = false;
-        QString messageKey; // LocalizedMiscs key of the sheet's message
-        QString editedName; // the list name being edited, when started by an edit
+        QString messageKey;      // LocalizedMiscs key of the sheet's message
+        QString editedName;      // the list name being edited, when started by an edit
+        QStringList groupTitles; // the groups rows selected when the merge started, selected again after
     };
     // Null proposal (a beep) with fewer than two rows.
     std::optional<MergeProposal> mergeProposal(const QList<int>& rows,
                                                const QString& editedName = QString()) const;
+    // A list name edited into another beneficiary's: the all-groups row is selected, so both are listed
+    // whatever group the edit was made in, and their merge is proposed with the edited (old) name. Null
+    // when either is not stored or both are one.
+    std::optional<MergeProposal> mergeProposalForListNameEdit(const QString& oldName, const QString& newName);
     // Keeps the record named keptName; every other's orders move to it and the other records go.
     void merge(const MergeProposal& proposal, const QString& keptName);
+    // The merge sheet cancelled: no beneficiary and no order changes, the groups rows of the start are
+    // selected again. Answers the row of the beneficiary whose list name was being edited, whose field shows
+    // its stored name again (-1 when the merge was not started by an edit).
+    int cancelMerge(const MergeProposal& proposal);
 
     // --- Deletion --------------------------------------------------------------------------------------
     // Deletes the beneficiary rows as the selected groups rows say: the all-groups row alone deletes them

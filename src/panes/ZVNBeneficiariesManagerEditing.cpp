@@ -201,6 +201,7 @@ ZVNBeneficiariesManager::mergeProposal(const QList<int>& rows, const QString& ed
     if (proposal.beneficiaries.size() < 2)
         return std::nullopt;
     std::sort(proposal.names.begin(), proposal.names.end());
+    proposal.groupTitles = selectedGroupeNamesIsAllSelected();
     proposal.messageKey = proposal.accountsDiffer
                               ? QStringLiteral("mergeBeneficiariesWithDifferentAccountsMessage")
                               : QStringLiteral("mergeBeneficiariesMessage");
@@ -212,7 +213,6 @@ void ZVNBeneficiariesManager::merge(const MergeProposal& proposal, const QString
     ZVNData* data = zvnData();
     if (!data || !proposal.names.contains(keptName))
         return;
-    const QStringList groupTitles = selectedGroupeNamesIsAllSelected();
     for (const auto& beneficiary : proposal.beneficiaries) {
         const QString name = beneficiary->beneficiary();
         if (name == keptName)
@@ -222,8 +222,30 @@ void ZVNBeneficiariesManager::merge(const MergeProposal& proposal, const QString
         data->deleteBeneficiary(beneficiary);
     }
     setupDatasource();
-    selectedGroupRows_ = rowsOfGroupsNamed(groupTitles);
+    selectedGroupRows_ = rowsOfGroupsNamed(proposal.groupTitles);
     reloadDatasource();
     postPaymentsTableViewsShouldBeRefreshedNotification();
     postBensAndGroupsShouldBeRefreshedNotification();
+}
+
+std::optional<ZVNBeneficiariesManager::MergeProposal>
+ZVNBeneficiariesManager::mergeProposalForListNameEdit(const QString& oldName, const QString& newName)
+{
+    ZVNData* data = zvnData();
+    if (!data || !data->beneficiaryWithName(oldName) || !data->beneficiaryWithName(newName))
+        return std::nullopt;
+    setSelectedGroupRows({0});
+    const int oldRow = rowOfBeneficiaryNamed(oldName);
+    const int newRow = rowOfBeneficiaryNamed(newName);
+    if (oldRow < 0 || newRow < 0 || oldRow == newRow)
+        return std::nullopt;
+    return mergeProposal({oldRow, newRow}, oldName);
+}
+
+int ZVNBeneficiariesManager::cancelMerge(const MergeProposal& proposal)
+{
+    setupDatasource();
+    selectedGroupRows_ = rowsOfGroupsNamed(proposal.groupTitles);
+    reloadDatasource();
+    return proposal.editedName.isEmpty() ? -1 : rowOfBeneficiaryNamed(proposal.editedName);
 }

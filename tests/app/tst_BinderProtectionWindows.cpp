@@ -1,7 +1,9 @@
 // Protection, merging and importing through the real main window, off-screen: a protected binder shows
 // only its empty tab and the password prompt after it opens, a wrong password makes the next try wait, the
 // right one shows the binder; the protection sheet stores Argon2id digests in the binder file; the merge
-// runs from its confirmation to its wait panel; the import sheet walks its steps.
+// runs from its confirmation to its wait panel; the import sheet walks its steps. ZV_SCREENSHOT_DIR keeps
+// pictures of the prompt, the protection sheet with two users, the merge's confirmation and wait panel, and
+// each step of the import sheet.
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNAppWindows.h"
@@ -87,6 +89,15 @@ void protectionWindowsPackage(bool protect)
     QVERIFY(manager.closeAllDocuments());
 }
 
+void protectionShot(QWidget* widget, const char* name)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QTest::qWait(150);
+    widget->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
 } // namespace
 
 class BinderProtectionWindows : public QObject
@@ -106,6 +117,7 @@ private slots:
             run.protection.passwordSheet() && run.protection.passwordSheet()->isVisible(), 5000);
         ZVNPasswordSheetController* sheet = run.protection.passwordSheet();
         QCOMPARE(sheet->usersPopup()->currentText(), QStringLiteral("anna"));
+        protectionShot(sheet, "protection-prompt");
         QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
         // No tab can be shown while the prompt is up.
         controller->selectCurrentPayments();
@@ -118,6 +130,7 @@ private slots:
             20000);
         QVERIFY(!sheet->okButton()->isEnabled());
         QVERIFY(sheet->passwordField()->text().isEmpty());
+        protectionShot(sheet, "protection-prompt-waiting");
         QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
         // Escape does not take the prompt away.
         QTest::keyClick(sheet, Qt::Key_Escape);
@@ -156,10 +169,13 @@ private slots:
             sheet->nameField()->setText(name);
             sheet->passwordField()->setText(name + QStringLiteral(" pw"));
             sheet->confirmPasswordField()->setText(name + QStringLiteral(" pw"));
+            if (name == QStringLiteral("ben"))
+                protectionShot(sheet->inputSheet(), "protection-input-sheet");
             QSignalSpy saved(sheet, &ZVNProtectDocumentSheetController::selectionSaved);
             QTest::mouseClick(sheet->okPasswordButton(), Qt::LeftButton);
             QVERIFY(saved.wait(20000));
         }
+        protectionShot(sheet, "protection-sheet-two-users");
         // A name taken twice is refused with its alert.
         QTest::mouseClick(sheet->plusButton(), Qt::LeftButton);
         sheet->nameField()->setText(QStringLiteral("anna"));
@@ -189,10 +205,12 @@ private slots:
         auto* question = qobject_cast<QMessageBox*>(run.windows.lastAlert());
         QVERIFY(question);
         QVERIFY(question->informativeText().contains(QStringLiteral("Business")));
+        protectionShot(question, "merge-confirmation");
         question->buttons().first()->click();
         QTRY_VERIFY(run.protection.mergeWaitPanel());
         ZVNMergeBindersWaitPanelController* panel = run.protection.mergeWaitPanel();
         QTRY_VERIFY(panel->okButton()->isEnabled());
+        protectionShot(panel, "merge-wait-panel-done");
         QVERIFY(panel->shouldRestart());
         QVERIFY(!QFileInfo::exists(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Business"))));
         QStringList names;
@@ -216,16 +234,21 @@ private slots:
         ZVNImportBindersSheetController* sheet = run.protection.importSheet();
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(sheet->step(), int(ZVNImportBindersSheetController::ChooseDatabase));
+        protectionShot(sheet, "import-step1-choose-database");
         sheet->setupWithDatabase(other);
         QCOMPARE(sheet->step(), int(ZVNImportBindersSheetController::ChooseBinders));
         QCOMPARE(sheet->tableView()->rowCount(), 1);
         QCOMPARE(sheet->tableView()->item(0, 1)->text(), QStringLiteral("Private"));
         sheet->setChecked(0, true);
+        protectionShot(sheet, "import-step2-choose-binders");
         QSignalSpy finished(sheet, &ZVNImportBindersSheetController::importFinished);
         QTest::mouseClick(sheet->rightButton(), Qt::LeftButton);
         QVERIFY(!sheet->rightButton()->isEnabled());
-        QVERIFY(finished.wait(20000));
+        if (sheet->step() == int(ZVNImportBindersSheetController::Importing))
+            protectionShot(sheet, "import-step3-importing");
+        QVERIFY(finished.size() == 1 || finished.wait(20000));
         QCOMPARE(sheet->step(), int(ZVNImportBindersSheetController::Done));
+        protectionShot(sheet, "import-step4-done");
         QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().binderNames().size() == 3);
         QTest::mouseClick(sheet->rightButton(), Qt::LeftButton);
         QCOMPARE(run.terminate.size(), 1);

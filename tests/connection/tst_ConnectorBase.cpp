@@ -5,9 +5,11 @@
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
+#include "platform/NotificationCenter.h"
 #include "statements/iso20022/ZVNISOManager.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,7 +76,8 @@ private slots:
     {
         const QString defaultAddress = QStringLiteral("https://ebanking.testbank.ch");
         QFile::remove(ServiceHosts::filePath());
-        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("TST"), defaultAddress), defaultAddress);
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("TST"), defaultAddress),
+                 defaultAddress);
         ServiceHosts hosts;
         QVERIFY(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(QStringLiteral("TST")),
                                  QUrl(QStringLiteral("https://staging.testbank.ch/eb"))));
@@ -83,8 +86,37 @@ private slots:
         QVERIFY(hosts.save());
         QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("TST"), defaultAddress),
                  QStringLiteral("https://staging.testbank.ch/eb"));
-        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("ZKB"), defaultAddress), defaultAddress);
+        QCOMPARE(ZVNConnector::configuredBaseURLString(QStringLiteral("ZKB"), defaultAddress),
+                 defaultAddress);
         QFile::remove(ServiceHosts::filePath());
+    }
+
+    // Without a clearing number the bank is shown by the general bank icon, drawn, and the orders list is
+    // told once in the life of the process to ask again.
+    void bankIconWithoutAClearing()
+    {
+        int notices = 0;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("ZVNOrdersListShoulbBeRefreshedNotification"), nullptr, &context,
+            [&notices](const Notification&) { ++notices; });
+        BaseOnlyConnector connector;
+        connector.setupWithMyAccount(
+            connectorTestAccount(QStringLiteral("CH9300762011623852957"), QStringLiteral("A-1")), false);
+        QVERIFY(connector.myAccount()->myClearing().isEmpty());
+        const QImage logo = connector.bankLogo();
+        QCOMPARE(logo.size(), QSize(ZVNConnector::bankIconSize, ZVNConnector::bankIconSize));
+        int drawn = 0;
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x)
+                drawn += qAlpha(logo.pixel(x, y)) > 0 ? 1 : 0;
+        QVERIFY2(drawn > logo.width() * logo.height() / 4, qPrintable(QString::number(drawn)));
+        QCOMPARE(logo, ZVNConnector::bankIcon());
+        for (int ask = 0; ask < 3; ++ask)
+            connector.bankLogo();
+        QTRY_COMPARE(notices, 1);
+        QTest::qWait(300);
+        QCOMPARE(notices, 1);
     }
 
     void setupAndClear()

@@ -15,6 +15,7 @@
 #include "panes/BenDrawerController.h"
 
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 #include <QUrl>
@@ -314,6 +315,91 @@ private slots:
         dollars->setMyCurrency(QStringLiteral("USD"));
         QVERIFY(f.pane.newGroupWithMyAccounts({dollars}).isNull());
         QCOMPARE(f.data().allBenGroupsNames().size(), 4);
+    }
+
+    // Own accounts from the selected group and unfiled beneficiaries: a domestic payment to a Swiss IBAN
+    // becomes an account; one whose IBAN the converter cannot give comes in without it; a QR-bill and a
+    // beneficiary without an account give none; a name an own account bears is never taken over. The
+    // saved binder holds the new accounts beside the one it had.
+    void ownAccountsFromBeneficiaries()
+    {
+        QTemporaryDir folder;
+        ZVNDocument document;
+        const QString path = folder.filePath(QStringLiteral("Home.ZVda"));
+        document.setFileURL(path);
+        ZVNData& data = document.zvnData();
+        const auto add = [&data](const QString& kind, const QString& name, const QVariantMap& fields) {
+            data.addToBeneficiaries(beneficiary(kind, name, fields));
+        };
+        add(QStringLiteral("PaymentCH"), QStringLiteral("Rent"),
+            {{QStringLiteral("benAccount"), QStringLiteral("CH9300762011623852957")},
+             {QStringLiteral("benClearing"), QStringLiteral("762")},
+             {QStringLiteral("benZip"), QStringLiteral("3011")},
+             {QStringLiteral("benCity"), QStringLiteral("Bern")}});
+        add(QStringLiteral("PaymentCH"), QStringLiteral("Euro savings"),
+            {{QStringLiteral("benAccount"), QStringLiteral("CH5604835012345678009")},
+             {QStringLiteral("currency"), QStringLiteral("EUR")}});
+        add(QStringLiteral("PaymentCH"), QStringLiteral("Old account"),
+            {{QStringLiteral("benAccount"), QStringLiteral("16238529.57")},
+             {QStringLiteral("benClearing"), QStringLiteral("762")}});
+        add(QStringLiteral("PaymentCH"), QStringLiteral("Nobody"), {});
+        add(QStringLiteral("PaymentQR"), QStringLiteral("Shop"), {});
+        add(QStringLiteral("PaymentCH"), QStringLiteral("Savings"),
+            {{QStringLiteral("benAccount"), QStringLiteral("CH9300762011623852957")}});
+        auto savings = MyAccount::create();
+        savings->setMyAccountName(QStringLiteral("Savings"));
+        savings->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        data.allMyAccounts().append(savings);
+        data.addAMyAccount(savings);
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Home"));
+        data.addBenGroup(group);
+        for (const QString name : {"Rent", "Euro savings"})
+            data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(name), QStringLiteral("Home"));
+        BenDrawerController pane([&document] { return &document; });
+        pane.reload();
+        QList<int> rows;
+        for (int row = 0; row < pane.rowCount(); ++row)
+            rows << row;
+        QCOMPARE(rows.size(), 5); // the group, then four unfiled beneficiaries
+
+        std::optional<BenDrawerController::MyAccountsFromBeneficiaries> result;
+        // A converter that cannot be reached: the older account's IBAN stays unknown.
+        const ZVNIBANConverterService unreachable{nullptr, QUrl(QStringLiteral("https://127.0.0.1:1/"))};
+        QVERIFY(pane.createMyAccountsFromRows(
+            rows, [&result](const auto& outcome) { result = outcome; }, unreachable));
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 40000);
+        const auto sorted = [](QStringList names) {
+            names.sort();
+            return names;
+        };
+        QCOMPARE(sorted(result->added), (QStringList{"Euro savings", "Old account", "Rent"}));
+        QCOMPARE(result->withoutIBAN, QStringList{"Old account"});
+        QCOMPARE(result->nameTaken, QStringList{"Savings"});
+        QCOMPARE(sorted(result->notAnAccount), (QStringList{"Nobody", "Shop"}));
+        for (const char* name : {"Old account", "Savings", "Shop"})
+            QVERIFY(result->report().contains(QString::fromLatin1(name)));
+
+        const auto rent = data.myAccountWithName(QStringLiteral("Rent"));
+        QVERIFY(rent);
+        QCOMPARE(rent->myIBAN(), QStringLiteral("CH9300762011623852957"));
+        QCOMPARE(rent->myClearing(), QStringLiteral("762"));
+        QCOMPARE(rent->myCity(), QStringLiteral("Bern"));
+        QCOMPARE(rent->myCurrency(), QStringLiteral("CHF"));
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Euro savings"))->myCurrency(), QStringLiteral("EUR"));
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Savings")), savings);
+        QCOMPARE(savings->myIBAN(), QStringLiteral("CH5604835012345678009"));
+        QCOMPARE(data.allMyAccounts().size(), 4);
+
+        const auto saved = ZVNData::zvnDataWithContentsOfFile(path);
+        QVERIFY(saved);
+        QCOMPARE(sorted(saved->allMyAccountsNames()),
+                 (QStringList{"Euro savings", "Old account", "Rent", "Savings"}));
+        QCOMPARE(saved->myAccountWithName(QStringLiteral("Savings"))->myIBAN(),
+                 QStringLiteral("CH5604835012345678009"));
+
+        // Nothing selected: nothing asked.
+        QVERIFY(!pane.createMyAccountsFromRows({}, [](const auto&) { QFAIL("answered"); }));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/BenGroup.h"
+#include "model/MyAccount.h"
 #include "panes/ui/BenDrawerOutlineModel.h"
 #include "panes/ui/BenDrawerView.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
@@ -16,6 +17,8 @@
 
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -105,6 +108,61 @@ private slots:
         window->controller()->setDocument(&other);
         QCOMPARE(outline->model()->rowCount(), 0);
         QVERIFY(emptyHint->isVisibleTo(pane)); // an empty binder's pane says how beneficiaries come in
+        window->controller()->setDocument(nullptr);
+    }
+
+    // The pane's context menu makes own accounts of the selected group's beneficiaries: the window says
+    // which came in and which not, and the binder file holds them.
+    void ownAccountsFromTheContextMenu()
+    {
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNDocument document;
+        const QString path = folder.filePath(QStringLiteral("Home.ZVda"));
+        document.setFileURL(path);
+        auto rent = beneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Rent account"),
+                                {{QStringLiteral("benZip"), QStringLiteral("3011")},
+                                 {QStringLiteral("benCity"), QStringLiteral("Bern")}});
+        rent->setBenAccount(QStringLiteral("CH9300762011623852957"));
+        document.zvnData().addToBeneficiaries(rent);
+        document.zvnData().addToBeneficiaries(
+            beneficiary(QStringLiteral("PaymentQR"), QStringLiteral("Shop")));
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Home"));
+        document.zvnData().addBenGroup(group);
+        for (const QString name : {"Rent account", "Shop"})
+            document.zvnData().moveBeneficiaryIntoBenGroup(document.zvnData().beneficiaryWithName(name),
+                                                           QStringLiteral("Home"));
+        window->controller()->setDocument(&document);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        auto* pane = window->findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+        QVERIFY(pane);
+        QTreeView* outline = pane->outlineView();
+        outline->selectionModel()->select(outline->model()->index(0, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        std::unique_ptr<QMenu> menu(pane->makeContextMenu());
+        auto* make = menu->findChild<QAction*>(QStringLiteral("createMyAccountsWithSelectedBeneficiaries:"));
+        QVERIFY(make);
+        QVERIFY(make->isEnabled());
+        make->trigger();
+        QMessageBox* alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (alert = window->findChild<QMessageBox*>(QStringLiteral("myAccountsFromBeneficiariesAlert"))),
+            20000);
+        QVERIFY(alert->informativeText().contains(QStringLiteral("Rent account")));
+        QVERIFY(alert->informativeText().contains(QStringLiteral("Shop")));
+        const auto account = document.zvnData().myAccountWithName(QStringLiteral("Rent account"));
+        QVERIFY(account);
+        QCOMPARE(account->myIBAN(), QStringLiteral("CH9300762011623852957"));
+        QCOMPARE(account->myCity(), QStringLiteral("Bern"));
+        QVERIFY(!document.zvnData().myAccountWithName(QStringLiteral("Shop")));
+        const auto saved = ZVNData::zvnDataWithContentsOfFile(path);
+        QVERIFY(saved);
+        QCOMPARE(saved->allMyAccountsNames(), QStringList{QStringLiteral("Rent account")});
+        alert->close();
         window->controller()->setDocument(nullptr);
     }
 };

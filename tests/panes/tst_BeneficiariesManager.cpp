@@ -8,6 +8,7 @@
 #include "binder/ZVNRecurrenceManager.h"
 #include "model/BenGroup.h"
 #include "panes/ZVNBeneficiariesManager.h"
+#include "panes/ZVNBeneficiaryRows.h"
 
 #include <QMimeData>
 #include <QTest>
@@ -191,6 +192,51 @@ private slots:
         QCOMPARE(a->benAccount(), QStringLiteral("CH9300762011623852957"));
         QCOMPARE(f.data->allPaymentsWithBeneficiary(QStringLiteral("A")).size(), 3);
         QVERIFY(f.data->allPaymentsWithBeneficiary(QStringLiteral("B")).isEmpty());
+    }
+
+    // A list name edited into another's, in a group that does not hold the other: both are listed and
+    // proposed for merging under the edited name. Cancelled, nothing changes and the edited row shows its
+    // stored name; accepted, the orders follow the kept name.
+    void mergeStartedByAnEdit()
+    {
+        ManagerFixture f;
+        f.manager.setSelectedGroupRows({f.groupRow("G2")});
+        QCOMPARE(f.listed(), (QStringList{"B", "C"}));
+        QCOMPARE(f.manager.endEditing(f.row("C"), 28, QStringLiteral("A")), Outcome::Merge);
+        const auto proposal =
+            f.manager.mergeProposalForListNameEdit(QStringLiteral("C"), QStringLiteral("A"));
+        QVERIFY(proposal);
+        QCOMPARE(namesOf(proposal->beneficiaries), (QStringList{"A", "C"}));
+        QCOMPARE(proposal->names, (QStringList{"A", "C"}));
+        QCOMPARE(proposal->editedName, QStringLiteral("C"));
+        QVERIFY(!proposal->accountsDiffer);
+        QCOMPARE(f.manager.selectedGroupRows(), QList<int>{0});
+
+        const int edited = f.manager.cancelMerge(*proposal);
+        QCOMPARE(f.listed(), (QStringList{"A", "B", "C", "D"}));
+        QVERIFY(f.manager.selectedGroupRows().isEmpty());
+        QCOMPARE(edited, f.row("C"));
+        QCOMPARE(f.stored("C")->beneficiary(), QStringLiteral("C"));
+        QCOMPARE(ZVNBeneficiaryRows::rowInfo(*f.stored("C"), ZVNBeneficiaryRows::benColumn(),
+                                             f.data->recurrenceManager().get())
+                     .value(QStringLiteral("beneficiary"))
+                     .toString(),
+                 QStringLiteral("C"));
+        QCOMPARE(f.data->allBeneficiariesNames(), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(f.data->allPaymentsWithBeneficiary(QStringLiteral("A")).size(), 1);
+        QVERIFY(f.data->recurrenceManager()->recurrenceTypeForPayment(*f.stored("C")) != 0);
+
+        // A name that is gone, or the same beneficiary twice, proposes nothing.
+        QVERIFY(!f.manager.mergeProposalForListNameEdit(QStringLiteral("C"), QStringLiteral("nobody")));
+        QVERIFY(!f.manager.mergeProposalForListNameEdit(QStringLiteral("C"), QStringLiteral("C")));
+
+        const auto again = f.manager.mergeProposalForListNameEdit(QStringLiteral("A"), QStringLiteral("B"));
+        QVERIFY(again);
+        f.manager.merge(*again, QStringLiteral("B"));
+        QVERIFY(!f.stored("A"));
+        QCOMPARE(f.data->allPaymentsWithBeneficiary(QStringLiteral("B")).size(), 3);
+        QVERIFY(f.manager.selectedGroupRows().isEmpty());
+        QCOMPARE(f.listed(), (QStringList{"B", "C", "D"}));
     }
 
     void editingNamesAndFields()

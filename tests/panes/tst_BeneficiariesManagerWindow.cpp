@@ -7,7 +7,9 @@
 #include "model/BenGroup.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -80,6 +82,70 @@ private slots:
         QCOMPARE(data.allPaymentsWithBeneficiary(QStringLiteral("Anna Muster")).size(), 1);
         QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Anna Muster")),
                  QStringList{QStringLiteral("Home")});
+        window.close();
+    }
+
+    // A list name typed over with the name of a beneficiary the selected group does not hold: the merge
+    // sheet comes up for the two; Cancel changes nothing and the field shows the stored name again; the
+    // next time OK merges, and the orders follow the kept name.
+    void listNameEditedIntoAnotherMergesOrComesBack()
+    {
+        ZVNData data;
+        for (const QString name : {"Anna", "Bruno"})
+            data.addToBeneficiaries(beneficiary(QStringLiteral("PaymentCH"), name,
+                                                {{QStringLiteral("benName"), name + QStringLiteral(" AG")}}));
+        data.setAllPayments({beneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Anna")),
+                             beneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Bruno"))});
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Home"));
+        data.addBenGroup(group);
+        data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Anna")),
+                                         QStringLiteral("Home"));
+        ZVNBeneficiariesManagerWindow window([&] { return &data; });
+        window.openWithSelection({{QStringLiteral("groups"), QStringList{QStringLiteral("Home")}}});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* table = window.beneficiariesTable();
+        QCOMPARE(table->model()->rowCount(), 1);
+
+        const auto typeListName = [&](const QString& name) {
+            auto* field = window.findChild<QLineEdit*>(QStringLiteral("tag28"));
+            QVERIFY(field);
+            field->setText(name);
+            field->setModified(true);
+            emit field->editingFinished();
+        };
+        const auto mergeSheet = [&window]() -> QDialog* {
+            QDialog* sheet = nullptr;
+            (void)QTest::qWaitFor([&] {
+                sheet = window.findChild<QDialog*>(QStringLiteral("mergeSheet"));
+                return sheet && sheet->isVisible();
+            });
+            return sheet && sheet->isVisible() ? sheet : nullptr;
+        };
+
+        table->setCurrentIndex(table->model()->index(0, 0));
+        typeListName(QStringLiteral("Bruno"));
+        QDialog* sheet = mergeSheet();
+        QVERIFY(sheet);
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
+        QCOMPARE(sheet->findChild<QComboBox*>(QStringLiteral("mergePopup"))->count(), 2);
+        sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        QTRY_VERIFY(!window.findChild<QDialog*>(QStringLiteral("mergeSheet")));
+        QCOMPARE(data.allBeneficiariesNames(), (QStringList{"Anna", "Bruno"}));
+        QCOMPARE(data.allPaymentsWithBeneficiary(QStringLiteral("Anna")).size(), 1);
+        auto* field = window.findChild<QLineEdit*>(QStringLiteral("tag28"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("Anna"));
+        QCOMPARE(table->currentIndex().row(), 0);
+
+        typeListName(QStringLiteral("Bruno"));
+        sheet = mergeSheet();
+        QVERIFY(sheet);
+        sheet->findChild<QComboBox*>(QStringLiteral("mergePopup"))->setCurrentText(QStringLiteral("Bruno"));
+        sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(data.allBeneficiariesNames(), QStringList{"Bruno"});
+        QCOMPARE(data.allPaymentsWithBeneficiary(QStringLiteral("Bruno")).size(), 2);
         window.close();
     }
 };

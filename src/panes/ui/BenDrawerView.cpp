@@ -266,9 +266,9 @@ void BenDrawerView::showRefusal(const QString& reason)
 {
     if (reason.isEmpty())
         return;
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, localizedAlertString(QStringLiteral("paneDropRefusedTitle")),
-                        localizedAlertString(QStringLiteral("paneDropRefusedText")).arg(reason), QMessageBox::Ok, window());
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, localizedAlertString(QStringLiteral("paneDropRefusedTitle")),
+        localizedAlertString(QStringLiteral("paneDropRefusedText")).arg(reason), QMessageBox::Ok, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
@@ -331,23 +331,54 @@ void BenDrawerView::moveSelectionToGroup(const QString& groupName)
     outline_->clearSelection();
 }
 
+QMenu* BenDrawerView::makeContextMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("benDrawerContextMenu"));
+    const bool any = !selectedRows().isEmpty();
+    const auto add = [menu](const char* key, const char* name, bool enabled, auto slot) {
+        QAction* action = menu->addAction(localizedMiscString(QString::fromLatin1(key)));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, menu, slot);
+        return action;
+    };
+    add("manageBenficiariesForMenu", "openManageBeneficiariesWindow:", true, [this] {
+        emit openManagerRequested(controller_->beneficiariesAndGroupsSelectionInfo(selectedRows()));
+    });
+    menu->addSeparator();
+    add("activateStringForMenu", "copyBeneficiariesOrGroupsToPayments:", any,
+        [this] { copySelectionToPayments(); });
+    menu->addSeparator();
+    add("newGroupFromBeneficiariesStringForMenu", "newBenGroupFromSelectedBeneficiaries:", any,
+        [this] { newBenGroupFromSelection(); });
+    add("myAccountsFromBeneficiariesMenu", "createMyAccountsWithSelectedBeneficiaries:", any,
+        [this] { createMyAccountsFromSelection(); });
+    return menu;
+}
+
 void BenDrawerView::showContextMenu(const QPoint& position)
 {
-    QMenu menu(this);
-    QAction* manage = menu.addAction(localizedMiscString(QStringLiteral("manageBenficiariesForMenu")));
-    menu.addSeparator();
-    QAction* activate = menu.addAction(localizedMiscString(QStringLiteral("activateStringForMenu")));
-    menu.addSeparator();
-    QAction* newGroup =
-        menu.addAction(localizedMiscString(QStringLiteral("newGroupFromBeneficiariesStringForMenu")));
-    const bool any = !selectedRows().isEmpty();
-    activate->setEnabled(any);
-    newGroup->setEnabled(any);
-    QAction* chosen = menu.exec(outline_->viewport()->mapToGlobal(position));
-    if (chosen == manage)
-        emit openManagerRequested(controller_->beneficiariesAndGroupsSelectionInfo(selectedRows()));
-    else if (chosen == activate)
-        copySelectionToPayments();
-    else if (chosen == newGroup)
-        newBenGroupFromSelection();
+    std::unique_ptr<QMenu> menu(makeContextMenu());
+    menu->exec(outline_->viewport()->mapToGlobal(position));
+}
+
+void BenDrawerView::createMyAccountsFromSelection()
+{
+    QPointer<BenDrawerView> self(this);
+    controller_->createMyAccountsFromRows(
+        selectedRows(), [self](const BenDrawerController::MyAccountsFromBeneficiaries& result) {
+            if (!self)
+                return;
+            auto* box =
+                new QMessageBox(result.added.isEmpty() ? QMessageBox::Warning : QMessageBox::Information,
+                                localizedMiscString(QStringLiteral("myAccountsFromBeneficiariesTitle")),
+                                localizedMiscString(QStringLiteral("myAccountsFromBeneficiariesTitle")),
+                                QMessageBox::Ok, self->window());
+            box->setObjectName(QStringLiteral("myAccountsFromBeneficiariesAlert"));
+            box->setInformativeText(result.report());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->open();
+        });
 }

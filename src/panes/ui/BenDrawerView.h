@@ -6,7 +6,7 @@
 //
 // Commands for the main menu (the coordinator registers them): newBenGroup, newBenGroupFromSelection,
 // renameSelected, deleteSelected, copySelectionToPayments, moveSelectionToGroup(name),
-// newGroupWithMyAccounts(accounts), and the signal openManagerRequested with the selection.
+// createMyAccountsFromSelection, and the signal openManagerRequested with the selection.
 #pragma once
 
 #include "panes/BenDrawerController.h"
@@ -43,6 +43,8 @@ public:
     void setCurrentPaymentsView(QWidget* list);
     // The pane's rows now selected, in order.
     QList<int> selectedRows() const;
+    // The outline's context menu for the present selection (the caller owns it).
+    QMenu* makeContextMenu();
 
 public slots:
     void reload();
@@ -52,6 +54,8 @@ public slots:
     void deleteSelected();
     void copySelectionToPayments();
     void moveSelectionToGroup(const QString& groupName);
+    // Own accounts from the selected beneficiaries; the outcome is told in an alert on the window.
+    void createMyAccountsFromSelection();
 
 signals:
     // The beneficiaries manager should open on this selection ("groups", "beneficiaries").

@@ -451,15 +451,10 @@ void ZVNBeneficiariesManagerWindow::fieldEdited(int row, int tag, const QString&
     const QString oldBenName = beneficiary->benName();
     const QString value = text.trimmed();
     switch (manager_.endEditing(row, tag, value)) {
-    case ZVNBeneficiariesManager::EditOutcome::Merge: {
-        const int other = manager_.rowOfBeneficiaryNamed(value);
-        table_->clearSelection();
-        for (int chosen : {row, other})
-            table_->selectionModel()->select(model_->index(chosen, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QTimer::singleShot(0, this, &ZVNBeneficiariesManagerWindow::mergeSelected);
+    case ZVNBeneficiariesManager::EditOutcome::Merge:
+        // The field that ended its editing is still sending: the rows are rebuilt after it is done.
+        QTimer::singleShot(0, this, [this, oldName, value] { mergeAfterListNameEdit(oldName, value); });
         break;
-    }
     case ZVNBeneficiariesManager::EditOutcome::Propagate:
         askPropagation(row, tag == 28, tag == 28 ? oldName : oldBenName, value);
         break;
@@ -530,31 +525,68 @@ void ZVNBeneficiariesManagerWindow::mergeSelected()
         QApplication::beep();
         return;
     }
+    showMergeSheet(*proposal);
+}
+
+void ZVNBeneficiariesManagerWindow::mergeAfterListNameEdit(const QString& oldName, const QString& newName)
+{
+    const auto proposal = manager_.mergeProposalForListNameEdit(oldName, newName);
+    search_->clear();
+    rebuildGroups();
+    reloadTable();
+    if (!proposal) {
+        // Nothing to merge with any more: the field shows the name the beneficiary still has.
+        QApplication::beep();
+        showStoredRow(manager_.rowOfBeneficiaryNamed(oldName));
+        return;
+    }
+    table_->clearSelection();
+    for (const QString& name : {oldName, newName})
+        table_->selectionModel()->select(model_->index(manager_.rowOfBeneficiaryNamed(name), 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    showMergeSheet(*proposal);
+}
+
+void ZVNBeneficiariesManagerWindow::showMergeSheet(const ZVNBeneficiariesManager::MergeProposal& proposal)
+{
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("mergeSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(sheet);
-    auto* message = new QLabel(localizedMiscString(proposal->messageKey), sheet);
+    auto* message = new QLabel(localizedMiscString(proposal.messageKey), sheet);
     message->setWordWrap(true);
     auto* names = new QComboBox(sheet);
     names->setObjectName(QStringLiteral("mergePopup"));
-    names->addItems(proposal->names);
+    names->addItems(proposal.names);
     layout->addWidget(message);
     layout->addWidget(names);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, sheet, [this, sheet, names, proposal = *proposal] {
+    connect(buttons, &QDialogButtonBox::accepted, sheet, [this, sheet, names, proposal] {
         manager_.merge(proposal, names->currentText());
         sheet->close();
         rebuildGroups();
         reloadTable();
     });
-    connect(buttons, &QDialogButtonBox::rejected, sheet, [this, sheet] {
+    connect(buttons, &QDialogButtonBox::rejected, sheet, [this, sheet, proposal] {
         sheet->close();
-        refresh();
+        const int edited = manager_.cancelMerge(proposal);
+        rebuildGroups();
+        reloadTable();
+        showStoredRow(edited);
     });
     sheet->open();
+}
+
+void ZVNBeneficiariesManagerWindow::showStoredRow(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    fieldsRow_ = -1;
+    table_->setCurrentIndex(model_->index(row, 0));
+    makeRowFields(row);
+    table_->scrollTo(model_->index(row, 0));
 }
 
 void ZVNBeneficiariesManagerWindow::deleteSelected()

@@ -58,6 +58,10 @@ private:
     void makeRowFields(int row);
     void fieldEdited(int row, int tag, const QString& text);
     void askPropagation(int row, bool isListName, const QString& oldValue, const QString& newValue);
+    void mergeAfterListNameEdit(const QString& oldName, const QString& newName);
+    void showMergeSheet(const ZVNBeneficiariesManager::MergeProposal& proposal);
+    // Makes the row current with fresh fields, which show what is stored.
+    void showStoredRow(int row);
     void showAlert(const QString& message, const QString& information);
     void convertRow(int row);
     QList<int> selectedRows() const;
