@@ -32,6 +32,10 @@ ZVNPasswordSheetController::ZVNPasswordSheetController(ZVNPasswordBackoff& backo
     waitField_ = new QLabel(this);
     waitField_->setWordWrap(true);
     waitField_->setObjectName(QStringLiteral("waitField"));
+    // Room for the note and the countdown from the start: a wrapped label's height does not grow a window
+    // already shown, so the second line was cut off.
+    waitField_->setMinimumHeight(waitField_->fontMetrics().lineSpacing() * 3);
+    waitField_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     busy_ = new QProgressBar(this);
     busy_->setRange(0, 0);
     busy_->setVisible(false);
