@@ -7,48 +7,31 @@
 // Owned by the slip container, one per slip key; main thread only.
 #pragma once
 
-#include "slips/SlipController.h"
+#include "slips/SlipControllerCharges.h"
 
-class SlipControllerEBSWIFT : public SlipController
+class SlipControllerEBSWIFT : public SlipControllerCharges
 {
     Q_OBJECT
 public:
     enum EBSWIFTTag {
         TagBic = 9,
-        TagBenAccount = 11,
         TagBenCommunications = 40,
         TagBenComplement = 43,
         TagBenAdress = 44,
-        TagConversionRate = 45,
-        TagBankInstructions = 47,
-        TagCurrency = 125,
     };
 
     explicit SlipControllerEBSWIFT(QObject* parent = nullptr);
 
-    void setIdentifiersFileName() override;
-    QString nibName() const override { return QStringLiteral("Slip") + slipKey(); }
-    QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinBlanc5"); }
-    QString defaultTextTableSuffix() const override { return slipKey(); }
-    QString slipSummaryTitle() const override;
-    int benAccountField() const override { return TagBenAccount; }
-    QList<int> townTags() const override { return {}; }
-    QList<int> popupTags() const override { return {TagBankInstructions}; }
-    bool answersRefusedText(int tag) const override { return tag == TagBic || tag == TagCurrency; }
-
-    void updateFields() override;
-    void awakeFromNib() override;
-    bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+    // The beneficiary's, ours, shared (stored as the empty text).
+    QList<Charge> chargesTable() const override;
+    bool answersRefusedText(int tag) const override
+    {
+        return tag == TagBic || SlipControllerCharges::answersRefusedText(tag);
+    }
     bool controlTextShouldEndEditing(int tag) override;
-    bool checkField(int tag) override;
-
-    // The charges pop-up's titles, and the stored text of each ("CHG/BEN", "CHG/OUR", "").
-    static QStringList chargesTitles();
-    static QString chargesCodeForTitle(const QString& title);
-    static QString chargesTitleForCode(const QString& code);
 
 protected:
-    virtual QString slipKey() const { return QStringLiteral("EBSWIFT"); }
+    QString slipKey() const override { return QStringLiteral("EBSWIFT"); }
     void setupFormatters() override;
 };
 

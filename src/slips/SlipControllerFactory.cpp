@@ -6,6 +6,7 @@
 #include "slips/SlipControllerEBSWIFT.h"
 #include "slips/SlipControllerEPM.h"
 #include "slips/SlipControllerQRMANUAL.h"
+#include "slips/SlipControllerSEPA.h"
 #include "slips/SlipControllerVAbstract.h"
 #include "slips/SlipGenericController.h"
 #include "slips/SlipMultiSelectionController5.h"
@@ -44,6 +45,7 @@ const SlipControllerEntry slipControllerEntries[] = {
     {"EBSWIFT", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEBSWIFT); }},
     {"EB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEB); }},
     {"EBCH", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEBCH); }},
+    {"SEPA", [] { return std::unique_ptr<AbstractSC>(new SlipControllerSEPA); }},
 };
 
 // Map files that several forms extend; no payment kind is named so.

@@ -1,29 +1,24 @@
 #include "slips/SlipControllerSEPA.h"
 
+#include "foundation/StringExtensions.h"
 #include "rules/AccountRules.h"
 #include "rules/BicFormatter.h"
-#include "rules/CheckSum.h"
 #include "rules/IBANInSEPAFormatter.h"
 #include "rules/IbanRegistry.h"
 #include "rules/TextLengthFormatter.h"
+#include "slips/SlipControllerCorrections.h"
+#include "slips/SlipGenericController.h"
 
-QStringList SlipControllerSEPA::identifiers() const
+SlipControllerSEPA::SlipControllerSEPA(QObject* parent) : SlipController(parent) {}
+
+void SlipControllerSEPA::setIdentifiersFileName()
 {
-    return {benAccount(), bankName(), reference()};
+    setIdentifiersFileNameSuffix(QStringLiteral("SEPA"));
 }
 
-std::unique_ptr<FieldFormatter> SlipControllerSEPA::formatterForIdentifier(const QString& identifier) const
+QString SlipControllerSEPA::slipSummaryTitle() const
 {
-    if (identifier == benAccount())
-        return std::make_unique<IBANInSEPAFormatter>();
-    if (identifier == bankName())
-        return std::make_unique<BicFormatter>();
-    if (identifier == reference()) {
-        auto formatter = std::make_unique<TextLengthFormatter>();
-        formatter->setTextLength(35);
-        return formatter;
-    }
-    return nullptr;
+    return SlipGenericController::summaryTitleForSlipKey(QStringLiteral("SEPA"));
 }
 
 bool SlipControllerSEPA::isSepaIban(const QString& text)
@@ -36,77 +31,92 @@ bool SlipControllerSEPA::isSepaIban(const QString& text)
     return IbanRegistry::sharedIbanRegistry().isSepaCountry(country);
 }
 
-void SlipControllerSEPA::updateFields()
+void SlipControllerSEPA::setupFormatters()
 {
-    ZVNClearingFormLogic::updateFields();
-    view().setFieldText(currency(), pseudoCurrencyField());
+    SlipController::setupFormatters();
+    setFormatter(TagBenAccount, std::make_shared<IBANInSEPAFormatter>());
+    setFormatter(TagBic, std::make_shared<BicFormatter>());
+    auto reference = std::make_shared<TextLengthFormatter>();
+    reference->setTextLength(35);
+    setFormatter(TagReference, reference);
 }
 
-bool SlipControllerSEPA::checkField(const QString& identifier)
+bool SlipControllerSEPA::pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value)
 {
-    if (isDefaultOrEmpty(identifier))
+    if (identifier == QLatin1String("currency"))
         return true;
-    const QString text = view().fieldText(identifier);
-    bool accepted = true;
-    if (identifier == bankName())
-        accepted = isValidBIC(text);
-    else if (identifier == benAccount())
-        accepted = isSepaIban(text);
-    if (!accepted)
-        view().beep();
-    return accepted;
+    // A stored IBAN is compact; people read it in groups of four, as they type it. Only shown so.
+    if (identifier == QLatin1String("benAccount") && view() && isValidIBAN(value.toString())) {
+        view()->setFieldValue(TagBenAccount, ibanFormattedString(value.toString().toUpper()));
+        return true;
+    }
+    return SlipController::pseudoSetFieldForIdentifier(identifier, value);
 }
 
-bool SlipControllerSEPA::textShouldEndEditing(const QString& identifier)
+std::optional<QVariant> SlipControllerSEPA::pseudoFieldForIdentifier(const QString& identifier)
 {
-    if (!isDefaultOrEmpty(identifier)) {
-        const QString text = view().fieldText(identifier);
-        if ((identifier == benAccount() && !isSepaIban(text)) ||
-            (identifier == bankName() && !isValidBIC(text))) {
-            const QString country = text.trimmed().left(2).toUpper();
-            const bool swiss = identifier == benAccount() && isValidIBAN(text) &&
-                               (country == QLatin1String("CH") || country == QLatin1String("LI"));
-            didFailToFormatString(identifier, text,
-                                  swiss ? IBANInSEPAFormatter::swissIbanDescription() : QString());
-            return false;
-        }
-    }
-    return ZVNClearingFormLogic::textShouldEndEditing(identifier);
+    if (identifier == QLatin1String("currency"))
+        return QVariant(pseudoCurrencyField());
+    return SlipController::pseudoFieldForIdentifier(identifier);
 }
 
-bool SlipControllerSEPA::didFailToFormatString(const QString& identifier, const QString& text,
-                                               const QString& errorDescription)
+QVariant SlipControllerSEPA::valueToCommitForField(int tag, const QString& identifier)
 {
-    if (identifier == benAccount() || identifier == bankName()) {
-        const bool iban = identifier == benAccount();
-        view().setMainWindowEnabled(false);
-        view().openCorrectionSheet(iban ? ZVNClearingFormView::CorrectionSheet::IbanInSEPA
-                                        : ZVNClearingFormView::CorrectionSheet::Bic,
-                                   text,
-                                   iban && errorDescription == IBANInSEPAFormatter::swissIbanDescription(),
-                                   [this, identifier](bool confirmed, const QString& value) {
-                                       corrected(identifier, confirmed, value);
-                                   });
-    } else if (identifier == currency()) {
-        view().showAlert(QStringLiteral("34a"), QStringLiteral("34b"), {});
-        view().setFieldText(identifier, QString());
+    if (tag != TagBenAccount)
+        return SlipController::valueToCommitForField(tag, identifier);
+    const QString compact = text(tag).toUpper().remove(u' ');
+    return compact.isEmpty() ? QVariant() : QVariant(compact);
+}
+
+bool SlipControllerSEPA::checkField(int tag)
+{
+    switch (tag) {
+    case TagAmount:
+        return checkAmountField(tag);
+    case TagBic:
+        return checkBicField(tag);
+    case TagBenAccount:
+        if (isEmptyField(tag) || isSepaIban(text(tag)))
+            return true;
+        refuse(tag, QStringLiteral("slipIbanRefusedMessage"));
+        return false;
+    default:
+        return true;
     }
+}
+
+bool SlipControllerSEPA::controlTextShouldEndEditing(int tag)
+{
+    if (isFilling() || (tag != TagBenAccount && tag != TagBic) || isEmptyField(tag))
+        return SlipController::controlTextShouldEndEditing(tag);
+    if (SlipControllerView* view = slipView())
+        view->showFieldRefusal(tag, QString());
+    // A refused text waits for its sheet; without sheets it is refused beside the field and keeps the focus.
+    if (!endEditingAccountOrBic(tag))
+        return corrections() != nullptr;
+    return SlipController::controlTextShouldEndEditing(tag);
+}
+
+bool SlipControllerSEPA::endEditingAccountOrBic(int tag)
+{
+    const bool account = tag == TagBenAccount;
+    const QString typed = text(tag);
+    const QString compact = typed.toUpper().remove(u' ');
+    if (account ? isSepaIban(compact) : isValidBIC(compact)) {
+        setText(tag, account ? ibanFormattedString(compact) : compact);
+        return true;
+    }
+    // Nothing is written before the sheet is answered: corrected, its text is committed; cleared, the field
+    // is emptied in the payment too; cancelled, the refused text stays in the field as typed, unwritten.
+    raiseCorrectionSheet(tag,
+                         int(account ? ZVNFormatterCorrectionController::Kind::CorrIBANInSEPA
+                                     : ZVNFormatterCorrectionController::Kind::CorrBic),
+                         QString(),
+                         account ? QStringLiteral("slipIbanRefusedMessage")
+                                 : QStringLiteral("slipBicRefusedMessage"),
+                         false, [this, tag, typed](bool confirmed) {
+                             if (!confirmed)
+                                 setText(tag, typed);
+                         });
     return false;
-}
-
-void SlipControllerSEPA::corrected(const QString& identifier, bool confirmed, const QString& value)
-{
-    if (confirmed && !value.isEmpty())
-        view().setFieldText(identifier, value);
-    else
-        view().displayDefaultTitle(identifier);
-    view().setMainWindowEnabled(true);
-    validateField(identifier);
-}
-
-bool SlipControllerSEPA::validateField(const QString& identifier)
-{
-    if (identifier == currency())
-        return writeValue(currency(), pseudoCurrencyField());
-    return ZVNClearingFormLogic::validateField(identifier);
 }

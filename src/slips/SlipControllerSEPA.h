@@ -1,37 +1,53 @@
-// Logic of the SEPA credit transfer (slip key "SEPA"): in euros only, to a valid IBAN outside Switzerland
-// and Liechtenstein, with the BIC of the beneficiary's bank (held in the payment's "bankName"); the IBAN
-// and BIC correction sheets open when a test fails.
+// The SEPA credit transfer (slip key "SEPA"): in euros only, to a valid IBAN outside Switzerland and
+// Liechtenstein, with the BIC of the beneficiary's bank (held in the payment's "bankName", as stored
+// binders have it) and a reference. A refused IBAN or BIC goes to its correction sheet before anything is
+// written; a cancelled sheet empties the field, in the payment too.
+// Owned by the slip container, one per slip key; main thread only.
 #pragma once
 
-#include "slips/ZVNClearingFormLogic.h"
+#include "slips/SlipController.h"
 
-class SlipControllerSEPA : public ZVNClearingFormLogic
+class SlipControllerSEPA : public SlipController
 {
+    Q_OBJECT
 public:
-    using ZVNClearingFormLogic::ZVNClearingFormLogic;
+    enum SEPATag {
+        TagBic = 9,
+        TagBenAccount = 11,
+        TagReference = 46,
+    };
 
-    QStringList identifiers() const override;
-    std::unique_ptr<FieldFormatter> formatterForIdentifier(const QString& identifier) const override;
-    void updateFields() override;
-    bool checkField(const QString& identifier) override;
-    bool textShouldEndEditing(const QString& identifier) override;
-    bool didFailToFormatString(const QString& identifier, const QString& text,
-                               const QString& errorDescription) override;
-    bool validateField(const QString& identifier) override;
+    explicit SlipControllerSEPA(QObject* parent = nullptr);
+
+    void setIdentifiersFileName() override;
+    QString nibName() const override { return QStringLiteral("SlipSEPA"); }
+    QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinBleu5"); }
+    QString defaultTextTableSuffix() const override { return QStringLiteral("SEPA"); }
+    QString slipSummaryTitle() const override;
+    int benAccountField() const override { return TagBenAccount; }
+    bool wantsIban() const override { return true; }
+    bool wantsBic() const override { return true; }
+    QList<int> townTags() const override { return {}; }
+    bool answersRefusedText(int tag) const override { return tag == TagBenAccount || tag == TagBic; }
 
     // A valid IBAN of a SEPA country other than Switzerland and Liechtenstein (a payment to those is a
     // domestic one, and a country outside SEPA takes an international transfer).
     static bool isSepaIban(const QString& text);
-
-    // Whatever the payment holds, the form shows and gives euros.
+    // Whatever the payment holds, the form gives euros.
     static QString pseudoCurrencyField() { return QStringLiteral("EUR"); }
 
-    static QString benAccount() { return QStringLiteral("benAccount"); }
-    static QString bankName() { return QStringLiteral("bankName"); }
-    static QString reference() { return QStringLiteral("reference"); }
-    static QString conversionRate() { return QStringLiteral("conversionRate"); }
-    static QString currency() { return QStringLiteral("currency"); }
+    bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+    std::optional<QVariant> pseudoFieldForIdentifier(const QString& identifier) override;
+    // Before the selection moves: the amount, the IBAN and the BIC must pass.
+    bool checkField(int tag) override;
+    bool controlTextShouldEndEditing(int tag) override;
+
+protected:
+    void setupFormatters() override;
+    // The IBAN is stored compact, as the payment file and the other forms read it.
+    QVariant valueToCommitForField(int tag, const QString& identifier) override;
 
 private:
-    void corrected(const QString& identifier, bool confirmed, const QString& value);
+    // False when the field went to its sheet (nothing is written before it is answered).
+    bool endEditingAccountOrBic(int tag);
 };

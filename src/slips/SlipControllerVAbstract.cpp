@@ -5,6 +5,7 @@
 #include "rules/PaWithoutRefFormatter.h"
 #include "rules/TextLengthFormatter.h"
 #include "rules/ZVNForOpticalReadingFormatter.h"
+#include "slips/SlipControllerCorrections.h"
 #include "slips/SlipGenericController.h"
 
 namespace {

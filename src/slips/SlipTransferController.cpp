@@ -15,9 +15,8 @@ SlipTransferController::~SlipTransferController() = default;
 
 bool SlipTransferController::isTransferKey(const QString& slipKey)
 {
-    static const QSet<QString> keys = {QStringLiteral("CC"), QStringLiteral("VB"),   QStringLiteral("EUROVB"),
-                                       QStringLiteral("CH"), QStringLiteral("SEPA"), QStringLiteral("IPI"),
-                                       QStringLiteral("ISO")};
+    static const QSet<QString> keys = {QStringLiteral("CC"), QStringLiteral("VB"),  QStringLiteral("EUROVB"),
+                                       QStringLiteral("CH"), QStringLiteral("IPI"), QStringLiteral("ISO")};
     return keys.contains(slipKey);
 }
 

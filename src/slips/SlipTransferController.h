@@ -1,4 +1,4 @@
-// The window's form of a bank transfer (slip keys "CC", "VB", "EUROVB", "CH", "SEPA", "IPI", "ISO"): the
+// The window's form of a bank transfer (slip keys "CC", "VB", "EUROVB", "CH", "IPI", "ISO"): the
 // fields every slip shares (own debit account pop-up, beneficiary's name, postal code and town, amount, date
 // with its calendar, accounting) follow the common form's rules (SlipController), the transfer's own fields
 // (account, clearing, bank, currency, charges, ...) those of the kind's ZVNClearingFormLogic in the view's

@@ -2,7 +2,7 @@
 // those of pop-ups, check boxes and the charges choice, goes through the slip data source, so each write is
 // indexed, re-statused and backed up), the commit of a control, the refusal of a formatter, the town list of
 // a bank postal code, the field checks and the post-account swap. Each form (SlipControllerCC and its
-// family, SEPA, IPI, ISO) derives from it and talks to its widgets through ZVNClearingFormView.
+// family, IPI, ISO) derives from it and talks to its widgets through ZVNClearingFormView.
 // Main thread only.
 #pragma once
 

@@ -1,4 +1,4 @@
-// What the logic of the bank-transfer forms (domestic, Swiss IBAN, SEPA, international and ISO 20022
+// What the logic of the bank-transfer forms (domestic, Swiss IBAN, international and ISO 20022
 // transfers) asks of the widgets that show it. Every control is addressed by its field identifier (the
 // payment attribute's name, as the form's identifier maps name it): a text field by its text, a pop-up by
 // its selected title, a check box by "1" or "0", a choice matrix or the charges pop-up by the code it stands

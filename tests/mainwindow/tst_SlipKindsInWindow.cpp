@@ -159,9 +159,9 @@ struct SlipKindsFixture
     }
 };
 
-// The kinds whose forms stand on the common form's tagged controls.
-const QStringList kOlderSlips{"BP",  "BB",  "EUROREF", "VP",      "EURO", "MP",  "EPM",
-                              "EPP", "EPB", "GIP",     "EBSWIFT", "EB",   "EBCH"};
+// The kinds whose forms stand on the common form's tagged controls, on their slip's paper.
+const QStringList kOlderSlips{"BP",  "BB",  "EUROREF", "VP",      "EURO", "MP",   "EPM",
+                              "EPP", "EPB", "GIP",     "EBSWIFT", "EB",   "EBCH", "SEPA"};
 
 } // namespace
 
@@ -354,6 +354,53 @@ private slots:
                                                 "benCity=London", "currency=GBP"}
                                  << QStringList{"<Id>GB29NWBK60161331926819</Id>", "<BIC>NWBKGB2L</BIC>",
                                                 "Ccy=\"GBP\""};
+        QTest::newRow("BB") << "BB"
+                            << "Bank"
+                            << QStringList{"benAccount=010001628", "benReference=" + ref,
+                                           "benBankAccount=Konto 123"}
+                            << QStringList{"<Ref>" + ref, "010001628"};
+        QTest::newRow("VB") << "VB"
+                            << "Bank"
+                            << QStringList{"benAccount=CH5300700001234567890", "benZip=3011",
+                                           "benCommunications=Invoice 8"}
+                            << QStringList{"<IBAN>CH5300700001234567890</IBAN>"};
+        QTest::newRow("EUROVB") << "EUROVB"
+                                << "Bank"
+                                << QStringList{"benAccount=CH5300700001234567890", "benZip=3011",
+                                               "currency=EUR"}
+                                << QStringList{"<IBAN>CH5300700001234567890</IBAN>", "Ccy=\"EUR\""};
+        QTest::newRow("MP") << "MP"
+                            << "Post"
+                            << QStringList{"benZip=8001", "benAdress=Bahnhofstrasse 1",
+                                           "benCommunications=Gift"}
+                            << QStringList{"Bahnhofstrasse 1"};
+        const QString austria = EzagSpecsForForeignPayments::sharedEzagSpecs().countryNameForIsoCode("AT");
+        const QStringList foreignPostal{"benCountryISO=" + austria, "currency=EUR", "benAdress=Ringstrasse 1",
+                                        "benZip=1010", "benCity=Wien"};
+        QTest::newRow("EPM") << "EPM"
+                             << "Post" << foreignPostal << QStringList{"<Ctry>AT</Ctry>", "Ccy=\"EUR\""};
+        QTest::newRow("EPP") << "EPP"
+                             << "Post" << foreignPostal + QStringList{"benAccount=12345678"}
+                             << QStringList{"<Ctry>AT</Ctry>", "Ccy=\"EUR\""};
+        QTest::newRow("EPB") << "EPB"
+                             << "Post"
+                             << foreignPostal +
+                                    QStringList{"benAccount=AT611904300234573201", "benBIC=BKAUATWW"}
+                             << QStringList{"AT611904300234573201", "BKAUATWW"};
+        QTest::newRow("GIP") << "GIP"
+                             << "Post"
+                             << QStringList{"benAdress=Ringstrasse 1", "benZip=1010", "benCity=Wien",
+                                            "benAccount=AT611904300234573201", "benBIC=BKAUATWW"}
+                             << QStringList{"<IBAN>AT611904300234573201</IBAN>", "<BIC>BKAUATWW</BIC>"};
+        QTest::newRow("EB") << "EB"
+                            << "Bank"
+                            << QStringList{"benAccount=GB29NWBK60161331926819",
+                                           "bankName=NWBKGB2L",
+                                           "benCity=London",
+                                           "currency=GBP",
+                                           "benClearing=601613",
+                                           "bankCity=London"}
+                            << QStringList{"<Id>GB29NWBK60161331926819</Id>", "Ccy=\"GBP\""};
     }
     void everyKindExportsThroughItsForm()
     {

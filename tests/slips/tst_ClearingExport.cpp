@@ -7,7 +7,6 @@
 #include "platform/Decimal.h"
 #include "slips/SlipControllerCH.h"
 #include "slips/SlipControllerISO.h"
-#include "slips/SlipControllerSEPA.h"
 #include "slips/SlipControllerVB.h"
 #include "tst_ClearingFixture.h"
 
@@ -52,7 +51,6 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("CH") << "CH";
-        QTest::newRow("SEPA") << "SEPA";
         QTest::newRow("IPI") << "IPI";
         QTest::newRow("ISO") << "ISO";
         QTest::newRow("VB") << "VB";
@@ -71,13 +69,6 @@ private slots:
             view.setFieldText("currency", "CHF");
             form.saveCurrency();
             QCOMPARE(payment->valueForKey("bankName").toString(), QString("ZKB"));
-        } else if (kind == "SEPA") {
-            SlipControllerSEPA form(view, &source);
-            enter(kind, form, view,
-                  {{"benAccount", "DE89370400440532013000"},
-                   {"bankName", "COBADEFFXXX"},
-                   {"reference", "Rechnung 7"}});
-            form.validateField("currency");
         } else if (kind == "IPI") {
             SlipControllerIPI form(view, &source);
             form.setRow(0);

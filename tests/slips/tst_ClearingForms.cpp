@@ -83,39 +83,6 @@ private slots:
         }
     }
 
-    void refusalShownBesideTheField()
-    {
-        RecordingDataSource source;
-        source.add("PaymentSEPA");
-        ZVNClearingFormWidget form("SEPA", &source);
-        form.showRow(0);
-        type(form, "bankName", "NOTABIC");
-        // The BIC correction sheet opens window-modal; the field's refusal is handled there.
-        QVERIFY(source.writes.isEmpty());
-        QPointer<QDialog> sheet = form.correctionSheet();
-        auto* dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
-        QVERIFY(dialog);
-        QCOMPARE(dialog->logic().kind(), ZVNFormatterCorrectionController::Kind::CorrBic);
-        QCOMPARE(dialog->textField()->text(), QString("NOTABIC"));
-        // Cancelled: the form is as it was, the refused text still in the field and nothing written.
-        dialog->reject();
-        QTRY_VERIFY(sheet.isNull());
-        QVERIFY(source.writes.isEmpty());
-        QCOMPARE(form.fieldText("bankName"), QString("NOTABIC"));
-        // Cleared: the field is emptied, in the payment too.
-        type(form, "bankName", "NOTABIC");
-        sheet = form.correctionSheet();
-        dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
-        QVERIFY(dialog);
-        dialog->clear();
-        QTRY_VERIFY(sheet.isNull());
-        QCOMPARE(source.writes, QStringList{"bankName"});
-        QVERIFY(source.payments.first()->valueForKey("bankName").toString().isEmpty());
-        QVERIFY(form.isDefaultTitleOrEmpty("bankName"));
-        QCOMPARE(form.fieldText("currency"), QString());
-        QCOMPARE(qobject_cast<QLineEdit*>(form.control("reference")) != nullptr, true);
-    }
-
     void isoSwitchesAndTabOrder()
     {
         RecordingDataSource source;

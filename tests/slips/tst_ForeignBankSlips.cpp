@@ -40,12 +40,12 @@ private slots:
         s.payment().setValueForKey(QStringLiteral("bankInstructions"),
                                    stored.isNull() ? QVariant() : QVariant(stored));
         s.show();
-        QCOMPARE(s.view.popupItems.value(Swift::TagBankInstructions), Swift::chargesTitles());
-        QCOMPARE(s.view.fieldText(Swift::TagBankInstructions), Swift::chargesTitles().at(shownItem));
+        QCOMPARE(s.view.popupItems.value(Swift::TagBankInstructions), s.form.chargesTitles());
+        QCOMPARE(s.view.fieldText(Swift::TagBankInstructions), s.form.chargesTitles().at(shownItem));
         QVERIFY(s.list.writes.isEmpty());
         const QStringList codes{"CHG/BEN", "CHG/OUR", ""};
         for (int item = 0; item < 3; ++item) {
-            s.view.choose(Swift::TagBankInstructions, Swift::chargesTitles().at(item));
+            s.view.choose(Swift::TagBankInstructions, s.form.chargesTitles().at(item));
             QCOMPARE(s.value(QStringLiteral("bankInstructions")), codes.at(item));
         }
     }
@@ -166,12 +166,12 @@ private slots:
         s.payment().setValueForKey(QStringLiteral("bankInstructions"),
                                    stored.isNull() ? QVariant() : QVariant(stored));
         s.show();
-        QCOMPARE(s.view.popupItems.value(Ebch::TagBankInstructions), Ebch::chargesTitles());
-        QCOMPARE(s.view.fieldText(Ebch::TagBankInstructions), Ebch::chargesTitles().at(shownItem));
+        QCOMPARE(s.view.popupItems.value(Ebch::TagBankInstructions), s.form.chargesTitles());
+        QCOMPARE(s.view.fieldText(Ebch::TagBankInstructions), s.form.chargesTitles().at(shownItem));
         QVERIFY(s.list.writes.isEmpty());
         const QStringList codes{"0", "1", "2"};
         for (int item = 0; item < 3; ++item) {
-            s.view.choose(Ebch::TagBankInstructions, Ebch::chargesTitles().at(item));
+            s.view.choose(Ebch::TagBankInstructions, s.form.chargesTitles().at(item));
             QCOMPARE(s.value(QStringLiteral("bankInstructions")), codes.at(item));
         }
     }

@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("domestic transfer") << 1 << "CC"
                                            << "SlipTransferController";
         QTest::newRow("SEPA") << 2 << "SEPA"
-                              << "SlipTransferController";
+                              << "SlipControllerSEPA";
         QTest::newRow("kind without form or map") << 3 << "NOSEL"
                                                   << "SlipNoSelectionController";
         QTest::newRow("QR-bill typed") << 4 << "QRMANUAL"

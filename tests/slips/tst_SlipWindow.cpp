@@ -31,6 +31,7 @@
 #include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNComboBox.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
+#include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
@@ -176,6 +177,21 @@ struct SlipWindowFixture
     {
         selectKinds({className});
         return currentBox()->contentView();
+    }
+    // The calendar and the own-account pop-up of a form, whichever view shows it.
+    static QCalendarWidget* calendarOf(ZVNSlipFormWidget* form)
+    {
+        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form))
+            return transfer->calendar();
+        auto* paper = qobject_cast<ZVNPaperSlipView*>(form);
+        return paper ? paper->calendar() : nullptr;
+    }
+    static QComboBox* myAccountsPopupOf(ZVNSlipFormWidget* form)
+    {
+        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form))
+            return transfer->myAccountsPopup();
+        auto* paper = qobject_cast<ZVNPaperSlipView*>(form);
+        return paper ? paper->myAccountsPopup() : nullptr;
     }
     // A field of the form shown: the transfer's own control, or the form's tagged one.
     QWidget* control(const QString& identifier) const
@@ -387,13 +403,12 @@ private slots:
         QFETCH(QString, clearing);
         SlipWindowFixture fixture;
         QVERIFY(fixture.show());
-        fixture.selectKinds({kind});
-        QCOMPARE(QString::fromLatin1(fixture.container().currentController()->metaObject()->className()),
-                 QStringLiteral("SlipTransferController"));
-        auto* form = qobject_cast<ZVNTransferSlipView*>(fixture.currentBox()->contentView());
+        ZVNSlipFormWidget* form = fixture.showForm(kind);
         QVERIFY(form);
         QVERIFY(form->isVisible());
-        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        QCOMPARE(fixture.container().currentSlipKey(), kind.mid(int(qstrlen("Payment"))));
+        QVERIFY(fixture.container().currentController()->nibName() != QLatin1String("SlipGeneric"));
+        auto* account = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("benAccount")));
         QVERIFY(account);
         account->setFocus();
         account->selectAll();
@@ -531,18 +546,19 @@ private slots:
         QVERIFY(fixture.show());
         const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
         payment->setValueForKey(QStringLiteral("accDate"), QString());
-        ZVNTransferSlipView* form = fixture.showTransfer(kind);
-        QVERIFY(form);
+        ZVNSlipFormWidget* form = fixture.showForm(kind);
+        QCalendarWidget* calendar = SlipWindowFixture::calendarOf(form);
+        QVERIFY(form && calendar);
         auto* button = form->findChild<QToolButton*>(QStringLiteral("slipCalendarButton"));
         QVERIFY(button);
-        QVERIFY(form->calendar()->isHidden());
+        QVERIFY(calendar->isHidden());
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(form->calendar()->isVisible());
-        QCOMPARE(form->calendar()->selectedDate(), QDate(2026, 12, 28)); // opens on the payment's date
+        QVERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 28)); // opens on the payment's date
         const QDate chosen(2027, 1, 15);
-        form->calendar()->setSelectedDate(chosen);
-        emit form->calendar()->activated(chosen);
-        QVERIFY(form->calendar()->isHidden());
+        calendar->setSelectedDate(chosen);
+        emit calendar->activated(chosen);
+        QVERIFY(calendar->isHidden());
         QCOMPARE(payment->valueForKey(QStringLiteral("date")).toDateTime().date(), chosen);
         QCOMPARE(fixture.fieldText(QStringLiteral("date")), QStringLiteral("15.01.2027"));
         QCOMPARE(payment->valueForKey(QStringLiteral("accDate")).toString(), QStringLiteral("15.01.2027"));
@@ -576,15 +592,12 @@ private slots:
         QFETCH(QStringList, order);
         SlipWindowFixture fixture;
         QVERIFY(fixture.show());
-        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        ZVNSlipFormWidget* form = fixture.showForm(kind);
         QVERIFY(form);
-        AbstractSC* shown = fixture.container().currentController();
         const auto control = [&](const QString& identifier) -> QWidget* {
             if (identifier == QLatin1String("calendar"))
                 return form->findChild<QToolButton*>(QStringLiteral("slipCalendarButton"));
-            if (QWidget* own = form->clearingForm()->control(identifier))
-                return own;
-            return form->controlForTag(shown->tagForIdentifier(identifier));
+            return fixture.control(identifier);
         };
         // The next control Tab reaches (a control's own inner editor counts as the control).
         const auto next = [form](QWidget* from) -> QWidget* {
@@ -761,6 +774,47 @@ private slots:
         QCOMPARE(account->text().remove(u' '), corrected);
     }
 
+    // A SEPA BIC that is no BIC opens the BIC sheet before anything is written: cancelled, the refused text
+    // stays in its field, unwritten; cleared, the field is emptied, in the payment too.
+    void sepaBicOnItsSheetInTheWindow()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(QStringLiteral("PaymentSEPA"));
+        const QString stored = payment->valueForKey(QStringLiteral("bankName")).toString();
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(fixture.showForm(QStringLiteral("PaymentSEPA")));
+        auto* bic = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("bankName")));
+        QVERIFY(bic);
+        const auto leaveWith = [&](const QString& text) {
+            bic->setFocus();
+            bic->selectAll();
+            QTest::keyClicks(bic, text);
+            QTest::keyClick(bic, Qt::Key_Return);
+        };
+        leaveWith(QStringLiteral("NOTABIC"));
+        QPointer<QDialog> sheet = fixture.correctionSheet();
+        auto* dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->logic().kind(), ZVNFormatterCorrectionController::Kind::CorrBic);
+        QCOMPARE(dialog->textField()->text(), QStringLiteral("NOTABIC"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("bankName")).toString(), stored);
+        dialog->reject();
+        QTRY_VERIFY(sheet.isNull());
+        QCOMPARE(payment->valueForKey(QStringLiteral("bankName")).toString(), stored);
+        QCOMPARE(bic->text(), QStringLiteral("NOTABIC"));
+
+        leaveWith(QStringLiteral("NOTABIC"));
+        sheet = fixture.correctionSheet();
+        dialog = qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.data());
+        QVERIFY(dialog);
+        dialog->clear();
+        QTRY_VERIFY(sheet.isNull());
+        QVERIFY(payment->valueForKey(QStringLiteral("bankName")).toString().isEmpty());
+        QVERIFY(bic->text().isEmpty());
+        QVERIFY(fixture.controller().zvnWindowIsEnabled());
+    }
+
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand
     // and a domestic transfer selected.
     void screenshotWhenAsked()
@@ -777,11 +831,12 @@ private slots:
         QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-qrmanual.png")));
         // The Swiss IBAN and SEPA payments debited from the pop-up, as a user would.
         for (const char* kind : {"PaymentCH", "PaymentSEPA"}) {
-            ZVNTransferSlipView* form = fixture.showTransfer(QString::fromLatin1(kind));
-            QVERIFY(form);
-            const int index = form->myAccountsPopup()->findText(QStringLiteral("Geschäftskonto"));
-            form->myAccountsPopup()->setCurrentIndex(index);
-            emit form->myAccountsPopup()->activated(index);
+            QComboBox* accounts =
+                SlipWindowFixture::myAccountsPopupOf(fixture.showForm(QString::fromLatin1(kind)));
+            QVERIFY(accounts);
+            const int index = accounts->findText(QStringLiteral("Geschäftskonto"));
+            accounts->setCurrentIndex(index);
+            emit accounts->activated(index);
         }
         fixture.paymentOfKind(QStringLiteral("PaymentCH"))
             ->setValueForKey(QStringLiteral("benAccount"), QStringLiteral("CH9300762011623852957"));

@@ -7,7 +7,6 @@
 #include "slips/SlipControllerCH.h"
 #include "slips/SlipControllerEUROVB.h"
 #include "slips/SlipControllerISO.h"
-#include "slips/SlipControllerSEPA.h"
 #include "slips/SlipControllerVB.h"
 #include "slips/ZVNSlipFieldMaps.h"
 #include "tst_ClearingFixture.h"
@@ -297,62 +296,6 @@ private slots:
         }
     }
 
-    // --- SEPA ---
-    void sepa_data()
-    {
-        QTest::addColumn<QString>("identifier");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("sheet"); // -1 none
-        QTest::addColumn<bool>("swissMessage");
-        QTest::newRow("German IBAN") << "benAccount"
-                                     << "de89 3704 0044 0532 0130 00" << -1 << false;
-        QTest::newRow("Swiss IBAN") << "benAccount" << iban("700") << int(Sheet::IbanInSEPA) << true;
-        QTest::newRow("Liechtenstein IBAN") << "benAccount"
-                                            << "LI21088100002324013AA" << int(Sheet::IbanInSEPA) << true;
-        QTest::newRow("outside SEPA") << "benAccount"
-                                      << "BR1800360305000010009795493C1" << int(Sheet::IbanInSEPA) << false;
-        QTest::newRow("no IBAN") << "benAccount"
-                                 << "DE00123" << int(Sheet::IbanInSEPA) << false;
-        QTest::newRow("BIC of 8") << "bankName"
-                                  << "DEUTDEFF" << -1 << false;
-        QTest::newRow("BIC of 11") << "bankName"
-                                   << "DEUTDEFF500" << -1 << false;
-        QTest::newRow("BIC of 9") << "bankName"
-                                  << "DEUTDEFF5" << int(Sheet::Bic) << false;
-    }
-    void sepa()
-    {
-        QFETCH(QString, identifier);
-        QFETCH(QString, typed);
-        QFETCH(int, sheet);
-        QFETCH(bool, swissMessage);
-        Shown<SlipControllerSEPA> s("PaymentSEPA");
-        // The field's own formatter decides first, as the widget does.
-        auto formatter = s.form->formatterForIdentifier(identifier);
-        QVariant object;
-        QString description;
-        bool left = true;
-        if (!formatter->getObjectValueForStringErrorDescription(&object, typed, &description)) {
-            s.view.setFieldText(identifier, typed);
-            left = s.form->didFailToFormatString(identifier, typed, description);
-        } else {
-            left = s.type(identifier, object.toString());
-        }
-        QCOMPARE(left, sheet < 0);
-        QCOMPARE(s.view.corrections.size(), sheet < 0 ? 0 : 1);
-        if (sheet >= 0) {
-            QCOMPARE(int(s.view.corrections.first().sheet), sheet);
-            QCOMPARE(s.view.corrections.first().swissMessage, swissMessage);
-            s.view.corrections.first().completion(false, QString());
-            QVERIFY(s.view.isDefaultTitleOrEmpty(identifier));
-            QVERIFY(s.value(identifier).isEmpty());
-        } else {
-            QVERIFY(!s.value(identifier).isEmpty());
-        }
-        QCOMPARE(s.view.fieldText("currency"), QString("EUR"));
-        QCOMPARE(SlipControllerSEPA::pseudoCurrencyField(), QString("EUR"));
-    }
-
     // --- international payment instruction ---
     void swiftSwitch()
     {
@@ -529,7 +472,6 @@ private slots:
             {"VB", std::make_shared<SlipControllerVB>(view, &source)},
             {"EUROVB", std::make_shared<SlipControllerEUROVB>(view, &source)},
             {"CH", std::make_shared<SlipControllerCH>(view, &source)},
-            {"SEPA", std::make_shared<SlipControllerSEPA>(view, &source)},
             {"IPI", std::make_shared<SlipControllerIPI>(view, &source)},
             {"ISO", std::make_shared<SlipControllerISO>(view, &source)},
         };

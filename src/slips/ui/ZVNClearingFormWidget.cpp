@@ -8,7 +8,6 @@
 #include "slips/SlipControllerCH.h"
 #include "slips/SlipControllerEUROVB.h"
 #include "slips/SlipControllerISO.h"
-#include "slips/SlipControllerSEPA.h"
 #include "slips/SlipControllerVB.h"
 #include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNClearingField.h"
@@ -105,8 +104,6 @@ ZVNClearingFormWidget::ZVNClearingFormWidget(const QString& slipKey, ZVNSlipData
         m_logic = std::make_unique<SlipControllerEUROVB>(view, dataSource, directory);
     else if (slipKey == QLatin1String("CH"))
         m_logic = std::make_unique<SlipControllerCH>(view, dataSource, directory);
-    else if (slipKey == QLatin1String("SEPA"))
-        m_logic = std::make_unique<SlipControllerSEPA>(view, dataSource);
     else if (slipKey == QLatin1String("IPI"))
         m_logic = std::make_unique<SlipControllerIPI>(view, dataSource);
     else if (slipKey == QLatin1String("ISO"))

@@ -1,4 +1,4 @@
-// The widgets of the bank-transfer forms' own fields (domestic, red bank slips, Swiss IBAN, SEPA,
+// The widgets of the bank-transfer forms' own fields (domestic, red bank slips, Swiss IBAN,
 // international and ISO 20022 transfers): one labelled control per field of the form's
 // logic, laid out in reading order, implementing ZVNClearingFormView. Text fields run their formatter when
 // left (a refusal is shown beside the field and handed to the logic), pop-ups and boxes call the logic's
@@ -24,13 +24,14 @@ class ZVNClearingField;
 class ZVNClearingFormLogic;
 class WindowClearingController;
 class ZVNClearingsManager;
+class ZVNSlipDataSource;
 
 class ZVNClearingFormWidget : public QWidget, public ZVNClearingFormView
 {
     Q_OBJECT
 
 public:
-    // The slip key ("CC", "VB", "EUROVB", "CH", "SEPA", "IPI", "ISO") chooses the logic.
+    // The slip key ("CC", "VB", "EUROVB", "CH", "IPI", "ISO") chooses the logic.
     ZVNClearingFormWidget(const QString& slipKey, ZVNSlipDataSource* dataSource, QWidget* parent = nullptr,
                           const ZVNClearingsManager* directory = nullptr);
     ~ZVNClearingFormWidget() override;

@@ -66,6 +66,7 @@ const SlipViewEntry slipViewEntries[] = {
     {"SlipEBSWIFT", makePaperSlipView},
     {"SlipEB", makePaperSlipView},
     {"SlipEBCH", makePaperSlipView},
+    {"SlipSEPA", makePaperSlipView},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          return new ZVNGenericSlipView(controller, parent);
