@@ -426,7 +426,7 @@ private slots:
         payment->updateStatus();
         // The kinds no longer accepted keep status 16, which the export leaves out: their rows check only
         // that what the form stored still makes a valid file (for binders that hold them).
-        QCOMPARE(payment->status() == 16, payment->isDeprecated());
+        QCOMPARE(payment->status().value_or(0) == 16, payment->isDeprecated());
 
         ZVNPain001 writer({payment}, true);
         writer.setSchema(&pain001test::schema());
