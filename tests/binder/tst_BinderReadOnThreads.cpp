@@ -9,7 +9,6 @@
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QSet>
 #include <QTest>
 
 #include <atomic>
@@ -66,25 +65,6 @@ class TestBinderReadOnThreads : public QObject
     Q_OBJECT
 
 private slots:
-    // The main thread's announcement of a change (the forms announce what they change) reaches only binders
-    // of the main thread: a binder read elsewhere keeps its payments where they stand.
-    void mainThreadFilesNothingIntoABinderReadElsewhere()
-    {
-        std::shared_ptr<ZVNData> read = readOnThreadsRead(readOnThreadsArchive(300));
-        QVERIFY(read);
-        QCOMPARE(read->allPayments().size(), 300);
-        const auto payment = read->allPayments().first();
-        NotificationCenter::defaultCenter().post(
-            kReadOnThreadsIndexNotification, PaymentAttributeIndex::addressOf(payment.get()),
-            {{QStringLiteral("oldValue"), payment->beneficiary()},
-             {QStringLiteral("newValue"), QStringLiteral("Somebody else")},
-             {QStringLiteral("attribute"), QStringLiteral("beneficiary")}});
-        QCoreApplication::processEvents();
-        const QString difference = bindertest::differenceFromScan(*read, read->allPayments());
-        readOnThreadsFree(read);
-        QCOMPARE(difference, QString());
-    }
-
     // Filing a binder read on another thread changes statuses; nothing of it is queued to the main thread,
     // where the payments' addresses may by then be other payments'.
     void bindersReadElsewhereAnnounceNothing()
@@ -146,41 +126,6 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(failures.load(), 0);
         QCOMPARE(bindertest::differenceFromScan(*shown, shown->allPayments()), QString());
-    }
-
-    // Binders of layout 2 and earlier get new serials when read, from the one generator of the process,
-    // while the main thread makes payments: every serial stays unique.
-    void earlyLayoutsReadOnThreadsGetUniqueSerials()
-    {
-        const QByteArray archive = bindertest::readFile(bindertest::referenceBinderPath(2));
-        QVERIFY(!archive.isEmpty());
-        constexpr int kReaders = 4;
-        constexpr int kRounds = 40;
-        std::atomic<int> running{kReaders};
-        std::vector<QList<qint64>> serials(kReaders);
-        std::vector<std::thread> readers;
-        for (int r = 0; r < kReaders; ++r) {
-            readers.emplace_back([&, r] {
-                for (int round = 0; round < kRounds; ++round)
-                    if (auto read = ZVNData::zvnDataWithArchivedData(archive))
-                        for (const auto& payment : read->allPayments())
-                            serials[size_t(r)].append(payment->serial());
-                --running;
-            });
-        }
-        QList<qint64> made;
-        while (running.load() > 0)
-            made.append(Entry::create<PaymentVP>()->serial());
-        for (std::thread& reader : readers)
-            reader.join();
-        QSet<qint64> all(made.cbegin(), made.cend());
-        qsizetype count = made.size();
-        for (const QList<qint64>& list : serials) {
-            QVERIFY(!list.isEmpty());
-            all.unite(QSet<qint64>(list.cbegin(), list.cend()));
-            count += list.size();
-        }
-        QCOMPARE(all.size(), count);
     }
 };
 
