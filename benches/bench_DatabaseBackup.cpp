@@ -63,9 +63,13 @@ void BM_BackupWithTheCopier(benchmark::State& state)
 {
     QTemporaryDir target;
     for (auto _ : state) {
-        const auto result = ZVNPackageCopier::copyPackage(backupBenchPackage(),
-                                                          target.filePath(QStringLiteral("Backup.ZVdc")),
-                                                          ZVNPackageCopier::Options());
+        // As for cp -a: the copy goes to a free place, no earlier copy is set aside and removed.
+        const QString destination = target.filePath(QStringLiteral("Backup.ZVdc"));
+        state.PauseTiming();
+        QDir(destination).removeRecursively();
+        state.ResumeTiming();
+        const auto result =
+            ZVNPackageCopier::copyPackage(backupBenchPackage(), destination, ZVNPackageCopier::Options());
         if (!result.ok())
             state.SkipWithError(qPrintable(result.error));
     }

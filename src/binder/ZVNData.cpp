@@ -7,6 +7,7 @@
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 namespace {
@@ -45,7 +46,12 @@ ZVNData::ZVNData()
 {
     recurrenceManager_->setZvnData(this);
     setupIndexDictionaries();
-    registerObservers();
+    // Observers run on the main thread. A binder read elsewhere (to check, copy or import it) belongs to
+    // the thread that reads it: observing would let the main thread file into its indexes while that thread
+    // fills or frees them. Its payments' announcements are not delivered to it either (see
+    // Entry::indexWithOldValue), so it has nothing to observe.
+    if (MainThread::isMainThread())
+        registerObservers();
 }
 
 ZVNData::~ZVNData()

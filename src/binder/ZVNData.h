@@ -8,7 +8,8 @@
 //
 // Stable interface for the binder's operations: the fields below are what the payment, beneficiary,
 // own-account and document operations work on. Owned by its document (or by whoever reads a binder file to
-// copy, merge or import it); main thread only.
+// copy, merge or import it). A binder made on the main thread is used there only; one made on another
+// thread (read to check or import it) stays on that thread and observes no notifications.
 #pragma once
 
 #include "binder/PaymentAttributeIndex.h"

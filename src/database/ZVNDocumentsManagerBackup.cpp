@@ -17,7 +17,6 @@
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/FileSystem.h"
-#include "platform/MainThread.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDate>
@@ -214,19 +213,15 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
     // What replaces the package must be a database whose binders read. A backup holds what the package
     // holds: a binder must read in the copy when it reads in the package.
     const bool backup = operation == PackageOperation::Backup;
-    // The binders are read on the main thread: reading one makes model objects, which live there only.
+    // The binders are read on the copying thread, so the main thread keeps answering: a binder read there
+    // stays there and is told nothing the main thread announces (ZVNData).
     options.check = [backup, source](const QString& copy, QString* error) {
-        bool ok = false;
-        MainThread::runAndWait([&] {
-            QString reason;
-            if (!backup)
-                ok = checkBindersOfPackage(copy, true, &reason);
-            else
-                ok = checkBindersOfPackage(copy, false, &reason) ||
-                     !checkBindersOfPackage(source, false, nullptr);
-            if (!ok && error)
-                *error = reason;
-        });
+        QString reason;
+        const bool ok = backup ? checkBindersOfPackage(copy, false, &reason) ||
+                                     !checkBindersOfPackage(source, false, nullptr)
+                               : checkBindersOfPackage(copy, true, &reason);
+        if (!ok && error)
+            *error = reason;
         return ok;
     };
     if (operation == PackageOperation::Move) {

@@ -9,10 +9,12 @@
 #include "model/KindArchive.h"
 #include "model/SerialGenerator.h"
 #include "model/ValueDefaults.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 #include <QHash>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -43,6 +45,14 @@ QDateTime entryLocalNow()
     return lastNow;
 }
 
+// The serials of the whole process come from one generator, also for records made or renumbered on other
+// threads than the main one (a binder of an earlier layout read to check or import it).
+std::mutex& entrySerialsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 // Set while init() runs for a record being read from an archive (see Entry::init and initWithCoder).
@@ -65,7 +75,10 @@ void Entry::init()
     }
     // One reading of the clock for both: converting to local time is the costly part of a new record.
     const QDateTime now = entryLocalNow();
-    serial_ = sharedSerialGenerator().next(now);
+    {
+        const std::lock_guard lock(entrySerialsMutex());
+        serial_ = sharedSerialGenerator().next(now);
+    }
     setCurrency(defaultCurrency());
     creationDate_ = now;
 }
@@ -78,6 +91,7 @@ SerialGenerator& Entry::sharedSerialGenerator()
 
 qint64 Entry::uniqueID()
 {
+    const std::lock_guard lock(entrySerialsMutex());
     return sharedSerialGenerator().next();
 }
 
@@ -237,6 +251,11 @@ void Entry::indexWithOldValue(const QVariant& oldValue, const QVariant& newValue
     const QVariant before = isAbsent(oldValue) ? absent : oldValue;
     const QVariant after = isAbsent(newValue) ? absent : newValue;
     if (before == after)
+        return;
+    // Only a binder of the main thread files its payments by what they announce. A record changed on
+    // another thread belongs to a binder read there, which observes nothing; queued to the main thread, the
+    // announcement would name an address that may by then be another record's.
+    if (!MainThread::isMainThread())
         return;
     NotificationCenter::defaultCenter().post(kIndexNotification, this,
                                              {{QStringLiteral("oldValue"), before},

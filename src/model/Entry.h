@@ -109,7 +109,8 @@ public:
 
     // Announces a changed attribute value so that the binder re-indexes the record. Posts
     // "ZVNPaymentShouldBeIndexedNotification" unless both values are equal (absent values count as equal
-    // to each other).
+    // to each other) or the record is changed on another thread than the main one (its binder was read
+    // there and files nothing by announcement).
     void indexWithOldValue(const QVariant& oldValue, const QVariant& newValue,
                            const QString& attribute) const;
     // Every listed attribute on its own line as "name: value", for logs and error reports.
@@ -244,7 +245,8 @@ public:
     // The amount of a legacy text ("12.50"), read as a decimal; a text that is no number gives 0.
     static Decimal amountFromLegacyText(const QString& text);
 
-    // The process's serial generator.
+    // The process's serial generator. Records take their serials from it under a lock (they are made on
+    // several threads); a caller of its own on another thread would race with them.
     static SerialGenerator& sharedSerialGenerator();
 
 protected:

@@ -6,6 +6,7 @@
 #include "model/MyAccountBankTables.h"
 #include "model/Payment.h"
 #include "model/PaymentCompleteness.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 bool Payment::isCompletedWithoutChanges() const
@@ -22,7 +23,10 @@ bool Payment::isCompleted()
     if (missing == QLatin1String("benClearing")) {
         if (valueForKey(missing).toString() == QLatin1String("0")) {
             setBenClearing(QString());
-            NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyClearingHasChangedNotification"));
+            // The forms shown are told; a payment of a binder read on another thread is no payment of theirs.
+            if (MainThread::isMainThread())
+                NotificationCenter::defaultCenter().post(
+                    QStringLiteral("ZVNMyClearingHasChangedNotification"));
         }
         return false;
     }
@@ -57,7 +61,11 @@ void Payment::updateStatus()
     const int computed = calculatedStatus();
     if (stored == computed)
         return;
-    const bool addBeneficiary = AppPreferencesProvider::current().wantsNewPaymentsSavedAsBeneficiaries();
+    // Named by its address, which the main thread looks up among the binder's payments shown: a payment
+    // changed on another thread belongs to a binder read there (see Entry::indexWithOldValue), and the
+    // preferences are the main thread's.
+    const bool addBeneficiary = MainThread::isMainThread() &&
+                                AppPreferencesProvider::current().wantsNewPaymentsSavedAsBeneficiaries();
     indexWithOldValue(AttributeValue::from(stored), QVariant(qlonglong(computed)), QStringLiteral("status"));
     setStatus(computed);
     if (addBeneficiary &&

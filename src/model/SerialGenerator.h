@@ -7,7 +7,8 @@
 // a millisecond's text are taken, the next millisecond. A call never starts before the moment (on the local
 // wall clock) of the last serial issued, so a clock that has not moved since, a fixed time or a clock set
 // back costs no search through used milliseconds. Serials stay in the stored form and are unique in
-// the process. The shared generator belongs to the main thread, as the records do.
+// the process. The shared generator (Entry::sharedSerialGenerator) is used under a lock: records are also
+// made and renumbered on other threads (binders of earlier layouts read to check or import them).
 #pragma once
 
 #include <QDateTime>

@@ -14,11 +14,13 @@
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -163,6 +165,28 @@ private slots:
         QCOMPARE(sheet.size(), 2);
         QCOMPARE(sheet.at(1).at(0).toBool(), false);
         QCOMPARE(manager.currentBinderName(), QStringLiteral("Firm"));
+    }
+
+    // The whole copy, the reading of its binders included, runs on the copying thread: the backup is in
+    // place while the main thread answers nothing, and only the ending waits for it.
+    void backupNeedsNothingOfTheMainThread()
+    {
+        auto& manager = backupTestManager();
+        QTemporaryDir desktop;
+        const QString backup = desktop.filePath(QStringLiteral("Busy.ZVdc"));
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QVERIFY(manager.saveDatabaseTo(backup, false));
+        // Busy, as the main thread is while it draws or reads a large file: no event is handled meanwhile.
+        // The bound only ends the wait of a copy that waits for this thread.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(backup) && waited.elapsed() < 30000)
+            QThread::msleep(5);
+        const bool inPlaceWhileBusy = QFileInfo::exists(backup);
+        QString information;
+        QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
+        QVERIFY(inPlaceWhileBusy);
+        QCOMPARE(backupTestDiff(currentDatabasePath(), backup), backupTestLocksOnlyInA());
     }
 
     void restoreGivesBackTheBackupTree()

@@ -1,10 +1,11 @@
 #include "QRBillTestSupport.h"
 #include "TestMain.h"
 #include "model/AllPayments.h"
+#include "model/PaymentStatus.h"
 #include "model/kinds/PaymentOpticalQR.h"
 #include "model/kinds/PaymentQRMANUAL.h"
-#include "model/PaymentStatus.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <algorithm>
 
@@ -192,6 +193,53 @@ private slots:
         payment->setOrderDate(QDateTime::currentDateTime());
         copy = roundTrip(*payment);
         QVERIFY(copy->qrCode().isNull());
+    }
+
+    // The image is written as its PNG: the one read, byte for byte (it is not made anew at every save), or
+    // the one made when the image was set. A new image is what the next save writes.
+    void qrImageIsWrittenAsReadOrAsLastSet()
+    {
+        QImage scanned(8, 8, QImage::Format_Grayscale8);
+        scanned.fill(40);
+        QByteArray stored;
+        {
+            QBuffer buffer(&stored);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(scanned.save(&buffer, "PNG", 100)); // uncompressed: not what a save makes of it
+        }
+        const QString storedText = QString::fromLatin1(stored.toBase64());
+        auto payment = PaymentQR::initWithQrImage(QImage(), joined(qrrLines()));
+        QVERIFY(payment->parse());
+        payment->setQrCodeValue(storedText);
+        QCOMPARE(payment->qrCodeValue().toString(), storedText);
+        QString error;
+        const QByteArray first = payment->archivedData(&error);
+        QCOMPARE(payment->archivedData(&error), first);
+        auto copy = roundTrip(*payment);
+        QVERIFY(copy);
+        QCOMPARE(copy->qrCodeValue().toString(), storedText);
+        QCOMPARE(copy->qrCode().convertToFormat(QImage::Format_Grayscale8), scanned);
+
+        QImage rescanned(12, 12, QImage::Format_Grayscale8);
+        rescanned.fill(200);
+        copy->setQrCode(rescanned);
+        const QByteArray second = copy->archivedData(&error);
+        QVERIFY(second != first);
+        QCOMPARE(copy->archivedData(&error), second);
+        auto again = roundTrip(*copy);
+        QVERIFY(again);
+        QCOMPARE(again->qrCode().convertToFormat(QImage::Format_Grayscale8), rescanned);
+
+        // By name, as a form or an import sets it; a text that holds no image leaves none.
+        again->setValueForKey(QStringLiteral("qrCode"), QVariant::fromValue(scanned));
+        QCOMPARE(roundTrip(*again)->qrCode().convertToFormat(QImage::Format_Grayscale8), scanned);
+        again->setQrCodeValue(QStringLiteral("bm90IGEgcG5n"));
+        QVERIFY(again->qrCode().isNull());
+        QVERIFY(!again->qrCodeValue().isValid());
+        QVERIFY(roundTrip(*again)->qrCode().isNull());
+        again->setQrCode(rescanned);
+        again->setQrCode(QImage());
+        QVERIFY(!again->qrCodeValue().isValid());
     }
 
     void olderArchiveKeys()

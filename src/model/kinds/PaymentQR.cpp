@@ -221,26 +221,39 @@ void PaymentQR::initWithArchiveValues(const QVariantMap& values)
 
 QVariant PaymentQR::qrCodeValue() const
 {
-    if (qrRare_.read().qrCode_.isNull())
-        return QVariant();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!qrRare_.read().qrCode_.save(&buffer, "PNG"))
-        return QVariant();
-    return QString::fromLatin1(png.toBase64());
+    const QString& png = qrRare_.read().qrCodePng_;
+    return png.isEmpty() ? QVariant() : QVariant(png);
+}
+
+void PaymentQR::setQrCode(const QImage& value)
+{
+    QString png;
+    if (!value.isNull()) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (value.save(&buffer, "PNG"))
+            png = QString::fromLatin1(bytes.toBase64());
+    }
+    qrRare_.set(&QRRareFields::qrCode_, value);
+    qrRare_.set(&QRRareFields::qrCodePng_, png);
 }
 
 void PaymentQR::setQrCodeValue(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::QImage) {
-        qrRare_.set(&QRRareFields::qrCode_, value.value<QImage>());
+        setQrCode(value.value<QImage>());
         return;
     }
     QImage image;
-    if (value.metaType().id() == QMetaType::QString)
-        image.loadFromData(QByteArray::fromBase64(value.toString().toLatin1()), "PNG");
+    QByteArray png;
+    if (value.metaType().id() == QMetaType::QString) {
+        png = QByteArray::fromBase64(value.toString().toLatin1());
+        image.loadFromData(png, "PNG");
+    }
+    // The PNG read is written back as it was, in plain base64; text that holds no image is dropped.
     qrRare_.set(&QRRareFields::qrCode_, image);
+    qrRare_.set(&QRRareFields::qrCodePng_, image.isNull() ? QString() : QString::fromLatin1(png.toBase64()));
 }
 
 // --- Bill information collections -------------------------------------------------------------------------

@@ -168,7 +168,8 @@ public:
         qrRare_.set(&QRRareFields::debtorCache_, value);
     }
     QImage qrCode() const { return qrRare_.read().qrCode_; }
-    void setQrCode(const QImage& value) { qrRare_.set(&QRRareFields::qrCode_, value); }
+    // Also encodes the image for the file, once: the saves that follow write these bytes.
+    void setQrCode(const QImage& value);
     ZVN_PAYMENT_TEXT_FIELD(parsedQrCode, ParsedQrCode)
     ZVN_PAYMENT_TEXT_FIELD(parsedQrType, ParsedQrType)
     ZVN_PAYMENT_QR_RARE_FIELD(QDateTime, dateDue, DateDue)
@@ -208,6 +209,8 @@ public:
     void setSwico33Value(const QVariant& value);
     QVariant swico40Value() const;
     void setSwico40Value(const QVariant& value);
+    // The image as stored: its PNG in base64, or nothing without image. A PNG text keeps its bytes when it
+    // holds an image; an image is encoded when it is set.
     QVariant qrCodeValue() const;
     void setQrCodeValue(const QVariant& value);
     static QVariant ratesToValue(const std::optional<SwicoRates>& rates);
@@ -237,6 +240,9 @@ private:
         std::optional<QRBillText> receiptCache_;
         std::optional<QRBillText> debtorCache_;
         QImage qrCode_;
+        // qrCode_ as the file keeps it: its PNG in base64 (empty when there is no image), made or read with
+        // the image, never behind a reader's back (a save reads it on several threads).
+        QString qrCodePng_;
         QString debtorName_;
         QString deptorAdrLine1_;
         QString debtorAdrLine2_;
