@@ -39,7 +39,8 @@ QString ZVNButtonsBar::languageName() const
     return languageName_.isNull() ? interfaceLanguageName() : languageName_;
 }
 
-void ZVNButtonsBar::setYearsCurrenciesConfig(const QStringList& years, const QStringList& currencies, int config)
+void ZVNButtonsBar::setYearsCurrenciesConfig(const QStringList& years, const QStringList& currencies,
+                                             int config)
 {
     years_ = years;
     currencies_ = currencies;
@@ -297,7 +298,8 @@ void ZVNButtonsBar::selectYearCurrencyQuarterSynchronize(const QString& year, co
             if (wanted)
                 item.title = wantedYear;
         } else if (item.type == buttonsBarYear) {
-            wanted = item.title == wantedYear || (everything.contains(item.title) && wantedYear == buttonsBarAll);
+            wanted =
+                item.title == wantedYear || (everything.contains(item.title) && wantedYear == buttonsBarAll);
         } else if (item.type == buttonsBarCurrency) {
             wanted = item.title == wantedCurrency ||
                      (everything.contains(item.title) && wantedCurrency == buttonsBarAll);

@@ -16,9 +16,9 @@ ZVNButtonsBarInput::~ZVNButtonsBarInput() = default;
 
 QString ZVNButtonsBarInput::selectorStringAtIndex(int index)
 {
-    static const char* const selectors[] = {"displayAllCurrentPayments", "displayCurrentPaymentsDueWithinThirtyDays",
-                                            "displayCurrentPaymentsDueWithinSixtyDays",
-                                            "displayCurrentPaymentsDueWithinNinetyDays"};
+    static const char* const selectors[] = {
+        "displayAllCurrentPayments", "displayCurrentPaymentsDueWithinThirtyDays",
+        "displayCurrentPaymentsDueWithinSixtyDays", "displayCurrentPaymentsDueWithinNinetyDays"};
     return index >= 0 && index < 4 ? QString::fromLatin1(selectors[index]) : QString();
 }
 

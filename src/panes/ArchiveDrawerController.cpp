@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QItemSelectionModel>
+#include <algorithm>
 
 ArchiveDrawerController::ArchiveDrawerController(ArchiveDrawerHost& host, QObject* parent)
     : QAbstractListModel(parent), host_(host), selection_(new QItemSelectionModel(this, this)),
@@ -201,7 +202,8 @@ QVariant ArchiveDrawerController::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return account.first;
         if (role == Qt::ToolTipRole || role == FullTitleRole)
-            return account.second.isEmpty() ? account.first : account.first + QStringLiteral("\n") + account.second;
+            return account.second.isEmpty() ? account.first
+                                            : account.first + QStringLiteral("\n") + account.second;
         return {};
     }
     const ArchiveDrawerOrdersController::Row& order = orders_->rows().at(row);
@@ -277,7 +279,8 @@ void ArchiveDrawerController::tableViewSelectionDidChange()
     const int type = tagOfSelectedArchiveType();
     const QList<int> rows = selectedRowIndexes();
     if (type == 4) {
-        host_.myAccountSelected(rows.size() == 1 ? myAccounts_.at(rows.first()).first : QStringLiteral("all"));
+        host_.myAccountSelected(rows.size() == 1 ? myAccounts_.at(rows.first()).first
+                                                 : QStringLiteral("all"));
     } else if (rows.isEmpty()) {
         host_.displayAllPaymentsInChosenYearCurrencyAndQuarter();
     } else if (type == 1 && !searchText_.isEmpty()) {
@@ -385,8 +388,9 @@ void ArchiveDrawerController::deleteSelectedRowsInTableView()
         }
     });
     // The beneficiaries pane deletes it from the binder as one undo step.
-    NotificationCenter::defaultCenter().post(type == 1 ? QStringLiteral("ZVNBeneficiaryShouldBeDeletedNotification")
-                                                       : QStringLiteral("ZVNBenGroupShouldBeDeletedNotification"),
+    NotificationCenter::defaultCenter().post(type == 1
+                                                 ? QStringLiteral("ZVNBeneficiaryShouldBeDeletedNotification")
+                                                 : QStringLiteral("ZVNBenGroupShouldBeDeletedNotification"),
                                              nullptr, {{QStringLiteral("name"), name}});
     displayArchivesSubsetWithTag(type);
     host_.setTagForWantedGraph(type);

@@ -10,6 +10,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class ArchiveDrawerHost;

@@ -69,7 +69,8 @@ void ArchiveDrawerOrdersController::setupDatasource(double listWidth)
         const QString name = first.myAccountName();
         const QString cut = metrics.elidedText(name, Qt::ElideRight, std::max(0.0, room));
         const QString prefix = numbersShown_ ? QStringLiteral("%1\t| ").arg(qint32(number)) : QString();
-        rows_ << Row{prefix + date + QStringLiteral("  ") + cut, number, prefix + date + QStringLiteral("  ") + name};
+        rows_ << Row{prefix + date + QStringLiteral("  ") + cut, number,
+                     prefix + date + QStringLiteral("  ") + name};
     }
     if (host_.wantsInvertedSortForOrdersList())
         std::reverse(rows_.begin(), rows_.end());

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +50,12 @@ QStringList buttonsBarYearsRange(int from, int to)
     return years;
 }
 
+QStringList buttonsBarNewestFirst(QStringList years)
+{
+    std::reverse(years.begin(), years.end());
+    return years;
+}
+
 // The centre of an item in the bar's own coordinates.
 QPointF buttonsBarCentre(const ZVNButtonsBar& bar, int index)
 {
@@ -77,8 +84,8 @@ private slots:
         bar.setLanguageName(QStringLiteral("english"));
         bar.setWidth(552);
         bar.setYearsCurrenciesConfig({}, {}, 3);
-        QCOMPARE(buttonsBarTypes(bar), (QStringList{"year", "separator", "quarter", "quarter", "quarter", "quarter",
-                                                    "quarter", "separator", "currency"}));
+        QCOMPARE(buttonsBarTypes(bar), (QStringList{"year", "separator", "quarter", "quarter", "quarter",
+                                                    "quarter", "quarter", "separator", "currency"}));
         QCOMPARE(buttonsBarTitles(bar, "quarter").mid(1), (QStringList{"Q1", "Q2", "Q3", "Q4"}));
         QCOMPARE(buttonsBarSelected(bar), (QList<int>{0, 2, 8}));
         QCOMPARE(bar.overFlowItemsNeeded(), 0);
@@ -93,26 +100,25 @@ private slots:
         QTest::addColumn<int>("config");
         QTest::addColumn<double>("width");
         QTest::addColumn<int>("needed");
-        QTest::addColumn<QStringList>("menu");     // the overflow button's, newest first; empty: none
+        QTest::addColumn<QStringList>("menu");       // the overflow button's, newest first; empty: none
         QTest::addColumn<QStringList>("shownYears"); // year buttons after "everything" and the overflow
         const QStringList tenYears = buttonsBarYearsRange(2015, 2024);
         // 750 + 120 + 452 = 1322 points needed in 600: 11 more than fit, all ten years folded.
         QTest::newRow("1322 in 600") << tenYears << QStringList{"CHF"} << 3 << 600.0 << 11
-                                     << buttonsBarYearsRange(2015, 2024).mid(0, 10) << QStringList();
-        QTest::newRow("exactly wide enough") << tenYears << QStringList{"CHF"} << 3 << 1322.0 << 0 << QStringList()
-                                             << tenYears;
+                                     << buttonsBarNewestFirst(tenYears) << QStringList();
+        QTest::newRow("exactly wide enough")
+            << tenYears << QStringList{"CHF"} << 3 << 1322.0 << 0 << QStringList() << tenYears;
         QTest::newRow("one point short") << tenYears << QStringList{"CHF"} << 3 << 1321.0 << 1
                                          << QStringList{"2016", "2015"} << buttonsBarYearsRange(2017, 2024);
         // Years and quarters: 50 * 4 + 60 + 411 = 671 in 500: 3 more, all three folded.
         QTest::newRow("statements") << buttonsBarYearsRange(2022, 2024) << QStringList() << 2 << 500.0 << 3
                                     << QStringList{"2024", "2023", "2022"} << QStringList();
         // Years and currencies: 50 * 3 + 40 + 50 * 3 + 40 + 81 = 461 in 400: 1 more, two folded.
-        QTest::newRow("years and currencies")
-            << QStringList{"2023", "2024"} << QStringList{"CHF", "EUR"} << 1 << 400.0 << 1
-            << QStringList{"2024", "2023"} << QStringList();
+        QTest::newRow("years and currencies") << QStringList{"2023", "2024"} << QStringList{"CHF", "EUR"} << 1
+                                              << 400.0 << 1 << QStringList{"2024", "2023"} << QStringList();
         // Nothing to fold: no overflow button, however narrow the bar.
-        QTest::newRow("no years, narrow") << QStringList() << QStringList() << 3 << 300.0 << 4 << QStringList()
-                                          << QStringList();
+        QTest::newRow("no years, narrow")
+            << QStringList() << QStringList() << 3 << 300.0 << 4 << QStringList() << QStringList();
     }
     void folding()
     {
@@ -176,12 +182,14 @@ private slots:
         bar.setWidth(1200);
         QSignalSpy reports(&bar, &ZVNButtonsBar::yearOrOtherButtonClickedWithInfo);
         QCOMPARE(buttonsBarTitles(bar, "quarter").mid(1), (QStringList{"T1", "T2", "T3", "T4"}));
-        bar.mouseDown(buttonsBarCentre(bar, 2)); // 2024
-        bar.mouseDown(buttonsBarCentre(bar, 7)); // T3
+        bar.mouseDown(buttonsBarCentre(bar, 2));  // 2024
+        bar.mouseDown(buttonsBarCentre(bar, 7));  // T3
         bar.mouseDown(buttonsBarCentre(bar, 12)); // EUR
         QCOMPARE(reports.size(), 3);
         const QVariantMap last = reports.last().first().toMap();
-        QCOMPARE(last, (QVariantMap{{"year", "2024"}, {"quarter", "Q3"}, {"currency", "EUR"}, {"sender", "archives"}}));
+        QCOMPARE(
+            last,
+            (QVariantMap{{"year", "2024"}, {"quarter", "Q3"}, {"currency", "EUR"}, {"sender", "archives"}}));
         QCOMPARE(bar.selectedQuarter(), QStringLiteral("Q3"));
 
         // The caller's canonical quarter selects the localized button, and a resize keeps it.

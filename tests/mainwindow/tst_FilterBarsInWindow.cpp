@@ -18,10 +18,12 @@
 #include "model/kinds/PaymentCH.h"
 #include "model/kinds/PaymentQR.h"
 #include "panes/ArchiveDrawerController.h"
+#include "panes/ArchiveDrawerOrdersController.h"
 #include "panes/ui/ArchiveDrawerView.h"
 #include "panes/ui/ZVNSelectionsButtonViewInArchives.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -42,8 +44,8 @@ std::shared_ptr<Payment> filterBarsCurrentPayment(const QString& beneficiary, in
     return payment;
 }
 
-std::shared_ptr<Payment> filterBarsArchivedPayment(const QString& beneficiary, qint64 order, const QDate& date,
-                                                  const QString& currency)
+std::shared_ptr<Payment> filterBarsArchivedPayment(const QString& beneficiary, qint64 order,
+                                                   const QDate& date, const QString& currency)
 {
     auto payment = Entry::create<PaymentCH>();
     payment->setBeneficiary(beneficiary);
@@ -83,11 +85,19 @@ private slots:
         ZVNDocument document;
         document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
         document.zvnData().setAllPayments(
-            {filterBarsCurrentPayment(QStringLiteral("Soon"), 10), filterBarsCurrentPayment(QStringLiteral("Far"), 100),
-             filterBarsArchivedPayment(QStringLiteral("Meier AG"), 3, QDate(2025, 3, 3), QStringLiteral("CHF")),
-             filterBarsArchivedPayment(QStringLiteral("Obermeier"), 7, QDate(2026, 2, 2), QStringLiteral("EUR"))});
+            {filterBarsCurrentPayment(QStringLiteral("Soon"), 10),
+             filterBarsCurrentPayment(QStringLiteral("Far"), 100),
+             filterBarsArchivedPayment(QStringLiteral("Meier AG"), 3, QDate(2025, 3, 3),
+                                       QStringLiteral("CHF")),
+             filterBarsArchivedPayment(QStringLiteral("Obermeier"), 7, QDate(2026, 2, 2),
+                                       QStringLiteral("EUR"))});
+        for (const QString name : {"Meier AG", "Obermeier"}) {
+            auto beneficiary = Entry::create<PaymentCH>();
+            beneficiary->setBeneficiary(name);
+            document.zvnData().addToBeneficiaries(beneficiary);
+        }
         controller.setDocument(&document);
-        window->resize(1300, 800);
+        window->resize(2000, 800);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
@@ -103,6 +113,14 @@ private slots:
         QCOMPARE(current->model()->rowCount(), 1);
         QTest::mouseClick(dueBar, Qt::LeftButton, {}, dueBar->centreOfButton(0));
         QCOMPARE(current->model()->rowCount(), 2);
+        const QString screenshots = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty()) {
+            QTest::mouseClick(dueBar, Qt::LeftButton, {}, dueBar->centreOfButton(2));
+            QTest::mouseMove(dueBar, dueBar->centreOfButton(3));
+            QTest::qWait(100);
+            window->grab().save(QDir(screenshots).filePath(QStringLiteral("current-payments-due-bar.png")));
+            QTest::mouseClick(dueBar, Qt::LeftButton, {}, dueBar->centreOfButton(0));
+        }
 
         // The archives bar offers the binder's years and currencies; a year reaches the state and the orders.
         controller.tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
@@ -111,16 +129,19 @@ private slots:
         QVERIFY(archivesBar && drawer);
         QTRY_VERIFY(archivesBar->isVisible());
         QCOMPARE(archivesBar->bar().years(), document.zvnData().allYearsForButtons());
-        QVERIFY(archivesBar->bar().currencies().contains(QStringLiteral("EUR")));
+        const QStringList currencies = document.zvnData().allCurrenciesForButtons();
+        QVERIFY(!currencies.isEmpty());
+        QCOMPARE(archivesBar->bar().currencies(), currencies);
+        QCOMPARE(archivesBar->bar().overFlowItemsNeeded(), 0);
         const int year2025 = filterBarsIndexOfTitle(archivesBar->bar(), QStringLiteral("2025"));
         QVERIFY(year2025 > 0);
         QTest::mouseClick(archivesBar, Qt::LeftButton, {}, archivesBar->centreOfItem(year2025));
         QCOMPARE(controller.interfacePersistence().selectedYear(), QStringLiteral("2025"));
         QCOMPARE(drawer->controller().archiveDrawerOrdersController().rows().size(), 1);
         QCOMPARE(drawer->controller().archiveDrawerOrdersController().rows().first().number, qint64(3));
-        const int eur = filterBarsIndexOfTitle(archivesBar->bar(), QStringLiteral("EUR"));
-        QTest::mouseClick(archivesBar, Qt::LeftButton, {}, archivesBar->centreOfItem(eur));
-        QCOMPARE(controller.interfacePersistence().selectedCurrency(), QStringLiteral("EUR"));
+        const int currency = filterBarsIndexOfTitle(archivesBar->bar(), currencies.last());
+        QTest::mouseClick(archivesBar, Qt::LeftButton, {}, archivesBar->centreOfItem(currency));
+        QCOMPARE(controller.interfacePersistence().selectedCurrency(), currencies.last());
 
         // The selector switches the pane to the beneficiaries; a picked name narrows the archived list.
         ZVNSelectionsButtonViewInArchives& selector = drawer->selector();
@@ -133,7 +154,23 @@ private slots:
         QListView& list = drawer->drawersTableView();
         const QRect second = list.visualRect(drawer->controller().index(1, 0));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
-        QCOMPARE(controller.interfacePersistence().selectedArchiveTypeSubItem(), QVariant(QVariantList{"Obermeier"}));
+        QCOMPARE(controller.interfacePersistence().selectedArchiveTypeSubItem(),
+                 QVariant(QVariantList{"Obermeier"}));
+        if (!screenshots.isEmpty()) {
+            QTest::qWait(100);
+            window->grab().save(QDir(screenshots).filePath(QStringLiteral("archives-tab-pane-and-bar.png")));
+            // Many years in a narrow bar: the oldest fold into the overflow button.
+            ZVNButtonsBarView folded;
+            QStringList years;
+            for (int year = 2012; year <= 2026; ++year)
+                years << QString::number(year);
+            folded.bar().setYearsCurrenciesConfig(years, {"CHF", "EUR"}, 3);
+            folded.resize(900, folded.height());
+            folded.bar().selectYearCurrencyQuarterSynchronize("2025", "EUR", "Q2", false);
+            folded.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&folded));
+            folded.grab().save(QDir(screenshots).filePath(QStringLiteral("folded-year-bar.png")));
+        }
 
         // The binder's choices come back with it: a range stored outside 0..3 shows the first pill.
         controller.rememberSettingsForDocument(document);

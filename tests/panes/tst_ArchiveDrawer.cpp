@@ -70,7 +70,8 @@ public:
     int beeps = 0;
 };
 
-std::shared_ptr<Payment> archiveDrawerOrderPayment(qint64 order, const QDate& orderDate, const QString& account)
+std::shared_ptr<Payment> archiveDrawerOrderPayment(qint64 order, const QDate& orderDate,
+                                                   const QString& account)
 {
     auto p = Entry::create<PaymentCH>();
     p->setBeneficiary(QStringLiteral("Ben %1").arg(order));
@@ -296,7 +297,8 @@ private slots:
         QTest::newRow("numbers hidden") << false << qint64(7) << QList<double>{70} << "14.02.2025  Savings";
         QTest::newRow("highest 7") << true << qint64(7) << QList<double>{8, 78} << "3\t| 14.02.2025  Savings";
         QTest::newRow("highest 0") << true << qint64(0) << QList<double>{0, 70} << "3\t| 14.02.2025  Savings";
-        QTest::newRow("highest 100") << true << qint64(100) << QList<double>{24, 94} << "3\t| 14.02.2025  Savings";
+        QTest::newRow("highest 100") << true << qint64(100) << QList<double>{24, 94}
+                                     << "3\t| 14.02.2025  Savings";
     }
     void orderTitles()
     {
@@ -312,8 +314,9 @@ private slots:
         f.pane.setupOrdersDatasource();
         QCOMPARE(f.pane.rowCount(), 2);
         QCOMPARE(f.pane.data(f.pane.index(0, 0)).toString(), firstTitle);
-        QCOMPARE(f.pane.data(f.pane.index(0, 0), ArchiveDrawerController::TabStopsRole).value<QList<double>>(),
-                 tabStops);
+        QCOMPARE(
+            f.pane.data(f.pane.index(0, 0), ArchiveDrawerController::TabStopsRole).value<QList<double>>(),
+            tabStops);
         QCOMPARE(f.pane.data(f.pane.index(1, 0), ArchiveDrawerController::OrderNumberRole).toLongLong(), 7);
     }
 
@@ -335,7 +338,9 @@ private slots:
         const QString cut = f.pane.data(f.pane.index(0, 0)).toString();
         QVERIFY2(cut.endsWith(QChar(0x2026)) || cut.endsWith(QStringLiteral("  ")), qPrintable(cut));
         QVERIFY(!cut.endsWith(QStringLiteral("Savings")));
-        QVERIFY(f.pane.data(f.pane.index(0, 0), ArchiveDrawerController::FullTitleRole).toString().endsWith("Savings"));
+        QVERIFY(f.pane.data(f.pane.index(0, 0), ArchiveDrawerController::FullTitleRole)
+                    .toString()
+                    .endsWith("Savings"));
         // The inverted sort lists the newest order first.
         f.host.inverted = true;
         f.pane.setupOrdersDatasource();

@@ -53,7 +53,9 @@ void ZVNButtonsBarInputView::paintEvent(QPaintEvent* event)
     painter.setFont(ZVNFonts::zolVanButtonBarFont());
     for (const ZVNButtonsBarInput::Button& button : bar_->buttons()) {
         const QRectF rect = viewRect(ZVNButtonsBarInput::rectOfButtonAtIndex(button.index));
-        const QColor fill = button.selected ? buttonColour : button.dark ? hoverColour : QColor(Qt::transparent);
+        const QColor fill = button.selected ? buttonColour
+                            : button.dark   ? hoverColour
+                                            : QColor(Qt::transparent);
         if (fill.alpha() > 0) {
             QPainterPath pill;
             const double radius = rect.height() / 2;

@@ -56,6 +56,11 @@ ZVNButtonsBarView::ZVNButtonsBarView(Variant variant, QWidget* parent) : QWidget
 
 ZVNButtonsBarView::~ZVNButtonsBarView() = default;
 
+QMenu* ZVNButtonsBarView::overflowMenu() const
+{
+    return menu_;
+}
+
 QSize ZVNButtonsBarView::sizeHint() const
 {
     return QSize(600, height());
@@ -122,8 +127,8 @@ void ZVNButtonsBarView::paintEvent(QPaintEvent*)
                                      whiteArrows ? ZVNColors::white() : ZVNColors::black());
         }
         painter.setPen(titleColour);
-        painter.drawText(QRectF(titleX, rect.y(), titleWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         item.title);
+        painter.drawText(QRectF(titleX, rect.y(), titleWidth + 1, rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, item.title);
     }
 }
 

@@ -23,7 +23,7 @@ public:
 
     ZVNButtonsBar& bar() const { return *bar_; }
     // The overflow menu while it is open.
-    QMenu* overflowMenu() const { return menu_; }
+    QMenu* overflowMenu() const;
     // The centre of the item at the index, in the view's coordinates (tests, accessibility).
     QPoint centreOfItem(int index) const;
     QRectF viewRect(const QRectF& barRect) const;

@@ -1,10 +1,10 @@
 // The statements tab: the left pane of own accounts ("all accounts" first, then each account with its
 // IBAN and current balance) and the list of statement entries of the chosen account, year and quarter,
-// with a small bar above it (the drawn year and quarter bar, marks filter, one-line rows) and the summary line under it. The
-// listing, the summary and the marks are ZVNMyAccountsAbstractsVC's; this view shows them and forwards
-// the user's choices. It lists again when shown, when a binder opens and when the store's entries change.
-// The window's interface state shows its account, period and marks filter here (showInterfaceState) and
-// hears of the user's choices through the signals.
+// with a small bar above it (the drawn year and quarter bar, marks filter, one-line rows) and the summary
+// line under it. The listing, the summary and the marks are ZVNMyAccountsAbstractsVC's; this view shows them
+// and forwards the user's choices. It lists again when shown, when a binder opens and when the store's
+// entries change. The window's interface state shows its account, period and marks filter here
+// (showInterfaceState) and hears of the user's choices through the signals.
 #pragma once
 
 #include <QPointer>

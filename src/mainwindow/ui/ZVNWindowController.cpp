@@ -217,8 +217,10 @@ class WindowControllerInterfaceControls : public ZVNInterfaceControls
 public:
     WindowControllerInterfaceControls(ZVNWindowController& controller, ZVNMyAccountsAbstractsView& statements)
         : controller_(controller), statements_(&statements),
-          dueDateBar_(controller.window().findChild<ZVNButtonsBarInputView*>(QStringLiteral("buttonsBarInput"))),
-          archivesBar_(controller.window().findChild<ZVNButtonsBarView*>(QStringLiteral("archivesButtonsBar"))),
+          dueDateBar_(
+              controller.window().findChild<ZVNButtonsBarInputView*>(QStringLiteral("buttonsBarInput"))),
+          archivesBar_(
+              controller.window().findChild<ZVNButtonsBarView*>(QStringLiteral("archivesButtonsBar"))),
           archiveDrawer_(controller.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer")))
     {}
 
@@ -230,7 +232,8 @@ public:
     }
     QVariantList selectedArchiveRows(int archiveType) const override
     {
-        return archiveDrawer_ ? archiveDrawer_->controller().selectedArchiveRows(archiveType) : QVariantList();
+        return archiveDrawer_ ? archiveDrawer_->controller().selectedArchiveRows(archiveType)
+                              : QVariantList();
     }
 
     void setupBars(const QStringList& years, const QStringList& currencies) override
@@ -548,15 +551,17 @@ void ZVNWindowController::connectInterfacePersistence()
                 [persistence](int range) { persistence->userClickedDateFilter(range); });
     }
     if (auto* archiveDrawer = window_.findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"))) {
-        connect(archiveDrawer, &ArchiveDrawerView::clickedButton, persistence, [persistence](const QVariantMap& info) {
-            persistence->clickedButton(info.value(QStringLiteral("tag")).toInt(),
-                                       info.value(QStringLiteral("sender")).toString());
-        });
+        connect(archiveDrawer, &ArchiveDrawerView::clickedButton, persistence,
+                [persistence](const QVariantMap& info) {
+                    persistence->clickedButton(info.value(QStringLiteral("tag")).toInt(),
+                                               info.value(QStringLiteral("sender")).toString());
+                });
         // Without a binder the pane lists nothing (a binder shown fills it once its choices are restored).
-        connect(this, &ZVNWindowController::documentChanged, archiveDrawer, [archiveDrawer](ZVNDocument* document) {
-            if (!document)
-                archiveDrawer->controller().clearDatasource();
-        });
+        connect(this, &ZVNWindowController::documentChanged, archiveDrawer,
+                [archiveDrawer](ZVNDocument* document) {
+                    if (!document)
+                        archiveDrawer->controller().clearDatasource();
+                });
     }
     if (auto* archivesBar = window_.findChild<ZVNButtonsBarView*>(QStringLiteral("archivesButtonsBar")))
         connect(&archivesBar->bar(), &ZVNButtonsBar::yearOrOtherButtonClickedWithInfo, persistence,

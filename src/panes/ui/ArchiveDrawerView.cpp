@@ -89,10 +89,11 @@ ArchiveDrawerView::ArchiveDrawerView(ArchiveDrawerHost& host, QWidget* parent) :
         if (text != controller_->searchText())
             controller_->controlTextDidChange(text);
     });
-    connect(controller_, &ArchiveDrawerController::searchTextShouldBeShown, search_, [this](const QString& text) {
-        if (search_->text() != text)
-            search_->setText(text);
-    });
+    connect(controller_, &ArchiveDrawerController::searchTextShouldBeShown, search_,
+            [this](const QString& text) {
+                if (search_->text() != text)
+                    search_->setText(text);
+            });
     connect(controller_, &ArchiveDrawerController::scrollToRowRequested, list_,
             [this](int row) { list_->scrollTo(controller_->index(row, 0)); });
 }

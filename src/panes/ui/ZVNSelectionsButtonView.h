@@ -6,6 +6,7 @@
 // A child of its pane; main thread only.
 #pragma once
 
+#include <QVariantMap>
 #include <QWidget>
 
 class ZVNSelectionsButtonView : public QWidget
