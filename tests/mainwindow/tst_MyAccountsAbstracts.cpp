@@ -6,6 +6,8 @@
 #include "binder/ZVNDocument.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNButtonsBar.h"
+#include "mainwindow/ui/ZVNButtonsBarView.h"
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -383,6 +386,39 @@ private slots:
         view.setData(nullptr);
         QCOMPARE(table->model()->rowCount(), 0);
         QCOMPARE(accounts->count(), 1);
+    }
+
+    // The period is chosen on the drawn year and quarter bar ("abstracts"): the store's years, oldest first,
+    // the year shown selected; a press on a quarter lists it and tells the window in canonical values.
+    void periodBarChoosesTheQuarter()
+    {
+        ZVNSharedBankEntries store;
+        abstractsTestFill(store);
+        ZVNMyAccountsAbstractsView view(&store);
+        view.resize(1000, 400);
+        view.setData(binder_);
+        view.setYearQuarter(QStringLiteral("2024"), QStringLiteral("all"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ZVNButtonsBarView* bar = view.periodBar();
+        QVERIFY(bar);
+        QCOMPARE(bar->bar().name(), QStringLiteral("abstracts"));
+        QVERIFY(bar->bar().years().contains(QStringLiteral("2024")));
+        QCOMPARE(bar->bar().selectedYear(), QStringLiteral("2024"));
+        QSignalSpy chosen(&view, &ZVNMyAccountsAbstractsView::periodChosen);
+        int q1 = -1;
+        for (const ZVNButtonsBar::Item& item : bar->bar().buttons())
+            if (item.type == QLatin1String("quarter") &&
+                bar->bar().quarterForQuarterTitle(item.title) == u"Q1")
+                q1 = item.index;
+        QVERIFY(q1 > 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->centreOfItem(q1));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first(), (QVariantList{"2024", "Q1"}));
+        QCOMPARE(view.shownQuarter(), QStringLiteral("Q1"));
+        // The window's state shown again keeps the bar on it.
+        view.showInterfaceState(view.shownAccount(), QStringLiteral("2024"), QStringLiteral("Q3"), 1);
+        QCOMPARE(bar->bar().selectedQuarter(), QStringLiteral("Q3"));
     }
 
     // The main window's statements tab lists the binder's statements from the shared store once shown.

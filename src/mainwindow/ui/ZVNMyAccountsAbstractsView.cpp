@@ -1,5 +1,8 @@
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 
+#include "mainwindow/ZVNButtonsBar.h"
+#include "mainwindow/ui/ZVNButtonsBarView.h"
+
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -17,7 +20,6 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -194,24 +196,20 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
-    years_ = new QComboBox(bar);
-    years_->setObjectName(QStringLiteral("abstractsYear"));
-    quarters_ = new QComboBox(bar);
-    quarters_->setObjectName(QStringLiteral("abstractsQuarter"));
-    row->addWidget(years_);
-    row->addWidget(quarters_);
-    const auto periodPicked = [this] {
+    periodBar_ = new ZVNButtonsBarView(ZVNButtonsBarView::Variant::Standard, bar);
+    periodBar_->setObjectName(QStringLiteral("abstractsPeriodBar"));
+    periodBar_->bar().setName(QStringLiteral("abstracts"));
+    periodBar_->bar().setYearsCurrenciesConfig({}, {}, 2);
+    row->addWidget(periodBar_, 1);
+    connect(&periodBar_->bar(), &ZVNButtonsBar::yearOrOtherButtonClickedWithInfo, this, [this] {
         if (filling_)
             return;
-        year_ = years_->currentData().toString();
-        quarter_ = quarters_->currentData().toString();
+        year_ = periodBar_->bar().selectedYear();
+        quarter_ = periodBar_->bar().selectedQuarter();
         yearSuggested_ = false;
         displayDataForCurrentInterface();
         emit periodChosen(year_, quarter_);
-    };
-    connect(years_, &QComboBox::currentIndexChanged, this, periodPicked);
-    connect(quarters_, &QComboBox::currentIndexChanged, this, periodPicked);
-    row->addStretch(1);
+    });
 
     // The marks filter: unmarked only, all, marked only (segments 0, 1, 2).
     marks_ = new QButtonGroup(bar);
@@ -399,17 +397,10 @@ void ZVNMyAccountsAbstractsView::fillPeriodChoices()
         year_ = years.isEmpty() ? QString::number(QDate::currentDate().year()) : years.first();
     if (year_ != u"all" && !years.contains(year_))
         years.prepend(year_);
-    years_->clear();
-    for (const QString& year : years)
-        years_->addItem(year, year);
-    years_->addItem(localizedMiscString(QStringLiteral("everything")), QStringLiteral("all"));
-    years_->setCurrentIndex(std::max(0, years_->findData(year_)));
-    if (quarters_->count() == 0) {
-        quarters_->addItem(localizedMiscString(QStringLiteral("everything")), QStringLiteral("all"));
-        for (int quarter = 1; quarter <= 4; ++quarter)
-            quarters_->addItem(QStringLiteral("Q%1").arg(quarter), QStringLiteral("Q%1").arg(quarter));
-    }
-    quarters_->setCurrentIndex(std::max(0, quarters_->findData(quarter_)));
+    // The bar lists the years oldest first; the everything button stands for "all".
+    std::sort(years.begin(), years.end());
+    periodBar_->bar().setYearsCurrenciesConfig(years, {}, 2);
+    periodBar_->bar().selectYearCurrencyQuarterSynchronize(year_, QStringLiteral("all"), quarter_, false);
     filling_ = false;
 }
 

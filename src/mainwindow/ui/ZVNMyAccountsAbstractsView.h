@@ -1,10 +1,10 @@
 // The statements tab: the left pane of own accounts ("all accounts" first, then each account with its
 // IBAN and current balance) and the list of statement entries of the chosen account, year and quarter,
-// with a small bar above it (period, marks filter, one-line rows) and the summary line under it. The
-// listing, the summary and the marks are ZVNMyAccountsAbstractsVC's; this view shows them and forwards
-// the user's choices. It lists again when shown, when a binder opens and when the store's entries change.
-// The window's interface state shows its account, period and marks filter here (showInterfaceState) and
-// hears of the user's choices through the signals.
+// with a small bar above it (the drawn year and quarter bar, marks filter, one-line rows) and the summary
+// line under it. The listing, the summary and the marks are ZVNMyAccountsAbstractsVC's; this view shows them
+// and forwards the user's choices. It lists again when shown, when a binder opens and when the store's
+// entries change. The window's interface state shows its account, period and marks filter here
+// (showInterfaceState) and hears of the user's choices through the signals.
 #pragma once
 
 #include <QPointer>
@@ -12,11 +12,11 @@
 #include <memory>
 
 class QButtonGroup;
-class QComboBox;
 class QLabel;
 class QListWidget;
 class QTableView;
 class QToolButton;
+class ZVNButtonsBarView;
 class ZVNData;
 class ZVNDocument;
 class ZVNMyAccountsAbstractsVC;
@@ -60,6 +60,8 @@ public:
     bool hasListed() const { return bool(vc_); }
     QTableView* entriesTableView() const { return table_; }
     QLabel* summaryField() const { return summary_; }
+    // The drawn year and quarter bar ("abstracts") above the entries.
+    ZVNButtonsBarView* periodBar() const { return periodBar_; }
 
 signals:
     // The user chose an account (a name, or "all"), a period, a marks filter.
@@ -86,8 +88,7 @@ private:
     std::weak_ptr<ZVNData> data_;
     QPointer<QWidget> drawerWidget_;
     QListWidget* accounts_ = nullptr;
-    QComboBox* years_ = nullptr;
-    QComboBox* quarters_ = nullptr;
+    ZVNButtonsBarView* periodBar_ = nullptr;
     QButtonGroup* marks_ = nullptr;
     QToolButton* oneLine_ = nullptr;
     QTableView* table_ = nullptr;

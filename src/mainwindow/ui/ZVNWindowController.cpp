@@ -6,10 +6,14 @@
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "mainwindow/ZVNButtonsBar.h"
+#include "mainwindow/ZVNButtonsBarInput.h"
 #include "mainwindow/ZVNCurrentPVC.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
+#include "mainwindow/ui/ZVNButtonsBarInputView.h"
+#include "mainwindow/ui/ZVNButtonsBarView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
@@ -24,6 +28,9 @@
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
 #include "mainwindow/ui/ZVNWindow.h"
+#include "panes/ArchiveDrawerController.h"
+#include "panes/ArchiveDrawerHost.h"
+#include "panes/ui/ArchiveDrawerView.h"
 #include "panes/ui/BenDrawerView.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 #include "platform/NotificationCenter.h"
@@ -129,22 +136,130 @@ QListView* windowControllerPanePlaceholder(const char* name, QWidget* parent)
     return view;
 }
 
+// What the archives pane asks of the window: the binder, the interface state, the archived list.
+class WindowControllerArchiveDrawerHost : public QObject, public ArchiveDrawerHost
+{
+public:
+    explicit WindowControllerArchiveDrawerHost(ZVNWindowController& controller)
+        : QObject(&controller), controller_(controller)
+    {}
+
+    ZVNData* zvnData() const override
+    {
+        ZVNDocument* document = controller_.document();
+        return document ? &document->zvnData() : nullptr;
+    }
+    int selectedArchiveType() const override { return persistence().selectedArchiveType(); }
+    QString selectedYear() const override { return persistence().selectedYear(); }
+    void archiveTypeSelected(int type) override { persistence().archiveTypeSelected(type); }
+    void myAccountSelected(const QString& account) override { persistence().userClickedAccount(account); }
+    void displayAllPaymentsInChosenYearCurrencyAndQuarter() override { persistence().displaySettings(); }
+    void deselectArchivedPayments() override
+    {
+        if (auto* view = controller_.donePaymentsVC()->findChild<QAbstractItemView*>())
+            view->clearSelection();
+    }
+    void displayTheGoodGraph(const QString& graphSlipName) override
+    {
+        // The graph slips come with their own work; until then the name waits on the slip area.
+        controller_.slipContainerView().setProperty("graphSlipNameForActiveArchive", graphSlipName);
+    }
+    void setTagForWantedGraph(int tag) override
+    {
+        if (ZVNData* data = zvnData())
+            data->setTagForWantedGraphInPrefs(tag);
+    }
+    void showArchivesFor(const QString& account, const QString& year, const QString& quarter) override
+    {
+        ZVNInterfacePersistence& state = persistence();
+        state.userClickedAccount(account);
+        state.yearOrOtherButtonClicked(year, QString(), quarter);
+        state.archiveTypeSelected(2);
+        controller_.tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+    }
+    qint64 highestOrderNumber() const override
+    {
+        ZVNData* data = zvnData();
+        return data ? data->highestOrderNumber().value_or(0) : 0;
+    }
+    bool wantsOrderNumbersShownInDrawer() const override
+    {
+        return controller_.preferences().wantsOrderNumbersShownInDrawer();
+    }
+    bool wantsInvertedSortForOrdersList() const override
+    {
+        return controller_.preferences().wantsInvertedSortForOrdersList();
+    }
+    void beep() override { QApplication::beep(); }
+
+private:
+    ZVNInterfacePersistence& persistence() const { return controller_.interfacePersistence(); }
+
+    ZVNWindowController& controller_;
+};
+
+// A list with its drawn filter bar above it.
+QWidget* windowControllerWithBarAbove(QWidget* bar, QWidget* list, const char* name)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(list, 1);
+    return box;
+}
+
 // The interface state shown in the window's controls. The statements view is the one built yet: the
 // year, quarter and currency bars, the archive and e-document selectors come with their panes.
 class WindowControllerInterfaceControls : public ZVNInterfaceControls
 {
 public:
     WindowControllerInterfaceControls(ZVNWindowController& controller, ZVNMyAccountsAbstractsView& statements)
-        : controller_(controller), statements_(&statements)
+        : controller_(controller), statements_(&statements),
+          dueDateBar_(
+              controller.window().findChild<ZVNButtonsBarInputView*>(QStringLiteral("buttonsBarInput"))),
+          archivesBar_(
+              controller.window().findChild<ZVNButtonsBarView*>(QStringLiteral("archivesButtonsBar"))),
+          archiveDrawer_(controller.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer")))
     {}
 
+    void showArchiveType(int archiveType, const QString& account) override
+    {
+        Q_UNUSED(account);
+        if (archiveDrawer_)
+            archiveDrawer_->showArchiveType(archiveType);
+    }
+    QVariantList selectedArchiveRows(int archiveType) const override
+    {
+        return archiveDrawer_ ? archiveDrawer_->controller().selectedArchiveRows(archiveType)
+                              : QVariantList();
+    }
+
+    void setupBars(const QStringList& years, const QStringList& currencies) override
+    {
+        if (archivesBar_)
+            archivesBar_->bar().setYearsCurrenciesConfig(years, currencies, 3);
+    }
     void selectInBar(Bar bar, const QString& year, const QString& currency, const QString& quarter) override
     {
-        Q_UNUSED(currency);
+        if (bar == Bar::Archives && archivesBar_)
+            archivesBar_->bar().selectYearCurrencyQuarterSynchronize(year, currency, quarter, false);
+        // The orders list holds the orders of the year chosen.
+        if (bar == Bar::Archives && archiveDrawer_ && year != archivesYearShown_) {
+            archivesYearShown_ = year;
+            archiveDrawer_->controller().setupOrdersDatasource();
+        }
         if (bar != Bar::Statements || !statements_)
             return;
         statements_->showInterfaceState(statements_->shownAccount(), year, quarter,
                                         statements_->shownMarks());
+    }
+    void highlightDateRange(int range) override
+    {
+        if (dueDateBar_)
+            dueDateBar_->bar().hiliteButtonForRangeType(range);
     }
     void showStatementsAccountAndMarks(const QString& account, qint64 markedDisplayMode) override
     {
@@ -175,6 +290,10 @@ private:
 
     ZVNWindowController& controller_;
     QPointer<ZVNMyAccountsAbstractsView> statements_;
+    QPointer<ZVNButtonsBarInputView> dueDateBar_;
+    QPointer<ZVNButtonsBarView> archivesBar_;
+    QPointer<ArchiveDrawerView> archiveDrawer_;
+    QString archivesYearShown_;
 };
 
 } // namespace
@@ -227,6 +346,9 @@ ZVNWindowController::~ZVNWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     interfacePersistence_->setControls(nullptr);
+    // The archives pane outlives its host by a moment: its list reports nothing more.
+    if (auto* archiveDrawer = window_.findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer")))
+        archiveDrawer->controller().selectionModel().blockSignals(true);
     // The window's widgets outlive this controller by a moment: nothing may reach its tab controller then.
     segmentedControl_->setDelegate(nullptr);
     tabsController_->setSegmentedControl(nullptr);
@@ -344,14 +466,23 @@ void ZVNWindowController::buildWindow()
         manager->openWithSelection(selection);
     });
     slipContainerView_ = new ZVNSlipContainerView(*this);
-    auto* currentPage =
-        buildDataPage(ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,
-                      slipContainerView_->wrapList(ZVNSlipContainer::List::Current, currentPaymentsVC_));
-    auto* archiveDrawer = windowControllerPanePlaceholder("archiveDrawer", nullptr);
+    auto* dueDateBar = new ZVNButtonsBarInputView;
+    auto* currentPage = buildDataPage(
+        ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,
+        windowControllerWithBarAbove(
+            dueDateBar, slipContainerView_->wrapList(ZVNSlipContainer::List::Current, currentPaymentsVC_),
+            "currentPaymentsWithBar"));
+    auto* archiveDrawer = new ArchiveDrawerView(*new WindowControllerArchiveDrawerHost(*this));
     donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
-    auto* donePage =
-        buildDataPage(ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer,
-                      slipContainerView_->wrapList(ZVNSlipContainer::List::Archived, donePaymentsVC_));
+    auto* archivesBar = new ZVNButtonsBarView(ZVNButtonsBarView::Variant::Standard);
+    archivesBar->setObjectName(QStringLiteral("archivesButtonsBar"));
+    archivesBar->bar().setName(QStringLiteral("archives"));
+    archivesBar->bar().setYearsCurrenciesConfig({}, {}, 3);
+    auto* donePage = buildDataPage(
+        ZVNTabViewController5::donePaymentsIdentifier(), archiveDrawer,
+        windowControllerWithBarAbove(
+            archivesBar, slipContainerView_->wrapList(ZVNSlipContainer::List::Archived, donePaymentsVC_),
+            "donePaymentsWithBar"));
     auto* abstractsView = new ZVNMyAccountsAbstractsView(nullptr, nullptr);
     abstractsView->followWindowController(*this);
     auto* abstractsDrawer = abstractsView->drawer();
@@ -412,6 +543,35 @@ void ZVNWindowController::connectInterfacePersistence()
             });
     connect(statements, &ZVNMyAccountsAbstractsView::marksChosen, persistence,
             [persistence](int marks) { persistence->displayModeInAbstractsSelected(marks); });
+    // The bars report to the interface state, which shows the choice in every control and redisplays.
+    if (auto* dueDateBar = window_.findChild<ZVNButtonsBarInputView*>(QStringLiteral("buttonsBarInput"))) {
+        QStringList titles;
+        for (int range = 0; range < 4; ++range)
+            titles << ZVNInterfacePersistence::dateRangeTitle(range);
+        dueDateBar->bar().setup(titles, persistence->selectedInputDateRange());
+        connect(&dueDateBar->bar(), &ZVNButtonsBarInput::userClickedDateFilter, persistence,
+                [persistence](int range) { persistence->userClickedDateFilter(range); });
+    }
+    if (auto* archiveDrawer = window_.findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"))) {
+        connect(archiveDrawer, &ArchiveDrawerView::clickedButton, persistence,
+                [persistence](const QVariantMap& info) {
+                    persistence->clickedButton(info.value(QStringLiteral("tag")).toInt(),
+                                               info.value(QStringLiteral("sender")).toString());
+                });
+        // Without a binder the pane lists nothing (a binder shown fills it once its choices are restored).
+        connect(this, &ZVNWindowController::documentChanged, archiveDrawer,
+                [archiveDrawer](ZVNDocument* document) {
+                    if (!document)
+                        archiveDrawer->controller().clearDatasource();
+                });
+    }
+    if (auto* archivesBar = window_.findChild<ZVNButtonsBarView*>(QStringLiteral("archivesButtonsBar")))
+        connect(&archivesBar->bar(), &ZVNButtonsBar::yearOrOtherButtonClickedWithInfo, persistence,
+                [persistence](const QVariantMap& info) {
+                    persistence->yearOrOtherButtonClicked(info.value(QStringLiteral("year")).toString(),
+                                                          info.value(QStringLiteral("currency")).toString(),
+                                                          info.value(QStringLiteral("quarter")).toString());
+                });
     connect(persistence, &ZVNInterfacePersistence::currentPaymentsDateRangeChosen, this, [this](int) {
         if (auto* list = qobject_cast<ZVNCurrentPVC*>(paymentsListController(currentPaymentsVC_)))
             list->displayPayments();
@@ -529,6 +689,9 @@ void ZVNWindowController::setDocument(ZVNDocument* document)
     if (!document)
         return;
     interfacePersistence_->restoreSettingsForDocument(*document);
+    // The archives pane lists the binder's orders (of the year restored), beneficiaries, groups, accounts.
+    if (auto* archiveDrawer = window_.findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer")))
+        archiveDrawer->controller().setupDatasources();
     if (tabsController_->isBinderLocked())
         tabsController_->selectEmptyTab();
     else
@@ -591,6 +754,9 @@ int ZVNWindowController::currentPaymentsShownInDateRange() const
 void ZVNWindowController::setCurrentPaymentsShownInDateRange(int range)
 {
     interfacePersistence_->setSelectedInputDateRange(range);
+    // The list switched its range by itself (after many pastes): the bar shows it.
+    if (auto* dueDateBar = window_.findChild<ZVNButtonsBarInputView*>(QStringLiteral("buttonsBarInput")))
+        dueDateBar->bar().hiliteButtonForRangeType(interfacePersistence_->selectedInputDateRange());
 }
 
 int ZVNWindowController::archiveType() const
