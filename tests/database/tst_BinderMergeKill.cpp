@@ -161,8 +161,12 @@ private slots:
                 mergeMs = std::max<qint64>(merging.elapsed(), 1);
                 QCOMPARE(child.exitCode(), 0);
             } else {
-                // A little past the merge's length, so some kills fall after its end too.
-                const int wait = QRandomGenerator::global()->bounded(int(mergeMs * 11 / 10) + 1);
+                // A little past the merge's length, so some kills fall after its end too. Every other round
+                // aims at the last third, where the merged binder is saved and the other one goes to the
+                // Trash: spread evenly, almost every kill fell before the save.
+                const int span = int(mergeMs * 11 / 10) + 1;
+                const int from = round % 2 == 0 ? int(mergeMs * 2 / 3) : 0;
+                const int wait = from + QRandomGenerator::global()->bounded(std::max(span - from, 1));
                 // A child that ended by itself within the wait is not killed (nor waited for again).
                 if (!child.waitForFinished(wait) && child.state() == QProcess::Running) {
                     ::kill(pid_t(child.processId()), SIGKILL);

@@ -135,8 +135,12 @@ private slots:
         QCOMPARE(archivesBar->bar().overFlowItemsNeeded(), 0);
         const int year2025 = filterBarsIndexOfTitle(archivesBar->bar(), QStringLiteral("2025"));
         QVERIFY(year2025 > 0);
+        auto* archived = qobject_cast<PaymentsTableView*>(controller.donePaymentsVC());
+        QVERIFY(archived);
         QTest::mouseClick(archivesBar, Qt::LeftButton, {}, archivesBar->centreOfItem(year2025));
         QCOMPARE(controller.interfacePersistence().selectedYear(), QStringLiteral("2025"));
+        // The archived list itself follows the bar at once, not only the state behind it.
+        QTRY_COMPARE(archived->model()->rowCount(), 1);
         QCOMPARE(drawer->controller().archiveDrawerOrdersController().rows().size(), 1);
         QCOMPARE(drawer->controller().archiveDrawerOrdersController().rows().first().number, qint64(3));
         const int currency = filterBarsIndexOfTitle(archivesBar->bar(), currencies.last());
@@ -156,6 +160,8 @@ private slots:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(controller.interfacePersistence().selectedArchiveTypeSubItem(),
                  QVariant(QVariantList{"Obermeier"}));
+        // Obermeier paid only in 2026, and the bar still says 2025.
+        QTRY_COMPARE(archived->model()->rowCount(), 0);
         if (!screenshots.isEmpty()) {
             QTest::qWait(100);
             window->grab().save(QDir(screenshots).filePath(QStringLiteral("archives-tab-pane-and-bar.png")));
