@@ -6,6 +6,7 @@
 #include "model/AllPayments.h"
 #include "model/kinds/PaymentOpticalBP.h"
 #include "model/kinds/PaymentOpticalVB.h"
+#include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 
 #include <QTest>
@@ -135,10 +136,13 @@ private slots:
         QFETCH(QString, firstKind);
         QFETCH(QString, payment);
         ZVNData data;
-        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentVP"), QStringLiteral("Bee"), QStringLiteral("30-38112-0")));
         auto first = finderTemplate(firstKind, QStringLiteral("Ant"), QStringLiteral("30-38112-0"));
-        if (firstKind == QLatin1String("PaymentCH"))
-            first->setBenAccount(QStringLiteral("CH4809000000300381120"));
+        if (firstKind == QLatin1String("PaymentCH")) {
+            // Found through the IBAN of the post account.
+            first->setBenAccount(ibanForPostalAccount(QStringLiteral("30-38112-0")));
+        } else {
+            data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentVP"), QStringLiteral("Bee"), QStringLiteral("30-38112-0")));
+        }
         data.addToBeneficiaries(first);
         const auto directory = finderDirectory();
         const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(QStringLiteral("300381120>")), data, *directory);
