@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace {
 
