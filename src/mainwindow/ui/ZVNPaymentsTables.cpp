@@ -1,4 +1,5 @@
 #include "mainwindow/ui/ZVNPaymentsTables.h"
+#include "mainwindow/ui/ZVNOpticalReadingSheet.h"
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -135,6 +136,10 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
     if (current)
         model->setDeleteHandler(
             [list](const PaymentList&) { static_cast<ZVNCurrentPVC*>(list)->deletePayments(); });
+    // Ctrl+L or Alt+L in the current payments: the sheet for a typed or scanned code line.
+    if (current)
+        QObject::connect(view, &PaymentsTableView::codeLineRequested, &controller,
+                         [&controller] { raiseManualOpticalReadingSheet(controller); });
 
     // The window keeps the sort the user chose between runs (a header click; the view sorts first).
     QObject::connect(
