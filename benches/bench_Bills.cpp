@@ -70,12 +70,13 @@ void BM_PdftoppmThenZbarimg(benchmark::State& state)
     const QString prefix = folder.filePath(QStringLiteral("page"));
     for (auto _ : state) {
         QProcess render;
-        render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-f"),
-                                QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                billPath(), prefix});
+        render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                                QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                QStringLiteral("1"), QStringLiteral("-singlefile"), billPath(), prefix});
         render.waitForFinished(-1);
         QProcess detect;
-        detect.start(zbarimg, {QStringLiteral("-q"), QStringLiteral("--raw"), prefix + QStringLiteral(".pgm")});
+        detect.start(zbarimg,
+                     {QStringLiteral("-q"), QStringLiteral("--raw"), prefix + QStringLiteral(".pgm")});
         detect.waitForFinished(-1);
         const QByteArray payload = detect.readAllStandardOutput();
         if (!payload.startsWith("SPC")) {

@@ -18,10 +18,10 @@ class ZVNBillQrSearch
 public:
     struct Found
     {
-        int page = -1;       // counted from 0
-        double dpi = 0;      // the resolution it was found at
-        QString payload;     // the Swiss QR text
-        QImage qrImage;      // the code drawn afresh for the payload, 186 points wide
+        int page = -1;   // counted from 0
+        double dpi = 0;  // the resolution it was found at
+        QString payload; // the Swiss QR text
+        QImage qrImage;  // the code drawn afresh for the payload, 186 points wide
     };
 
     // At most this many pages are looked at: bills are a few pages, a hostile file may have thousands.

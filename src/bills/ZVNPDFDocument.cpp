@@ -200,7 +200,8 @@ QByteArray pdfStampOverlay(const QSizeF& pageSize, const QString& text)
 
 QByteArray ZVNPDFDocument::dataWithStamps(QString* error) const
 {
-    const bool anyStamp = std::any_of(pages_.begin(), pages_.end(), [](const ZVNPDFPage& p) { return p.hasStamp(); });
+    const bool anyStamp =
+        std::any_of(pages_.begin(), pages_.end(), [](const ZVNPDFPage& p) { return p.hasStamp(); });
     if (!anyStamp)
         return pdf_->data();
     auto pages = PdfPages::fromData(pdf_->data(), error);

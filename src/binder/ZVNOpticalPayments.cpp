@@ -31,7 +31,8 @@ std::shared_ptr<Payment> newOpticalPaymentWithCodingLine(ZVNDocument& document, 
     return payment;
 }
 
-std::shared_ptr<Payment> addNewOpticalPaymentWithQRString(ZVNDocument& document, const QString& text, QString* error)
+std::shared_ptr<Payment> addNewOpticalPaymentWithQRString(ZVNDocument& document, const QString& text,
+                                                          QString* error)
 {
     auto payment = PaymentQR::initWithQrImage(QImage(), text);
     if (!payment || !payment->parse()) {

@@ -14,8 +14,7 @@
 
 ZVNOpticalReferenceFinder::ZVNOpticalReferenceFinder(const ZVNOpticalReader& reader, const ZVNData& data)
     : ZVNOpticalReferenceFinder(reader, data, ZVNClearingsManager::sharedClearingsManager())
-{
-}
+{}
 
 ZVNOpticalReferenceFinder::ZVNOpticalReferenceFinder(const ZVNOpticalReader& reader, const ZVNData& data,
                                                      const ZVNClearingsManager& clearings)
@@ -47,7 +46,8 @@ void ZVNOpticalReferenceFinder::parseReader()
         joined = data_.beneficiariesWithOpticalBankAccount(account);
         if (joined.isEmpty())
             joined = data_.beneficiariesWithOpticalClearing(reader_.benClearing());
-        foundBanks_ = clearings_.banksWithClearingPostAccountCodingLineType(reader_.benClearing(), account, 8);
+        foundBanks_ =
+            clearings_.banksWithClearingPostAccountCodingLineType(reader_.benClearing(), account, 8);
         break;
     default:
         return;

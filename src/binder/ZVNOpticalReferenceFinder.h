@@ -17,7 +17,8 @@ class ZVNOpticalReferenceFinder
 public:
     // Searches at once; `clearings` is the bank directory (the shared one unless a test gives another).
     ZVNOpticalReferenceFinder(const ZVNOpticalReader& reader, const ZVNData& data);
-    ZVNOpticalReferenceFinder(const ZVNOpticalReader& reader, const ZVNData& data, const ZVNClearingsManager& clearings);
+    ZVNOpticalReferenceFinder(const ZVNOpticalReader& reader, const ZVNData& data,
+                              const ZVNClearingsManager& clearings);
 
     const ZVNOpticalReader& opticalReader() const { return reader_; }
     const ClearingEntries& foundBanks() const { return foundBanks_; }

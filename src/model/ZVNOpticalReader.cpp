@@ -51,16 +51,18 @@ void ZVNOpticalReader::setBenClearing(const QString& value)
         benClearing_ = QStringLiteral("0");
         return;
     }
-    benClearing_ = significant.size() > 10 ? QString::number(std::numeric_limits<int>::max())
-                                           : QString::number(std::min<qint64>(significant.toLongLong(),
-                                                                              std::numeric_limits<int>::max()));
+    benClearing_ =
+        significant.size() > 10
+            ? QString::number(std::numeric_limits<int>::max())
+            : QString::number(std::min<qint64>(significant.toLongLong(), std::numeric_limits<int>::max()));
 }
 
 void ZVNOpticalReader::takeCheckedAccountAndReference(const QString& account, const QString& reference)
 {
     // Orange slips in francs carry an "01" account, those in euros an "03" one; any other account is no
     // account for slips with reference. A refused account takes its reference with it.
-    benAccount_ = CheckSum::checkPAWithRef(account) || CheckSum::checkPAWithEuroRef(account) ? account : QString();
+    benAccount_ =
+        CheckSum::checkPAWithRef(account) || CheckSum::checkPAWithEuroRef(account) ? account : QString();
     benReference_ = CheckSum::checkRefForPA(reference, benAccount_) ? reference : QString();
     if (benAccount_.isNull())
         benAccount_ = QStringLiteral("");

@@ -59,8 +59,8 @@ std::shared_ptr<PdfPagesSource> pdfPagesParse(const QByteArray& data, QString* e
             return nullptr;
         }
     } catch (const std::exception& exception) {
-        pdfPagesSetError(
-            error, QStringLiteral("The PDF document is damaged and cannot be read: %1").arg(pdfPagesReason(exception)));
+        pdfPagesSetError(error, QStringLiteral("The PDF document is damaged and cannot be read: %1")
+                                    .arg(pdfPagesReason(exception)));
         return nullptr;
     }
     return source;
@@ -82,7 +82,8 @@ QByteArray pdfPagesReadFile(const QString& path, QString* error, bool* ok)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        pdfPagesSetError(error, QStringLiteral("The PDF file %1 cannot be read: %2").arg(path, file.errorString()));
+        pdfPagesSetError(error,
+                         QStringLiteral("The PDF file %1 cannot be read: %2").arg(path, file.errorString()));
         return QByteArray();
     }
     *ok = true;
@@ -97,7 +98,10 @@ struct PdfPages::Private
     // Documents whose pages or stamp were copied in: their objects are read when the result is written.
     std::vector<std::shared_ptr<PdfPagesSource>> foreign;
 
-    std::vector<QPDFPageObjectHelper> pages() const { return QPDFPageDocumentHelper(main->pdf).getAllPages(); }
+    std::vector<QPDFPageObjectHelper> pages() const
+    {
+        return QPDFPageDocumentHelper(main->pdf).getAllPages();
+    }
 };
 
 PdfPages::PdfPages(std::unique_ptr<Private> d) : d_(std::move(d)) {}
@@ -154,7 +158,8 @@ bool PdfPages::append(const PdfPages& other, QString* error)
         for (const QPDFPageObjectHelper& page : pages)
             helper.addPage(page, false);
     } catch (const std::exception& exception) {
-        pdfPagesSetError(error, QStringLiteral("The pages cannot be added: %1").arg(pdfPagesReason(exception)));
+        pdfPagesSetError(error,
+                         QStringLiteral("The pages cannot be added: %1").arg(pdfPagesReason(exception)));
         return false;
     }
     if (other.d_->main != d_->main) {
@@ -178,7 +183,8 @@ bool PdfPages::removePage(int page, QString* error)
         }
         QPDFPageDocumentHelper(d_->main->pdf).removePage(pages.at(size_t(page)));
     } catch (const std::exception& exception) {
-        pdfPagesSetError(error, QStringLiteral("The page cannot be removed: %1").arg(pdfPagesReason(exception)));
+        pdfPagesSetError(error,
+                         QStringLiteral("The page cannot be removed: %1").arg(pdfPagesReason(exception)));
         return false;
     }
     return true;
@@ -203,7 +209,8 @@ int PdfPages::rotation(int page) const
 bool PdfPages::setRotation(int page, int degrees, QString* error)
 {
     if (degrees % 90 != 0) {
-        pdfPagesSetError(error, QStringLiteral("A page turns by quarter turns only, not by %1 degrees.").arg(degrees));
+        pdfPagesSetError(
+            error, QStringLiteral("A page turns by quarter turns only, not by %1 degrees.").arg(degrees));
         return false;
     }
     try {
@@ -215,7 +222,8 @@ bool PdfPages::setRotation(int page, int degrees, QString* error)
         const int normalised = ((degrees % 360) + 360) % 360;
         pages.at(size_t(page)).rotatePage(normalised, false);
     } catch (const std::exception& exception) {
-        pdfPagesSetError(error, QStringLiteral("The page cannot be turned: %1").arg(pdfPagesReason(exception)));
+        pdfPagesSetError(error,
+                         QStringLiteral("The page cannot be turned: %1").arg(pdfPagesReason(exception)));
         return false;
     }
     return true;
@@ -268,7 +276,8 @@ bool PdfPages::overlayPages(const PdfPages& overlay, int onlyPage, QString* erro
             QPDFObjectHandle box = page.getMediaBox();
             if (!box.isRectangle())
                 box = QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(0, 0, 595, 842));
-            const std::string placement = page.placeFormXObject(form, name, box.getArrayAsRectangle(), true, true, true);
+            const std::string placement =
+                page.placeFormXObject(form, name, box.getArrayAsRectangle(), true, true, true);
             xobjects.replaceKey(name, form);
             // The page's own drawing is closed in a saved graphics state, so whatever state it leaves
             // (a transformation, a clip) does not move or hide the overlay.
@@ -276,7 +285,8 @@ bool PdfPages::overlayPages(const PdfPages& overlay, int onlyPage, QString* erro
             page.addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\nq\n" + placement + "\nQ\n"), false);
         }
     } catch (const std::exception& exception) {
-        pdfPagesSetError(error, QStringLiteral("The overlay cannot be drawn: %1").arg(pdfPagesReason(exception)));
+        pdfPagesSetError(error,
+                         QStringLiteral("The overlay cannot be drawn: %1").arg(pdfPagesReason(exception)));
         return false;
     }
     if (overlay.d_->main != d_->main) {
@@ -295,7 +305,8 @@ QByteArray PdfPages::toData(QString* error) const
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     } catch (const std::exception& exception) {
-        pdfPagesSetError(error, QStringLiteral("The PDF cannot be written: %1").arg(pdfPagesReason(exception)));
+        pdfPagesSetError(error,
+                         QStringLiteral("The PDF cannot be written: %1").arg(pdfPagesReason(exception)));
         return QByteArray();
     }
 }
@@ -307,7 +318,8 @@ bool PdfPages::write(const QString& path, QString* error) const
         return false;
     AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        pdfPagesSetError(error, QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, file.errorString()));
+        pdfPagesSetError(
+            error, QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, file.errorString()));
         return false;
     }
     return true;

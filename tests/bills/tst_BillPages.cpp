@@ -25,7 +25,8 @@ BillPagesRedCount billPagesRed(const QImage& image, const QRect& area)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            if (qRed(pixel) > 200 && qGreen(pixel) < 170 && qBlue(pixel) < 170 && qRed(pixel) - qGreen(pixel) > 60)
+            if (qRed(pixel) > 200 && qGreen(pixel) < 170 && qBlue(pixel) < 170 &&
+                qRed(pixel) - qGreen(pixel) > 60)
                 (area.contains(x, y) ? count.inside : count.outside)++;
         }
     }
@@ -37,13 +38,17 @@ QRect billPagesStampArea()
 {
     const QSizeF a4(595, 842);
     const QSizeF stamp = ZVNPDFPage::stampSize();
-    return ZVNPDFPage::stampRect(a4, stamp).united(ZVNPDFPage::stampTextRect(a4, stamp)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return ZVNPDFPage::stampRect(a4, stamp)
+        .united(ZVNPDFPage::stampTextRect(a4, stamp))
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
 }
 
 QByteArray billPagesTwoPages()
 {
-    return pdftest::drawnPdf({[](QPainter& painter) { painter.drawText(QPointF(60, 400), QStringLiteral("Invoice 1")); },
-                              [](QPainter& painter) { painter.drawText(QPointF(60, 400), QStringLiteral("Terms")); }});
+    return pdftest::drawnPdf(
+        {[](QPainter& painter) { painter.drawText(QPointF(60, 400), QStringLiteral("Invoice 1")); },
+         [](QPainter& painter) { painter.drawText(QPointF(60, 400), QStringLiteral("Terms")); }});
 }
 
 } // namespace
@@ -73,7 +78,8 @@ private slots:
         QTest::addColumn<QRectF>("match");
         QTest::addColumn<QRectF>("strip");
         // (300, 120, 180, 10) from the bottom gives (173, 118, 422, 18) from the bottom.
-        QTest::newRow("match") << QRectF(300, 842 - 120 - 10, 180, 10) << QRectF(173, 842 - 118 - 18, 422, 18);
+        QTest::newRow("match") << QRectF(300, 842 - 120 - 10, 180, 10)
+                               << QRectF(173, 842 - 118 - 18, 422, 18);
         QTest::newRow("no match") << QRectF() << QRectF(173, 842 - 6, 422, 8);
     }
     void findsTheCodeLineStrip()
@@ -103,7 +109,8 @@ private slots:
         QVERIFY(matches.size() >= 3);
         const PdfDocument::Match last = matches.last();
         const QRectF strip = document->page(last.page).firstCodingLineRectInPageWithPDFSelection(last.bounds);
-        const QString digits = document->pdf().textInRect(last.page, strip).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const QString digits =
+            document->pdf().textInRect(last.page, strip).remove(QRegularExpression(QStringLiteral("[^0-9]")));
         QCOMPARE(digits.size(), 49);
         QCOMPARE(digits, QString(line).remove(QRegularExpression(QStringLiteral("[^0-9]"))));
 
@@ -117,9 +124,10 @@ private slots:
         file.write(bytes);
         file.close();
         const QRect box = strip.toAlignedRect();
-        const QByteArray text = pdftest::run(pdftotext, {QStringLiteral("-x"), QString::number(box.x()), QStringLiteral("-y"),
-                                                         QString::number(box.y()), QStringLiteral("-W"), QString::number(box.width()),
-                                                         QStringLiteral("-H"), QString::number(box.height()), path, QStringLiteral("-")});
+        const QByteArray text = pdftest::run(
+            pdftotext, {QStringLiteral("-x"), QString::number(box.x()), QStringLiteral("-y"),
+                        QString::number(box.y()), QStringLiteral("-W"), QString::number(box.width()),
+                        QStringLiteral("-H"), QString::number(box.height()), path, QStringLiteral("-")});
         QCOMPARE(QString::fromUtf8(text).remove(QRegularExpression(QStringLiteral("[^0-9]"))), digits);
     }
 
@@ -132,7 +140,8 @@ private slots:
         QTest::newRow("null") << QString() << false;
         QTest::newRow("empty") << QString("") << false;
         QTest::newRow("single space") << QString(" ") << false;
-        QTest::newRow("text") << QString("Paid 12.01.2026 UBS CH93 0076 2011 6238 5295 7 CHF 3949.75") << true;
+        QTest::newRow("text") << QString("Paid 12.01.2026 UBS CH93 0076 2011 6238 5295 7 CHF 3949.75")
+                              << true;
     }
     void stampsOnlyWithAText()
     {

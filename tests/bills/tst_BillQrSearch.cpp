@@ -41,10 +41,12 @@ private slots:
     void publishedCodesDecodeByteForByte()
     {
         ZV_REQUIRE_SHARED(folder, "data/samples/qrbill/sprain_qrcodes");
-        const QStringList images = QDir(folder).entryList({QStringLiteral("qr-*.png")}, QDir::Files, QDir::Name);
+        const QStringList images =
+            QDir(folder).entryList({QStringLiteral("qr-*.png")}, QDir::Files, QDir::Name);
         QVERIFY(images.size() >= 15);
         for (const QString& name : images) {
-            const QString expected = billQrFileText(folder + u'/' + QString(name).replace(QLatin1String(".png"), QLatin1String(".txt")));
+            const QString expected = billQrFileText(
+                folder + u'/' + QString(name).replace(QLatin1String(".png"), QLatin1String(".txt")));
             QVERIFY2(!expected.isEmpty(), qPrintable(name));
             const QImage image(folder + u'/' + name);
             QVERIFY2(!image.isNull(), qPrintable(name));
@@ -94,8 +96,8 @@ private slots:
         ZV_REQUIRE_SHARED(payloadPath, "data/samples/qrbill/payloads/manuelbl_a4bill_ex1.pdf.page1.txt");
         const QString payload = billQrFileText(payloadPath);
         const QByteArray bytes = pdftest::drawnPdf(
-            {billQrPage(QStringLiteral("https://example.org/not-a-bill"), QRectF(200, 300, 140, 140)), nullptr,
-             billQrPage(payload, QRectF(190, 620, 160, 160))});
+            {billQrPage(QStringLiteral("https://example.org/not-a-bill"), QRectF(200, 300, 140, 140)),
+             nullptr, billQrPage(payload, QRectF(190, 620, 160, 160))});
         const auto pdf = PdfDocument::fromData(bytes);
         QVERIFY(pdf);
         const auto found = ZVNBillQrSearch::firstSwissQr(*pdf);
@@ -111,9 +113,8 @@ private slots:
 
     void pageImagesHaveTheirSizesOnWhite()
     {
-        const QByteArray bytes = pdftest::drawnPdf({[](QPainter& painter) {
-            painter.fillRect(QRectF(0, 0, 10, 10), QColor(0, 0, 0, 0));
-        }});
+        const QByteArray bytes = pdftest::drawnPdf(
+            {[](QPainter& painter) { painter.fillRect(QRectF(0, 0, 10, 10), QColor(0, 0, 0, 0)); }});
         const auto pdf = PdfDocument::fromData(bytes);
         QVERIFY(pdf);
         const QImage natural = ZVNImageUtilities::naturalSizeImage(*pdf, 0);

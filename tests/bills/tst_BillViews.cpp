@@ -22,7 +22,9 @@ std::shared_ptr<ZVNPDFDocument> billViewsDocument(int pages)
 {
     QList<std::function<void(QPainter&)>> drawn;
     for (int page = 0; page < pages; ++page)
-        drawn << [page](QPainter& painter) { painter.drawText(QPointF(60, 400), QStringLiteral("Page %1").arg(page + 1)); };
+        drawn << [page](QPainter& painter) {
+            painter.drawText(QPointF(60, 400), QStringLiteral("Page %1").arg(page + 1));
+        };
     return std::shared_ptr<ZVNPDFDocument>(ZVNPDFDocument::fromData(pdftest::drawnPdf(drawn)).release());
 }
 
@@ -39,7 +41,8 @@ int billViewsRedPixels(const QImage& image)
 
 QString billViewsSwissPayload()
 {
-    const QString path = zvtest::sharedDataPath(QStringLiteral("data/samples/qrbill/sprain_qrcodes/qr-minimal-setup.txt"));
+    const QString path =
+        zvtest::sharedDataPath(QStringLiteral("data/samples/qrbill/sprain_qrcodes/qr-minimal-setup.txt"));
     QFile file(path);
     return path.isNull() || !file.open(QIODevice::ReadOnly) ? QString() : QString::fromUtf8(file.readAll());
 }
@@ -142,7 +145,9 @@ private slots:
         window.show();
         ZVNManualOpticalReaderWindowController sheet(&window);
         QList<std::pair<ZVNOpticalPayments::TextKind, QString>> handled;
-        sheet.setHandler([&](ZVNOpticalPayments::TextKind kind, const QString& text) { handled.append({kind, text}); });
+        sheet.setHandler([&](ZVNOpticalPayments::TextKind kind, const QString& text) {
+            handled.append({kind, text});
+        });
         sheet.open();
         const QString line = QStringLiteral("0100003949753>210000000003139471430009017+ 010001628>");
         QTest::keyClicks(sheet.input(), line);

@@ -23,7 +23,8 @@ std::unique_ptr<ZVNClearingsManager> finderDirectory()
             << ClearingEntry{{ClearingKeys::clearing, QStringLiteral("8888")},
                              {ClearingKeys::bank, QStringLiteral("Bank Eight")},
                              {ClearingKeys::postAccount, QStringLiteral("")}};
-    return std::make_unique<ZVNClearingsManager>(entries, QHash<QString, ClearingEntry>(), QHash<QString, QString>());
+    return std::make_unique<ZVNClearingsManager>(entries, QHash<QString, ClearingEntry>(),
+                                                 QHash<QString, QString>());
 }
 
 std::shared_ptr<Payment> finderTemplate(const QString& kind, const QString& name, const QString& account,
@@ -58,7 +59,8 @@ private slots:
     {
         ZVNData data;
         const auto directory = finderDirectory();
-        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(QStringLiteral("12345")), data, *directory);
+        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(QStringLiteral("12345")),
+                                               data, *directory);
         QVERIFY(!finder.paymentOptical());
         QVERIFY(finder.foundBanks().isEmpty() && finder.foundBeneficiaries().isEmpty());
     }
@@ -68,8 +70,10 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("amount");
         QTest::newRow("with amount") << kOrangeLine << "123.45";
-        QTest::newRow("zero amount") << "0100000000005>210000000003139471430009017+ 010001628>" << "";
-        QTest::newRow("without amount") << "042>210000000003139471430009017+ 010001628>" << "";
+        QTest::newRow("zero amount") << "0100000000005>210000000003139471430009017+ 010001628>"
+                                     << "";
+        QTest::newRow("without amount") << "042>210000000003139471430009017+ 010001628>"
+                                        << "";
     }
     void unknownOrangeSlipBecomesAPostalOne()
     {
@@ -94,18 +98,24 @@ private slots:
     void orangeSlipCandidates()
     {
         ZVNData data;
-        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBP"), QStringLiteral("Zeta Club"), QStringLiteral("01-162-8")));
-        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBP"), QStringLiteral("Alpha Club"), QStringLiteral("01-162-8")));
-        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBP"), QStringLiteral("Other"), QStringLiteral("01-4040-6")));
+        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBP"), QStringLiteral("Zeta Club"),
+                                               QStringLiteral("01-162-8")));
+        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBP"), QStringLiteral("Alpha Club"),
+                                               QStringLiteral("01-162-8")));
+        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBP"), QStringLiteral("Other"),
+                                               QStringLiteral("01-4040-6")));
         const auto directory = finderDirectory();
-        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(kOrangeLine), data, *directory);
+        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(kOrangeLine), data,
+                                               *directory);
         QCOMPARE(finderNames(finder.foundBeneficiaries()), QStringList({"Alpha Club", "Zeta Club"}));
         QVERIFY(!finder.isBank());
         QCOMPARE(finder.paymentOptical()->className(), QStringLiteral("PaymentOpticalBP"));
 
         ZVNData bankData;
-        bankData.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBB"), QStringLiteral("Bank Slip"), QStringLiteral("01-162-8")));
-        const ZVNOpticalReferenceFinder bankFinder(ZVNOpticalReader::withCodingLine(kOrangeLine), bankData, *directory);
+        bankData.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentBB"), QStringLiteral("Bank Slip"),
+                                                   QStringLiteral("01-162-8")));
+        const ZVNOpticalReferenceFinder bankFinder(ZVNOpticalReader::withCodingLine(kOrangeLine), bankData,
+                                                   *directory);
         QVERIFY(bankFinder.isBank());
         QCOMPARE(bankFinder.paymentOptical()->className(), QStringLiteral("PaymentOpticalBB"));
     }
@@ -115,21 +125,25 @@ private slots:
     {
         ZVNData data;
         const auto directory = finderDirectory();
-        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(QStringLiteral("800009393>")), data, *directory);
+        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(QStringLiteral("800009393>")),
+                                               data, *directory);
         QCOMPARE(finder.foundBanks().size(), 1);
         const auto payment = std::dynamic_pointer_cast<PaymentOpticalVB>(finder.paymentOptical());
         QVERIFY(payment);
         QCOMPARE(payment->bankPostAccount(), QStringLiteral("80-939-3"));
         QCOMPARE(payment->codingLineType(), std::optional<int>(7));
-        QCOMPARE(payment->foundBanks().first().toMap().value(QStringLiteral("bank")).toString(), QStringLiteral("Bank Seven"));
+        QCOMPARE(payment->foundBanks().first().toMap().value(QStringLiteral("bank")).toString(),
+                 QStringLiteral("Bank Seven"));
     }
 
     void redSlipToAPostAccount_data()
     {
         QTest::addColumn<QString>("firstKind");
         QTest::addColumn<QString>("payment");
-        QTest::newRow("post office slip") << "PaymentVP" << "PaymentOpticalVP";
-        QTest::newRow("domestic IBAN payment") << "PaymentCH" << "PaymentOpticalVB";
+        QTest::newRow("post office slip") << "PaymentVP"
+                                          << "PaymentOpticalVP";
+        QTest::newRow("domestic IBAN payment") << "PaymentCH"
+                                               << "PaymentOpticalVB";
     }
     void redSlipToAPostAccount()
     {
@@ -141,11 +155,13 @@ private slots:
             // Found through the IBAN of the post account.
             first->setBenAccount(ibanForPostalAccount(QStringLiteral("30-38112-0")));
         } else {
-            data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentVP"), QStringLiteral("Bee"), QStringLiteral("30-38112-0")));
+            data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentVP"), QStringLiteral("Bee"),
+                                                   QStringLiteral("30-38112-0")));
         }
         data.addToBeneficiaries(first);
         const auto directory = finderDirectory();
-        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(QStringLiteral("300381120>")), data, *directory);
+        const ZVNOpticalReferenceFinder finder(ZVNOpticalReader::withCodingLine(QStringLiteral("300381120>")),
+                                               data, *directory);
         QCOMPARE(finderNames(finder.foundBeneficiaries()).first(), QStringLiteral("Ant"));
         const auto made = finder.paymentOptical();
         QCOMPARE(made->className(), payment);
@@ -157,7 +173,8 @@ private slots:
     void oneCandidatePerName()
     {
         ZVNData data;
-        data.addToBeneficiaries(finderTemplate(QStringLiteral("PaymentVP"), QStringLiteral("Twice"), QStringLiteral("80-939-3")));
+        data.addToBeneficiaries(
+            finderTemplate(QStringLiteral("PaymentVP"), QStringLiteral("Twice"), QStringLiteral("80-939-3")));
         const auto directory = finderDirectory();
         const auto reader = ZVNOpticalReader::withCodingLine(QStringLiteral("800009393>"));
         const ZVNOpticalReferenceFinder finder(reader, data, *directory);
@@ -175,7 +192,8 @@ private slots:
                                                QStringLiteral("99-1-1"), QStringLiteral("8888")));
         const auto directory = finderDirectory();
         const ZVNOpticalReferenceFinder finder(
-            ZVNOpticalReader::withCodingLine(QStringLiteral("000000000000001234567890128+ 070888854>")), data, *directory);
+            ZVNOpticalReader::withCodingLine(QStringLiteral("000000000000001234567890128+ 070888854>")), data,
+            *directory);
         QCOMPARE(finderNames(finder.foundBeneficiaries()), QStringList({"By clearing"}));
         QCOMPARE(finder.foundBanks().size(), 1);
         const auto payment = finder.paymentOptical();

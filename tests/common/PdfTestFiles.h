@@ -18,7 +18,8 @@
 namespace pdftest {
 
 // One page per drawing routine, each of `points` size.
-inline QByteArray drawnPdf(const QList<std::function<void(QPainter&)>>& pages, const QSizeF& points = QSizeF(595, 842))
+inline QByteArray drawnPdf(const QList<std::function<void(QPainter&)>>& pages,
+                           const QSizeF& points = QSizeF(595, 842))
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -69,11 +70,12 @@ inline QByteArray rawPdfWithInfo(const QByteArray& info, int width = 595, int he
 // A PDF with the standard security handler whose check value matches no password.
 inline QByteArray encryptedPdf()
 {
-    return rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
-                   "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'a') + "> /U <" +
-                       QByteArray(64, 'b') + "> >>"},
-                  "/Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]");
+    return rawPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+         "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b') +
+             "> >>"},
+        "/Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]");
 }
 
 // The full path of a system tool, or an empty text when it is not installed.
@@ -102,8 +104,9 @@ inline QImage pdftoppm(const QString& pdfPath, int page, int dpi, const QString&
         return QImage();
     const QString prefix = folder + QStringLiteral("/page");
     QProcess process;
-    process.start(program, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-                            QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), pdfPath, prefix});
+    process.start(program, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                            QString::number(page), QStringLiteral("-l"), QString::number(page),
+                            QStringLiteral("-singlefile"), pdfPath, prefix});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return QImage();
     return QImage(prefix + QStringLiteral(".ppm"));

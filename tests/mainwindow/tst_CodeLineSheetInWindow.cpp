@@ -2,9 +2,9 @@
 // code line becomes an orange slip payment of the binder with its stored candidate, a text that is none is
 // refused on the sheet, a Swiss QR text becomes a QR-bill payment.
 #include "TestMain.h"
+#include "bills/ui/ZVNManualOpticalReaderWindowController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
-#include "bills/ui/ZVNManualOpticalReaderWindowController.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNTableView.h"
@@ -44,7 +44,8 @@ struct CodeLineSheetFixture
     }
     ZVNManualOpticalReaderWindowController* sheet() const
     {
-        return window->findChild<ZVNManualOpticalReaderWindowController*>(QStringLiteral("ZVNManualOpticalReaderSheet"));
+        return window->findChild<ZVNManualOpticalReaderWindowController*>(
+            QStringLiteral("ZVNManualOpticalReaderSheet"));
     }
 };
 
@@ -68,10 +69,12 @@ private slots:
         QTest::keyClicks(fixture.sheet()->input(), QStringLiteral("12345"));
         QTest::keyClick(fixture.sheet()->input(), Qt::Key_Return);
         QVERIFY(fixture.sheet()->isVisible());
-        QCOMPARE(fixture.sheet()->errorMessage()->text(), localizedMiscString(QStringLiteral("badOpticalReading")));
+        QCOMPARE(fixture.sheet()->errorMessage()->text(),
+                 localizedMiscString(QStringLiteral("badOpticalReading")));
         QCOMPARE(fixture.binder->zvnData().currentPaymentsArray().size(), before);
 
-        QTest::keyClicks(fixture.sheet()->input(), QStringLiteral("0100003949753>210000000003139471430009017+ 010001628>"));
+        QTest::keyClicks(fixture.sheet()->input(),
+                         QStringLiteral("0100003949753>210000000003139471430009017+ 010001628>"));
         QTest::keyClick(fixture.sheet()->input(), Qt::Key_Return);
         QVERIFY(!fixture.sheet()->isVisible());
         const PaymentList payments = fixture.binder->zvnData().currentPaymentsArray();

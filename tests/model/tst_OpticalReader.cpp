@@ -43,45 +43,101 @@ private slots:
         QTest::newRow("49 digits with separators and blanks")
             << "0100000123454>210000000003139471430009017+ 010001628>" << 5 << "123.45"
             << "210000000003139471430009017"
-            << "010001628" << "" << "";
+            << "010001628"
+            << ""
+            << "";
         // Ten digits of cents beyond what a double holds exactly in its lowest place.
         QTest::newRow("largest amount exact")
             << "0199999999995>210000000003139471430009017+ 010001628>" << 5 << "99999999.99"
             << "210000000003139471430009017"
-            << "010001628" << "" << "";
-        QTest::newRow("zero amount is zero") << "0100000000005>210000000003139471430009017+ 010001628>" << 5
-                                             << "0.00" << "210000000003139471430009017" << "010001628" << ""
-                                             << "";
+            << "010001628"
+            << ""
+            << "";
+        QTest::newRow("zero amount is zero")
+            << "0100000000005>210000000003139471430009017+ 010001628>" << 5 << "0.00"
+            << "210000000003139471430009017"
+            << "010001628"
+            << ""
+            << "";
         // An account for slips without reference is none here, and takes the reference with it.
         QTest::newRow("account not for slips with reference")
-            << "0100000123454>210000000003139471430009017+ 800009393>" << 5 << "123.45" << "" << "" << ""
+            << "0100000123454>210000000003139471430009017+ 800009393>" << 5 << "123.45"
+            << ""
+            << ""
+            << ""
             << "";
         QTest::newRow("euro account") << "319>961116900000006600000009284+ 030001625>" << 6 << ""
                                       << "961116900000006600000009284"
-                                      << "030001625" << "" << "";
-        QTest::newRow("38 digits without check") << "0100003949753>3139471430009343+ 010001628>" << 3
-                                                 << "3949.75" << "3139471430009343" << "010001628" << ""
-                                                 << "";
+                                      << "030001625"
+                                      << ""
+                                      << "";
+        QTest::newRow("38 digits without check")
+            << "0100003949753>3139471430009343+ 010001628>" << 3 << "3949.75"
+            << "3139471430009343"
+            << "010001628"
+            << ""
+            << "";
         QTest::newRow("38 digits, bad reference")
-            << "0100003949753>3139471430009344+ 010001628>" << 3 << "3949.75" << "" << "010001628" << "" << "";
-        QTest::newRow("39 digits, bad account")
-            << "042>250000000000135678765455541+ 010001629>" << 6 << "" << "" << "" << "" << "";
-        QTest::newRow("28 digits") << "042>3139471430009343+ 010001628>" << 4 << "" << "3139471430009343"
-                                   << "010001628" << "" << "";
-        QTest::newRow("28 digits failing modulo 10") << "042>3139471430009344+ 010001628>" << 0 << "" << ""
-                                                     << "" << "" << "";
-        QTest::newRow("28 digits of zeros") << "042>0000000000000000+ 010001628>" << 0 << "" << "" << "" << ""
+            << "0100003949753>3139471430009344+ 010001628>" << 3 << "3949.75"
+            << ""
+            << "010001628"
+            << ""
+            << "";
+        QTest::newRow("39 digits, bad account") << "042>250000000000135678765455541+ 010001629>" << 6 << ""
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("28 digits") << "042>3139471430009343+ 010001628>" << 4 << ""
+                                   << "3139471430009343"
+                                   << "010001628"
+                                   << ""
+                                   << "";
+        QTest::newRow("28 digits failing modulo 10") << "042>3139471430009344+ 010001628>" << 0 << ""
+                                                     << ""
+                                                     << ""
+                                                     << ""
+                                                     << "";
+        QTest::newRow("28 digits of zeros") << "042>0000000000000000+ 010001628>" << 0 << ""
+                                            << ""
+                                            << ""
+                                            << ""
                                             << "";
-        QTest::newRow("9 digits") << "800009393>" << 7 << "" << "" << "800009393" << "" << "800009393";
-        QTest::newRow("9 digits, one changed") << "800009394>" << 0 << "" << "" << "" << "" << "";
-        QTest::newRow("9 zeros") << "000000000>" << 0 << "" << "" << "" << "" << "";
-        QTest::newRow("36 digits, clearing 788")
-            << "000000000000001234567890128+ 070078854>" << 8 << "" << "" << "1234567890128" << "788" << "";
-        QTest::newRow("36 digits, clearing zeros")
-            << "000000000000001234567890128+ 070000054>" << 8 << "" << "" << "1234567890128" << "0" << "";
-        QTest::newRow("nothing") << "" << 0 << "" << "" << "" << "" << "";
-        QTest::newRow("37 digits") << "0100003949753>313947143000934+ 010001628>" << 0 << "" << "" << ""
-                                   << "" << "";
+        QTest::newRow("9 digits") << "800009393>" << 7 << ""
+                                  << ""
+                                  << "800009393"
+                                  << ""
+                                  << "800009393";
+        QTest::newRow("9 digits, one changed") << "800009394>" << 0 << ""
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("9 zeros") << "000000000>" << 0 << ""
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("36 digits, clearing 788") << "000000000000001234567890128+ 070078854>" << 8 << ""
+                                                 << ""
+                                                 << "1234567890128"
+                                                 << "788"
+                                                 << "";
+        QTest::newRow("36 digits, clearing zeros") << "000000000000001234567890128+ 070000054>" << 8 << ""
+                                                   << ""
+                                                   << "1234567890128"
+                                                   << "0"
+                                                   << "";
+        QTest::newRow("nothing") << "" << 0 << ""
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("37 digits") << "0100003949753>313947143000934+ 010001628>" << 0 << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "";
     }
     void splitsEachType()
     {
@@ -109,10 +165,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("leading zeros") << "00788" << "788";
-        QTest::newRow("no digits") << "abc" << "0";
-        QTest::newRow("empty") << "" << "0";
-        QTest::newRow("past an int") << "99999999999" << "2147483647";
+        QTest::newRow("leading zeros") << "00788"
+                                       << "788";
+        QTest::newRow("no digits") << "abc"
+                                   << "0";
+        QTest::newRow("empty") << ""
+                               << "0";
+        QTest::newRow("past an int") << "99999999999"
+                                     << "2147483647";
     }
     void clearingKeepsItsIntegerValue()
     {
@@ -153,7 +213,8 @@ private slots:
                 const QStringList parts = line.split(u'|');
                 const ZVNOpticalReader bank = ZVNOpticalReader::withCodingLine(parts.at(0));
                 QCOMPARE(bank.codingLineType(), 8);
-                QCOMPARE(bank.benAccount(), QString(reference).remove(QRegularExpression(QStringLiteral("^0+"))));
+                QCOMPARE(bank.benAccount(),
+                         QString(reference).remove(QRegularExpression(QStringLiteral("^0+"))));
                 const ZVNOpticalReader post = ZVNOpticalReader::withCodingLine(parts.at(1));
                 QCOMPARE(post.codingLineType(), 7);
                 QCOMPARE(CheckSum::postAccountAsFormattedOnSlip(post.bankPostAccount()), account);
@@ -163,9 +224,11 @@ private slots:
             const bool withAmount = !cells.at(2).isEmpty();
             const int type = reference.size() == 16 ? (withAmount ? 3 : 4) : (withAmount ? 5 : 6);
             QVERIFY2(whole.codingLineType() == type, qPrintable(row));
-            QCOMPARE(opticalTestAmountText(whole.amount()), opticalTestAmountText(opticalTestAmount(cells.at(2))));
+            QCOMPARE(opticalTestAmountText(whole.amount()),
+                     opticalTestAmountText(opticalTestAmount(cells.at(2))));
             QCOMPARE(CheckSum::postAccountAsFormattedOnSlip(whole.benAccount()), account);
-            const bool badReference = description.contains(QLatin1String("reference check digit does not verify"));
+            const bool badReference =
+                description.contains(QLatin1String("reference check digit does not verify"));
             QCOMPARE(whole.benReference(), badReference ? QString("") : reference);
             ++checked;
         }
@@ -195,7 +258,8 @@ private slots:
             QCOMPARE(cells.size(), 6);
             const ZVNOpticalReader reader = ZVNOpticalReader::withCodingLine(cells.at(0));
             QVERIFY2(reader.codingLineType() == cells.at(1).toInt(), qPrintable(row));
-            QVERIFY2(opticalTestAmountText(reader.amount()) == opticalTestAmountText(opticalTestAmount(cells.at(2))),
+            QVERIFY2(opticalTestAmountText(reader.amount()) ==
+                         opticalTestAmountText(opticalTestAmount(cells.at(2))),
                      qPrintable(row));
             QVERIFY2(reader.benReference() == cells.at(3), qPrintable(row));
             QVERIFY2(reader.benAccount() == cells.at(4), qPrintable(row));
@@ -203,7 +267,8 @@ private slots:
                 QVERIFY2(reader.benClearing() == cells.at(5), qPrintable(row));
             types.insert(reader.codingLineType());
             refused += reader.codingLineType() == 0 || reader.benAccount().isEmpty() ||
-                       (reader.codingLineType() != 7 && reader.codingLineType() != 8 && reader.benReference().isEmpty());
+                       (reader.codingLineType() != 7 && reader.codingLineType() != 8 &&
+                        reader.benReference().isEmpty());
         }
         QCOMPARE(types, QSet<int>({0, 3, 4, 5, 6, 7, 8}));
         QVERIFY(refused > 20);

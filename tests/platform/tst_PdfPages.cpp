@@ -129,9 +129,8 @@ private slots:
     {
         auto pages = PdfPages::fromData(pdfPagesDocument({1, 2, 3}));
         QVERIFY(pages);
-        const auto overlay = PdfPages::fromData(pdftest::drawnPdf({[](QPainter& painter) {
-            painter.fillRect(QRectF(500, 20, 60, 30), Qt::red);
-        }}));
+        const auto overlay = PdfPages::fromData(pdftest::drawnPdf(
+            {[](QPainter& painter) { painter.fillRect(QRectF(500, 20, 60, 30), Qt::red); }}));
         QVERIFY(overlay);
         QString error;
         QVERIFY2(pages->overlay(*overlay, &error), qPrintable(error));
@@ -161,7 +160,8 @@ private slots:
         QTest::newRow("header only") << QByteArray("%PDF-1.4\n") << "";
         QTest::newRow("cut") << good.left(good.size() / 3) << "";
         QTest::newRow("encrypted") << pdftest::encryptedPdf() << "password";
-        QTest::newRow("oversized") << QByteArray("%PDF-1.4\n") + QByteArray(PdfDocument::maximumFileSize(), ' ')
+        QTest::newRow("oversized") << QByteArray("%PDF-1.4\n") +
+                                          QByteArray(PdfDocument::maximumFileSize(), ' ')
                                    << "larger";
     }
     void refusesBadInput()
@@ -200,7 +200,8 @@ private slots:
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(pdfPagesNumbersOf(written.readAll()), QList<int>({7, 8}));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("bill.pdf")}));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("bill.pdf")}));
     }
 
     void readsSharedBills()

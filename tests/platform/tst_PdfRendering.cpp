@@ -5,9 +5,9 @@
 #include "platform/PdfDocument.h"
 
 #include <QDir>
-#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 class TestPdfRendering : public QObject
 {
@@ -71,9 +71,8 @@ private slots:
     void rendersOpaqueOnWhiteWhereDrawn()
     {
         // Nothing but one black box: the rest of the page, transparent in the file, comes out white.
-        const QByteArray bytes = pdftest::drawnPdf({[](QPainter& painter) {
-            painter.fillRect(QRectF(100, 100, 100, 50), Qt::black);
-        }});
+        const QByteArray bytes = pdftest::drawnPdf(
+            {[](QPainter& painter) { painter.fillRect(QRectF(100, 100, 100, 50), Qt::black); }});
         const auto pdf = PdfDocument::fromData(bytes);
         QVERIFY(pdf);
         const QImage image = pdf->renderPage(0, 144);
@@ -96,13 +95,17 @@ private slots:
         QTest::addColumn<QString>("keywords");
         QTest::addColumn<QDateTime>("created");
         const QDateTime date(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
-        QTest::newRow("texts") << QByteArray("<< /Title (Bill 42) /Keywords (ZV:1234) /CreationDate (D:20240102030405Z) >>")
-                               << "Bill 42" << "ZV:1234" << date;
+        QTest::newRow("texts")
+            << QByteArray("<< /Title (Bill 42) /Keywords (ZV:1234) /CreationDate (D:20240102030405Z) >>")
+            << "Bill 42"
+            << "ZV:1234" << date;
         QTest::newRow("keywords as array") << QByteArray("<< /Keywords [(first) 12 (second) (last)] >>") << ""
                                            << "last" << QDateTime();
-        QTest::newRow("array of no text") << QByteArray("<< /Keywords [1 2] /CreationDate (yesterday) >>") << ""
-                                          << "" << QDateTime();
-        QTest::newRow("nothing") << QByteArray("<< >>") << "" << "" << QDateTime();
+        QTest::newRow("array of no text")
+            << QByteArray("<< /Keywords [1 2] /CreationDate (yesterday) >>") << ""
+            << "" << QDateTime();
+        QTest::newRow("nothing") << QByteArray("<< >>") << ""
+                                 << "" << QDateTime();
     }
     void readsDocumentInformation()
     {
@@ -135,7 +138,8 @@ private slots:
             const PdfDocument::Metadata metadata = pdf->metadata();
             if (name == QLatin1String("manuelbl_invoice_without_qr.pdf")) {
                 QCOMPARE(metadata.title, QStringLiteral("invoice"));
-                QCOMPARE(metadata.creationDate.toUTC(), QDateTime(QDate(2019, 2, 17), QTime(14, 26, 32), Qt::UTC));
+                QCOMPARE(metadata.creationDate.toUTC(),
+                         QDateTime(QDate(2019, 2, 17), QTime(14, 26, 32), Qt::UTC));
             } else {
                 QCOMPARE(metadata.title, QStringLiteral("Swiss QR Bill"));
             }
@@ -144,8 +148,10 @@ private slots:
             const QImage theirs = pdftest::pdftoppm(path, 1, 300, scratch.path());
             if (theirs.isNull())
                 QSKIP("pdftoppm (poppler-utils) is not installed");
-            QVERIFY2(theirs.width() - ours.width() >= 0 && theirs.width() - ours.width() <= 1, qPrintable(name));
-            QVERIFY2(theirs.height() - ours.height() >= 0 && theirs.height() - ours.height() <= 1, qPrintable(name));
+            QVERIFY2(theirs.width() - ours.width() >= 0 && theirs.width() - ours.width() <= 1,
+                     qPrintable(name));
+            QVERIFY2(theirs.height() - ours.height() >= 0 && theirs.height() - ours.height() <= 1,
+                     qPrintable(name));
         }
     }
 };

@@ -199,7 +199,8 @@ void ZVNPDFView::paintEvent(QPaintEvent*)
     const int page = currentPage();
     if (page != lastReportedPage_) {
         const_cast<ZVNPDFView*>(this)->lastReportedPage_ = page;
-        QMetaObject::invokeMethod(this, [this, page] { emit currentPageChanged(page); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, page] { emit currentPageChanged(page); }, Qt::QueuedConnection);
     }
 }
 

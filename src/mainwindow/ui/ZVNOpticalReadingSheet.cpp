@@ -1,7 +1,7 @@
 #include "mainwindow/ui/ZVNOpticalReadingSheet.h"
 
-#include "binder/ZVNDocument.h"
 #include "bills/ui/ZVNManualOpticalReaderWindowController.h"
+#include "binder/ZVNDocument.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 
@@ -12,8 +12,8 @@
 void raiseManualOpticalReadingSheet(ZVNWindowController& controller)
 {
     ZVNWindow& window = controller.window();
-    auto* sheet = window.findChild<ZVNManualOpticalReaderWindowController*>(QStringLiteral("ZVNManualOpticalReaderSheet"),
-                                                                            Qt::FindDirectChildrenOnly);
+    auto* sheet = window.findChild<ZVNManualOpticalReaderWindowController*>(
+        QStringLiteral("ZVNManualOpticalReaderSheet"), Qt::FindDirectChildrenOnly);
     if (!sheet) {
         sheet = new ZVNManualOpticalReaderWindowController(&window);
         QPointer<ZVNWindowController> guard(&controller);
