@@ -3,6 +3,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/PdfDocument.h"
 
+// The library's legacy smart pointer is not used here; its transition warning is answered once.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
