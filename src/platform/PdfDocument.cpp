@@ -130,7 +130,10 @@ QString PdfDocument::pageText(int page) const
     const auto p = d_->page(page);
     if (!p)
         return QString();
-    const QString text = p->text(QRectF());
+    // The whole page as it is shown. Asked for no rectangle, the reader cuts the text with the unturned
+    // page's box, which on a page turned by a quarter leaves out whatever lies beyond its short side.
+    const QSizeF size = p->pageSizeF();
+    const QString text = p->text(QRectF(-1, -1, size.width() + 2, size.height() + 2));
     return text.isNull() ? QStringLiteral("") : text;
 }
 

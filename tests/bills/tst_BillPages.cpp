@@ -70,7 +70,7 @@ private slots:
         const QColor color = ZVNPDFPage::stampTextColor();
         QCOMPARE(color.red(), 255);
         QCOMPARE(color.green(), 0);
-        QCOMPARE(color.alphaF(), 0.7f);
+        QVERIFY(qAbs(color.alphaF() - 0.7) < 0.001);
     }
 
     void findsTheCodeLineStrip_data()

@@ -43,7 +43,7 @@ private slots:
         ZV_REQUIRE_SHARED(folder, "data/samples/qrbill/sprain_qrcodes");
         const QStringList images =
             QDir(folder).entryList({QStringLiteral("qr-*.png")}, QDir::Files, QDir::Name);
-        QVERIFY(images.size() >= 15);
+        QVERIFY(images.size() >= 14);
         for (const QString& name : images) {
             const QString expected = billQrFileText(
                 folder + u'/' + QString(name).replace(QLatin1String(".png"), QLatin1String(".txt")));

@@ -57,7 +57,7 @@ private slots:
     void showsPagesAtScaleAndNavigates()
     {
         ZVNPDFView view;
-        view.resize(700, 900);
+        view.resize(700, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const auto document = billViewsDocument(3);

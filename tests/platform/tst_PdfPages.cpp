@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +40,8 @@ QList<int> pdfPagesNumbersOf(const QByteArray& bytes)
     if (!pdf)
         return {-1};
     for (int page = 0; page < pdf->pageCount(); ++page) {
-        const QString text = pdf->pageText(page).simplified();
+        // A turned page may read its line letter by letter.
+        const QString text = pdf->pageText(page).remove(QRegularExpression(QStringLiteral("\\s")));
         numbers << (text.startsWith(QLatin1String("Page-")) ? text.mid(5).toInt() : 0);
     }
     return numbers;

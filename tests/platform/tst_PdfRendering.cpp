@@ -5,6 +5,7 @@
 #include "platform/PdfDocument.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -121,6 +122,32 @@ private slots:
         QCOMPARE(metadata.creationDate.isValid(), created.isValid());
         if (created.isValid())
             QCOMPARE(metadata.creationDate.toUTC(), created);
+    }
+
+    // A page turned by a quarter reads all its text, also what lies beyond its short side once turned.
+    void readsTheTextOfTurnedPages_data()
+    {
+        QTest::addColumn<int>("rotate");
+        QTest::newRow("upright") << 0;
+        QTest::newRow("quarter") << 90;
+        QTest::newRow("half") << 180;
+        QTest::newRow("three quarters") << 270;
+    }
+    void readsTheTextOfTurnedPages()
+    {
+        QFETCH(int, rotate);
+        const QByteArray content = "BT /F1 14 Tf 60 760 Td (Top line) Tj 0 -700 Td (Bottom line) Tj ET";
+        const QByteArray bytes = pdftest::rawPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate " + QByteArray::number(rotate) +
+                 " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+        const auto pdf = PdfDocument::fromData(bytes);
+        QVERIFY(pdf);
+        const QString text = pdf->pageText(0).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(text.contains(QStringLiteral("Topline")) && text.contains(QStringLiteral("Bottomline")),
+                 qPrintable(text));
     }
 
     // The bills beside the repository: their information, and page images within one pixel of pdftoppm's
