@@ -109,6 +109,38 @@ private slots:
         QVERIFY(!empty.print(&printer));
     }
 
+    // Pictures for the notes, written only when ZV_SCREENSHOT_DIR is set: a stamped published bill in the
+    // view at scale 1 and 2, and the code-line sheet with its message.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ZV_SCREENSHOT_DIR is not set");
+        ZV_REQUIRE_SHARED(bill, "data/samples/qrbill/pdf/manuelbl_a4bill_ex1.pdf");
+        std::shared_ptr<ZVNPDFDocument> document(ZVNPDFDocument::open(bill).release());
+        QVERIFY(document);
+        document->setStampTextOnEveryPage(
+            QStringLiteral("Paid on 12.01.2026 from UBS CH93 0076 2011 6238 5295 7, CHF 199.95"));
+        ZVNPDFView view;
+        view.resize(760, 720);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setDocument(document);
+        for (const double scale : {1.0, 2.0}) {
+            view.setScale(scale);
+            view.horizontalScrollBar()->setValue((view.horizontalScrollBar()->maximum()) / 2);
+            QVERIFY(view.grab().save(folder + QStringLiteral("/pdf-view-scale-%1.png").arg(int(scale))));
+        }
+        QWidget window;
+        window.resize(640, 300);
+        window.show();
+        ZVNManualOpticalReaderWindowController sheet(&window);
+        sheet.open();
+        QTest::keyClicks(sheet.input(), QStringLiteral("0100003949753>31394"));
+        QTest::keyClick(sheet.input(), Qt::Key_Return);
+        QVERIFY(sheet.grab().save(folder + QStringLiteral("/code-line-sheet-error.png")));
+    }
+
     void sheetRefusesWhatIsNoCodeLine_data()
     {
         QTest::addColumn<QString>("typed");
