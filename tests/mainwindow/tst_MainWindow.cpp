@@ -171,6 +171,8 @@ private slots:
         QVERIFY(sheet && sheet->isVisible());
         sheet->reject();
         QTest::keyClick(current, Qt::Key_L, Qt::AltModifier);
+        QVERIFY(sheet->isVisible());
+        sheet->reject();
         QCOMPARE(find.count(), 1);
         QCOMPARE(codeLine.count(), 2);
         // Switching tabs clears the payments tables' selections.
