@@ -2,9 +2,15 @@
 
 #include <poppler-qt6.h>
 
+#include "platform/PdfPages.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -87,6 +93,12 @@ std::unique_ptr<PdfDocument> PdfDocument::fromData(const QByteArray& data, QStri
     auto d = std::make_unique<Private>();
     d->bytes = data;
     d->document = Poppler::Document::loadFromData(d->bytes);
+    if (d->document) {
+        d->document->setRenderBackend(Poppler::Document::SplashBackend);
+        d->document->setPaperColor(Qt::white);
+        d->document->setRenderHint(Poppler::Document::Antialiasing, true);
+        d->document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    }
     if (!d->document) {
         pdfDocumentSetError(error, QStringLiteral("The PDF document is damaged and cannot be read."));
         return nullptr;
@@ -118,7 +130,10 @@ QString PdfDocument::pageText(int page) const
     const auto p = d_->page(page);
     if (!p)
         return QString();
-    const QString text = p->text(QRectF());
+    // The whole page as it is shown. Asked for no rectangle, the reader cuts the text with the unturned
+    // page's box, which on a page turned by a quarter leaves out whatever lies beyond its short side.
+    const QSizeF size = p->pageSizeF();
+    const QString text = p->text(QRectF(-1, -1, size.width() + 2, size.height() + 2));
     return text.isNull() ? QStringLiteral("") : text;
 }
 
@@ -167,4 +182,113 @@ std::optional<PdfDocument::Match> PdfDocument::findFirst(const QString& text, bo
             return Match{index, rects.first()};
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The pixel size of a page of `points` at `dpi`, each side cut to whole pixels, and the resolution that
+// gives it: `dpi` itself, or a lower one for a page over the pixel limit. Empty for nothing drawable.
+std::pair<QSize, double> pdfDocumentRenderGeometry(const QSizeF& points, double dpi)
+{
+    if (!(dpi > 0) || !std::isfinite(dpi) || !(points.width() > 0) || !(points.height() > 0) ||
+        !std::isfinite(points.width()) || !std::isfinite(points.height()))
+        return {QSize(), 0};
+    const auto pixels = [&](double resolution) {
+        return QSizeF(std::floor(points.width() * resolution / 72.0),
+                      std::floor(points.height() * resolution / 72.0));
+    };
+    double resolution = dpi;
+    QSizeF size = pixels(resolution);
+    const double limit = double(PdfDocument::maximumRenderPixels());
+    if (size.width() * size.height() > limit) {
+        // Shrink as a whole; cutting to whole pixels may still leave some too many, so step down until
+        // it fits.
+        resolution = dpi * std::sqrt(limit / (size.width() * size.height()));
+        size = pixels(resolution);
+        while (size.width() * size.height() > limit) {
+            resolution *= 0.999;
+            size = pixels(resolution);
+        }
+    }
+    if (size.width() < 1 || size.height() < 1)
+        return {QSize(), 0};
+    return {QSize(int(size.width()), int(size.height())), resolution};
+}
+
+// Paper is white and opaque whatever the renderer leaves transparent. 32-bit images are flattened in place:
+// a second full page would double the peak memory of a 300-dpi render.
+QImage pdfDocumentOnWhite(QImage image)
+{
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    if (image.format() == QImage::Format_RGB32)
+        return image;
+    if (!premultiplied && image.format() != QImage::Format_ARGB32) {
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+        return opaque;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int alpha = qAlpha(pixel);
+            if (alpha == 255)
+                continue;
+            const auto channel = [&](int value) {
+                const int covered = premultiplied ? value : (value * alpha + 127) / 255;
+                return std::min(255, covered + (255 - alpha));
+            };
+            line[x] = qRgb(channel(qRed(pixel)), channel(qGreen(pixel)), channel(qBlue(pixel)));
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+} // namespace
+
+QSize PdfDocument::renderSize(int page, double dpi) const
+{
+    return pdfDocumentRenderGeometry(pageSize(page), dpi).first;
+}
+
+QImage PdfDocument::renderPage(int page, double dpi, bool grayscale, QString* error) const
+{
+    const auto p = d_->page(page);
+    const auto [size, resolution] = pdfDocumentRenderGeometry(p ? p->pageSizeF() : QSizeF(), dpi);
+    if (!p || size.isEmpty()) {
+        pdfDocumentSetError(error,
+                            QStringLiteral("The page %1 cannot be drawn at %2 dpi.").arg(page + 1).arg(dpi));
+        return QImage();
+    }
+    // The renderer rounds its own page size up; the image is cut to the size computed here.
+    QImage rendered = p->renderToImage(resolution, resolution, 0, 0, size.width(), size.height());
+    if (rendered.isNull()) {
+        pdfDocumentSetError(error, QStringLiteral("The page %1 could not be drawn.").arg(page + 1));
+        return QImage();
+    }
+    rendered = pdfDocumentOnWhite(std::move(rendered));
+    if (grayscale)
+        return rendered.convertToFormat(QImage::Format_Grayscale8);
+    return rendered;
+}
+
+PdfDocument::Metadata PdfDocument::metadata() const
+{
+    Metadata metadata;
+    metadata.title = d_->document->title();
+    metadata.keywords = d_->document->info(QStringLiteral("Keywords"));
+    // The renderer answers only a text; some writers store the keywords as an array, whose last entry is
+    // the one that counts.
+    if (metadata.keywords.isEmpty())
+        metadata.keywords = PdfPages::infoKeywordsArrayLastEntry(d_->bytes);
+    metadata.creationDate = d_->document->creationDate();
+    return metadata;
+}
+
+const QByteArray& PdfDocument::data() const
+{
+    return d_->bytes;
 }

@@ -1,5 +1,6 @@
-// A PDF read for its text: how many pages it has, the text of a page, the text inside a rectangle of a page
-// and where a text stands. Used to find the account of an e-document and to read bills.
+// A PDF read for its text and its images: how many pages it has, the text of a page, the text inside a
+// rectangle of a page, where a text stands, a page rendered at a resolution, and the document's title,
+// keywords and creation date. Used to find the account of an e-document, to read and show bills.
 //
 // Positions are in points (1/72 inch) with the origin at the top left corner of the page and y running
 // down, as the page is read. A rectangle cut "from the right edge of a label to x = 595, with the label's y
@@ -11,6 +12,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -27,8 +30,20 @@ public:
         QRectF bounds; // in points, top-left origin
     };
 
+    struct Metadata
+    {
+        QString title;
+        // The "Keywords" entry: its text, or the last text of an array of them.
+        QString keywords;
+        // Invalid when the document names none or a date that cannot be read.
+        QDateTime creationDate;
+    };
+
     // The largest file that is opened: bank statements and bills are far smaller.
     static constexpr qint64 maximumFileSize() { return qint64(64) * 1024 * 1024; }
+    // The most pixels a rendered page has (40 megapixels, 160 MB as 32-bit pixels): a page that would be
+    // larger at the resolution asked for renders at the highest resolution that fits.
+    static constexpr qint64 maximumRenderPixels() { return qint64(40) * 1000 * 1000; }
 
     // The document of a file or of bytes; null with a reason in `error` when it is missing, too large, no
     // PDF, broken or encrypted.
@@ -53,6 +68,19 @@ public:
     QList<Match> find(const QString& text, bool ignoreCase = false) const;
     // The first occurrence, or nothing.
     std::optional<Match> findFirst(const QString& text, bool ignoreCase = false) const;
+
+    // The pixel size of the page rendered at `dpi`: its size in points times dpi / 72, each cut to a
+    // whole number (an A4 page of 595 x 842 points gives 2479 x 3508 at 300 dpi), made smaller as a whole
+    // when it exceeds maximumRenderPixels(). Empty for a page that does not exist or a dpi not above 0.
+    QSize renderSize(int page, double dpi) const;
+    // The page as an opaque image (Format_RGB32, or Format_Grayscale8 when `grayscale`) of renderSize():
+    // transparent parts come out white, as on paper. A null image, with the reason in `error`, for a page
+    // that does not exist, a dpi not above 0 or a page the renderer cannot draw.
+    QImage renderPage(int page, double dpi, bool grayscale = false, QString* error = nullptr) const;
+
+    Metadata metadata() const;
+    // The bytes the document was read from.
+    const QByteArray& data() const;
 
 private:
     struct Private;

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QTest>
 
 namespace {
@@ -165,7 +166,13 @@ private slots:
         QSignalSpy codeLine(&fixture.controller(), &ZVNWindowController::manualOpticalReadingRequested);
         QTest::keyClick(current, Qt::Key_F, Qt::ControlModifier);
         QTest::keyClick(current, Qt::Key_L, Qt::ControlModifier);
+        // The chord opens the code-line sheet over the window; it is closed before the next chord.
+        auto* sheet = fixture.window->findChild<QDialog*>(QStringLiteral("ZVNManualOpticalReaderSheet"));
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->reject();
         QTest::keyClick(current, Qt::Key_L, Qt::AltModifier);
+        QVERIFY(sheet->isVisible());
+        sheet->reject();
         QCOMPARE(find.count(), 1);
         QCOMPARE(codeLine.count(), 2);
         // Switching tabs clears the payments tables' selections.

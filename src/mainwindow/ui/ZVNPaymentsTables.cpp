@@ -1,4 +1,5 @@
 #include "mainwindow/ui/ZVNPaymentsTables.h"
+#include "mainwindow/ui/ZVNOpticalReadingSheet.h"
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -141,6 +142,14 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
     if (current)
         model->setDeleteHandler(
             [list](const PaymentList&) { static_cast<ZVNCurrentPVC*>(list)->deletePayments(); });
+    // Ctrl+L or Alt+L (the window's chord, or the table's own keys): the sheet for a typed or scanned code
+    // line.
+    if (current) {
+        QObject::connect(view, &PaymentsTableView::codeLineRequested, &controller,
+                         [&controller] { raiseManualOpticalReadingSheet(controller); });
+        QObject::connect(&controller, &ZVNWindowController::manualOpticalReadingRequested, view,
+                         [&controller] { raiseManualOpticalReadingSheet(controller); });
+    }
 
     // The window keeps the sort the user chose between runs (a header click; the view sorts first).
     QObject::connect(

@@ -1,0 +1,121 @@
+// links: zv_bills zv_model zv_rules zv_foundation zv_platform
+// One A4 QR-bill page from its PDF to its payload: our road (render, detect; 300 dpi where natural size
+// finds nothing) and a render at 300 dpi plus detection alone, side by side with pdftoppm -r 300 -gray
+// followed by zbarimg on the same file (both child processes, as a user would run them). The bill is the
+// published example whose dense code needs 300 dpi. BM_Render300Memory reports the peak memory a 300-dpi
+// render adds (counter "peak_MB").
+#include "BenchMemory.h"
+#include "bills/ZVNBillQrSearch.h"
+#include "platform/PdfDocument.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString billPath()
+{
+    return QStringLiteral(ZV_SHARED_DIR "/data/samples/qrbill/pdf/manuelbl_a4bill_ex5.pdf");
+}
+
+void BM_BillPageOurRoad(benchmark::State& state)
+{
+    const auto pdf = PdfDocument::open(billPath());
+    if (!pdf) {
+        state.SkipWithError("the shared bill is missing");
+        return;
+    }
+    for (auto _ : state) {
+        const auto found = ZVNBillQrSearch::firstSwissQr(*pdf);
+        if (!found) {
+            state.SkipWithError("no payload found");
+            return;
+        }
+        benchmark::DoNotOptimize(found->payload);
+    }
+}
+BENCHMARK(BM_BillPageOurRoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BillPage300DpiAndDetect(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // The file is read afresh, as pdftoppm does.
+        const auto pdf = PdfDocument::open(billPath());
+        if (!pdf) {
+            state.SkipWithError("the shared bill is missing");
+            return;
+        }
+        const QString payload = ZVNBillQrSearch::swissPayloadInImage(pdf->renderPage(0, 300, true));
+        if (payload.isEmpty()) {
+            state.SkipWithError("no payload found");
+            return;
+        }
+        benchmark::DoNotOptimize(payload);
+    }
+}
+BENCHMARK(BM_BillPage300DpiAndDetect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdftoppmThenZbarimg(benchmark::State& state)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (pdftoppm.isEmpty() || zbarimg.isEmpty()) {
+        state.SkipWithError("pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString prefix = folder.filePath(QStringLiteral("page"));
+    for (auto _ : state) {
+        QProcess render;
+        render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                                QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                QStringLiteral("1"), QStringLiteral("-singlefile"), billPath(), prefix});
+        render.waitForFinished(-1);
+        QProcess detect;
+        detect.start(zbarimg,
+                     {QStringLiteral("-q"), QStringLiteral("--raw"), prefix + QStringLiteral(".pgm")});
+        detect.waitForFinished(-1);
+        const QByteArray payload = detect.readAllStandardOutput();
+        if (!payload.startsWith("SPC")) {
+            state.SkipWithError("zbarimg found no payload");
+            return;
+        }
+        benchmark::DoNotOptimize(payload);
+    }
+}
+BENCHMARK(BM_PdftoppmThenZbarimg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Render300Memory(benchmark::State& state)
+{
+    const auto pdf = PdfDocument::open(billPath());
+    if (!pdf) {
+        state.SkipWithError("the shared bill is missing");
+        return;
+    }
+    qint64 peakKb = 0;
+    for (auto _ : state) {
+        BenchMemory::resetPeakRss();
+        const qint64 before = BenchMemory::procStatusKb("VmRSS:");
+        QImage image = pdf->renderPage(0, 300);
+        benchmark::DoNotOptimize(image.constBits());
+        peakKb = std::max(peakKb, BenchMemory::procStatusKb("VmHWM:") - before);
+    }
+    state.counters["peak_MB"] = double(peakKb) / 1024.0;
+}
+BENCHMARK(BM_Render300Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
