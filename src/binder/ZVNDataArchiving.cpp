@@ -10,6 +10,9 @@
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "platform/MainThread.h"
+
+#include <optional>
 #include "model/PreparedArchiveValues.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -303,12 +306,18 @@ const ArchiveLimits& ZVNData::archiveLimits()
 
 std::shared_ptr<ZVNData> ZVNData::zvnDataWithArchivedData(const QByteArray& data, QString* error)
 {
+    std::optional<Entry::QuietReading> quiet;
+    if (!MainThread::isMainThread())
+        quiet.emplace();
     return KeyedUnarchiver::unarchivedObjectOfClass<ZVNData>(secureCodingClasses(), data, error,
                                                              archiveLimits());
 }
 
 std::shared_ptr<ZVNData> ZVNData::zvnDataWithContentsOfFile(const QString& path, QString* error)
 {
+    std::optional<Entry::QuietReading> quiet;
+    if (!MainThread::isMainThread())
+        quiet.emplace();
     const ArchiveValue root =
         KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), path, error, archiveLimits());
     auto data = root.toObjectOfClass<ZVNData>();

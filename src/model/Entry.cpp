@@ -9,7 +9,6 @@
 #include "model/KindArchive.h"
 #include "model/SerialGenerator.h"
 #include "model/ValueDefaults.h"
-#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 #include <QHash>
@@ -53,7 +52,20 @@ std::mutex& entrySerialsMutex()
     return mutex;
 }
 
+// Binders being read on this thread (Entry::QuietReading).
+thread_local int entryQuietReadings = 0;
+
 } // namespace
+
+Entry::QuietReading::QuietReading()
+{
+    ++entryQuietReadings;
+}
+
+Entry::QuietReading::~QuietReading()
+{
+    --entryQuietReadings;
+}
 
 // Set while init() runs for a record being read from an archive (see Entry::init and initWithCoder).
 thread_local bool entryInitForArchive = false;
@@ -252,10 +264,7 @@ void Entry::indexWithOldValue(const QVariant& oldValue, const QVariant& newValue
     const QVariant after = isAbsent(newValue) ? absent : newValue;
     if (before == after)
         return;
-    // Only a binder of the main thread files its payments by what they announce. A record changed on
-    // another thread belongs to a binder read there, which observes nothing; queued to the main thread, the
-    // announcement would name an address that may by then be another record's.
-    if (!MainThread::isMainThread())
+    if (entryQuietReadings > 0)
         return;
     NotificationCenter::defaultCenter().post(kIndexNotification, this,
                                              {{QStringLiteral("oldValue"), before},

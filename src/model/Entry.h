@@ -109,8 +109,7 @@ public:
 
     // Announces a changed attribute value so that the binder re-indexes the record. Posts
     // "ZVNPaymentShouldBeIndexedNotification" unless both values are equal (absent values count as equal
-    // to each other) or the record is changed on another thread than the main one (its binder was read
-    // there and files nothing by announcement).
+    // to each other) or a binder is being read on this thread (see QuietReading).
     void indexWithOldValue(const QVariant& oldValue, const QVariant& newValue,
                            const QString& attribute) const;
     // Every listed attribute on its own line as "name: value", for logs and error reports.
@@ -248,6 +247,18 @@ public:
     // The process's serial generator. Records take their serials from it under a lock (they are made on
     // several threads); a caller of its own on another thread would race with them.
     static SerialGenerator& sharedSerialGenerator();
+
+    // While one lives, records changed on this thread announce nothing. A binder read on another thread
+    // than the main one (to check, copy or import it) belongs to that thread: its announcements, queued to
+    // the main thread, would name addresses that may by then be other records'. Records of the main
+    // thread's binders changed on a worker (the export writing identifiers) still announce.
+    class QuietReading {
+    public:
+        QuietReading();
+        ~QuietReading();
+        QuietReading(const QuietReading&) = delete;
+        QuietReading& operator=(const QuietReading&) = delete;
+    };
 
 protected:
     Entry() = default;

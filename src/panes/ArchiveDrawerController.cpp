@@ -132,7 +132,13 @@ void ArchiveDrawerController::setupAccountsDatasource()
 
 void ArchiveDrawerController::setupOrdersDatasource()
 {
-    resetRows([&] { orders_->setupDatasource(listWidth_); });
+    // Only a list that shows the orders is reset: a new year behind a list of beneficiaries or groups must
+    // not take away the row the user just picked.
+    const int type = tagOfSelectedArchiveType();
+    if (type == 2 || type == 0)
+        resetRows([&] { orders_->setupDatasource(listWidth_); });
+    else
+        orders_->setupDatasource(listWidth_);
 }
 
 void ArchiveDrawerController::setupDatasources()
