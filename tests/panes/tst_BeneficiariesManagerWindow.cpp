@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -57,6 +58,9 @@ private slots:
         const auto fields = window.rowFields();
         QVERIFY(!fields.isEmpty());
         QVERIFY(fields.size() < 40);
+        const QString screenshots = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty())
+            window.grab().save(QDir(screenshots).filePath(QStringLiteral("beneficiaries-manager.png")));
         QCOMPARE(window.findChildren<QLineEdit*>().size() - 1,
                  int(std::count_if(fields.begin(), fields.end(),
                                    [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr; })));
@@ -76,6 +80,8 @@ private slots:
         auto* sheet = window.findChild<QDialog*>(QStringLiteral("propagateSheet"));
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
+        if (!screenshots.isEmpty())
+            sheet->grab().save(QDir(screenshots).filePath(QStringLiteral("beneficiaries-propagation-sheet.png")));
         sheet->findChild<QPushButton*>(QStringLiteral("propagateButton"))->click();
         QVERIFY(data.beneficiaryWithName(QStringLiteral("Anna Muster")));
         QVERIFY(!data.beneficiaryWithName(QStringLiteral("Anna")));
