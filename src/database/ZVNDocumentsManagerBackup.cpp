@@ -195,7 +195,9 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
     }
     // Whatever the window holds is in the binder's file before the copy. A binder that cannot be saved
     // stops it (the document has told the user why): a backup would miss its changes, and a move or an
-    // import ends the run without saving them.
+    // import ends the run without saving them. The save stays on this thread, as every save does: the
+    // payments it encodes belong to this thread, where a PDF arriving, a download or another window may
+    // change them at any moment; its bytes already go to the disk on a thread of their own meanwhile.
     if (current_ && operation != PackageOperation::Restore) {
         QString reason;
         if (!current_->saveWithWaitPanel(&reason)) {

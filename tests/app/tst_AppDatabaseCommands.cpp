@@ -147,8 +147,9 @@ private slots:
         QSignalSpy terminate(&run->controller, &ZVNAppController::terminateRequested);
         backup->trigger();
         QVERIFY(commands().copySheet()->isVisible());
-        appDatabaseShot(commands().copySheet(), "copy-database-sheet");
         QCOMPARE(run->controller.applicationShouldTerminate(), ZVNAppController::TerminateReply::Cancel);
+        // After the quit is put off: the picture's wait may outlast the copy.
+        appDatabaseShot(commands().copySheet(), "copy-database-sheet");
         QTRY_VERIFY_WITH_TIMEOUT(!commands().copySheet()->isVisible(), 60000);
         QTRY_COMPARE(terminate.size(), 1);
         QVERIFY(QFileInfo(places.filePath(QStringLiteral("Friday backup.ZVdc/Household.ZVda"))).isFile());
