@@ -69,6 +69,13 @@ ZVNAppController::ZVNAppController(QObject* parent)
                     emit terminateRequested();
                 quitAfterPackageCopy_ = false;
             });
+    // An edition-3 import reads its files first; a quit asked for meanwhile comes once it has ended.
+    connect(&ZVNDocumentsManager::sharedDocumentsManager(), &ZVNDocumentsManager::zv3ImportFinished, this,
+            [this] {
+                if (quitAfterPackageCopy_)
+                    emit terminateRequested();
+                quitAfterPackageCopy_ = false;
+            });
 }
 
 ZVNAppController::~ZVNAppController()

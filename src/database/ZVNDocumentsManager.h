@@ -194,6 +194,8 @@ public:
     // beside it as "<name>-backup" until the backup is in place. False when somebody else uses the database.
     bool restoreDatabaseAtURL(const QString& backupPath);
     // The three changes of location the preferences ask for ("ZVNDatabaseShouldBeMovedNotification").
+    // A package chosen under the database's own name is adopted where it lies once its binders read, which
+    // they do on a worker: the outcome comes with packageOperationFinished (Define).
     bool defineDatabaseLocation(const QString& packagePath);
     // A package at the destination is replaced only with `replacing` (after the question "66"); without it
     // the manager asks for the question (moveConfirmationRequested) and does nothing.
@@ -228,13 +230,16 @@ public:
 
     // Edition-3 binder files: read first (a file that is no binder is refused), copied under a name not
     // yet taken and made current. A single file whose name is taken answers NeedsConfirmation with the
-    // name it would get; copyZV3FileFromTo does it after the question.
+    // name it would get; copyZV3FileFromTo does it after the question. Reads on the calling thread.
     enum class ZV3Import { Imported, NeedsConfirmation, Refused };
     ZV3Import importZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination = nullptr);
     bool copyZV3FileFromTo(const QString& from, const QString& to);
-    // Imports the files in order; answers how many were taken (a single clash answers 0 and asks through
-    // zv3ImportConfirmationRequested).
-    int importZV3Documents(const QStringList& paths);
+    // Imports the files in order: all of them are read on a worker first, so the main thread keeps
+    // answering however large they are; then the readable ones are copied and the last one taken is shown.
+    // Ends with zv3ImportFinished (how many were taken; a single clash takes none and asks through
+    // zv3ImportConfirmationRequested). A quit meanwhile waits as for a copy (databaseIsBeingSaved). False,
+    // and nothing started, without paths or while another operation on the package runs.
+    bool importZV3Documents(const QStringList& paths);
     QString checkedNameForName(const QString& fileName) const;
 
     ZVNDocument* currentDocument() const { return current_.get(); }
@@ -278,6 +283,8 @@ signals:
     void moveConfirmationRequested(const QString& destination);
     // A single edition-3 file's name is taken: the question "62" comes with the names.
     void zv3ImportConfirmationRequested(const QString& from, const QString& to);
+    // An edition-3 import ended: how many files were taken.
+    void zv3ImportFinished(int imported);
 
 private:
     ZVNDocumentsManager();
@@ -300,6 +307,12 @@ private:
                           bool withoutPDFs);
     void finishPackageCopy(PackageOperation operation, const QString& source, const QString& destination,
                            bool ok, const QString& error);
+    // The end of every operation on the package, once nothing of it is left to do off the main thread.
+    void concludePackageCopy(PackageOperation operation, bool ok, bool endsRun, const QString& information);
+    void adoptDefinedPackage(const QString& packagePath, bool readable, const QString& error);
+    // An edition-3 file the import takes (it read as a binder): its name made free, then copied.
+    ZV3Import takeZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination);
+    void finishZV3Import(const QStringList& paths, const QList<bool>& readable);
     void pauseSharedStores();
     void resumeSharedStores();
 

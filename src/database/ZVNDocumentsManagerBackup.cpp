@@ -193,9 +193,19 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
         documentsBackupReport(QStringLiteral("Another copy of the database is running"), operation);
         return false;
     }
-    // Whatever the window holds is in the binder's file before the copy.
-    if (current_ && operation != PackageOperation::Restore)
-        current_->saveWithWaitPanel();
+    // Whatever the window holds is in the binder's file before the copy. A binder that cannot be saved
+    // stops it (the document has told the user why): a backup would miss its changes, and a move or an
+    // import ends the run without saving them. The save stays on this thread, as every save does: the
+    // payments it encodes belong to this thread, where a PDF arriving, a download or another window may
+    // change them at any moment; its bytes already go to the disk on a thread of their own meanwhile.
+    if (current_ && operation != PackageOperation::Restore) {
+        QString reason;
+        if (!current_->saveWithWaitPanel(&reason)) {
+            documentsBackupReport(QStringLiteral("The binder shown could not be saved: %1").arg(reason),
+                                  operation);
+            return false;
+        }
+    }
     databaseIsBeingSaved_ = true;
     if (operation == PackageOperation::Restore)
         databaseIsBeingRestored_ = true;
@@ -270,12 +280,19 @@ void ZVNDocumentsManager::finishPackageCopy(PackageOperation operation, const QS
                 ZVNPackageSwapJournal::Entry entry = journal.read();
                 entry.step = ZVNPackageSwapJournal::Step::Leaving;
                 journal.write(entry);
-                // The old package goes now; a kill meanwhile leaves it to the next start's recovery.
-                QString reason;
-                if (!FileSystem::removeItem(source, &reason))
-                    documentsBackupReport(reason, operation);
-                else
-                    journal.remove();
+                // The old package goes now, on a worker: thousands of PDFs take a while to remove. A kill
+                // meanwhile leaves it to the next start's recovery; a quit waits for it as for the copy.
+                QThreadPool::globalInstance()->start([this, operation, source, journal] {
+                    QString reason;
+                    if (!FileSystem::removeItem(source, &reason))
+                        documentsBackupReport(reason, operation);
+                    else
+                        journal.remove();
+                    QMetaObject::invokeMethod(
+                        this, [this, operation] { concludePackageCopy(operation, true, true, QString()); },
+                        Qt::QueuedConnection);
+                });
+                return;
             }
         } else {
             // The copy stays unused: the journal's recovery removes it, the package in use stays.
@@ -289,6 +306,13 @@ void ZVNDocumentsManager::finishPackageCopy(PackageOperation operation, const QS
         ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
         ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk();
     }
+    concludePackageCopy(operation, ok && (endsRun || operation == PackageOperation::Backup), endsRun,
+                        information);
+}
+
+void ZVNDocumentsManager::concludePackageCopy(PackageOperation operation, bool ok, bool endsRun,
+                                              const QString& information)
+{
     databaseIsBeingSaved_ = false;
     if (endsRun) {
         // The package in use was replaced or left: nothing is saved into it any more.
@@ -298,8 +322,7 @@ void ZVNDocumentsManager::finishPackageCopy(PackageOperation operation, const QS
         resumeSharedStores();
     }
     emit packageCopySheetRequested(false, operation);
-    emit packageOperationFinished(operation, ok && (endsRun || operation == PackageOperation::Backup),
-                                  information);
+    emit packageOperationFinished(operation, ok, information);
     if (endsRun)
         emit quitAndRelaunchRequested();
 }
@@ -327,21 +350,22 @@ bool ZVNDocumentsManager::defineDatabaseLocation(const QString& path)
     if (QFileInfo(chosen).suffix() != databasePackageExtension() || chosen == packagePath())
         return false;
     if (QFileInfo(chosen).fileName() == databasePackageName()) {
-        QString error;
-        if (!checkBindersOfPackage(chosen, true, &error)) {
-            documentsBackupReport(error, PackageOperation::Define);
-            emit packageOperationFinished(PackageOperation::Define, false,
-                                          localizedAlertString(QStringLiteral("67b")) +
-                                              QStringLiteral("\n(") + error + QLatin1Char(')'));
+        if (databaseIsBeingSaved_ || databaseIsBeingRestored_) {
+            documentsBackupReport(QStringLiteral("Another copy of the database is running"),
+                                  PackageOperation::Define);
             return false;
         }
-        auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
-        preferences.setCustomDatabaseLocation(chosen);
-        if (!preferences.savePreferencesToDisk())
-            return false;
-        databaseIsBeingRestored_ = true;
-        emit packageOperationFinished(PackageOperation::Define, true, QString());
-        emit quitAndRelaunchRequested();
+        // Its binders are read on a worker, so the main thread keeps answering; a quit meanwhile waits.
+        databaseIsBeingSaved_ = true;
+        QThreadPool::globalInstance()->start([this, chosen] {
+            QString error;
+            const bool readable = checkBindersOfPackage(chosen, true, &error);
+            if (!readable)
+                documentsBackupReport(error, PackageOperation::Define);
+            QMetaObject::invokeMethod(
+                this, [this, chosen, readable, error] { adoptDefinedPackage(chosen, readable, error); },
+                Qt::QueuedConnection);
+        });
         return true;
     }
     // Another package of that name beside the chosen one is the user's: it is never replaced.
@@ -353,6 +377,30 @@ bool ZVNDocumentsManager::defineDatabaseLocation(const QString& path)
         return false;
     }
     return startPackageCopy(PackageOperation::Define, chosen, destination, false);
+}
+
+void ZVNDocumentsManager::adoptDefinedPackage(const QString& packagePath, bool readable, const QString& error)
+{
+    databaseIsBeingSaved_ = false;
+    const QString refused = localizedAlertString(QStringLiteral("67b"));
+    if (!readable) {
+        emit packageOperationFinished(PackageOperation::Define, false,
+                                      refused + QStringLiteral("\n(") + error + QLatin1Char(')'));
+        return;
+    }
+    auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+    const QString before = preferences.customDatabaseLocation();
+    preferences.setCustomDatabaseLocation(packagePath);
+    if (!preferences.savePreferencesToDisk()) {
+        // The database stays where it is, and the user learns why nothing changed.
+        preferences.setCustomDatabaseLocation(before);
+        documentsBackupReport(QStringLiteral("Could not save the preferences"), PackageOperation::Define);
+        emit packageOperationFinished(PackageOperation::Define, false, refused);
+        return;
+    }
+    databaseIsBeingRestored_ = true;
+    emit packageOperationFinished(PackageOperation::Define, true, QString());
+    emit quitAndRelaunchRequested();
 }
 
 bool ZVNDocumentsManager::moveDatabaseToLocation(const QString& destinationPackagePath, bool replacing)
@@ -431,20 +479,42 @@ QString ZVNDocumentsManager::checkedNameForName(const QString& fileName) const
     return documentsNameWithExtension(incrementedStringForStringsInArray(name, takenNames()));
 }
 
+namespace {
+
+// A file an edition-3 import may take at all: a plain name with the binder extension, a regular file.
+bool zv3ImportCandidate(const QString& path)
+{
+    const QString name = plainLastPathComponent(QFileInfo(path).fileName());
+    return !name.isEmpty() && QFileInfo(name).suffix() == ZVNDocument::fileExtension() &&
+           QFileInfo(path).isFile();
+}
+
+// Any thread: a binder read there stays there (ZVNData).
+bool zv3FileReadsAsBinder(const QString& path)
+{
+    QString reason;
+    if (ZVNData::zvnDataWithContentsOfFile(path, &reason))
+        return true;
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+        QStringLiteral("Failed to import file %1: %2").arg(path, reason),
+        "-[ZVNDocumentsManager importZV3DocumentAtPath:isUnique:]");
+    return false;
+}
+
+} // namespace
+
 ZVNDocumentsManager::ZV3Import
 ZVNDocumentsManager::importZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination)
 {
-    const char* context = "-[ZVNDocumentsManager importZV3DocumentAtPath:isUnique:]";
+    if (!zv3ImportCandidate(path) || !zv3FileReadsAsBinder(path))
+        return ZV3Import::Refused;
+    return takeZV3DocumentAtPath(path, isUnique, destination);
+}
+
+ZVNDocumentsManager::ZV3Import
+ZVNDocumentsManager::takeZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination)
+{
     const QString name = plainLastPathComponent(QFileInfo(path).fileName());
-    if (name.isEmpty() || QFileInfo(name).suffix() != ZVNDocument::fileExtension() ||
-        !QFileInfo(path).isFile())
-        return ZV3Import::Refused;
-    QString reason;
-    if (!ZVNData::zvnDataWithContentsOfFile(path, &reason)) {
-        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
-            QStringLiteral("Failed to import file %1: %2").arg(path, reason), context);
-        return ZV3Import::Refused;
-    }
     const QString newName = checkedNameForName(name);
     if (newName.isEmpty())
         return ZV3Import::Refused;
@@ -473,15 +543,38 @@ bool ZVNDocumentsManager::copyZV3FileFromTo(const QString& from, const QString& 
         QFileInfo(to).fileName());
 }
 
-int ZVNDocumentsManager::importZV3Documents(const QStringList& paths)
+bool ZVNDocumentsManager::importZV3Documents(const QStringList& paths)
 {
     if (paths.isEmpty())
-        return 0;
+        return false;
+    if (databaseIsBeingSaved_ || databaseIsBeingRestored_) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("Another copy of the database is running"),
+            "-[ZVNDocumentsManager importZV3Documents:]");
+        return false;
+    }
+    // Nothing of the package is touched until every file has been read; meanwhile no other operation
+    // starts and a quit waits.
+    databaseIsBeingSaved_ = true;
+    QThreadPool::globalInstance()->start([this, paths] {
+        QList<bool> readable;
+        for (const QString& path : paths)
+            readable << (zv3ImportCandidate(path) && zv3FileReadsAsBinder(path));
+        QMetaObject::invokeMethod(
+            this, [this, paths, readable] { finishZV3Import(paths, readable); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void ZVNDocumentsManager::finishZV3Import(const QStringList& paths, const QList<bool>& readable)
+{
+    databaseIsBeingSaved_ = false;
     QString last;
     int imported = 0;
-    for (const QString& path : paths) {
+    for (qsizetype n = 0; n < paths.size(); ++n) {
         QString destination;
-        if (importZV3DocumentAtPath(path, paths.size() == 1, &destination) == ZV3Import::Imported) {
+        if (readable.at(n) &&
+            takeZV3DocumentAtPath(paths.at(n), paths.size() == 1, &destination) == ZV3Import::Imported) {
             ++imported;
             last = QFileInfo(destination).fileName();
         }
@@ -491,5 +584,5 @@ int ZVNDocumentsManager::importZV3Documents(const QStringList& paths)
         // The last one taken is shown; the switch saves and releases the binder shown before.
         defineDocumentNamedAsCurrent(last);
     }
-    return imported;
+    emit zv3ImportFinished(imported);
 }

@@ -147,8 +147,9 @@ private slots:
         QSignalSpy terminate(&run->controller, &ZVNAppController::terminateRequested);
         backup->trigger();
         QVERIFY(commands().copySheet()->isVisible());
-        appDatabaseShot(commands().copySheet(), "copy-database-sheet");
         QCOMPARE(run->controller.applicationShouldTerminate(), ZVNAppController::TerminateReply::Cancel);
+        // After the quit is put off: the picture's wait may outlast the copy.
+        appDatabaseShot(commands().copySheet(), "copy-database-sheet");
         QTRY_VERIFY_WITH_TIMEOUT(!commands().copySheet()->isVisible(), 60000);
         QTRY_COMPARE(terminate.size(), 1);
         QVERIFY(QFileInfo(places.filePath(QStringLiteral("Friday backup.ZVdc/Household.ZVda"))).isFile());
@@ -180,6 +181,34 @@ private slots:
         panel->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         QTRY_VERIFY(!commands().edition4Panel());
         QCOMPARE(currentDatabasePath(), defaultDatabasePath());
+    }
+
+    // File → Import Earlier Edition Binders…: the files are read off the main thread, then taken under free names
+    // and the last one is shown; a quit asked for meanwhile waits for the end.
+    void edition3BindersFromTheFileMenuWithAQuitMeanwhile()
+    {
+        const QString binder = QStringLiteral(ZV_TEST_DATA_DIR "/archives/binder-v1.archive");
+        const QStringList files = {places.filePath(QStringLiteral("Household.ZVda")),
+                                   places.filePath(QStringLiteral("Club.ZVda"))};
+        for (const QString& file : files)
+            QVERIFY(QFile::copy(binder, file));
+        commands().chooseEdition3Files = [files] { return files; };
+        QAction* importing = menuAction(QStringLiteral("importZV3Document:"));
+        QVERIFY(importing);
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::zv3ImportFinished);
+        QSignalSpy terminate(&run->controller, &ZVNAppController::terminateRequested);
+        importing->trigger();
+        QCOMPARE(run->controller.applicationShouldTerminate(), ZVNAppController::TerminateReply::Cancel);
+        QVERIFY(terminate.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(finished.at(0).at(0).toInt(), 2);
+        QCOMPARE(terminate.size(), 1);
+        QVERIFY(manager.binderNames().contains(QStringLiteral("Household-2")));
+        QCOMPARE(manager.currentBinderName(), QStringLiteral("Club"));
+        QCOMPARE(run->controller.currentDocument(), manager.currentDocument());
+        // Back to the binder the rest of the run works with.
+        QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Household.ZVda")));
     }
 
     // Page "6": a package chosen and Cancel starts nothing; chosen again and OK, the binder's lock is

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -189,6 +190,42 @@ private slots:
         QCOMPARE(backupTestDiff(currentDatabasePath(), backup), backupTestLocksOnlyInA());
     }
 
+    // The binder shown is saved before a copy; when that fails nothing starts: a backup would miss its
+    // changes, and a move would end the run without them.
+    void binderThatCannotBeSavedStopsTheCopy_data()
+    {
+        QTest::addColumn<bool>("moving");
+        QTest::newRow("backup") << false;
+        QTest::newRow("move") << true;
+    }
+
+    void binderThatCannotBeSavedStopsTheCopy()
+    {
+        QFETCH(bool, moving);
+        auto& manager = backupTestManager();
+        QTemporaryDir elsewhere;
+        const QString package = currentDatabasePath();
+        const QString before = elsewhere.filePath(QStringLiteral("before"));
+        backupTestSnapshot(package, before);
+        ZVNDocument* shown = manager.currentDocument();
+        QVERIFY(shown);
+        const QString file = shown->fileURL();
+        shown->setFileURL(elsewhere.filePath(QStringLiteral("gone/Firm.ZVda")));
+        const QString destination = moving ? databasePathInFolder(elsewhere.path())
+                                           : elsewhere.filePath(QStringLiteral("Backup.ZVdc"));
+        QSignalSpy sheet(&manager, &ZVNDocumentsManager::packageCopySheetRequested);
+        const bool started = moving ? manager.moveDatabaseToLocation(destination)
+                                    : manager.saveDatabaseTo(destination, false);
+        shown->setFileURL(file);
+        QVERIFY(!started);
+        QVERIFY(sheet.isEmpty());
+        QVERIFY(!manager.databaseIsBeingSaved());
+        QVERIFY(!ZVNSharedBankEntries::sharedBankEntries().skipSaving());
+        QVERIFY(!QFileInfo::exists(destination));
+        QCOMPARE(currentDatabasePath(), package);
+        QCOMPARE(backupTestDiff(before, package), QStringList());
+    }
+
     void restoreGivesBackTheBackupTree()
     {
         auto& manager = backupTestManager();
@@ -290,6 +327,46 @@ private slots:
         QCOMPARE(backupTestDiff(before, defaultDatabasePath()), backupTestLocksOnlyInA());
     }
 
+    // A package chosen under the database's own name is adopted where it lies, once its binders have
+    // been read on a worker that needs nothing of this thread; one whose binder does not read leaves the
+    // location as it was.
+    void packageOfTheDatabaseNameIsAdoptedOnlyWhenItsBindersRead_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("binders read") << true;
+        QTest::newRow("a binder does not read") << false;
+    }
+
+    void packageOfTheDatabaseNameIsAdoptedOnlyWhenItsBindersRead()
+    {
+        QFETCH(bool, readable);
+        auto& manager = backupTestManager();
+        QTemporaryDir elsewhere;
+        const QString chosen = elsewhere.filePath(databasePackageName());
+        backupTestSnapshot(currentDatabasePath(), chosen);
+        if (!readable)
+            backupTestWrite(QDir(chosen).filePath(QStringLiteral("Firm.ZVda")), "no archive");
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QSignalSpy relaunch(&manager, &ZVNDocumentsManager::quitAndRelaunchRequested);
+        QVERIFY(manager.defineDatabaseLocation(chosen));
+        QVERIFY(manager.databaseIsBeingSaved());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(currentDatabasePath(), defaultDatabasePath());
+        QString information;
+        QCOMPARE(backupTestFinished(finished, &information), readable);
+        QCOMPARE(currentDatabasePath(), readable ? chosen : defaultDatabasePath());
+        QCOMPARE(relaunch.size(), readable ? 1 : 0);
+        QCOMPARE(manager.databaseIsBeingRestored(), readable);
+        QVERIFY(!manager.databaseIsBeingSaved());
+        if (!readable)
+            QVERIFY2(information.startsWith(localizedAlertString(QStringLiteral("67b"))) &&
+                         information.contains(QStringLiteral("Firm.ZVda")),
+                     qPrintable(information));
+        ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
+        manager.resetAfterPackageReplaced();
+    }
+
     void edition4PackageIsBroughtInWhole_data()
     {
         QTest::addColumn<bool>("atCustomPlace");
@@ -358,14 +435,27 @@ private slots:
 
         // One file whose name is taken: the question comes with the name it would get; nothing is copied.
         QSignalSpy question(&manager, &ZVNDocumentsManager::zv3ImportConfirmationRequested);
-        QCOMPARE(manager.importZV3Documents({firm}), 0);
+        QSignalSpy imported(&manager, &ZVNDocumentsManager::zv3ImportFinished);
+        QVERIFY(manager.importZV3Documents({firm}));
+        QVERIFY(imported.wait(60000));
+        QCOMPARE(imported.takeFirst().at(0).toInt(), 0);
         QCOMPARE(question.size(), 1);
         QCOMPARE(QFileInfo(question.at(0).at(1).toString()).fileName(), QStringLiteral("Firm-2.ZVda"));
         QVERIFY(!QFileInfo::exists(question.at(0).at(1).toString()));
         QVERIFY(manager.copyZV3FileFromTo(firm, question.at(0).at(1).toString()));
 
         // Several at once: incremented names without a question; a file that is no binder is refused.
-        QCOMPARE(manager.importZV3Documents({other, garbage, firm}), 2);
+        QVERIFY(manager.importZV3Documents({other, garbage, firm}));
+        // The files are read on a worker that needs nothing of this thread; nothing is taken before this
+        // thread hears back, no other operation on the package starts meanwhile and a quit would wait.
+        QVERIFY(manager.databaseIsBeingSaved());
+        QVERIFY(!manager.saveDatabaseTo(outside.filePath(QStringLiteral("Meanwhile")), false));
+        QVERIFY(!manager.importZV3Documents({other}));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QCOMPARE(manager.binderNames().size(), 3);
+        QVERIFY(imported.wait(60000));
+        QCOMPARE(imported.takeFirst().at(0).toInt(), 2);
+        QVERIFY(!manager.databaseIsBeingSaved());
         QCOMPARE(question.size(), 1);
         QCOMPARE(manager.binderNames(),
                  (QStringList{QStringLiteral("Firm"), QStringLiteral("Firm-2"), QStringLiteral("Firm-3"),
