@@ -34,9 +34,9 @@ void SlipControllerOCRFailed6::newPaymentQR()
 QList<QPair<QString, QString>> SlipControllerOCRFailed6::qrSelectors()
 {
     QList<QPair<QString, QString>> pairs;
-    for (const char* getter :
-         {"beneficiary", "memo", "accMyAccountNumber", "accAccountNumber", "accText", "accAnything", "benAccount",
-          "benName", "benCountryISO", "isSalary", "benReference", "benCommunications", "unstructuredCommunicationsQR"}) {
+    for (const char* getter : {"beneficiary", "memo", "accMyAccountNumber", "accAccountNumber", "accText",
+                               "accAnything", "benAccount", "benName", "benCountryISO", "isSalary",
+                               "benReference", "benCommunications", "unstructuredCommunicationsQR"}) {
         const QString name = QLatin1String(getter);
         pairs.append({Entry::setterFromGetterString(name), name});
     }
@@ -55,7 +55,8 @@ std::shared_ptr<Payment> SlipControllerOCRFailed6::paymentWithAdressConversionFr
     QString number = beneficiary.benStreetNumber();
     if (street.isEmpty()) {
         const QString line = !adress.isEmpty() ? adress : line1;
-        street = line.isEmpty() ? QString() : CreditTransferElement::streetInAddressGetStreetNumber(line, &number);
+        street =
+            line.isEmpty() ? QString() : CreditTransferElement::streetInAddressGetStreetNumber(line, &number);
     }
     QString zip = beneficiary.benZip();
     QString city = beneficiary.benCity();
@@ -73,7 +74,8 @@ std::shared_ptr<Payment> SlipControllerOCRFailed6::paymentWithAdressConversionFr
     return qrPayment;
 }
 
-std::shared_ptr<Payment> SlipControllerOCRFailed6::paymentQrFromBeneficiary(const std::shared_ptr<Payment>& beneficiary)
+std::shared_ptr<Payment>
+SlipControllerOCRFailed6::paymentQrFromBeneficiary(const std::shared_ptr<Payment>& beneficiary)
 {
     if (!beneficiary)
         return nullptr;
@@ -120,7 +122,8 @@ bool SlipControllerOCRFailed6::performDragOperation(const QByteArray& data)
     if (!dropped || !selectedPayment())
         return false;
     auto copy = std::static_pointer_cast<Payment>(dropped->copy());
-    const std::shared_ptr<Payment> payment = isQrPane() || std::dynamic_pointer_cast<PaymentQR>(copy) ? paymentQrFromBeneficiary(copy) : copy;
+    const std::shared_ptr<Payment> payment =
+        isQrPane() || std::dynamic_pointer_cast<PaymentQR>(copy) ? paymentQrFromBeneficiary(copy) : copy;
     // Whatever it was (an order already sent included), it comes in as a new current payment.
     if (payment)
         payment->resetPastedPayment();

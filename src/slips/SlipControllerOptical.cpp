@@ -38,8 +38,8 @@ QString SlipControllerOptical::newBeneficiaryBankLabel()
 
 bool SlipControllerOptical::isNewBeneficiaryLabel(const QString& label)
 {
-    return !label.isNull() &&
-           (label == newBeneficiaryLabel() || label == newBeneficiaryPostLabel() || label == newBeneficiaryBankLabel());
+    return !label.isNull() && (label == newBeneficiaryLabel() || label == newBeneficiaryPostLabel() ||
+                               label == newBeneficiaryBankLabel());
 }
 
 SlipControllerOpticalView* SlipControllerOptical::opticalView() const
@@ -167,7 +167,8 @@ void SlipControllerOptical::setupBenDatasource()
         table->focusCandidates();
 }
 
-std::shared_ptr<Payment> SlipControllerOptical::paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>&)
+std::shared_ptr<Payment>
+SlipControllerOptical::paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>&)
 {
     return nullptr;
 }

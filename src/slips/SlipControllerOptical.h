@@ -98,7 +98,8 @@ public:
     // A copy of the payment; a red-slip payment's copy without amount and communications.
     std::shared_ptr<Payment> filteredPayment(const std::shared_ptr<Payment>& payment) const;
     virtual void setupBenDatasource();
-    virtual std::shared_ptr<Payment> paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate);
+    virtual std::shared_ptr<Payment>
+    paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate);
     virtual std::shared_ptr<Payment> mappedDefaultBeneficiary();
     // True while a conversion waits for the next turn of the event loop.
     bool hasPendingConversion() const { return !pendingFor_.expired(); }

@@ -12,7 +12,8 @@ void SlipControllerOpticalBP::updateUI()
     checkFieldsColor();
 }
 
-std::shared_ptr<Payment> SlipControllerOpticalBP::readCandidate(const QString& className, const QString& label)
+std::shared_ptr<Payment> SlipControllerOpticalBP::readCandidate(const QString& className,
+                                                                const QString& label)
 {
     const std::shared_ptr<Payment> read = selectedPayment();
     auto candidate = newCandidate(className, label);
@@ -20,7 +21,8 @@ std::shared_ptr<Payment> SlipControllerOpticalBP::readCandidate(const QString& c
         return candidate;
     candidate->setBenAccount(read->benAccount());
     candidate->setAmount(read->amount());
-    candidate->setValueForKey(QStringLiteral("benReference"), read->valueForKey(QStringLiteral("benReference")));
+    candidate->setValueForKey(QStringLiteral("benReference"),
+                              read->valueForKey(QStringLiteral("benReference")));
     return candidate;
 }
 
@@ -63,8 +65,8 @@ void SlipControllerOpticalBP::setupBenDatasource()
     reloadCandidates();
 }
 
-std::shared_ptr<Payment> SlipControllerOpticalBP::paymentMappedWithChosenBeneficiary(
-    const std::shared_ptr<Payment>& candidate)
+std::shared_ptr<Payment>
+SlipControllerOpticalBP::paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate)
 {
     const std::shared_ptr<Payment> read = selectedPayment();
     if (!candidate || !read)
@@ -74,13 +76,15 @@ std::shared_ptr<Payment> SlipControllerOpticalBP::paymentMappedWithChosenBenefic
         copy->setBeneficiary(QString());
     } else {
         copy->setAmount(read->amount());
-        copy->setValueForKey(QStringLiteral("benReference"), read->valueForKey(QStringLiteral("benReference")));
+        copy->setValueForKey(QStringLiteral("benReference"),
+                             read->valueForKey(QStringLiteral("benReference")));
     }
     copy->resetPastedPayment();
     return copy;
 }
 
-// --- Orange slip of a bank ----------------------------------------------------------------------------------
+// --- Orange slip of a bank
+// ----------------------------------------------------------------------------------
 
 namespace {
 

@@ -15,7 +15,8 @@ public:
 
     void updateUI() override;
     void setupBenDatasource() override;
-    std::shared_ptr<Payment> paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
+    std::shared_ptr<Payment>
+    paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
     std::shared_ptr<Payment> mappedDefaultBeneficiary() override;
     std::shared_ptr<Payment> mappedDefaultBeneficiaryBP();
     std::shared_ptr<Payment> mappedDefaultBeneficiaryBB();

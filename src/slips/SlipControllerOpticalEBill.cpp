@@ -68,8 +68,8 @@ void SlipControllerOpticalEBill::setupBenDatasource()
         table->focusCandidates();
 }
 
-std::shared_ptr<Payment> SlipControllerOpticalEBill::paymentMappedWithChosenBeneficiary(
-    const std::shared_ptr<Payment>& candidate)
+std::shared_ptr<Payment>
+SlipControllerOpticalEBill::paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate)
 {
     const std::shared_ptr<Payment> payment = selectedPayment();
     if (!payment || !candidate || candidate == payment)

@@ -17,7 +17,8 @@ public:
     QString nibName() const override { return QStringLiteral("SlipEBill"); }
     void updateUI() override;
     void setupBenDatasource() override;
-    std::shared_ptr<Payment> paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
+    std::shared_ptr<Payment>
+    paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
     std::shared_ptr<Payment> mappedDefaultBeneficiary() override;
     void validatePayment(const std::shared_ptr<Payment>& candidate) override;
     PaymentList foundBeneficiariesInPayment(const Payment& payment) const override;

@@ -40,8 +40,8 @@ void SlipControllerOpticalQR::setupBenDatasource()
     reloadCandidates();
 }
 
-std::shared_ptr<Payment> SlipControllerOpticalQR::paymentMappedWithChosenBeneficiary(
-    const std::shared_ptr<Payment>& candidate)
+std::shared_ptr<Payment>
+SlipControllerOpticalQR::paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate)
 {
     const std::shared_ptr<Payment> mapped = mappedDefaultBeneficiary();
     if (!mapped || !candidate)

@@ -14,7 +14,8 @@ public:
 
     void updateUI() override;
     void setupBenDatasource() override;
-    std::shared_ptr<Payment> paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
+    std::shared_ptr<Payment>
+    paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
     std::shared_ptr<Payment> mappedDefaultBeneficiary() override;
 
 protected:

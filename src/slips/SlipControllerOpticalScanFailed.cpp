@@ -81,9 +81,9 @@ void SlipControllerOpticalScanFailed::savePDFToDesktop()
     if (!moveFileToDesktop(path))
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
             QStringLiteral("Could not move the file %1 to the desktop, with error %2")
-                .arg(QFileInfo(path).fileName(),
-                     QFileInfo::exists(path) ? QStringLiteral("the move failed")
-                                             : QStringLiteral("the file does not exist")),
+                .arg(QFileInfo(path).fileName(), QFileInfo::exists(path)
+                                                     ? QStringLiteral("the move failed")
+                                                     : QStringLiteral("the file does not exist")),
             "-[SlipControllerOpticalScanFailed savePDFToDesktop:]");
 }
 
@@ -93,9 +93,11 @@ void SlipControllerOpticalScanFailed::sendToTrash()
         opticalServices_->deleteSelectedPayments();
 }
 
-// --- The code line ------------------------------------------------------------------------------------------
+// --- The code line
+// ------------------------------------------------------------------------------------------
 
-SlipControllerOCRFailed5::SlipControllerOCRFailed5(QObject* parent) : SlipControllerOpticalScanFailed(parent) {}
+SlipControllerOCRFailed5::SlipControllerOCRFailed5(QObject* parent) : SlipControllerOpticalScanFailed(parent)
+{}
 
 void SlipControllerOCRFailed5::setIdentifiersFileName()
 {

@@ -104,8 +104,9 @@ public:
     // The attributes a dropped beneficiary gives a new hand-entered QR payment, in order: (setter, getter)
     // by attribute name.
     static QList<QPair<QString, QString>> qrSelectors();
-    static std::shared_ptr<Payment> paymentWithAdressConversionFromQRPaymentBeneficiary(
-        const std::shared_ptr<Payment>& qrPayment, const Payment& beneficiary);
+    static std::shared_ptr<Payment>
+    paymentWithAdressConversionFromQRPaymentBeneficiary(const std::shared_ptr<Payment>& qrPayment,
+                                                        const Payment& beneficiary);
     static std::shared_ptr<Payment> paymentQrFromBeneficiary(const std::shared_ptr<Payment>& beneficiary);
     void addNewPayment(const std::shared_ptr<Payment>& payment);
     bool performDragOperation(const QByteArray& data) override;

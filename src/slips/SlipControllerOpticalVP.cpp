@@ -57,8 +57,9 @@ std::shared_ptr<Payment> SlipControllerOpticalVP::mappedDefaultBeneficiary()
     candidate->setBenClearing(clearing);
     bool found = false;
     QString name, zip, city, bic;
-    if (ZVNClearingsManager::sharedClearingsManager().forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(
-            clearing, &found, &name, &zip, &city, &bic) &&
+    if (ZVNClearingsManager::sharedClearingsManager()
+            .forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(clearing, &found, &name,
+                                                                                     &zip, &city, &bic) &&
         found) {
         candidate->setBankName(name);
         candidate->setBankZip(zip);
@@ -68,8 +69,8 @@ std::shared_ptr<Payment> SlipControllerOpticalVP::mappedDefaultBeneficiary()
     return candidate;
 }
 
-std::shared_ptr<Payment> SlipControllerOpticalVP::paymentMappedWithChosenBeneficiary(
-    const std::shared_ptr<Payment>& candidate)
+std::shared_ptr<Payment>
+SlipControllerOpticalVP::paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate)
 {
     const std::shared_ptr<Payment> read = selectedPayment();
     if (!candidate || !read)
@@ -93,7 +94,9 @@ void SlipControllerOpticalVB::updateUI()
     showCandidateTexts(candidate.get());
     showValue(TagBenAccount, candidate ? QVariant(candidate->benAccount()) : QVariant());
     const bool bank = candidate && candidate->className() == QLatin1String("PaymentVB");
-    const auto bankValue = [&](const char* key) { return bank ? candidate->valueForKey(QLatin1String(key)) : QVariant(); };
+    const auto bankValue = [&](const char* key) {
+        return bank ? candidate->valueForKey(QLatin1String(key)) : QVariant();
+    };
     showValue(TagBankName, bankValue("bankName"));
     showValue(TagBankZip, bankValue("bankZip"));
     showValue(TagBankCity, bankValue("bankCity"));
@@ -156,8 +159,8 @@ std::shared_ptr<Payment> SlipControllerOpticalVB::mappedDefaultBeneficiary()
     return candidate;
 }
 
-std::shared_ptr<Payment> SlipControllerOpticalVB::paymentMappedWithChosenBeneficiary(
-    const std::shared_ptr<Payment>& candidate)
+std::shared_ptr<Payment>
+SlipControllerOpticalVB::paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate)
 {
     if (!candidate)
         return nullptr;

@@ -14,7 +14,8 @@ public:
     explicit SlipControllerOpticalVP(QObject* parent = nullptr);
 
     void updateUI() override;
-    std::shared_ptr<Payment> paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
+    std::shared_ptr<Payment>
+    paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
     std::shared_ptr<Payment> mappedDefaultBeneficiary() override;
 
 protected:
@@ -28,7 +29,8 @@ public:
     explicit SlipControllerOpticalVB(QObject* parent = nullptr);
 
     void updateUI() override;
-    std::shared_ptr<Payment> paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
+    std::shared_ptr<Payment>
+    paymentMappedWithChosenBeneficiary(const std::shared_ptr<Payment>& candidate) override;
     std::shared_ptr<Payment> mappedDefaultBeneficiary() override;
 
 protected:

@@ -72,7 +72,8 @@ struct ScannedWindowFixture
     }
     ZVNSlipFormWidget* form() const
     {
-        ZVNSlipBoxWidget* box = window->controller()->slipContainerView().box(ZVNSlipContainer::List::Current);
+        ZVNSlipBoxWidget* box =
+            window->controller()->slipContainerView().box(ZVNSlipContainer::List::Current);
         return box ? box->contentView() : nullptr;
     }
     // A bill file in the bills folder, indexed for the payment.
@@ -108,7 +109,8 @@ private slots:
     {
         ScannedWindowFixture fixture;
         QVERIFY(fixture.show());
-        const auto read = ZVNOpticalPayments::newOpticalPaymentWithCodingLine(*fixture.binder, scannedWindowCodeLine);
+        const auto read =
+            ZVNOpticalPayments::newOpticalPaymentWithCodingLine(*fixture.binder, scannedWindowCodeLine);
         QVERIFY(std::dynamic_pointer_cast<PaymentOpticalBP>(read));
         const QString bill = fixture.giveBill(*read);
         fixture.list()->selectPayment(read);
@@ -136,7 +138,8 @@ private slots:
                  QStringLiteral("210000000003139471430009017"));
         QCOMPARE(fixture.billOf(*made), bill);
         QCOMPARE(fixture.list()->selectedPayments(), PaymentList{made});
-        QCOMPARE(fixture.window->controller()->slipContainerView().container().currentSlipKey(), QStringLiteral("BP"));
+        QCOMPARE(fixture.window->controller()->slipContainerView().container().currentSlipKey(),
+                 QStringLiteral("BP"));
 
         fixture.binder->undoStack().undo();
         const PaymentList undone = fixture.binder->zvnData().currentPaymentsArray();

@@ -49,12 +49,13 @@ class FailedScanList : public ZVNSlipDataSource,
 public:
     FailedScanList() { payments << AllPayments::newPaymentOfClass(QStringLiteral("PaymentOCRFailed")); }
 
-    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier, int at) const override
+    QVariant slipControllerObjectValueForIdentifierRow(AbstractSC*, const QString& identifier,
+                                                       int at) const override
     {
         return payments.value(at) ? payments.value(at)->valueForKey(identifier) : QVariant();
     }
-    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value, const QString& identifier,
-                                                      int at) override
+    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value,
+                                                      const QString& identifier, int at) override
     {
         return payments.value(at) && payments.value(at)->setValueForKey(identifier, value);
     }
@@ -66,8 +67,8 @@ public:
     void setMainWindowEnabled(bool) override {}
     void dateWasCommitted(const QDateTime&) override {}
     void raiseSimpleAlert(const QString&, const QString&) override {}
-    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old, const std::shared_ptr<Payment>& replacement,
-                                        int at) override
+    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
+                                        const std::shared_ptr<Payment>& replacement, int at) override
     {
         if (payments.value(at) != old)
             return false;
@@ -79,16 +80,23 @@ public:
     std::shared_ptr<Payment> opticalPaymentWithCodingLine(const QString& codingLine) override
     {
         readLines << codingLine;
-        auto read = std::dynamic_pointer_cast<PaymentOptical>(AllPayments::newPaymentOfClass(QStringLiteral("PaymentOpticalBP")));
+        auto read = std::dynamic_pointer_cast<PaymentOptical>(
+            AllPayments::newPaymentOfClass(QStringLiteral("PaymentOpticalBP")));
         read->setCodingLine(ZVNOpticalReader::withCodingLine(codingLine).codingLine());
         return read;
     }
-    QString pdfPathForPayment(const Payment& payment) const override { return bills->pdfPathForPayment(&payment); }
+    QString pdfPathForPayment(const Payment& payment) const override
+    {
+        return bills->pdfPathForPayment(&payment);
+    }
     bool addPDFAtPathForPayment(const QString& path, const Payment& payment) override
     {
         return bills->addPDFAtPathForPayment(path, &payment);
     }
-    void setAutomaticItemsInPayment(const std::shared_ptr<Payment>& payment) override { automaticItems << payment; }
+    void setAutomaticItemsInPayment(const std::shared_ptr<Payment>& payment) override
+    {
+        automaticItems << payment;
+    }
     void deleteSelectedPayments() override { ++deletions; }
     void newPaymentFromMenu(int tag) override { newPayments << tag; }
     QStringList slipTypeTitles() const override { return {QStringLiteral("Orange"), QStringLiteral("Red")}; }
@@ -97,7 +105,8 @@ public:
     // The placeholder's bill: a small file in the bills folder, indexed for it.
     QString giveBill()
     {
-        const QString path = failedScanWriteFile(billsPDFFolderPath(), QStringLiteral("Bill-placeholder.pdf"), "%PDF-1.4\n%%EOF\n");
+        const QString path = failedScanWriteFile(billsPDFFolderPath(), QStringLiteral("Bill-placeholder.pdf"),
+                                                 "%PDF-1.4\n%%EOF\n");
         bills->indexPaymentWithPdfFileName(*payments.first(), QStringLiteral("Bill-placeholder.pdf"));
         return path;
     }
@@ -182,9 +191,11 @@ private slots:
     void codeLineIsCleanedAsTyped()
     {
         FailedScanSlip slip;
-        slip.view.texts.insert(SlipControllerOCRFailed5::TagCodingLine, QStringLiteral("0100003949753> 21000\n0000"));
+        slip.view.texts.insert(SlipControllerOCRFailed5::TagCodingLine,
+                               QStringLiteral("0100003949753> 21000\n0000"));
         slip.form.codingLineTextDidChange();
-        QCOMPARE(slip.view.fieldText(SlipControllerOCRFailed5::TagCodingLine), QStringLiteral("0100003949753>210000000"));
+        QCOMPARE(slip.view.fieldText(SlipControllerOCRFailed5::TagCodingLine),
+                 QStringLiteral("0100003949753>210000000"));
     }
 
     void codeLineOutcomes_data()
@@ -194,7 +205,8 @@ private slots:
         QTest::addColumn<bool>("read");
         QTest::newRow("a code line, the bill indexed") << failedScanCodeLine << true << true;
         // 28 digits whose digits 4 to 19 fail their check digit.
-        QTest::newRow("a damaged 28-digit line") << QStringLiteral("0000000000000000001234567890") << true << false;
+        QTest::newRow("a damaged 28-digit line")
+            << QStringLiteral("0000000000000000001234567890") << true << false;
         QTest::newRow("a code line, no bill") << failedScanCodeLine << false << false;
         QTest::newRow("no code line") << QStringLiteral("12345") << true << false;
     }
@@ -259,18 +271,26 @@ private slots:
         QTest::addColumn<QString>("madeKind");
         QTest::addColumn<QString>("madeAccount");
         QTest::addColumn<QString>("madeZip");
-        QTest::newRow("QR-bill payment on the slip pane") << "PaymentQR" << failedScanIban << 1 << false << "PaymentQRMANUAL"
-                                                          << "CH4431999123000889012" << "2501";
-        QTest::newRow("hand-entered QR payment") << "PaymentQRMANUAL" << failedScanIban << 1 << true << "PaymentQRMANUAL"
-                                                 << failedScanIban << "8001";
-        QTest::newRow("IBAN transfer on the QR pane") << "PaymentCH" << failedScanIban << 1 << true << "PaymentQRMANUAL"
-                                                      << failedScanIban << "8001";
-        QTest::newRow("orange slip on the QR pane") << "PaymentBP" << "01-162-8" << 1 << true << "PaymentQRMANUAL" << ""
+        QTest::newRow("QR-bill payment on the slip pane")
+            << "PaymentQR" << failedScanIban << 1 << false << "PaymentQRMANUAL"
+            << "CH4431999123000889012"
+            << "2501";
+        QTest::newRow("hand-entered QR payment") << "PaymentQRMANUAL" << failedScanIban << 1 << true
+                                                 << "PaymentQRMANUAL" << failedScanIban << "8001";
+        QTest::newRow("IBAN transfer on the QR pane")
+            << "PaymentCH" << failedScanIban << 1 << true << "PaymentQRMANUAL" << failedScanIban << "8001";
+        QTest::newRow("orange slip on the QR pane") << "PaymentBP"
+                                                    << "01-162-8" << 1 << true << "PaymentQRMANUAL"
+                                                    << ""
                                                     << "8001";
-        QTest::newRow("IBAN transfer on the slip pane") << "PaymentCH" << failedScanIban << 1 << false << "PaymentCH"
-                                                        << failedScanIban << "8001";
-        QTest::newRow("two beneficiaries") << "PaymentCH" << failedScanIban << 2 << false << "" << "" << "";
-        QTest::newRow("no beneficiary") << "PaymentCH" << failedScanIban << 0 << false << "" << "" << "";
+        QTest::newRow("IBAN transfer on the slip pane")
+            << "PaymentCH" << failedScanIban << 1 << false << "PaymentCH" << failedScanIban << "8001";
+        QTest::newRow("two beneficiaries") << "PaymentCH" << failedScanIban << 2 << false << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("no beneficiary") << "PaymentCH" << failedScanIban << 0 << false << ""
+                                        << ""
+                                        << "";
     }
     // A dropped beneficiary (read only through the dragged-payments reader) becomes a new current payment in
     // the placeholder's place, with the bill: a QR-bill one on the QR pane or when it is one; a beneficiary
@@ -303,8 +323,9 @@ private slots:
         QCOMPARE(made->className(), madeKind);
         QCOMPARE(made->benAccount(), madeAccount);
         // A QR-bill payment is labelled by its code's creditor.
-        QCOMPARE(made->beneficiary(), kind == QLatin1String("PaymentQR") ? QStringLiteral("Robert Schneider AG")
-                                                                          : QStringLiteral("Alpha Club"));
+        QCOMPARE(made->beneficiary(), kind == QLatin1String("PaymentQR")
+                                          ? QStringLiteral("Robert Schneider AG")
+                                          : QStringLiteral("Alpha Club"));
         QCOMPARE(made->benZip(), madeZip);
         QCOMPARE(made->orderNumber().value_or(0), 0);
         QCOMPARE(slip.list.automaticItems, PaymentList{made});
@@ -351,7 +372,8 @@ private slots:
         auto made = AllPayments::newPaymentOfClass(QStringLiteral("PaymentBP"));
         bills->withoutPDF()->items.push_back(ArchiveValue(int64_t(made->serial())));
         bills->indexPaymentWithPdfFileName(*read, QStringLiteral("Bill-1.pdf"));
-        QCOMPARE(bills->pdfPathForPayment(read.get()), QDir(billsPDFFolderPath()).filePath(QStringLiteral("Bill-1.pdf")));
+        QCOMPARE(bills->pdfPathForPayment(read.get()),
+                 QDir(billsPDFFolderPath()).filePath(QStringLiteral("Bill-1.pdf")));
         QCOMPARE(bills->withPDF()->value(ArchiveValue("Bill-1.pdf")).toInt64(), int64_t(read->serial()));
         bills->mapOpticalPaymentToPayment(*read, *made);
         QVERIFY(!bills->hasPaymentAPdfAttached(read.get()));
@@ -364,7 +386,8 @@ private slots:
         QVERIFY(!bills->withPDF()->contains(ArchiveValue("sub/Bill-2.pdf")));
 
         const auto entries = bills->withPDF()->entries.size();
-        QVERIFY(!bills->addPDFAtPathForPayment(QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("missing.pdf")), read.get()));
+        QVERIFY(!bills->addPDFAtPathForPayment(
+            QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("missing.pdf")), read.get()));
         QCOMPARE(bills->withPDF()->entries.size(), entries);
     }
 };

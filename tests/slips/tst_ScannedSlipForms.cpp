@@ -54,8 +54,8 @@ public:
     {
         return at == row && at < payments.size() ? payments.at(at)->valueForKey(identifier) : QVariant();
     }
-    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value, const QString& identifier,
-                                                      int at) override
+    bool slipControllerSetObjectValueForIdentifierRow(AbstractSC*, const QVariant& value,
+                                                      const QString& identifier, int at) override
     {
         writes << identifier;
         return at == row && payments.at(at)->setValueForKey(identifier, value);
@@ -71,8 +71,8 @@ public:
     void setMainWindowEnabled(bool) override {}
     void dateWasCommitted(const QDateTime&) override {}
     void raiseSimpleAlert(const QString&, const QString&) override {}
-    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old, const std::shared_ptr<Payment>& replacement,
-                                        int at) override
+    bool replacePaymentWithPaymentAtRow(const std::shared_ptr<Payment>& old,
+                                        const std::shared_ptr<Payment>& replacement, int at) override
     {
         if (filling)
             replacedWhileFilling = true;
@@ -90,7 +90,10 @@ public:
     void deleteSelectedPayments() override {}
     void newPaymentFromMenu(int) override {}
     QStringList slipTypeTitles() const override { return {}; }
-    void paymentWasCompletedInPlace(const std::shared_ptr<Payment>& payment) override { completed << payment; }
+    void paymentWasCompletedInPlace(const std::shared_ptr<Payment>& payment) override
+    {
+        completed << payment;
+    }
 
     std::shared_ptr<Payment> shown() const { return payments.value(row); }
 
@@ -153,7 +156,10 @@ template <class Form> struct ScannedSlip
         form.candidateSelectionDidChange();
         form.validateBeneficiary();
     }
-    std::shared_ptr<Payment> made() const { return list.replacements.isEmpty() ? nullptr : list.replacements.last(); }
+    std::shared_ptr<Payment> made() const
+    {
+        return list.replacements.isEmpty() ? nullptr : list.replacements.last();
+    }
 
     Form form;
     ScannedList list;
@@ -213,13 +219,27 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("nib");
-        QTest::newRow("red post") << "OpticalVP" << "SlipControllerOpticalVP" << "SlipOpticalVP";
-        QTest::newRow("red bank") << "OpticalVB" << "SlipControllerOpticalVB" << "SlipOpticalVB";
-        QTest::newRow("orange") << "OpticalBP" << "SlipControllerOpticalBP" << "SlipOpticalBP";
-        QTest::newRow("orange bank") << "OpticalBB" << "SlipControllerOpticalBB" << "SlipOpticalBB";
-        QTest::newRow("qr") << "OpticalQR" << "SlipControllerOpticalQR" << "SlipOpticalQR";
-        QTest::newRow("e-bill") << "OpticalEBILL" << "SlipControllerOpticalEBill" << "SlipEBill";
-        QTest::newRow("failed scan") << "OCRFailed" << "SlipControllerOCRFailed6" << "SlipOCRFailed6";
+        QTest::newRow("red post") << "OpticalVP"
+                                  << "SlipControllerOpticalVP"
+                                  << "SlipOpticalVP";
+        QTest::newRow("red bank") << "OpticalVB"
+                                  << "SlipControllerOpticalVB"
+                                  << "SlipOpticalVB";
+        QTest::newRow("orange") << "OpticalBP"
+                                << "SlipControllerOpticalBP"
+                                << "SlipOpticalBP";
+        QTest::newRow("orange bank") << "OpticalBB"
+                                     << "SlipControllerOpticalBB"
+                                     << "SlipOpticalBB";
+        QTest::newRow("qr") << "OpticalQR"
+                            << "SlipControllerOpticalQR"
+                            << "SlipOpticalQR";
+        QTest::newRow("e-bill") << "OpticalEBILL"
+                                << "SlipControllerOpticalEBill"
+                                << "SlipEBill";
+        QTest::newRow("failed scan") << "OCRFailed"
+                                     << "SlipControllerOCRFailed6"
+                                     << "SlipOCRFailed6";
     }
     // Each key gets its own form (not the generic one), with a map whose fields its read payment answers.
     void everyReadKindHasItsForm()
@@ -268,8 +288,10 @@ private slots:
         QFETCH(QString, matchKind);
         QFETCH(bool, atOnce);
         const auto match = scannedBeneficiary(matchKind, QStringLiteral("Zeta Water"),
-                                              matchKind == QLatin1String("PaymentVP") ? scannedPostAccount : scannedPostIban);
-        ScannedSlip<SlipControllerOpticalVP> slip(scannedRedSlip(QStringLiteral("PaymentOpticalVP"), {match, match}));
+                                              matchKind == QLatin1String("PaymentVP") ? scannedPostAccount
+                                                                                      : scannedPostIban);
+        ScannedSlip<SlipControllerOpticalVP> slip(
+            scannedRedSlip(QStringLiteral("PaymentOpticalVP"), {match, match}));
         slip.show();
         QVERIFY(slip.list.replacements.isEmpty());
         slip.turn();
@@ -282,7 +304,8 @@ private slots:
         } else {
             QVERIFY(slip.list.replacements.isEmpty());
             // Sorted by label: the new beneficiary takes its place like the others.
-            QCOMPARE(slip.view.rows, (QStringList{SlipControllerOptical::newBeneficiaryLabel(), "Zeta Water"}));
+            QCOMPARE(slip.view.rows,
+                     (QStringList{SlipControllerOptical::newBeneficiaryLabel(), "Zeta Water"}));
             QCOMPARE(slip.view.candidateFocus, 1);
         }
     }
@@ -290,8 +313,10 @@ private slots:
     // The read payment is no longer the one shown when the event loop turns: nothing is converted.
     void conversionWaitsForTheShownPayment()
     {
-        const auto match = scannedBeneficiary(QStringLiteral("PaymentVP"), QStringLiteral("Zeta"), scannedPostAccount);
-        ScannedSlip<SlipControllerOpticalVP> slip(scannedRedSlip(QStringLiteral("PaymentOpticalVP"), {match}));
+        const auto match =
+            scannedBeneficiary(QStringLiteral("PaymentVP"), QStringLiteral("Zeta"), scannedPostAccount);
+        ScannedSlip<SlipControllerOpticalVP> slip(
+            scannedRedSlip(QStringLiteral("PaymentOpticalVP"), {match}));
         slip.show();
         QVERIFY(slip.form.hasPendingConversion());
         slip.form.updateFields(); // shown again before the turn: still one conversion
@@ -312,10 +337,14 @@ private slots:
         QTest::addColumn<QString>("matchKind");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("madeKind");
-        QTest::newRow("post, new beneficiary") << "PaymentOpticalVP" << "PaymentCH" << 0 << "PaymentCH";
-        QTest::newRow("post, stored red slip") << "PaymentOpticalVP" << "PaymentVP" << 1 << "PaymentVP";
-        QTest::newRow("bank, new beneficiary") << "PaymentOpticalVB" << "PaymentVB" << 0 << "PaymentVB";
-        QTest::newRow("bank, stored bank slip") << "PaymentOpticalVB" << "PaymentVB" << 1 << "PaymentVB";
+        QTest::newRow("post, new beneficiary") << "PaymentOpticalVP"
+                                               << "PaymentCH" << 0 << "PaymentCH";
+        QTest::newRow("post, stored red slip") << "PaymentOpticalVP"
+                                               << "PaymentVP" << 1 << "PaymentVP";
+        QTest::newRow("bank, new beneficiary") << "PaymentOpticalVB"
+                                               << "PaymentVB" << 0 << "PaymentVB";
+        QTest::newRow("bank, stored bank slip") << "PaymentOpticalVB"
+                                                << "PaymentVB" << 1 << "PaymentVB";
     }
     // A red slip's code line holds no amount: whatever the chosen candidate carried, the payment made asks
     // for both.
@@ -350,9 +379,15 @@ private slots:
     {
         auto read = scannedRedSlip(QStringLiteral("PaymentOpticalVB"), {});
         read->setBankPostAccount(QStringLiteral("80-2-2"));
-        read->setFoundBanks({QVariantMap{{"clearing", "700"}, {"bankShort", "Alpha Bank"}, {"zip", "8001"}, {"city", "Zürich"},
+        read->setFoundBanks({QVariantMap{{"clearing", "700"},
+                                         {"bankShort", "Alpha Bank"},
+                                         {"zip", "8001"},
+                                         {"city", "Zürich"},
                                          {"postAccount", "80-2-2"}},
-                             QVariantMap{{"clearing", "701"}, {"bankShort", "Alpha Bank"}, {"zip", "8001"}, {"city", "Zürich"},
+                             QVariantMap{{"clearing", "701"},
+                                         {"bankShort", "Alpha Bank"},
+                                         {"zip", "8001"},
+                                         {"city", "Zürich"},
                                          {"postAccount", "80-2-2"}}});
         ScannedSlip<SlipControllerOpticalVB> slip(read);
         slip.show();
@@ -383,7 +418,7 @@ private slots:
         ScannedSlip<SlipControllerOpticalBP> slip(scannedOrangeSlip(QStringLiteral("PaymentOpticalBP"), {}));
         slip.show();
         QCOMPARE(slip.view.rows, (QStringList{SlipControllerOptical::newBeneficiaryPostLabel(),
-                                             SlipControllerOptical::newBeneficiaryBankLabel()}));
+                                              SlipControllerOptical::newBeneficiaryBankLabel()}));
         QCOMPARE(slip.view.candidateFocus, 0);
         slip.choose(row);
         QVERIFY(slip.made());
@@ -399,17 +434,22 @@ private slots:
     // follow the row chosen.
     void orangeSlipWithThreeMatches()
     {
-        const PaymentList found{scannedBeneficiary(QStringLiteral("PaymentBP"), QStringLiteral("Gamma Club"), scannedOrangeAccount),
-                                scannedBeneficiary(QStringLiteral("PaymentBP"), QStringLiteral("Alpha Club"), scannedOrangeAccount),
-                                scannedBeneficiary(QStringLiteral("PaymentBB"), QStringLiteral("Beta Club"), scannedOrangeAccount)};
+        const PaymentList found{scannedBeneficiary(QStringLiteral("PaymentBP"), QStringLiteral("Gamma Club"),
+                                                   scannedOrangeAccount),
+                                scannedBeneficiary(QStringLiteral("PaymentBP"), QStringLiteral("Alpha Club"),
+                                                   scannedOrangeAccount),
+                                scannedBeneficiary(QStringLiteral("PaymentBB"), QStringLiteral("Beta Club"),
+                                                   scannedOrangeAccount)};
         found.at(1)->setAmount(scannedAmount("1.00"));
-        ScannedSlip<SlipControllerOpticalBP> slip(scannedOrangeSlip(QStringLiteral("PaymentOpticalBP"), found));
+        ScannedSlip<SlipControllerOpticalBP> slip(
+            scannedOrangeSlip(QStringLiteral("PaymentOpticalBP"), found));
         slip.show();
         slip.turn();
         QVERIFY(slip.list.replacements.isEmpty());
-        QCOMPARE(slip.view.rows, (QStringList{SlipControllerOptical::newBeneficiaryLabel(), "Gamma Club", "Alpha Club",
-                                             "Beta Club"}));
-        QCOMPARE(slip.view.fieldText(SlipController::TagBeneficiary), SlipControllerOptical::newBeneficiaryLabel());
+        QCOMPARE(slip.view.rows, (QStringList{SlipControllerOptical::newBeneficiaryLabel(), "Gamma Club",
+                                              "Alpha Club", "Beta Club"}));
+        QCOMPARE(slip.view.fieldText(SlipController::TagBeneficiary),
+                 SlipControllerOptical::newBeneficiaryLabel());
         slip.view.selectCandidateRow(2);
         slip.form.candidateSelectionDidChange();
         QCOMPARE(slip.view.fieldText(SlipController::TagMemo), QStringLiteral("Alpha Club memo"));
@@ -449,14 +489,17 @@ private slots:
     {
         QFETCH(int, matches);
         QFETCH(QString, label);
-        auto bill = std::dynamic_pointer_cast<PaymentQR>(AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR")));
+        auto bill =
+            std::dynamic_pointer_cast<PaymentQR>(AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR")));
         bill->setBeneficiary(QStringLiteral("Creditor AG"));
         bill->setDate(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
-        auto read = std::dynamic_pointer_cast<PaymentOpticalQR>(AllPayments::newPaymentOfClass(QStringLiteral("PaymentOpticalQR")));
+        auto read = std::dynamic_pointer_cast<PaymentOpticalQR>(
+            AllPayments::newPaymentOfClass(QStringLiteral("PaymentOpticalQR")));
         read->setPaymentQr(bill);
         PaymentList found;
         for (int i = 0; i < matches; ++i)
-            found << scannedBeneficiary(QStringLiteral("PaymentQR"), QStringLiteral("Alpha Club"), scannedPostIban);
+            found << scannedBeneficiary(QStringLiteral("PaymentQR"), QStringLiteral("Alpha Club"),
+                                        scannedPostIban);
         read->setFoundBeneficiaries(found);
         ScannedSlip<SlipControllerOpticalQR> slip(read);
         slip.show();
@@ -490,13 +533,16 @@ private slots:
         auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentCH"));
         payment->setBeneficiary(QStringLiteral("From the bill"));
         payment->setAmount(scannedAmount("80.00"));
-        auto twin = scannedBeneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Alpha Club"), scannedPostIban);
+        auto twin =
+            scannedBeneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Alpha Club"), scannedPostIban);
         twin->setMemo(QStringLiteral("second"));
         payment->setMatchedBeneficiaries(
-            {scannedBeneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Alpha Club"), scannedPostIban), twin});
+            {scannedBeneficiary(QStringLiteral("PaymentCH"), QStringLiteral("Alpha Club"), scannedPostIban),
+             twin});
         ScannedSlip<SlipControllerOpticalEBill> slip(payment);
         int added = 0;
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("ZVNPaymentAddedNotification"), nullptr, this,
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("ZVNPaymentAddedNotification"),
+                                                        nullptr, this,
                                                         [&added](const Notification&) { ++added; });
         slip.show();
         QCOMPARE(slip.view.rows, (QStringList{SlipControllerOptical::newBeneficiaryLabel(), "Alpha Club"}));
@@ -529,7 +575,8 @@ private slots:
         QFETCH(QString, stored);
         auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentCH"));
         payment->setAmount(scannedAmount("80.00"));
-        payment->setMatchedBeneficiaries({scannedBeneficiary(QStringLiteral("PaymentCH"), QStringLiteral("A"), scannedPostIban)});
+        payment->setMatchedBeneficiaries(
+            {scannedBeneficiary(QStringLiteral("PaymentCH"), QStringLiteral("A"), scannedPostIban)});
         ScannedSlip<SlipControllerOpticalEBill> slip(payment);
         slip.show();
         QCOMPARE(slip.view.type(SlipController::TagAmount, typed), accepted);

@@ -20,10 +20,12 @@ std::shared_ptr<Payment> ZVNOpticalSlipServices::opticalPaymentWithCodingLine(co
     ZVNDocument* document = controller_.document();
     if (!document)
         return nullptr;
-    const ZVNOpticalReader reader = ZVNOpticalReader::withCodingLine(stringWithoutCarriageReturns(codingLine));
+    const ZVNOpticalReader reader =
+        ZVNOpticalReader::withCodingLine(stringWithoutCarriageReturns(codingLine));
     if (reader.codingLineType() == 0)
         return nullptr;
-    const std::shared_ptr<Payment> payment = ZVNOpticalReferenceFinder(reader, document->zvnData()).paymentOptical();
+    const std::shared_ptr<Payment> payment =
+        ZVNOpticalReferenceFinder(reader, document->zvnData()).paymentOptical();
     if (auto optical = std::dynamic_pointer_cast<PaymentOptical>(payment))
         optical->setCodingLine(reader.codingLine());
     return payment;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "slips/SlipController.h"
 #include "mainwindow/ui/ZVNOpticalSlipServices.h"
+#include "slips/SlipController.h"
 #include "slips/SlipControllerQRMANUAL.h"
 
 class ZVNWindowController;

@@ -34,7 +34,8 @@ public:
         setWordWrap(true);
         setMinimumHeight(64);
         setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-        setStyleSheet(QStringLiteral("QLabel { border: 2px dashed #8a8a85; border-radius: 8px; color: #55554f; }"));
+        setStyleSheet(
+            QStringLiteral("QLabel { border: 2px dashed #8a8a85; border-radius: 8px; color: #55554f; }"));
     }
 
 protected:
@@ -96,8 +97,10 @@ ZVNFailedScanSlipView::ZVNFailedScanSlipView(SlipControllerOCRFailed6& controlle
     layout->addWidget(panes_, 1);
 
     auto* bottom = new QHBoxLayout;
-    QPushButton* desktop = failedScanButton(QStringLiteral("ocrFailedToDesktop"), QStringLiteral("ocrFailedToDesktop"), this);
-    QPushButton* trash = failedScanButton(QStringLiteral("ocrFailedTrash"), QStringLiteral("ocrFailedTrash"), this);
+    QPushButton* desktop =
+        failedScanButton(QStringLiteral("ocrFailedToDesktop"), QStringLiteral("ocrFailedToDesktop"), this);
+    QPushButton* trash =
+        failedScanButton(QStringLiteral("ocrFailedTrash"), QStringLiteral("ocrFailedTrash"), this);
     bottom->addWidget(desktop);
     bottom->addStretch(1);
     bottom->addWidget(trash);
@@ -131,8 +134,8 @@ QWidget* ZVNFailedScanSlipView::makeSlipPane()
     codingLine->setObjectName(QStringLiteral("codingLineField"));
     codingLine->setMinimumWidth(360);
     line->addWidget(codingLine, 1);
-    QPushButton* read =
-        failedScanButton(QStringLiteral("ocrFailedReadCodeLine"), QStringLiteral("ocrFailedReadCodeLine"), pane);
+    QPushButton* read = failedScanButton(QStringLiteral("ocrFailedReadCodeLine"),
+                                         QStringLiteral("ocrFailedReadCodeLine"), pane);
     line->addWidget(read);
     rows->addLayout(line);
     connect(codingLine, &QLineEdit::textEdited, this, [this] {
@@ -152,7 +155,8 @@ QWidget* ZVNFailedScanSlipView::makeSlipPane()
     slips_ = new QComboBox(pane);
     slips_->setObjectName(QStringLiteral("ocrFailedSlipsPopup"));
     slip->addWidget(slips_, 1);
-    QPushButton* make = failedScanButton(QStringLiteral("ocrFailedNewSlip"), QStringLiteral("ocrFailedNewSlip"), pane);
+    QPushButton* make =
+        failedScanButton(QStringLiteral("ocrFailedNewSlip"), QStringLiteral("ocrFailedNewSlip"), pane);
     slip->addWidget(make);
     rows->addLayout(slip);
     connect(make, &QPushButton::clicked, this, [this] {
@@ -173,7 +177,8 @@ QWidget* ZVNFailedScanSlipView::makeQrPane()
 {
     auto* pane = new QWidget(this);
     auto* rows = new QVBoxLayout(pane);
-    QPushButton* fresh = failedScanButton(QStringLiteral("ocrFailedNewQr"), QStringLiteral("ocrFailedNewQr"), pane);
+    QPushButton* fresh =
+        failedScanButton(QStringLiteral("ocrFailedNewQr"), QStringLiteral("ocrFailedNewQr"), pane);
     rows->addWidget(fresh, 0, Qt::AlignLeft);
     connect(fresh, &QPushButton::clicked, this, [this] {
         if (formAlive_)

@@ -4,9 +4,9 @@
 #include "slips/SlipGenericController.h"
 #include "slips/ui/SlipControllerQRFormView.h"
 #include "slips/ui/ZVNFailedScanSlipView.h"
-#include "slips/ui/ZVNOpticalSlipView.h"
 #include "slips/ui/ZVNGenericSlipView.h"
 #include "slips/ui/ZVNMessageSlipView.h"
+#include "slips/ui/ZVNOpticalSlipView.h"
 #include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNTransferSlipView.h"
 
