@@ -98,17 +98,6 @@ bool RetainedArchiveRecord::hasSameContents(const RetainedArchiveRecord& other) 
     return true;
 }
 
-std::shared_ptr<ZVNPdfOcrManager> ZVNPdfOcrManager::makeNew()
-{
-    auto manager = std::make_shared<ZVNPdfOcrManager>();
-    auto index = ArchiveDictionary::make(true);
-    index->insert(ArchiveValue("withPDF"), ArchiveValue(ArchiveDictionary::make(true)));
-    index->insert(ArchiveValue("withoutPDF"), ArchiveValue(ArchiveSet::make({}, true)));
-    manager->setValue(QStringLiteral("indexedPDFs"), ArchiveValue(index));
-    manager->setValue(QStringLiteral("version"), ArchiveValue(1), true);
-    return manager;
-}
-
 std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::makeNew()
 {
     return std::make_shared<ZVNEDocumentsManager>();

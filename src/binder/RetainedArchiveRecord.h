@@ -58,8 +58,6 @@ private:
         static std::shared_ptr<Name> makeNew();                                                              \
     };
 
-// The binder's bills index: "indexedPDFs" {"withPDF", "withoutPDF"} and "version".
-ZVN_RETAINED_CLASS(ZVNPdfOcrManager)
 // An earlier edition's e-documents store, found in old binders and never written again.
 ZVN_RETAINED_CLASS(ZVNEDocumentsManager)
 // The records such a store holds, and the statement entries they refer to (kept as they are: the
@@ -73,3 +71,5 @@ ZVN_RETAINED_CLASS_NAMED(RetainedBankEntry, "ZVNBankEntry")
 // The binder's bank logins grew out of the kept classes and keep their unknown keys the same way; files that
 // met the class here still find it.
 #include "binder/ZVNBankLogins.h"
+// So did the binder's bills index.
+#include "binder/ZVNPdfOcrManager.h"

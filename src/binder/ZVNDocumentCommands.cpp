@@ -3,6 +3,7 @@
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocPrefs.h"
+#include "binder/ZVNPdfOcrManager.h"
 #include "model/ExportServices.h"
 #include "model/Payment.h"
 #include "platform/AtomicFile.h"
@@ -116,14 +117,17 @@ ZVNReplacePaymentCommand::ZVNReplacePaymentCommand(ZVNDocument& document, std::s
       replacement_(std::move(replacement))
 {}
 
+// The bill goes with the payment that stands in the list, and comes back with it when undone.
 void ZVNReplacePaymentCommand::apply()
 {
     data().replacePaymentWithPayment(old_, replacement_);
+    data().pdfOcrManager()->mapOpticalPaymentToPayment(*old_, *replacement_);
 }
 
 void ZVNReplacePaymentCommand::revert()
 {
     data().replacePaymentWithPayment(replacement_, old_);
+    data().pdfOcrManager()->mapOpticalPaymentToPayment(*replacement_, *old_);
 }
 
 // --- Debiting ----------------------------------------------------------------------------------------------

@@ -5,6 +5,11 @@
 #include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerEBSWIFT.h"
 #include "slips/SlipControllerEPM.h"
+#include "slips/SlipControllerOpticalBP.h"
+#include "slips/SlipControllerOpticalEBill.h"
+#include "slips/SlipControllerOpticalQR.h"
+#include "slips/SlipControllerOpticalScanFailed.h"
+#include "slips/SlipControllerOpticalVP.h"
 #include "slips/SlipControllerQRMANUAL.h"
 #include "slips/SlipControllerSEPA.h"
 #include "slips/SlipControllerVAbstract.h"
@@ -46,6 +51,13 @@ const SlipControllerEntry slipControllerEntries[] = {
     {"EB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEB); }},
     {"EBCH", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEBCH); }},
     {"SEPA", [] { return std::unique_ptr<AbstractSC>(new SlipControllerSEPA); }},
+    {"OpticalVP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalVP); }},
+    {"OpticalVB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalVB); }},
+    {"OpticalBP", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalBP); }},
+    {"OpticalBB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalBB); }},
+    {"OpticalQR", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalQR); }},
+    {"OpticalEBILL", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalEBill); }},
+    {"OCRFailed", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOCRFailed6); }},
 };
 
 // Map files that several forms extend; no payment kind is named so.

@@ -44,7 +44,7 @@ class TestSlipContainer : public QObject
     {
         Fixture()
         {
-            for (const char* kind : {"PaymentQR", "PaymentCC", "PaymentSEPA", "PaymentOpticalVP",
+            for (const char* kind : {"PaymentQR", "PaymentCC", "PaymentSEPA", "PaymentOptical",
                                      "PaymentQRMANUAL", "PaymentBP"}) {
                 auto payment = AllPayments::newPaymentOfClass(QString::fromLatin1(kind));
                 payment->setBenName(QStringLiteral("Name of %1").arg(QString::fromLatin1(kind)));
@@ -138,9 +138,9 @@ private slots:
         QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipTransfer"})); // one view per form
         f.click(ZVNSlipListSelection::noSelection);
         AbstractSC* none = f.container.currentController();
-        f.click(3); // no form for a scanned red slip yet: the same no-selection slip
+        f.click(3); // no form for the read slips' common kind: the same no-selection slip
         QCOMPARE(f.container.currentController(), none);
-        QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("OpticalVP")), nullptr);
+        QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("Optical")), nullptr);
         // Showing a payment again reads it again and still writes nothing.
         f.current.reads.clear();
         f.click(0);

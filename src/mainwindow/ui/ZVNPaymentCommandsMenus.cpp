@@ -5,6 +5,7 @@
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "slips/AbstractSC.h"
+#include "slips/SlipControllerOpticalScanFailed.h"
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -126,6 +127,9 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
             if (!unflagged.isEmpty())
                 commands_.setExportFlagOfPayments(true, unflagged);
         });
+    slipHooks_.isFailedScanSlipShown = [&slips] {
+        return qobject_cast<SlipControllerOpticalScanFailed*>(slips.currentController()) != nullptr;
+    };
     slipHooks_.swapSelectedPaymentWithPayment = [&slips](const std::shared_ptr<Payment>& payment) {
         if (AbstractSC* shown = slips.currentController())
             shown->swapSelectedPaymentWithPayment(payment);

@@ -5,6 +5,8 @@
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "slips/SlipControllerOptical.h"
+#include "slips/SlipControllerOpticalScanFailed.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
 
 void ZVNSlipFormServices::serve(AbstractSC& form)
@@ -13,6 +15,10 @@ void ZVNSlipFormServices::serve(AbstractSC& form)
         common->setServices(this);
     if (auto* manual = qobject_cast<SlipControllerQRMANUAL*>(&form))
         manual->setCorrections(this);
+    if (auto* read = qobject_cast<SlipControllerOptical*>(&form))
+        read->setOpticalServices(&optical_);
+    if (auto* unread = qobject_cast<SlipControllerOpticalScanFailed*>(&form))
+        unread->setOpticalServices(&optical_);
 }
 
 QStringList ZVNSlipFormServices::activeMyAccountNames() const

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "mainwindow/ui/ZVNOpticalSlipServices.h"
 #include "slips/SlipController.h"
 #include "slips/SlipControllerQRMANUAL.h"
 
 class ZVNWindowController;
 
 // What the forms of the main window ask of the binder shown (its own accounts) and of the window (the
-// correction sheets, opened on it).
+// correction sheets, opened on it); the forms of read and unread bills get the window's optical services.
 class ZVNSlipFormServices : public SlipControllerServices, public SlipControllerQRMANUALCorrections
 {
 public:
@@ -24,4 +25,5 @@ public:
 
 private:
     ZVNWindowController& controller_;
+    ZVNOpticalSlipServices optical_{controller_};
 };

@@ -3,8 +3,10 @@
 #include "foundation/Localization.h"
 #include "slips/SlipGenericController.h"
 #include "slips/ui/SlipControllerQRFormView.h"
+#include "slips/ui/ZVNFailedScanSlipView.h"
 #include "slips/ui/ZVNGenericSlipView.h"
 #include "slips/ui/ZVNMessageSlipView.h"
+#include "slips/ui/ZVNOpticalSlipView.h"
 #include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNTransferSlipView.h"
 
@@ -23,6 +25,13 @@ ZVNSlipFormWidget* makePaperSlipView(AbstractSC& controller, QWidget* parent)
 {
     auto* form = qobject_cast<SlipController*>(&controller);
     return form ? new ZVNPaperSlipView(*form, parent) : nullptr;
+}
+
+// The read slips share one view over their own form.
+ZVNSlipFormWidget* makeOpticalSlipView(AbstractSC& controller, QWidget* parent)
+{
+    auto* form = qobject_cast<SlipControllerOptical*>(&controller);
+    return form ? new ZVNOpticalSlipView(*form, parent) : nullptr;
 }
 
 // One line per form view: the form's nibName and its widget class.
@@ -67,6 +76,17 @@ const SlipViewEntry slipViewEntries[] = {
     {"SlipEB", makePaperSlipView},
     {"SlipEBCH", makePaperSlipView},
     {"SlipSEPA", makePaperSlipView},
+    {"SlipOpticalVP", makeOpticalSlipView},
+    {"SlipOpticalVB", makeOpticalSlipView},
+    {"SlipOpticalBP", makeOpticalSlipView},
+    {"SlipOpticalBB", makeOpticalSlipView},
+    {"SlipOpticalQR", makeOpticalSlipView},
+    {"SlipEBill", makeOpticalSlipView},
+    {"SlipOCRFailed6",
+     [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
+         auto* form = qobject_cast<SlipControllerOCRFailed6*>(&controller);
+         return form ? new ZVNFailedScanSlipView(*form, parent) : nullptr;
+     }},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          return new ZVNGenericSlipView(controller, parent);
