@@ -3,6 +3,7 @@
 #include "binder/ZVNData.h"
 #include "foundation/Localization.h"
 #include "model/MyAccount.h"
+#include "model/Payment.h"
 #include "panes/ArchiveDrawerHost.h"
 #include "panes/ArchiveDrawerOrdersController.h"
 #include "platform/NotificationCenter.h"
@@ -355,7 +356,11 @@ void ArchiveDrawerController::selectOrderWithNumbers(const QList<qint64>& number
     const int type = tagOfSelectedArchiveType();
     if (type != 0 && type != 2)
         return;
-    selectRowsQuietly(orders_->rowsOfOrderNumbers(numbers));
+    QList<int> rows = orders_->rowsOfOrderNumbers(numbers);
+    std::sort(rows.begin(), rows.end());
+    // The list redisplays while the user's own click is still being reported: that selection stays as is.
+    if (rows != selectedRowIndexes())
+        selectRowsQuietly(rows);
 }
 
 void ArchiveDrawerController::showOrderWithOrderNumber(qint64 number)
@@ -363,6 +368,18 @@ void ArchiveDrawerController::showOrderWithOrderNumber(qint64 number)
     orders_->showOrderWithOrderNumber(number);
     setupOrdersDatasource();
     selectSubItemForType(number, 2);
+}
+
+bool ArchiveDrawerController::showOrderForPayment()
+{
+    const QList<std::shared_ptr<Payment>> selected = host_.selectedArchivedPayments();
+    if (selected.size() != 1 || !selected.first())
+        return false;
+    const std::shared_ptr<Payment> payment = selected.first();
+    // A payment that never went out in an order has none to show: the unknown-order path tells so.
+    showOrderWithOrderNumber(payment->orderNumber().value_or(-1));
+    host_.selectArchivedPayment(payment);
+    return true;
 }
 
 void ArchiveDrawerController::showLastOrderForAccount(const QString& account)

@@ -76,6 +76,9 @@ public:
     void selectOrderWithNumbers(const QList<qint64>& numbers);
     // The archives tab shows the order (an unknown one: every period, beep, error log) with its row selected.
     void showOrderWithOrderNumber(qint64 number);
+    // With exactly one archived payment selected: its order shown (as above), the payment selected again.
+    // Answers whether there was one to show.
+    bool showOrderForPayment();
     // The last order of the own account ("all": of the binder); a beep when there is none.
     void showLastOrderForAccount(const QString& account);
     void showLastOrder() { showLastOrderForAccount(QStringLiteral("all")); }

@@ -4,8 +4,11 @@
 // give a fake.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <memory>
 
+class Payment;
 class ZVNData;
 
 class ArchiveDrawerHost
@@ -25,6 +28,9 @@ public:
     // The archived list shows all payments of the chosen year, quarter and currency.
     virtual void displayAllPaymentsInChosenYearCurrencyAndQuarter() = 0;
     virtual void deselectArchivedPayments() = 0;
+    // The archived payments selected, and one of them selected alone again once its order is shown.
+    virtual QList<std::shared_ptr<Payment>> selectedArchivedPayments() const = 0;
+    virtual void selectArchivedPayment(const std::shared_ptr<Payment>& payment) = 0;
     // The slip container shows this graph slip when no single archived payment is selected.
     virtual void displayTheGoodGraph(const QString& graphSlipName) = 0;
     // The binder remembers the graph wanted.

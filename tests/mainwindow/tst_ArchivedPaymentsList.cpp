@@ -12,10 +12,13 @@
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNDonePVC.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
 #include "mainwindow/ui/ZVNIsoPopover.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -23,9 +26,13 @@
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentQRMANUAL.h"
+#include "panes/ArchiveDrawerController.h"
+#include "panes/ui/ArchiveDrawerView.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
@@ -69,6 +76,8 @@ std::shared_ptr<Payment> archivedPayment(const ArchivedRow& row)
     payment->setCurrency(QString::fromLatin1(row.currency));
     payment->setMyCurrency(QStringLiteral("CHF"));
     payment->setMyAccountName(QString::fromLatin1(row.account));
+    if (row.order > 0)
+        payment->setOrderDate(payment->date().addSecs(-3600));
     if (*row.memo)
         payment->setMemo(QString::fromLatin1(row.memo));
     return payment;
@@ -533,6 +542,95 @@ private slots:
         controller.setDocument(nullptr);
     }
 
+    // The order of the selected payment, from the list's contextual menu and from the Archives menu: the
+    // pane shows the orders with the payment's order selected, the list narrows to that order and the
+    // payment stays selected; with two payments selected, or from the current payments, nothing.
+    void orderOfSelectedPaymentInTheWindow()
+    {
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        fillArchivedBinder(document.zvnData());
+        ZVNWindowController& controller = *window->controller();
+        controller.setDocument(&document);
+        ZVNInterfacePersistence& state = controller.interfacePersistence();
+        state.yearOrOtherButtonClicked("all", "all", "all");
+        window->resize(1200, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
+
+        auto* view = qobject_cast<PaymentsTableView*>(controller.donePaymentsVC());
+        ZVNDonePVC* list = ZVNDonePaymentsList::controllerOf(controller);
+        auto* pane = window->findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"));
+        ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller);
+        QVERIFY(view && list && pane && bar);
+        QAction* item = bar->registry().action(QStringLiteral("showOrderForPayment:"));
+        QVERIFY(item);
+        const auto payment = [&document](const char* name) {
+            for (const auto& p : document.zvnData().allPayments())
+                if (p->beneficiary() == QLatin1String(name))
+                    return p;
+            return std::shared_ptr<Payment>();
+        };
+        const auto shownNames = [view] {
+            QStringList names = archivedNames(view->model()->paymentsDatasourceArray());
+            names.sort();
+            return names;
+        };
+        const auto selectOnly = [&](const QStringList& names) {
+            QList<int> rows;
+            for (const QString& name : names)
+                rows << view->model()->rowOfPayment(payment(name.toLatin1().constData()).get());
+            std::sort(rows.begin(), rows.end());
+            list->selectRows(rows);
+        };
+
+        selectOnly({"Rent", "Stamp"});
+        QMenu* menu = ZVNPaymentCommandsMenus::of(controller)->setupContextualMenu(
+            ZVNPaymentCommandsHost::ShownList::Archived);
+        auto* contextual = menu->findChild<QAction*>(QStringLiteral("showOrderForPayment:"));
+        QVERIFY(contextual);
+        QVERIFY(!contextual->isEnabled());
+        QVERIFY(!item->isEnabled());
+
+        selectOnly({"Stamp"});
+        menu = ZVNPaymentCommandsMenus::of(controller)->setupContextualMenu(
+            ZVNPaymentCommandsHost::ShownList::Archived);
+        contextual = menu->findChild<QAction*>(QStringLiteral("showOrderForPayment:"));
+        QVERIFY(contextual && contextual->isEnabled());
+        contextual->trigger();
+        QCOMPARE(state.selectedArchiveType(), 2);
+        QCOMPARE(state.selectedYear(), QStringLiteral("2025"));
+        QCOMPARE(pane->controller().selectedArchiveRows(2), (QVariantList{qint64(3)}));
+        QCOMPARE(pane->controller().rowCount(), 1); // the orders of 2025
+        QCOMPARE(shownNames(), (QStringList{"Stamp", "Zero"}));
+        QCOMPARE(list->selectedPayments(), (PaymentList{payment("Stamp")}));
+
+        // From the menu bar, for a payment of another year's order.
+        state.archiveTypeSelected(0);
+        state.yearOrOtherButtonClicked("all", "all", "all");
+        selectOnly({"Garage"});
+        bar->revalidate();
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QCOMPARE(state.selectedYear(), QStringLiteral("2024"));
+        QCOMPARE(pane->controller().selectedArchiveRows(2), (QVariantList{qint64(2)}));
+        QCOMPARE(shownNames(), (QStringList{"Garage", "Memo"}));
+        QCOMPARE(list->selectedPayments(), (PaymentList{payment("Garage")}));
+
+        // The current payments have no order to show.
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("currentPayments")));
+        bar->revalidate();
+        QVERIFY(!item->isEnabled());
+        state.archiveTypeSelected(0);
+        ZVNDonePaymentsList::showOrderForPayment(controller);
+        QCOMPARE(state.selectedArchiveType(), 0);
+        controller.setDocument(nullptr);
+    }
+
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> (under xvfb-run) writes the archives tab with
     // the pop-over of a refused payment open, the whole screen so that the pop-over shows.
     void screenshotWhenAsked()
@@ -546,6 +644,14 @@ private slots:
         ZVNDocument document;
         document.setFileURL(prefs.filePath(QStringLiteral("Home.ZVda")));
         fillArchivedBinder(document.zvnData());
+        // One order a year back to 2012, so that a narrow window folds the oldest years.
+        PaymentList payments = document.zvnData().allPayments();
+        for (int year = 2012; year <= 2023; ++year) {
+            const QByteArray date = QByteArray::number(year) + "-09-10";
+            const ArchivedRow row{"Insurance", year - 2002, date.constData(), "480.00", "CHF", "Main", ""};
+            payments.append(archivedPayment(row));
+        }
+        document.zvnData().setAllPayments(payments);
         std::shared_ptr<Payment> refused = document.zvnData().allPayments().at(2);
         refused->setIsoReasons(QVariantList{QVariantMap{
             {QStringLiteral("additionalInfo"),
@@ -562,6 +668,10 @@ private slots:
         QTest::qWait(300);
         const QPixmap screen = window->screen()->grabWindow(0);
         QVERIFY(screen.save(QFile::decodeName(folder) + QStringLiteral("/archives-popover.png")));
+        view->tableView()->clearSelection();
+        window->resize(1000, 700);
+        QTest::qWait(300);
+        QVERIFY(window->grab().save(QFile::decodeName(folder) + QStringLiteral("/archives-folded-years.png")));
         controller.setDocument(nullptr);
     }
 };

@@ -2,7 +2,8 @@
 // the beneficiaries search and a pick from a filtered list, the groups with the unfiled group first, Delete
 // in those lists (the beneficiaries pane deletes from the binder as one undo step; the unfiled group beeps),
 // the graph asked for, and the orders list: titles with tab stops for the digits of the highest number,
-// names cut with "…", the inverted sort, rows selected for the orders displayed, and an unknown order.
+// names cut with "…", the inverted sort, rows selected for the orders displayed, an unknown order, and the
+// order of the selected archived payment.
 #include "FreshPreferencesFake.h"
 #include "PanesTestSupport.h"
 #include "QuietDocumentHostFake.h"
@@ -44,7 +45,17 @@ public:
     }
     void myAccountSelected(const QString& account) override { calls << QStringLiteral("account ") + account; }
     void displayAllPaymentsInChosenYearCurrencyAndQuarter() override { calls << QStringLiteral("all"); }
-    void deselectArchivedPayments() override {}
+    void deselectArchivedPayments() override
+    {
+        selectedPayments.clear();
+        ++deselections;
+    }
+    PaymentList selectedArchivedPayments() const override { return selectedPayments; }
+    void selectArchivedPayment(const std::shared_ptr<Payment>& payment) override
+    {
+        selectedPayments = {payment};
+        calls << QStringLiteral("select ") + payment->beneficiary();
+    }
     void displayTheGoodGraph(const QString& graphSlipName) override { graph = graphSlipName; }
     void setTagForWantedGraph(int tag) override { wantedGraph = tag; }
     void showArchivesFor(const QString& account, const QString& shownYear, const QString& quarter) override
@@ -68,6 +79,8 @@ public:
     bool numbersShown = false;
     bool inverted = false;
     int beeps = 0;
+    PaymentList selectedPayments;
+    int deselections = 0;
 };
 
 std::shared_ptr<Payment> archiveDrawerOrderPayment(qint64 order, const QDate& orderDate,
@@ -379,6 +392,59 @@ private slots:
         f.host.calls.clear();
         f.pane.showLastOrderForAccount(QStringLiteral("CH9300762011623852957"));
         QCOMPARE(f.pane.selectedArchiveRows(2), (QVariantList{qint64(12)}));
+    }
+
+    // The order of the selected archived payment: only for exactly one; its order's period and row, then
+    // the payment selected again (after the row's report cleared the archived selection). A payment that
+    // went out in no order beeps and shows every period.
+    void orderOfSelectedPayment_data()
+    {
+        QTest::addColumn<QList<int>>("selected"); // indexes into the binder's payments; -1: no order
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QVariantList>("rows");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("none") << QList<int>{} << QStringList{} << QVariantList{} << 0;
+        QTest::newRow("two") << QList<int>{0, 1} << QStringList{} << QVariantList{} << 0;
+        QTest::newRow("one of order 3")
+            << QList<int>{1}
+            << QStringList{"show CH5604835012345678009 2025 Q1", "type 2", "select Ben 3"}
+            << QVariantList{qint64(3)} << 0;
+        QTest::newRow("one without order")
+            << QList<int>{-1} << QStringList{"show all all all", "select Ben 0"} << QVariantList{} << 1;
+    }
+    void orderOfSelectedPayment()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, calls);
+        QFETCH(QVariantList, rows);
+        QFETCH(int, beeps);
+        ArchiveDrawerFixture f;
+        f.select({0, 2});
+        const PaymentList payments = f.document.zvnData().allPayments();
+        for (int index : selected) {
+            if (index >= 0) {
+                f.host.selectedPayments << payments.at(index);
+                continue;
+            }
+            auto loose = archiveDrawerOrderPayment(0, QDate(2025, 1, 1), QStringLiteral("Main"));
+            loose->setOrderNumber(std::nullopt);
+            f.host.selectedPayments << loose;
+        }
+        const PaymentList before = f.host.selectedPayments;
+        f.host.calls.clear();
+        f.host.deselections = 0;
+        ZVNErrorsReporting::sharedErrorsReporting().clear();
+        QCOMPARE(f.pane.showOrderForPayment(), selected.size() == 1);
+        QCOMPARE(f.host.calls, calls);
+        QCOMPARE(f.host.beeps, beeps);
+        if (selected.size() == 1) {
+            QCOMPARE(f.pane.selectedArchiveRows(2), rows);
+            // Selecting the order's row cleared the archived selection; the payment came back after it.
+            QCOMPARE(f.host.deselections, rows.isEmpty() ? 0 : 1);
+            QCOMPARE(f.host.selectedPayments, before);
+        } else {
+            QCOMPARE(f.pane.selectedArchiveRows(2).size(), 2); // the pane's rows as they were
+        }
     }
 };
 

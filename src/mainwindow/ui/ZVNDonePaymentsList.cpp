@@ -18,6 +18,8 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/Payment.h"
+#include "panes/ArchiveDrawerController.h"
+#include "panes/ui/ArchiveDrawerView.h"
 #include "paymentfiles/ZVNExcelExportPayments.h"
 
 #include <QFileDialog>
@@ -178,6 +180,19 @@ void donePaymentsListRegisterCommands(ZVNWindowController& controller)
         return controller.document() && controller.isArchivesPaymentsViewSelected();
     };
     bar->registry().registerItem(std::move(item));
+
+    ZVNMenuRegistry::Item order;
+    order.menu = ZVNMenuRegistry::archivesMenu;
+    order.action = QStringLiteral("showOrderForPayment:");
+    order.title = localizedToolbarString(QStringLiteral("tbLongShowOrder"));
+    order.group = 70;
+    order.handler = [&controller] { ZVNDonePaymentsList::showOrderForPayment(controller); };
+    order.enabledWhen = [&controller] {
+        const ZVNDonePVC* list = ZVNDonePaymentsList::controllerOf(controller);
+        return controller.document() && controller.isArchivesPaymentsViewSelected() && list &&
+               list->validateAction(QStringLiteral("showOrderForPayment:"));
+    };
+    bar->registry().registerItem(std::move(order));
 }
 
 } // namespace
@@ -227,6 +242,23 @@ void install(ZVNWindowController& controller)
         state.archiveTypeSelected(ZVNDonePVC::AllSubset);
         state.yearOrOtherButtonClicked(QStringLiteral("all"), QStringLiteral("all"), QStringLiteral("all"));
     });
+    // The pane's orders list shows the last order and marks the orders the list displays (a binder shown
+    // again with orders chosen finds their rows selected).
+    if (auto* pane = controller.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"))) {
+        QPointer<ArchiveDrawerView> orders(pane);
+        list->setOrdersList({[orders] {
+                                 if (orders)
+                                     orders->controller().showLastOrder();
+                             },
+                             [orders](const QString& account) {
+                                 if (orders)
+                                     orders->controller().showLastOrderForAccount(account);
+                             },
+                             [orders](const QList<qint64>& numbers) {
+                                 if (orders)
+                                     orders->controller().selectOrderWithNumbers(numbers);
+                             }});
+    }
     // The state has the lists redisplay whenever a control reports a choice or a binder's state comes back.
     QObject::connect(&state, &ZVNInterfacePersistence::graphsShouldBeRedrawn, list,
                      [list] { list->displayDataForCurrentInterface(); });
@@ -238,6 +270,15 @@ void install(ZVNWindowController& controller)
         new CurrentPaymentsStatusLegendTooltip(*current, &controller);
     donePaymentsListRegisterCommands(controller);
     list->displayDataForCurrentInterface();
+}
+
+void showOrderForPayment(ZVNWindowController& controller)
+{
+    // Only an archived payment went out in an order: from any other list the command does nothing.
+    if (!controller.document() || !controller.isArchivesPaymentsViewSelected())
+        return;
+    if (auto* pane = controller.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer")))
+        pane->controller().showOrderForPayment();
 }
 
 QList<ZVNExcelExportColumn> excelColumnsOfView(const PaymentsTableView& view)

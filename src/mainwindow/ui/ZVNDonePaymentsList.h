@@ -33,6 +33,9 @@ QList<ZVNExcelExportColumn> excelColumnsOfView(const PaymentsTableView& view);
 // written is handed back.
 bool exportShownPaymentsToPath(const ZVNWindowController& controller, const QString& path,
                                QString* written = nullptr, QString* error = nullptr);
+// The command: the archives pane shows the order of the one archived payment selected, its row selected
+// and the list narrowed to it, the payment selected again.
+void showOrderForPayment(ZVNWindowController& controller);
 // The command: a save dialog as a sheet with the proposed name, then the file; a failed write is told.
 void exportPaymentsToExcel(ZVNWindowController& controller);
 

@@ -376,6 +376,8 @@ QMenu* ZVNPaymentCommandsMenus::setupContextualMenu(ShownList list)
     } else {
         copy(registry.action(QString::fromLatin1(ZVNMenuValidation::raiseInfosSheetInArchives)));
         menu->addSeparator();
+        copy(registry.action(QStringLiteral("showOrderForPayment:")));
+        menu->addSeparator();
         copy(actionNamed(QStringLiteral("barSelectedPaymentsAction")));
         copy(actionNamed(QStringLiteral("unBarSelectedPaymentsAction")));
         menu->addSeparator();

@@ -12,6 +12,7 @@
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
+#include "mainwindow/ZVNViewController.h"
 #include "mainwindow/ui/ZVNButtonsBarInputView.h"
 #include "mainwindow/ui/ZVNButtonsBarView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
@@ -158,6 +159,16 @@ public:
     {
         if (auto* view = controller_.donePaymentsVC()->findChild<QAbstractItemView*>())
             view->clearSelection();
+    }
+    PaymentList selectedArchivedPayments() const override
+    {
+        ZVNViewController* list = paymentsListController(controller_.donePaymentsVC());
+        return list ? list->selectedPayments() : PaymentList();
+    }
+    void selectArchivedPayment(const std::shared_ptr<Payment>& payment) override
+    {
+        if (ZVNViewController* list = paymentsListController(controller_.donePaymentsVC()))
+            list->selectPayment(payment);
     }
     void displayTheGoodGraph(const QString& graphSlipName) override
     {
