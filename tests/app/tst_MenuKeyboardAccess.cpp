@@ -8,6 +8,7 @@
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppServices.h"
 #include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderProtectionWindows.h"
 #include "app/ui/ZVNDatabaseCommands.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -79,6 +80,11 @@ struct KeyboardAccessRun
     ZVNAppController controller;
     ZVNAppServices services{controller};
     ZVNAppWindows windows{&ApplicationShell::createMainWindow};
+    // The protection and import windows, whose commands the binder menu offers.
+    ZVNBinderProtectionWindows protection{windows,
+                                          {[this] { emit controller.terminateRequested(); }, [] {},
+                                           [] { return false; },
+                                           QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Desk"))}};
     Qt::KeyboardModifiers held = Qt::NoModifier;
     KeyboardAccessRun()
     {
@@ -417,6 +423,9 @@ private slots:
         QTest::qWait(200);
         shot(QStringLiteral("toolbar-customise"), dialog);
         dialog->reject();
+        run.window().activateWindow();
+        QTRY_VERIFY(run.bar().state().mainWindowIsKey);
+        run.bar().revalidate();
 
         QAction* preferences = run.bar().registry().action(QStringLiteral("openPreferencesWindow:"));
         QVERIFY(preferences && preferences->isEnabled());

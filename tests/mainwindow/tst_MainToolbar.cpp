@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -67,11 +68,23 @@ private slots:
     {
         QTemporaryDir dir;
         ToolbarTestWindow fixture(dir.path());
+        // Every button shows its picture, also where the desktop has no icon theme.
+        const auto withoutIcon = [&fixture] {
+            QStringList bare;
+            QToolBar& bar = fixture.controller().toolbar();
+            for (QAction* action : bar.actions())
+                if (action->isVisible() && qobject_cast<QToolButton*>(bar.widgetForAction(action)) &&
+                    action->icon().isNull())
+                    bare << action->property("itemIdentifier").toString();
+            return bare;
+        };
         const QString customize = QStringLiteral("NSToolbarCustomizeToolbarItemIdentifier");
         QCOMPARE(fixture.shownItems(), (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
                                                     "DTAEZAGExport", customize}));
+        QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
         QCOMPARE(fixture.shownItems(), (QStringList{"PaymentToBen", "CorrectPayments", "Search", customize}));
+        QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
         QCOMPARE(fixture.shownItems(), QStringList{customize});
         QVERIFY(!fixture.controller().toolbar().isHidden());

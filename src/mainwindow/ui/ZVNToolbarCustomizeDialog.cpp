@@ -46,6 +46,11 @@ ZVNToolbarCustomizeDialog::ZVNToolbarCustomizeDialog(const QStringList& availabl
     chosen_->setObjectName(QStringLiteral("chosenItems"));
     fill(available_, available);
     fill(chosen_, current);
+    // Tall enough to show a tab's whole choice without scrolling.
+    for (QListWidget* list : {available_, chosen_}) {
+        list->setMinimumHeight(list->fontMetrics().lineSpacing() * 18);
+        list->setMinimumWidth(list->fontMetrics().averageCharWidth() * 32);
+    }
     available_->installEventFilter(this);
     chosen_->installEventFilter(this);
     connect(available_, &QListWidget::itemDoubleClicked, this, &ZVNToolbarCustomizeDialog::addSelected);
