@@ -10,6 +10,7 @@
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderProtectionWindows.h"
 #include "app/ui/ZVNDatabaseCommands.h"
+#include "app/ui/ZVNImportZV4PanelController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNDocumentsManager.h"
