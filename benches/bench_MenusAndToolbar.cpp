@@ -1,7 +1,7 @@
 // links: zv_mainwindow_ui zv_binder_ui zv_binder
 // On the 20,000-payment bench binder in the shown window, off-screen: a tab switch with the toolbar of the
 // new tab swapped in and the interface state told (target: 50 ms), and a menu opening with its items
-// validated and the modifier keys read (target: 5 ms).
+// validated and the modifier keys read (target: 5 ms), also as shown on the screen with its key letters.
 #include "BenchWindowMain.h"
 #include "BenchBinder.h"
 #include "binder/ZVNDocument.h"
@@ -61,6 +61,22 @@ void BM_MenuOpenWithValidation(benchmark::State& state)
         emit payments.paymentsMenu()->aboutToShow();
 }
 BENCHMARK(BM_MenuOpenWithValidation)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The menu as the user opens it: shown on the screen with its items validated and their key letters kept,
+// then closed.
+void BM_MenuShownWithKeyLetters(benchmark::State& state)
+{
+    MenusBenchWindow bench;
+    ZVNPaymentCommandsMenus& payments = *ZVNPaymentCommandsMenus::of(*bench.window->controller());
+    QMenu* menu = payments.paymentsMenu();
+    for (auto _ : state) {
+        menu->popup(bench.window->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::processEvents();
+        menu->hide();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MenuShownWithKeyLetters)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace
 

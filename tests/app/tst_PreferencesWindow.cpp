@@ -127,6 +127,7 @@ with open(sys.argv[1], 'rb') as f:
 def kind(v):
     return {bool: 'bool', int: 'int', float: 'real', str: 'text', list: 'list', dict: 'map'}.get(type(v), type(v).__name__)
 print(json.dumps({'types': {k: kind(v) for k, v in p.items()},
+                  'dateTypes': {k: kind(v) for k, v in p.get('ZVNDatePaymentAutomatically56UDKey', {}).items()},
                   'dates': p.get('ZVNDatePaymentAutomatically56UDKey'),
                   'toolbars': [p.get('ZVNToolbar%d60UDKey' % n) for n in range(1, 5)],
                   'debit': p.get('ZVNDebitMyAccountAutomaticallyUDKey'),
@@ -156,6 +157,31 @@ print(json.dumps({'types': {k: kind(v) for k, v in p.items()},
         const QJsonArray toolbars = read.value(QStringLiteral("toolbars")).toArray();
         for (int tag = 1; tag <= 4; ++tag)
             QCOMPARE(toolbars.at(tag - 1).toVariant().toStringList(), ZVNAppsPreferences::tbDefaults(tag));
+        // Every setting the pages store, of the type the property-list vocabulary gives it.
+        const std::pair<const char*, const char*> written[] = {
+            {"ZVNDebitMyAccountAutomaticallyUDKey", "bool"},
+            {"ZVNAccTextMenuTagUDKey", "int"},
+            {"ZVNWantsNewPaymentsSavedAsBeneficiariesInPrefsUDKey", "bool"},
+            {"ZVNDtaEzagExportDirectoryUDKey", "text"},
+            {"ZVNDontDisplayOrdersPreviewBeforeExport", "bool"},
+            {"ZVNWantsOneLinePrintingUDKey", "bool"},
+            {"ZVNInvertOrdersListSortOrderUDKey", "bool"},
+            {"ZVNInvertAbstractsListSortOrderUDKey", "bool"},
+            {"ZVNWantsOnlyUsedAccountsShownUDKey", "bool"},
+            {"ZVNToolbarDisplayMode", "int"},
+            {"ZVNToolbarSizeMode", "int"},
+            {"ZVNToolbar160UDKey", "list"},
+            {"ZVNToolbar260UDKey", "list"},
+            {"ZVNToolbar360UDKey", "list"},
+            {"ZVNToolbar460UDKey", "list"}};
+        for (const auto& [key, type] : written)
+            QVERIFY2(types.value(QLatin1String(key)).toString() == QLatin1String(type),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(key),
+                                                             types.value(QLatin1String(key)).toString())));
+        const QJsonObject dateTypes = read.value(QStringLiteral("dateTypes")).toObject();
+        QCOMPARE(dateTypes.value(QStringLiteral("hasAutomaticDate")).toString(), QStringLiteral("bool"));
+        for (const char* number : {"selectedRadio", "everyNOfMonth", "todayPlusNDays"})
+            QVERIFY2(dateTypes.value(QLatin1String(number)).toString() == QLatin1String("int"), number);
     }
 
     void daysRefusedBesideTheirFields_data()

@@ -25,6 +25,7 @@
 #include "foundation/PathUtilities.h"
 #include "foundation/ServiceHosts.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNMenuMnemonics.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNMenuValidation.h"
 #include "mainwindow/ZVNTabViewController5.h"
@@ -186,7 +187,7 @@ QStringList subsystemItemsTitles(const QMenu* menu)
 {
     QStringList titles;
     for (const QAction* action : menu->actions())
-        titles << action->text();
+        titles << ZVNMenuMnemonics::plainText(action->text());
     return titles;
 }
 
@@ -222,7 +223,7 @@ QStringList subsystemItemsCommands(const QMenu* menu)
 QAction* subsystemItemsNamed(const QMenu* menu, const QString& name)
 {
     for (QAction* action : menu->actions())
-        if (action->objectName() == name || action->text() == name)
+        if (action->objectName() == name || ZVNMenuMnemonics::plainText(action->text()) == name)
             return action;
     return nullptr;
 }
@@ -516,7 +517,7 @@ private slots:
                               "flagForExport:", "unFlagForExport:"}));
         for (const QAction* item : menu->actions())
             QVERIFY2(item->isSeparator() || item->isEnabled(), qPrintable(item->objectName()));
-        QCOMPARE(subsystemItemsNamed(menu, QStringLiteral("duplicate:"))->text(),
+        QCOMPARE(ZVNMenuMnemonics::plainText(subsystemItemsNamed(menu, QStringLiteral("duplicate:"))->text()),
                  localizedMiscString(QStringLiteral("duplicatePaymentStringForMenu")));
         QCOMPARE(
             subsystemItemsNamed(menu, QStringLiteral("openManageBeneficiariesWindow:"))->property("zvnTag"),

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "mainwindow/ZVNMenuMnemonics.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
@@ -152,12 +153,14 @@ private slots:
         fileMenu->popup(fixture.window->mapToGlobal(QPoint(10, 10)));
         QTRY_VERIFY(fileMenu->isVisible());
         QVERIFY(fixture.bar().isPollingModifiers());
-        QCOMPARE(item->text(), QStringLiteral("Save Database"));
+        // The title as shown (the menu gives it a key letter).
+        const auto shown = [item] { return ZVNMenuMnemonics::plainText(item->text()); };
+        QCOMPARE(shown(), QStringLiteral("Save Database"));
         held = Qt::ShiftModifier;
-        QTRY_COMPARE(item->text(), QStringLiteral("Save Database without PDFs"));
+        QTRY_COMPARE(shown(), QStringLiteral("Save Database without PDFs"));
         item->trigger();
         held = Qt::NoModifier;
-        QTRY_COMPARE(item->text(), QStringLiteral("Save Database"));
+        QTRY_COMPARE(shown(), QStringLiteral("Save Database"));
         item->trigger();
         QCOMPARE(saved, (QStringList{"without PDFs", "with PDFs"}));
         fileMenu->hide();

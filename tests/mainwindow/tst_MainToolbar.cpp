@@ -18,11 +18,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -64,11 +68,23 @@ private slots:
     {
         QTemporaryDir dir;
         ToolbarTestWindow fixture(dir.path());
+        // Every button shows its picture, also where the desktop has no icon theme.
+        const auto withoutIcon = [&fixture] {
+            QStringList bare;
+            QToolBar& bar = fixture.controller().toolbar();
+            for (QAction* action : bar.actions())
+                if (action->isVisible() && qobject_cast<QToolButton*>(bar.widgetForAction(action)) &&
+                    action->icon().isNull())
+                    bare << action->property("itemIdentifier").toString();
+            return bare;
+        };
         const QString customize = QStringLiteral("NSToolbarCustomizeToolbarItemIdentifier");
         QCOMPARE(fixture.shownItems(), (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
                                                     "DTAEZAGExport", customize}));
+        QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
         QCOMPARE(fixture.shownItems(), (QStringList{"PaymentToBen", "CorrectPayments", "Search", customize}));
+        QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
         QCOMPARE(fixture.shownItems(), QStringList{customize});
         QVERIFY(!fixture.controller().toolbar().isHidden());
@@ -110,6 +126,80 @@ private slots:
         QCOMPARE(restarted.controller().toolbar().toolButtonStyle(), Qt::ToolButtonIconOnly);
     }
 
+    // The dialog by keys alone: Alt and a letter reach each list and button, Return in the allowed list
+    // puts its item after the one chosen in the bar, the buttons' letters move and remove it and bring
+    // the defaults back, and Return applies.
+    void customiseDialogByKeys()
+    {
+        QTemporaryDir dir;
+        ToolbarTestWindow fixture(dir.path());
+        fixture.window->show();
+        fixture.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        fixture.toolbar().customise();
+        QPointer<ZVNToolbarCustomizeDialog> dialog = fixture.window->findChild<ZVNToolbarCustomizeDialog*>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isActiveWindow());
+        auto* available = dialog->findChild<QListWidget*>(QStringLiteral("availableItems"));
+        auto* chosen = dialog->findChild<QListWidget*>(QStringLiteral("chosenItems"));
+        const QStringList defaults = dialog->chosenIdentifiers();
+        // Alt and the letter Qt reads from a control's text.
+        const auto press = [&dialog](const QString& text) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+            QVERIFY2(!mnemonic.isEmpty(), qPrintable(text));
+            QTest::keyClick(dialog, Qt::Key(mnemonic[0].key()), Qt::AltModifier);
+        };
+        const auto labelOf = [&dialog](QWidget* buddy) -> QString {
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->buddy() == buddy)
+                    return label->text();
+            return {};
+        };
+        const auto buttonText = [&dialog](const char* name) {
+            return dialog->findChild<QPushButton*>(QString::fromLatin1(name))->text();
+        };
+
+        // An allowed item the bar does not hold yet, reached with the arrow keys.
+        int row = 0;
+        while (row < available->count() &&
+               (defaults.contains(available->item(row)->data(Qt::UserRole).toString()) ||
+                available->item(row)->data(Qt::UserRole).toString().startsWith(QLatin1String("NSToolbar"))))
+            ++row;
+        QVERIFY(row < available->count());
+        const QString added = available->item(row)->data(Qt::UserRole).toString();
+        press(labelOf(available));
+        QTRY_VERIFY(available->hasFocus());
+        for (int n = 0; n < row; ++n)
+            QTest::keyClick(available, Qt::Key_Down);
+        QTest::keyClick(available, Qt::Key_Return);
+        QCOMPARE(dialog->chosenIdentifiers().indexOf(added), 1);
+        press(labelOf(chosen));
+        QTRY_VERIFY(chosen->hasFocus());
+        // A button's letter clicks it as a click would, a moment later.
+        press(buttonText("moveDownButton"));
+        QTRY_COMPARE(dialog->chosenIdentifiers().indexOf(added), 2);
+        press(buttonText("moveUpButton"));
+        QTRY_COMPARE(dialog->chosenIdentifiers().indexOf(added), 1);
+        press(buttonText("moveUpButton"));
+        QTRY_COMPARE(dialog->chosenIdentifiers().indexOf(added), 0);
+        press(buttonText("removeItemButton"));
+        QTRY_VERIFY(!dialog->chosenIdentifiers().contains(added));
+        press(buttonText("addItemButton"));
+        QTRY_COMPARE(dialog->chosenIdentifiers().indexOf(added), 1);
+        press(buttonText("defaultsButton"));
+        QTRY_COMPARE(dialog->chosenIdentifiers(), defaults);
+        press(buttonText("addItemButton"));
+        QTRY_VERIFY(dialog->chosenIdentifiers().contains(added));
+        auto* display = dialog->findChild<QComboBox*>(QStringLiteral("displayMode"));
+        press(labelOf(display));
+        QTRY_VERIFY(display->hasFocus());
+        QTest::keyClick(display, Qt::Key_Down);
+        QTest::keyClick(display, Qt::Key_Return);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(fixture.toolbar().configuredIdentifiers().contains(added));
+        QCOMPARE(fixture.controller().toolbar().toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+
     void labelOnlyModeShowsIconAndText()
     {
         QTemporaryDir dir;
@@ -127,16 +217,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
         QAction* find = fixture.window->findChild<QAction*>(QStringLiteral("findAction"));
         QVERIFY(find);
+        int beeps = 0;
+        fixture.toolbar().setBeep([&beeps] { ++beeps; });
         // On the current payments there is nothing to search: a beep, the focus stays.
         QWidget* before = QApplication::focusWidget();
         find->trigger();
         QCOMPARE(QApplication::focusWidget(), before);
+        QCOMPARE(beeps, 1);
+        QTest::keyClick(fixture.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(beeps, 2);
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
         QLineEdit* search = fixture.toolbar().searchField();
         QVERIFY(search);
         QTRY_VERIFY(search->isVisible());
         QTest::keyClick(fixture.window.get(), Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(search->hasFocus());
+        QCOMPARE(beeps, 2);
         // Return searches a text, never an empty one.
         QStringList searched;
         fixture.toolbar().setArchivesSearch([&searched](const QString& text) { searched << text; });

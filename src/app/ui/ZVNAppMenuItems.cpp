@@ -147,8 +147,8 @@ void install(ZVNAppWindows& windows, QMainWindow& window)
     QObject::connect(binders, &QMenu::aboutToShow, binders, [binders, &manager] {
         binders->clear();
         for (const QString& name : manager.binderMenus().mergeSubmenu)
-            QObject::connect(binders->addAction(name), &QAction::triggered, binders,
-                             [&manager, name] { manager.mergeBinder(name); });
+            QObject::connect(binders->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&"))),
+                             &QAction::triggered, binders, [&manager, name] { manager.mergeBinder(name); });
     });
     appMenuItemsRegisterHelp(registry, window);
     bar->revalidate();

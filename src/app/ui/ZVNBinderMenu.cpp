@@ -108,13 +108,16 @@ void ZVNBinderMenu::rebuild()
         if (separatorDue)
             menu_->addSeparator();
         separatorDue = false;
-        QAction* action = menu_->addAction(item.title);
+        // A binder's name is shown as it is: its ampersands are no mnemonic marks.
+        QAction* action = menu_->addAction(
+            name ? item.title : QString(item.title).replace(QLatin1Char('&'), QLatin1String("&&")));
         if (name) {
             action->setObjectName(QString::fromLatin1(name));
             connect(action, &QAction::triggered, this, handler);
         } else {
             action->setCheckable(true);
             action->setChecked(item.checked || item.title == manager_.currentBinderName());
+            action->setData(item.title);
             action->setActionGroup(binders);
             const QString binder = item.title;
             connect(action, &QAction::triggered, this, [this, binder] { showBinder(binder); });
@@ -186,7 +189,7 @@ QAction* ZVNBinderMenu::actionNamed(const QString& name) const
 QAction* ZVNBinderMenu::binderAction(const QString& binderName) const
 {
     for (QAction* action : menu_->actions())
-        if (action->isCheckable() && action->text() == binderName)
+        if (action->isCheckable() && action->data().toString() == binderName)
             return action;
     return nullptr;
 }

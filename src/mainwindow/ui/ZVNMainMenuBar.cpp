@@ -1,6 +1,7 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 
 #include "mainwindow/ui/ZVNMainToolbar.h"
+#include "mainwindow/ui/ZVNMenuMnemonicKeeper.h"
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -123,6 +124,8 @@ ZVNMainMenuBar::ZVNMainMenuBar(ZVNWindowController& controller)
     connect(&controller_, &ZVNWindowController::documentChanged, this, &ZVNMainMenuBar::revalidate);
     connect(&controller_, &ZVNWindowController::binderLockChanged, this, &ZVNMainMenuBar::revalidate);
     revalidate();
+    // Every menu and item reachable by keys, in whatever language its titles come.
+    ZVNMenuMnemonicKeeper::keep(controller_.window().menuBar());
 }
 
 ZVNMainMenuBar::~ZVNMainMenuBar() = default;

@@ -313,5 +313,8 @@ void ZVNMainToolbar::find()
         searchField_->selectAll();
         return;
     }
-    QApplication::beep();
+    if (beep_)
+        beep_();
+    else
+        QApplication::beep();
 }

@@ -42,6 +42,8 @@ public:
     QLineEdit* searchField() const { return searchField_; }
     // The archives' search (the archived list's, once it has one); none: Return does nothing.
     void setArchivesSearch(std::function<void(const QString&)> search) { search_ = std::move(search); }
+    // What a find on a tab without a search does (the desktop's beep; counted in tests).
+    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     // The user's "Hide Toolbar": the bar stays away on every tab until shown again.
     void setUserHidden(bool hidden);
     bool isUserHidden() const { return userHidden_; }
@@ -61,5 +63,6 @@ private:
     QList<QAction*> spaces_;
     QPointer<QLineEdit> searchField_;
     std::function<void(const QString&)> search_;
+    std::function<void()> beep_;
     bool userHidden_ = false;
 };

@@ -296,7 +296,9 @@ void ZVNPaymentCommandsMenus::fillDebitMenu()
             debitMenu_->addSeparator();
             continue;
         }
-        QAction* item = debitMenu_->addAction(entry.title);
+        // An own account's name is shown as it is: its ampersands are no mnemonic marks.
+        QAction* item =
+            debitMenu_->addAction(QString(entry.title).replace(QLatin1Char('&'), QLatin1String("&&")));
         item->setObjectName(QStringLiteral("debitFrom:") + entry.title);
         const QString name = entry.title;
         connect(item, &QAction::triggered, this,

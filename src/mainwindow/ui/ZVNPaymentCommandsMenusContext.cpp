@@ -11,6 +11,7 @@
 #include "mainwindow/ZVNMenuValidation.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNMenuMnemonicKeeper.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSubsystemMenuItems.h"
 #include "mainwindow/ui/ZVNTableView.h"
@@ -154,7 +155,7 @@ void ZVNPaymentCommandsMenus::fillRememberBeneficiaryMenu(QMenu* menu)
     if (!names.isEmpty())
         menu->addSeparator();
     for (const QString& name : std::as_const(names)) {
-        QAction* group = menu->addAction(name);
+        QAction* group = menu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
         group->setObjectName(contextMenusRememberInGroupCommand);
         connect(group, &QAction::triggered, this, [remember, name] { remember(name); });
     }
@@ -183,7 +184,7 @@ void ZVNPaymentCommandsMenus::fillTransferMenu(QMenu* menu)
     if (!commandsDocument() || manager.currentDocument() != commandsDocument())
         return;
     for (const QString& name : manager.paymentsTransferTargets()) {
-        QAction* binder = menu->addAction(name);
+        QAction* binder = menu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
         binder->setObjectName(contextMenusTransferCommand);
         connect(binder, &QAction::triggered, this,
                 [this, name] { transferSelectedPaymentsToDocument(name); });
@@ -384,5 +385,7 @@ QMenu* ZVNPaymentCommandsMenus::setupContextualMenu(ShownList list)
         manage(contextMenusManageFromArchivesTag);
         remember();
     }
+    // The copies carry the menu bar's letters, which may meet here: the menu gets its own.
+    ZVNMenuMnemonicKeeper::keep(menu);
     return menu;
 }

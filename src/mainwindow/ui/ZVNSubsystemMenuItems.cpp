@@ -187,8 +187,8 @@ void subsystemItemsRegisterBeneficiaries(ZVNWindowController& controller, ZVNMen
     QObject::connect(groups, &QMenu::aboutToShow, groups, [groups, pane] {
         groups->clear();
         for (const QString& name : pane->controller().groupNames())
-            QObject::connect(groups->addAction(name), &QAction::triggered, pane,
-                             [pane, name] { pane->moveSelectionToGroup(name); });
+            QObject::connect(groups->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&"))),
+                             &QAction::triggered, pane, [pane, name] { pane->moveSelectionToGroup(name); });
     });
     add("copyBeneficiariesOrGroupsToPayments:", misc("activateStringForMenu"), 2,
         [pane] { pane->copySelectionToPayments(); });

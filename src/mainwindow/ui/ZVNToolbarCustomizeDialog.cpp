@@ -1,8 +1,10 @@
 #include "mainwindow/ui/ZVNToolbarCustomizeDialog.h"
 
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuMnemonics.h"
 #include "mainwindow/ZVNToolbarModel.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -43,6 +46,11 @@ ZVNToolbarCustomizeDialog::ZVNToolbarCustomizeDialog(const QStringList& availabl
     chosen_->setObjectName(QStringLiteral("chosenItems"));
     fill(available_, available);
     fill(chosen_, current);
+    // Tall enough to show a tab's whole choice without scrolling.
+    for (QListWidget* list : {available_, chosen_}) {
+        list->setMinimumHeight(list->fontMetrics().lineSpacing() * 18);
+        list->setMinimumWidth(list->fontMetrics().averageCharWidth() * 32);
+    }
     available_->installEventFilter(this);
     chosen_->installEventFilter(this);
     connect(available_, &QListWidget::itemDoubleClicked, this, &ZVNToolbarCustomizeDialog::addSelected);
@@ -55,15 +63,25 @@ ZVNToolbarCustomizeDialog::ZVNToolbarCustomizeDialog(const QStringList& availabl
         return b;
     };
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(localizedMiscString(QStringLiteral("toolbarAvailableItems")), this), 0, 0);
-    layout->addWidget(new QLabel(localizedMiscString(QStringLiteral("toolbarChosenItems")), this), 0, 2);
+    auto* availableLabel = new QLabel(localizedMiscString(QStringLiteral("toolbarAvailableItems")), this);
+    availableLabel->setBuddy(available_);
+    auto* chosenLabel = new QLabel(localizedMiscString(QStringLiteral("toolbarChosenItems")), this);
+    chosenLabel->setBuddy(chosen_);
+    layout->addWidget(availableLabel, 0, 0);
+    layout->addWidget(chosenLabel, 0, 2);
     layout->addWidget(available_, 1, 0, 5, 1);
     layout->addWidget(chosen_, 1, 2, 5, 1);
-    layout->addWidget(button("addItemButton", "toolbarAdd", [this] { addSelected(); }), 1, 1);
-    layout->addWidget(button("removeItemButton", "toolbarRemove", [this] { removeSelected(); }), 2, 1);
-    layout->addWidget(button("moveUpButton", "toolbarMoveUp", [this] { moveSelected(-1); }), 3, 1);
-    layout->addWidget(button("moveDownButton", "toolbarMoveDown", [this] { moveSelected(1); }), 4, 1);
-    layout->addWidget(button("defaultsButton", "toolbarDefaults", [this] { useDefaults(); }), 5, 1);
+    QList<QPushButton*> commands;
+    commands << button("addItemButton", "toolbarAdd", [this] { addSelected(); })
+             << button("removeItemButton", "toolbarRemove", [this] { removeSelected(); })
+             << button("moveUpButton", "toolbarMoveUp", [this] { moveSelected(-1); })
+             << button("moveDownButton", "toolbarMoveDown", [this] { moveSelected(1); })
+             << button("defaultsButton", "toolbarDefaults", [this] { useDefaults(); });
+    for (int row = 0; row < commands.size(); ++row) {
+        // The lists keep the keyboard: a button's letter acts on the item chosen there.
+        commands.at(row)->setAutoDefault(false);
+        layout->addWidget(commands.at(row), row + 1, 1);
+    }
 
     auto* form = new QFormLayout;
     display_ = new QComboBox(this);
@@ -84,6 +102,25 @@ ZVNToolbarCustomizeDialog::ZVNToolbarCustomizeDialog(const QStringList& availabl
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons, 7, 0, 1, 3);
+
+    // Every control by Alt and a letter, whatever the language of its text; OK and Cancel keep theirs.
+    QList<QLabel*> labels{availableLabel, chosenLabel, qobject_cast<QLabel*>(form->labelForField(display_)),
+                          qobject_cast<QLabel*>(form->labelForField(size_))};
+    labels.removeAll(nullptr);
+    QSet<QChar> reserved;
+    for (QAbstractButton* standard : buttons->buttons())
+        if (const QChar letter = ZVNMenuMnemonics::mnemonicOf(standard->text()); !letter.isNull())
+            reserved.insert(letter);
+    QStringList texts;
+    for (const QLabel* label : std::as_const(labels))
+        texts << label->text();
+    for (const QPushButton* command : std::as_const(commands))
+        texts << command->text();
+    const QStringList given = ZVNMenuMnemonics::assign(texts, reserved);
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        labels.at(i)->setText(given.at(i));
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        commands.at(i)->setText(given.at(labels.size() + i));
 }
 
 void ZVNToolbarCustomizeDialog::fill(QListWidget* list, const QStringList& identifiers)
