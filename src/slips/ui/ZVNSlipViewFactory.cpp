@@ -6,7 +6,6 @@
 #include "slips/ui/ZVNGenericSlipView.h"
 #include "slips/ui/ZVNMessageSlipView.h"
 #include "slips/ui/ZVNPaperSlipView.h"
-#include "slips/ui/ZVNTransferSlipView.h"
 
 namespace {
 
@@ -48,11 +47,6 @@ const SlipViewEntry slipViewEntries[] = {
          auto* form = qobject_cast<SlipControllerQR*>(&controller);
          return form ? new SlipControllerQRFormView(*form, true, parent) : nullptr;
      }},
-    {"SlipTransfer",
-     [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
-         auto* form = qobject_cast<SlipTransferController*>(&controller);
-         return form ? new ZVNTransferSlipView(*form, parent) : nullptr;
-     }},
     {"SlipBP", makePaperSlipView},
     {"SlipBB", makePaperSlipView},
     {"SlipEUROREF", makePaperSlipView},
@@ -67,6 +61,12 @@ const SlipViewEntry slipViewEntries[] = {
     {"SlipEB", makePaperSlipView},
     {"SlipEBCH", makePaperSlipView},
     {"SlipSEPA", makePaperSlipView},
+    {"SlipCC", makePaperSlipView},
+    {"SlipVB", makePaperSlipView},
+    {"SlipEUROVB", makePaperSlipView},
+    {"SlipCH", makePaperSlipView},
+    {"SlipIPI", makePaperSlipView},
+    {"SlipISO", makePaperSlipView},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          return new ZVNGenericSlipView(controller, parent);
