@@ -189,8 +189,10 @@ private slots:
                 fixture.container().currentController()->slipBackgroundImageName());
             QVERIFY2(!paper.isEmpty() && QSvgRenderer(paper).isValid(), qPrintable(kind));
             // With ZV_SCREENSHOT_DIR set, a picture of each of these forms in the window.
-            if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+                QTest::qWait(100); // the form laid out for what it shows
                 fixture.window->grab().save(QDir(folder).filePath(QStringLiteral("slip-%1.png").arg(kind)));
+            }
             for (QWidget* control : form->findChildren<QWidget*>()) {
                 const bool input = qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
                                    qobject_cast<QCheckBox*>(control);

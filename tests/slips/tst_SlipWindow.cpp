@@ -698,6 +698,11 @@ private slots:
         auto* account = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("benAccount")));
         QVERIFY(account);
         QCOMPARE(account->text(), shown);
+        // Wide enough to read a grouped Swiss IBAN whole, without scrolling the field.
+        QVERIFY(account->minimumSizeHint().width() >=
+                    account->fontMetrics().horizontalAdvance(QStringLiteral("CH93 0076 2011 6238 5295 7")) ||
+                account->minimumWidth() >=
+                    account->fontMetrics().horizontalAdvance(QStringLiteral("CH93 0076 2011 6238 5295 7")));
         QSignalSpy rowsWritten(fixture.list()->model(), &QAbstractItemModel::dataChanged);
         account->setFocus();
         QTest::keyClick(account, Qt::Key_Tab);

@@ -364,9 +364,12 @@ void ZVNPaperSlipView::setFieldEnabled(int tag, bool enabled)
 void ZVNPaperSlipView::setFieldHidden(int tag, bool hidden)
 {
     QWidget* control = controlForTag(tag);
-    if (control && ownRows_ && ownRows_->indexOf(control) >= 0)
-        ownRows_->setRowVisible(control, !hidden);
-    else if (control)
+    if (control && ownRows_ && ownRows_->indexOf(control) >= 0) {
+        // The row's label and control hidden: the rows left close up.
+        if (QWidget* label = ownRows_->labelForField(control))
+            label->setVisible(!hidden);
+        control->setVisible(!hidden);
+    } else if (control)
         control->setVisible(!hidden);
 }
 
