@@ -226,10 +226,11 @@ bool SlipControllerISO::checkFromCache(int tag, const QString& switchedKey, cons
                 false, [this, tag, iban](bool confirmed) {
                     if (confirmed)
                         return;
-                    for (const char* stale :
-                         iban ? std::initializer_list<const char*>{"benAccountField", "benIbanField"}
-                              : std::initializer_list<const char*>{"bankNameField", "bankBicField"})
-                        cache_.remove(QString::fromLatin1(stale));
+                    const QStringList stale =
+                        iban ? QStringList{QStringLiteral("benAccountField"), QStringLiteral("benIbanField")}
+                             : QStringList{QStringLiteral("bankNameField"), QStringLiteral("bankBicField")};
+                    for (const QString& key : stale)
+                        cache_.remove(key);
                     view()->clearField(tag);
                     validateField(tag);
                 });
