@@ -34,6 +34,22 @@ void SlipControllerView::setFieldEnabled(int tag, bool enabled)
     Q_UNUSED(tag);
     Q_UNUSED(enabled);
 }
+
+void SlipControllerView::setFieldHidden(int tag, bool hidden)
+{
+    Q_UNUSED(tag);
+    Q_UNUSED(hidden);
+}
+
+void SlipControllerView::setTabOrder(const QList<int>& tags)
+{
+    Q_UNUSED(tags);
+}
+
+void SlipControllerView::setClearingPreviousValue(const QString& text)
+{
+    Q_UNUSED(text);
+}
 SlipControllerServices::~SlipControllerServices() = default;
 
 SlipController::SlipController(QObject* parent) : AbstractSC(parent)
@@ -126,8 +142,9 @@ QVariant SlipController::objectValueForIdentifier(const QString& identifier)
 
 bool SlipController::setObjectValueForIdentifier(const QVariant& value, const QString& identifier)
 {
-    // Showing a payment must never change it, whatever a widget reports while it is being filled.
-    if (isFilling() || identifier.isEmpty())
+    // Showing a payment must never change it, whatever a widget reports while it is being filled; archived
+    // payments are read-only.
+    if (isFilling() || identifier.isEmpty() || !showsCurrentPayments())
         return false;
     ZVNSlipDataSource* source = currentDatasource();
     const int row = getRow();

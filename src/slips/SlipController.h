@@ -39,6 +39,13 @@ public:
     virtual void setPopupItems(int tag, const QString& title, const QStringList& titles);
     // One control enabled or not (the form's rules; the archives disable them all).
     virtual void setFieldEnabled(int tag, bool enabled);
+    // One control's row shown or not (what a choice of the form makes unnecessary).
+    virtual void setFieldHidden(int tag, bool hidden);
+    // The keyboard order of the form's own controls, as the form asks it for what it shows now; the
+    // controls it leaves out follow in the view's order.
+    virtual void setTabOrder(const QList<int>& tags);
+    // The clearing field keeps the number it holds as unchanged (no new announcement when left as is).
+    virtual void setClearingPreviousValue(const QString& text);
     // The own-account pop-up: the default title, a separator, then one item per account name; and the
     // chosen account's summary beside it.
     virtual void setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames) = 0;
@@ -128,6 +135,13 @@ public:
     // titles (the view makes them so).
     virtual QList<int> townTags() const { return {TagCity}; }
     virtual QList<int> popupTags() const { return {}; }
+    // The kind's own controls in the order its slip is read (laid out and walked with Tab so); empty: the
+    // view's own order.
+    virtual QList<int> readingOrder() const { return {}; }
+    // The control that is the bank's clearing field (the view makes it one that looks the number up), and
+    // the field's announcements this form answers; noTag for a form without one.
+    virtual int clearingFieldTag() const { return noTag; }
+    virtual void observeClearingField(const void* sender) { Q_UNUSED(sender); }
 
     // --- Field checks the forms call from checkField ---
     bool checkAmountField(int tag);

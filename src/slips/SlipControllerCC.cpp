@@ -8,13 +8,16 @@
 #include "rules/TextLengthFormatter.h"
 #include "rules/ZVNClearingsManager.h"
 #include "rules/ZVNForOpticalReadingFormatter.h"
+#include "slips/SlipControllerCorrections.h"
+#include "slips/ZVNClearingFieldLogic.h"
 
 #include <algorithm>
 
 namespace {
-std::unique_ptr<FieldFormatter> slipControllerCCLength(qsizetype length)
+
+std::shared_ptr<TextLengthFormatter> slipControllerCCLength(int length)
 {
-    auto formatter = std::make_unique<TextLengthFormatter>();
+    auto formatter = std::make_shared<TextLengthFormatter>();
     formatter->setTextLength(length);
     return formatter;
 }
@@ -26,57 +29,73 @@ QVariantMap slipControllerCCAsMap(const ClearingEntry& entry)
         map.insert(it.key(), it.value());
     return map;
 }
+
 } // namespace
 
-SlipControllerCC::SlipControllerCC(ZVNClearingFormView& view, ZVNSlipDataSource* dataSource,
-                                   const ZVNClearingsManager* directory)
-    : ZVNClearingFormLogic(view, dataSource), m_directory(directory), m_search(directory),
-      m_correctSearch(directory)
+SlipControllerCC::SlipControllerCC(QObject* parent) : SlipControllerVAbstract(parent)
 {
-    m_search.setBeepHandler([this] { this->view().beep(); });
-    m_correctSearch.setBeepHandler([this] { this->view().beep(); });
+    makeSearches();
 }
 
 SlipControllerCC::~SlipControllerCC()
 {
-    if (m_observation)
-        NotificationCenter::defaultCenter().removeObserver(m_observation);
+    if (SlipControllerCorrections* sheets = corrections())
+        sheets->closeClearingSearch();
+    if (observation_)
+        NotificationCenter::defaultCenter().removeObserver(observation_);
+}
+
+void SlipControllerCC::makeSearches()
+{
+    search_ = std::make_unique<ZVNClearingSearch>(directory_);
+    correctSearch_ = std::make_unique<ZVNClearingSearch>(directory_);
+    for (ZVNClearingSearch* search : {search_.get(), correctSearch_.get()})
+        search->setBeepHandler([this] {
+            if (view())
+                view()->beep();
+        });
+}
+
+void SlipControllerCC::setClearingsDirectory(const ZVNClearingsManager* directory)
+{
+    directory_ = directory;
+    makeSearches();
 }
 
 const ZVNClearingsManager& SlipControllerCC::directory() const
 {
-    return m_directory ? *m_directory : ZVNClearingsManager::sharedClearingsManager();
+    return directory_ ? *directory_ : ZVNClearingsManager::sharedClearingsManager();
 }
 
-void SlipControllerCC::observeClearingField(const void* clearingFieldSender)
+void SlipControllerCC::setIdentifiersFileName()
 {
-    if (m_observation)
-        NotificationCenter::defaultCenter().removeObserver(m_observation);
-    // A form that is not on screen must not answer another form's field: it would write its bank fields
-    // into a payment of another kind, or open a second sheet.
-    m_observation = NotificationCenter::defaultCenter().addObserver(
-        ZVNClearingFieldLogic::foundClearingsNotificationName(), clearingFieldSender, nullptr,
+    setIdentifiersFileNameSuffix(slipKey());
+}
+
+QList<int> SlipControllerCC::readingOrder() const
+{
+    return {TagBenAccount,  TagName,     TagZip,     TagCity,    TagBenCommunications,
+            TagBenClearing, TagBankName, TagBankZip, TagBankCity};
+}
+
+void SlipControllerCC::setupFormatters()
+{
+    SlipControllerVAbstract::setupFormatters();
+    setFormatter(TagBenAccount, slipControllerCCLength(27));
+    setFormatter(TagBankName, slipControllerCCLength(35));
+    for (int tag : {int(TagBenClearing), int(TagBankZip), int(TagBankCity)})
+        setFormatter(tag, std::make_shared<ZVNForOpticalReadingFormatter>());
+}
+
+void SlipControllerCC::observeClearingField(const void* sender)
+{
+    if (observation_)
+        NotificationCenter::defaultCenter().removeObserver(observation_);
+    observation_ = NotificationCenter::defaultCenter().addObserver(
+        ZVNClearingFieldLogic::foundClearingsNotificationName(), sender, nullptr,
         [this](const Notification& note) {
             displayClearingsChoice(ZVNClearingFieldLogic::entriesFromUserInfo(note.userInfo));
         });
-}
-
-QStringList SlipControllerCC::identifiers() const
-{
-    return {benAccount(), benCommunications(), benClearing(), bankName(), bankZip(), bankCity()};
-}
-
-std::unique_ptr<FieldFormatter> SlipControllerCC::formatterForIdentifier(const QString& identifier) const
-{
-    if (identifier == benAccount())
-        return slipControllerCCLength(27);
-    if (identifier == benCommunications())
-        return slipControllerCCLength(140);
-    if (identifier == bankName())
-        return slipControllerCCLength(35);
-    if (identifier == benClearing() || identifier == bankZip() || identifier == bankCity())
-        return std::make_unique<ZVNForOpticalReadingFormatter>();
-    return nullptr;
 }
 
 QString SlipControllerCC::clearingInIBAN(const QString& text)
@@ -84,90 +103,120 @@ QString SlipControllerCC::clearingInIBAN(const QString& text)
     return institutionIdOfIBAN(text);
 }
 
-ClearingEntries SlipControllerCC::foundForClearing(const QString& clearing) const
+bool SlipControllerCC::controlTextShouldEndEditing(int tag)
 {
-    return directory().foundForClearing(clearing);
-}
-
-bool SlipControllerCC::textShouldEndEditing(const QString& identifier)
-{
-    if (identifier == benClearing()) {
-        if (!view().isDefaultTitleOrEmpty(benClearing()) && isDefaultOrEmpty(bankName()))
-            openClearingWindowWithClearing(view().fieldText(benClearing()));
-    } else if (identifier == benAccount()) {
-        const QString text = view().fieldText(benAccount());
-        if (CheckSum::checkIban(text)) {
-            view().setFieldText(benAccount(), ibanFormattedString(text));
-            const QString clearing = clearingInIBAN(text);
-            const QString shown = committedText(benClearing());
-            if (clearing != shown) {
-                view().setFieldText(benClearing(), clearing);
-                validateField(benClearing());
-                validateField(benAccount());
-                if (isDefaultOrEmpty(bankName()))
+    if (isFilling())
+        return true;
+    if (tag == TagBenClearing) {
+        if (!isEmptyField(TagBenClearing) && isEmptyField(TagBankName))
+            openClearingWindowWithClearing(text(TagBenClearing));
+    } else if (tag == TagBenAccount) {
+        const QString account = text(TagBenAccount);
+        if (CheckSum::checkIban(account.toUpper())) {
+            setText(TagBenAccount, ibanFormattedString(account.toUpper()));
+            const QString clearing = clearingInIBAN(account);
+            if (clearing != text(TagBenClearing)) {
+                setText(TagBenClearing, clearing);
+                validateField(TagBenClearing);
+                validateField(TagBenAccount);
+                if (isEmptyField(TagBankName))
                     openClearingWindowWithClearing(clearing);
             }
         }
-    } else if (identifier == bankZip()) {
-        fillTownForZip(bankZip(), bankCity());
+    } else if (tag == TagBankZip) {
+        fillTownForZip(TagBankZip, TagBankCity);
     }
-    return ZVNClearingFormLogic::textShouldEndEditing(identifier);
+    return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
+}
+
+bool SlipControllerCC::pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value)
+{
+    if (identifier == QLatin1String("benAccount") && view() &&
+        CheckSum::checkIban(value.toString().toUpper())) {
+        view()->setFieldValue(TagBenAccount, ibanFormattedString(value.toString().toUpper()));
+        return true;
+    }
+    return SlipControllerVAbstract::pseudoSetFieldForIdentifier(identifier, value);
+}
+
+QVariant SlipControllerCC::valueToCommitForField(int tag, const QString& identifier)
+{
+    if (tag == TagBenAccount) {
+        const QString compact = text(tag).toUpper().remove(u' ');
+        if (CheckSum::checkIban(compact))
+            return compact;
+    }
+    return SlipControllerVAbstract::valueToCommitForField(tag, identifier);
+}
+
+void SlipControllerCC::fillTownForZip(int zipTag, int cityTag)
+{
+    const QStringList towns = townsForPostalCode(text(zipTag).trimmed());
+    setText(cityTag, towns.value(0));
+    if (SlipControllerView* view = slipView())
+        view->setTownChoicesForTag(cityTag, towns);
+    validateField(cityTag);
 }
 
 void SlipControllerCC::beginClearingSheet(ZVNClearingSearch& search)
 {
-    view().openClearingSearch(search, [this, &search](bool chosen) { clearingSheetEnded(search, chosen); });
+    if (!corrections()) {
+        setMainWindowEnabled(true);
+        return;
+    }
+    corrections()->openClearingSearch(search, [this, &search, raisedFor = selectedPayment()](bool chosen) {
+        // A bank chosen for another payment than the one shown now is not taken.
+        clearingSheetEnded(search, chosen && selectedPayment() == raisedFor);
+    });
 }
 
 void SlipControllerCC::clearingSheetEnded(ZVNClearingSearch& search, bool chosen)
 {
-    view().setMainWindowEnabled(true);
-    if (!chosen)
+    setMainWindowEnabled(true);
+    if (!chosen || !view())
         return;
     displayClearingSearchResult(search.chosenClearing());
-    view().setClearingPreviousValue(view().fieldText(benClearing()));
-    view().focusField(QStringLiteral("amount"));
+    if (SlipControllerView* view = slipView())
+        view->setClearingPreviousValue(text(TagBenClearing));
+    view()->focusField(TagAmount);
 }
 
 void SlipControllerCC::openClearingWindow()
 {
-    const QString text = view().fieldText(benClearing());
-    const bool typed = !view().isDefaultTitleOrEmpty(benClearing());
-    view().setMainWindowEnabled(false);
-    validateField(benClearing());
-    if (typed)
-        m_search.searchClearing(text);
-    beginClearingSheet(m_search);
+    const QString typed = text(TagBenClearing);
+    setMainWindowEnabled(false);
+    validateField(TagBenClearing);
+    if (!typed.isEmpty())
+        search_->searchClearing(typed);
+    beginClearingSheet(*search_);
 }
 
 void SlipControllerCC::openClearingWindowWithClearing(const QString& clearing)
 {
-    view().setMainWindowEnabled(false);
+    setMainWindowEnabled(false);
     if (!clearing.isNull()) {
-        view().setFieldText(benClearing(), clearing);
-        validateField(benClearing());
+        setText(TagBenClearing, clearing);
+        validateField(TagBenClearing);
     }
-    m_search.searchClearing(clearing);
-    beginClearingSheet(m_search);
+    search_->searchClearing(clearing);
+    beginClearingSheet(*search_);
 }
 
 void SlipControllerCC::openClearingWindowWithFoundClearings(const ClearingEntries& entries)
 {
-    view().setMainWindowEnabled(false);
-    m_correctSearch.displayFound(entries);
-    beginClearingSheet(m_correctSearch);
+    setMainWindowEnabled(false);
+    correctSearch_->displayFound(entries);
+    beginClearingSheet(*correctSearch_);
 }
 
 void SlipControllerCC::displayClearingsChoice(const std::optional<ClearingEntries>& entries)
 {
     if (!entries || entries->isEmpty()) {
-        view().displayDefaultTitle(bankName());
-        view().displayDefaultTitle(bankZip());
-        view().displayDefaultTitle(bankCity());
-        validateField(bankName());
-        validateField(bankZip());
-        validateField(bankCity());
-        validateField(benClearing());
+        for (int tag : {int(TagBankName), int(TagBankZip), int(TagBankCity)}) {
+            setText(tag, QString());
+            validateField(tag);
+        }
+        validateField(TagBenClearing);
         return;
     }
     if (entries->size() == 1) {
@@ -178,19 +227,15 @@ void SlipControllerCC::displayClearingsChoice(const std::optional<ClearingEntrie
     std::stable_sort(sorted.begin(), sorted.end(), [](const ClearingEntry& a, const ClearingEntry& b) {
         return compareWithCityKey(slipControllerCCAsMap(a), slipControllerCCAsMap(b)) < 0;
     });
-    view().setMainWindowEnabled(false);
-    m_correctSearch.displayFound(sorted);
-    beginClearingSheet(m_correctSearch);
+    openClearingWindowWithFoundClearings(sorted);
 }
 
 void SlipControllerCC::displayClearingSearchResult(const ClearingEntry& entry)
 {
-    view().setFieldText(bankName(), entry.value(ClearingKeys::bankShort, QString()));
-    view().setFieldText(bankZip(), entry.value(ClearingKeys::zip, QString()));
-    view().setFieldText(bankCity(), entry.value(ClearingKeys::city, QString()));
-    view().setFieldText(benClearing(), entry.value(ClearingKeys::clearing, QString()));
-    validateField(bankName());
-    validateField(bankZip());
-    validateField(bankCity());
-    validateField(benClearing());
+    setText(TagBankName, entry.value(ClearingKeys::bankShort, QString()));
+    setText(TagBankZip, entry.value(ClearingKeys::zip, QString()));
+    setText(TagBankCity, entry.value(ClearingKeys::city, QString()));
+    setText(TagBenClearing, entry.value(ClearingKeys::clearing, QString()));
+    for (int tag : {int(TagBankName), int(TagBankZip), int(TagBankCity), int(TagBenClearing)})
+        validateField(tag);
 }

@@ -6,10 +6,36 @@
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
 #include "rules/ZVNClearingsManager.h"
+#include "slips/SlipControllerCorrections.h"
 
-QStringList SlipControllerCH::identifiers() const
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+SlipControllerCH::SlipControllerCH(QObject* parent) : SlipControllerCC(parent) {}
+
+QList<int> SlipControllerCH::readingOrder() const
 {
-    return SlipControllerCC::identifiers() + QStringList{currency()};
+    return SlipControllerCC::readingOrder() + QList<int>{TagCurrency};
+}
+
+QStringList SlipControllerCH::isoCurrencies()
+{
+    static const QStringList currencies = [] {
+        QStringList list;
+        QFile file(QStringLiteral(":/ISO.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return list;
+        for (const QJsonValue& item : QJsonDocument::fromJson(file.readAll()).array()) {
+            const QString code = item.toObject().value(QStringLiteral("currencyISO")).toString();
+            if (code.size() == 3 && !list.contains(code))
+                list.append(code);
+        }
+        list.sort();
+        return list;
+    }();
+    return currencies;
 }
 
 QStringList SlipControllerCH::currenciesForPopup()
@@ -17,118 +43,90 @@ QStringList SlipControllerCH::currenciesForPopup()
     const QStringList first{QStringLiteral("CHF"), QStringLiteral("EUR"), QStringLiteral("USD"),
                             QStringLiteral("GBP")};
     QStringList list = first;
-    for (const QString& code : isoCurrencies()) {
+    for (const QString& code : isoCurrencies())
         if (!first.contains(code))
             list.append(code);
-    }
     return list;
 }
 
-void SlipControllerCH::updateFields()
+void SlipControllerCH::awakeFromNib()
 {
-    view().setChoices(currency(), currenciesForPopup());
-    SlipControllerCC::updateFields();
+    if (SlipControllerView* view = slipView())
+        view->setPopupItems(TagCurrency, QString(), currenciesForPopup());
+    SlipControllerCC::awakeFromNib();
 }
 
-bool SlipControllerCH::checkField(const QString& identifier)
+bool SlipControllerCH::checkField(int tag)
 {
-    if (isDefaultOrEmpty(identifier))
-        return true;
-    const QString text = view().fieldText(identifier);
-    bool accepted = true;
-    if (identifier == benAccount())
-        accepted = isSwissNonQRIBAN(text.toUpper().remove(u' '));
-    else if (identifier == amount())
-        accepted = checkAmountText(text);
-    if (!accepted)
-        view().beep();
-    return accepted;
+    if (tag == TagBenAccount)
+        return checkSwissIbanField(tag);
+    return SlipControllerCC::checkField(tag);
 }
 
-bool SlipControllerCH::textShouldEndEditing(const QString& identifier)
+bool SlipControllerCH::controlTextShouldEndEditing(int tag)
 {
-    // An account that is no Swiss IBAN is not written: the correction sheet decides what the payment gets.
-    if (identifier == benAccount() && !isDefaultOrEmpty(benAccount()) &&
-        !CheckSum::checkIbanCH(view().fieldText(benAccount()).toUpper())) {
-        dealIbanForAccountField();
+    if (isFilling())
         return true;
+    if (tag == TagBankZip) {
+        fillTownForZip(TagBankZip, TagBankCity);
+        return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
     }
-    ZVNClearingFormLogic::textShouldEndEditing(identifier);
-    if (identifier == benAccount())
-        dealIbanForAccountField();
-    else if (identifier == bankZip())
-        fillTownForZip(bankZip(), bankCity());
-    return true;
+    if (tag != TagBenAccount || isEmptyField(tag))
+        return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
+    if (SlipControllerView* view = slipView())
+        view->showFieldRefusal(tag, QString());
+    // An account that is no Swiss IBAN is not written: the correction sheet decides what the payment gets.
+    if (CheckSum::checkIbanCH(text(tag).toUpper().remove(u' ')))
+        SlipControllerVAbstract::controlTextShouldEndEditing(tag);
+    return dealIbanForAccountField();
 }
 
-void SlipControllerCH::controlTextDidEndEditing(const QString&) {}
-
-bool SlipControllerCH::validateField(const QString& identifier)
+bool SlipControllerCH::dealIbanForAccountField()
 {
-    if (identifier == currency())
-        return writeValue(currency(), view().fieldText(currency()));
-    return SlipControllerCC::validateField(identifier);
-}
-
-void SlipControllerCH::saveCurrency()
-{
-    validateField(currency());
-}
-
-void SlipControllerCH::dealIbanForAccountField()
-{
-    if (isDefaultOrEmpty(benAccount()))
-        return;
-    const QString text = view().fieldText(benAccount()).toUpper();
-    const bool swiss = CheckSum::checkIbanCH(text);
-    if (swiss && isSwissNonQRIBAN(QString(text).remove(u' '))) {
-        const QString clearing = institutionIdOfIBAN(text);
-        const QString shown = committedText(benClearing());
-        view().setFieldText(benAccount(), ibanFormattedString(text));
-        validateField(benAccount());
+    const QString typed = text(TagBenAccount);
+    const QString compact = typed.toUpper().remove(u' ');
+    const bool swiss = CheckSum::checkIbanCH(compact);
+    if (swiss && isSwissNonQRIBAN(compact)) {
+        const QString clearing = institutionIdOfIBAN(compact);
+        const QString shown = text(TagBenClearing);
+        setText(TagBenAccount, ibanFormattedString(compact));
         if (clearing == shown)
-            return;
+            return true;
         QString name, zip, city;
         bool found = false;
         const bool unique =
             directory().forUniqueClearingGetFoundClearingGetBankNameGetBankZipGetBankCityGetBic(
                 clearing, &found, &name, &zip, &city, nullptr);
-        view().setFieldText(benClearing(), clearing);
-        validateField(benClearing());
+        setText(TagBenClearing, clearing);
+        validateField(TagBenClearing);
         if (unique) {
-            view().setFieldText(bankName(), name);
-            validateField(bankName());
-            view().setFieldText(bankZip(), zip);
-            validateField(bankZip());
-            view().setFieldText(bankCity(), city);
-            validateField(bankCity());
+            setText(TagBankName, name);
+            validateField(TagBankName);
+            setText(TagBankZip, zip);
+            validateField(TagBankZip);
+            setText(TagBankCity, city);
+            validateField(TagBankCity);
         } else if (found) {
             openClearingWindowWithClearing(clearing);
         }
-        return;
+        return true;
     }
     if (swiss) {
         // A QR-IBAN belongs on a QR-bill: the payment becomes one typed by hand, keeping its values.
-        view().beep();
-        view().showAlert(QStringLiteral("563a"), QStringLiteral("563b"), [this] {
-            view().swapSelectedPaymentToKind(QStringLiteral("PaymentQRMANUAL"), QString());
+        raiseAlert(QStringLiteral("563"), [this] {
+            if (const std::shared_ptr<Payment> selected = selectedPayment())
+                swapSelectedPaymentWithPayment(qrBillPaymentForPayment(*selected));
         });
-        return;
+        return true;
     }
-    view().setMainWindowEnabled(false);
-    view().openCorrectionSheet(
-        ZVNClearingFormView::CorrectionSheet::IbanCH, view().fieldText(benAccount()), false,
-        [this](bool confirmed, const QString& value) { correctIbanCH(confirmed, value); });
-}
-
-void SlipControllerCH::correctIbanCH(bool confirmed, const QString& correctedValue)
-{
-    if (confirmed && !correctedValue.isEmpty())
-        view().setFieldText(benAccount(), correctedValue);
-    else
-        view().displayDefaultTitle(benAccount());
-    view().setMainWindowEnabled(true);
-    validateField(benAccount());
+    // Nothing is written before the sheet is answered; cancelled, the refused text stays in the field as
+    // typed, unwritten.
+    raiseCorrectionSheet(TagBenAccount, int(ZVNFormatterCorrectionController::Kind::CorrIbanCH), QString(),
+                         QStringLiteral("slipSwissIbanRefusedMessage"), false, [this, typed](bool confirmed) {
+                             if (!confirmed)
+                                 setText(TagBenAccount, typed);
+                         });
+    return corrections() != nullptr;
 }
 
 void SlipControllerCH::openClearingWindowWithClearing(const QString& clearing)

@@ -2,14 +2,16 @@
 
 #include "rules/EzagSpecsForForeignPayments.h"
 
-QStringList SlipControllerEUROVB::identifiers() const
+SlipControllerEUROVB::SlipControllerEUROVB(QObject* parent) : SlipControllerVB(parent) {}
+
+QList<int> SlipControllerEUROVB::readingOrder() const
 {
-    return SlipControllerVB::identifiers() + QStringList{currency()};
+    return SlipControllerVB::readingOrder() + QList<int>{TagCurrency};
 }
 
-QString SlipControllerEUROVB::typeKey() const
+QString SlipControllerEUROVB::typeKey()
 {
-    const QString mine = paymentValue(QStringLiteral("myCurrency")).toString();
+    const QString mine = objectValueForIdentifier(QStringLiteral("myCurrency")).toString();
     return mine.isEmpty() || mine == QLatin1String("CHF") ? QStringLiteral("swiss")
                                                           : QStringLiteral("foreign");
 }
@@ -23,38 +25,31 @@ QStringList SlipControllerEUROVB::populateCurrencyPopUp()
         currencies.append(QStringLiteral("CHF"));
         currencies.sort();
     }
-    view().setChoices(currency(), currencies);
+    if (SlipControllerView* view = slipView())
+        view->setPopupItems(TagCurrency, QString(), currencies);
     return currencies;
-}
-
-void SlipControllerEUROVB::pseudoSetCurrencyField(const QString& value)
-{
-    const QStringList currencies = populateCurrencyPopUp();
-    if (value.isEmpty()) {
-        view().setFieldText(currency(), QStringLiteral("CHF"));
-    } else if (!currencies.contains(value)) {
-        view().beep();
-        view().setFieldText(currency(), QStringLiteral("CHF"));
-    } else {
-        view().setFieldText(currency(), value);
-    }
 }
 
 void SlipControllerEUROVB::updateFields()
 {
+    if (getRow() < 0)
+        return;
     SlipControllerVB::updateFields();
-    if (row() >= 0)
-        pseudoSetCurrencyField(paymentValue(currency()).toString());
+    // A payment without currency shows francs too.
+    if (objectValueForIdentifier(QStringLiteral("currency")).toString().isEmpty()) {
+        FillGuard guard(*this);
+        pseudoSetFieldForIdentifier(QStringLiteral("currency"), QString());
+    }
 }
 
-bool SlipControllerEUROVB::validateField(const QString& identifier)
+bool SlipControllerEUROVB::pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value)
 {
-    if (identifier == currency())
-        return writeValue(currency(), view().fieldText(currency()));
-    return SlipControllerVB::validateField(identifier);
-}
-
-void SlipControllerEUROVB::storeCurrency()
-{
-    validateField(currency());
+    if (identifier != QLatin1String("currency") || !view())
+        return SlipControllerVB::pseudoSetFieldForIdentifier(identifier, value);
+    const QStringList currencies = populateCurrencyPopUp();
+    const QString currency = value.toString();
+    if (!currency.isEmpty() && !currencies.contains(currency))
+        view()->beep();
+    view()->setFieldValue(TagCurrency, currencies.contains(currency) ? currency : QStringLiteral("CHF"));
+    return true;
 }

@@ -1,26 +1,30 @@
-// Logic of the red bank slip with a currency pop-up (slip key "EUROVB"): the currencies the postal
-// products table offers for a bank slip from the debit account's currency, francs always among them.
+// The red bank slip with a currency pop-up (slip key "EUROVB"): the currencies the postal products table
+// offers for a bank slip from the debit account's currency, francs always among them.
+// Owned by the slip container, one per slip key; main thread only.
 #pragma once
 
 #include "slips/SlipControllerVB.h"
 
 class SlipControllerEUROVB : public SlipControllerVB
 {
+    Q_OBJECT
 public:
-    using SlipControllerVB::SlipControllerVB;
+    enum EUROVBTag {
+        TagCurrency = 125,
+    };
 
-    QStringList identifiers() const override;
-    void updateFields() override;
-    bool validateField(const QString& identifier) override;
+    explicit SlipControllerEUROVB(QObject* parent = nullptr);
 
+    QList<int> popupTags() const override { return {TagCurrency}; }
+    QList<int> readingOrder() const override;
     static QString productKey() { return QStringLiteral("epb"); }
     // "swiss" for a debit account in francs (or none), else "foreign".
-    QString typeKey() const;
+    QString typeKey();
     QStringList populateCurrencyPopUp();
-    // Shows the payment's currency; one the pop-up lacks beeps and shows francs.
-    void pseudoSetCurrencyField(const QString& currency);
-    // The pop-up's action: the chosen currency written through the data source.
-    void storeCurrency();
+    // Shows the payment's currency; one the pop-up lacks beeps and shows francs (nothing is written).
+    bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+    void updateFields() override;
 
-    static QString currency() { return QStringLiteral("currency"); }
+protected:
+    QString slipKey() const override { return QStringLiteral("EUROVB"); }
 };

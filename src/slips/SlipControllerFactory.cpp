@@ -2,9 +2,12 @@
 
 #include "slips/AbstractSC.h"
 #include "slips/SlipControllerBP.h"
+#include "slips/SlipControllerCH.h"
 #include "slips/SlipControllerEBCH.h"
 #include "slips/SlipControllerEBSWIFT.h"
 #include "slips/SlipControllerEPM.h"
+#include "slips/SlipControllerEUROVB.h"
+#include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerOpticalBP.h"
 #include "slips/SlipControllerOpticalEBill.h"
 #include "slips/SlipControllerOpticalQR.h"
@@ -16,7 +19,6 @@
 #include "slips/SlipGenericController.h"
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/SlipNoSelectionController.h"
-#include "slips/SlipTransferController.h"
 #include "slips/ZVNSlipFieldMaps.h"
 
 #include <QSet>
@@ -58,6 +60,12 @@ const SlipControllerEntry slipControllerEntries[] = {
     {"OpticalQR", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalQR); }},
     {"OpticalEBILL", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOpticalEBill); }},
     {"OCRFailed", [] { return std::unique_ptr<AbstractSC>(new SlipControllerOCRFailed6); }},
+    {"CC", [] { return std::unique_ptr<AbstractSC>(new SlipControllerCC); }},
+    {"VB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerVB); }},
+    {"EUROVB", [] { return std::unique_ptr<AbstractSC>(new SlipControllerEUROVB); }},
+    {"CH", [] { return std::unique_ptr<AbstractSC>(new SlipControllerCH); }},
+    {"IPI", [] { return std::unique_ptr<AbstractSC>(new SlipControllerIPI); }},
+    {"ISO", [] { return std::unique_ptr<AbstractSC>(new SlipControllerISO); }},
 };
 
 // Map files that several forms extend; no payment kind is named so.
@@ -74,8 +82,6 @@ namespace SlipControllerFactory {
 
 bool hasDedicatedForm(const QString& slipKey)
 {
-    if (SlipTransferController::isTransferKey(slipKey))
-        return true;
     for (const SlipControllerEntry& entry : slipControllerEntries)
         if (slipKey == QLatin1String(entry.slipKey))
             return true;
@@ -88,9 +94,6 @@ std::unique_ptr<AbstractSC> createControllerForSlip(const QString& slipKey)
     for (const SlipControllerEntry& entry : slipControllerEntries)
         if (slipKey == QLatin1String(entry.slipKey))
             controller = entry.make();
-    // The bank transfers share one form, made for the key.
-    if (!controller && SlipTransferController::isTransferKey(slipKey))
-        controller = std::make_unique<SlipTransferController>(slipKey);
     if (!controller && !slipControllerIsSharedMap(slipKey) && ZVNSlipFieldMaps::hasMapsForSuffix(slipKey))
         controller = std::make_unique<SlipGenericController>(slipKey);
     if (controller)

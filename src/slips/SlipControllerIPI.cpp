@@ -1,135 +1,143 @@
 #include "slips/SlipControllerIPI.h"
 
+#include "foundation/StringExtensions.h"
 #include "rules/AccountRules.h"
 #include "rules/BicFormatter.h"
-#include "rules/EzagSpecsForForeignPayments.h"
 #include "rules/IBANFormatter.h"
-#include "rules/ISOFormatter.h"
 #include "rules/TextLengthFormatter.h"
+#include "slips/SlipControllerCorrections.h"
 
-namespace {
-std::unique_ptr<FieldFormatter> slipControllerIPILength(qsizetype length)
-{
-    auto formatter = std::make_unique<TextLengthFormatter>();
-    formatter->setTextLength(length);
-    return formatter;
-}
-} // namespace
+SlipControllerIPI::SlipControllerIPI(QObject* parent) : SlipControllerCharges(parent) {}
 
-QStringList SlipControllerIPI::identifiers() const
+QList<SlipControllerCharges::Charge> SlipControllerIPI::chargesTable() const
 {
-    return {benAccount(),     bankName(),  bankCity(),         currency(),
-            conversionRate(), reference(), bankInstructions(), isSwift()};
+    return {{"ourCost", "0"}, {"benCost", "1"}, {"sharedCost", "2"}};
 }
 
-std::unique_ptr<FieldFormatter> SlipControllerIPI::formatterForIdentifier(const QString& identifier) const
+QList<int> SlipControllerIPI::readingOrder() const
 {
-    if (identifier == benAccount())
-        return std::make_unique<IBANFormatter>();
-    if (identifier == currency()) {
-        auto formatter = std::make_unique<ISOFormatter>();
-        formatter->setAllCurrenciesIso(EzagSpecsForForeignPayments::sharedEzagSpecs().allCurrenciesISO());
-        return formatter;
-    }
-    if (identifier == conversionRate())
-        return slipControllerIPILength(12);
-    if (identifier == reference() || identifier == bankName())
-        return slipControllerIPILength(bankNameLength);
-    return nullptr;
+    return {TagBenAccount,       TagName,     TagReference,     TagIsSwift, TagBankName, TagBankCity,
+            TagBankInstructions, TagCurrency, TagConversionRate};
 }
 
-bool SlipControllerIPI::paymentIsSwift() const
+bool SlipControllerIPI::wantsBic() const
 {
-    return paymentValue(isSwift()).toBool();
+    return view() && view()->fieldValue(TagIsSwift).toBool();
+}
+
+void SlipControllerIPI::setupFormatters()
+{
+    SlipControllerCharges::setupFormatters();
+    setFormatter(TagBenAccount, std::make_shared<IBANFormatter>());
+    setFormatter(TagReference, textOfLength(bankNameLength));
+    setFormatter(TagBankName, textOfLength(bankNameLength));
 }
 
 void SlipControllerIPI::updateFields()
 {
-    ZVNClearingFormLogic::updateFields();
-    if (row() < 0)
+    if (getRow() < 0 || !view())
         return;
-    const bool swift = paymentIsSwift();
-    view().setFieldText(isSwift(), swift ? QStringLiteral("1") : QStringLiteral("0"));
-    dealIsSwiftInterface(swift);
+    SlipControllerCharges::updateFields();
+    FillGuard guard(*this);
+    dealIsSwiftInterface(wantsBic(), false);
 }
 
-void SlipControllerIPI::dealIsSwiftInterface(bool swift)
+void SlipControllerIPI::dealIsSwiftInterface(bool swift, bool focus)
 {
+    if (swift)
+        setFormatter(TagBankName, std::make_shared<BicFormatter>());
+    else
+        setFormatter(TagBankName, textOfLength(bankNameLength));
+    SlipControllerView* shown = slipView();
+    if (!shown)
+        return;
     if (swift) {
-        view().setFormatter(bankName(), std::make_unique<BicFormatter>());
-        view().displayDefaultTitle(bankCity());
-        view().setFieldEnabled(bankCity(), false);
-        view().focusField(bankName());
+        view()->clearField(TagBankCity);
+        shown->setFieldEnabled(TagBankCity, false);
+        if (focus)
+            view()->focusField(TagBankName);
     } else {
-        view().setFormatter(bankName(), slipControllerIPILength(bankNameLength));
-        view().setFieldEnabled(bankCity(), isEditable());
+        shown->setFieldEnabled(TagBankCity, showsCurrentPayments());
     }
 }
 
 void SlipControllerIPI::saveIsSwiftField(bool swift)
 {
-    dealIsSwiftInterface(swift);
-    view().setFieldText(isSwift(), swift ? QStringLiteral("1") : QStringLiteral("0"));
-    writeValue(isSwift(), swift);
+    if (!view())
+        return;
+    dealIsSwiftInterface(swift, true);
+    view()->setFieldValue(TagIsSwift, swift);
+    setObjectValueForIdentifier(swift, QStringLiteral("isSwift"));
     if (swift)
-        writeValue(bankCity(), QString());
+        setObjectValueForIdentifier(QVariant(), QStringLiteral("bankCity"));
 }
 
-void SlipControllerIPI::saveBankInstructionField(const QString& code)
+QVariant SlipControllerIPI::valueToCommitForField(int tag, const QString& identifier)
 {
-    view().setFieldText(bankInstructions(), code);
-    writeValue(bankInstructions(), code);
+    if (tag == TagBenAccount && isValidIBAN(text(tag)))
+        return text(tag).toUpper().remove(u' ');
+    return SlipControllerCharges::valueToCommitForField(tag, identifier);
 }
 
-bool SlipControllerIPI::validateField(const QString& identifier)
+bool SlipControllerIPI::raiseSheetForRefusedText(int tag)
 {
-    if (identifier == isSwift())
-        return writeValue(isSwift(), view().fieldText(isSwift()) == QLatin1String("1"));
-    return ZVNClearingFormLogic::validateField(identifier);
+    const bool account = tag == TagBenAccount;
+    const QString typed = text(tag);
+    raiseCorrectionSheet(tag,
+                         int(account ? ZVNFormatterCorrectionController::Kind::CorrIBAN
+                                     : ZVNFormatterCorrectionController::Kind::CorrBic),
+                         QString(),
+                         account ? QStringLiteral("slipIbanRefusedMessage")
+                                 : QStringLiteral("slipBicRefusedMessage"),
+                         false, [this, tag, typed](bool confirmed) {
+                             if (!confirmed)
+                                 setText(tag, typed);
+                         });
+    return corrections() != nullptr;
 }
 
-bool SlipControllerIPI::textShouldEndEditing(const QString& identifier)
+bool SlipControllerIPI::endEditingBank(bool bic)
 {
-    if (!isDefaultOrEmpty(identifier)) {
-        const QString text = view().fieldText(identifier);
-        if ((identifier == benAccount() && !isValidIBAN(text)) ||
-            (identifier == bankName() && paymentIsSwift() && !isValidBIC(text))) {
-            didFailToFormatString(identifier, text, QString());
+    if (bic) {
+        QString cleaned;
+        if (!isValidBIC(text(TagBankName), &cleaned))
             return false;
-        }
+        setText(TagBankName, cleaned.isEmpty() ? text(TagBankName).toUpper() : cleaned);
+        return true;
     }
-    return ZVNClearingFormLogic::textShouldEndEditing(identifier);
+    QString shown;
+    if (formattedText(TagBankName, &shown) && shown != text(TagBankName))
+        setText(TagBankName, shown);
+    return true;
 }
 
-bool SlipControllerIPI::didFailToFormatString(const QString& identifier, const QString& text, const QString&)
+bool SlipControllerIPI::controlTextShouldEndEditing(int tag)
 {
-    if (identifier == currency()) {
-        view().showAlert(QStringLiteral("34a"), QStringLiteral("34b"), {});
-        view().setFieldText(currency(), QString());
-    } else if (identifier == benAccount() || identifier == bankName()) {
-        raiseCorrectionSheet(identifier, text);
+    if (isFilling())
+        return true;
+    if (tag == TagIsSwift) {
+        saveIsSwiftField(view() && view()->fieldValue(TagIsSwift).toBool());
+        return true;
     }
-    return false;
+    if ((tag != TagBenAccount && tag != TagBankName) || isEmptyField(tag))
+        return SlipControllerCharges::controlTextShouldEndEditing(tag);
+    if (SlipControllerView* shown = slipView())
+        shown->showFieldRefusal(tag, QString());
+    if (tag == TagBenAccount) {
+        if (!isValidIBAN(text(tag)))
+            return raiseSheetForRefusedText(tag);
+        setText(tag, ibanFormattedString(text(tag).toUpper().remove(u' ')));
+    } else if (!endEditingBank(wantsBic())) {
+        return raiseSheetForRefusedText(tag);
+    }
+    return SlipControllerCharges::controlTextShouldEndEditing(tag);
 }
 
-void SlipControllerIPI::raiseCorrectionSheet(const QString& identifier, const QString& text)
+bool SlipControllerIPI::checkField(int tag)
 {
-    view().setMainWindowEnabled(false);
-    view().openCorrectionSheet(identifier == benAccount() ? ZVNClearingFormView::CorrectionSheet::Iban
-                                                          : ZVNClearingFormView::CorrectionSheet::Bic,
-                               text, false, [this, identifier](bool confirmed, const QString& value) {
-                                   corrected(identifier, confirmed, value);
-                               });
-}
-
-void SlipControllerIPI::corrected(const QString& identifier, bool, const QString& value)
-{
-    // The corrected text is committed at once: a field the user does not enter again would otherwise
-    // leave the payment with the refused text.
-    if (value.isEmpty())
-        view().displayDefaultTitle(identifier);
-    else
-        view().setFieldText(identifier, value);
-    view().setMainWindowEnabled(true);
-    validateField(identifier);
+    if (tag == TagBenAccount)
+        return checkIbanField(tag);
+    if (tag == TagBankName)
+        return checkBicField(tag);
+    return SlipControllerCharges::checkField(tag);
 }

@@ -1,32 +1,36 @@
 #include "slips/SlipControllerISO.h"
 
+#include "foundation/StringExtensions.h"
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
-#include "rules/IBANFormatter.h"
-#include "rules/TextLengthFormatter.h"
+#include "rules/ZVNISOCountries.h"
+#include "slips/SlipControllerCorrections.h"
 
-namespace {
-const QString slipControllerISOOn = QStringLiteral("1");
-const QString slipControllerISOOff = QStringLiteral("0");
-} // namespace
+SlipControllerISO::SlipControllerISO(QObject* parent) : SlipControllerIPI(parent) {}
 
-QStringList SlipControllerISO::identifiers() const
+QList<SlipControllerCharges::Charge> SlipControllerISO::chargesTable() const
 {
-    return {benAccount(),      bankName(),          bankCity(), conversionRate(), benStreet(),
-            benStreetNumber(), benCommunications(), bankZip(),  currency(),       benCountryISO(),
-            bankCountryISO(),  bankInstructions(),  isIban(),   isBic()};
+    return {{"ourCost", "DEBT"}, {"benCost", "CRED"}, {"sharedCost", "SHAR"}};
 }
 
-std::unique_ptr<FieldFormatter> SlipControllerISO::formatterForIdentifier(const QString& identifier) const
+QList<int> SlipControllerISO::readingOrder() const
 {
-    if (identifier == benAccount())
-        return std::make_unique<IBANFormatter>();
-    if (identifier == bankName() || identifier == conversionRate()) {
-        auto formatter = std::make_unique<TextLengthFormatter>();
-        formatter->setTextLength(identifier == bankName() ? bankNameLength : 12);
-        return formatter;
-    }
-    return nullptr;
+    return {TagName,           TagBenAccount,      TagIsIban,
+            TagBenStreet,      TagBenStreetNumber, TagZip,
+            TagCity,           TagBenCountryISO,   TagBenCommunications,
+            TagCurrency,       TagConversionRate,  TagIsBic,
+            TagBankName,       TagBankZip,         TagBankCity,
+            TagBankCountryISO, TagBankInstructions};
+}
+
+bool SlipControllerISO::wantsIban() const
+{
+    return view() && view()->fieldValue(TagIsIban).toBool();
+}
+
+bool SlipControllerISO::wantsBic() const
+{
+    return view() && view()->fieldValue(TagIsBic).toBool();
 }
 
 int SlipControllerISO::tagForBankInstruction(const QString& code)
@@ -50,236 +54,270 @@ QString SlipControllerISO::bankInstructionForTag(int tag)
     }
 }
 
-bool SlipControllerISO::wantsIban() const
+void SlipControllerISO::awakeFromNib()
 {
-    return view().fieldText(isIban()) == slipControllerISOOn;
+    if (SlipControllerView* view = slipView())
+        for (int tag : {int(TagBenCountryISO), int(TagBankCountryISO)})
+            view->setPopupItems(tag, ZVNISOCountries::title(),
+                                ZVNISOCountries::sharedZVNISOCountries().allCountries());
+    SlipControllerIPI::awakeFromNib();
 }
 
-bool SlipControllerISO::wantsBic() const
+void SlipControllerISO::showCountry(int tag, const QString& code)
 {
-    return view().fieldText(isBic()) == slipControllerISOOn;
+    const QString country = ZVNISOCountries::sharedZVNISOCountries().countryForIsoCode(code);
+    view()->setFieldValue(tag, country.isEmpty() ? QVariant() : QVariant(country));
+}
+
+bool SlipControllerISO::pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value)
+{
+    if (!view())
+        return false;
+    if (identifier == QLatin1String("benCountryISO") || identifier == QLatin1String("bankCountryISO")) {
+        showCountry(tagForIdentifier(identifier), value.toString());
+        return true;
+    }
+    return SlipControllerIPI::pseudoSetFieldForIdentifier(identifier, value);
 }
 
 void SlipControllerISO::updateFields()
 {
-    if (row() < 0)
+    if (getRow() < 0 || !view())
         return;
-    for (const QString& identifier : identifiers())
-        view().displayDefaultTitle(identifier);
-    const bool bic = paymentValue(isBic()).toBool();
-    for (const QString& identifier : identifiers()) {
-        if (identifier == isIban() || identifier == isBic()) {
-            view().setFieldText(identifier, paymentValue(identifier).toBool() ? slipControllerISOOn
-                                                                              : slipControllerISOOff);
-        } else if (identifier == bankName()) {
-            showValue(bankName(), paymentValue(bic ? benBIC() : bankName()));
-        } else if (identifier == bankInstructions()) {
-            view().setFieldText(identifier, bankInstructionForTag(
-                                                tagForBankInstruction(paymentValue(identifier).toString())));
-        } else {
-            showValue(identifier, paymentValue(identifier));
-        }
-    }
-    for (const QString& identifier : identifiers())
-        view().setFieldEnabled(identifier, isEditable());
+    clearCache();
+    SlipControllerIPI::updateFields();
+    FillGuard guard(*this);
+    // The bank's BIC is kept apart from its name: the field shows the one the box asks for.
+    if (wantsBic())
+        view()->setFieldValue(TagBankName, objectValueForIdentifier(QStringLiteral("benBIC")));
     updateUI();
 }
 
-bool SlipControllerISO::validateField(const QString& identifier)
+void SlipControllerISO::dealIsSwiftInterface(bool isSwift, bool focus)
 {
-    if (identifier == isIban() || identifier == isBic())
-        return writeValue(identifier, view().fieldText(identifier) == slipControllerISOOn);
-    if (identifier == currency() || identifier == benCountryISO() || identifier == bankCountryISO() ||
-        identifier == bankInstructions())
-        return writeValue(identifier, committedText(identifier));
-    if (identifier == bankName())
-        return writeValue(wantsBic() ? benBIC() : bankName(), committedText(bankName()));
-    if (identifier == benAccount() && wantsIban()) {
-        const QString text = committedText(benAccount());
-        if (isValidIBAN(text)) {
-            const QString country = text.left(2).toUpper();
-            view().setFieldText(benCountryISO(), country);
-            writeValue(benCountryISO(), country);
+    Q_UNUSED(focus);
+    // Only the bank field's rule follows the box here; updateUI hides the bank's address.
+    SlipControllerIPI::dealIsSwiftInterface(isSwift, false);
+    if (SlipControllerView* shown = slipView())
+        shown->setFieldEnabled(TagBankCity, showsCurrentPayments());
+}
+
+QString SlipControllerISO::shownText(int tag) const
+{
+    if (popupTags().contains(tag) && view() && view()->selectedIndex(tag) == 0)
+        return QStringLiteral("");
+    return text(tag);
+}
+
+bool SlipControllerISO::validateField(int tag)
+{
+    if (isFilling() || !view())
+        return false;
+    switch (tag) {
+    case TagBankName: {
+        const QVariant value = valueToCommitForField(tag, QStringLiteral("bankName"));
+        return setObjectValueForIdentifier(value, wantsBic() ? QStringLiteral("benBIC")
+                                                             : QStringLiteral("bankName"));
+    }
+    case TagBenCountryISO:
+    case TagBankCountryISO: {
+        const QString code = ZVNISOCountries::sharedZVNISOCountries().isoCodeForCountry(shownText(tag));
+        return setObjectValueForIdentifier(code.isEmpty() ? QVariant() : QVariant(code),
+                                           identifierForTag(tag));
+    }
+    case TagIsIban:
+    case TagIsBic:
+        return setObjectValueForIdentifier(view()->fieldValue(tag).toBool(), identifierForTag(tag));
+    case TagBenAccount:
+        if (wantsIban() && isValidIBAN(text(tag))) {
+            // An IBAN names the beneficiary's country.
+            const QString country = text(tag).trimmed().left(2).toUpper();
+            showCountry(TagBenCountryISO, country);
+            setObjectValueForIdentifier(country, QStringLiteral("benCountryISO"));
+        }
+        break;
+    default:
+        break;
+    }
+    return SlipControllerIPI::validateField(tag);
+}
+
+bool SlipControllerISO::controlTextShouldEndEditing(int tag)
+{
+    if (isFilling() || !view())
+        return true;
+    switch (tag) {
+    case TagIsIban:
+        dealIban(view()->fieldValue(tag).toBool());
+        return true;
+    case TagIsBic:
+        dealBic(view()->fieldValue(tag).toBool());
+        return true;
+    case TagBenCountryISO:
+    case TagBankCountryISO:
+        validateField(tag);
+        return true;
+    case TagBenAccount:
+    case TagBankName:
+        break;
+    default:
+        return SlipControllerIPI::controlTextShouldEndEditing(tag);
+    }
+    if (SlipControllerView* shown = slipView())
+        shown->showFieldRefusal(tag, QString());
+    if (!isEmptyField(tag)) {
+        if (tag == TagBenAccount && wantsIban()) {
+            if (!CheckSum::checkIban(text(tag).toUpper().remove(u' ')))
+                return raiseSheetForRefusedText(tag);
+            setText(tag, ibanFormattedString(text(tag).toUpper().remove(u' ')));
+        } else if (tag == TagBankName && !endEditingBank(wantsBic())) {
+            return raiseSheetForRefusedText(tag);
         }
     }
-    return SlipControllerIPI::validateField(identifier);
-}
-
-bool SlipControllerISO::didFailToFormatString(const QString& identifier, const QString&, const QString&)
-{
-    return identifier == benAccount() || identifier == bankName();
-}
-
-bool SlipControllerISO::textShouldEndEditing(const QString& identifier)
-{
-    validateField(identifier);
-    if (!isDefaultOrEmpty(identifier)) {
-        const QString text = view().fieldText(identifier);
-        if (identifier == benAccount() && wantsIban() && !CheckSum::checkIban(text))
-            raiseCorrectionSheet(benAccount(), text);
-        else if (identifier == bankName() && wantsBic() && !isValidBIC(text))
-            raiseCorrectionSheet(bankName(), text);
-    }
-    return true;
-}
-
-bool SlipControllerISO::checkField(const QString& identifier)
-{
-    if (isDefaultOrEmpty(identifier))
-        return true;
-    const QString text = view().fieldText(identifier);
-    bool accepted = true;
-    if (identifier == bankName())
-        accepted = !wantsBic() || isValidBIC(text);
-    else if (identifier == benAccount())
-        accepted = !wantsIban() || CheckSum::checkIban(text);
-    if (!accepted)
-        view().beep();
-    return accepted;
+    return SlipControllerCharges::controlTextShouldEndEditing(tag);
 }
 
 void SlipControllerISO::clearCache()
 {
-    const qint64 serial = paymentValue(QStringLiteral("serial")).toLongLong();
-    if (!m_cache.isEmpty() && serial != m_cacheSerial)
-        m_cache.clear();
-    m_cacheSerial = serial;
+    const qint64 serial = objectValueForIdentifier(QStringLiteral("serial")).toLongLong();
+    if (!cache_.isEmpty() && serial != cacheSerial_)
+        cache_.clear();
+    cacheSerial_ = serial;
 }
 
-void SlipControllerISO::useCacheOfShownPayment()
+void SlipControllerISO::storeField(int tag, const QString& key)
 {
-    clearCache();
-}
-
-void SlipControllerISO::storeField(const QString& identifier, const QString& key)
-{
-    if (isDefaultOrEmpty(identifier) || view().fieldText(identifier).isEmpty())
-        m_cache.remove(key);
+    const QString shown = shownText(tag);
+    if (shown.isEmpty())
+        cache_.remove(key);
     else
-        m_cache.insert(key, view().fieldText(identifier));
+        cache_.insert(key, shown);
 }
 
-void SlipControllerISO::restoreField(const QString& identifier, const QString& key, bool commit)
+void SlipControllerISO::restoreField(int tag, const QString& key)
 {
-    if (!isDefaultOrEmpty(identifier))
+    if (!shownText(tag).isEmpty())
         return;
-    const QString cached = m_cache.value(key);
+    const QString cached = cache_.value(key);
     if (cached.isEmpty())
-        view().displayDefaultTitle(identifier);
+        view()->clearField(tag);
     else
-        view().setFieldText(identifier, cached);
-    if (commit)
-        validateField(identifier);
+        setText(tag, cached);
+    validateField(tag);
 }
 
-bool SlipControllerISO::checkFromCache(const QString& identifier, const QString& switchedKey,
-                                       const QString& typedKey)
+bool SlipControllerISO::checkFromCache(int tag, const QString& switchedKey, const QString& typedKey)
 {
-    const bool iban = identifier == benAccount();
+    const bool iban = tag == TagBenAccount;
     for (const QString& key : {switchedKey, typedKey}) {
-        const QString cached = m_cache.value(key);
+        const QString cached = cache_.value(key);
         if (cached.isEmpty())
             continue;
         if (iban ? !isValidIBAN(cached) : !isValidBIC(cached)) {
-            raiseCorrectionSheet(identifier, cached);
+            // The text kept does not fit the box now ticked: its sheet; cancelled, the field stays empty and
+            // nothing of it is kept.
+            setText(tag, cached);
+            raiseCorrectionSheet(
+                tag,
+                int(iban ? ZVNFormatterCorrectionController::Kind::CorrIBAN
+                         : ZVNFormatterCorrectionController::Kind::CorrBic),
+                QString(),
+                iban ? QStringLiteral("slipIbanRefusedMessage") : QStringLiteral("slipBicRefusedMessage"),
+                false, [this, tag, iban](bool confirmed) {
+                    if (confirmed)
+                        return;
+                    const QStringList stale =
+                        iban ? QStringList{QStringLiteral("benAccountField"), QStringLiteral("benIbanField")}
+                             : QStringList{QStringLiteral("bankNameField"), QStringLiteral("bankBicField")};
+                    for (const QString& key : stale)
+                        cache_.remove(key);
+                    view()->clearField(tag);
+                    validateField(tag);
+                });
             return false;
         }
-        restoreField(identifier, key);
+        restoreField(tag, key);
         return true;
     }
-    restoreField(identifier, typedKey);
+    restoreField(tag, typedKey);
     return true;
 }
 
 void SlipControllerISO::dealIban(bool on)
 {
-    useCacheOfShownPayment();
-    view().setFieldText(isIban(), on ? slipControllerISOOn : slipControllerISOOff);
+    clearCache();
+    view()->setFieldValue(TagIsIban, on);
     if (on) {
-        storeField(benAccount(), QStringLiteral("benAccountField"));
-        storeField(benStreet(), QStringLiteral("benStreetField"));
-        storeField(benStreetNumber(), QStringLiteral("benStreetNumberField"));
-        storeField(benZip(), QStringLiteral("benZipField"));
-        storeField(benCity(), QStringLiteral("benCityField"));
-        storeField(benCountryISO(), QStringLiteral("benCountryISOField"));
+        storeField(TagBenAccount, QStringLiteral("benAccountField"));
+        storeField(TagBenStreet, QStringLiteral("benStreetField"));
+        storeField(TagBenStreetNumber, QStringLiteral("benStreetNumberField"));
+        storeField(TagZip, QStringLiteral("benZipField"));
+        storeField(TagCity, QStringLiteral("benCityField"));
+        storeField(TagBenCountryISO, QStringLiteral("benCountryISOField"));
         // The account field now wants an IBAN: the number typed is kept in the cache, not shown as one.
-        view().displayDefaultTitle(benAccount());
-        checkFromCache(benAccount(), QStringLiteral("benIbanField"), QStringLiteral("benAccountField"));
+        view()->clearField(TagBenAccount);
+        checkFromCache(TagBenAccount, QStringLiteral("benIbanField"), QStringLiteral("benAccountField"));
     } else {
-        storeField(benAccount(), QStringLiteral("benIbanField"));
-        view().displayDefaultTitle(benAccount());
-        restoreField(benAccount(), QStringLiteral("benAccountField"));
-        if (m_cache.contains(QStringLiteral("benCountryISOField")))
-            restoreField(benCountryISO(), QStringLiteral("benCountryISOField"));
-        restoreField(benStreet(), QStringLiteral("benStreetField"));
-        restoreField(benStreetNumber(), QStringLiteral("benStreetNumberField"));
-        restoreField(benZip(), QStringLiteral("benZipField"));
-        restoreField(benCity(), QStringLiteral("benCityField"));
+        storeField(TagBenAccount, QStringLiteral("benIbanField"));
+        view()->clearField(TagBenAccount);
+        restoreField(TagBenAccount, QStringLiteral("benAccountField"));
+        if (cache_.contains(QStringLiteral("benCountryISOField")))
+            restoreField(TagBenCountryISO, QStringLiteral("benCountryISOField"));
+        restoreField(TagBenStreet, QStringLiteral("benStreetField"));
+        restoreField(TagBenStreetNumber, QStringLiteral("benStreetNumberField"));
+        restoreField(TagZip, QStringLiteral("benZipField"));
+        restoreField(TagCity, QStringLiteral("benCityField"));
     }
-    validateField(isIban());
+    validateField(TagIsIban);
     updateUI();
-    view().reloadDataOfCurrentTableview();
+    reloadDataOfCurrentTableview();
 }
 
 void SlipControllerISO::dealBic(bool on)
 {
-    useCacheOfShownPayment();
+    clearCache();
     if (on) {
-        // The bank is given by name until the box is committed: the name is cached before the switch.
-        storeField(bankCountryISO(), QStringLiteral("bankCountryISOField"));
-        storeField(benCountryISO(), QStringLiteral("benCountryISOField"));
-        storeField(bankName(), QStringLiteral("bankNameField"));
-        storeField(bankZip(), QStringLiteral("bankZipField"));
-        storeField(bankCity(), QStringLiteral("bankCityField"));
-        view().setFieldText(isBic(), slipControllerISOOn);
-        view().displayDefaultTitle(bankName());
-        checkFromCache(bankName(), QStringLiteral("bankBicField"), QStringLiteral("bankNameField"));
+        // The bank was given by name until now: the name is cached before the switch.
+        storeField(TagBankCountryISO, QStringLiteral("bankCountryISOField"));
+        storeField(TagBenCountryISO, QStringLiteral("benCountryISOField"));
+        storeField(TagBankName, QStringLiteral("bankNameField"));
+        storeField(TagBankZip, QStringLiteral("bankZipField"));
+        storeField(TagBankCity, QStringLiteral("bankCityField"));
+        view()->setFieldValue(TagIsBic, true);
+        validateField(TagIsBic);
+        dealIsSwiftInterface(true, false);
+        view()->clearField(TagBankName);
+        checkFromCache(TagBankName, QStringLiteral("bankBicField"), QStringLiteral("bankNameField"));
     } else {
-        storeField(bankName(), QStringLiteral("bankBicField"));
-        view().setFieldText(isBic(), slipControllerISOOff);
-        view().displayDefaultTitle(bankName());
-        restoreField(bankCountryISO(), QStringLiteral("bankCountryISOField"));
-        restoreField(benCountryISO(), QStringLiteral("benCountryISOField"));
-        restoreField(bankName(), QStringLiteral("bankNameField"));
-        restoreField(bankZip(), QStringLiteral("bankZipField"));
-        restoreField(bankCity(), QStringLiteral("bankCityField"));
+        storeField(TagBankName, QStringLiteral("bankBicField"));
+        view()->setFieldValue(TagIsBic, false);
+        validateField(TagIsBic);
+        dealIsSwiftInterface(false, false);
+        view()->clearField(TagBankName);
+        restoreField(TagBankCountryISO, QStringLiteral("bankCountryISOField"));
+        restoreField(TagBenCountryISO, QStringLiteral("benCountryISOField"));
+        restoreField(TagBankName, QStringLiteral("bankNameField"));
+        restoreField(TagBankZip, QStringLiteral("bankZipField"));
+        restoreField(TagBankCity, QStringLiteral("bankCityField"));
         if (!wantsIban()) {
-            restoreField(benZip(), QStringLiteral("benZipField"));
-            restoreField(benCity(), QStringLiteral("benCityField"));
+            restoreField(TagZip, QStringLiteral("benZipField"));
+            restoreField(TagCity, QStringLiteral("benCityField"));
         }
     }
-    validateField(isBic());
     updateUI();
-    view().reloadDataOfCurrentTableview();
-}
-
-void SlipControllerISO::corrected(const QString& identifier, bool confirmed, const QString& value)
-{
-    if (confirmed && !value.isEmpty()) {
-        view().setFieldText(identifier, value);
-    } else {
-        if (identifier == benAccount()) {
-            m_cache.remove(QStringLiteral("benAccountField"));
-            m_cache.remove(QStringLiteral("benIbanField"));
-        } else {
-            m_cache.remove(QStringLiteral("bankNameField"));
-            m_cache.remove(QStringLiteral("bankBicField"));
-        }
-        view().displayDefaultTitle(identifier);
-    }
-    view().setMainWindowEnabled(true);
-    validateField(identifier);
+    reloadDataOfCurrentTableview();
 }
 
 QStringList SlipControllerISO::tabOrder(bool iban, bool bic)
 {
-    QStringList order{QStringLiteral("benName"), benAccount()};
+    QStringList order{QStringLiteral("benName"), QStringLiteral("benAccount")};
     if (!iban)
-        order << benStreet() << benStreetNumber() << benZip() << benCity();
-    order << benCommunications() << QStringLiteral("amount") << QStringLiteral("date") << conversionRate()
-          << bankName();
+        order << QStringLiteral("benStreet") << QStringLiteral("benStreetNumber") << QStringLiteral("benZip")
+              << QStringLiteral("benCity");
+    order << QStringLiteral("benCommunications") << QStringLiteral("amount") << QStringLiteral("date")
+          << QStringLiteral("conversionRate") << QStringLiteral("bankName");
     if (!bic)
-        order << bankZip() << bankCity();
+        order << QStringLiteral("bankZip") << QStringLiteral("bankCity");
     order << QStringLiteral("beneficiary") << QStringLiteral("memo") << QStringLiteral("accText")
           << QStringLiteral("accDate") << QStringLiteral("accAccountNumber") << QStringLiteral("accAnything");
     return order;
@@ -287,14 +325,19 @@ QStringList SlipControllerISO::tabOrder(bool iban, bool bic)
 
 void SlipControllerISO::updateUI()
 {
-    if (row() < 0)
+    SlipControllerView* shown = slipView();
+    if (getRow() < 0 || !shown)
         return;
-    useCacheOfShownPayment();
+    clearCache();
     const bool bic = wantsBic();
     const bool iban = wantsIban();
-    for (const QString& identifier : {bankZip(), bankCity(), bankCountryISO()})
-        view().setFieldHidden(identifier, bic);
-    for (const QString& identifier : {benStreet(), benStreetNumber(), benZip(), benCity(), benCountryISO()})
-        view().setFieldHidden(identifier, iban);
-    view().setTabOrder(tabOrder(iban, bic));
+    for (int tag : {int(TagBankZip), int(TagBankCity), int(TagBankCountryISO)})
+        shown->setFieldHidden(tag, bic);
+    for (int tag :
+         {int(TagBenStreet), int(TagBenStreetNumber), int(TagZip), int(TagCity), int(TagBenCountryISO)})
+        shown->setFieldHidden(tag, iban);
+    QList<int> order;
+    for (const QString& identifier : tabOrder(iban, bic))
+        order << tagForIdentifier(identifier);
+    shown->setTabOrder(order);
 }

@@ -1,8 +1,9 @@
-// Logic of the ISO 20022 transfer abroad (slip key "ISO"): the account as an IBAN or an account number with
-// the beneficiary's address, the bank by BIC or by name and address, a currency pop-up, country pop-ups
-// (their text is the ISO code; the widget shows the country's name), the charges "DEBT", "CRED" or "SHAR".
-// The IBAN and BIC boxes hide what the choice makes unnecessary, set the keyboard order, and keep what the
-// hidden fields held in a cache of the payment on screen so that switching back restores it.
+// The ISO 20022 transfer abroad (slip key "ISO"): the account as an IBAN or an account number with the
+// beneficiary's address, the bank by BIC or by name and address, the currency, country pop-ups (they show
+// the country's name and store its code), the charges "DEBT", "CRED" or "SHAR". The IBAN and BIC boxes hide
+// what the choice makes unnecessary and set the keyboard order; what the hidden fields held is kept in a
+// cache of the payment on screen, so that switching back restores it.
+// Owned by the slip container, one per slip key; main thread only.
 #pragma once
 
 #include "slips/SlipControllerIPI.h"
@@ -11,56 +12,64 @@
 
 class SlipControllerISO : public SlipControllerIPI
 {
+    Q_OBJECT
 public:
-    using SlipControllerIPI::SlipControllerIPI;
+    enum ISOTag {
+        TagBankZip = 10,
+        TagBenCommunications = 40,
+        TagBenStreet = 41,
+        TagBenStreetNumber = 42,
+        TagBenCountryISO = 49,
+        TagBankCountryISO = 50,
+        TagIsIban = 51,
+        TagIsBic = 52,
+    };
 
-    QStringList identifiers() const override;
-    std::unique_ptr<FieldFormatter> formatterForIdentifier(const QString& identifier) const override;
+    explicit SlipControllerISO(QObject* parent = nullptr);
+
+    QList<Charge> chargesTable() const override;
+    QList<int> townTags() const override { return {TagCity}; }
+    QList<int> popupTags() const override
+    {
+        return {TagBankInstructions, TagBenCountryISO, TagBankCountryISO};
+    }
+    QList<int> readingOrder() const override;
+    bool wantsIban() const override;
+    bool wantsBic() const override;
+
+    void awakeFromNib() override;
     void updateFields() override;
-    bool validateField(const QString& identifier) override;
-    // Refused IBAN and bank texts stand as typed (the end-of-editing tests take over); any other refusal,
-    // an amount among them, keeps the focus.
-    bool didFailToFormatString(const QString& identifier, const QString& text,
-                               const QString& errorDescription) override;
-    bool textShouldEndEditing(const QString& identifier) override;
-    bool checkField(const QString& identifier) override;
+    bool pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value) override;
+    bool validateField(int tag) override;
+    bool controlTextShouldEndEditing(int tag) override;
 
-    bool wantsIban() const;
-    bool wantsBic() const;
+    // The boxes' actions.
     void dealIban(bool on);
     void dealBic(bool on);
-    void updateUI();
+    // Hides what the boxes make unnecessary and sets the keyboard order.
+    void updateUI() override;
     // Empties the cache when it belongs to another payment than the one on screen.
-    void clearCache();
-    const QHash<QString, QString>& cachedData() const { return m_cache; }
-    // The tab order for the state of the two boxes.
+    void clearCache() override;
+    const QHash<QString, QString>& cachedData() const { return cache_; }
+    // The keyboard order (identifiers) for the state of the two boxes.
     static QStringList tabOrder(bool iban, bool bic);
 
     static int tagForBankInstruction(const QString& code);
     static QString bankInstructionForTag(int tag);
 
-    static QString benStreet() { return QStringLiteral("benStreet"); }
-    static QString benStreetNumber() { return QStringLiteral("benStreetNumber"); }
-    static QString benZip() { return QStringLiteral("benZip"); }
-    static QString benCity() { return QStringLiteral("benCity"); }
-    static QString benCommunications() { return QStringLiteral("benCommunications"); }
-    static QString bankZip() { return QStringLiteral("bankZip"); }
-    static QString benCountryISO() { return QStringLiteral("benCountryISO"); }
-    static QString bankCountryISO() { return QStringLiteral("bankCountryISO"); }
-    static QString isIban() { return QStringLiteral("isIban"); }
-    static QString isBic() { return QStringLiteral("isBic"); }
-    static QString benBIC() { return QStringLiteral("benBIC"); }
-
 protected:
-    void corrected(const QString& identifier, bool confirmed, const QString& value) override;
+    QString slipKey() const override { return QStringLiteral("ISO"); }
+    void dealIsSwiftInterface(bool isSwift, bool focus) override;
 
 private:
-    void useCacheOfShownPayment();
-    void storeField(const QString& identifier, const QString& key);
-    void restoreField(const QString& identifier, const QString& key, bool commit = true);
+    // A field's text, "" while a pop-up shows its title.
+    QString shownText(int tag) const;
+    void storeField(int tag, const QString& key);
+    void restoreField(int tag, const QString& key);
     // False when the restored text failed its test and the correction sheet opened.
-    bool checkFromCache(const QString& identifier, const QString& switchedKey, const QString& typedKey);
+    bool checkFromCache(int tag, const QString& switchedKey, const QString& typedKey);
+    void showCountry(int tag, const QString& code);
 
-    QHash<QString, QString> m_cache;
-    qint64 m_cacheSerial = -1;
+    QHash<QString, QString> cache_;
+    qint64 cacheSerial_ = -1;
 };

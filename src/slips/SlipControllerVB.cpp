@@ -3,28 +3,69 @@
 #include "foundation/StringExtensions.h"
 #include "rules/PaWithoutRefFormatter.h"
 #include "rules/TextLengthFormatter.h"
+#include "slips/SlipControllerCorrections.h"
 
-QStringList SlipControllerVB::identifiers() const
+SlipControllerVB::SlipControllerVB(QObject* parent) : SlipControllerCC(parent) {}
+
+QList<int> SlipControllerVB::readingOrder() const
 {
-    return SlipControllerCC::identifiers() + QStringList{bankPostAccount(), benComplement(), benAdress()};
+    return SlipControllerCC::readingOrder() + QList<int>{TagBankPostAccount, TagBenComplement, TagBenAdress};
 }
 
-std::unique_ptr<FieldFormatter> SlipControllerVB::formatterForIdentifier(const QString& identifier) const
+void SlipControllerVB::setupFormatters()
 {
-    if (identifier == bankPostAccount())
-        return std::make_unique<PaWithoutRefFormatter>();
-    if (identifier == benComplement() || identifier == benAdress()) {
-        auto formatter = std::make_unique<TextLengthFormatter>();
+    SlipControllerCC::setupFormatters();
+    setFormatter(TagBankPostAccount, std::make_shared<PaWithoutRefFormatter>());
+    for (int tag : {int(TagBenComplement), int(TagBenAdress)}) {
+        auto formatter = std::make_shared<TextLengthFormatter>();
         formatter->setTextLength(35);
-        return formatter;
+        setFormatter(tag, formatter);
     }
-    return SlipControllerCC::formatterForIdentifier(identifier);
+}
+
+bool SlipControllerVB::checkField(int tag)
+{
+    if (tag != TagBankPostAccount || isEmptyField(tag))
+        return SlipControllerCC::checkField(tag);
+    QString shown;
+    if (formattedText(tag, &shown) || !paymentTypeForPostAccount(text(tag)).isEmpty())
+        return true;
+    refuse(tag, QStringLiteral("slipPostAccountRefusedMessage"));
+    return false;
+}
+
+bool SlipControllerVB::controlTextShouldEndEditing(int tag)
+{
+    if (isFilling() || tag != TagBankPostAccount || isEmptyField(tag))
+        return SlipControllerCC::controlTextShouldEndEditing(tag);
+    if (SlipControllerView* view = slipView())
+        view->showFieldRefusal(tag, QString());
+    if (!endEditingPostAccount())
+        return true;
+    return SlipControllerCC::controlTextShouldEndEditing(tag);
+}
+
+bool SlipControllerVB::endEditingPostAccount()
+{
+    QString shown;
+    if (formattedText(TagBankPostAccount, &shown)) {
+        if (shown != text(TagBankPostAccount))
+            setText(TagBankPostAccount, shown);
+        return true;
+    }
+    // An account of an orange slip: the payment becomes that kind when the field is left, and this one
+    // keeps what it had.
+    if (postAccountWasRefused(text(TagBankPostAccount)))
+        return true;
+    raiseCorrectionSheet(TagBankPostAccount, int(ZVNFormatterCorrectionController::Kind::CorrPaWithoutRef),
+                         QString(), QStringLiteral("slipPostAccountRefusedMessage"));
+    return false;
 }
 
 void SlipControllerVB::displayClearingsChoice(const std::optional<ClearingEntries>& entries)
 {
-    view().displayDefaultTitle(bankPostAccount());
-    validateField(bankPostAccount());
+    setText(TagBankPostAccount, QString());
+    validateField(TagBankPostAccount);
     SlipControllerCC::displayClearingsChoice(entries);
 }
 
@@ -33,29 +74,8 @@ void SlipControllerVB::displayClearingSearchResult(const ClearingEntry& entry)
     const QString postAccount =
         stringWithPostAccountAllowedCharacters(entry.value(ClearingKeys::postAccount));
     if (!postAccount.isEmpty()) {
-        view().setFieldText(bankPostAccount(), postAccount);
-        validateField(bankPostAccount());
+        setText(TagBankPostAccount, postAccount);
+        validateField(TagBankPostAccount);
     }
     SlipControllerCC::displayClearingSearchResult(entry);
-}
-
-bool SlipControllerVB::didFailToFormatString(const QString& identifier, const QString& text, const QString&)
-{
-    if (identifier != bankPostAccount())
-        return false;
-    if (!paymentTypeForPostAccount(text, true).isNull()) {
-        setRefusedPostAccountSwapping(text);
-        return true;
-    }
-    view().setMainWindowEnabled(false);
-    view().openCorrectionSheet(ZVNClearingFormView::CorrectionSheet::PaWithoutRef, text, false,
-                               [this](bool, const QString& corrected) { correctPa(corrected); });
-    return false;
-}
-
-void SlipControllerVB::correctPa(const QString& correctedValue)
-{
-    view().setFieldText(bankPostAccount(), correctedValue);
-    view().setMainWindowEnabled(true);
-    validateField(bankPostAccount());
 }

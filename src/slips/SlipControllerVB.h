@@ -1,26 +1,35 @@
-// Logic of the red payment slip to a bank (slip key "VB"), paid through the bank's post account: the
-// domestic bank form plus the bank's post account (filled from the directory, checked, swapped to the kind
-// another post account asks for, corrected in a sheet), the beneficiary's street line and complement.
+// The red payment slip to a bank (slip key "VB"), paid through the bank's post account: the domestic bank
+// form plus the bank's post account (filled from the directory, checked, turned into the kind another post
+// account asks for, corrected in a sheet), the beneficiary's street line and complement.
+// Owned by the slip container, one per slip key; main thread only.
 #pragma once
 
 #include "slips/SlipControllerCC.h"
 
 class SlipControllerVB : public SlipControllerCC
 {
+    Q_OBJECT
 public:
-    using SlipControllerCC::SlipControllerCC;
+    enum VBTag {
+        TagBankPostAccount = 21,
+    };
 
-    QStringList identifiers() const override;
-    std::unique_ptr<FieldFormatter> formatterForIdentifier(const QString& identifier) const override;
+    explicit SlipControllerVB(QObject* parent = nullptr);
+
+    QString slipBackgroundImageName() const override { return QStringLiteral("FondsBulletinRose5"); }
+    QList<int> readingOrder() const override;
+    // A refused post account of the bank: the kind it belongs to takes the payment over, else its sheet.
+    bool answersRefusedText(int tag) const override { return tag == TagBankPostAccount; }
+    bool controlTextShouldEndEditing(int tag) override;
+    bool checkField(int tag) override;
     void displayClearingsChoice(const std::optional<ClearingEntries>& entries) override;
     void displayClearingSearchResult(const ClearingEntry& entry) override;
-    // Only the bank's post account handles a refusal; every other refused text keeps the focus.
-    bool didFailToFormatString(const QString& identifier, const QString& text,
-                               const QString& errorDescription) override;
-    // The corrected post account from the sheet.
-    void correctPa(const QString& correctedValue);
 
-    static QString bankPostAccount() { return QStringLiteral("bankPostAccount"); }
-    static QString benComplement() { return QStringLiteral("benComplement"); }
-    static QString benAdress() { return QStringLiteral("benAdress"); }
+protected:
+    QString slipKey() const override { return QStringLiteral("VB"); }
+    void setupFormatters() override;
+
+private:
+    // False when the post account went to its sheet (nothing is written before it is answered).
+    bool endEditingPostAccount();
 };

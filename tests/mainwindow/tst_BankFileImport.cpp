@@ -28,10 +28,8 @@
 #include "slips/AbstractSC.h"
 #include "slips/SlipControllerQRMANUAL.h"
 #include "slips/ui/WindowClearingController.h"
-#include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
-#include "slips/ui/ZVNTransferSlipView.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 
 #include <QAbstractItemView>
@@ -206,8 +204,6 @@ struct BankFileImportFixture
         if (!form || !shown)
             return false;
         QWidget* control = form->controlForTag(shown->tagForIdentifier(identifier));
-        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form); transfer && !control)
-            control = transfer->clearingForm()->control(identifier);
         auto* line = qobject_cast<QLineEdit*>(control);
         if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
             line = combo->lineEdit();

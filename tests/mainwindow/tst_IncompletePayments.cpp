@@ -23,10 +23,8 @@
 #include "paymentfiles/ZVNPain001.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "slips/AbstractSC.h"
-#include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
-#include "slips/ui/ZVNTransferSlipView.h"
 
 #include <QAction>
 #include <QApplication>

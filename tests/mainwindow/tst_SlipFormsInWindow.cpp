@@ -27,13 +27,11 @@
 #include "slips/AbstractSC.h"
 #include "slips/SlipControllerFactory.h"
 #include "slips/ui/WindowClearingController.h"
-#include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormKeyboard.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNSlipTag.h"
-#include "slips/ui/ZVNTransferSlipView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ZVNSlipContainer.h"
@@ -26,7 +27,6 @@
 #include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipTag.h"
-#include "slips/ui/ZVNTransferSlipView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,16 +114,11 @@ struct SlipKindsFixture
         QTest::keyClick(line, Qt::Key_Tab);
         return true;
     }
-    // The control of a field: the form's tagged one, or the transfer's own.
+    // The control of a field: the form's tagged one.
     QWidget* control(const QString& identifier) const
     {
         AbstractSC* logic = container().currentController();
-        QWidget* found =
-            form() && logic ? form()->controlForTag(logic->tagForIdentifier(identifier)) : nullptr;
-        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form()))
-            if (QWidget* own = transfer->clearingForm()->control(identifier))
-                found = own;
-        return found;
+        return form() && logic ? form()->controlForTag(logic->tagForIdentifier(identifier)) : nullptr;
     }
     // "identifier=value": a text typed and left, a pop-up's item chosen by its title or code, a box ticked
     // ("1") or not, as a user does.
@@ -161,7 +156,8 @@ struct SlipKindsFixture
 
 // The kinds whose forms stand on the common form's tagged controls, on their slip's paper.
 const QStringList kOlderSlips{"BP",  "BB",  "EUROREF", "VP",      "EURO", "MP",   "EPM",
-                              "EPP", "EPB", "GIP",     "EBSWIFT", "EB",   "EBCH", "SEPA"};
+                              "EPP", "EPB", "GIP",     "EBSWIFT", "EB",   "EBCH", "SEPA",
+                              "CC",  "CH",  "VB",      "EUROVB",  "IPI",  "ISO"};
 
 } // namespace
 
@@ -193,8 +189,10 @@ private slots:
                 fixture.container().currentController()->slipBackgroundImageName());
             QVERIFY2(!paper.isEmpty() && QSvgRenderer(paper).isValid(), qPrintable(kind));
             // With ZV_SCREENSHOT_DIR set, a picture of each of these forms in the window.
-            if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+                QTest::qWait(100); // the form laid out for what it shows
                 fixture.window->grab().save(QDir(folder).filePath(QStringLiteral("slip-%1.png").arg(kind)));
+            }
             for (QWidget* control : form->findChildren<QWidget*>()) {
                 const bool input = qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
                                    qobject_cast<QCheckBox*>(control);
@@ -328,7 +326,7 @@ private slots:
                                             "benAccount=GB29NWBK60161331926819",
                                             "bankName=NWBKGB2L",
                                             "currency=GBP",
-                                            "bankInstructions=DEBT",
+                                            "bankInstructions=" + localizedMiscString("ourCost"),
                                             "benCommunications=Order 6"}
                              << QStringList{"<IBAN>GB29NWBK60161331926819</IBAN>", "<BIC>NWBKGB2L</BIC>",
                                             "<ChrgBr>DEBT</ChrgBr>", "Ccy=\"GBP\""};

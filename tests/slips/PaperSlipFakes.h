@@ -28,7 +28,17 @@ public:
         if (ended)
             ended();
     }
+    // The clearing search stays up until the test answers it.
+    void openClearingSearch(ZVNClearingSearch& search, std::function<void(bool)> ended) override
+    {
+        ++searchesOpened;
+        openSearch = &search;
+        searchEnded = std::move(ended);
+    }
     QList<int> kinds;
+    int searchesOpened = 0;
+    ZVNClearingSearch* openSearch = nullptr;
+    std::function<void(bool)> searchEnded;
     QString shownText;
     QString shownAccount;
     bool gipMessage = false;
@@ -51,6 +61,20 @@ public:
         else
             disabled.insert(tag);
     }
+    void setFieldHidden(int tag, bool hide) override
+    {
+        if (hide)
+            hidden.insert(tag);
+        else
+            hidden.remove(tag);
+    }
+    void setTabOrder(const QList<int>& tags) override { tabOrder = tags; }
+    void setTownChoicesForTag(int tag, const QStringList& choices) override
+    {
+        townsForTag.insert(tag, choices);
+        TextView::setTownChoicesForTag(tag, choices);
+    }
+    void setClearingPreviousValue(const QString& text) override { clearingPrevious = text; }
     bool isTicked(int tag) const
     {
         const QString shown = texts.value(tag);
@@ -61,6 +85,10 @@ public:
 
     QHash<int, QStringList> popupItems;
     QSet<int> disabled;
+    QSet<int> hidden;
+    QList<int> tabOrder;
+    QHash<int, QStringList> townsForTag;
+    QString clearingPrevious;
 };
 
 // A form of a kind over one payment of its kind, wired as the slip container wires it, with sheets that

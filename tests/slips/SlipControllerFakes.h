@@ -48,6 +48,7 @@ public:
     int selectedRowIndex() const override { return row; }
     int numberOfPayments() const override { return 1; }
     std::shared_ptr<Payment> paymentAtRow(int r) const override { return r == 0 ? payment : nullptr; }
+    void reloadKeepingSelection() const override { ++reloads; }
 
     QStringList writtenIdentifiers() const
     {
@@ -61,6 +62,7 @@ public:
     int row = 0;
     QHash<QString, QVariant> overrides;
     QList<QPair<QString, QVariant>> writes;
+    mutable int reloads = 0;
 };
 
 class RecordingHost : public ZVNSlipHost, public SlipControllerServices

@@ -1,5 +1,5 @@
-// Fixtures of the clearing and bank-transfer form tests: a small bank directory, a data source over a list
-// of payments that records every write, and a form view that is a table of texts.
+// Fixtures of the clearing and bank-transfer form tests: a small bank directory and a data source over a
+// list of payments that records every write.
 #pragma once
 
 #include "model/AllPayments.h"
@@ -7,7 +7,6 @@
 #include "rules/AccountRules.h"
 #include "rules/FieldFormatter.h"
 #include "rules/ZVNClearingsManager.h"
-#include "slips/ZVNClearingFormView.h"
 #include "slips/ZVNClearingSearch.h"
 #include "slips/ZVNSlipDataSource.h"
 
@@ -83,109 +82,6 @@ public:
 
     QList<std::shared_ptr<Payment>> payments;
     QStringList writes;
-};
-
-// The widgets: a table of texts, placeholders as "<identifier>", and every request recorded.
-class TableView : public ZVNClearingFormView
-{
-public:
-    struct Correction
-    {
-        CorrectionSheet sheet;
-        QString text;
-        bool swissMessage;
-        CorrectionCompletion completion;
-    };
-
-    QString fieldText(const QString& identifier) const override
-    {
-        return texts.value(identifier, placeholder(identifier));
-    }
-    void setFieldText(const QString& identifier, const QString& text) override
-    {
-        texts.insert(identifier, text);
-    }
-    bool isDefaultTitleOrEmpty(const QString& identifier) const override
-    {
-        const QString text = fieldText(identifier);
-        return text.isEmpty() || text == placeholder(identifier);
-    }
-    void displayDefaultTitle(const QString& identifier) override
-    {
-        texts.insert(identifier, placeholder(identifier));
-    }
-    void setFieldEnabled(const QString& identifier, bool enabled) override
-    {
-        if (enabled)
-            disabled.remove(identifier);
-        else
-            disabled.insert(identifier);
-    }
-    void setFieldHidden(const QString& identifier, bool hide) override
-    {
-        if (hide)
-            hidden.insert(identifier);
-        else
-            hidden.remove(identifier);
-    }
-    void setChoices(const QString& identifier, const QStringList& titles) override
-    {
-        choices.insert(identifier, titles);
-    }
-    void setFormatter(const QString& identifier, std::unique_ptr<FieldFormatter> formatter) override
-    {
-        formatters[identifier] = std::shared_ptr<FieldFormatter>(std::move(formatter));
-    }
-    void focusField(const QString& identifier) override { focused = identifier; }
-    void setTabOrder(const QStringList& identifiers) override { tabOrder = identifiers; }
-    void beep() override { ++beeps; }
-    void showAlert(const QString& titleKey, const QString& messageKey,
-                   std::function<void()> completion) override
-    {
-        alerts.append(titleKey + QLatin1Char('/') + messageKey);
-        if (completion)
-            completion();
-    }
-    void openClearingSearch(ZVNClearingSearch& search, std::function<void(bool)> completion) override
-    {
-        ++sheetsOpened;
-        openSearch = &search;
-        searchCompletion = std::move(completion);
-    }
-    void openCorrectionSheet(CorrectionSheet sheet, const QString& text, bool swissMessage,
-                             CorrectionCompletion completion) override
-    {
-        corrections.append({sheet, text, swissMessage, std::move(completion)});
-    }
-    void setMainWindowEnabled(bool enabled) override { mainWindowEnabled = enabled; }
-    void setClearingPreviousValue(const QString& text) override { clearingPrevious = text; }
-    void swapSelectedPaymentToKind(const QString& className, const QString& postAccount) override
-    {
-        swaps.append(className + QLatin1Char(':') + postAccount);
-    }
-    void reloadDataOfCurrentTableview() override { ++reloads; }
-
-    static QString placeholder(const QString& identifier)
-    {
-        return QLatin1Char('<') + identifier + QLatin1Char('>');
-    }
-
-    QHash<QString, QString> texts;
-    QSet<QString> disabled, hidden;
-    QHash<QString, QStringList> choices;
-    QHash<QString, std::shared_ptr<FieldFormatter>> formatters;
-    QString focused;
-    QStringList tabOrder;
-    int beeps = 0;
-    QStringList alerts;
-    int sheetsOpened = 0;
-    ZVNClearingSearch* openSearch = nullptr;
-    std::function<void(bool)> searchCompletion;
-    QList<Correction> corrections;
-    bool mainWindowEnabled = true;
-    QString clearingPrevious;
-    QStringList swaps;
-    int reloads = 0;
 };
 
 } // namespace clearingfixture

@@ -11,7 +11,6 @@
 #include "slips/SlipGenericController.h"
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/SlipNoSelectionController.h"
-#include "slips/SlipTransferController.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -82,7 +81,7 @@ private slots:
         QTest::newRow("QR-bill") << 0 << "QR"
                                  << "SlipControllerQR";
         QTest::newRow("domestic transfer") << 1 << "CC"
-                                           << "SlipTransferController";
+                                           << "SlipControllerCC";
         QTest::newRow("SEPA") << 2 << "SEPA"
                               << "SlipControllerSEPA";
         QTest::newRow("kind without form or map") << 3 << "NOSEL"
@@ -111,9 +110,9 @@ private slots:
         QVERIFY(f.currentBox.shown);
         AbstractSC* shown = f.container.currentController();
         auto* generic = qobject_cast<SlipGenericController*>(shown);
-        auto* transfer = qobject_cast<SlipTransferController*>(shown);
-        if (generic || transfer) {
-            QCOMPARE(generic ? generic->slipKey() : transfer->slipKey(), key);
+        if (generic || key == QLatin1String("CC")) {
+            if (generic)
+                QCOMPARE(generic->slipKey(), key);
             const ZVNSlipFieldMaps& maps = shown->fieldMaps();
             QVERIFY(f.current.reads.contains(QStringLiteral("amount@%1").arg(row)));
             if (maps.tagForIdentifier(QStringLiteral("benName")) == 20)
@@ -135,7 +134,7 @@ private slots:
         f.click(0);
         QCOMPARE(f.container.currentController(), qr);
         QCOMPARE(f.container.controllerForIdentifier(QStringLiteral("QR")), qr);
-        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipTransfer"})); // one view per form
+        QCOMPARE(f.currentBox.loaded, (QStringList{"SlipQR", "SlipCC"})); // one view per form
         f.click(ZVNSlipListSelection::noSelection);
         AbstractSC* none = f.container.currentController();
         f.click(3); // no form for the read slips' common kind: the same no-selection slip

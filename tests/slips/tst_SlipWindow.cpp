@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/StringExtensions.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNCurrentPVC.h"
 #include "mainwindow/ZVNPaymentCommands.h"
@@ -24,21 +25,24 @@
 #include "platform/Decimal.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "rules/ZVNClearingsManager.h"
+#include "rules/ZVNISOCountries.h"
 #include "slips/AbstractSC.h"
 #include "slips/SlipController.h"
+#include "slips/SlipControllerCH.h"
+#include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerQRMANUAL.h"
 #include "slips/ui/WindowClearingController.h"
-#include "slips/ui/ZVNClearingFormWidget.h"
 #include "slips/ui/ZVNComboBox.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNPaperSlipView.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
-#include "slips/ui/ZVNTransferSlipView.h"
+#include "tst_ClearingFixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,9 +52,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -167,10 +173,10 @@ struct SlipWindowFixture
         return nullptr;
     }
     // The form of the only payment of a transfer kind, shown by selecting its row.
-    ZVNTransferSlipView* showTransfer(const QString& className) const
+    ZVNPaperSlipView* showTransfer(const QString& className) const
     {
         selectKinds({className});
-        return qobject_cast<ZVNTransferSlipView*>(currentBox()->contentView());
+        return qobject_cast<ZVNPaperSlipView*>(currentBox()->contentView());
     }
     // The form of the only payment of a kind, whichever view shows it.
     ZVNSlipFormWidget* showForm(const QString& className) const
@@ -181,28 +187,21 @@ struct SlipWindowFixture
     // The calendar and the own-account pop-up of a form, whichever view shows it.
     static QCalendarWidget* calendarOf(ZVNSlipFormWidget* form)
     {
-        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form))
-            return transfer->calendar();
         auto* paper = qobject_cast<ZVNPaperSlipView*>(form);
         return paper ? paper->calendar() : nullptr;
     }
     static QComboBox* myAccountsPopupOf(ZVNSlipFormWidget* form)
     {
-        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form))
-            return transfer->myAccountsPopup();
         auto* paper = qobject_cast<ZVNPaperSlipView*>(form);
         return paper ? paper->myAccountsPopup() : nullptr;
     }
-    // A field of the form shown: the transfer's own control, or the form's tagged one.
+    // A field of the form shown: the form's tagged control.
     QWidget* control(const QString& identifier) const
     {
         ZVNSlipFormWidget* form = currentBox()->contentView();
         AbstractSC* shown = container().currentController();
         if (!form || !shown)
             return nullptr;
-        if (auto* transfer = qobject_cast<ZVNTransferSlipView*>(form))
-            if (QWidget* own = transfer->clearingForm()->control(identifier))
-                return own;
         return form->controlForTag(shown->tagForIdentifier(identifier));
     }
     // The correction sheet up over the window; null when none is.
@@ -517,7 +516,7 @@ private slots:
         const std::shared_ptr<Payment> payment = fixture.paymentOfKind(kind);
         payment->setValueForKey(QStringLiteral("benZip"), QString());
         payment->setValueForKey(QStringLiteral("benCity"), QStringLiteral("Bern"));
-        ZVNTransferSlipView* form = fixture.showTransfer(kind);
+        ZVNPaperSlipView* form = fixture.showTransfer(kind);
         QVERIFY(form);
         auto* zipField = qobject_cast<ZVNTextField*>(form->controlForTag(SlipController::TagZip));
         auto* towns = qobject_cast<ZVNComboBox*>(form->controlForTag(SlipController::TagCity));
@@ -628,14 +627,14 @@ private slots:
         QVERIFY(fixture.show());
         const std::shared_ptr<Payment> payment = fixture.paymentOfKind(QStringLiteral("PaymentISO"));
         payment->setValueForKey(QStringLiteral("isIban"), false);
-        ZVNTransferSlipView* form = fixture.showTransfer(QStringLiteral("PaymentISO"));
+        ZVNPaperSlipView* form = fixture.showTransfer(QStringLiteral("PaymentISO"));
         QVERIFY(form);
         AbstractSC* shown = fixture.container().currentController();
-        auto* iban = qobject_cast<QCheckBox*>(form->clearingForm()->control(QStringLiteral("isIban")));
+        auto* iban = qobject_cast<QCheckBox*>(fixture.control(QStringLiteral("isIban")));
         QWidget* zip = form->controlForTag(shown->tagForIdentifier(QStringLiteral("benZip")));
         QWidget* town = form->controlForTag(shown->tagForIdentifier(QStringLiteral("benCity")));
-        QWidget* street = form->clearingForm()->control(QStringLiteral("benStreet"));
-        QWidget* country = form->clearingForm()->control(QStringLiteral("benCountryISO"));
+        QWidget* street = fixture.control(QStringLiteral("benStreet"));
+        QWidget* country = fixture.control(QStringLiteral("benCountryISO"));
         QVERIFY(iban && zip && town && street && country);
         const QList<QWidget*> address{zip, town, street, country};
         QVERIFY(!iban->isChecked());
@@ -699,6 +698,11 @@ private slots:
         auto* account = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("benAccount")));
         QVERIFY(account);
         QCOMPARE(account->text(), shown);
+        // Wide enough to read a grouped Swiss IBAN whole, without scrolling the field.
+        QVERIFY(account->minimumSizeHint().width() >=
+                    account->fontMetrics().horizontalAdvance(QStringLiteral("CH93 0076 2011 6238 5295 7")) ||
+                account->minimumWidth() >=
+                    account->fontMetrics().horizontalAdvance(QStringLiteral("CH93 0076 2011 6238 5295 7")));
         QSignalSpy rowsWritten(fixture.list()->model(), &QAbstractItemModel::dataChanged);
         account->setFocus();
         QTest::keyClick(account, Qt::Key_Tab);
@@ -815,6 +819,121 @@ private slots:
         QVERIFY(fixture.controller().zvnWindowIsEnabled());
     }
 
+    // The Swiss IBAN form on screen: an IBAN typed fills the clearing and the bank; an IBAN of a clearing
+    // several banks share opens the clearing search over the window, and the bank chosen there is the
+    // payment's.
+    void swissIbanFillsTheBankOnScreen()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(QStringLiteral("PaymentCH"));
+        ZVNPaperSlipView* form = fixture.showTransfer(QStringLiteral("PaymentCH"));
+        QVERIFY(form);
+        const std::unique_ptr<ZVNClearingsManager> directory = clearingfixture::directory();
+        auto* ch = qobject_cast<SlipControllerCH*>(fixture.container().currentController());
+        QVERIFY(ch);
+        ch->setClearingsDirectory(directory.get());
+        auto* account = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("benAccount")));
+        QVERIFY(account);
+        const auto leaveWith = [&](const QString& text) {
+            account->setFocus();
+            account->selectAll();
+            QTest::keyClicks(account, text);
+            QTest::keyClick(account, Qt::Key_Return);
+        };
+        leaveWith(clearingfixture::iban(QStringLiteral("700")).toLower());
+        QCOMPARE(account->text(), ibanFormattedString(clearingfixture::iban(QStringLiteral("700"))));
+        QCOMPARE(fixture.fieldText(QStringLiteral("bankName")), QStringLiteral("ZKB"));
+        QCOMPARE(fixture.fieldText(QStringLiteral("benClearing")), QStringLiteral("700"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("bankCity")).toString(), QStringLiteral("Zürich"));
+        auto* currency = qobject_cast<QComboBox*>(fixture.control(QStringLiteral("currency")));
+        QVERIFY(currency);
+        QCOMPARE(currency->itemText(0), QStringLiteral("CHF"));
+
+        leaveWith(clearingfixture::iban(QStringLiteral("8080")));
+        QVERIFY(form->clearingSheet());
+        QTRY_VERIFY(form->clearingSheet()->isVisible());
+        QCOMPARE(form->clearingSheet()->windowModality(), Qt::WindowModal);
+        QVERIFY(!fixture.controller().zvnWindowIsEnabled());
+        QCOMPARE(form->clearingSheet()->tableView()->model()->rowCount(), 2);
+        form->clearingSheet()->tableView()->selectRow(1);
+        form->clearingSheet()->chooseClearing();
+        QVERIFY(fixture.controller().zvnWindowIsEnabled());
+        QCOMPARE(payment->valueForKey(QStringLiteral("bankCity")).toString(), QStringLiteral("Basel"));
+        if (const QString shots = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            form->grab().save(shots + QStringLiteral("/clearing-form-CH.png"));
+        }
+    }
+
+    // The ISO 20022 form's boxes, tab order and pop-ups: an IBAN and a BIC hide the beneficiary's address
+    // and the bank's; the charges and the countries are written as soon as they are chosen, as codes.
+    void isoSwitchesTabOrderAndPopups()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(QStringLiteral("PaymentISO"));
+        payment->setValueForKey(QStringLiteral("isIban"), true);
+        payment->setValueForKey(QStringLiteral("isBic"), true);
+        payment->setValueForKey(QStringLiteral("bankInstructions"), QStringLiteral("CRED"));
+        ZVNPaperSlipView* form = fixture.showTransfer(QStringLiteral("PaymentISO"));
+        QVERIFY(form);
+        auto* iso = qobject_cast<SlipControllerISO*>(fixture.container().currentController());
+        QVERIFY(iso);
+        const auto control = [&](const char* identifier) {
+            return fixture.control(QString::fromLatin1(identifier));
+        };
+        const auto next = [form](QWidget* from) -> QWidget* {
+            for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+                if (!from->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form) &&
+                    w->isEnabled())
+                    return w;
+            return nullptr;
+        };
+        auto* iban = qobject_cast<QCheckBox*>(control("isIban"));
+        QVERIFY(iban && iban->isChecked());
+        auto* charges = qobject_cast<QComboBox*>(control("bankInstructions"));
+        QVERIFY(charges);
+        QCOMPARE(charges->currentText(), iso->chargesTitleForCode(QStringLiteral("CRED")));
+        QVERIFY(!control("benStreet")->isVisibleTo(form));
+        QCOMPARE(next(control("benAccount")), control("benCommunications"));
+        QCOMPARE(next(control("conversionRate")), control("bankName"));
+
+        // The IBAN box off: the beneficiary's address comes back into the order.
+        iban->click();
+        QVERIFY(!payment->valueForKey(QStringLiteral("isIban")).toBool());
+        QVERIFY(control("benStreet")->isVisibleTo(form));
+        QCOMPARE(next(control("benAccount")), control("benStreet"));
+        QCOMPARE(next(control("benStreetNumber")), control("benZip"));
+
+        // The charges pop-up writes through the data source at once.
+        charges->setCurrentIndex(charges->findText(iso->chargesTitleForCode(QStringLiteral("DEBT"))));
+        emit charges->activated(charges->currentIndex());
+        QCOMPARE(payment->valueForKey(QStringLiteral("bankInstructions")).toString(), QStringLiteral("DEBT"));
+        auto* country = qobject_cast<QComboBox*>(control("benCountryISO"));
+        QVERIFY(country && country->count() > 100);
+        country->setCurrentIndex(country->findText(
+            ZVNISOCountries::sharedZVNISOCountries().countryForIsoCode(QStringLiteral("DE"))));
+        emit country->activated(country->currentIndex());
+        QCOMPARE(payment->valueForKey(QStringLiteral("benCountryISO")).toString(), QStringLiteral("DE"));
+    }
+
+    // The international instruction's agreed rate is a text of its own, written as typed; no alert.
+    void ipiConversionRateWritten()
+    {
+        SlipWindowFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.paymentOfKind(QStringLiteral("PaymentIPI"));
+        QVERIFY(fixture.showForm(QStringLiteral("PaymentIPI")));
+        auto* rate = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("conversionRate")));
+        QVERIFY(rate);
+        rate->setFocus();
+        QTest::keyClicks(rate, QStringLiteral("1.0825"));
+        QTest::keyClick(rate, Qt::Key_Return);
+        QCOMPARE(payment->valueForKey(QStringLiteral("conversionRate")).toString(), QStringLiteral("1.0825"));
+        QVERIFY(!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+    }
+
     // For looking at the window: ZV_SCREENSHOT_DIR=<folder> writes it there with a QR-bill typed by hand
     // and a domestic transfer selected.
     void screenshotWhenAsked()
@@ -846,18 +965,18 @@ private slots:
             QVERIFY(fixture.window->grab().save(
                 path + QStringLiteral("/slip-window-%1.png").arg(QString::fromLatin1(kind).toLower())));
         }
-        ZVNTransferSlipView* form = fixture.showTransfer(QStringLiteral("PaymentCH"));
+        ZVNPaperSlipView* form = fixture.showTransfer(QStringLiteral("PaymentCH"));
         QTest::mouseClick(form->findChild<QToolButton*>(QStringLiteral("slipCalendarButton")),
                           Qt::LeftButton);
         QTest::qWait(200);
         QVERIFY(fixture.window->grab().save(path + QStringLiteral("/slip-window-ch-calendar.png")));
         form->hideCalendar();
-        auto* account = qobject_cast<QLineEdit*>(form->clearingForm()->control(QStringLiteral("benAccount")));
+        auto* account = qobject_cast<QLineEdit*>(fixture.control(QStringLiteral("benAccount")));
         account->setFocus();
         account->selectAll();
         QTest::keyClicks(account, QStringLiteral("DE89370400440532013000"));
         QTest::keyClick(account, Qt::Key_Return);
-        QDialog* sheet = form->clearingForm()->correctionSheet();
+        QDialog* sheet = fixture.correctionSheet();
         QVERIFY(sheet);
         QTest::qWait(200);
         QVERIFY(sheet->grab().save(path + QStringLiteral("/slip-window-ch-correction-sheet.png")));

@@ -1,53 +1,61 @@
+// The bank-transfer forms (domestic, red bank slips, Swiss IBAN, international and ISO 20022 transfers) on
+// their logic: a text view, sheets that wait for the test's answer, a list that records every write, and a
+// small bank directory.
+#include "PaperSlipFakes.h"
 #include "TestMain.h"
+#include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
+#include "model/kinds/PaymentCC.h"
+#include "model/kinds/PaymentCH.h"
+#include "model/kinds/PaymentEUROVB.h"
+#include "model/kinds/PaymentIPI.h"
+#include "model/kinds/PaymentISO.h"
+#include "model/kinds/PaymentVB.h"
 #include "platform/NotificationCenter.h"
-#include "rules/IBANInSEPAFormatter.h"
-#include "rules/ZVNNumberFormatter.h"
-#include "slips/SlipController.h"
+#include "rules/FieldFormatter.h"
+#include "rules/ZVNISOCountries.h"
 #include "slips/SlipControllerCH.h"
 #include "slips/SlipControllerEUROVB.h"
+#include "slips/SlipControllerFactory.h"
 #include "slips/SlipControllerISO.h"
 #include "slips/SlipControllerVB.h"
+#include "slips/ZVNClearingFieldLogic.h"
 #include "slips/ZVNSlipFieldMaps.h"
 #include "tst_ClearingFixture.h"
 
 #include <QTest>
 
-using namespace clearingfixture;
-using Sheet = ZVNClearingFormView::CorrectionSheet;
+using namespace slipfakes;
+using Kind = ZVNFormatterCorrectionController::Kind;
+using CC = SlipControllerCC;
+using ISO = SlipControllerISO;
 
 namespace {
-// A form of a kind over one payment of a class, shown.
-template <typename Form> struct Shown
+// A form of a kind over one payment, with the small bank directory.
+template <class Form, class Payment> struct Transfer : PaperSlip<Form, Payment>
 {
     std::unique_ptr<ZVNClearingsManager> directory = clearingfixture::directory();
-    RecordingDataSource source;
-    TableView view;
-    std::shared_ptr<Payment> payment;
-    std::unique_ptr<Form> form;
-
-    explicit Shown(const QString& className)
+    Transfer()
     {
-        payment = source.add(className);
         if constexpr (std::is_base_of_v<SlipControllerCC, Form>)
-            form = std::make_unique<Form>(view, &source, directory.get());
-        else
-            form = std::make_unique<Form>(view, &source);
-        form->setRow(0);
-        form->updateFields();
-        source.writes.clear();
+            this->form.setClearingsDirectory(directory.get());
     }
-    QString value(const QString& key) const { return payment->valueForKey(key).toString(); }
-    // The user types into a field and leaves it.
-    bool type(const QString& identifier, const QString& text)
-    {
-        view.setFieldText(identifier, text);
-        return form->textShouldEndEditing(identifier);
-    }
+    QStringList written() const { return this->list.writtenIdentifiers(); }
 };
+
+bool transferFormsRefuses(SlipController& form, int tag, const QString& text)
+{
+    const std::shared_ptr<FieldFormatter> formatter = form.formatterForTag(tag);
+    QVariant object;
+    return formatter && !formatter->getObjectValueForStringErrorDescription(&object, text, nullptr);
+}
+
+QString transferFormsCharge(const char* key)
+{
+    return localizedMiscString(QString::fromLatin1(key));
+}
 } // namespace
 
-// The rules of the bank-transfer forms, through a table-of-texts view and a data source that records writes.
 class TestTransferForms : public QObject
 {
     Q_OBJECT
@@ -60,13 +68,14 @@ private slots:
         QTest::addColumn<QString>("clearing");
         QTest::addColumn<QString>("bank"); // name|zip|town; empty: the bank fields stay
         QTest::addColumn<int>("sheets");
-        QTest::newRow("unique clearing") << iban("700") << "700"
+        QTest::newRow("unique clearing") << clearingfixture::iban("700") << "700"
                                          << "ZKB|8001|Zürich" << 0;
-        QTest::newRow("lower case, spaces") << ibanFormattedString(iban("762")).toLower() << "762"
-                                            << "BEKB|3001|Bern" << 0;
-        QTest::newRow("shared clearing: search sheet") << iban("8080") << "8080"
+        QTest::newRow("lower case, spaces")
+            << ibanFormattedString(clearingfixture::iban("762")).toLower() << "762"
+            << "BEKB|3001|Bern" << 0;
+        QTest::newRow("shared clearing: search sheet") << clearingfixture::iban("8080") << "8080"
                                                        << "" << 1;
-        QTest::newRow("clearing the directory lacks") << iban("1234") << "1234"
+        QTest::newRow("clearing the directory lacks") << clearingfixture::iban("1234") << "1234"
                                                       << "" << 0;
     }
     void swissIbanFillsTheBank()
@@ -75,55 +84,65 @@ private slots:
         QFETCH(QString, clearing);
         QFETCH(QString, bank);
         QFETCH(int, sheets);
-        Shown<SlipControllerCH> s("PaymentCH");
-        QVERIFY(s.type("benAccount", typed));
-        QCOMPARE(s.view.fieldText("benAccount"), ibanFormattedString(typed.toUpper()));
+        Transfer<SlipControllerCH, PaymentCH> s;
+        s.show();
+        QVERIFY(s.view.type(CC::TagBenAccount, typed));
+        QCOMPARE(s.view.fieldText(CC::TagBenAccount), ibanFormattedString(typed.toUpper()));
         QCOMPARE(s.value("benAccount"), typed.toUpper().remove(' '));
         QCOMPARE(s.value("benClearing"), clearing);
         const QStringList parts = bank.split('|');
         QCOMPARE(s.value("bankName"), bank.isEmpty() ? QString() : parts.at(0));
         QCOMPARE(s.value("bankZip"), bank.isEmpty() ? QString() : parts.at(1));
         QCOMPARE(s.value("bankCity"), bank.isEmpty() ? QString() : parts.at(2));
-        QCOMPARE(s.view.sheetsOpened, sheets);
+        QCOMPARE(s.sheets.searchesOpened, sheets);
         if (sheets) {
-            QCOMPARE(s.view.openSearch->numberOfRows(), 2);
-            QVERIFY(!s.view.mainWindowEnabled);
-            s.view.searchCompletion(false); // cancelled: nothing written, the window usable again
-            QVERIFY(s.view.mainWindowEnabled);
+            QCOMPARE(s.sheets.openSearch->numberOfRows(), 2);
+            QVERIFY(!s.host.mainWindowEnabled);
+            s.sheets.searchEnded(false); // cancelled: nothing written, the window usable again
+            QVERIFY(s.host.mainWindowEnabled);
             QCOMPARE(s.value("bankName"), QString());
         }
         // A second edit of the same IBAN only reformats it.
-        s.source.writes.clear();
-        QVERIFY(s.type("benAccount", typed));
-        QCOMPARE(s.source.writes.count("benAccount"), s.source.writes.size());
-        QCOMPARE(s.view.sheetsOpened, sheets);
+        s.list.writes.clear();
+        QVERIFY(s.view.type(CC::TagBenAccount, typed));
+        QCOMPARE(s.written().count("benAccount"), s.written().size());
+        QCOMPARE(s.sheets.searchesOpened, sheets);
     }
 
     void swissIbanRefusals()
     {
-        Shown<SlipControllerCH> s("PaymentCH");
-        // A QR-IBAN turns the payment into a QR-bill typed by hand.
-        s.type("benAccount", iban("30000"));
-        QCOMPARE(s.view.alerts, QStringList{"563a/563b"});
-        QCOMPARE(s.view.swaps, QStringList{"PaymentQRMANUAL:"});
-        // Anything else goes to the Swiss IBAN correction sheet; cancelling empties the field.
-        s.type("benAccount", "DE89370400440532013000");
-        QCOMPARE(s.view.corrections.size(), 1);
-        QCOMPARE(s.view.corrections.first().sheet, Sheet::IbanCH);
-        QVERIFY(!s.view.mainWindowEnabled);
-        s.view.corrections.first().completion(false, QString());
-        QVERIFY(s.view.mainWindowEnabled);
-        QVERIFY(s.view.isDefaultTitleOrEmpty("benAccount"));
+        Transfer<SlipControllerCH, PaymentCH> s;
+        s.show();
+        // A QR-IBAN turns the payment into a QR-bill typed by hand, in its place.
+        s.view.type(CC::TagBenAccount, clearingfixture::iban("30000"));
+        QCOMPARE(s.sheets.alerts, QStringList{"563"});
+        QCOMPARE(s.host.swaps, QStringList{"PaymentQRMANUAL@0"});
+        // Anything else goes to the Swiss IBAN correction sheet before anything is written: cancelled, the
+        // refused text stays in the field, unwritten; cleared, the field is emptied in the payment too.
+        const QString before = s.value("benAccount");
+        s.list.writes.clear();
+        QVERIFY(s.view.type(CC::TagBenAccount, "DE89370400440532013000"));
+        QCOMPARE(s.sheets.kinds, QList<int>{int(Kind::CorrIbanCH)});
+        QVERIFY(!s.host.mainWindowEnabled);
+        QVERIFY(s.list.writes.isEmpty());
+        s.sheets.pending(0, QString());
+        QVERIFY(s.host.mainWindowEnabled);
+        QCOMPARE(s.view.fieldText(CC::TagBenAccount), QString("DE89370400440532013000"));
+        QCOMPARE(s.value("benAccount"), before);
+        s.view.type(CC::TagBenAccount, "DE89370400440532013000");
+        s.sheets.pending(1, QString());
+        QVERIFY(s.view.fieldText(CC::TagBenAccount).isEmpty());
         QVERIFY(s.value("benAccount").isEmpty());
         // The checks before the selection moves.
-        s.view.setFieldText("benAccount", iban("30000"));
-        QVERIFY(!s.form->checkField("benAccount"));
-        s.view.setFieldText("benAccount", iban("762").toLower());
-        QVERIFY(s.form->checkField("benAccount"));
-        s.view.setFieldText("amount", "0.00");
-        QVERIFY(!s.form->checkField("amount"));
-        s.view.setFieldText("amount", " 12abc");
-        QVERIFY(s.form->checkField("amount"));
+        const auto check = [&s](int tag, const QString& text) {
+            s.view.texts.insert(tag, text);
+            return s.form.checkField(tag);
+        };
+        QVERIFY(!check(CC::TagBenAccount, clearingfixture::iban("30000")));
+        QVERIFY(s.view.refusals.contains(CC::TagBenAccount));
+        QVERIFY(check(CC::TagBenAccount, clearingfixture::iban("762").toLower()));
+        QVERIFY(!check(SlipController::TagAmount, "0.00"));
+        QVERIFY(check(SlipController::TagAmount, "12.50"));
     }
 
     void qrBillKeepsTheSharedValues()
@@ -142,42 +161,44 @@ private slots:
         const QStringList ch = SlipControllerCH::currenciesForPopup();
         QCOMPARE(ch.mid(0, 4), (QStringList{"CHF", "EUR", "USD", "GBP"}));
         QCOMPARE(ch.count("EUR"), 1);
-        Shown<SlipControllerCH> s("PaymentCH");
-        s.view.setFieldText("currency", "EUR");
-        s.form->saveCurrency();
-        QCOMPARE(s.source.writes, QStringList{"currency"});
+        Transfer<SlipControllerCH, PaymentCH> s;
+        s.show();
+        QCOMPARE(s.view.popupItems.value(SlipControllerCH::TagCurrency).mid(0, 4),
+                 (QStringList{"CHF", "EUR", "USD", "GBP"}));
+        s.view.choose(SlipControllerCH::TagCurrency, "EUR");
+        QCOMPARE(s.written(), QStringList{"currency"});
         QCOMPARE(s.value("currency"), QString("EUR"));
 
-        Shown<SlipControllerEUROVB> e("PaymentEUROVB");
-        e.payment->setValueForKey("currency", QString("XYZ"));
+        Transfer<SlipControllerEUROVB, PaymentEUROVB> e;
+        e.payment().setValueForKey("currency", QString("XYZ"));
         const int beeps = e.view.beeps;
-        e.form->updateFields();
+        e.show();
         QCOMPARE(e.view.beeps, beeps + 1);
-        QCOMPARE(e.view.fieldText("currency"), QString("CHF"));
-        QVERIFY(e.view.choices.value("currency").contains("CHF"));
-        QCOMPARE(e.form->typeKey(), QString("swiss"));
-        e.payment->setValueForKey("myCurrency", QString("EUR"));
-        QCOMPARE(e.form->typeKey(), QString("foreign"));
-        e.source.writes.clear();
-        e.view.setFieldText("currency", "EUR");
-        e.form->storeCurrency();
-        QCOMPARE(e.source.writes, QStringList{"currency"});
+        QCOMPARE(e.view.fieldText(SlipControllerEUROVB::TagCurrency), QString("CHF"));
+        QVERIFY(e.view.popupItems.value(SlipControllerEUROVB::TagCurrency).contains("CHF"));
+        QVERIFY(e.list.writes.isEmpty());
+        QCOMPARE(e.form.typeKey(), QString("swiss"));
+        e.payment().setValueForKey("myCurrency", QString("EUR"));
+        QCOMPARE(e.form.typeKey(), QString("foreign"));
+        e.view.choose(SlipControllerEUROVB::TagCurrency, "EUR");
+        QCOMPARE(e.written(), QStringList{"currency"});
         QCOMPARE(e.value("currency"), QString("EUR"));
     }
 
     // --- the domestic bank family: the clearing field's announcements ---
     void announcementsOfTheOwnField()
     {
-        Shown<SlipControllerVB> s("PaymentVB");
+        Transfer<SlipControllerVB, PaymentVB> s;
+        s.show();
         int field = 0;
         int otherField = 0;
-        s.form->observeClearingField(&field);
+        s.form.observeClearingField(&field);
         ZVNClearingFieldLogic own(&field, s.directory.get());
         ZVNClearingFieldLogic other(&otherField, s.directory.get());
 
         // Another form's field is not heard.
         other.letUpdateClearingRelatedFields(s.directory->foundForClearing("700"));
-        QVERIFY(s.source.writes.isEmpty());
+        QVERIFY(s.list.writes.isEmpty());
 
         // One bank: name, postal code, town, clearing and (red bank slip) the post account.
         own.letUpdateClearingRelatedFields(s.directory->foundForClearing("700"));
@@ -188,153 +209,158 @@ private slots:
 
         // Several: a choice sorted by town; the post account emptied until one is chosen.
         own.letUpdateClearingRelatedFields(s.directory->foundForClearing("8080"));
-        QCOMPARE(s.view.sheetsOpened, 1);
-        QCOMPARE(s.view.openSearch->valueForColumnRow("city", 0), QString("Aarau"));
+        QCOMPARE(s.sheets.searchesOpened, 1);
+        QCOMPARE(s.sheets.openSearch->valueForColumnRow("city", 0), QString("Aarau"));
         QVERIFY(s.value("bankPostAccount").isEmpty());
-        QVERIFY(s.view.openSearch->chooseClearing(1));
-        s.view.searchCompletion(true);
+        QVERIFY(s.sheets.openSearch->chooseClearing(1));
+        s.sheets.searchEnded(true);
         QCOMPARE(s.value("bankCity"), QString("Basel"));
         QCOMPARE(s.value("bankPostAccount"), QString("40-1234-5"));
         QCOMPARE(s.view.clearingPrevious, QString("8080"));
-        QCOMPARE(s.view.focused, QString("amount"));
+        QCOMPARE(s.view.focused, int(SlipController::TagAmount));
 
         // Nothing found: the bank fields show their placeholders and are emptied in the payment.
         own.letUpdateClearingRelatedFields(std::nullopt);
         QVERIFY(s.value("bankName").isEmpty());
         QVERIFY(s.value("bankCity").isEmpty());
-        QVERIFY(s.view.isDefaultTitleOrEmpty("bankZip"));
+        QVERIFY(s.view.fieldText(CC::TagBankZip).isEmpty());
     }
 
     void domesticAccountAndClearing()
     {
-        Shown<SlipControllerVB> s("PaymentVB");
+        Transfer<SlipControllerVB, PaymentVB> s;
+        s.show();
         // A valid IBAN of another country puts its characters five to nine into the clearing field and,
         // with no bank yet, searches it.
-        QVERIFY(s.type("benAccount", "DE89370400440532013000"));
+        QVERIFY(s.view.type(CC::TagBenAccount, "DE89370400440532013000"));
         QCOMPARE(s.value("benClearing"), QString("37040"));
-        QCOMPARE(s.view.sheetsOpened, 1);
-        QCOMPARE(s.view.openSearch->searchText(), QString("37040"));
-        s.view.searchCompletion(false);
+        QCOMPARE(s.sheets.searchesOpened, 1);
+        QCOMPARE(s.sheets.openSearch->searchText(), QString("37040"));
+        s.sheets.searchEnded(false);
         // The clearing button with nothing typed opens the sheet as it was left.
-        s.view.displayDefaultTitle("benClearing");
-        s.form->openClearingWindow();
-        QCOMPARE(s.view.sheetsOpened, 2);
+        s.view.texts.remove(CC::TagBenClearing);
+        s.form.openClearingWindow();
+        QCOMPARE(s.sheets.searchesOpened, 2);
+        s.sheets.searchEnded(false);
         // A bank postal code fills the bank town with its first town and offers all.
-        QVERIFY(s.type("bankZip", "1000"));
-        QCOMPARE(s.value("bankCity"), s.view.choices.value("bankCity").value(0));
-        QVERIFY(s.view.choices.value("bankCity").size() >= 1);
-        QVERIFY(s.type("bankZip", "0001"));
+        QVERIFY(s.view.type(CC::TagBankZip, "1000"));
+        QCOMPARE(s.value("bankCity"), s.view.townsForTag.value(CC::TagBankCity).value(0));
+        QVERIFY(s.view.townsForTag.value(CC::TagBankCity).size() >= 1);
+        QVERIFY(s.view.type(CC::TagBankZip, "0001"));
         QVERIFY(s.value("bankCity").isEmpty());
-        QVERIFY(s.view.choices.value("bankCity").isEmpty());
+        QVERIFY(s.view.townsForTag.value(CC::TagBankCity).isEmpty());
     }
 
-    // A formatter's refusal keeps the focus and commits nothing, except where a form handles it.
+    // A text the field's rule refuses never ends up in the payment: the field's formatter holds it back
+    // (the view keeps the focus), or the form answers it itself with a sheet or another payment kind.
     void refusalsAreRefusals_data()
     {
         QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<int>("tag");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("stands");
-        QTest::newRow("VB amount") << "VB"
-                                   << "amount"
-                                   << "1.2.3" << false;
-        QTest::newRow("VB date") << "VB"
-                                 << "date"
-                                 << "32.13.2024" << false;
-        QTest::newRow("EUROVB amount") << "EUROVB"
-                                       << "amount"
-                                       << "-5" << false;
-        QTest::newRow("ISO amount") << "ISO"
-                                    << "amount"
-                                    << "1,50,0" << false;
-        QTest::newRow("ISO IBAN stands, tested when left") << "ISO"
-                                                           << "benAccount"
-                                                           << "CH00" << true;
-        QTest::newRow("ISO bank stands") << "ISO"
-                                         << "bankName"
-                                         << "NOTABIC" << true;
-        QTest::newRow("VB orange-slip account swaps") << "VB"
-                                                      << "bankPostAccount"
-                                                      << "01-162-8" << true;
-        QTest::newRow("VB bad post account: sheet") << "VB"
-                                                    << "bankPostAccount"
-                                                    << "12-3" << false;
+        QTest::addColumn<QString>("answer"); // "formatter", "sheet" or "swap"
+        QTest::newRow("VB amount") << "VB" << int(SlipController::TagAmount) << "1.2.3"
+                                   << "formatter";
+        QTest::newRow("VB date") << "VB" << int(SlipController::TagDate) << "32.13.2024"
+                                 << "formatter";
+        QTest::newRow("EUROVB amount") << "EUROVB" << int(SlipController::TagAmount) << "-5"
+                                       << "formatter";
+        QTest::newRow("ISO amount") << "ISO" << int(SlipController::TagAmount) << "1,50,0"
+                                    << "formatter";
+        QTest::newRow("ISO IBAN: sheet") << "ISO" << int(ISO::TagBenAccount) << "CH00"
+                                         << "sheet";
+        QTest::newRow("ISO BIC: sheet") << "ISO" << int(ISO::TagBankName) << "NOTABIC"
+                                        << "sheet";
+        QTest::newRow("VB orange-slip account swaps")
+            << "VB" << int(SlipControllerVB::TagBankPostAccount) << "01-162-8"
+            << "swap";
+        QTest::newRow("VB bad post account: sheet")
+            << "VB" << int(SlipControllerVB::TagBankPostAccount) << "12-3"
+            << "sheet";
     }
     void refusalsAreRefusals()
     {
         QFETCH(QString, form);
-        QFETCH(QString, identifier);
+        QFETCH(int, tag);
         QFETCH(QString, text);
-        QFETCH(bool, stands);
-        TableView view;
-        RecordingDataSource source;
-        std::unique_ptr<ZVNClearingFormLogic> logic;
+        QFETCH(QString, answer);
+        const auto run = [&](auto& s) {
+            s.payment().setValueForKey("isIban", true);
+            s.payment().setValueForKey("isBic", true);
+            s.show();
+            if (answer == QLatin1String("formatter")) {
+                QVERIFY(!s.form.answersRefusedText(tag));
+                QVERIFY2(transferFormsRefuses(s.form, tag, text), "the field's formatter must refuse it");
+                return;
+            }
+            QVERIFY(s.form.answersRefusedText(tag));
+            QVERIFY(s.view.type(tag, text));
+            QVERIFY(s.list.writes.isEmpty());
+            QCOMPARE(s.sheets.kinds.size(), answer == QLatin1String("sheet") ? 1 : 0);
+            QCOMPARE(s.host.swaps,
+                     answer == QLatin1String("swap") ? QStringList{"PaymentBB@0"} : QStringList{});
+        };
         if (form == "VB") {
-            source.add("PaymentVB");
-            logic = std::make_unique<SlipControllerVB>(view, &source);
+            Transfer<SlipControllerVB, PaymentVB> s;
+            run(s);
         } else if (form == "EUROVB") {
-            source.add("PaymentEUROVB");
-            logic = std::make_unique<SlipControllerEUROVB>(view, &source);
+            Transfer<SlipControllerEUROVB, PaymentEUROVB> s;
+            run(s);
         } else {
-            source.add("PaymentISO");
-            logic = std::make_unique<SlipControllerISO>(view, &source);
-        }
-        logic->setRow(0);
-        if (identifier == "amount") {
-            ZVNNumberFormatter formatter;
-            QVariant object;
-            QVERIFY2(!formatter.getObjectValueForStringErrorDescription(&object, text, nullptr),
-                     "the fixture's text must be refused");
-        }
-        QCOMPARE(logic->didFailToFormatString(identifier, text, QString()), stands);
-        QVERIFY(source.writes.isEmpty());
-        if (identifier == "bankPostAccount") {
-            QCOMPARE(logic->isSwapping(), stands);
-            QCOMPARE(view.corrections.size(), stands ? 0 : 1);
-            logic->controlTextDidEndEditing(identifier);
-            QCOMPARE(view.swaps, stands ? QStringList{"PaymentBB:01-162-8"} : QStringList{});
+            Transfer<SlipControllerISO, PaymentISO> s;
+            run(s);
         }
     }
 
     // --- international payment instruction ---
     void swiftSwitch()
     {
-        Shown<SlipControllerIPI> s("PaymentIPI");
-        s.view.setFieldText("bankCity", "Frankfurt");
-        s.form->validateField("bankCity");
+        using IPI = SlipControllerIPI;
+        Transfer<SlipControllerIPI, PaymentIPI> s;
+        s.show();
+        s.view.type(IPI::TagBankCity, "Frankfurt");
         // Without SWIFT the bank name is kept to 35 characters.
-        s.form->saveIsSwiftField(false);
+        s.form.saveIsSwiftField(false);
         QVariant object;
-        s.view.formatters.value("bankName")
+        s.form.formatterForTag(IPI::TagBankName)
             ->getObjectValueForStringErrorDescription(&object, QString(40, 'B'), nullptr);
         QCOMPARE(object.toString().size(), 35);
-        QVERIFY(!s.view.disabled.contains("bankCity"));
-        // SWIFT on: BIC formatter, the stale town emptied in the payment, the bank field focused.
-        s.source.writes.clear();
-        s.form->saveIsSwiftField(true);
-        QCOMPARE(s.source.writes, (QStringList{"isSwift", "bankCity"}));
-        QVERIFY(s.payment->valueForKey("isSwift").toBool());
+        QVERIFY(!s.view.disabled.contains(IPI::TagBankCity));
+        // SWIFT on (the box ticked): BIC formatter, the stale town emptied in the payment, the bank field
+        // focused.
+        s.list.writes.clear();
+        s.view.choose(IPI::TagIsSwift, "1");
+        QCOMPARE(s.written(), (QStringList{"isSwift", "bankCity"}));
+        QVERIFY(s.payment().valueForKey("isSwift").toBool());
         QVERIFY(s.value("bankCity").isEmpty());
-        QVERIFY(s.view.disabled.contains("bankCity"));
-        QCOMPARE(s.view.focused, QString("bankName"));
-        QVERIFY(!s.view.formatters.value("bankName")
-                     ->getObjectValueForStringErrorDescription(&object, "DEUTDEFF5", nullptr));
-        // With SWIFT a 9-character BIC opens the BIC sheet; without, any text passes.
-        QVERIFY(!s.type("bankName", "DEUTDEFF5"));
-        QCOMPARE(s.view.corrections.size(), 1);
-        QCOMPARE(s.view.corrections.first().sheet, Sheet::Bic);
-        s.view.corrections.first().completion(true, "DEUTDEFF");
+        QVERIFY(s.view.disabled.contains(IPI::TagBankCity));
+        QCOMPARE(s.view.focused, int(IPI::TagBankName));
+        QVERIFY(transferFormsRefuses(s.form, IPI::TagBankName, "DEUTDEFF5"));
+        // With SWIFT a 9-character BIC opens the BIC sheet before anything is written; without, any text
+        // passes.
+        s.list.writes.clear();
+        s.view.type(IPI::TagBankName, "DEUTDEFF5");
+        QCOMPARE(s.sheets.kinds, QList<int>{int(Kind::CorrBic)});
+        QVERIFY(s.list.writes.isEmpty());
+        s.sheets.pending(1, "DEUTDEFF");
         QCOMPARE(s.value("bankName"), QString("DEUTDEFF"));
-        s.form->saveIsSwiftField(false);
-        QVERIFY(s.type("bankName", "Sparkasse"));
+        s.form.saveIsSwiftField(false);
+        QVERIFY(s.view.type(IPI::TagBankName, "Sparkasse"));
+        QCOMPARE(s.value("bankName"), QString("Sparkasse"));
         // Charges go through the data source at once.
-        s.source.writes.clear();
-        s.form->saveBankInstructionField("0");
-        QCOMPARE(s.source.writes, QStringList{"bankInstructions"});
+        s.list.writes.clear();
+        s.view.choose(IPI::TagBankInstructions, transferFormsCharge("ourCost"));
+        QCOMPARE(s.written(), QStringList{"bankInstructions"});
         QCOMPARE(s.value("bankInstructions"), QString("0"));
         // A currency code the table lacks: alert, empty field, focus kept.
-        QVERIFY(!s.form->didFailToFormatString("currency", "ABCD", QString()));
-        QCOMPARE(s.view.alerts, QStringList{"34a/34b"});
+        QVERIFY(!s.view.type(IPI::TagCurrency, "ABCD"));
+        QCOMPARE(s.sheets.alerts, QStringList{"34"});
+        QVERIFY(s.view.fieldText(IPI::TagCurrency).isEmpty());
+        // A refused IBAN goes to its sheet, nothing written.
+        s.list.writes.clear();
+        s.view.type(IPI::TagBenAccount, "GB00NWBK60161331926819");
+        QCOMPARE(s.sheets.kinds.last(), int(Kind::CorrIBAN));
+        QVERIFY(s.list.writes.isEmpty());
     }
 
     // --- ISO 20022 ---
@@ -354,13 +380,13 @@ private slots:
         QFETCH(int, tag);
         QFETCH(QString, code);
         QFETCH(int, tagBack);
-        QCOMPARE(SlipControllerISO::bankInstructionForTag(tag), code);
-        QCOMPARE(SlipControllerISO::tagForBankInstruction(code), tagBack);
-        QCOMPARE(SlipControllerISO::tagForBankInstruction("0"), 3);
-        Shown<SlipControllerISO> s("PaymentISO");
-        s.view.setFieldText("bankInstructions", code);
-        s.form->validateField("bankInstructions");
-        QCOMPARE(s.source.writes, QStringList{"bankInstructions"});
+        QCOMPARE(ISO::bankInstructionForTag(tag), code);
+        QCOMPARE(ISO::tagForBankInstruction(code), tagBack);
+        QCOMPARE(ISO::tagForBankInstruction("0"), 3);
+        Transfer<SlipControllerISO, PaymentISO> s;
+        s.show();
+        s.view.choose(ISO::TagBankInstructions, s.form.chargesTitleForCode(code));
+        QCOMPARE(s.written(), QStringList{"bankInstructions"});
         QCOMPARE(s.value("bankInstructions"), code);
     }
 
@@ -387,139 +413,116 @@ private slots:
         QFETCH(bool, bic);
         QFETCH(int, count);
         QFETCH(QStringList, hidden);
-        Shown<SlipControllerISO> s("PaymentISO");
-        s.payment->setValueForKey("isIban", iban);
-        s.payment->setValueForKey("isBic", bic);
-        s.form->updateFields();
+        Transfer<SlipControllerISO, PaymentISO> s;
+        s.payment().setValueForKey("isIban", iban);
+        s.payment().setValueForKey("isBic", bic);
+        s.show();
         QCOMPARE(int(s.view.tabOrder.size()), count);
-        QCOMPARE(s.view.tabOrder.first(), QString("benName"));
-        QCOMPARE(s.view.tabOrder.at(1), QString("benAccount"));
-        QCOMPARE(s.view.tabOrder.last(), QString("accAnything"));
-        QStringList shownHidden = s.view.hidden.values();
+        QCOMPARE(s.view.tabOrder.first(), int(SlipController::TagName));
+        QCOMPARE(s.view.tabOrder.at(1), int(ISO::TagBenAccount));
+        QCOMPARE(s.view.tabOrder.last(), int(SlipController::TagAccAnything));
+        QStringList shownHidden;
+        for (int tag : std::as_const(s.view.hidden))
+            shownHidden << s.form.identifierForTag(tag);
         shownHidden.sort();
         QCOMPARE(shownHidden, hidden);
         for (const QString& field : hidden)
-            QVERIFY(!s.view.tabOrder.contains(field));
+            QVERIFY(!s.view.tabOrder.contains(s.form.tagForIdentifier(field)));
+        QVERIFY(s.list.writes.isEmpty());
     }
 
     void isoSwitchesKeepTheHiddenFields()
     {
-        Shown<SlipControllerISO> s("PaymentISO");
-        s.payment->setValueForKey("isIban", false);
-        s.payment->setValueForKey("isBic", false);
-        s.form->updateFields();
-        s.type("benAccount", "12345678");
-        s.type("benStreet", "Hauptstrasse");
+        Transfer<SlipControllerISO, PaymentISO> s;
+        s.payment().setValueForKey("isIban", false);
+        s.payment().setValueForKey("isBic", false);
+        s.show();
+        s.view.type(ISO::TagBenAccount, "12345678");
+        s.view.type(ISO::TagBenStreet, "Hauptstrasse");
         // IBAN on with an account number that is no IBAN: the IBAN sheet opens with it.
-        s.form->dealIban(true);
-        QVERIFY(s.payment->valueForKey("isIban").toBool());
-        QCOMPARE(s.view.corrections.size(), 1);
-        QCOMPARE(s.view.corrections.first().text, QString("12345678"));
-        s.view.corrections.first().completion(true, "DE89370400440532013000");
+        s.view.choose(ISO::TagIsIban, "1");
+        QVERIFY(s.payment().valueForKey("isIban").toBool());
+        QCOMPARE(s.sheets.kinds.size(), 1);
+        QCOMPARE(s.sheets.shownText, QString("12345678"));
+        s.sheets.pending(1, "DE89370400440532013000");
         QCOMPARE(s.value("benAccount").remove(' '), QString("DE89370400440532013000"));
         QCOMPARE(s.value("benCountryISO"), QString("DE"));
-        QVERIFY(s.view.hidden.contains("benStreet"));
-        QCOMPARE(s.view.reloads, 1);
+        QVERIFY(s.view.hidden.contains(ISO::TagBenStreet));
+        QCOMPARE(s.list.reloads, 1);
         // IBAN off: the account number and street come back.
-        s.form->dealIban(false);
-        QCOMPARE(s.view.fieldText("benAccount"), QString("12345678"));
-        QCOMPARE(s.view.fieldText("benStreet"), QString("Hauptstrasse"));
-        QVERIFY(!s.view.hidden.contains("benStreet"));
+        s.view.choose(ISO::TagIsIban, "0");
+        QCOMPARE(s.view.fieldText(ISO::TagBenAccount), QString("12345678"));
+        QCOMPARE(s.view.fieldText(ISO::TagBenStreet), QString("Hauptstrasse"));
+        QVERIFY(!s.view.hidden.contains(ISO::TagBenStreet));
         // BIC on with a bank name: the BIC sheet; cancelled, the bank field is empty.
-        s.type("bankName", "Sparkasse Köln");
-        s.form->dealBic(true);
-        QCOMPARE(s.view.corrections.size(), 2);
-        QCOMPARE(s.view.corrections.last().sheet, Sheet::Bic);
-        s.view.corrections.last().completion(false, QString());
-        QVERIFY(s.view.isDefaultTitleOrEmpty("bankName"));
-        QVERIFY(s.view.hidden.contains("bankZip"));
+        s.view.type(ISO::TagBankName, "Sparkasse Köln");
+        s.view.choose(ISO::TagIsBic, "1");
+        QCOMPARE(s.sheets.kinds.size(), 2);
+        QCOMPARE(s.sheets.kinds.last(), int(Kind::CorrBic));
+        s.sheets.pending(0, QString());
+        QVERIFY(s.view.fieldText(ISO::TagBankName).isEmpty());
+        QVERIFY(s.value("benBIC").isEmpty());
+        QVERIFY(s.view.hidden.contains(ISO::TagBankZip));
         // Another payment empties the cache.
-        QVERIFY(!s.form->cachedData().isEmpty());
-        s.source.add("PaymentISO");
-        s.form->setRow(1);
-        s.form->clearCache();
-        QVERIFY(s.form->cachedData().isEmpty());
+        QVERIFY(!s.form.cachedData().isEmpty());
+        s.list.payment = AllPayments::newPaymentOfClass("PaymentISO");
+        s.form.clearCache();
+        QVERIFY(s.form.cachedData().isEmpty());
     }
 
     void isoCommitsThroughTheDataSource()
     {
-        Shown<SlipControllerISO> s("PaymentISO");
-        s.payment->setValueForKey("isIban", true);
-        s.payment->setValueForKey("isBic", true);
-        s.form->updateFields();
-        s.source.writes.clear();
-        s.type("bankName", "DEUTDEFF");
+        Transfer<SlipControllerISO, PaymentISO> s;
+        s.payment().setValueForKey("isIban", true);
+        s.payment().setValueForKey("isBic", true);
+        s.show();
+        s.view.type(ISO::TagBankName, "DEUTDEFF");
         QCOMPARE(s.value("benBIC"), QString("DEUTDEFF"));
-        s.view.setFieldText("currency", "USD");
-        s.form->validateField("currency");
-        s.view.setFieldText("bankCountryISO", "DE");
-        s.form->validateField("bankCountryISO");
-        QCOMPARE(s.source.writes, (QStringList{"benBIC", "currency", "bankCountryISO"}));
+        s.view.type(ISO::TagCurrency, "USD");
+        s.view.choose(ISO::TagBankCountryISO,
+                      ZVNISOCountries::sharedZVNISOCountries().countryForIsoCode("DE"));
+        QCOMPARE(s.written(), (QStringList{"benBIC", "currency", "bankCountryISO"}));
         QCOMPARE(s.value("currency"), QString("USD"));
-        // A placeholder in the bank field never reaches the payment.
-        s.view.displayDefaultTitle("bankName");
-        s.form->validateField("bankName");
+        QCOMPARE(s.value("bankCountryISO"), QString("DE"));
+        // An emptied bank field never leaves the stale BIC in the payment.
+        s.view.type(ISO::TagBankName, QString());
         QVERIFY(s.value("benBIC").isEmpty());
     }
 
-    // Each form's own fields are fields of its kind's map, so the container's view shows every one.
-    void identifiersAreInTheFieldMaps()
+    // Each form lays out and walks its own fields deliberately: every tag of its reading order is a field
+    // of its kind's map, and every own field of the map is in its reading order.
+    void readingOrdersCoverTheFieldMaps()
     {
-        TableView view;
-        RecordingDataSource source;
-        const QList<std::pair<QString, std::shared_ptr<ZVNClearingFormLogic>>> forms{
-            {"CC", std::make_shared<SlipControllerCC>(view, &source)},
-            {"VB", std::make_shared<SlipControllerVB>(view, &source)},
-            {"EUROVB", std::make_shared<SlipControllerEUROVB>(view, &source)},
-            {"CH", std::make_shared<SlipControllerCH>(view, &source)},
-            {"IPI", std::make_shared<SlipControllerIPI>(view, &source)},
-            {"ISO", std::make_shared<SlipControllerISO>(view, &source)},
-        };
-        for (const auto& [kind, form] : forms) {
-            const ZVNSlipFieldMaps& maps = ZVNSlipFieldMaps::mapsForSuffix(kind);
-            QVERIFY2(!maps.isEmpty(), qPrintable(kind));
-            for (const QString& identifier : form->identifiers())
-                QVERIFY2(maps.tagForIdentifier(identifier) > 0, qPrintable(kind + ": " + identifier));
+        for (const char* key : {"CC", "VB", "EUROVB", "CH", "IPI", "ISO"}) {
+            const QString kind = QString::fromLatin1(key);
+            std::unique_ptr<AbstractSC> made = SlipControllerFactory::createControllerForSlip(kind);
+            auto* form = qobject_cast<SlipController*>(made.get());
+            QVERIFY2(form, key);
+            QCOMPARE(form->nibName(), "Slip" + kind);
+            const ZVNSlipFieldMaps& maps = form->fieldMaps();
+            QVERIFY2(!maps.isEmpty(), key);
+            const QList<int> order = form->readingOrder();
+            for (int tag : order)
+                QVERIFY2(maps.tags().contains(tag), qPrintable(kind + QString(": %1").arg(tag)));
+            const ZVNSlipFieldMaps& common = ZVNSlipFieldMaps::mapsForSuffix("Common");
+            for (int tag : maps.tags())
+                QVERIFY2(common.tags().contains(tag) || order.contains(tag),
+                         qPrintable(kind + ": " + maps.identifierForTag(tag)));
         }
         QCOMPARE(ZVNSlipFieldMaps::mapsForSuffix("CC").tagForIdentifier("benClearing"), 15);
         QCOMPARE(ZVNSlipFieldMaps::mapsForSuffix("CH").tagForIdentifier("benAccount"), 11);
         QCOMPARE(ZVNSlipFieldMaps::mapsForSuffix("ISO").tagForIdentifier("bankName"), 9);
     }
 
-    // With the container's host the form follows the selection and the tab: nothing is written while the
-    // archived payments are shown.
-    void followsTheHost()
+    // Nothing is written while the archived payments are shown, whatever a pop-up or box reports.
+    void archivedPaymentsAreReadOnly()
     {
-        struct Host : SlipFormHost
-        {
-            ZVNSlipDataSource* source = nullptr;
-            int row = -1;
-            bool current = true;
-            ZVNSlipDataSource* currentDatasource() const override { return source; }
-            int selectedRow() const override { return row; }
-            bool isShowingCurrentPayments() const override { return current; }
-            AbstractSC* slipControllerForDataSource() const override { return nullptr; }
-            std::shared_ptr<Payment> shownPayment() const override { return nullptr; }
-        } host;
-        TableView view;
-        RecordingDataSource source;
-        source.add("PaymentIPI");
-        source.add("PaymentIPI");
-        host.source = &source;
-        SlipControllerIPI form(view, nullptr);
-        form.setHost(&host);
-        form.saveBankInstructionField("1");
-        QVERIFY(source.writes.isEmpty()); // no row selected
-        host.row = 1;
-        form.saveBankInstructionField("1");
-        QCOMPARE(source.payments.at(1)->valueForKey("bankInstructions").toString(), QString("1"));
-        QVERIFY(source.payments.at(0)->valueForKey("bankInstructions").toString() != "1");
-        host.current = false;
-        source.writes.clear();
-        form.saveIsSwiftField(true);
-        QVERIFY(source.writes.isEmpty());
-        form.updateFields();
-        QVERIFY(view.disabled.contains("benAccount"));
+        Transfer<SlipControllerIPI, PaymentIPI> s;
+        s.host.current = false;
+        s.show();
+        s.view.choose(SlipControllerIPI::TagIsSwift, "1");
+        s.view.choose(SlipControllerIPI::TagBankInstructions, transferFormsCharge("benCost"));
+        QVERIFY(s.list.writes.isEmpty());
     }
 };
 

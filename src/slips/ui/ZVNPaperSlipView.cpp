@@ -4,6 +4,8 @@
 #include "rules/AccountRules.h"
 #include "rules/FieldFormatter.h"
 #include "slips/SlipGenericController.h"
+#include "slips/ui/WindowClearingController.h"
+#include "slips/ui/ZVNClearingField.h"
 #include "slips/ui/ZVNComboBox.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNMyAccountPopup.h"
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
@@ -82,23 +85,9 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
     rows->setContentsMargins(0, 8, 0, 0);
     rows->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    ownRows_ = rows;
     const ZVNSlipFieldMaps& maps = controller.fieldMaps();
-    QList<int> own;
-    for (int tag : {int(SlipController::TagPostAccount), int(SlipController::TagName), 43, 44,
-                    int(SlipController::TagZip), int(SlipController::TagCity)})
-        if (maps.tags().contains(tag))
-            own.append(tag);
-    const qsizetype addressEnd = own.size();
-    for (int tag : maps.tags())
-        if (!paperSlipIsSharedTag(tag) && !own.contains(tag))
-            own.append(tag);
-    // What the beneficiary is told (the message, a reference) comes before the currency.
-    for (int told : {40, 46}) {
-        const qsizetype message = own.indexOf(told);
-        const qsizetype currency = own.indexOf(125);
-        if (message >= addressEnd && currency >= addressEnd && currency < message)
-            own.move(message, currency);
-    }
+    const QList<int> own = ownFieldOrder();
     QList<int> shown;
     for (int tag : own) {
         const QString identifier = maps.identifierForTag(tag);
@@ -120,6 +109,12 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
     connect(this, &ZVNSlipFormWidget::fieldClicked, this, [this] { form_.hideCalendarWithoutValidating(); });
 
     bindControls();
+    if (clearingField_) {
+        clearingField_->setDefaultTitle(
+            form_.zvnDefaultTextForTag(QString::number(form_.clearingFieldTag())));
+        clearingField_->setBenAccountField(qobject_cast<QLineEdit*>(controlForTag(form_.benAccountField())));
+        form_.observeClearingField(clearingField_);
+    }
     // Formatters after the default titles, which the fields learn from the form when they are bound. A
     // field whose refused text the form answers itself (a sheet, a payment of another kind) takes any text.
     for (int tag : fieldTags()) {
@@ -144,6 +139,7 @@ ZVNPaperSlipView::ZVNPaperSlipView(SlipController& controller, QWidget* parent)
 
 ZVNPaperSlipView::~ZVNPaperSlipView()
 {
+    delete clearingSheet_.data();
     // The form may go first (the container deletes its forms before the box's widgets).
     if (formAlive_ && formAlive_->corrections() == this)
         formAlive_->setCorrections(nullptr);
@@ -187,12 +183,43 @@ void ZVNPaperSlipView::paintEvent(QPaintEvent* event)
     ZVNSlipFormWidget::paintEvent(event);
 }
 
+QList<int> ZVNPaperSlipView::ownFieldOrder() const
+{
+    const ZVNSlipFieldMaps& maps = form_.fieldMaps();
+    QList<int> own;
+    const QList<int> reading = form_.readingOrder();
+    for (int tag : reading.isEmpty()
+                       ? QList<int>{int(SlipController::TagPostAccount), int(SlipController::TagName), 43, 44,
+                                    int(SlipController::TagZip), int(SlipController::TagCity)}
+                       : reading)
+        if (maps.tags().contains(tag) && !own.contains(tag))
+            own.append(tag);
+    const qsizetype addressEnd = own.size();
+    for (int tag : maps.tags())
+        if (!paperSlipIsSharedTag(tag) && !own.contains(tag))
+            own.append(tag);
+    if (!reading.isEmpty())
+        return own;
+    // What the beneficiary is told (the message, a reference) comes before the currency.
+    for (int told : {40, 46}) {
+        const qsizetype message = own.indexOf(told);
+        const qsizetype currency = own.indexOf(125);
+        if (message >= addressEnd && currency >= addressEnd && currency < message)
+            own.move(message, currency);
+    }
+    return own;
+}
+
 QWidget* ZVNPaperSlipView::makeControl(int tag, const QString& identifier, QWidget* parent)
 {
     if (identifier == QLatin1String("isHanded"))
         return nullptr; // kept by the payment, shown nowhere
     QWidget* control = nullptr;
-    if (form_.townTags().contains(tag)) {
+    if (tag == form_.clearingFieldTag()) {
+        clearingField_ = new ZVNClearingField(parent);
+        ZVNSlipTag::setTag(clearingField_, tag);
+        control = clearingField_;
+    } else if (form_.townTags().contains(tag)) {
         auto* towns = new ZVNComboBox(tag, parent);
         towns_.insert(tag, towns);
         control = towns;
@@ -208,6 +235,12 @@ QWidget* ZVNPaperSlipView::makeControl(int tag, const QString& identifier, QWidg
         if (form_.isTagReadOnly(tag)) {
             field->setReadOnly(true);
             field->setFocusPolicy(Qt::NoFocus);
+        }
+        if (tag == form_.benAccountField()) {
+            // A Swiss IBAN shown in its groups is read whole, without scrolling the field.
+            const int text =
+                field->fontMetrics().horizontalAdvance(QStringLiteral("CH00 0000 0000 0000 0000 0"));
+            field->setMinimumWidth(text + 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12);
         }
         control = field;
     }
@@ -326,6 +359,64 @@ void ZVNPaperSlipView::setFieldEnabled(int tag, bool enabled)
 {
     if (QWidget* control = controlForTag(tag))
         control->setEnabled(enabled);
+}
+
+void ZVNPaperSlipView::setFieldHidden(int tag, bool hidden)
+{
+    QWidget* control = controlForTag(tag);
+    if (control && ownRows_ && ownRows_->indexOf(control) >= 0) {
+        // The row's label and control hidden: the rows left close up.
+        if (QWidget* label = ownRows_->labelForField(control))
+            label->setVisible(!hidden);
+        control->setVisible(!hidden);
+    } else if (control)
+        control->setVisible(!hidden);
+}
+
+void ZVNPaperSlipView::setTabOrder(const QList<int>& tags)
+{
+    QList<QWidget*> chain;
+    for (int tag : tags) {
+        if (QWidget* control = controlForTag(tag); control && !chain.contains(control))
+            chain.append(control);
+        if (tag == SlipController::TagDate)
+            chain.append(calendarButton_);
+    }
+    for (int tag : fieldTags())
+        if (QWidget* control = controlForTag(tag); control && !chain.contains(control)) {
+            chain.append(control);
+            if (tag == SlipController::TagDate)
+                chain.append(calendarButton_);
+        }
+    ZVNSlipFormKeyboard::chainTabOrder(chain);
+}
+
+void ZVNPaperSlipView::setClearingPreviousValue(const QString& text)
+{
+    if (clearingField_)
+        clearingField_->logic().setPreviousStringValue(text);
+}
+
+void ZVNPaperSlipView::openClearingSearch(ZVNClearingSearch& search, std::function<void(bool)> ended)
+{
+    if (!clearingSheet_ || clearingSheetSearch_ != &search) {
+        delete clearingSheet_.data();
+        clearingSheet_ = new WindowClearingController(search, window());
+        clearingSheetSearch_ = &search;
+    }
+    clearingSheet_->refreshFromSearch();
+    clearingSheet_->disconnect(this);
+    connect(clearingSheet_, &QDialog::finished, this, [ended = std::move(ended)](int code) {
+        if (ended)
+            ended(code == 1);
+    });
+    clearingSheet_->open();
+}
+
+void ZVNPaperSlipView::closeClearingSearch()
+{
+    delete clearingSheet_.data();
+    clearingSheetSearch_ = nullptr;
 }
 
 void ZVNPaperSlipView::setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames)

@@ -9,6 +9,7 @@
 
 #include "slips/SlipController.h"
 #include "slips/SlipControllerCorrections.h"
+#include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
 
 #include <QHash>
@@ -17,8 +18,10 @@
 
 class QCalendarWidget;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QToolButton;
+class ZVNClearingField;
 class ZVNComboBox;
 
 class ZVNPaperSlipView : public ZVNSlipFormWidget, public SlipControllerView, public SlipControllerCorrections
@@ -35,6 +38,10 @@ public:
     static QString backgroundResource(const QString& backgroundName);
     QComboBox* myAccountsPopup() const { return myAccounts_; }
     QCalendarWidget* calendar() const { return calendar_; }
+    // The bank transfers' clearing field and its search sheet (null when the form has none, or before the
+    // sheet was first opened).
+    ZVNClearingField* clearingField() const { return clearingField_; }
+    WindowClearingController* clearingSheet() const { return clearingSheet_.data(); }
 
     // ZVNSlipFormView
     void clearField(int tag) override;
@@ -44,6 +51,9 @@ public:
     void setTownChoicesForTag(int tag, const QStringList& towns) override;
     void setPopupItems(int tag, const QString& title, const QStringList& titles) override;
     void setFieldEnabled(int tag, bool enabled) override;
+    void setFieldHidden(int tag, bool hidden) override;
+    void setTabOrder(const QList<int>& tags) override;
+    void setClearingPreviousValue(const QString& text) override;
     void setMyAccountItems(const QString& defaultTitle, const QStringList& accountNames) override;
     void selectMyAccountIndex(int index) override;
     void setMyAccountDetails(const QString& summary) override;
@@ -57,6 +67,8 @@ public:
     void raiseCorrectionSheet(ZVNFormatterCorrectionController::Kind kind, const QString& text,
                               const QString& postAccount, bool gip, Completion completion) override;
     void raiseAlert(const QString& key, std::function<void()> ended) override;
+    void openClearingSearch(ZVNClearingSearch& search, std::function<void(bool chosen)> ended) override;
+    void closeClearingSearch() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,10 +79,17 @@ private:
     QWidget* makeControl(int tag, const QString& identifier, QWidget* parent);
     QWidget* makeSharedFields();
     void linkTabOrder(const QList<int>& ownTags);
+    // The own side's tags in the order they are laid out: the form's reading order, else the slip's.
+    QList<int> ownFieldOrder() const;
 
     SlipController& form_;
     QPointer<SlipController> formAlive_;
     QHash<int, ZVNComboBox*> towns_;
+    QFormLayout* ownRows_ = nullptr;
+    ZVNClearingField* clearingField_ = nullptr;
+    // Parented to the window (a sheet), but it shows the form's search state: deleted with the view.
+    QPointer<WindowClearingController> clearingSheet_;
+    ZVNClearingSearch* clearingSheetSearch_ = nullptr;
     QComboBox* myAccounts_ = nullptr;
     QLabel* myAccountDetails_ = nullptr;
     QToolButton* calendarButton_ = nullptr;

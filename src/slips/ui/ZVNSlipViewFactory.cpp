@@ -8,7 +8,6 @@
 #include "slips/ui/ZVNMessageSlipView.h"
 #include "slips/ui/ZVNOpticalSlipView.h"
 #include "slips/ui/ZVNPaperSlipView.h"
-#include "slips/ui/ZVNTransferSlipView.h"
 
 namespace {
 
@@ -57,11 +56,6 @@ const SlipViewEntry slipViewEntries[] = {
          auto* form = qobject_cast<SlipControllerQR*>(&controller);
          return form ? new SlipControllerQRFormView(*form, true, parent) : nullptr;
      }},
-    {"SlipTransfer",
-     [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
-         auto* form = qobject_cast<SlipTransferController*>(&controller);
-         return form ? new ZVNTransferSlipView(*form, parent) : nullptr;
-     }},
     {"SlipBP", makePaperSlipView},
     {"SlipBB", makePaperSlipView},
     {"SlipEUROREF", makePaperSlipView},
@@ -87,6 +81,12 @@ const SlipViewEntry slipViewEntries[] = {
          auto* form = qobject_cast<SlipControllerOCRFailed6*>(&controller);
          return form ? new ZVNFailedScanSlipView(*form, parent) : nullptr;
      }},
+    {"SlipCC", makePaperSlipView},
+    {"SlipVB", makePaperSlipView},
+    {"SlipEUROVB", makePaperSlipView},
+    {"SlipCH", makePaperSlipView},
+    {"SlipIPI", makePaperSlipView},
+    {"SlipISO", makePaperSlipView},
     {"SlipGeneric",
      [](AbstractSC& controller, QWidget* parent) -> ZVNSlipFormWidget* {
          return new ZVNGenericSlipView(controller, parent);
