@@ -7,6 +7,7 @@
 #include "model/kinds/PaymentISO.h"
 
 #include <QPrinter>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,6 +209,9 @@ private slots:
         const ZVNPrintController controller(printedOrdersPayments(specs), QStringLiteral("Household"),
                                             QStringLiteral("02.03.2026 | 7 | Savings"), true);
         QVERIFY(controller.writePdfDocumentToFile(tools.path));
+        // Kept for looking at, when asked for.
+        if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty())
+            QFile::copy(tools.path, QDir(keep).filePath(QStringLiteral("order-%1.pdf").arg(QTest::currentDataTag())));
 
         const QString info = tools.run("pdfinfo");
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),

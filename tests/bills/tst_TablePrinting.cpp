@@ -9,6 +9,7 @@
 #include "model/AllPayments.h"
 #include "model/Payment.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +175,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(printing.pdfDocument());
         file.close();
+        if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty())
+            QFile::copy(path, QDir(keep).filePath(QStringLiteral("table-pages.pdf")));
         const QString info = QString::fromUtf8(pdftest::run(pdfinfo, {path}));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral("842 x 595 pts")), qPrintable(info));

@@ -304,6 +304,7 @@ private slots:
         QVERIFY(!reason.isEmpty());
 
         fixture.controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(fixture.controller());
         ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         if (alone) {
             QVERIFY(!sheet);
