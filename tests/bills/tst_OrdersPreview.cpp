@@ -14,6 +14,7 @@
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -105,6 +106,14 @@ private slots:
         QVERIFY(pages.last().contains(QStringLiteral("Private beneficiary 1")));
         QVERIFY(pages.last().contains(QStringLiteral("1/1")));
         QVERIFY(!pages.last().contains(QStringLiteral("Savings")));
+
+        // The window shows them all, for looking at when asked for.
+        if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty()) {
+            ZVNPdfPreviewController preview(fixture.preferences, &fixture.main);
+            preview.displayWindowForOrders({savings, ordersPreviewOrder(QStringLiteral("Private"), 1)});
+            QTest::qWait(300);
+            preview.grab().save(QDir(keep).filePath(QStringLiteral("preview-window.png")));
+        }
     }
 
     // Without orders the preview shows the page made at build time, in each interface language.

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -82,14 +84,21 @@ struct ExportPreviewFixture
         QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     }
 
+    // The widget's window; a sheet is drawn where it stands over the window it belongs to.
     static void grab(QWidget* widget, const char* name)
     {
         const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
         if (folder.isEmpty() || !widget)
             return;
         QTest::qWait(200);
-        widget->window()->grab().save(
-            QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+        QWidget* sheet = widget->window();
+        QWidget* under = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+        QPixmap picture = under ? under->grab() : sheet->grab();
+        if (under) {
+            QPainter painter(&picture);
+            painter.drawPixmap(sheet->geometry().topLeft() - under->geometry().topLeft(), sheet->grab());
+        }
+        picture.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
     }
 };
 
@@ -152,6 +161,9 @@ private slots:
         // A box ticked in the preview holds for the next export, which opens the export sheet at once.
         if (answer.startsWith(QLatin1String("tick"))) {
             QVERIFY(fixture.preferences.dontDisplayOrdersPreviewBeforeExport());
+            // The window has the keyboard again once the sheet is gone.
+            fixture.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
             fixture.pressExport();
             QVERIFY(!fixture.previewShown());
             QVERIFY(fixture.controller().exportCommand().sheet());

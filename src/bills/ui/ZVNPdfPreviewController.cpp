@@ -175,6 +175,8 @@ void ZVNPdfPreviewController::setPdfDocument(const QByteArray& document)
         document.isEmpty() ? nullptr : std::shared_ptr<ZVNPDFDocument>(ZVNPDFDocument::fromData(document));
     pdfView_->setDocument(std::move(shown));
     pdfView_->fitToWidth();
+    // Another set of orders is read from its first page.
+    pdfView_->goToPage(0);
 }
 
 void ZVNPdfPreviewController::refresh()
