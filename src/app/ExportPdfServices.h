@@ -1,6 +1,7 @@
 // The export services the application answers for orders and payment files: the current binder's data,
-// and each order as a plain PDF list (title, one line per payment, the total) made with QPdfWriter and
-// written atomically. Installed by ZVNAppServices; tests may install one of their own.
+// and each order as printed pages (ZVNPrintController: totals per currency, several lines per payment),
+// in memory for the previews or written atomically beside the export. Installed by ZVNAppServices; tests may
+// install one of their own.
 #pragma once
 
 #include "model/ExportServices.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EmptyBinderServicesFake.h"
+#include "bills/ui/ZVNOrdersPreviewSheetController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "model/ModelServices.h"
@@ -10,10 +11,22 @@
 #include "model/kinds/PaymentCH.h"
 #include "model/kinds/PaymentQR.h"
 #include "model/kinds/PaymentSEPA.h"
+#include "mainwindow/ui/ZVNExportCommand.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+
+#include <QPushButton>
 
 #include <QDateTime>
 
 namespace exporttest {
+
+// Goes on from the orders preview that the export shows before its sheet, when it shows.
+inline void passOrdersPreview(ZVNWindowController& controller)
+{
+    ZVNOrdersPreviewSheetController* preview = controller.exportCommand().previewSheet();
+    if (preview && preview->isVisible())
+        preview->exportButton().click();
+}
 
 // The application's answer for the test's accounts: they go out as ISO 20022.
 class IsoModelServices : public EmptyBinderServicesFake

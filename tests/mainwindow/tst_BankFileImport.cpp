@@ -148,6 +148,7 @@ struct BankFileImportFixture
     bool exportAll()
     {
         controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(controller());
         ZVNWindowExportPaymentsController* sheet = controller().exportCommand().sheet();
         if (!sheet)
             return false;
@@ -441,6 +442,7 @@ private slots:
 
         // Ctrl+Shift+E: the sheet, then Export.
         QTest::keySequence(fixture.window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+        exporttest::passOrdersPreview(fixture.controller());
         ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         BankFileImportFixture::grab(sheet, "15-export-sheet");

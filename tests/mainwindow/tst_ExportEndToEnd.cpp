@@ -81,6 +81,7 @@ struct ExportEndToEndFixture
     bool exportAll()
     {
         controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(controller());
         ZVNWindowExportPaymentsController* sheet = controller().exportCommand().sheet();
         if (!sheet)
             return false;
@@ -256,6 +257,7 @@ private slots:
         QVERIFY(QFile::rename(fixture.binderPath, moved));
         QVERIFY(QDir().mkdir(fixture.binderPath));
         fixture.controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(fixture.controller());
         ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         ZVNExportController::Result result = sheet->controller().validateExport();
@@ -279,6 +281,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
         }
         fixture.controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(fixture.controller());
         ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
@@ -328,6 +331,7 @@ private slots:
         fixture.preferences.setWantsBatchBookingForIban(true, household);
         fixture.preferences.setPain001AdviceTypeForIban(6, household);
         fixture.controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(fixture.controller());
         ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         QVERIFY(sheet);
         const ZVNOrdersDatasourceController& orders = sheet->ordersDatasourceController();

@@ -302,6 +302,7 @@ private slots:
         QVERIFY(!reason.isEmpty());
 
         fixture.controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(fixture.controller());
         ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
         if (alone) {
             QVERIFY(!sheet);

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 
+#include "bills/ui/ZVNOrdersPreviewSheetController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -8,7 +9,9 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "paymentfiles/ZVNPaymentsParser.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -151,7 +154,30 @@ void ZVNExportCommand::raisePaymentsExportSheet()
     // Held as the checks pass: this export only goes to disk.
     const bool overrides = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     window_.setOverridesWantsUpload(overrides);
-    raisePaymentsExportSheetAfterXMLValidation(overrides);
+    if (window_.preferences().dontDisplayOrdersPreviewBeforeExport())
+        raisePaymentsExportSheetAfterXMLValidation(overrides);
+    else
+        displayAllOrdersPreviewBeforeExport(overrides);
+}
+
+void ZVNExportCommand::displayAllOrdersPreviewBeforeExport(bool overridesWantsUpload)
+{
+    ZVNDocument* document = window_.document();
+    if (!document)
+        return;
+    // The orders as the export will group them; only their printed pages are kept.
+    ZVNPaymentsParser parser;
+    parser.setupWithZvnDataOverridesWantsUpload(&document->zvnData(), false);
+    if (!previewSheet_) {
+        previewSheet_ = new ZVNOrdersPreviewSheetController(window_.preferences(), &window_.window());
+        previewSheet_->setExportSheetWidth([this] { return sheet_ ? sheet_->width() : 0; });
+    }
+    QPointer<ZVNDocument> guard(document);
+    previewSheet_->displayWindowForOrdersOnWindow(
+        parser.orders(), &window_.window(), [this, guard, overridesWantsUpload] {
+            if (guard && guard == window_.document())
+                raisePaymentsExportSheetAfterXMLValidation(overridesWantsUpload);
+        });
 }
 
 void ZVNExportCommand::raisePaymentsExportSheetAfterXMLValidation(bool overridesWantsUpload)

@@ -1,5 +1,6 @@
 // The window's Export command: the chain of checks over the shown binder's exportable payments, each
-// refusal an alert on the main window, then the export sheet; when the sheet ends, the lists, graphs and
+// refusal an alert on the main window, then the orders preview sheet (unless the user turned it off) and
+// the export sheet; when the sheet ends, the lists, graphs and
 // balances follow and all current payments are shown again.
 //
 // Owned by the main window's controller; main thread.
@@ -11,6 +12,7 @@
 #include <functional>
 
 class XmlSchema;
+class ZVNOrdersPreviewSheetController;
 class ZVNWindowExportPaymentsController;
 class ZVNWindowController;
 
@@ -35,6 +37,8 @@ public:
     void paymentsExport();
     // The sheet while it is shown, else null.
     ZVNWindowExportPaymentsController* sheet() const;
+    // The orders preview shown before the export sheet; null until first shown.
+    ZVNOrdersPreviewSheetController* previewSheet() const { return previewSheet_; }
     // The alert keys shown during the last run, in order (their title keys).
     const QStringList& shownAlertKeys() const { return shownAlertKeys_; }
 
@@ -46,6 +50,7 @@ private:
     void raiseIBANAlertWithMissing(const QStringList& names);
     void raisePaymentsExportSheet();
     void raisePaymentsExportSheetAfterXMLValidation(bool overridesWantsUpload);
+    void displayAllOrdersPreviewBeforeExport(bool overridesWantsUpload);
     void sheetEnded(int result);
     void showAlert(const QString& titleKey, const QString& title, const QString& message,
                    std::function<void(int)> then = {}, const QStringList& buttons = {});
@@ -53,6 +58,7 @@ private:
     ZVNWindowController& window_;
     AlertHandler alert_;
     QPointer<ZVNWindowExportPaymentsController> sheet_;
+    ZVNOrdersPreviewSheetController* previewSheet_ = nullptr;
     QStringList shownAlertKeys_;
     const XmlSchema* preflightSchema_ = nullptr;
 };

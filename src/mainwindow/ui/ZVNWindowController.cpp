@@ -18,6 +18,7 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNPrintCommands.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
@@ -350,6 +351,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     ZVNDonePaymentsList::install(*this);
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
+    ZVNPrintCommands::install(*this);
     isAwakingFromNib_ = false;
 }
 
