@@ -52,6 +52,12 @@ public:
     void raiseCorrectionSheet(ZVNFormatterCorrectionController::Kind, const QString&, const QString&, bool,
                               Completion completion) override;
     void raiseAlert(const QString& key, std::function<void()> ended) override;
+    // No field of this form searches a bank by its clearing.
+    void openClearingSearch(ZVNClearingSearch&, std::function<void(bool chosen)> ended) override
+    {
+        if (ended)
+            ended(false);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
