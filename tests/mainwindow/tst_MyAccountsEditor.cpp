@@ -17,6 +17,7 @@
 #include "model/MyAccount.h"
 #include "panes/ZVNManageMyAccounts.h"
 #include "preferences/ZVNAppsPreferences.h"
+#include "rules/AccountRules.h"
 #include "slips/ui/ZVNTextField.h"
 
 #include <QAction>
