@@ -40,10 +40,12 @@ std::shared_ptr<MyAccount> matchingOwnAccount(const ZVNData& data, const QVarian
     return data.myAccountWithAnyAccountRepresentation(text);
 }
 
+// "myAccount" as the account stores it: the registry of own accounts finds its rows by that text, and the
+// grouped form the account shows would match none of them.
 QVariantMap matchingRecord(const MyAccount& own, const QStringList& accountsOnServer)
 {
     return {{QStringLiteral("myAccountName"), own.myAccountName()},
-            {QStringLiteral("myAccount"), own.myAccount()},
+            {QStringLiteral("myAccount"), own.storedMyAccount()},
             {QStringLiteral("myBank"), own.myBank()},
             {QStringLiteral("accountsOnServer"), accountsOnServer},
             {QStringLiteral("myAccountForBankConnection"), QString(QLatin1String(""))},

@@ -58,6 +58,66 @@ QString pwmEscapedKeyPart(QString part)
     return part;
 }
 
+// A few logins per bank and binder make a small file: these bounds stop a foreign file early.
+ArchiveLimits pwmLimits()
+{
+    ArchiveLimits limits;
+    limits.maxBytes = 16 * 1024 * 1024;
+    limits.maxObjects = 200 * 1000;
+    limits.maxDepth = 16;
+    return limits;
+}
+
+// The manager at the root, else null with the reason.
+std::shared_ptr<ZVNPasswordManager> pwmManagerAtRoot(const ArchiveValue& root, QString& error)
+{
+    auto manager = root.toObjectOfClass<ZVNPasswordManager>();
+    if (!manager && error.isEmpty())
+        error = QStringLiteral("its root is a %1").arg(root.archiveClassName());
+    return manager;
+}
+
+// The logins are texts and numbers in at most four levels of dictionaries (binder, bank, IBAN, login
+// number). Anything else would be read but could not be written back as "PWM" allows it: the next save
+// would make a file that is refused at the following start, and every remembered login would be lost.
+bool pwmHoldsOnlyLoginKinds(const ArchiveValue& value, int level)
+{
+    switch (value.kind()) {
+    case ArchiveValue::Kind::String:
+    case ArchiveValue::Kind::Integer:
+    case ArchiveValue::Kind::Real:
+    case ArchiveValue::Kind::Boolean:
+        return level > 0;
+    case ArchiveValue::Kind::Dictionary: {
+        if (level >= 4)
+            return false;
+        const auto dictionary = value.toDictionary();
+        for (const auto& [key, entry] : dictionary->entries)
+            if (key.kind() == ArchiveValue::Kind::Dictionary || !pwmHoldsOnlyLoginKinds(key, level + 1) ||
+                !pwmHoldsOnlyLoginKinds(entry, level + 1))
+                return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A tree of its own, every dictionary mutable: a file may name one dictionary at two places, and a login
+// stored into it would then also appear at the other, one level deeper than the file allows.
+std::shared_ptr<ArchiveDictionary> pwmCopiedLevel(const ArchiveDictionary& level)
+{
+    auto copy = ArchiveDictionary::make(true);
+    copy->entries.reserve(level.entries.size());
+    for (const auto& [key, value] : level.entries) {
+        if (const auto inner = value.toDictionary())
+            copy->entries.emplace_back(key, ArchiveValue(pwmCopiedLevel(*inner)));
+        else
+            copy->entries.emplace_back(key, value);
+    }
+    return copy;
+}
+
 void pwmReport(const QString& description, const char* context)
 {
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description, context);
@@ -92,6 +152,14 @@ bool ZVNPasswordManager::initWithCoder(KeyedUnarchiver& coder)
         coder.failWithError(QStringLiteral("The remembered logins are not a dictionary."));
         return false;
     }
+    if (!pwmHoldsOnlyLoginKinds(stored, 0)) {
+        logins_ = ArchiveDictionary::make(true);
+        coder.failWithError(QStringLiteral(
+            "The remembered logins hold something other than texts and numbers by binder, bank, "
+            "IBAN and login number."));
+        return false;
+    }
+    logins_ = pwmCopiedLevel(*logins_);
     return true;
 }
 
@@ -100,16 +168,10 @@ std::shared_ptr<ZVNPasswordManager> ZVNPasswordManager::loadFromFile(const QStri
     std::shared_ptr<ZVNPasswordManager> manager;
     if (QFileInfo::exists(path)) {
         QString error;
-        ArchiveLimits limits;
-        limits.maxBytes = 16 * 1024 * 1024;
-        limits.maxObjects = 200 * 1000;
-        limits.maxDepth = 16;
-        const ArchiveValue root =
-            KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), path, &error, limits);
-        manager = root.toObjectOfClass<ZVNPasswordManager>();
+        manager = pwmManagerAtRoot(
+            KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), path, &error, pwmLimits()),
+            error);
         if (!manager) {
-            if (error.isEmpty())
-                error = QStringLiteral("its root is a %1").arg(root.archiveClassName());
             const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
             QString aside = path + QStringLiteral(".unreadable-") + stamp;
             for (int n = 2; QFileInfo::exists(aside); ++n)
@@ -134,6 +196,18 @@ std::shared_ptr<ZVNPasswordManager> ZVNPasswordManager::loadFromFile(const QStri
     if (!manager)
         manager = std::make_shared<ZVNPasswordManager>();
     manager->filePath_ = path;
+    return manager;
+}
+
+std::shared_ptr<ZVNPasswordManager> ZVNPasswordManager::managerWithArchivedData(const QByteArray& data,
+                                                                                QString* error)
+{
+    QString reason;
+    auto manager = pwmManagerAtRoot(
+        KeyedUnarchiver::unarchivedObjectOfClasses(secureCodingClasses(), data, &reason, pwmLimits()),
+        reason);
+    if (!manager && error)
+        *error = reason;
     return manager;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/ArchiveObject.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // after each change. An unreadable or foreign file is moved aside; `report` then says what happened
     // (it is also written to the error log).
     static std::shared_ptr<ZVNPasswordManager> loadFromFile(const QString& path, QString* report = nullptr);
+    // The manager archived in `data`, read against the allow-list and within the limits of "PWM"; null and
+    // the reason when the bytes hold anything else.
+    static std::shared_ptr<ZVNPasswordManager> managerWithArchivedData(const QByteArray& data,
+                                                                       QString* error = nullptr);
     // Writes the file now (atomically); false and the reason when it could not be written.
     bool saveToFile(QString* error = nullptr) const;
     QString filePath() const { return filePath_; }

@@ -10,6 +10,7 @@
 #include "app/ui/ZVNBinderProtectionWindows.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "connection/ui/ZVNSecureTextField.h"
 #include "database/ZVNBinderUsers.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNPasswordDigest.h"
@@ -25,15 +26,19 @@
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -123,13 +128,13 @@ private slots:
         controller->selectCurrentPayments();
         QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
 
-        sheet->passwordField()->setText(QStringLiteral("wrong"));
+        sheet->passwordField()->setStringValue(QStringLiteral("wrong"));
         QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             sheet->findChild<QLabel*>(QStringLiteral("waitField"))->text().contains(QStringLiteral("1 s")),
             20000);
         QVERIFY(!sheet->okButton()->isEnabled());
-        QVERIFY(sheet->passwordField()->text().isEmpty());
+        QVERIFY(sheet->passwordField()->stringValue().isEmpty());
         protectionShot(sheet, "protection-prompt-waiting");
         QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
         // Escape does not take the prompt away.
@@ -137,7 +142,7 @@ private slots:
         QVERIFY(sheet->isVisible());
 
         QTRY_VERIFY_WITH_TIMEOUT(sheet->okButton()->isEnabled(), 5000);
-        sheet->passwordField()->setText(QStringLiteral("open sesame"));
+        sheet->passwordField()->setStringValue(QStringLiteral("open sesame"));
         QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             !run.protection.passwordSheet() || !run.protection.passwordSheet()->isVisible(), 20000);
@@ -167,8 +172,8 @@ private slots:
             QTest::mouseClick(sheet->plusButton(), Qt::LeftButton);
             QVERIFY(sheet->inputSheet()->isVisible());
             sheet->nameField()->setText(name);
-            sheet->passwordField()->setText(name + QStringLiteral(" pw"));
-            sheet->confirmPasswordField()->setText(name + QStringLiteral(" pw"));
+            sheet->passwordField()->setStringValue(name + QStringLiteral(" pw"));
+            sheet->confirmPasswordField()->setStringValue(name + QStringLiteral(" pw"));
             if (name == QStringLiteral("ben"))
                 protectionShot(sheet->inputSheet(), "protection-input-sheet");
             QSignalSpy saved(sheet, &ZVNProtectDocumentSheetController::selectionSaved);
@@ -179,8 +184,8 @@ private slots:
         // A name taken twice is refused with its alert.
         QTest::mouseClick(sheet->plusButton(), Qt::LeftButton);
         sheet->nameField()->setText(QStringLiteral("anna"));
-        sheet->passwordField()->setText(QStringLiteral("x"));
-        sheet->confirmPasswordField()->setText(QStringLiteral("x"));
+        sheet->passwordField()->setStringValue(QStringLiteral("x"));
+        sheet->confirmPasswordField()->setStringValue(QStringLiteral("x"));
         QTest::mouseClick(sheet->okPasswordButton(), Qt::LeftButton);
         QCOMPARE(alerts, QStringList{QStringLiteral("64")});
         sheet->cancelPassword();
@@ -195,6 +200,57 @@ private slots:
         QCOMPARE(
             ZVNPasswordDigest::verify(ZVNBinderUsers::pwOfU(saved->users(), QStringLiteral("ben")), typed),
             ZVNPasswordDigest::Check::Match);
+    }
+
+    // The password fields of both sheets can show their text; the password and its confirmation switch
+    // together, and whatever ends a sheet empties its fields (Escape on the input sheet as well as OK).
+    void passwordFieldsShowTheirTextAndEndEmpty()
+    {
+        {
+            protectionWindowsPackage(false);
+            ProtectionRun run;
+            run.protection.protectDocument();
+            ZVNProtectDocumentSheetController* sheet = run.protection.protectionSheet();
+            QVERIFY(sheet && sheet->isVisible());
+            sheet->checkBox()->setChecked(false);
+            QTest::mouseClick(sheet->plusButton(), Qt::LeftButton);
+            QVERIFY(sheet->inputSheet()->isVisible());
+            ZVNSecureTextField* password = sheet->passwordField();
+            ZVNSecureTextField* confirmation = sheet->confirmPasswordField();
+            QTest::keyClicks(password->secureField(), QStringLiteral("Hopp-Schwiiz 1"));
+            QTest::keyClicks(confirmation->secureField(), QStringLiteral("Hopp-Schwiiz 2"));
+            QCOMPARE(password->secureField()->echoMode(), QLineEdit::Password);
+            // The confirmation's lock shows both texts.
+            QTest::mouseClick(confirmation->lockButton(), Qt::LeftButton);
+            QVERIFY(!password->isShowingBullets() && !confirmation->isShowingBullets());
+            QVERIFY(password->unsecureField()->isVisible());
+            QCOMPARE(password->unsecureField()->text(), QStringLiteral("Hopp-Schwiiz 1"));
+            QCOMPARE(confirmation->stringValue(), QStringLiteral("Hopp-Schwiiz 2"));
+            QTest::mouseClick(password->lockButton(), Qt::LeftButton);
+            QVERIFY(password->isShowingBullets() && confirmation->isShowingBullets());
+            QCOMPARE(password->stringValue(), QStringLiteral("Hopp-Schwiiz 1"));
+            QTest::keyClick(sheet->inputSheet(), Qt::Key_Escape);
+            QVERIFY(!sheet->inputSheet()->isVisible());
+            for (ZVNSecureTextField* field : {password, confirmation}) {
+                QVERIFY(field->secureField()->text().isEmpty());
+                QVERIFY(field->unsecureField()->text().isEmpty());
+            }
+            sheet->reject();
+        }
+
+        // The prompt of a protected binder: the typed password readable behind its lock opens the binder.
+        protectionWindowsPackage(true);
+        ProtectionRun locked;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            locked.protection.passwordSheet() && locked.protection.passwordSheet()->isVisible(), 5000);
+        QPointer<ZVNPasswordSheetController> prompt = locked.protection.passwordSheet();
+        QTest::keyClicks(prompt->passwordField()->secureField(), QStringLiteral("open sesame"));
+        QTest::mouseClick(prompt->passwordField()->lockButton(), Qt::LeftButton);
+        QVERIFY(prompt->passwordField()->unsecureField()->isVisible());
+        QCOMPARE(prompt->passwordField()->unsecureField()->text(), QStringLiteral("open sesame"));
+        QTest::mouseClick(prompt->okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt || !prompt->isVisible(), 20000);
+        QTRY_VERIFY(locked.windowController()->selectedTabIdentifier() != QStringLiteral("empty"));
     }
 
     void mergeFromConfirmationToRestart()

@@ -18,7 +18,8 @@
 namespace {
 
 // A keyed archive written by Python's plistlib, as another program would write "PWM": root class `rootClass`
-// with "logins" {"Home": {"ZKB": {"CH9300762011623852957": {1: "u-123", 2: "second"}}}}.
+// with "logins" {"Home": {"ZKB": {"CH9300762011623852957": {1: "u-123", 2: "second"}}}}, or the Python
+// literal given as third argument.
 const char* pwmPlistlibScript = R"PY(
 import plistlib, sys
 objects = ["$null"]
@@ -41,7 +42,9 @@ def enc(value):
     return plistlib.UID(len(objects) - 1)
 root = len(objects)
 objects.append(None)
-logins = enc({"Home": {"ZKB": {"CH9300762011623852957": {1: "u-123", 2: "second"}}}})
+import datetime
+logins = enc(eval(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] else
+             {"Home": {"ZKB": {"CH9300762011623852957": {1: "u-123", 2: "second"}}}})
 objects[root] = {"$class": cls(sys.argv[2], [sys.argv[2], "NSObject"]), "logins": logins}
 with open(sys.argv[1], "wb") as f:
     plistlib.dump({"$archiver": "NSKeyedArchiver", "$version": 100000, "$top": {"root": plistlib.UID(root)},
@@ -165,20 +168,34 @@ private slots:
     void fileOfAnotherProgram_data()
     {
         QTest::addColumn<QString>("rootClass");
+        QTest::addColumn<QString>("logins");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("a password manager") << "ZVNPasswordManager" << true;
-        QTest::newRow("another class") << "ZVNBankLogins" << false;
-        QTest::newRow("an unknown class") << "NSURLSessionConfiguration" << false;
+        QTest::newRow("a password manager") << "ZVNPasswordManager"
+                                            << "" << true;
+        QTest::newRow("another class") << "ZVNBankLogins"
+                                       << "" << false;
+        QTest::newRow("an unknown class") << "NSURLSessionConfiguration"
+                                          << "" << false;
+        // Values "PWM" could not write back: read, the next save would make a file refused at the next start.
+        const QString manager = QStringLiteral("ZVNPasswordManager");
+        QTest::newRow("a login as bytes")
+            << manager << R"({"Home": {"ZKB": {"CH9300762011623852957": {1: b"u-123"}}}})" << false;
+        QTest::newRow("a date as key")
+            << manager << R"({"Home": {datetime.datetime(2024, 1, 2): {"x": {1: "u-123"}}}})" << false;
+        QTest::newRow("a list of banks") << manager << R"({"Home": ["ZKB", "UBS"]})" << false;
+        QTest::newRow("a level below the logins")
+            << manager << R"({"Home": {"ZKB": {"CH9300762011623852957": {1: {"u": "v"}}}}})" << false;
     }
     void fileOfAnotherProgram()
     {
         QFETCH(QString, rootClass);
+        QFETCH(QString, logins);
         QFETCH(bool, readable);
         if (QStandardPaths::findExecutable("python3").isEmpty())
             QSKIP("python3 is not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath("PWM");
-        QCOMPARE(QProcess::execute("python3", {"-c", pwmPlistlibScript, path, rootClass}), 0);
+        QCOMPARE(QProcess::execute("python3", {"-c", pwmPlistlibScript, path, rootClass, logins}), 0);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
@@ -207,6 +224,30 @@ private slots:
         QCOMPARE(ZVNPasswordManager::loadFromFile(path)->loginForBankIbanLoginNumber(
                      "ZKB", "CH9300762011623852957", 1),
                  QStringLiteral("new"));
+    }
+
+    // Inputs the fuzzer found faults with: each is read and then saved into a file that reads again, or it
+    // is moved aside and the manager starts empty; never a manager whose next save is refused later.
+    void fuzzedFilesReadAndSaveAgainOrAreMovedAside()
+    {
+        const QDir folder(QStringLiteral(ZV_TEST_DATA_DIR "/connection/pwm/regressions"));
+        const QStringList files = folder.entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        binder_ = QStringLiteral("Household"); // the binder the fuzzer stored into
+        for (const QString& name : files) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("PWM");
+            QVERIFY(QFile::copy(folder.filePath(name), path));
+            QString report;
+            auto manager = ZVNPasswordManager::loadFromFile(path, &report);
+            QVERIFY2(manager, qPrintable(name));
+            manager->storeLoginForBankIbanLoginNumber("u-1", "UBS", "CH9300762011623852957", 1);
+            QString reread;
+            auto again = ZVNPasswordManager::loadFromFile(path, &reread);
+            QVERIFY2(reread.isEmpty(), qPrintable(name + QStringLiteral(": ") + reread));
+            QCOMPARE(again->loginForBankIbanLoginNumber("UBS", "CH9300762011623852957", 1),
+                     QStringLiteral("u-1"));
+        }
     }
 
     void keyringKeyHoldsBinderBankAndLogin()

@@ -3,6 +3,7 @@
 #include "binder/ZVNData.h"
 #include "foundation/Localization.h"
 #include "model/MyAccountBankTables.h"
+#include "rules/AccountRules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,8 +78,9 @@ void ZVNMatchAccountsSheetController::reloadTable()
         const QString bank = record.value(QStringLiteral("myBank")).toString();
         table_->setItem(row, MatchColumnName,
                         new QTableWidgetItem(record.value(QStringLiteral("myAccountName")).toString()));
-        table_->setItem(row, MatchColumnAccount,
-                        new QTableWidgetItem(record.value(QStringLiteral("myAccount")).toString()));
+        table_->setItem(
+            row, MatchColumnAccount,
+            new QTableWidgetItem(formattedIBAN(record.value(QStringLiteral("myAccount")).toString())));
         table_->setItem(row, MatchColumnBank,
                         new QTableWidgetItem(MyAccountBankTables::bankNameForBankIdentifier(bank)));
         auto* menu = menuOfRow(row);

@@ -1,5 +1,6 @@
 #include "database/ui/ZVNPasswordSheetController.h"
 
+#include "connection/ui/ZVNSecureTextField.h"
 #include "foundation/Localization.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -26,9 +26,8 @@ ZVNPasswordSheetController::ZVNPasswordSheetController(ZVNPasswordBackoff& backo
     usersPopup_->setObjectName(QStringLiteral("usersPopup"));
     documentsPopup_ = new QComboBox(this);
     documentsPopup_->setObjectName(QStringLiteral("documentsPopup"));
-    passwordField_ = new QLineEdit(this);
+    passwordField_ = new ZVNSecureTextField(this);
     passwordField_->setObjectName(QStringLiteral("passwordField"));
-    passwordField_->setEchoMode(QLineEdit::Password);
     waitField_ = new QLabel(this);
     waitField_->setWordWrap(true);
     waitField_->setObjectName(QStringLiteral("waitField"));
@@ -94,7 +93,7 @@ void ZVNPasswordSheetController::setupUserPopup()
 
 void ZVNPasswordSheetController::ok()
 {
-    QString password = passwordField_->text();
+    QString password = passwordField_->stringValue();
     passwordField_->clear();
     const QString user = usersPopup_->currentText();
     switch (prompt_.ok(user, password)) {

@@ -1,7 +1,8 @@
 // The password prompt of a protected binder, window-modal on the main window: the binder's users, the
 // binders of the package (choosing another leaves for it), the password and Quit. The check runs on a
 // worker while a busy bar shows; after a wrong password the next try waits, shown as a countdown. A user
-// whose password an earlier edition set is told how to go on. The logic is ZVNPasswordPrompt's.
+// whose password an earlier edition set is told how to go on. The password field can show its text and is
+// emptied when the prompt ends. The logic is ZVNPasswordPrompt's.
 #pragma once
 
 #include "database/ZVNPasswordPrompt.h"
@@ -11,11 +12,11 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 class ZVNData;
+class ZVNSecureTextField;
 
 class ZVNPasswordSheetController : public QDialog
 {
@@ -30,7 +31,7 @@ public:
 
     QComboBox* usersPopup() const { return usersPopup_; }
     QComboBox* documentsPopup() const { return documentsPopup_; }
-    QLineEdit* passwordField() const { return passwordField_; }
+    ZVNSecureTextField* passwordField() const { return passwordField_; }
     QPushButton* okButton() const { return okButton_; }
     QLabel* messageField() const { return messageField_; }
 
@@ -57,7 +58,7 @@ private:
     QString binderName_;
     QComboBox* usersPopup_ = nullptr;
     QComboBox* documentsPopup_ = nullptr;
-    QLineEdit* passwordField_ = nullptr;
+    ZVNSecureTextField* passwordField_ = nullptr;
     QLabel* messageField_ = nullptr;
     QLabel* waitField_ = nullptr;
     QProgressBar* busy_ = nullptr;

@@ -1,5 +1,6 @@
 #include "database/ui/ZVNProtectDocumentSheetController.h"
 
+#include "connection/ui/ZVNSecureTextField.h"
 #include "foundation/Localization.h"
 
 #include <QApplication>
@@ -49,10 +50,11 @@ ZVNProtectDocumentSheetController::ZVNProtectDocumentSheetController(QWidget* pa
     inputSheet_ = new QDialog(this);
     inputSheet_->setWindowModality(Qt::WindowModal);
     nameField_ = new QLineEdit(inputSheet_);
-    passwordField_ = new QLineEdit(inputSheet_);
-    passwordField_->setEchoMode(QLineEdit::Password);
-    confirmPasswordField_ = new QLineEdit(inputSheet_);
-    confirmPasswordField_->setEchoMode(QLineEdit::Password);
+    passwordField_ = new ZVNSecureTextField(inputSheet_);
+    passwordField_->setObjectName(QStringLiteral("passwordField"));
+    confirmPasswordField_ = new ZVNSecureTextField(inputSheet_);
+    confirmPasswordField_->setObjectName(QStringLiteral("confirmPasswordField"));
+    passwordField_->setSibling(confirmPasswordField_);
     hashing_ = new QProgressBar(inputSheet_);
     hashing_->setRange(0, 0);
     hashing_->setFormat(localizedMiscString(QStringLiteral("protectDocumentHashing")));
@@ -169,8 +171,8 @@ void ZVNProtectDocumentSheetController::okPassword()
     if (busy_)
         return;
     const QString name = nameField_->text();
-    QString password = passwordField_->text();
-    QString confirmation = confirmPasswordField_->text();
+    QString password = passwordField_->stringValue();
+    QString confirmation = confirmPasswordField_->stringValue();
     const QString alert = model_.checkPasswordGetInfo(name, password, confirmation);
     ZVNPasswordDigest::wipe(confirmation);
     confirmPasswordField_->clear();

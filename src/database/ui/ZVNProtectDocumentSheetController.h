@@ -1,7 +1,8 @@
 // The protection sheet of a binder: its users in a table, the no-protection box, +, − and Modify, and the
 // input sheet for a name, a password and its confirmation. It edits a copy of the binder's users record
 // (ZVNProtectDocumentModel); a password's digest is made on a worker while the input sheet shows a busy
-// bar, and the password is wiped once hashed. OK hands the edited record (none: unprotected) to the
+// bar, and the password is wiped once hashed. The password and its confirmation show their text together
+// (one lock button switches both) and are emptied when the input sheet ends. OK hands the edited record (none: unprotected) to the
 // caller, which stores it and saves the binder. The sheet says plainly that the file is not encrypted.
 #pragma once
 
@@ -18,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class ZVNSecureTextField;
 
 class ZVNProtectDocumentSheetController : public QDialog
 {
@@ -41,8 +43,8 @@ public:
     QPushButton* modifyButton() const { return modifyButton_; }
     QDialog* inputSheet() const { return inputSheet_; }
     QLineEdit* nameField() const { return nameField_; }
-    QLineEdit* passwordField() const { return passwordField_; }
-    QLineEdit* confirmPasswordField() const { return confirmPasswordField_; }
+    ZVNSecureTextField* passwordField() const { return passwordField_; }
+    ZVNSecureTextField* confirmPasswordField() const { return confirmPasswordField_; }
     QPushButton* okPasswordButton() const { return okPasswordButton_; }
     QLabel* messageField() const { return messageField_; }
 
@@ -73,8 +75,8 @@ private:
     QPushButton* modifyButton_ = nullptr;
     QDialog* inputSheet_ = nullptr;
     QLineEdit* nameField_ = nullptr;
-    QLineEdit* passwordField_ = nullptr;
-    QLineEdit* confirmPasswordField_ = nullptr;
+    ZVNSecureTextField* passwordField_ = nullptr;
+    ZVNSecureTextField* confirmPasswordField_ = nullptr;
     QPushButton* okPasswordButton_ = nullptr;
     QProgressBar* hashing_ = nullptr;
     bool busy_ = false;

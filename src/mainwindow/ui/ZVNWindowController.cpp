@@ -673,6 +673,8 @@ void ZVNWindowController::observeNotifications()
             &ZVNWindowController::paymentShouldBeAddedToBeneficiariesIfNeeded);
     observe("ZVNMatchAccountSheetShouldBeRaisedNotification",
             &ZVNWindowController::matchAccountsSheetShouldBeRaised);
+    connect(this, &ZVNWindowController::matchAccountsSheetShouldBeRaised, this,
+            &ZVNWindowController::forceRaiseMatchAccountsSheet);
     observe("ZVNMyAccountsWindowShouldBeOpenedNotification",
             &ZVNWindowController::myAccountsWindowShouldBeOpened);
 }

@@ -30,6 +30,7 @@ class ZVNDocument;
 class ZVNExportCommand;
 class ZVNInterfaceControls;
 class ZVNInterfacePersistence;
+class ZVNMatchAccountsSheetController;
 class ZVNMainSplitViewController;
 class ZVNSegmentedControlView;
 class ZVNSlipContainer;
@@ -172,6 +173,26 @@ public:
     // The e-documents not yet looked at (the selector's badge) until the e-documents list answers.
     void setUnseenEDocumentsCount(int count);
 
+    // --- Matching own accounts with the accounts a bank names its own way ---
+    // After a connection (the balances sheet or the export sheet ended): `infos` are the accounts the
+    // connection gathered ({"notMatchedMyAccount": own account name, IBAN or number; "accountsOnServer":
+    // the bank's identifiers}). Automatic: only own accounts without a bank-connection account, offered every
+    // identifier their bank reported; otherwise every item as it is. Opens the matching sheet when any
+    // account is left to match, else nothing. The delegate is not used. Nothing while the binder is locked.
+    void matchAccountForBankInterfaceWithModalDelegateInfosMatchAutomatically(QObject* modalDelegate,
+                                                                              const QList<QVariantMap>& infos,
+                                                                              bool matchAutomatically);
+    // Opens the kept matching sheet on the window with these rows. On OK the binder's own accounts take the
+    // choices (an identifier, or inactive), the registry of own accounts learns them, the binder is saved
+    // and "ZVNAccountsBalancesShouldBeUpdatedNotification" is posted; Cancel changes nothing.
+    void raiseMatchAccountsSheetWithInfo(const QList<QVariantMap>& rows);
+    // The user asked to match one own account again ({"notMatchedMyAccount": its name or any of its
+    // numbers}): it is offered every identifier known for its bank; with Alt held also those of the bank's
+    // statement files, and it is asked even when it has a bank-connection account.
+    void forceRaiseMatchAccountsSheet(const QVariantMap& userInfo);
+    // The matching sheet, made at its first use and kept; null before.
+    ZVNMatchAccountsSheetController* matchAccountsSheetController() const;
+
     // The window's images by resource name ("IconBB", "IconPrint", ...); a null icon for a missing one.
     QIcon iconNamed(const QString& resourceName) const { return icons_.value(resourceName); }
     static QStringList iconResourceNames();
@@ -273,6 +294,7 @@ private:
     QList<QAction*> tabActions_;
     QAction* exportPaymentsAction_ = nullptr;
     ZVNExportCommand* exportCommand_ = nullptr;
+    QPointer<ZVNMatchAccountsSheetController> zvnMatchAccountsSheetController_;
     QMap<QString, QIcon> icons_;
     bool iconsForDarkPalette_ = false;
     QVariantMap sortDescriptor_;
