@@ -102,7 +102,11 @@ void ZVNPDFPage::drawStamp(QPainter& painter, const QSizeF& pageSize, const QStr
     painter.setFont(stampFont());
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WordWrap);
-    painter.drawText(stampTextRect(pageSize, size), text, option);
+    // The text box begins 7 points into the stamp and is as wide as the stamp, so a long line (a grouped
+    // IBAN) ran over the stamp's right border: lines wrap as far inside on the right as they start on the left.
+    QRectF textRect = stampTextRect(pageSize, size);
+    textRect.setRight(stampRect(pageSize, size).right() - (textRect.left() - stampRect(pageSize, size).left()));
+    painter.drawText(textRect, text, option);
     painter.restore();
 }
 

@@ -30,6 +30,8 @@ ZVNManualOpticalReaderWindowController::ZVNManualOpticalReaderWindowController(Q
     errorMessage_->setObjectName(QStringLiteral("errorMessage"));
     errorMessage_->setWordWrap(true);
     errorMessage_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // The refusal comes after the sheet is shown, when its layout no longer grows: room for its two lines.
+    errorMessage_->setMinimumHeight(errorMessage_->fontMetrics().lineSpacing() * 2 + 4);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &ZVNManualOpticalReaderWindowController::validate);
