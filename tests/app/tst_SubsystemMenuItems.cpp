@@ -577,7 +577,7 @@ private slots:
         QMenu* menu = subsystemItemsRightClick(list, archived, "donePaymentsContextMenu");
         QVERIFY(menu);
         QCOMPARE(subsystemItemsCommands(menu),
-                 (QStringList{ZVNMenuValidation::raiseInfosSheetInArchives, "-",
+                 (QStringList{ZVNMenuValidation::raiseInfosSheetInArchives, "-", "showOrderForPayment:", "-",
                               "barSelectedPayments:", "unBarSelectedPayments:", "-",
                               "openManageBeneficiariesWindow:", "addPaymentToBeneficiaries:"}));
         for (const QAction* item : menu->actions())
