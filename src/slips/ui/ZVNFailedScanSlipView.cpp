@@ -1,4 +1,5 @@
 #include "slips/ui/ZVNFailedScanSlipView.h"
+#include "slips/ui/ZVNSlipFormParts.h"
 
 #include "binder/DraggedPayments.h"
 #include "foundation/Localization.h"
@@ -232,14 +233,5 @@ void ZVNFailedScanSlipView::raiseCorrectionSheet(ZVNFormatterCorrectionControlle
 
 void ZVNFailedScanSlipView::raiseAlert(const QString& key, std::function<void()> ended)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, localizedAlertString(key + QLatin1Char('a')),
-                                  localizedAlertString(key + QLatin1Char('b')), QMessageBox::Ok, window());
-    alert->setObjectName(QStringLiteral("slipAlert") + key);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QDialog::finished, this, [ended = std::move(ended)] {
-        if (ended)
-            ended();
-    });
-    alert->open();
+    ZVNSlipFormParts::raiseAlert(this, key, std::move(ended));
 }

@@ -1,5 +1,6 @@
 #include "slips/ui/ZVNSlipFormParts.h"
 
+#include "foundation/Localization.h"
 #include "rules/FieldFormatter.h"
 #include "slips/ui/ZVNComboBox.h"
 #include "slips/ui/ZVNSlipFormWidget.h"
@@ -10,6 +11,7 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalBlocker>
 
 namespace ZVNSlipFormParts {
@@ -116,6 +118,21 @@ QString formatterRefusal(ZVNTextField* field, const QString& fallback)
     if (field->formatter()->getObjectValueForStringErrorDescription(&object, field->text(), &description))
         return QString();
     return description.isEmpty() ? fallback : description;
+}
+
+void raiseAlert(QWidget* owner, const QString& key, std::function<void()> ended)
+{
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, localizedAlertString(key + QLatin1Char('a')),
+                        localizedAlertString(key + QLatin1Char('b')), QMessageBox::Ok, owner->window());
+    alert->setObjectName(QStringLiteral("slipAlert") + key);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(alert, &QDialog::finished, owner, [ended = std::move(ended)] {
+        if (ended)
+            ended();
+    });
+    alert->open();
 }
 
 } // namespace ZVNSlipFormParts

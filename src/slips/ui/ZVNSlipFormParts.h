@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QCalendarWidget;
 class QComboBox;
@@ -34,5 +35,8 @@ bool isLeavingField(const QEvent* event);
 // Why the field's formatter refuses its text (`fallback` when it says nothing); "" when it takes it, or
 // when the field is empty or shows its default title.
 QString formatterRefusal(ZVNTextField* field, const QString& fallback);
+// An alert of the alert table (its "a" title and "b" message), window-modal over `owner`'s window;
+// `ended` runs when it ends.
+void raiseAlert(QWidget* owner, const QString& key, std::function<void()> ended);
 
 } // namespace ZVNSlipFormParts
