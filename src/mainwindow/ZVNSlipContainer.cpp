@@ -77,21 +77,30 @@ QString ZVNSlipContainer::slipKeyForPayment(const Payment& payment)
     return className.startsWith(QLatin1String("Payment")) ? className.mid(7) : className;
 }
 
-QString ZVNSlipContainer::slipForClickInCurrentPayments() const
+// The selection's single payment, or the key that stands for what is selected instead (none, several, a row
+// the list no longer has: empty).
+static std::shared_ptr<Payment> singleSelectedPayment(const ZVNSlipListSelection* selection, QString* key)
 {
-    const ZVNSlipListSelection* selection = current_.selection;
-    if (!selection)
-        return noSelectionKey();
+    if (!selection) {
+        *key = ZVNSlipContainer::noSelectionKey();
+        return nullptr;
+    }
     const int row = selection->selectedRowIndex();
     if (row == ZVNSlipListSelection::severalSelected)
-        return multiSelectionKey();
-    if (row < 0)
-        return noSelectionKey();
-    if (row >= selection->numberOfPayments())
-        return QString();
-    const std::shared_ptr<Payment> payment = selection->paymentAtRow(row);
+        *key = ZVNSlipContainer::multiSelectionKey();
+    else if (row < 0)
+        *key = ZVNSlipContainer::noSelectionKey();
+    else if (row < selection->numberOfPayments())
+        return selection->paymentAtRow(row);
+    return nullptr;
+}
+
+QString ZVNSlipContainer::slipForClickInCurrentPayments() const
+{
+    QString key;
+    const std::shared_ptr<Payment> payment = singleSelectedPayment(current_.selection, &key);
     if (!payment)
-        return QString();
+        return key;
     if (!payment->matchedBeneficiaries().isEmpty())
         return QStringLiteral("OpticalEBILL");
     return slipKeyForPayment(*payment);
@@ -99,19 +108,10 @@ QString ZVNSlipContainer::slipForClickInCurrentPayments() const
 
 QString ZVNSlipContainer::slipForClickInArchivedPayments() const
 {
-    const ZVNSlipListSelection* selection = archived_.selection;
-    if (!selection)
-        return noSelectionKey();
-    const int row = selection->selectedRowIndex();
-    // The archive graphs take this place once they are built.
-    if (row == ZVNSlipListSelection::severalSelected)
-        return multiSelectionKey();
-    if (row < 0)
-        return noSelectionKey();
-    if (row >= selection->numberOfPayments())
-        return QString();
-    const std::shared_ptr<Payment> payment = selection->paymentAtRow(row);
-    return payment ? slipKeyForPayment(*payment) : QString();
+    // The archive graphs take the place of the several-payments key once they are built.
+    QString key;
+    const std::shared_ptr<Payment> payment = singleSelectedPayment(archived_.selection, &key);
+    return payment ? slipKeyForPayment(*payment) : key;
 }
 
 void ZVNSlipContainer::handleClicksInTableView(List list)
