@@ -18,6 +18,7 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNHelpOverlayController.h"
 #include "mainwindow/ui/ZVNPrintCommands.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
@@ -352,6 +353,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
     ZVNPrintCommands::install(*this);
+    ZVNHelpOverlayController::install(*this);
     isAwakingFromNib_ = false;
 }
 
