@@ -30,7 +30,7 @@ QString expandedTilde(const QString& path)
 
 QString unnamedPrefix()
 {
-    return localizedStringFromTable(QStringLiteral("LocalizedMiscs"), QStringLiteral("benTitleForPrint"));
+    return localizedStringFromTable(QStringLiteral("LocalizedPrinting"), QStringLiteral("benTitleForPrint"));
 }
 
 // The far past under which archive records without an archive date are filed, so that they come first.
@@ -120,7 +120,10 @@ int UBSPayConverter::parseDirectory(const QString& directory)
                 date = distantPast();
             else if (record->termin.isValid() && record->termin < date)
                 date = record->termin;
-            upPaymentsByOrdersDates_[date].append(record);
+            DayOrders& day = upPaymentsByOrdersDates_[date.date()];
+            if (day.records.isEmpty())
+                day.orderDate = date;
+            day.records.append(record);
         }
     }
     if (QFileInfo::exists(current)) {
@@ -153,7 +156,8 @@ int UBSPayConverter::convertUPPaymentsIntoZVNPayments()
     toMap_.clear();
     QSet<QString> missing;
     qint64 orderNumber = 1;
-    for (const auto& [date, records] : upPaymentsByOrdersDates_) {
+    for (const auto& [day, orders] : upPaymentsByOrdersDates_) {
+        const auto& records = orders.records;
         QMap<QString, QList<std::shared_ptr<UPPayment>>> byAccount;
         for (const auto& record : records) {
             const auto account = resolvedAccount(record->lastkonto());
@@ -168,7 +172,7 @@ int UBSPayConverter::convertUPPaymentsIntoZVNPayments()
             continue;
         for (const auto& group : std::as_const(byAccount))
             for (const auto& record : group)
-                mapUPPayment(*record, date, orderNumber);
+                mapUPPayment(*record, orders.orderDate, orderNumber);
         ++orderNumber;
     }
     int status = Done;

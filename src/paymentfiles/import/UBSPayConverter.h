@@ -78,7 +78,13 @@ private:
 
     QString directory_;
     QList<std::shared_ptr<UPPayment>> upPaymentsCurrent_;
-    std::map<QDateTime, QList<std::shared_ptr<UPPayment>>> upPaymentsByOrdersDates_;
+    // By calendar day: a read date carries the time of day it was read at, which must not split an order.
+    struct DayOrders
+    {
+        QDateTime orderDate;
+        QList<std::shared_ptr<UPPayment>> records;
+    };
+    std::map<QDate, DayOrders> upPaymentsByOrdersDates_;
     std::unique_ptr<UPMyAccounts> upMyAccounts_;
     std::unique_ptr<UPGroups> upGroups_;
     QMap<QString, QSet<QString>> zvnGroups_;
