@@ -295,7 +295,20 @@ void UBSPayConverter::mapUPPayment(const UPPayment& record, const QDateTime& ord
 
 QList<std::shared_ptr<MyAccount>> UBSPayConverter::myAccounts() const
 {
-    return upMyAccounts_ ? upMyAccounts_->myAccounts() : QList<std::shared_ptr<MyAccount>>();
+    if (!upMyAccounts_)
+        return {};
+    // Accounts made for texts the user matched to no UBS Pay account become own accounts too.
+    QList<std::shared_ptr<UPMyAccount>> extra;
+    QSet<const UPMyAccount*> seen;
+    for (const auto& account : upMyAccounts_->upMyAccounts())
+        seen.insert(account.get());
+    for (auto it = mappings_.begin(); it != mappings_.end(); ++it)
+        if (it.value() && !upMyAccounts_->upMyAccountForAccount(it.value()->konto())
+            && !seen.contains(it.value().get())) {
+            seen.insert(it.value().get());
+            extra.append(it.value());
+        }
+    return upMyAccounts_->myAccounts(extra);
 }
 
 QList<std::shared_ptr<BenGroup>> UBSPayConverter::zvnBenGroups() const

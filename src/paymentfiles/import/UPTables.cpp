@@ -145,12 +145,12 @@ std::shared_ptr<UPMyAccount> UPMyAccounts::upMyAccountForAccountInIban(const QSt
     return nullptr;
 }
 
-QList<std::shared_ptr<MyAccount>> UPMyAccounts::myAccounts() const
+QList<std::shared_ptr<MyAccount>> UPMyAccounts::myAccounts(const QList<std::shared_ptr<UPMyAccount>>& extra) const
 {
     QList<std::shared_ptr<MyAccount>> result;
     QSet<QString> names;
     auto filled = [](const QString& text) { return text.isEmpty() ? QStringLiteral("?") : text; };
-    for (const auto& upAccount : upMyAccounts()) {
+    for (const auto& upAccount : upMyAccounts() + extra) {
         auto account = upAccount->myAccountRepresentation();
         if (names.contains(account->myAccountName()))
             continue;

@@ -38,8 +38,9 @@ public:
     std::shared_ptr<UPMyAccount> upMyAccountForAccountInIban(const QString& account) const;
     // All accounts by name.
     QList<std::shared_ptr<UPMyAccount>> upMyAccounts() const;
-    // The own accounts made from them: one per account name, empty fields filled with "?".
-    QList<std::shared_ptr<MyAccount>> myAccounts() const;
+    // The own accounts made from them and from `extra` (accounts the user matched that the table lacks):
+    // one per account name, empty fields filled with "?".
+    QList<std::shared_ptr<MyAccount>> myAccounts(const QList<std::shared_ptr<UPMyAccount>>& extra = {}) const;
 
 private:
     QString dbfPath_;

@@ -1,5 +1,5 @@
 # Writes a UBS Pay data folder with python3-dbf for the converter's tests: accounts, an archive with a
-# deleted record (and, with a second argument, two debit accounts the accounts table lacks), open payments
+# deleted record (and, with a second argument, three debit accounts the accounts table lacks), open payments
 # in a DOS code page and a categories file.
 import sys, os, dbf, datetime
 os.chdir(sys.argv[1])
@@ -25,6 +25,7 @@ rows = [
 if missing:
     rows.append(('R', '20240601', '20240601', '99-999-9', 1.00, '', 'A', '', '', '', '', '', '', '', '', '', 'F', 'F', 'CHF', '', '', '', ''))
     rows.append(('R', '20240601', '20240601', '11-111-1', 2.00, '', 'B', '', '', '', '', '', '', '', '', '', 'F', 'F', 'CHF', '', '', '', ''))
+    rows.append(('G', '20240602', '20240602', '55-555-5', 3.00, '', 'C', '', '', '', '', '', '', '', '', '', 'F', 'F', 'CHF', '', '', '', ''))
 t = dbf.Table('eparchiv.dbf', pay, dbf_type='db3', codepage='cp1252')
 t.open(dbf.READ_WRITE)
 for r in rows: t.append(r)
