@@ -216,6 +216,14 @@ private slots:
                                  << QByteArray("      0.00") << 1;
         QTest::newRow("N length 3 drops the leading 0")
             << table(0x03, numbers, {"12.5      " + QByteArray("0.5")}) << 0 << "B" << QByteArray(".50") << 1;
+        // Numbers are rounded as decimals, not through binary floating point: 1.005 is 1.01, and amounts
+        // of sixteen digits keep every cent.
+        const QList<FieldSpec> amounts{{"A", 'N', 6, 2}, {"B", 'N', 18, 2}};
+        QTest::newRow("N rounds as a decimal") << table(0x03, amounts, {"1.005 " + QByteArray(18, ' ')}) << 0 << "A"
+                                               << QByteArray("  1.01") << 1;
+        QTest::newRow("N keeps every cent")
+            << table(0x03, amounts, {"      " + QByteArray("-12345678901234.56")}) << 0 << "B"
+            << QByteArray("-12345678901234.56") << 1;
         QTest::newRow("29 Feb 2024 valid") << table(0x03, numbers, {QByteArray(13, ' ') + "20240229"}) << 0 << "D"
                                            << QByteArray("20240229") << 1;
         QTest::newRow("29 Feb 2023 blank") << table(0x03, numbers, {QByteArray(13, ' ') + "20230229"}) << 0 << "D"

@@ -205,8 +205,11 @@ bool dbfPackTable(DbfTable* table, int mode, std::string* error)
 
     std::vector<unsigned char> header(table->headerLength);
     if (std::fseek(table->file, 0, SEEK_SET) != 0
-        || std::fread(header.data(), 1, header.size(), table->file) != header.size())
+        || std::fread(header.data(), 1, header.size(), table->file) != header.size()) {
+        table->filePosition = std::uint64_t(-1);
         return fail("The header of " + table->path + " cannot be read.");
+    }
+    table->filePosition = std::uint64_t(-1);
     std::memcpy(header.data(), table->header.data(), std::min<std::size_t>(header.size(), table->header.size()));
     if (kept != table->recordCount) {
         const std::time_t now = std::time(nullptr);

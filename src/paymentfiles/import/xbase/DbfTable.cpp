@@ -192,8 +192,82 @@ std::int32_t integerField(const DbfTable& table, const unsigned char* p)
     return std::int32_t(dbfReadLE32(p));
 }
 
+// The common case without binary floating point: blanks, a sign, at most 18 digits with one point. The text
+// is rounded (half away from zero) to the field's decimals exactly, as a decimal; false for anything else.
+bool plainNumberText(DbfTable& table, const DbfField& field, const unsigned char* p)
+{
+    static constexpr std::uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                                10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                                100000000000ull, 1000000000000ull, 10000000000000ull,
+                                                100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                                100000000000000000ull, 1000000000000000000ull};
+    const std::uint32_t length = field.length;
+    std::uint32_t i = 0;
+    while (i < length && p[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < length && (p[i] == '-' || p[i] == '+'))
+        negative = p[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; i < length; ++i) {
+        const unsigned char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 18)
+                return false;
+            mantissa = mantissa * 10 + (c - '0');
+            fraction += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (i < length && (p[i] == ' ' || p[i] == 0))
+        ++i;
+    const int decimals = field.decimals;
+    if (i != length || decimals > 18)
+        return false;
+    if (fraction > decimals) {
+        const std::uint64_t divisor = kPowers[fraction - decimals];
+        mantissa = mantissa / divisor + (mantissa % divisor >= (divisor + 1) / 2 ? 1 : 0);
+    } else if (fraction < decimals) {
+        if (digits + (decimals - fraction) > 18)
+            return false;
+        mantissa *= kPowers[decimals - fraction];
+    }
+    char buffer[48];
+    char* end = buffer + sizeof buffer;
+    char* cursor = end;
+    for (int d = 0; d < decimals; ++d) {
+        *--cursor = char('0' + mantissa % 10);
+        mantissa /= 10;
+    }
+    if (decimals > 0)
+        *--cursor = '.';
+    do {
+        *--cursor = char('0' + mantissa % 10);
+        mantissa /= 10;
+    } while (mantissa != 0);
+    const bool zero = std::all_of(cursor, end, [](char c) { return c == '0' || c == '.'; });
+    if (negative && !zero)
+        *--cursor = '-';
+    const std::size_t size = std::size_t(end - cursor);
+    const std::size_t width = std::max<std::size_t>(size, length);
+    table.text.assign(width - size, ' ');
+    table.text.append(cursor, size);
+    return true;
+}
+
 std::string_view numberText(DbfTable& table, const DbfField& field, const unsigned char* p)
 {
+    if (plainNumberText(table, field, p)) {
+        std::string_view text = table.text;
+        if (field.decimals != 0 && field.length - field.decimals == 1 && !text.empty())
+            text.remove_prefix(1);
+        return text;
+    }
     char digits[512];
     const std::size_t count = std::min<std::size_t>(field.length, sizeof digits - 1);
     std::memcpy(digits, p, count);
@@ -344,6 +418,7 @@ DbfTable* dbfOpenTable(const std::string& path, std::string* error)
         fail(error, "The table " + path + " cannot be opened: " + std::strerror(errno));
         return nullptr;
     }
+    std::setvbuf(table->file, nullptr, _IOFBF, 1 << 16);
     auto closeAndFail = [&](const std::string& reason) -> DbfTable* {
         dbfCloseTable(table.release());
         fail(error, reason);
@@ -471,9 +546,15 @@ bool dbfReadRecord(DbfTable* table, std::uint32_t n)
     if (!table || n >= table->recordCount)
         return false;
     const std::uint64_t position = std::uint64_t(table->headerLength) + std::uint64_t(n) * table->recordLength;
-    if (std::fseek(table->file, long(position), SEEK_SET) != 0)
-        return false;
-    return readAll(table->file, table->record.data(), table->recordLength);
+    // Reading on from the last record needs no seek, which would throw away the stream's buffer.
+    if (position != table->filePosition) {
+        table->filePosition = std::uint64_t(-1);
+        if (std::fseek(table->file, long(position), SEEK_SET) != 0)
+            return false;
+    }
+    const bool read = readAll(table->file, table->record.data(), table->recordLength);
+    table->filePosition = read ? position + table->recordLength : std::uint64_t(-1);
+    return read;
 }
 
 bool dbfRecordIsDeleted(const DbfTable* table)

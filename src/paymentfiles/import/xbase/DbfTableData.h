@@ -24,6 +24,7 @@ struct DbfTable
     std::uint32_t headerLength = 0;
     std::uint32_t recordLength = 0;
     std::uint32_t recordCount = 0;
+    std::uint64_t filePosition = std::uint64_t(-1); // where the stream stands after the last record read
     std::vector<DbfField> fields;
     int firstMemoField = -1;
     DbfMemoKind memoKind = DbfMemoKind::DBase3;
