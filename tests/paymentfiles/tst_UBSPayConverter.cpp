@@ -167,6 +167,24 @@ private slots:
         QCOMPARE(converter.zvnPayments()[4]->myAccountName(), QStringLiteral("UBSPay: 99-999-9"));
     }
 
+    // A table that is there but cannot be read stops the import with its name, rather than leaving its
+    // records out.
+    void unreadableTableStopsTheImport()
+    {
+        const QString path = folder(false);
+        QFile archive(QDir(path).filePath("eparchiv.dbf"));
+        QVERIFY(archive.open(QIODevice::ReadWrite));
+        QByteArray bytes = archive.readAll();
+        bytes[8] = 0x10, bytes[9] = 0; // a header length without room for a field
+        archive.seek(0);
+        archive.write(bytes);
+        archive.close();
+        UBSPayConverter converter(path);
+        QCOMPARE(converter.parse(), int(UBSPayConverter::Unreadable));
+        QVERIFY2(converter.lastError().contains("eparchiv.dbf"), qPrintable(converter.lastError()));
+        QVERIFY(converter.zvnPayments().isEmpty());
+    }
+
     void emptyFolderIsDoneWithNothing()
     {
         QTemporaryDir empty;

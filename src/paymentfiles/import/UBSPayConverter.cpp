@@ -108,12 +108,25 @@ int UBSPayConverter::parseDirectory(const QString& directory)
     const QString current = folder.filePath(QStringLiteral("epopen.dbf"));
     upGroups_.reset(QFileInfo::exists(categories) ? new UPGroups(categories) : nullptr);
     upMyAccounts_ = std::make_unique<UPMyAccounts>(accounts);
-    if (QFileInfo::exists(accounts))
-        upMyAccounts_->parse();
     upPaymentsCurrent_.clear();
+    lastError_.clear();
+    // A table that is there but cannot be read would leave its records out without a word: the import
+    // stops instead and says which table it is.
+    auto unreadable = [this](const QString& error) {
+        lastError_ = error;
+        upPaymentsByOrdersDates_.clear();
+        upPaymentsCurrent_.clear();
+        zvnPayments_.clear();
+        lastStatus_ = Unreadable;
+        return Unreadable;
+    };
+    QString error;
+    if (QFileInfo::exists(accounts) && !upMyAccounts_->parse(&error))
+        return unreadable(error);
     if (QFileInfo::exists(archive)) {
         UPPayments reader(archive);
-        reader.parse();
+        if (!reader.parse(&error))
+            return unreadable(error);
         for (const auto& record : reader.upPayments()) {
             QDateTime date = record->archiv;
             if (!date.isValid())
@@ -128,7 +141,8 @@ int UBSPayConverter::parseDirectory(const QString& directory)
     }
     if (QFileInfo::exists(current)) {
         UPPayments reader(current);
-        reader.parse();
+        if (!reader.parse(&error))
+            return unreadable(error);
         upPaymentsCurrent_ = reader.upPayments();
     }
     const int status = convertUPPaymentsIntoZVNPayments();

@@ -31,7 +31,8 @@ class ZVNClearingsManager;
 class UBSPayConverter
 {
 public:
-    enum Status { None = 0, Done = 1, AccountsToMatch = 2 };
+    // Unreadable: a table of the folder exists but cannot be read; nothing is converted then (lastError).
+    enum Status { None = 0, Done = 1, AccountsToMatch = 2, Unreadable = 3 };
 
     explicit UBSPayConverter(const QString& directory);
     ~UBSPayConverter();
@@ -56,6 +57,7 @@ public:
     int lastStatus() const { return lastStatus_; }
     void setLastStatus(int status) { lastStatus_ = status; }
     QString ubsPayDirectory() const { return directory_; }
+    QString lastError() const { return lastError_; }
 
     // Matching.
     int upMyAccountsToMapCount() const { return int(toMap_.size()); }
@@ -93,6 +95,7 @@ private:
     QStringList toMap_;
     QMap<QString, std::shared_ptr<Payment>> beneficiariesByName_;
     int lastStatus_ = None;
+    QString lastError_;
     const ZVNClearingsManager* clearings_ = nullptr;
     int unnamedStart_ = 0;
     int unnamedCounter_ = 0;
