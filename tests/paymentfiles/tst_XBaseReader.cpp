@@ -391,6 +391,28 @@ private slots:
         QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
     }
 
+    // A memo whose length runs past its file is none, and nothing is allocated for it first (found by the
+    // fuzz target, where every such field cost megabytes).
+    void memoLengthPastTheFile()
+    {
+        QFile input(QStringLiteral(ZV_TEST_DATA_DIR "/xbase/regression-memo-length-past-file.bin"));
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        const QByteArray bytes = input.readAll();
+        const qsizetype marker = bytes.indexOf("\n--memo--\n");
+        QVERIFY(marker > 0);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("t.dbf"), bytes.left(marker)));
+        QVERIFY(writeFile(dir.filePath("t.fpt"), bytes.mid(marker + 10)));
+        auto t = xbase::dbfOpenTablePtr(QFile::encodeName(dir.filePath("t.dbf")).toStdString());
+        QVERIFY(t);
+        const int memo = xbase::dbfFirstMemoField(t.get());
+        QVERIFY(memo >= 0);
+        for (std::uint32_t n = 0; n < xbase::dbfRecordCount(t.get()); ++n) {
+            QVERIFY(xbase::dbfReadRecord(t.get(), n));
+            QVERIFY(!xbase::dbfMemoText(t.get(), memo));
+        }
+    }
+
     // The user's tables are opened read-only: a table nobody may write is read all the same, and reading
     // leaves every byte as it was.
     void readOnlyTablesAreReadAndKept()

@@ -56,7 +56,13 @@ std::optional<std::string> dbfReadMemoBlock(const DbfTable& table, std::FILE* me
     if (blockSize == 0)
         return std::nullopt;
     const std::uint64_t start = std::uint64_t(block) * blockSize;
-    std::error_code ignored;
+    // A length the file cannot hold is refused before anything is allocated for it.
+    if (std::fseek(memoFile, 0, SEEK_END) != 0)
+        return std::nullopt;
+    const long fileSize = std::ftell(memoFile);
+    if (fileSize < 0 || start >= std::uint64_t(fileSize))
+        return std::nullopt;
+    const std::uint64_t available = std::uint64_t(fileSize) - start;
     std::string text;
     switch (table.memoKind) {
     case DbfMemoKind::DBase3: {
@@ -86,7 +92,7 @@ std::optional<std::string> dbfReadMemoBlock(const DbfTable& table, std::FILE* me
         if (head[0] != 0xFF || head[1] != 0xFF || head[2] != 0x08 || head[3] != 0x00)
             return std::nullopt;
         const std::uint32_t length = dbfReadLE32(head + 4);
-        if (length < 8 || length - 8 > kMaxMemoLength)
+        if (length < 8 || length - 8 > kMaxMemoLength || length > available)
             return std::nullopt;
         text.resize(length - 8);
         if (!text.empty() && std::fread(text.data(), 1, text.size(), memoFile) != text.size())
@@ -101,7 +107,7 @@ std::optional<std::string> dbfReadMemoBlock(const DbfTable& table, std::FILE* me
         if (dbfReadBE32(head) >= 256)
             return std::nullopt;
         const std::uint32_t length = dbfReadBE32(head + 4);
-        if (length > kMaxMemoLength)
+        if (length > kMaxMemoLength || std::uint64_t(length) + 8 > available)
             return std::nullopt;
         text.resize(length);
         if (!text.empty() && std::fread(text.data(), 1, text.size(), memoFile) != text.size())
@@ -109,7 +115,7 @@ std::optional<std::string> dbfReadMemoBlock(const DbfTable& table, std::FILE* me
         break;
     }
     case DbfMemoKind::SIx:
-        if (sixLength > kMaxMemoLength)
+        if (sixLength > kMaxMemoLength || sixLength > available)
             return std::nullopt;
         text.resize(sixLength);
         if (!text.empty() && !readAt(memoFile, start, text.data(), text.size()))
