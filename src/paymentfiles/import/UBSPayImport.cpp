@@ -7,6 +7,7 @@
 #include "model/MyAccount.h"
 #include "model/Payment.h"
 #include "paymentfiles/import/UBSPayConverter.h"
+#include "rules/ZVNClearingsManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -120,6 +121,8 @@ bool UBSPayImport::start(const QString& folder)
     if (busy_)
         return false;
     converter_ = std::make_shared<UBSPayConverter>(folder);
+    // The shared directory is made on the main thread; the worker only reads it.
+    converter_->setClearingsManager(&ZVNClearingsManager::sharedClearingsManager());
     QStringList names = document_.zvnData().allBeneficiariesNames();
     for (const auto& payment : document_.zvnData().allPayments())
         names << payment->benName();
