@@ -66,8 +66,38 @@ const char* converterName(Encoding encoding)
         return "UTF-16LE";
     case Encoding::UTF16BE:
         return "UTF-16BE";
+    case Encoding::DOS437:
+        return "ibm-437";
+    case Encoding::DOS850:
+        return "ibm-850";
+    case Encoding::DOS852:
+        return "ibm-852";
+    case Encoding::DOS865:
+        return "ibm-865";
     }
     return "UTF-8";
+}
+
+std::optional<Encoding> encodingForCodePage(int codePage)
+{
+    switch (codePage) {
+    case 437:
+        return Encoding::DOS437;
+    case 850:
+        return Encoding::DOS850;
+    case 852:
+        return Encoding::DOS852;
+    case 865:
+        return Encoding::DOS865;
+    case 1250:
+        return Encoding::Windows1250;
+    case 1252:
+        return Encoding::Windows1252;
+    case 10000:
+        return Encoding::MacRoman;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> decode(const QByteArray& bytes, Encoding encoding, QString* problem)

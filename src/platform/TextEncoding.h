@@ -20,7 +20,14 @@ enum class Encoding {
     UTF16, // byte-order mark decides; big-endian without one
     UTF16LE,
     UTF16BE,
+    DOS437, // the DOS code pages of xBase tables: US
+    DOS850, // Western European
+    DOS852, // Central European
+    DOS865, // Nordic
 };
+
+// The encoding of a Windows, DOS or Mac code page number (1252, 850, 10000, ...); nullopt for one not listed.
+std::optional<Encoding> encodingForCodePage(int codePage);
 
 // The ICU converter name of the encoding ("windows-1252", ...).
 const char* converterName(Encoding encoding);

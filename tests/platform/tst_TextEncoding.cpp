@@ -33,6 +33,11 @@ private slots:
                                           << Encoding::UTF16 << QStringLiteral("A");
         QTest::newRow("utf-16 be") << QByteArray("\0A", 2) << Encoding::UTF16BE << QStringLiteral("A");
         QTest::newRow("empty") << QByteArray() << Encoding::Windows1252 << QStringLiteral("");
+        // The DOS code pages of xBase tables: one byte, four letters.
+        QTest::newRow("dos 437 u umlaut") << QByteArray("\x81") << Encoding::DOS437 << QStringLiteral("\u00FC");
+        QTest::newRow("dos 850 capital u umlaut") << QByteArray("\x9A") << Encoding::DOS850 << QStringLiteral("\u00DC");
+        QTest::newRow("dos 852 c caron") << QByteArray("\x9F") << Encoding::DOS852 << QStringLiteral("\u010D");
+        QTest::newRow("dos 865 o slash") << QByteArray("\x9B") << Encoding::DOS865 << QStringLiteral("\u00F8");
     }
     void decodes()
     {
@@ -43,6 +48,16 @@ private slots:
         const auto text = TextEncoding::decode(bytes, encoding, &problem);
         QVERIFY2(text.has_value(), qPrintable(problem));
         QCOMPARE(*text, expected);
+    }
+
+    void encodingsOfCodePages()
+    {
+        QCOMPARE(TextEncoding::encodingForCodePage(437), std::optional(Encoding::DOS437));
+        QCOMPARE(TextEncoding::encodingForCodePage(850), std::optional(Encoding::DOS850));
+        QCOMPARE(TextEncoding::encodingForCodePage(1250), std::optional(Encoding::Windows1250));
+        QCOMPARE(TextEncoding::encodingForCodePage(10000), std::optional(Encoding::MacRoman));
+        QVERIFY(!TextEncoding::encodingForCodePage(0));
+        QVERIFY(!TextEncoding::encodingForCodePage(932));
     }
 
     void refusesUndefinedBytes_data()
