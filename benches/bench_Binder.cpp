@@ -18,6 +18,7 @@
 #include "model/Payment.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -74,6 +75,40 @@ void BM_SaveBinderThroughDocument(benchmark::State& state)
     state.counters["payments"] = kPayments;
 }
 BENCHMARK(BM_SaveBinderThroughDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same save as a backup or a move makes it: what holds the main thread is the encoding only; the file is
+// written, flushed and renamed on another thread (its end waited for outside the timing).
+void BM_SaveBinderFinishingElsewhere(benchmark::State& state)
+{
+    static int argc = 3;
+    static char arg0[] = "bench_Binder", arg1[] = "-platform", arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    static QApplication application(argc, argv);
+    ZVNBinderWindowHost host;
+    ZVNDocumentHost::install(&host);
+    QTemporaryDir folder;
+    ZVNDocument document;
+    document.setZvnData(makeBinder(kPayments));
+    document.setFileURL(folder.filePath(QStringLiteral("Bench.ZVda")));
+    for (auto _ : state) {
+        if (!document.saveDocumentFinishingElsewhere({}))
+            state.SkipWithError("the save did not start");
+        state.PauseTiming();
+        // The file in place and the save concluded on this thread, outside the timing.
+        QEventLoop loop;
+        QObject::connect(&document, &ZVNDocument::saved, &loop, [&loop, &state](bool ok, const QString& error) {
+            if (!ok)
+                state.SkipWithError(qPrintable(error));
+            loop.quit();
+        });
+        loop.exec();
+        state.ResumeTiming();
+    }
+    ZVNDocumentHost::install(nullptr);
+    state.counters["file_MB"] = double(QFile(document.fileURL()).size()) / 1048576.0;
+    state.counters["payments"] = kPayments;
+}
+BENCHMARK(BM_SaveBinderFinishingElsewhere)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenBinder(benchmark::State& state)
 {

@@ -80,7 +80,7 @@ function(zv_add_test folder)
       string(REGEX REPLACE "^ZV_TEST_CLASS\\(([A-Za-z0-9_]+)\\).*" "\\1" cls "${line}")
       add_test(NAME ${folder}.${cls} COMMAND ${exe} ${cls})
       set_tests_properties(${folder}.${cls} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
         TIMEOUT 300)
     endforeach()
   endforeach()

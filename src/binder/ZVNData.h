@@ -24,11 +24,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class BenGroup;
 class Decimal;
+class FinishingArchiveWrite;
 class MyAccount;
 class ZVNBankLogins;
 class ZVNDocPrefs;
@@ -88,6 +90,12 @@ public:
     QByteArray archivedData(QString* error = nullptr) const;
     // Writes atomically: a failure leaves the previous file as it was and says why.
     bool writeToFile(const QString& path, QString* error = nullptr) const;
+    // The same, returning once the binder is encoded; the file is finished on another thread, which calls
+    // `finished` there with the outcome (KeyedArchiver::archiveRootObjectToFileFinishingElsewhere). Null
+    // with the reason when nothing was started.
+    std::unique_ptr<FinishingArchiveWrite> writeToFileFinishingElsewhere(
+        const QString& path, std::function<void(bool ok, const QString& error)> finished,
+        QString* error = nullptr) const;
 
     // --- Resets -----------------------------------------------------------------------------------------
     // For a new binder made from a copy of another: no payments, log, e-documents or counts, default

@@ -340,3 +340,12 @@ bool ZVNData::writeToFile(const QString& path, QString* error) const
     return KeyedArchiver::archiveRootObjectToFile(ArchiveValue(std::const_pointer_cast<ZVNData>(self)), path,
                                                   error);
 }
+
+std::unique_ptr<FinishingArchiveWrite> ZVNData::writeToFileFinishingElsewhere(
+    const QString& path, std::function<void(bool ok, const QString& error)> finished, QString* error) const
+{
+    // Only the encoding reads the binder, and it ends before this returns.
+    auto self = std::shared_ptr<const ZVNData>(this, [](const ZVNData*) {});
+    return KeyedArchiver::archiveRootObjectToFileFinishingElsewhere(
+        ArchiveValue(std::const_pointer_cast<ZVNData>(self)), path, std::move(finished), error);
+}

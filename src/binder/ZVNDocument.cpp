@@ -12,10 +12,12 @@
 #include "model/MyAccount.h"
 #include "model/Payment.h"
 #include "platform/AtomicFile.h"
+#include "platform/KeyedArchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -101,6 +103,8 @@ ZVNDocument::ZVNDocument(QObject* parent) : QObject(parent), undoStack_(new QUnd
 
 ZVNDocument::~ZVNDocument()
 {
+    // A file still being finished is waited for: it holds the last save, and its end is told.
+    concludeSaveFinishingElsewhere();
     NotificationCenter::defaultCenter().removeObserver(this);
     if (recurrentPaymentsTimer_)
         recurrentPaymentsTimer_->stop();
@@ -239,6 +243,7 @@ bool ZVNDocument::writeObjectToFileSaveImmediately(const QVariant& object, const
 
 bool ZVNDocument::saveDocument(QString* error)
 {
+    concludeSaveFinishingElsewhere();
     if (shouldNotSaveDocument_)
         return true;
     ZVNDocumentHost& host = ZVNDocumentHost::current();
@@ -267,6 +272,77 @@ bool ZVNDocument::saveDocument(QString* error)
     }
     emit saved(ok, reason);
     return ok;
+}
+
+struct ZVNDocument::SaveFinishingElsewhere
+{
+    std::unique_ptr<FinishingArchiveWrite> write;
+    QString path;
+};
+
+bool ZVNDocument::saveDocumentFinishingElsewhere(
+    std::function<void(bool ok, const QString& error)> whenWritten, QString* error)
+{
+    concludeSaveFinishingElsewhere();
+    if (shouldNotSaveDocument_) {
+        QThreadPool::globalInstance()->start(
+            [whenWritten = std::move(whenWritten)] { whenWritten(true, QString()); });
+        return true;
+    }
+    // As in saveDocument: the crash backup on disk is at least as new as the binder about to be written.
+    if (ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this))
+        backup->waitUntilWritten();
+    QString reason;
+    std::unique_ptr<FinishingArchiveWrite> write;
+    if (fileURL_.isEmpty()) {
+        reason = QStringLiteral("The binder has no file to be saved to.");
+    } else {
+        // On the writing thread. The document's end waits for that thread, so the document is there; its
+        // conclusion is queued before the caller hears, so it comes before anything the caller queues.
+        write = zvnData_->writeToFileFinishingElsewhere(
+            fileURL_,
+            [this, whenWritten = std::move(whenWritten)](bool ok, const QString& outcome) {
+                QMetaObject::invokeMethod(this, [this] { concludeSaveFinishingElsewhere(); },
+                                          Qt::QueuedConnection);
+                if (whenWritten)
+                    whenWritten(ok, outcome);
+            },
+            &reason);
+    }
+    if (!write) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("%1: %2").arg(fileURL_, reason), "-[ZVNDocument dataOfType:error:]");
+        reportSaveFailure(reason);
+        if (error)
+            *error = reason;
+        emit saved(false, reason);
+        return false;
+    }
+    ZVNDocumentHost::current().incrementDocumentsAreSavingCount();
+    saveFinishingElsewhere_.reset(new SaveFinishingElsewhere{std::move(write), fileURL_});
+    return true;
+}
+
+void ZVNDocument::concludeSaveFinishingElsewhere()
+{
+    if (!saveFinishingElsewhere_)
+        return;
+    const std::unique_ptr<SaveFinishingElsewhere> pending = std::move(saveFinishingElsewhere_);
+    QString reason;
+    const bool ok = pending->write->wait(&reason);
+    ZVNDocumentHost::current().decrementDocumentsAreSavingCount();
+    if (ok) {
+        didCancelNewDocument_ = true;
+        // The binder on disk holds every change up to its encoding; the crash backup is written again
+        // from the payments as they are now, which may be newer still.
+        if (ZVNFastSaveManager* backup = zvnDocumentCrashBackup(*this))
+            backup->binderWasSaved();
+    } else {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("%1: %2").arg(pending->path, reason), "-[ZVNDocument dataOfType:error:]");
+        reportSaveFailure(reason);
+    }
+    emit saved(ok, reason);
 }
 
 void ZVNDocument::reportSaveFailure(const QString& error)
@@ -307,6 +383,7 @@ bool ZVNDocument::saveDocumentAs(const QString& path, QString* error)
         shouldCloneDocument_ = false;
         return false;
     }
+    concludeSaveFinishingElsewhere();
     QString reason;
     ZVNDocumentHost& host = ZVNDocumentHost::current();
     host.incrementDocumentsAreSavingCount();

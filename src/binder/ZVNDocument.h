@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,17 @@ public:
     bool saveWithWaitPanel(QString* error = nullptr);
     // The same after asking the graphs to redraw (deleting orders).
     bool saveWithWaitPanelAndResetGraphs(QString* error = nullptr);
+    // The full save for an operation that must not hold this thread while the file is written (a backup,
+    // a move of the database): the binder is encoded here, where its payments live and may change as soon
+    // as this returns, and its file is written, flushed and renamed into place on another thread.
+    // `whenWritten` is called on that thread with the outcome, once the file is in place or the write
+    // failed (it must touch nothing of this thread's); then this thread does what saveDocument does after
+    // a save (the crash backup, saved(), a failure shown and logged). False at once, and `whenWritten`
+    // never called, when the save cannot start (no file, its folder gone), shown as saveDocument shows it.
+    // Every later save, and the document's end, wait for this write first, so the saves of the file land
+    // in the order they were made.
+    bool saveDocumentFinishingElsewhere(std::function<void(bool ok, const QString& error)> whenWritten,
+                                        QString* error = nullptr);
     // Writes the binder to another file and binds the document to it. An empty path is a cancelled
     // Save panel: nothing changes.
     bool saveDocumentAs(const QString& path, QString* error = nullptr);
@@ -227,6 +239,9 @@ private:
     bool saveWithWaitPanelResettingGraphs(bool resetGraphs, QString* error);
     bool closeSaving(bool storesAfterBinder, bool honourSkipSaving);
     void reportSaveFailure(const QString& error);
+    // Waits for the write of saveDocumentFinishingElsewhere and concludes it; nothing when none is running.
+    void concludeSaveFinishingElsewhere();
+    struct SaveFinishingElsewhere;
     std::shared_ptr<Payment> copyAndAdd(const std::shared_ptr<Payment>& payment, int reset,
                                         bool automaticItems);
     void applyAutomaticItems(const std::shared_ptr<Payment>& payment, bool inBinder);
@@ -234,6 +249,7 @@ private:
     void pushAdd(const PaymentList& payments, qsizetype position, bool announce, const QString& label);
 
     std::shared_ptr<ZVNData> zvnData_;
+    std::unique_ptr<SaveFinishingElsewhere> saveFinishingElsewhere_;
     QUndoStack* undoStack_ = nullptr;
     QString fileURL_;
     QPointer<QTimer> recurrentPaymentsTimer_;

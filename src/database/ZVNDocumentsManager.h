@@ -15,6 +15,7 @@
 #pragma once
 
 #include "database/ZVNBinderLists.h"
+#include "database/ZVNPackageCopier.h"
 #include "foundation/ZVNError.h"
 
 #include <QList>
@@ -305,6 +306,12 @@ private:
     // thread.
     bool startPackageCopy(PackageOperation operation, const QString& source, const QString& destination,
                           bool withoutPDFs);
+    // What the copy of an operation leaves out, checks and tells (made on this thread).
+    ZVNPackageCopier::Options packageCopyOptions(PackageOperation operation, const QString& source,
+                                                 bool withoutPDFs);
+    // The copy itself on a worker, started from any thread once the binder shown is in its file.
+    void copyPackageOnWorker(PackageOperation operation, const QString& source, const QString& destination,
+                             const ZVNPackageCopier::Options& options);
     void finishPackageCopy(PackageOperation operation, const QString& source, const QString& destination,
                            bool ok, const QString& error);
     // The end of every operation on the package, once nothing of it is left to do off the main thread.

@@ -194,25 +194,53 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
         return false;
     }
     // Whatever the window holds is in the binder's file before the copy. A binder that cannot be saved
-    // stops it (the document has told the user why): a backup would miss its changes, and a move or an
-    // import ends the run without saving them. The save stays on this thread, as every save does: the
-    // payments it encodes belong to this thread, where a PDF arriving, a download or another window may
-    // change them at any moment; its bytes already go to the disk on a thread of their own meanwhile.
-    if (current_ && operation != PackageOperation::Restore) {
-        QString reason;
-        if (!current_->saveWithWaitPanel(&reason)) {
-            documentsBackupReport(QStringLiteral("The binder shown could not be saved: %1").arg(reason),
-                                  operation);
-            return false;
-        }
-    }
+    // stops it (the document tells the user why): a backup would miss its changes, and a move or an
+    // import ends the run without saving them. The binder is encoded on this thread, whose payments a PDF
+    // arriving, a download or another window may change as soon as it returns; its file is written,
+    // flushed and renamed into place on another thread behind the wait sheet, so this thread keeps
+    // answering, and the copy starts once the file is in place.
+    const ZVNPackageCopier::Options options = packageCopyOptions(operation, source, withoutPDFs);
+    const bool savesFirst = current_ && operation != PackageOperation::Restore;
+    // Set before the binder's write starts: the copy may follow from its thread at any moment.
     databaseIsBeingSaved_ = true;
     if (operation == PackageOperation::Restore)
         databaseIsBeingRestored_ = true;
     copyCanceled_ = false;
     pauseSharedStores();
+    if (savesFirst) {
+        QString reason;
+        // Told on the writing thread: the copy follows from there, so it needs nothing of this thread.
+        const bool started = current_->saveDocumentFinishingElsewhere(
+            [this, operation, source, destination, options](bool ok, const QString& error) {
+                if (ok) {
+                    copyPackageOnWorker(operation, source, destination, options);
+                    return;
+                }
+                documentsBackupReport(QStringLiteral("The binder shown could not be saved: %1").arg(error),
+                                      operation);
+                // The binder tells the user why: the operation ends without a second alert.
+                QMetaObject::invokeMethod(
+                    this, [this, operation] { concludePackageCopy(operation, false, false, QString()); },
+                    Qt::QueuedConnection);
+            },
+            &reason);
+        if (!started) {
+            databaseIsBeingSaved_ = false;
+            resumeSharedStores();
+            documentsBackupReport(QStringLiteral("The binder shown could not be saved: %1").arg(reason),
+                                  operation);
+            return false;
+        }
+    }
     emit packageCopySheetRequested(true, operation);
+    if (!savesFirst)
+        copyPackageOnWorker(operation, source, destination, options);
+    return true;
+}
 
+ZVNPackageCopier::Options ZVNDocumentsManager::packageCopyOptions(PackageOperation operation,
+                                                                  const QString& source, bool withoutPDFs)
+{
     ZVNPackageCopier::Options options;
     if (withoutPDFs)
         options.leftOut = ZVNPackageCopier::pdfFolderNames();
@@ -246,6 +274,13 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
                 this, [this, done, total] { emit packageCopyProgress(done, total); }, Qt::QueuedConnection);
         };
     }
+    return options;
+}
+
+void ZVNDocumentsManager::copyPackageOnWorker(PackageOperation operation, const QString& source,
+                                              const QString& destination,
+                                              const ZVNPackageCopier::Options& options)
+{
     QThreadPool::globalInstance()->start([this, operation, source, destination, options] {
         const ZVNPackageCopier::Result result = ZVNPackageCopier::copyPackage(source, destination, options);
         for (const QString& link : result.linksLeftOut)
@@ -261,7 +296,6 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
             },
             Qt::QueuedConnection);
     });
-    return true;
 }
 
 void ZVNDocumentsManager::finishPackageCopy(PackageOperation operation, const QString& source,

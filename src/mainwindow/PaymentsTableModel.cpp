@@ -554,12 +554,15 @@ void PaymentsTableModel::sortPayments()
 {
     const QString key = effectiveSortIdentifier();
     const qsizetype count = payments_.size();
-    // Creation order first; the column's order is stable on top of it, so ties stay in serial order.
+    // Creation order first; the column's order is stable on top of it, so ties stay in serial order. The
+    // serials are read once, not twice per comparison.
+    std::vector<std::pair<qint64, qsizetype>> serials(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        serials[size_t(i)] = {payments_.at(i)->serial(), i};
+    std::sort(serials.begin(), serials.end());
     std::vector<qsizetype> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) {
-        return payments_.at(a)->serial() < payments_.at(b)->serial();
-    });
+    for (qsizetype i = 0; i < count; ++i)
+        order[size_t(i)] = serials[size_t(i)].second;
     if (key != QLatin1String("serial")) {
         if (const std::optional<AttributeOrder> attributeOrder = AttributeOrder::forColumn(key)) {
             std::vector<const Entry*> entries;

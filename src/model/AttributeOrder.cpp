@@ -211,6 +211,31 @@ constexpr int kResolvedKept = 8;
 thread_local std::array<ResolvedAttribute, kResolvedKept> recentlyResolved;
 thread_local int nextResolvedSlot = 0;
 
+// The amount in hundredths when that is exact and fits in 64 bits: what nearly every amount is.
+std::optional<qint64> exactHundredths(const Decimal& amount)
+{
+    if (amount.isNaN())
+        return std::nullopt;
+    using Mantissa = Decimal::Mantissa;
+    Mantissa mantissa = amount.mantissa();
+    int exponent = amount.exponent() + 2;
+    for (; exponent < 0; ++exponent) {
+        if (mantissa % 10 != 0)
+            return std::nullopt;
+        mantissa /= 10;
+    }
+    const Mantissa limit = Mantissa(std::numeric_limits<qint64>::max());
+    for (; exponent > 0; --exponent) {
+        if (mantissa > limit / 10)
+            return std::nullopt;
+        mantissa *= 10;
+    }
+    if (mantissa > limit)
+        return std::nullopt;
+    const auto whole = qint64(mantissa);
+    return amount.isNegative() ? -whole : whole;
+}
+
 } // namespace
 
 AttributeOrder::AttributeOrder(QString attribute) : attribute_(std::move(attribute)) {}
@@ -372,6 +397,8 @@ int AttributeOrder::compare(const Key& a, const Key& b)
 
 std::vector<qsizetype> AttributeOrder::sortedPositions(const std::vector<const Entry*>& records) const
 {
+    if (std::optional<std::vector<qsizetype>> positions = sortedByWholeNumbers(records))
+        return std::move(*positions);
     std::vector<Key> keys;
     keys.reserve(records.size());
     for (const Entry* record : records)
@@ -381,5 +408,65 @@ std::vector<qsizetype> AttributeOrder::sortedPositions(const std::vector<const E
     std::stable_sort(positions.begin(), positions.end(), [&keys](qsizetype a, qsizetype b) {
         return compare(keys[size_t(a)], keys[size_t(b)]) < 0;
     });
+    return positions;
+}
+
+// Amounts, statuses and days sort as whole numbers: a key of 16 bytes compared by two integers instead of a
+// decimal or a record of texts per comparison, which is what sorting a long list by amount spent its time on.
+// Nothing when a key needs more than that (an amount finer than a hundredth or beyond 64 bits, a text); the
+// order is the one compare() gives, ties kept in their first order.
+std::optional<std::vector<qsizetype>>
+AttributeOrder::sortedByWholeNumbers(const std::vector<const Entry*>& records) const
+{
+    struct Sortable
+    {
+        qint64 value;
+        quint32 presence;
+        quint32 position;
+    };
+    if (records.size() > size_t(std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+    std::optional<AttributeComparison> comparison;
+    std::vector<Sortable> sortable;
+    sortable.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        // Made and dropped here: a whole number keeps nothing on the heap.
+        const Key key = keyOf(*records[i]);
+        Sortable item{0, quint32(key.presence), quint32(i)};
+        if (key.presence == Key::Presence::Present) {
+            // Keys of different comparisons compare by the first one's rule: left to compare().
+            if (comparison && *comparison != key.comparison)
+                return std::nullopt;
+            comparison = key.comparison;
+            switch (key.comparison) {
+            case AttributeComparison::Amount:
+                if (const std::optional<qint64> hundredths = exactHundredths(key.number))
+                    item.value = *hundredths;
+                else
+                    return std::nullopt;
+                break;
+            case AttributeComparison::Status:
+            case AttributeComparison::Date:
+            case AttributeComparison::BillDate:
+            case AttributeComparison::AccDate:
+                item.value = key.whole;
+                break;
+            default:
+                return std::nullopt;
+            }
+        }
+        sortable.push_back(item);
+    }
+    std::sort(sortable.begin(), sortable.end(), [](const Sortable& a, const Sortable& b) {
+        if (a.presence != b.presence)
+            return a.presence < b.presence;
+        if (a.value != b.value)
+            return a.value < b.value;
+        return a.position < b.position;
+    });
+    std::vector<qsizetype> positions;
+    positions.reserve(sortable.size());
+    for (const Sortable& item : sortable)
+        positions.push_back(qsizetype(item.position));
     return positions;
 }

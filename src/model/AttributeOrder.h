@@ -70,6 +70,8 @@ private:
     static const AttributeSpec* resolveUncached(const AttributeTable& table, const QString& attribute);
     // With `foldTexts`, an ASCII text also gets its lower-cased form (worth it for a key compared many times).
     static Key keyFor(const Entry& record, const AttributeSpec* spec, bool foldTexts);
+    // The sorted positions when every key is a whole number (amounts in exact hundredths); nothing else.
+    std::optional<std::vector<qsizetype>> sortedByWholeNumbers(const std::vector<const Entry*>& records) const;
 
     QString attribute_;
     // Per record class: its table and what it resolves to. A sort meets few classes.

@@ -13,7 +13,8 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+// Named, not anonymous: a write finished elsewhere keeps its thread in a state declared in the header.
+namespace KeyedArchiverFiles {
 
 // Writes pieces of a file, in the order given, on a thread of its own while the caller goes on encoding.
 // After the first failed write the rest is dropped; finish() says whether all was written.
@@ -32,14 +33,22 @@ public:
     }
     bool finish()
     {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        changed_.notify_one();
+        endAndThen({});
         if (thread_.joinable())
             thread_.join();
         return written_;
+    }
+    // No more pieces: once the last is written, `then` runs on this thread with whether all were written.
+    void endAndThen(std::function<void(bool)> then)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (done_)
+                return;
+            done_ = true;
+            then_ = std::move(then);
+        }
+        changed_.notify_one();
     }
 
 private:
@@ -50,8 +59,13 @@ private:
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 changed_.wait(lock, [this] { return done_ || !pieces_.empty(); });
-                if (pieces_.empty())
+                if (pieces_.empty()) {
+                    std::function<void(bool)> then = std::move(then_);
+                    lock.unlock();
+                    if (then)
+                        then(written_);
                     return;
+                }
                 piece = std::move(pieces_.front());
                 pieces_.pop_front();
             }
@@ -65,9 +79,16 @@ private:
     std::condition_variable changed_;
     std::deque<QByteArray> pieces_;
     bool done_ = false;
+    std::function<void(bool)> then_;
     bool written_ = true; // read by others only after the thread has ended
     std::thread thread_;  // last: started once the rest is set up
 };
+
+} // namespace KeyedArchiverFiles
+
+using KeyedArchiverFiles::FileWritingThread;
+
+namespace {
 
 // The keys and class names every archive writes again and again; their references are taken once.
 enum KeyName {
@@ -372,6 +393,83 @@ bool KeyedArchiver::archiveRootObjectToFile(const ArchiveValue& root, const QStr
     if (!written || !file.commit())
         return fileFailed();
     return true;
+}
+
+// --- Finished on another thread -------------------------------------------------------------------------
+
+struct FinishingArchiveWrite::State
+{
+    explicit State(const QString& path) : file(path) {}
+    AtomicFile file;
+    std::unique_ptr<FileWritingThread> writing;
+    // Set on the writing thread before it ends; read by others only once it has been joined.
+    bool succeeded = false;
+    QString error;
+};
+
+FinishingArchiveWrite::FinishingArchiveWrite(std::unique_ptr<State> state) : d_(std::move(state)) {}
+
+FinishingArchiveWrite::~FinishingArchiveWrite()
+{
+    wait();
+}
+
+bool FinishingArchiveWrite::wait(QString* error)
+{
+    if (d_->writing) {
+        d_->writing->finish();
+        d_->writing.reset();
+    }
+    if (!d_->succeeded && error)
+        *error = d_->error;
+    return d_->succeeded;
+}
+
+std::unique_ptr<FinishingArchiveWrite> KeyedArchiver::archiveRootObjectToFileFinishingElsewhere(
+    const ArchiveValue& root, const QString& path, std::function<void(bool, const QString&)> finished,
+    QString* error)
+{
+    if (root.isNil()) {
+        archive(root, error, 0, nullptr);
+        return nullptr;
+    }
+    auto state = std::make_unique<FinishingArchiveWrite::State>(path);
+    AtomicFile& file = state->file;
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return nullptr;
+    }
+    state->writing = std::make_unique<FileWritingThread>(file);
+    FileWritingThread& writing = *state->writing;
+    const auto take = [&](QByteArray&& piece) { writing.add(std::move(piece)); };
+    const bool encoded = archive(
+        root, error, 2000,
+        [&](ArchiveBinaryPlistWriter& w, uint32_t top) {
+            w.finish(top, take);
+            return true;
+        },
+        take);
+    if (!encoded) {
+        writing.finish();
+        file.cancelWriting();
+        return nullptr;
+    }
+    // From here on the state belongs to the writing thread until it ends: the flush and the rename (which
+    // the file's fsync makes the long part) happen there, the outcome kept for wait().
+    FinishingArchiveWrite::State* shared = state.get();
+    writing.endAndThen([shared, path, finished = std::move(finished)](bool written) {
+        if (written && shared->file.commit()) {
+            shared->succeeded = true;
+        } else {
+            shared->error = QStringLiteral("%1: %2").arg(path, shared->file.errorString());
+            shared->file.cancelWriting();
+        }
+        if (finished)
+            finished(shared->succeeded, shared->error);
+    });
+    return std::unique_ptr<FinishingArchiveWrite>(new FinishingArchiveWrite(std::move(state)));
 }
 
 void KeyedArchiver::fail(const QString& message)

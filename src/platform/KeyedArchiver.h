@@ -19,6 +19,26 @@
 #include <span>
 #include <vector>
 
+class KeyedArchiver;
+
+// An archive whose graph is encoded and whose file is being finished on another thread (the bytes still to
+// be written, the flush and the rename into place). Dropping it waits for the end.
+class FinishingArchiveWrite
+{
+public:
+    ~FinishingArchiveWrite();
+    FinishingArchiveWrite(const FinishingArchiveWrite&) = delete;
+    FinishingArchiveWrite& operator=(const FinishingArchiveWrite&) = delete;
+    // Waits until the file is in place or the write failed: true when it is in place; else the reason.
+    bool wait(QString* error = nullptr);
+
+private:
+    friend class KeyedArchiver;
+    struct State;
+    explicit FinishingArchiveWrite(std::unique_ptr<State> state);
+    std::unique_ptr<State> d_;
+};
+
 class KeyedArchiver
 {
 public:
@@ -29,6 +49,14 @@ public:
     // Writes atomically: a failure keeps the previous file and says why.
     static bool archiveRootObjectToFile(const ArchiveValue& root, const QString& path,
                                         QString* error = nullptr);
+    // The same, returning once the graph is encoded (on this thread, the only one that reads it): the rest
+    // of the bytes, the flush and the rename into place go on on the file's writing thread, which calls
+    // `finished` (there) with the outcome at the end; wait() gives it too. As atomic as
+    // archiveRootObjectToFile. Null with the reason, and `finished` never called, when the file could not
+    // be opened or the graph not encoded: nothing then changed on disk.
+    static std::unique_ptr<FinishingArchiveWrite> archiveRootObjectToFileFinishingElsewhere(
+        const ArchiveValue& root, const QString& path, std::function<void(bool ok, const QString& error)> finished,
+        QString* error = nullptr);
 
     // For encodeWithCoder. Objects (texts, collections, stored objects, ...) are referenced by UID;
     // encodeInt/Int64/Bool/Double/Bytes store the plain value in the object itself.

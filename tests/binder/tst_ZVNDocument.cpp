@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -639,6 +640,82 @@ private slots:
         ZVNDocument reopened;
         QVERIFY(reopened.readFromURL(path));
         QCOMPARE(docTestSerials(reopened.allPayments()), (QList<qint64>{1, 2}));
+    }
+
+    // A save whose file is finished on another thread (a backup's, a move's) holds the binder as it was
+    // when it was asked: what changes meanwhile stays in memory for the next save. The next save waits for
+    // it, so the file ends with the newest state. The write's end is told on the writing thread, then
+    // saved() follows on this one; while it runs the save is counted as running.
+    void saveFinishedElsewhereHoldsTheBinderAsAsked()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(QStringLiteral("Household.ZVda"));
+        auto document = std::make_unique<ZVNDocument>();
+        document->setFileURL(path);
+        for (qint64 serial = 1; serial <= 2000; ++serial)
+            document->zvnData().addPayment(docTestRedSlip(serial, QStringLiteral("Asked")));
+        const QByteArray asked = document->zvnData().archivedData();
+        QSignalSpy saved(document.get(), &ZVNDocument::saved);
+        std::atomic<QThread*> toldOn = nullptr;
+        std::atomic<bool> written = false;
+        QVERIFY(document->saveDocumentFinishingElsewhere([&](bool ok, const QString&) {
+            written = ok;
+            toldOn = QThread::currentThread();
+        }));
+        QCOMPARE(host_.savingCount, 1);
+        const std::shared_ptr<Payment> first = document->allPayments().first();
+        first->setBeneficiary(QStringLiteral("Changed meanwhile"));
+        QVERIFY(saved.wait(30000));
+        QCOMPARE(saved.takeFirst().at(0).toBool(), true);
+        QVERIFY(written);
+        QVERIFY(toldOn.load() && toldOn.load() != QThread::currentThread());
+        QCOMPARE(host_.savingCount, 0);
+        QVERIFY(docTestRead(path) == asked);
+
+        QVERIFY(document->saveDocumentFinishingElsewhere({}));
+        first->setBeneficiary(QStringLiteral("Changed again"));
+        QVERIFY(document->saveDocument());
+        QCOMPARE(saved.size(), 2);
+        QVERIFY(saved.at(0).at(0).toBool() && saved.at(1).at(0).toBool());
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50); // nothing queued may write over the newest save
+        ZVNDocument reopened;
+        QVERIFY(reopened.readFromURL(path));
+        QCOMPARE(reopened.allPayments().first()->beneficiary(), QStringLiteral("Changed again"));
+        QCOMPARE(host_.alerts, QStringList());
+    }
+
+    // A write that fails on its own thread (the disk full) is told there and here as every failed save:
+    // the alert, saved(false), the file as it was, the document to be saved still; the next save writes.
+    void saveFinishedElsewhereThatFailsKeepsEverything()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(QStringLiteral("Household.ZVda"));
+        auto document = std::make_unique<ZVNDocument>();
+        document->setFileURL(path);
+        document->addPayment(docTestRedSlip(1, QStringLiteral("Saved")));
+        QVERIFY(document->saveDocument());
+        const QByteArray before = docTestRead(path);
+        for (qint64 serial = 2; serial <= 500; ++serial)
+            document->zvnData().addPayment(docTestRedSlip(serial, QStringLiteral("Unsaved")));
+        QSignalSpy saved(document.get(), &ZVNDocument::saved);
+        std::atomic<int> told = -1;
+        {
+            const DocumentFileSizeLimit limit(rlim_t(before.size() * 2));
+            QVERIFY(document->saveDocumentFinishingElsewhere([&](bool ok, const QString&) { told = ok; }));
+            QVERIFY(saved.wait(30000));
+        }
+        QCOMPARE(told.load(), 0);
+        QCOMPARE(saved.first().at(0).toBool(), false);
+        QVERIFY(!saved.first().at(1).toString().isEmpty());
+        QCOMPARE(host_.alerts, QStringList{localizedAlertString(QStringLiteral("binderNotSavedA"))});
+        QCOMPARE(host_.savingCount, 0);
+        QVERIFY(docTestRead(path) == before);
+        QCOMPARE(document->allPayments().size(), 500);
+        QVERIFY(document->saveDocument());
+        ZVNDocument reopened;
+        QVERIFY(reopened.readFromURL(path));
+        QCOMPARE(reopened.allPayments().size(), 500);
     }
 
     void closingWithoutSavingLeavesTheFile_data()

@@ -11,6 +11,7 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
+#include "model/kinds/PaymentVP.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -107,6 +110,53 @@ void backupTestSnapshot(const QString& from, const QString& to)
     QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}), 0);
 }
 
+// Writes to files of this process fail beyond the size, as on a full disk.
+class BackupTestFileSizeLimit
+{
+public:
+    explicit BackupTestFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~BackupTestFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    BackupTestFileSizeLimit(const BackupTestFileSizeLimit&) = delete;
+    BackupTestFileSizeLimit& operator=(const BackupTestFileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+// The binder shown given `count` red slips named `beneficiary`, in memory only.
+void backupTestFillShown(int count, const QString& beneficiary)
+{
+    ZVNDocument* shown = backupTestManager().currentDocument();
+    QVERIFY(shown);
+    for (int n = 1; n <= count; ++n) {
+        auto payment = Entry::create<PaymentVP>();
+        payment->setSerial(n);
+        payment->setBeneficiary(beneficiary);
+        payment->setAmount(Decimal(n));
+        shown->zvnData().addPayment(payment);
+    }
+}
+
+QString backupTestFirstBeneficiaryIn(const QString& binderPath)
+{
+    ZVNDocument read;
+    if (!read.readFromURL(binderPath) || read.allPayments().isEmpty())
+        return QString();
+    return read.allPayments().first()->beneficiary();
+}
+
 } // namespace
 
 class DatabaseBackup : public QObject
@@ -188,6 +238,63 @@ private slots:
         QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
         QVERIFY(inPlaceWhileBusy);
         QCOMPARE(backupTestDiff(currentDatabasePath(), backup), backupTestLocksOnlyInA());
+    }
+
+    // The binder shown is encoded when the backup is asked and its file finished on another thread: a
+    // change made at once after the ask is neither in the backup nor in the package's file, and stays in
+    // memory for the next save.
+    void changesMadeWhileTheBinderIsWrittenWaitForTheNextSave()
+    {
+        auto& manager = backupTestManager();
+        backupTestFillShown(2000, QStringLiteral("As asked"));
+        ZVNDocument* shown = manager.currentDocument();
+        const QString file = shown->fileURL();
+        QTemporaryDir desktop;
+        const QString backup = desktop.filePath(QStringLiteral("Asked.ZVdc"));
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QVERIFY(manager.saveDatabaseTo(backup, false));
+        shown->allPayments().first()->setBeneficiary(QStringLiteral("Changed meanwhile"));
+        QString information;
+        QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
+        QCOMPARE(backupTestFirstBeneficiaryIn(QDir(backup).filePath(QFileInfo(file).fileName())),
+                 QStringLiteral("As asked"));
+        QCOMPARE(backupTestFirstBeneficiaryIn(file), QStringLiteral("As asked"));
+        QCOMPARE(shown->allPayments().first()->beneficiary(), QStringLiteral("Changed meanwhile"));
+        QVERIFY(shown->saveDocument());
+        QCOMPARE(backupTestFirstBeneficiaryIn(file), QStringLiteral("Changed meanwhile"));
+    }
+
+    // The binder's file fails on its writing thread (the disk full): the copy never starts, the package
+    // stays as it was, saving is on again, and the operation ends as failed without a second alert (the
+    // binder told why).
+    void binderWriteFailingOnItsThreadStopsTheCopy()
+    {
+        auto& manager = backupTestManager();
+        ZVNDocument* shown = manager.currentDocument();
+        QVERIFY(shown);
+        const qint64 saved = QFileInfo(shown->fileURL()).size();
+        backupTestFillShown(2000, QStringLiteral("Unsaved"));
+        QTemporaryDir elsewhere;
+        const QString package = currentDatabasePath();
+        const QString before = elsewhere.filePath(QStringLiteral("before"));
+        backupTestSnapshot(package, before);
+        const QString destination = elsewhere.filePath(QStringLiteral("Backup.ZVdc"));
+        QSignalSpy finished(&manager, &ZVNDocumentsManager::packageOperationFinished);
+        QSignalSpy sheet(&manager, &ZVNDocumentsManager::packageCopySheetRequested);
+        {
+            const BackupTestFileSizeLimit limit(rlim_t(std::max<qint64>(saved, 4096) * 4));
+            QVERIFY(manager.saveDatabaseTo(destination, false));
+            QVERIFY(finished.wait(30000));
+        }
+        const QList<QVariant> arguments = finished.takeFirst();
+        QCOMPARE(arguments.at(1).toBool(), false);
+        QCOMPARE(arguments.at(2).toString(), QString());
+        QCOMPARE(sheet.size(), 2);
+        QVERIFY(!manager.databaseIsBeingSaved());
+        QVERIFY(!ZVNSharedBankEntries::sharedBankEntries().skipSaving());
+        QVERIFY(!QFileInfo::exists(destination));
+        QCOMPARE(backupTestDiff(before, package), QStringList());
+        QCOMPARE(shown->allPayments().size(), 2000);
     }
 
     // The binder shown is saved before a copy; when that fails nothing starts: a backup would miss its

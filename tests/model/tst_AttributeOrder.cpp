@@ -259,6 +259,47 @@ private slots:
         QVERIFY(std::equal(list.begin(), list.end(), expected.begin(), expected.end()));
     }
 
+    // Amounts sort as whole hundredths when every one is exact in hundredths, and as decimals otherwise: both
+    // give the order of the pairwise comparison, also for amounts finer than a cent, beyond 64 bits, negative,
+    // equal in value but written with other scales, and for records without an amount.
+    void amountsSortAsDecimalsAtEveryScale_data()
+    {
+        QTest::addColumn<QStringList>("amounts"); // "-": a record without the attribute
+        QTest::newRow("hundredths") << QStringList{"12.50", "-3", "0", "12.5", "1e3", "0.01", "-0.01", "7"};
+        QTest::newRow("finer than a hundredth")
+            << QStringList{"12.505", "12.50", "12.51", "-0.001", "0", "12.5"};
+        QTest::newRow("beyond 64 bits in hundredths")
+            << QStringList{"92233720368547758.07", "92233720368547758.08", "-92233720368547758.09", "1", "1e30"};
+        QTest::newRow("with records lacking it") << QStringList{"5", "-", "0.10", "-", "0.1", "-2"};
+    }
+    void amountsSortAsDecimalsAtEveryScale()
+    {
+        QFETCH(QStringList, amounts);
+        std::vector<std::shared_ptr<Entry>> records;
+        // Each amount three times in a shuffled order, so that ties must keep their first order.
+        std::mt19937 random(3);
+        for (int round = 0; round < 3; ++round) {
+            for (const QString& text : amounts) {
+                if (text == QLatin1String("-")) {
+                    records.push_back(Entry::create<Entry>());
+                    continue;
+                }
+                auto payment = Entry::create<Payment>();
+                payment->setAmount(Decimal::fromString(text));
+                records.push_back(payment);
+            }
+        }
+        std::shuffle(records.begin(), records.end(), random);
+        const QString attribute = QStringLiteral("amount");
+        auto expected = records;
+        std::stable_sort(expected.begin(), expected.end(), [&attribute](const auto& a, const auto& b) {
+            return reference::compare(*a, *b, attribute) < 0;
+        });
+        auto sorted = records;
+        AttributeOrder(attribute).sort(sorted);
+        QVERIFY(sorted == expected);
+    }
+
     void columnsSortByTheirAttribute_data()
     {
         QTest::addColumn<QString>("column");

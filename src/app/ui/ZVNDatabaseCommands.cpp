@@ -186,7 +186,9 @@ void ZVNDatabaseCommands::operationFinished(ZVNDocumentsManager::PackageOperatio
         edition4Panel_->importEnded(ok, information);
         return;
     }
-    if (ok)
+    // A failure told already (the binder shown could not be saved, said by the binder) brings no second
+    // alert.
+    if (ok || information.isEmpty())
         return;
     QApplication::beep();
     const bool moving = operation == Operation::Move || operation == Operation::Define;
