@@ -9,6 +9,7 @@
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNTableView.h"
@@ -22,10 +23,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTextBrowser>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -96,6 +104,39 @@ void myAccountsTestType(ZVNMyAccountsSheet& sheet, const QString& property, cons
     field->setText(text);
     emit field->editingFinished();
 }
+
+// The field typed into and left, as the user tabs on.
+void myAccountsTestLeave(ZVNMyAccountsSheet& sheet, const QString& property, const QString& text)
+{
+    ZVNTextField* field = sheet.field(property);
+    QVERIFY(field);
+    field->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+    emit field->editingFinished();
+}
+
+QAction* myAccountsTestAction(ZVNMyAccountsSheet& sheet, const char* name)
+{
+    return sheet.actionsButton().menu()->findChild<QAction*>(QString::fromLatin1(name));
+}
+
+QStringList myAccountsTestRows(ZVNMyAccountsSheet& sheet)
+{
+    QStringList rows;
+    for (int row = 0; row < sheet.accountsList().count(); ++row)
+        rows << sheet.accountsList().item(row)->text();
+    return rows;
+}
+
+// Rows dropped on the list before a row, as the list's drop hands them to the sheet.
+void myAccountsTestDrop(ZVNMyAccountsSheet& sheet, QMimeData* data, int beforeRow)
+{
+    sheet.dropRows(*data, beforeRow);
+    delete data;
+}
+
+const QString myAccountsTestHyphens = QStringLiteral("----------------------");
 
 } // namespace
 
@@ -468,6 +509,262 @@ private slots:
         QVERIFY(reread.zvnData().myAccountWithName(QStringLiteral("Household")));
     }
 
+    // The actions of the list in the real sheet: duplicate, separator, drag, paste and import; what cannot
+    // be read says why and changes nothing; OK keeps the order, separators included.
+    void listOperationsInTheSheet()
+    {
+        MyAccountsWindowFixture fixture;
+        myAccountsTestSetAccounts(fixture.document->zvnData(), {myAccountsTestAccount(QStringLiteral("Household")),
+                                                               myAccountsTestAccount(QStringLiteral("Business"))});
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QString untitled = localizedMiscString(QStringLiteral("defaultMyAccountName"));
+
+        sheet->accountsList().setCurrentRow(0);
+        myAccountsTestAction(*sheet, "duplicateAccountAction")->trigger();
+        QCOMPARE(myAccountsTestRows(*sheet), QStringList({"Household", "Business", untitled}));
+        QCOMPARE(sheet->accountsList().currentRow(), 2);
+        QCOMPARE(sheet->field(QStringLiteral("myIBAN"))->text(), formattedIBAN(myAccountsTestIban));
+        myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Copy"));
+        myAccountsTestAction(*sheet, "separatorAction")->trigger();
+        QCOMPARE(myAccountsTestRows(*sheet), QStringList({"Household", "Business", "Copy", myAccountsTestHyphens}));
+        QVERIFY(!myAccountsTestAction(*sheet, "duplicateAccountAction")->isEnabled() ||
+                sheet->accountsList().currentRow() != 3);
+
+        // Separator and Copy dragged before Household, in their order.
+        myAccountsTestDrop(*sheet, sheet->mimeDataForRows({2, 3}), 0);
+        QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
+        QCOMPARE(myAccountsTestRows(*sheet), QStringList({"Copy", myAccountsTestHyphens, "Household", "Business"}));
+        auto* garbage = new QMimeData;
+        garbage->setData(ZVNManageMyAccounts::rowListType(), QByteArrayLiteral("not rows"));
+        myAccountsTestDrop(*sheet, garbage, 0);
+        QCOMPARE(myAccountsTestRows(*sheet), QStringList({"Copy", myAccountsTestHyphens, "Household", "Business"}));
+        QVERIFY(sheet->shownFault().contains(localizedMiscString(QStringLiteral("myAccountsDragRefused")).section(QLatin1Char('%'), 0, 0)));
+
+        // The clipboard: an account whose name is taken comes in renamed; anything else is refused.
+        sheet->accountsList().setCurrentRow(3);
+        QCOMPARE(sheet->accountsList().currentItem()->text(), QStringLiteral("Business"));
+        myAccountsTestAction(*sheet, "copyAccountAction")->trigger();
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(ZVNManageMyAccounts::pasteboardType()));
+        QVERIFY(sheet->pasteAccount());
+        QCOMPARE(sheet->accountsList().count(), 5);
+        QCOMPARE(sheet->accountsList().currentItem()->text(), untitled);
+        QCOMPARE(sheet->field(QStringLiteral("myName"))->text(), QStringLiteral("Muster Household"));
+        auto* bad = new QMimeData;
+        bad->setData(ZVNManageMyAccounts::pasteboardType(), QByteArray(64, 'x'));
+        QGuiApplication::clipboard()->setMimeData(bad);
+        QVERIFY(!sheet->pasteAccount());
+        QCOMPARE(sheet->accountsList().count(), 5);
+        QVERIFY(!sheet->shownFault().isEmpty());
+
+        // An account file, and a file that holds none.
+        QTemporaryDir folder;
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+            return file.fileName();
+        };
+        auto imported = myAccountsTestAccount(QStringLiteral("Savings"));
+        QVERIFY(sheet->importAccountFile(write(QStringLiteral("Savings.myAccountData"), imported->archivedData())));
+        QCOMPARE(sheet->accountsList().currentItem()->text(), QStringLiteral("Savings"));
+        QVERIFY(sheet->shownFault().isEmpty());
+        QVERIFY(!sheet->importAccountFile(write(QStringLiteral("Bad.myAccountData"), QByteArrayLiteral("<plist/>"))));
+        QCOMPARE(sheet->accountsList().count(), 6);
+        QVERIFY(!sheet->shownFault().isEmpty());
+
+        sheet->accountsList().setCurrentRow(0);
+        sheet->okButton().click();
+        QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        const ZVNData& data = fixture.document->zvnData();
+        QCOMPARE(ZVNData::menuItemsTitlesForMenuItems(data.copiedMyAccountsMenuItems()).size(), 6);
+        QCOMPARE(data.allOrderedMyAccountNames(),
+                 QStringList({"Copy", "Household", "Business", untitled, "Savings"}));
+        QVERIFY(data.copiedMyAccountsMenuItems().at(1).isSeparator);
+    }
+
+    // What the sheet fills in as a field is left.
+    void fieldEndReactions_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // property=text, in order
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("9000 fills the postal account's IBAN")
+            << QStringList{"myAccount=" + myAccountsTestPostal, "myClearing=9000"} << "myIBAN"
+            << formattedIBAN(myAccountsTestPostalIban);
+        QTest::newRow("a postal account after 9000") << QStringList{"myClearing=9000", "myAccount=" + myAccountsTestPostal}
+                                                     << "myIBAN" << formattedIBAN(myAccountsTestPostalIban);
+        QTest::newRow("a Swiss IBAN fills the IBAN") << QStringList{"myAccount=" + myAccountsTestIban} << "myIBAN"
+                                                     << formattedIBAN(myAccountsTestIban);
+        QTest::newRow("a Swiss IBAN fills the clearing") << QStringList{"myAccount=" + myAccountsTestIban}
+                                                         << "myClearing" << "4835";
+        QTest::newRow("an IBAN typed keeps a typed IBAN")
+            << QStringList{"myIBAN=CH4700230000123456789", "myAccount=" + myAccountsTestIban} << "myIBAN"
+            << formattedIBAN(QStringLiteral("CH4700230000123456789"));
+        QTest::newRow("one town fills the town") << QStringList{"myZip=3011"} << "myCity" << "Bern";
+        QTest::newRow("a town of the code stays") << QStringList{"myCity=Jouxtens-Mézery", "myZip=1008"} << "myCity"
+                                                  << "Jouxtens-Mézery";
+        QTest::newRow("another town gives way") << QStringList{"myCity=Bern", "myZip=1008"} << "myCity" << "Prilly";
+        QTest::newRow("an unknown code keeps the town") << QStringList{"myCity=Vaduz Nord", "myZip=0001"} << "myCity"
+                                                        << "Vaduz Nord";
+    }
+    void fieldEndReactions()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, property);
+        QFETCH(QString, expected);
+        MyAccountsWindowFixture fixture;
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->newButton().click();
+        for (const QString& entry : std::as_const(typed))
+            myAccountsTestLeave(*sheet, entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        QCOMPARE(sheet->field(property)->text(), expected);
+    }
+
+    // The switches of the bank connection, the currency and the business flag reach the account; the help
+    // follows the account's bank.
+    void switchesCurrencyAndHelp()
+    {
+        MyAccountsWindowFixture fixture;
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->newButton().click();
+        QVERIFY(!sheet->uploadFilesCheckBox().isEnabled());
+        QVERIFY(!sheet->deactivateAccountCheckBox().isEnabled());
+        QVERIFY(!sheet->businessAccountCheckBox().isEnabled());
+        QCOMPARE(sheet->currenciesPopup().currentText(), QStringLiteral("CHF"));
+        QVERIFY(sheet->helpText().toPlainText().contains(QStringLiteral("does not connect")));
+
+        myAccountsTestLeave(*sheet, QStringLiteral("myAccount"), myAccountsTestPostal);
+        myAccountsTestLeave(*sheet, QStringLiteral("myClearing"), QStringLiteral("9000"));
+        QVERIFY(sheet->uploadFilesCheckBox().isEnabled());
+        QVERIFY(sheet->deactivateAccountCheckBox().isEnabled());
+        QVERIFY(sheet->businessAccountCheckBox().isEnabled());
+        QVERIFY(sheet->field(QStringLiteral("myTaxesDebitAccount"))->isEnabled());
+        QVERIFY(sheet->helpText().toPlainText().contains(QStringLiteral("PostFinance")));
+        sheet->uploadFilesCheckBox().setChecked(true);
+        sheet->businessAccountCheckBox().setChecked(true);
+        sheet->currenciesPopup().setCurrentText(QStringLiteral("EUR"));
+        sheet->deactivateAccountCheckBox().setChecked(true);
+        QVERIFY(!sheet->uploadFilesCheckBox().isEnabled());
+        QVERIFY(!sheet->uploadFilesCheckBox().isChecked());
+        sheet->accountsList().setCurrentRow(-1); // saved as it is left
+        const auto account = sheet->editor().accountAtRow(0);
+        QVERIFY(account->isInactive());
+        QVERIFY(!account->storedWantsUpload());
+        QVERIFY(account->isBusinessAccount());
+        QCOMPARE(account->myCurrency(), QStringLiteral("EUR"));
+        QCOMPARE(account->myIBAN(), myAccountsTestPostalIban);
+
+        // Back to the account: shown as saved; active again, it sends.
+        sheet->accountsList().setCurrentRow(0);
+        QVERIFY(sheet->deactivateAccountCheckBox().isChecked());
+        QCOMPARE(sheet->currenciesPopup().currentText(), QStringLiteral("EUR"));
+        sheet->deactivateAccountCheckBox().setChecked(false);
+        QVERIFY(sheet->uploadFilesCheckBox().isChecked());
+        // A bank account has no charges account and is no business account.
+        myAccountsTestLeave(*sheet, QStringLiteral("myClearing"), QStringLiteral("4835"));
+        QVERIFY(!sheet->businessAccountCheckBox().isEnabled());
+        QVERIFY(!sheet->businessAccountCheckBox().isChecked());
+        QVERIFY(sheet->field(QStringLiteral("myTaxesDebitAccount"))->text().isEmpty());
+        sheet->accountsList().setCurrentRow(-1);
+        QVERIFY(!account->isInactive());
+        QVERIFY(account->storedWantsUpload());
+        QVERIFY(!account->isBusinessAccount());
+    }
+
+    // Through the real window: Cancel leaves the binder file as it was; OK moves the current and archived
+    // payments of a renamed account and leaves the current payments of a deleted one undebited.
+    void okAndCancelInTheRealWindow()
+    {
+        MyAccountsWindowFixture fixture;
+        ZVNDocument& document = *fixture.document;
+        ZVNData& data = document.zvnData();
+        exporttest::fill(data);
+        for (const auto& account : data.allMyAccounts())
+            account->setMyAdress(QStringLiteral("Bundesgasse 1"));
+        auto archived = exporttest::swissTransfer(QStringLiteral("Archived"), QStringLiteral("40.00"));
+        data.addPayment(archived);
+        data.debitAPaymentWithAccount(archived, QStringLiteral("Household"));
+        archived->setOrderNumber(4);
+        QVERIFY(document.saveDocument());
+        QFile file(document.fileURL());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const PaymentList household = data.paymentsDebitedFromMyAccount(QStringLiteral("Household"));
+        const PaymentList business = data.paymentsDebitedFromMyAccount(QStringLiteral("Business"));
+        QVERIFY(household.contains(archived));
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Household")));
+        myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Home"));
+        sheet->deleteButton().click();
+        sheet->cancelButton().click();
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QCOMPARE(archived->myAccountName(), QStringLiteral("Household"));
+
+        sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Household")));
+        myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Home"));
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Business")));
+        sheet->deleteButton().click();
+        sheet->okButton().click();
+        QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        for (const auto& payment : household)
+            QCOMPARE(payment->myAccountName(), QStringLiteral("Home"));
+        for (const auto& payment : business)
+            QVERIFY2(payment->myAccountName().isEmpty(), qPrintable(payment->beneficiary()));
+        ZVNDocument reread;
+        QVERIFY(reread.readFromURL(document.fileURL()));
+        QCOMPARE(reread.zvnData().allOrderedMyAccountNames(), QStringList{QStringLiteral("Home")});
+        QCOMPARE(reread.zvnData().paymentsDebitedFromMyAccount(QStringLiteral("Home")).size(), household.size());
+    }
+
+    // The "96" alert: on the window after a binder opened, and before an export, which it stops.
+    void incompleteAccountsAlertInTheWindow()
+    {
+        MyAccountsWindowFixture fixture;
+        ZVNData& data = fixture.document->zvnData();
+        exporttest::fill(data);
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        QVERIFY(fixture.controller().checkMyAccountsAreComplete()); // no addresses
+        auto* alert = fixture.window->findChild<QMessageBox*>(QStringLiteral("incompleteMyAccountsAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->windowTitle(), localizedAlertString(QStringLiteral("96a")));
+        QVERIFY(alert->text().contains(QStringLiteral("\nHousehold\nBusiness\n")));
+        alert->close();
+        ZVNExportCommand& command = fixture.controller().exportCommand();
+        command.setAlertHandler([](const QString&, const QString&, const QStringList&, std::function<void(int)> then) {
+            if (then)
+                then(0);
+        });
+        command.paymentsExport();
+        QVERIFY2(command.shownAlertKeys().contains(QStringLiteral("96a")), qPrintable(command.shownAlertKeys().join(',')));
+        QVERIFY(!command.sheet());
+        for (const auto& account : data.allMyAccounts())
+            account->setMyAdress(QStringLiteral("Bundesgasse 1"));
+        QVERIFY(!fixture.controller().checkMyAccountsAreComplete());
+    }
+
     void screenshotWhenAsked()
     {
         const QByteArray folder = qgetenv("ZV_SCREENSHOT_DIR");
@@ -500,6 +797,28 @@ private slots:
         QTest::qWait(200);
         QVERIFY(shotOf(*fixture.window, *sheet)
                     .save(QFile::decodeName(folder) + QStringLiteral("/own-accounts-sheet.png")));
+        sheet->cancelButton().click();
+
+        // Three accounts, a separator between the bank accounts and the postal account.
+        auto post = myAccountsTestAccount(QStringLiteral("Post"));
+        post->setMyClearing(QStringLiteral("9000"));
+        post->setMyAccount(myAccountsTestPostal);
+        post->setMyIBAN(myAccountsTestPostalIban);
+        myAccountsTestSetAccounts(fixture.document->zvnData(),
+                                  {myAccountsTestAccount(QStringLiteral("Household")),
+                                   myAccountsTestAccount(QStringLiteral("Business")), post});
+        fixture.document->zvnData().setAllMyAccountsMenuItems(
+            {ZVNData::MenuItem{false, QStringLiteral("Household"), QStringLiteral("debitSelectedPayments:")},
+             ZVNData::MenuItem{false, QStringLiteral("Business"), QStringLiteral("debitSelectedPayments:")},
+             ZVNData::MenuItem{true, QString(), QString()},
+             ZVNData::MenuItem{false, QStringLiteral("Post"), QStringLiteral("debitSelectedPayments:")}});
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(3);
+        QTest::qWait(200);
+        QVERIFY(shotOf(*fixture.window, *sheet)
+                    .save(QFile::decodeName(folder) + QStringLiteral("/own-accounts-sheet-three-accounts.png")));
     }
 
 private:
