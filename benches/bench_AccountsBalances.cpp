@@ -17,7 +17,8 @@ namespace {
 constexpr int kBalancesEntries = 100000;
 constexpr int kBalancesAccounts = 50;
 // Ten banks the program connects with, five accounts each.
-const char* const kBalancesClearings[] = {"230", "4835", "9000", "700", "8080", "769", "778", "784", "781", "762"};
+const char* const kBalancesClearings[] = {"230", "4835", "9000", "700", "8080",
+                                          "769", "778",  "784",  "781", "762"};
 
 QString balancesBenchIban(int account)
 {
@@ -62,7 +63,8 @@ std::shared_ptr<ZVNSharedBankEntries> balancesBenchStore()
             r.creationDate = day.startOfDay();
             r.date = day.startOfDay();
             r.dateValue = day.startOfDay();
-            const Decimal amount = *Decimal::fromParts(Decimal::Mantissa((i * 7919 + a) % 90000 + 5), -2, i % 2 == 0);
+            const Decimal amount =
+                *Decimal::fromParts(Decimal::Mantissa((i * 7919 + a) % 90000 + 5), -2, i % 2 == 0);
             balance = balance + amount;
             r.amount = amount;
             r.balance = balance;
@@ -87,7 +89,8 @@ void BM_BalanceInfos(benchmark::State& state)
         [&](const QString& iban) -> std::optional<ZVNAccountsBalances::Balance> {
         Decimal balance;
         QDateTime date;
-        if (!store->getCurrentBalanceDateDateUpdatedForAccountZvnData(&balance, &date, nullptr, iban, binder.get()))
+        if (!store->getCurrentBalanceDateDateUpdatedForAccountZvnData(&balance, &date, nullptr, iban,
+                                                                      binder.get()))
             return std::nullopt;
         return ZVNAccountsBalances::Balance{balance, date};
     };

@@ -67,31 +67,36 @@ QList<QVariantMap> ZVNAccountsBalances::infosFor(const QList<AccountSnapshot>& a
         const auto balance = accountsBalancesOf(account, source);
         const QString amount = balance ? formattedAmountString(balance->amount) : QString();
         const QString date = balance && balance->date.isValid() ? dottedDateString(balance->date) : QString();
-        infos.append(QVariantMap{{QStringLiteral("account"), account.name},
-                                 {QStringLiteral("amount"), QStringLiteral("%1 %2").arg(account.currency, amount)},
-                                 {QStringLiteral("date"), QStringLiteral("%1 %2").arg(atDate, date)},
-                                 {QStringLiteral("isUpToDate"), !amount.isEmpty() && !date.isEmpty()}});
+        infos.append(
+            QVariantMap{{QStringLiteral("account"), account.name},
+                        {QStringLiteral("amount"), QStringLiteral("%1 %2").arg(account.currency, amount)},
+                        {QStringLiteral("date"), QStringLiteral("%1 %2").arg(atDate, date)},
+                        {QStringLiteral("isUpToDate"), !amount.isEmpty() && !date.isEmpty()}});
     }
     return infos;
 }
 
-QList<QVariantMap> ZVNAccountsBalances::rowsFor(const QList<AccountSnapshot>& accounts, const BalanceSource& source)
+QList<QVariantMap> ZVNAccountsBalances::rowsFor(const QList<AccountSnapshot>& accounts,
+                                                const BalanceSource& source)
 {
-    const auto row = [](const char* type, const QString& nameOrDate, const QString& amount, const QString& status) {
+    const auto row = [](const char* type, const QString& nameOrDate, const QString& amount,
+                        const QString& status) {
         return QVariantMap{{QStringLiteral("type"), QString::fromLatin1(type)},
                            {QStringLiteral("nameOrDate"), nameOrDate},
                            {QStringLiteral("amount"), amount},
                            {QStringLiteral("status"), status}};
     };
-    QList<QVariantMap> rows{row("title", localizedMiscString(QStringLiteral("AccountsBalancesTitle")), {}, {}),
-                            row("empty", {}, {}, {})};
+    QList<QVariantMap> rows{
+        row("title", localizedMiscString(QStringLiteral("AccountsBalancesTitle")), {}, {}),
+        row("empty", {}, {}, {})};
     for (const AccountSnapshot& account : accounts) {
         rows.append(row("accName", account.name, {}, {}));
         const auto balance = accountsBalancesOf(account, source);
         rows.append(row("dateAndAmount",
                         balance ? dottedDateString(balance->date)
                                 : localizedMiscString(QStringLiteral("neverConnectedToBankAccount")),
-                        balance ? formattedAmountString(balance->amount) : QString(), account.interfaceShortName));
+                        balance ? formattedAmountString(balance->amount) : QString(),
+                        account.interfaceShortName));
         rows.append(row("empty", {}, {}, {}));
     }
     return rows;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <limits>
 
 namespace {
 
@@ -63,8 +64,7 @@ const ArchiveClassSet& manageMyAccountsRowsClasses()
 
 } // namespace
 
-ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data)
-    : accounts_(data.copiedIndexedMyAccounts())
+ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data) : accounts_(data.copiedIndexedMyAccounts())
 {
     // The rows: the binder's, without rows of accounts it no longer has, then a row for every account the
     // rows missed (an account must stay reachable, or it could be neither edited nor deleted).
@@ -79,7 +79,8 @@ ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data)
     }
     QStringList missed;
     for (const auto& account : data.allMyAccounts())
-        if (account && accounts_.contains(account->myAccountName()) && !listed.contains(account->myAccountName())) {
+        if (account && accounts_.contains(account->myAccountName()) &&
+            !listed.contains(account->myAccountName())) {
             listed.insert(account->myAccountName());
             missed.append(account->myAccountName());
         }
@@ -144,7 +145,8 @@ QString ZVNManageMyAccounts::untitledName() const
 {
     QStringList names = accountRowTitles();
     names.append(accounts_.keys());
-    return incrementedStringForStringsInArray(localizedMiscString(QStringLiteral("defaultMyAccountName")), names);
+    return incrementedStringForStringsInArray(localizedMiscString(QStringLiteral("defaultMyAccountName")),
+                                              names);
 }
 
 int ZVNManageMyAccounts::newAccount()
@@ -271,8 +273,8 @@ std::shared_ptr<MyAccount> ZVNManageMyAccounts::accountFromArchive(const QByteAr
         return nullptr;
     }
     QString reason;
-    auto account = KeyedUnarchiver::unarchivedObjectOfClass<MyAccount>(MyAccount::secureCodingClasses(), data,
-                                                                       &reason, manageMyAccountsAccountLimits());
+    auto account = KeyedUnarchiver::unarchivedObjectOfClass<MyAccount>(
+        MyAccount::secureCodingClasses(), data, &reason, manageMyAccountsAccountLimits());
     if (!account && error)
         *error = reason.isEmpty() ? QStringLiteral("The data holds no own account.") : reason;
     return account;
@@ -302,8 +304,8 @@ QByteArray ZVNManageMyAccounts::rowsArchive(const QList<int>& rows)
 std::optional<QList<int>> ZVNManageMyAccounts::rowsFromArchive(const QByteArray& data, QString* error)
 {
     QString reason;
-    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(manageMyAccountsRowsClasses(), data,
-                                                                         &reason, manageMyAccountsRowsLimits());
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(
+        manageMyAccountsRowsClasses(), data, &reason, manageMyAccountsRowsLimits());
     if (root.kind() != ArchiveValue::Kind::Array) {
         if (error)
             *error = reason.isEmpty() ? QStringLiteral("The dragged rows are no list of rows.") : reason;
@@ -311,7 +313,8 @@ std::optional<QList<int>> ZVNManageMyAccounts::rowsFromArchive(const QByteArray&
     }
     QList<int> rows;
     for (const ArchiveValue& value : root.elements()) {
-        if (value.kind() != ArchiveValue::Kind::Integer || value.toInt64() < 0 || value.toInt64() > INT_MAX) {
+        if (value.kind() != ArchiveValue::Kind::Integer || value.toInt64() < 0 ||
+            value.toInt64() > std::numeric_limits<int>::max()) {
             if (error)
                 *error = QStringLiteral("The dragged rows hold something else than row numbers.");
             return std::nullopt;
@@ -411,16 +414,17 @@ bool ZVNManageMyAccounts::areSomeMyAccountsUncompleted(const ZVNData& data, QStr
 
 ZVNManageMyAccounts::Field ZVNManageMyAccounts::fieldForAccessor(const QString& accessor)
 {
-    static const QHash<QString, Field> fields = {{QStringLiteral("myAccountName"), Field::Name},
-                                                 {QStringLiteral("myBankNameShortUserDefined"), Field::BankShort},
-                                                 {QStringLiteral("myAccount"), Field::Account},
-                                                 {QStringLiteral("myName"), Field::HolderName},
-                                                 {QStringLiteral("myAdress"), Field::Adress},
-                                                 {QStringLiteral("myZip"), Field::Zip},
-                                                 {QStringLiteral("myCity"), Field::City},
-                                                 {QStringLiteral("myTelebankingContract"), Field::Contract},
-                                                 {QStringLiteral("myClearing"), Field::Clearing},
-                                                 {QStringLiteral("myIBAN"), Field::IBAN}};
+    static const QHash<QString, Field> fields = {
+        {QStringLiteral("myAccountName"), Field::Name},
+        {QStringLiteral("myBankNameShortUserDefined"), Field::BankShort},
+        {QStringLiteral("myAccount"), Field::Account},
+        {QStringLiteral("myName"), Field::HolderName},
+        {QStringLiteral("myAdress"), Field::Adress},
+        {QStringLiteral("myZip"), Field::Zip},
+        {QStringLiteral("myCity"), Field::City},
+        {QStringLiteral("myTelebankingContract"), Field::Contract},
+        {QStringLiteral("myClearing"), Field::Clearing},
+        {QStringLiteral("myIBAN"), Field::IBAN}};
     return fields.value(accessor, Field::None);
 }
 
@@ -443,8 +447,8 @@ QString ZVNManageMyAccounts::titleForAccessor(const QString& accessor, bool bank
     return key.isEmpty() ? QStringLiteral("?") : localizedMiscString(key);
 }
 
-ZVNManageMyAccounts::Fault ZVNManageMyAccounts::faultFor(const std::shared_ptr<MyAccount>& account, Field field,
-                                                         const QString& messageKey,
+ZVNManageMyAccounts::Fault ZVNManageMyAccounts::faultFor(const std::shared_ptr<MyAccount>& account,
+                                                         Field field, const QString& messageKey,
                                                          const QString& informative) const
 {
     Fault fault;
@@ -484,8 +488,9 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
     }
     for (const auto& account : accounts)
         if (!account->isPostAccountOK())
-            return faultFor(account, Field::Account, QStringLiteral("myAccountsPostAccountA"),
-                            localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(account->myAccount()));
+            return faultFor(
+                account, Field::Account, QStringLiteral("myAccountsPostAccountA"),
+                localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(account->myAccount()));
     for (const auto& account : accounts)
         if (!account->isMyTaxesDebitAccountOK())
             return faultFor(account, Field::TaxesDebitAccount, QStringLiteral("myAccountsPostAccountA"),
@@ -494,9 +499,11 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
     for (const auto& account : accounts) {
         const int error = account->isBankAccountOKError();
         if (error == 1)
-            return faultFor(account, Field::Account, QStringLiteral("44a"), localizedAlertString(QStringLiteral("44b")));
+            return faultFor(account, Field::Account, QStringLiteral("44a"),
+                            localizedAlertString(QStringLiteral("44b")));
         if (error == 2)
-            return faultFor(account, Field::Account, QStringLiteral("43a"), localizedAlertString(QStringLiteral("43b")));
+            return faultFor(account, Field::Account, QStringLiteral("43a"),
+                            localizedAlertString(QStringLiteral("43b")));
     }
     for (const auto& account : accounts) {
         if (account->isCashAccount())
@@ -541,11 +548,11 @@ void ZVNManageMyAccounts::applyTo(ZVNData& data, const PaymentList& currentPayme
         if (it.key() != it.value())
             moves.append({it.value(), it.key()});
     for (int i = 0; i < moves.size(); ++i)
-        data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(
-            moves.at(i).first, QStringLiteral("\x1f%1\x1f").arg(i));
+        data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(moves.at(i).first,
+                                                                    QStringLiteral("\x1f%1\x1f").arg(i));
     for (int i = 0; i < moves.size(); ++i)
         data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(QStringLiteral("\x1f%1\x1f").arg(i),
-                                                                     moves.at(i).second);
+                                                                    moves.at(i).second);
 
     // The registry loses the rows of the accounts as they were (renamed and deleted ones at once, rather
     // than at its next rebuild, so no look-up finds a name the binder no longer has) and takes the edited.
@@ -572,8 +579,9 @@ void ZVNManageMyAccounts::applyTo(ZVNData& data, const PaymentList& currentPayme
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), &modified_);
-    for (const char* name : {"ZVNButtonBarShouldBeUptadedNotification", "ZVNStatusHasBeenModifiedNotification",
-                             "ZVNAccountsBalancesShouldBeUpdatedNotification",
-                             "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
+    for (const char* name :
+         {"ZVNButtonBarShouldBeUptadedNotification", "ZVNStatusHasBeenModifiedNotification",
+          "ZVNAccountsBalancesShouldBeUpdatedNotification",
+          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
         center.post(QString::fromLatin1(name));
 }

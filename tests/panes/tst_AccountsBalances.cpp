@@ -30,8 +30,8 @@ using Balance = ZVNAccountsBalances::Balance;
 const QString balancesTestPostIban = QStringLiteral("CH9009000000250098767");
 const QString balancesTestBankIban = QStringLiteral("CH5604835012345678009");
 
-std::shared_ptr<MyAccount> balancesTestAccount(const QString& name, const QString& clearing, const QString& iban,
-                                               bool downloads = true)
+std::shared_ptr<MyAccount> balancesTestAccount(const QString& name, const QString& clearing,
+                                               const QString& iban, bool downloads = true)
 {
     auto account = MyAccount::create();
     account->setMyAccountName(name);
@@ -101,7 +101,8 @@ private slots:
         QStringList names;
         for (const Snapshot& account : accounts)
             names << account.name;
-        QCOMPARE(names, QStringList({QStringLiteral("Bank"), QStringLiteral("Post"), QStringLiteral("Euro")}));
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("Bank"), QStringLiteral("Post"), QStringLiteral("Euro")}));
         QCOMPARE(accounts.at(0).currency, QStringLiteral("CHF"));
         QCOMPARE(accounts.at(2).currency, QStringLiteral("EUR"));
         QCOMPARE(accounts.at(1).iban, balancesTestPostIban);
@@ -116,12 +117,24 @@ private slots:
         QTest::addColumn<QString>("shownAmount");
         QTest::addColumn<QString>("shownDate");
         QTest::addColumn<bool>("upToDate");
-        QTest::newRow("thousands") << "CHF" << "1234.50" << false << "CHF 1'234.50" << "as of 15.03.2026" << true;
-        QTest::newRow("cents kept") << "CHF" << "0.05" << false << "CHF 0.05" << "as of 15.03.2026" << true;
-        QTest::newRow("overdrawn") << "CHF" << "-12000.1" << false << "CHF -12'000.10" << "as of 15.03.2026" << true;
-        QTest::newRow("millions") << "EUR" << "1000000" << false << "EUR 1'000'000.00" << "as of 15.03.2026" << true;
-        QTest::newRow("no balance yet") << "CHF" << "" << false << "CHF " << "as of " << false;
-        QTest::newRow("locked statements") << "CHF" << "99.00" << true << "CHF " << "as of " << false;
+        QTest::newRow("thousands") << "CHF"
+                                   << "1234.50" << false << "CHF 1'234.50"
+                                   << "as of 15.03.2026" << true;
+        QTest::newRow("cents kept") << "CHF"
+                                    << "0.05" << false << "CHF 0.05"
+                                    << "as of 15.03.2026" << true;
+        QTest::newRow("overdrawn") << "CHF"
+                                   << "-12000.1" << false << "CHF -12'000.10"
+                                   << "as of 15.03.2026" << true;
+        QTest::newRow("millions") << "EUR"
+                                  << "1000000" << false << "EUR 1'000'000.00"
+                                  << "as of 15.03.2026" << true;
+        QTest::newRow("no balance yet") << "CHF"
+                                        << "" << false << "CHF "
+                                        << "as of " << false;
+        QTest::newRow("locked statements") << "CHF"
+                                           << "99.00" << true << "CHF "
+                                           << "as of " << false;
     }
     void infosRightToTheCent()
     {
@@ -131,11 +144,12 @@ private slots:
         QFETCH(QString, shownAmount);
         QFETCH(QString, shownDate);
         QFETCH(bool, upToDate);
-        Snapshot account{QStringLiteral("Household"), currency, balancesTestBankIban, QStringLiteral("CS"), locked};
+        Snapshot account{QStringLiteral("Household"), currency, balancesTestBankIban, QStringLiteral("CS"),
+                         locked};
         BalancesTestSource source;
         if (!amount.isEmpty())
-            source.balances.insert(balancesTestBankIban,
-                                   Balance{Decimal::fromString(amount).value(), balancesTestDate(2026, 3, 15)});
+            source.balances.insert(balancesTestBankIban, Balance{Decimal::fromString(amount).value(),
+                                                                 balancesTestDate(2026, 3, 15)});
         const QList<QVariantMap> infos = ZVNAccountsBalances::infosFor({account}, source.source());
         QCOMPARE(infos.size(), 1);
         QCOMPARE(infos.first().value(QStringLiteral("account")).toString(), QStringLiteral("Household"));
@@ -149,17 +163,20 @@ private slots:
     void summaryRows()
     {
         BalancesTestSource source;
-        source.balances.insert(balancesTestPostIban, Balance{Decimal::fromString(QStringLiteral("12.3")).value(),
-                                                             balancesTestDate(2026, 1, 2)});
-        const QList<QVariantMap> rows = ZVNAccountsBalances::rowsFor(
-            {Snapshot{QStringLiteral("Post"), QStringLiteral("CHF"), balancesTestPostIban, QStringLiteral("PF")},
-             Snapshot{QStringLiteral("Bank"), QStringLiteral("CHF"), balancesTestBankIban, QStringLiteral("CS")}},
-            source.source());
+        source.balances.insert(
+            balancesTestPostIban,
+            Balance{Decimal::fromString(QStringLiteral("12.3")).value(), balancesTestDate(2026, 1, 2)});
+        const QList<QVariantMap> rows =
+            ZVNAccountsBalances::rowsFor({Snapshot{QStringLiteral("Post"), QStringLiteral("CHF"),
+                                                   balancesTestPostIban, QStringLiteral("PF")},
+                                          Snapshot{QStringLiteral("Bank"), QStringLiteral("CHF"),
+                                                   balancesTestBankIban, QStringLiteral("CS")}},
+                                         source.source());
         QStringList types;
         for (const QVariantMap& row : rows)
             types << row.value(QStringLiteral("type")).toString();
-        QCOMPARE(types, QStringList({"title", "empty", "accName", "dateAndAmount", "empty", "accName", "dateAndAmount",
-                                     "empty"}));
+        QCOMPARE(types, QStringList({"title", "empty", "accName", "dateAndAmount", "empty", "accName",
+                                     "dateAndAmount", "empty"}));
         QCOMPARE(rows.at(3).value(QStringLiteral("nameOrDate")).toString(), QStringLiteral("02.01.2026"));
         QCOMPARE(rows.at(3).value(QStringLiteral("amount")).toString(), QStringLiteral("12.30"));
         QCOMPARE(rows.at(3).value(QStringLiteral("status")).toString(), QStringLiteral("PF"));
@@ -192,17 +209,18 @@ private slots:
         ZVNDocument document;
         balancesTestFill(document.zvnData());
         BalancesTestSource source;
-        source.balances.insert(balancesTestBankIban, Balance{Decimal::fromString(QStringLiteral("1234.5")).value(),
-                                                             balancesTestDate(2026, 3, 15)});
+        source.balances.insert(
+            balancesTestBankIban,
+            Balance{Decimal::fromString(QStringLiteral("1234.5")).value(), balancesTestDate(2026, 3, 15)});
         ZVNAccountsBalancesView5Controller list([&]() -> ZVNData* { return &document.zvnData(); });
         list.setBalanceSourceFactory([&](const ZVNData&) { return source.source(); });
         QStringList fetched;
         list.setRefreshHandler([&](const QString& name) { fetched << name; });
         QTableWidget& table = list.accountsTableView();
         QCOMPARE(table.rowCount(), 3);
-        QCOMPARE(table.item(0, 0)->text(), QStringLiteral("Bank"));
+        QCOMPARE(table.item(0, 0)->text(), QStringLiteral("Bank\nas of 15.03.2026"));
         QCOMPARE(table.item(0, 1)->text(), QStringLiteral("CHF 1'234.50"));
-        QCOMPARE(table.item(0, 2)->text(), QStringLiteral("as of 15.03.2026"));
+        QCOMPARE(table.item(2, 0)->text(), QStringLiteral("Euro")); // no balance: no date line
         QCOMPARE(table.item(2, 1)->text(), QStringLiteral("EUR "));
         list.refreshButtonOfRow(1)->click();
         QCOMPARE(fetched, QStringList{QStringLiteral("Post")});
@@ -211,16 +229,20 @@ private slots:
         // A new balance arrives: the list follows the notification on the next turn of the event loop.
         source.balances.insert(balancesTestPostIban, Balance{Decimal::fromString(QStringLiteral("7")).value(),
                                                              balancesTestDate(2026, 3, 16)});
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
         QTRY_COMPARE(table.item(1, 1)->text(), QStringLiteral("CHF 7.00"));
 
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBankEntriesReparsingSpinnerShouldBeDisplayed"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNBankEntriesReparsingSpinnerShouldBeDisplayed"));
         QTRY_VERIFY(list.isSpinnerShown());
         QCOMPARE(table.findChildren<QProgressBar*>().size(), 1);
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBankEntriesReparsingSpinnerShouldBeDisplayed"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNBankEntriesReparsingSpinnerShouldBeDisplayed"));
         QTest::qWait(20);
         QCOMPARE(table.findChildren<QProgressBar*>().size(), 1); // once
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBankEntriesReparsingSpinnerShouldBeHidden"));
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNBankEntriesReparsingSpinnerShouldBeHidden"));
         QTRY_VERIFY(!list.isSpinnerShown());
     }
 
@@ -277,7 +299,8 @@ private slots:
             list.setBalanceSourceFactory([&](const ZVNData&) { return source.source(); });
             list.toggleButton().click();
             QTest::qWait(300);
-            QVERIFY(window->grab().save(QFile::decodeName(shots) + QStringLiteral("/payments-tab-balances-pane.png")));
+            QVERIFY(window->grab().save(QFile::decodeName(shots) +
+                                        QStringLiteral("/payments-tab-balances-pane.png")));
             list.setBalanceSourceFactory(&ZVNAccountsBalances::storeSourceFor);
         }
         window.reset();

@@ -17,7 +17,8 @@
 
 namespace {
 
-std::shared_ptr<MyAccount> manageTestAccount(const QString& name, const QString& clearing = QStringLiteral("4835"),
+std::shared_ptr<MyAccount> manageTestAccount(const QString& name,
+                                             const QString& clearing = QStringLiteral("4835"),
                                              const QString& iban = QStringLiteral("CH5604835012345678009"))
 {
     auto account = MyAccount::create();
@@ -85,16 +86,18 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("moved");
         // Start: A, -, B, C, D
-        QTest::newRow("rows 1 and 3 first, in their order") << QList<int>{1, 3} << 0
-                                                             << QStringList{"-", "C", "A", "B", "D"} << true;
-        QTest::newRow("one row to the end") << QList<int>{0} << 5 << QStringList{"-", "B", "C", "D", "A"} << true;
-        QTest::newRow("counted before removal") << QList<int>{0, 1} << 4 << QStringList{"B", "C", "A", "-", "D"}
-                                                << true;
-        QTest::newRow("before one of the moved rows") << QList<int>{2, 3} << 3
-                                                      << QStringList{"A", "-", "B", "C", "D"} << true;
-        QTest::newRow("twice and out of range count once") << QList<int>{4, 4, 9, -1} << 0
-                                                            << QStringList{"D", "A", "-", "B", "C"} << true;
-        QTest::newRow("nothing to move") << QList<int>{7} << 0 << QStringList{"A", "-", "B", "C", "D"} << false;
+        QTest::newRow("rows 1 and 3 first, in their order")
+            << QList<int>{1, 3} << 0 << QStringList{"-", "C", "A", "B", "D"} << true;
+        QTest::newRow("one row to the end")
+            << QList<int>{0} << 5 << QStringList{"-", "B", "C", "D", "A"} << true;
+        QTest::newRow("counted before removal")
+            << QList<int>{0, 1} << 4 << QStringList{"B", "C", "A", "-", "D"} << true;
+        QTest::newRow("before one of the moved rows")
+            << QList<int>{2, 3} << 3 << QStringList{"A", "-", "B", "C", "D"} << true;
+        QTest::newRow("twice and out of range count once")
+            << QList<int>{4, 4, 9, -1} << 0 << QStringList{"D", "A", "-", "B", "C"} << true;
+        QTest::newRow("nothing to move")
+            << QList<int>{7} << 0 << QStringList{"A", "-", "B", "C", "D"} << false;
     }
     void rowsMoveAsDragged()
     {
@@ -248,7 +251,8 @@ private slots:
         QVERIFY(ZVNManageMyAccounts::townsForZip(QStringLiteral("1000")).size() >= 2);
 
         // Help: the interface's own text, any other connecting bank's, or none.
-        QVERIFY(ZVNManageMyAccounts::helpResourceFor(nullptr).endsWith(QStringLiteral("/Help-Not_Supported.html")));
+        QVERIFY(ZVNManageMyAccounts::helpResourceFor(nullptr).endsWith(
+            QStringLiteral("/Help-Not_Supported.html")));
         const auto postal = manageTestAccount(QStringLiteral("Post"), QStringLiteral("9000"),
                                               QStringLiteral("CH9009000000250098767"));
         postal->setupConnectionInterfaceIdentifier();
@@ -266,7 +270,8 @@ private slots:
         const QString interface = raiffeisen->shortNameOfConnectionInterfaceIDIfImplemented();
         if (!interface.isEmpty() && interface != QLatin1String("PF") && interface != QLatin1String("UBS") &&
             interface != QLatin1String("ZKB"))
-            QVERIFY(ZVNManageMyAccounts::helpResourceFor(raiffeisen.get()).endsWith(QStringLiteral("/Help-ELSE.html")));
+            QVERIFY(ZVNManageMyAccounts::helpResourceFor(raiffeisen.get())
+                        .endsWith(QStringLiteral("/Help-ELSE.html")));
     }
 
     // The "96" alert names every incomplete account on its own line between the two texts.
@@ -279,10 +284,13 @@ private slots:
         QVERIFY(!ZVNManageMyAccounts::areSomeMyAccountsUncompleted(document.zvnData(), &message, &title));
         QCOMPARE(message, QStringLiteral("untouched"));
         document.zvnData().myAccountWithName(QStringLiteral("Household"))->setMyAdress(QStringLiteral(""));
-        document.zvnData().myAccountWithName(QStringLiteral("Savings"))->setMyTelebankingContract(QStringLiteral(""));
+        document.zvnData()
+            .myAccountWithName(QStringLiteral("Savings"))
+            ->setMyTelebankingContract(QStringLiteral(""));
         QVERIFY(ZVNManageMyAccounts::areSomeMyAccountsUncompleted(document.zvnData(), &message, &title));
         QCOMPARE(title, localizedAlertString(QStringLiteral("96a")));
-        QCOMPARE(message, localizedAlertString(QStringLiteral("96b")) + QStringLiteral("\n\nHousehold\nSavings\n\n") +
+        QCOMPARE(message, localizedAlertString(QStringLiteral("96b")) +
+                              QStringLiteral("\n\nHousehold\nSavings\n\n") +
                               localizedAlertString(QStringLiteral("96c")));
     }
 
@@ -293,7 +301,8 @@ private slots:
         ZVNDocument document;
         ZVNData& data = document.zvnData();
         manageTestFill(data, {"Household", "Business", "Savings"});
-        data.myAccountWithName(QStringLiteral("Business"))->setMyIBAN(QStringLiteral("CH4700230000123456789"));
+        data.myAccountWithName(QStringLiteral("Business"))
+            ->setMyIBAN(QStringLiteral("CH4700230000123456789"));
         data.myAccountWithName(QStringLiteral("Savings"))->setMyIBAN(QStringLiteral("CH9300762011623852957"));
         ZVNSharedMyAccountsManager& registry = ZVNSharedMyAccountsManager::sharedMyAccountsManager();
         registry.setSharedMyAccounts({});

@@ -50,16 +50,6 @@ ZVNAppWindows::ZVNAppWindows(MainWindowFactory factory, QObject* parent)
                 if (mainWindow_)
                     ApplicationShell::showBinderInMainWindow(*mainWindow_, binderName, document);
             });
-    // Said once the window shows the binder, not while it is still being switched to.
-    connect(
-        &ZVNDocumentsManager::sharedDocumentsManager(), &ZVNDocumentsManager::myAccountsCompletenessCheckRequested,
-        this,
-        [this] {
-            auto* window = qobject_cast<ZVNWindow*>(mainWindow_.get());
-            if (window && window->controller() && window->isVisible())
-                window->controller()->checkMyAccountsAreComplete();
-        },
-        Qt::QueuedConnection);
 }
 
 ZVNAppWindows::~ZVNAppWindows()

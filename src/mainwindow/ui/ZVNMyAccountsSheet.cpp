@@ -1,11 +1,11 @@
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 
 #include "binder/ZVNDocument.h"
+#include "foundation/ErrorLogBridge.h"
 #include "foundation/Localization.h"
+#include "foundation/ModifierKeys.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
-#include "foundation/ErrorLogBridge.h"
-#include "foundation/ModifierKeys.h"
 #include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
 #include "panes/ZVNManageMyAccounts.h"
@@ -26,18 +26,18 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileDialog>
-#include <QMenu>
-#include <QMimeData>
-#include <QShortcut>
-#include <QStandardPaths>
-#include <QScrollBar>
-#include <QTextBrowser>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMap>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,10 +209,10 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     paste->setShortcutContext(Qt::WidgetShortcut);
     list_->addAction(paste); // Ctrl+V on the list; in a field it pastes text
     addAction("importAccountAction", "myAccountsImportTooltip", [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, localizedMiscString(QStringLiteral("myAccountsImportTitle")),
-            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-            localizedMiscString(QStringLiteral("myAccountsFileFilter")));
+        const QString path =
+            QFileDialog::getOpenFileName(this, localizedMiscString(QStringLiteral("myAccountsImportTitle")),
+                                         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                         localizedMiscString(QStringLiteral("myAccountsFileFilter")));
         if (!path.isEmpty())
             importAccountFile(path);
     });
@@ -320,7 +320,11 @@ void ZVNMyAccountsSheet::buildFields(QWidget* pane)
             layout->addWidget(field, 1);
             auto* loupe = new QToolButton(row);
             loupe->setObjectName(QStringLiteral("clearingsLoupeButton"));
-            loupe->setText(QStringLiteral("\U0001F50D"));
+            // The desktop's search picture where its theme has one; dots otherwise, as for any chooser.
+            loupe->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+            if (loupe->icon().isNull())
+                loupe->setText(QStringLiteral("\u2026"));
+            loupe->setAccessibleName(localizedMiscString(QStringLiteral("myAccountsClearingSearchTooltip")));
             loupe->setToolTip(localizedMiscString(QStringLiteral("myAccountsClearingSearchTooltip")));
             connect(loupe, &QToolButton::clicked, this, &ZVNMyAccountsSheet::openClearingSearch);
             layout->addWidget(loupe);
@@ -358,7 +362,8 @@ void ZVNMyAccountsSheet::buildFields(QWidget* pane)
             &ZVNMyAccountsSheet::nameEditingFinished);
 }
 
-// --- The list -------------------------------------------------------------------------------------------------
+// --- The list
+// -------------------------------------------------------------------------------------------------
 
 void ZVNMyAccountsSheet::reloadList(int selectRow)
 {
@@ -428,7 +433,8 @@ bool ZVNMyAccountsSheet::importAccountFile(const QString& path)
     QString error;
     const auto account = ZVNManageMyAccounts::accountFromFile(path, &error);
     if (!account) {
-        errorLogReport(error, QStringLiteral("-[ZVNManageMyAccounts5PWindowController newAccount:]_block_invoke"));
+        errorLogReport(error,
+                       QStringLiteral("-[ZVNManageMyAccounts5PWindowController newAccount:]_block_invoke"));
         QApplication::beep();
         showFault(localizedMiscString(QStringLiteral("myAccountsImportRefused")).arg(error), QString());
         return false;
@@ -454,7 +460,9 @@ bool ZVNMyAccountsSheet::dropRows(const QMimeData& data, int beforeRow)
             ? ZVNManageMyAccounts::rowsFromArchive(data.data(ZVNManageMyAccounts::rowListType()), &error)
             : std::nullopt;
     if (!rows) {
-        errorLogReport(error, QStringLiteral("-[ZVNManageMyAccounts5PWindowController tableView:acceptDrop:row:dropOperation:]"));
+        errorLogReport(
+            error, QStringLiteral(
+                       "-[ZVNManageMyAccounts5PWindowController tableView:acceptDrop:row:dropOperation:]"));
         QApplication::beep();
         showFault(localizedMiscString(QStringLiteral("myAccountsDragRefused")).arg(error), QString());
         return false;
@@ -479,7 +487,8 @@ void ZVNMyAccountsSheet::deleteAccount()
     reloadList(qMin(row, editor_->rowCount() - 1));
 }
 
-// --- The fields -----------------------------------------------------------------------------------------------
+// --- The fields
+// -----------------------------------------------------------------------------------------------
 
 void ZVNMyAccountsSheet::displaySelectedAccount()
 {
@@ -488,21 +497,23 @@ void ZVNMyAccountsSheet::displaySelectedAccount()
     const bool wasLoading = loading_;
     loading_ = true;
     const QHash<QString, QString> values =
-        account ? QHash<QString, QString>{{QStringLiteral("myAccountName"), account->myAccountName()},
-                                          {QStringLiteral("myClearing"), account->myClearing()},
-                                          {QStringLiteral("myBankNameShortUserDefined"),
-                                           account->myBankNameShortUserDefined()},
-                                          {QStringLiteral("myAccount"), account->myAccount()},
-                                          {QStringLiteral("myIBAN"), formattedIBAN(account->storedMyIBAN())},
-                                          {QStringLiteral("myTaxesDebitAccount"), account->myTaxesDebitAccount()},
-                                          {QStringLiteral("myName"), account->myName()},
-                                          {QStringLiteral("myComplement"), account->myComplement()},
-                                          {QStringLiteral("myAdress"), account->myAdress()},
-                                          {QStringLiteral("myZip"), account->myZip()},
-                                          {QStringLiteral("myCity"), account->myCity()},
-                                          {QStringLiteral("myTelebankingContract"), account->myTelebankingContract()},
-                                          {QStringLiteral("accMyAccountNumber"), account->accMyAccountNumber()}}
-                : QHash<QString, QString>();
+        account
+            ? QHash<QString, QString>{{QStringLiteral("myAccountName"), account->myAccountName()},
+                                      {QStringLiteral("myClearing"), account->myClearing()},
+                                      {QStringLiteral("myBankNameShortUserDefined"),
+                                       account->myBankNameShortUserDefined()},
+                                      {QStringLiteral("myAccount"), account->myAccount()},
+                                      {QStringLiteral("myIBAN"), formattedIBAN(account->storedMyIBAN())},
+                                      {QStringLiteral("myTaxesDebitAccount"), account->myTaxesDebitAccount()},
+                                      {QStringLiteral("myName"), account->myName()},
+                                      {QStringLiteral("myComplement"), account->myComplement()},
+                                      {QStringLiteral("myAdress"), account->myAdress()},
+                                      {QStringLiteral("myZip"), account->myZip()},
+                                      {QStringLiteral("myCity"), account->myCity()},
+                                      {QStringLiteral("myTelebankingContract"),
+                                       account->myTelebankingContract()},
+                                      {QStringLiteral("accMyAccountNumber"), account->accMyAccountNumber()}}
+            : QHash<QString, QString>();
     // The holder name takes 70 characters where the bank reads ISO 20022 files, else 20.
     if (ZVNTextField* holder = fields_.value(QStringLiteral("myName")); holder && account)
         if (auto* formatter = dynamic_cast<TextLengthFormatter*>(holder->formatter()))
@@ -521,7 +532,8 @@ void ZVNMyAccountsSheet::displaySelectedAccount()
     }
     townBox_->setEnabled(account != nullptr);
     currencies_->setEnabled(account != nullptr);
-    currencies_->setCurrentText(ZVNManageMyAccounts::currencyForPopup(account ? account->myCurrency() : QString()));
+    currencies_->setCurrentText(
+        ZVNManageMyAccounts::currencyForPopup(account ? account->myCurrency() : QString()));
     business_->setChecked(account && account->isBusinessAccount());
     applyPostalState(account && account->isPostalAccount());
     loading_ = wasLoading;
@@ -529,7 +541,9 @@ void ZVNMyAccountsSheet::displaySelectedAccount()
     displayHelp();
     deleteButton_->setEnabled(list_->currentRow() >= 0);
     for (const char* name : {"duplicateAccountAction", "copyAccountAction"})
-        actionsButton_->menu()->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(account != nullptr);
+        actionsButton_->menu()
+            ->findChild<QAction*>(QString::fromLatin1(name))
+            ->setEnabled(account != nullptr);
 }
 
 // The charges account, the business box and the contract's title belong to postal accounts.
@@ -556,8 +570,9 @@ void ZVNMyAccountsSheet::displayConnectionStuff()
     if (account) {
         account->setupConnectionInterfaceIdentifier();
         const QString clearing = myAccountsSheetText(fields_.value(QStringLiteral("myClearing")));
-        connects = account->hasConnectionInterface() ||
-                   (!clearing.isEmpty() && MyAccountBankTables::bankConnectionInterfaceForClearing(clearing) > 0);
+        connects =
+            account->hasConnectionInterface() ||
+            (!clearing.isEmpty() && MyAccountBankTables::bankConnectionInterfaceForClearing(clearing) > 0);
     }
     if (!connects) {
         upload_->setChecked(false);
@@ -580,8 +595,8 @@ void ZVNMyAccountsSheet::displayHelp()
     help_->setHtml(ZVNManageMyAccounts::helpTextFor(account.get()));
     help_->verticalScrollBar()->setValue(0);
     const QImage logo = account ? account->myBankLogo() : QImage();
-    bankLogo_->setPixmap(logo.isNull() ? QPixmap()
-                                       : QPixmap::fromImage(logo.scaledToHeight(36, Qt::SmoothTransformation)));
+    bankLogo_->setPixmap(
+        logo.isNull() ? QPixmap() : QPixmap::fromImage(logo.scaledToHeight(36, Qt::SmoothTransformation)));
 }
 
 void ZVNMyAccountsSheet::openClearingSearch()
@@ -776,7 +791,8 @@ QString ZVNMyAccountsSheet::shownFault() const
     return faultLabel_->text();
 }
 
-// --- OK --------------------------------------------------------------------------------------------------------
+// --- OK
+// --------------------------------------------------------------------------------------------------------
 
 void ZVNMyAccountsSheet::accept()
 {

@@ -202,8 +202,8 @@ public:
     // The balances list rebuilds from the binder.
     void refreshAccountsBalances();
 
-    // After a binder opened: when some own accounts are incomplete, an alert on the window names them (a
-    // payment file from them would be refused). Answers whether it was shown.
+    // When some own accounts are incomplete, an alert on the window names them (a payment file from them
+    // would be refused). Answers whether it was shown.
     bool checkMyAccountsAreComplete();
 
     // The matching sheet, made at its first use and kept; null before.

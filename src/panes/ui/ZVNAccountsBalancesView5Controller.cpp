@@ -40,7 +40,8 @@ ZVNAccountsBalancesView5Controller::ZVNAccountsBalancesView5Controller(DataProvi
     headerLayout->addWidget(toggle_);
     layout->addWidget(header);
 
-    table_ = new QTableWidget(0, 4, this);
+    // Narrow as the pane is, each row stacks the name over the date, the amount beside them.
+    table_ = new QTableWidget(0, 3, this);
     table_->setObjectName(QStringLiteral("accountsTableView"));
     table_->horizontalHeader()->hide();
     table_->verticalHeader()->hide();
@@ -48,9 +49,13 @@ ZVNAccountsBalancesView5Controller::ZVNAccountsBalancesView5Controller(DataProvi
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus); // the arrows take the focus, one by one
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideMiddle);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < 4; ++column)
+    for (int column = 1; column < 3; ++column)
         table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setDefaultSectionSize(2 * table_->fontMetrics().lineSpacing() + 8);
     layout->addWidget(table_, 1);
     empty_ = new QLabel(localizedMiscString(QStringLiteral("balancesNoAccount")), this);
     empty_->setObjectName(QStringLiteral("balancesEmpty"));
@@ -103,30 +108,33 @@ void ZVNAccountsBalancesView5Controller::setupDatasource()
     table_->setRowCount(int(infos_.size()));
     for (int row = 0; row < infos_.size(); ++row) {
         const QVariantMap& info = infos_.at(row);
-        const auto cell = [&](int column, const QString& key, Qt::Alignment alignment) {
-            auto* item = new QTableWidgetItem(info.value(key).toString());
-            item->setTextAlignment(alignment | Qt::AlignVCenter);
-            table_->setItem(row, column, item);
-        };
-        cell(0, QStringLiteral("account"), Qt::AlignLeft);
-        cell(1, QStringLiteral("amount"), Qt::AlignRight);
-        cell(2, QStringLiteral("date"), Qt::AlignLeft);
+        const QString name = info.value(QStringLiteral("account")).toString();
+        // Without a balance the date line stays empty rather than showing a bare "as of".
+        const bool known = info.value(QStringLiteral("isUpToDate")).toBool();
+        auto* account = new QTableWidgetItem(
+            known ? name + QLatin1Char('\n') + info.value(QStringLiteral("date")).toString() : name);
+        account->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        account->setToolTip(name);
+        table_->setItem(row, 0, account);
+        auto* amount = new QTableWidgetItem(info.value(QStringLiteral("amount")).toString());
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_->setItem(row, 1, amount);
         auto* arrow = new QToolButton(table_);
         arrow->setObjectName(QStringLiteral("refreshArrow"));
         arrow->setAutoRaise(true);
         arrow->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
         if (arrow->icon().isNull())
             arrow->setText(QStringLiteral("\u21bb"));
-        const QString tip =
-            localizedMiscString(QStringLiteral("balancesRefreshTooltip")).arg(info.value(QStringLiteral("account")).toString());
+        const QString tip = localizedMiscString(QStringLiteral("balancesRefreshTooltip"))
+                                .arg(info.value(QStringLiteral("account")).toString());
         arrow->setToolTip(tip);
         arrow->setAccessibleName(tip);
         connect(arrow, &QToolButton::clicked, this, [this, arrow] {
             for (int r = 0; r < table_->rowCount(); ++r)
-                if (table_->cellWidget(r, 3) == arrow)
+                if (table_->cellWidget(r, 2) == arrow)
                     updateBalanceOfRow(r);
         });
-        table_->setCellWidget(row, 3, arrow);
+        table_->setCellWidget(row, 2, arrow);
     }
     table_->setVisible(!infos_.isEmpty());
     empty_->setVisible(infos_.isEmpty());
@@ -134,7 +142,8 @@ void ZVNAccountsBalancesView5Controller::setupDatasource()
 
 QToolButton* ZVNAccountsBalancesView5Controller::refreshButtonOfRow(int row) const
 {
-    return row >= 0 && row < table_->rowCount() ? qobject_cast<QToolButton*>(table_->cellWidget(row, 3)) : nullptr;
+    return row >= 0 && row < table_->rowCount() ? qobject_cast<QToolButton*>(table_->cellWidget(row, 2))
+                                                : nullptr;
 }
 
 void ZVNAccountsBalancesView5Controller::updateBalanceOfRow(int row)

@@ -22,7 +22,8 @@ ZVNSplitViewController::ZVNSplitViewController(QWidget* outline, ZVNAccountsBala
     balances_->setMinimumHeight(ZVNAccountsBalances::collapsedHeight);
     setStretchFactor(0, 1);
     setStretchFactor(1, 0);
-    connect(balances_, &ZVNAccountsBalancesView5Controller::toggleClicked, this, &ZVNSplitViewController::toggle);
+    connect(balances_, &ZVNAccountsBalancesView5Controller::toggleClicked, this,
+            &ZVNSplitViewController::toggle);
     NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("ZVNAccountsBalancesShouldBeExpandedOrCollapsedNotification"), nullptr, this,
         [this](const Notification&) { dealExpansion(); });
