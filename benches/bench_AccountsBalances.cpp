@@ -44,6 +44,10 @@ std::shared_ptr<ZVNData> balancesBenchBinder()
         account->setMyIBAN(balancesBenchIban(a));
         account->setupConnectionInterfaceIdentifier();
         account->setWantsDownload(true);
+        if (!account->wantsDownload()) { // a bank the program does not connect with: listed under UBS
+            account->setMyClearing(QStringLiteral("230"));
+            account->setupConnectionInterfaceIdentifier();
+        }
         binder->allMyAccounts().append(account);
     }
     binder->indexMyAccounts(binder->allMyAccounts());
@@ -98,8 +102,10 @@ void BM_BalanceInfos(benchmark::State& state)
     for (auto _ : state) {
         const auto infos = ZVNAccountsBalances::infosFor(ZVNAccountsBalances::snapshotOf(*binder), source);
         rows = infos.size();
-        if (rows != kBalancesAccounts || !infos.first().value(QStringLiteral("isUpToDate")).toBool())
+        if (rows != kBalancesAccounts || !infos.first().value(QStringLiteral("isUpToDate")).toBool()) {
             state.SkipWithError("an account without its balance");
+            break;
+        }
         benchmark::DoNotOptimize(rows);
     }
     state.counters["accounts"] = double(rows);

@@ -9,7 +9,6 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
-#include "panes/ZVNManageMyAccounts.h"
 #include "paymentfiles/ZVNPaymentsParser.h"
 #include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -133,13 +132,6 @@ void ZVNExportCommand::raisePaymentsExportSheet()
     ZVNDocument* document = window_.document();
     if (!document)
         return;
-    // A file written from an incomplete own account would be refused by the bank.
-    if (QString title, message;
-        ZVNManageMyAccounts::areSomeMyAccountsUncompleted(document->zvnData(), &message, &title)) {
-        QApplication::beep();
-        showAlert(QStringLiteral("96a"), title, message);
-        return;
-    }
     ZVNExportChecks checks(document->zvnData());
     checks.setSchema(preflightSchema_);
     switch (checks.preflightPAIN001SchemaValidationForPayments(

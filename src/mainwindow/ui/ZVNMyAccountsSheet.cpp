@@ -605,10 +605,8 @@ void ZVNMyAccountsSheet::openClearingSearch()
         return;
     auto search = std::make_shared<ZVNClearingSearch>();
     const QString typed = myAccountsSheetText(fields_.value(QStringLiteral("myClearing")));
-    if (!typed.isEmpty()) {
-        search->setSearchText(typed);
-        search->search();
-    }
+    if (!typed.isEmpty())
+        search->searchClearing(typed);
     auto* sheet = new WindowClearingController(*search, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     clearingSheet_ = sheet;
