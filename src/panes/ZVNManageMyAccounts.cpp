@@ -1,11 +1,21 @@
 #include "panes/ZVNManageMyAccounts.h"
 
+#include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/Localization.h"
+#include "foundation/PostalCodeDirectory.h"
 #include "foundation/StringExtensions.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <limits>
 
 namespace {
 
@@ -21,10 +31,40 @@ QString manageMyAccountsWithoutBlanks(QString text)
     return text;
 }
 
+// One account holds a few dozen texts and flags: far below these bounds. An archive beyond them is no
+// account of ours, whatever its classes.
+ArchiveLimits manageMyAccountsAccountLimits()
+{
+    ArchiveLimits limits;
+    limits.maxBytes = ZVNManageMyAccounts::maxAccountArchiveBytes;
+    limits.maxObjects = 10 * 1000;
+    limits.maxDepth = 8;
+    return limits;
+}
+
+// A dragged row list: an array of numbers, no deeper, as long as a list can reasonably be.
+ArchiveLimits manageMyAccountsRowsLimits()
+{
+    ArchiveLimits limits;
+    limits.maxBytes = 256 * 1024;
+    limits.maxObjects = 20 * 1000;
+    limits.maxDepth = 2;
+    return limits;
+}
+
+const ArchiveClassSet& manageMyAccountsRowsClasses()
+{
+    static const ArchiveClassSet classes = [] {
+        ArchiveClassSet set;
+        set.addFoundation({QStringLiteral("NSArray"), QStringLiteral("NSNumber")});
+        return set;
+    }();
+    return classes;
+}
+
 } // namespace
 
-ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data)
-    : accounts_(data.copiedIndexedMyAccounts())
+ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data) : accounts_(data.copiedIndexedMyAccounts())
 {
     // The rows: the binder's, without rows of accounts it no longer has, then a row for every account the
     // rows missed (an account must stay reachable, or it could be neither edited nor deleted).
@@ -39,7 +79,8 @@ ZVNManageMyAccounts::ZVNManageMyAccounts(const ZVNData& data)
     }
     QStringList missed;
     for (const auto& account : data.allMyAccounts())
-        if (account && accounts_.contains(account->myAccountName()) && !listed.contains(account->myAccountName())) {
+        if (account && accounts_.contains(account->myAccountName()) &&
+            !listed.contains(account->myAccountName())) {
             listed.insert(account->myAccountName());
             missed.append(account->myAccountName());
         }
@@ -104,7 +145,8 @@ QString ZVNManageMyAccounts::untitledName() const
 {
     QStringList names = accountRowTitles();
     names.append(accounts_.keys());
-    return incrementedStringForStringsInArray(localizedMiscString(QStringLiteral("defaultMyAccountName")), names);
+    return incrementedStringForStringsInArray(localizedMiscString(QStringLiteral("defaultMyAccountName")),
+                                              names);
 }
 
 int ZVNManageMyAccounts::newAccount()
@@ -162,20 +204,227 @@ QString ZVNManageMyAccounts::renameAccount(const QString& oldName, const QString
     return name;
 }
 
+int ZVNManageMyAccounts::duplicateRow(int row)
+{
+    const auto original = accountAtRow(row);
+    if (!original)
+        return -1;
+    auto copy = original->copy();
+    if (!copy)
+        return -1;
+    // The bank knows the original under this account; the copy must be matched on its own.
+    copy->setMyAccountForBankConnection(QString());
+    copy->setMyAccountName(QStringLiteral("")); // a name of its own follows
+    return addAccount(copy);
+}
+
+int ZVNManageMyAccounts::appendSeparator()
+{
+    rows_.append(MenuItem{true, QString(), QString()});
+    return int(rows_.size()) - 1;
+}
+
+int ZVNManageMyAccounts::addAccount(const std::shared_ptr<MyAccount>& account)
+{
+    if (!account)
+        return -1;
+    const QString wanted = account->myAccountName().trimmed();
+    const QString name = wanted.isEmpty() || accounts_.contains(wanted) || rowOfAccountNamed(wanted) >= 0
+                             ? untitledName()
+                             : wanted;
+    account->setMyAccountName(name);
+    accounts_.insert(name, account);
+    rows_.append(MenuItem{false, name, manageMyAccountsDebitAction()});
+    return int(rows_.size()) - 1;
+}
+
+bool ZVNManageMyAccounts::moveRows(const QList<int>& rows, int beforeRow)
+{
+    QList<int> moving;
+    QSet<int> taken;
+    for (int row : rows)
+        if (row >= 0 && row < rows_.size() && !taken.contains(row)) {
+            taken.insert(row);
+            moving.append(row);
+        }
+    if (moving.isEmpty())
+        return false;
+    const int before = qBound(0, beforeRow, int(rows_.size()));
+    QList<MenuItem> reordered;
+    reordered.reserve(rows_.size());
+    for (int row = 0; row <= rows_.size(); ++row) {
+        if (row == before)
+            for (int source : std::as_const(moving))
+                reordered.append(rows_.at(source));
+        if (row < rows_.size() && !taken.contains(row))
+            reordered.append(rows_.at(row));
+    }
+    rows_ = reordered;
+    return true;
+}
+
+// --- From outside ------------------------------------------------------------------------------------------
+
+std::shared_ptr<MyAccount> ZVNManageMyAccounts::accountFromArchive(const QByteArray& data, QString* error)
+{
+    if (data.size() > maxAccountArchiveBytes) {
+        if (error)
+            *error = QStringLiteral("The account data is too large (%1 bytes).").arg(data.size());
+        return nullptr;
+    }
+    QString reason;
+    auto account = KeyedUnarchiver::unarchivedObjectOfClass<MyAccount>(
+        MyAccount::secureCodingClasses(), data, &reason, manageMyAccountsAccountLimits());
+    if (!account && error)
+        *error = reason.isEmpty() ? QStringLiteral("The data holds no own account.") : reason;
+    return account;
+}
+
+std::shared_ptr<MyAccount> ZVNManageMyAccounts::accountFromFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("The file %1 cannot be read.").arg(QFileInfo(path).fileName());
+        return nullptr;
+    }
+    // Read no more than an account can hold, whatever the file's size.
+    const QByteArray data = file.read(maxAccountArchiveBytes + 1);
+    return accountFromArchive(data, error);
+}
+
+QByteArray ZVNManageMyAccounts::rowsArchive(const QList<int>& rows)
+{
+    auto array = ArchiveArray::make({}, false);
+    for (int row : rows)
+        array->items.push_back(ArchiveValue(int64_t(row)));
+    return KeyedArchiver::archivedDataWithRootObject(ArchiveValue(array));
+}
+
+std::optional<QList<int>> ZVNManageMyAccounts::rowsFromArchive(const QByteArray& data, QString* error)
+{
+    QString reason;
+    const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(
+        manageMyAccountsRowsClasses(), data, &reason, manageMyAccountsRowsLimits());
+    if (root.kind() != ArchiveValue::Kind::Array) {
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("The dragged rows are no list of rows.") : reason;
+        return std::nullopt;
+    }
+    QList<int> rows;
+    for (const ArchiveValue& value : root.elements()) {
+        if (value.kind() != ArchiveValue::Kind::Integer || value.toInt64() < 0 ||
+            value.toInt64() > std::numeric_limits<int>::max()) {
+            if (error)
+                *error = QStringLiteral("The dragged rows hold something else than row numbers.");
+            return std::nullopt;
+        }
+        rows.append(int(value.toInt64()));
+    }
+    return rows;
+}
+
+// --- Beside the fields ------------------------------------------------------------------------------------
+
+const QStringList& ZVNManageMyAccounts::myCurrencies()
+{
+    static const QStringList currencies = [] {
+        QStringList codes;
+        QFile file(QStringLiteral(":/MyISO.json"));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array())
+                if (const QString code = value.toString(); code.size() == 3)
+                    codes.append(code);
+        if (!codes.contains(QStringLiteral("CHF")))
+            codes.prepend(QStringLiteral("CHF"));
+        return codes;
+    }();
+    return currencies;
+}
+
+QString ZVNManageMyAccounts::currencyForPopup(const QString& currency)
+{
+    return myCurrencies().contains(currency) ? currency : QStringLiteral("CHF");
+}
+
+int ZVNManageMyAccounts::holderNameLength(const MyAccount& account)
+{
+    return account.wantsISO20022() ? 70 : 20;
+}
+
+QStringList ZVNManageMyAccounts::townsForZip(const QString& zip)
+{
+    const PostalCodeDirectory& directory = PostalCodeDirectory::sharedPostalCodeDirectory();
+    const QString country = directory.countryForPostalCode(zip);
+    return country.isEmpty() ? QStringList() : directory.townsForPostalCode(zip, country);
+}
+
+QString ZVNManageMyAccounts::townForZip(const QString& zip, const QString& typedTown)
+{
+    QStringList towns = townsForZip(zip);
+    for (QString& town : towns)
+        town.truncate(35);
+    if (towns.isEmpty())
+        return QString();
+    return towns.contains(typedTown.trimmed()) ? typedTown.trimmed() : towns.first();
+}
+
+QString ZVNManageMyAccounts::helpResourceFor(const MyAccount* account)
+{
+    const QString interface = account ? account->shortNameOfConnectionInterfaceIDIfImplemented() : QString();
+    const QString name = interface.isEmpty() ? QStringLiteral("Not_Supported") : interface;
+    QStringList languages{interfaceLanguageCode(), QStringLiteral("en")};
+    languages.removeDuplicates();
+    for (const QString& base : {name, QStringLiteral("ELSE")})
+        for (const QString& language : std::as_const(languages)) {
+            const QString path = QStringLiteral(":/help/%1/Help-%2.html").arg(language, base);
+            if (QFileInfo::exists(path))
+                return path;
+        }
+    return QString();
+}
+
+QString ZVNManageMyAccounts::helpTextFor(const MyAccount* account)
+{
+    QFile file(helpResourceFor(account));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool ZVNManageMyAccounts::areSomeMyAccountsUncompleted(const ZVNData& data, QString* message, QString* title)
+{
+    const auto uncompleted = data.uncompletedMyAccounts();
+    if (uncompleted.isEmpty())
+        return false;
+    if (title)
+        *title = localizedAlertString(QStringLiteral("96a"));
+    if (message) {
+        QString text = localizedAlertString(QStringLiteral("96b")) + QLatin1Char('\n');
+        for (const auto& account : uncompleted)
+            if (account)
+                text += QLatin1Char('\n') + account->myAccountName();
+        text += QStringLiteral("\n\n") + localizedAlertString(QStringLiteral("96c"));
+        *message = text;
+    }
+    return true;
+}
+
 // --- Checks ------------------------------------------------------------------------------------------------
 
 ZVNManageMyAccounts::Field ZVNManageMyAccounts::fieldForAccessor(const QString& accessor)
 {
-    static const QHash<QString, Field> fields = {{QStringLiteral("myAccountName"), Field::Name},
-                                                 {QStringLiteral("myBankNameShortUserDefined"), Field::BankShort},
-                                                 {QStringLiteral("myAccount"), Field::Account},
-                                                 {QStringLiteral("myName"), Field::HolderName},
-                                                 {QStringLiteral("myAdress"), Field::Adress},
-                                                 {QStringLiteral("myZip"), Field::Zip},
-                                                 {QStringLiteral("myCity"), Field::City},
-                                                 {QStringLiteral("myTelebankingContract"), Field::Contract},
-                                                 {QStringLiteral("myClearing"), Field::Clearing},
-                                                 {QStringLiteral("myIBAN"), Field::IBAN}};
+    static const QHash<QString, Field> fields = {
+        {QStringLiteral("myAccountName"), Field::Name},
+        {QStringLiteral("myBankNameShortUserDefined"), Field::BankShort},
+        {QStringLiteral("myAccount"), Field::Account},
+        {QStringLiteral("myName"), Field::HolderName},
+        {QStringLiteral("myAdress"), Field::Adress},
+        {QStringLiteral("myZip"), Field::Zip},
+        {QStringLiteral("myCity"), Field::City},
+        {QStringLiteral("myTelebankingContract"), Field::Contract},
+        {QStringLiteral("myClearing"), Field::Clearing},
+        {QStringLiteral("myIBAN"), Field::IBAN}};
     return fields.value(accessor, Field::None);
 }
 
@@ -198,8 +447,8 @@ QString ZVNManageMyAccounts::titleForAccessor(const QString& accessor, bool bank
     return key.isEmpty() ? QStringLiteral("?") : localizedMiscString(key);
 }
 
-ZVNManageMyAccounts::Fault ZVNManageMyAccounts::faultFor(const std::shared_ptr<MyAccount>& account, Field field,
-                                                         const QString& messageKey,
+ZVNManageMyAccounts::Fault ZVNManageMyAccounts::faultFor(const std::shared_ptr<MyAccount>& account,
+                                                         Field field, const QString& messageKey,
                                                          const QString& informative) const
 {
     Fault fault;
@@ -239,8 +488,9 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
     }
     for (const auto& account : accounts)
         if (!account->isPostAccountOK())
-            return faultFor(account, Field::Account, QStringLiteral("myAccountsPostAccountA"),
-                            localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(account->myAccount()));
+            return faultFor(
+                account, Field::Account, QStringLiteral("myAccountsPostAccountA"),
+                localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(account->myAccount()));
     for (const auto& account : accounts)
         if (!account->isMyTaxesDebitAccountOK())
             return faultFor(account, Field::TaxesDebitAccount, QStringLiteral("myAccountsPostAccountA"),
@@ -249,9 +499,11 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
     for (const auto& account : accounts) {
         const int error = account->isBankAccountOKError();
         if (error == 1)
-            return faultFor(account, Field::Account, QStringLiteral("44a"), localizedAlertString(QStringLiteral("44b")));
+            return faultFor(account, Field::Account, QStringLiteral("44a"),
+                            localizedAlertString(QStringLiteral("44b")));
         if (error == 2)
-            return faultFor(account, Field::Account, QStringLiteral("43a"), localizedAlertString(QStringLiteral("43b")));
+            return faultFor(account, Field::Account, QStringLiteral("43a"),
+                            localizedAlertString(QStringLiteral("43b")));
     }
     for (const auto& account : accounts) {
         if (account->isCashAccount())
@@ -296,12 +548,15 @@ void ZVNManageMyAccounts::applyTo(ZVNData& data, const PaymentList& currentPayme
         if (it.key() != it.value())
             moves.append({it.value(), it.key()});
     for (int i = 0; i < moves.size(); ++i)
-        data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(
-            moves.at(i).first, QStringLiteral("\x1f%1\x1f").arg(i));
+        data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(moves.at(i).first,
+                                                                    QStringLiteral("\x1f%1\x1f").arg(i));
     for (int i = 0; i < moves.size(); ++i)
         data.reindexAllPaymentsWithOldMyAccountNameNewMyAccountName(QStringLiteral("\x1f%1\x1f").arg(i),
-                                                                     moves.at(i).second);
+                                                                    moves.at(i).second);
 
+    // The registry loses the rows of the accounts as they were (renamed and deleted ones at once, rather
+    // than at its next rebuild, so no look-up finds a name the binder no longer has) and takes the edited.
+    const QList<std::shared_ptr<MyAccount>> before = data.allMyAccounts();
     data.replaceIndexedMyAccountsMenus(accounts_, rows_);
     data.setAllMyAccountsMenuItemsTitles(ZVNData::menuItemsTitlesForMenuItems(rows_));
 
@@ -319,10 +574,14 @@ void ZVNManageMyAccounts::applyTo(ZVNData& data, const PaymentList& currentPayme
             data.doNotDebitAPayment(payment);
     }
 
+    ZVNSharedMyAccountsManager::sharedMyAccountsManager().replaceMyAccountsWithUpdatedMyAccounts(
+        before, data.allMyAccounts());
+
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), &modified_);
-    for (const char* name : {"ZVNButtonBarShouldBeUptadedNotification", "ZVNStatusHasBeenModifiedNotification",
-                             "ZVNAccountsBalancesShouldBeUpdatedNotification",
-                             "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
+    for (const char* name :
+         {"ZVNButtonBarShouldBeUptadedNotification", "ZVNStatusHasBeenModifiedNotification",
+          "ZVNAccountsBalancesShouldBeUpdatedNotification",
+          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
         center.post(QString::fromLatin1(name));
 }

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class MyAccount;
 
@@ -72,6 +73,31 @@ public:
     // Gives an account another name. An empty name, or one another account bears, is replaced by a new
     // unique name; `duplicated` tells the second case (the editor then says why). Answers the name given.
     QString renameAccount(const QString& oldName, const QString& wanted, bool* duplicated = nullptr);
+    // A copy of a row's account under a unique name, without its bank-connection account; answers its row,
+    // -1 for a separator or a row out of range.
+    int duplicateRow(int row);
+    // Appends a separator row; answers its row.
+    int appendSeparator();
+    // Appends an account read from outside (an account file, the clipboard). A name another account
+    // bears, or none, is replaced by a unique name: the copy is renamed, never the existing account.
+    // Answers its row, -1 for a null account.
+    int addAccount(const std::shared_ptr<MyAccount>& account);
+    // Moves the rows, in their order, before `beforeRow` (counted before they are taken out; rowCount()
+    // appends). Rows out of range or given twice count once; false when nothing is left to move.
+    bool moveRows(const QList<int>& rows, int beforeRow);
+
+    // What crosses from outside: an account file or the clipboard's account ("ZVNPastboardTypeMyAccount",
+    // one archived account), and the rows dragged within the list ("MyAccountsRowListPastebordType", an
+    // archived array of row numbers). Both are read against their allow-list of classes and with limits
+    // on size and nesting; null or nullopt, with the reason in `error`, for anything else.
+    static QString pasteboardType() { return QStringLiteral("ZVNPastboardTypeMyAccount"); }
+    static QString rowListType() { return QStringLiteral("MyAccountsRowListPastebordType"); }
+    static QString accountFileSuffix() { return QStringLiteral("myAccountData"); }
+    static constexpr qint64 maxAccountArchiveBytes = 1024 * 1024;
+    static std::shared_ptr<MyAccount> accountFromArchive(const QByteArray& data, QString* error = nullptr);
+    static std::shared_ptr<MyAccount> accountFromFile(const QString& path, QString* error = nullptr);
+    static QByteArray rowsArchive(const QList<int>& rows);
+    static std::optional<QList<int>> rowsFromArchive(const QByteArray& data, QString* error = nullptr);
 
     // The checks run on OK, in their fixed order; the first fault found, or none. They may complete the
     // copies (an IBAN taken from a Swiss IBAN typed as the account number, the charges account of a
@@ -82,6 +108,24 @@ public:
     // replace the binder's, and the current payments debited from an account take its numbers again, or
     // are no longer debited when their account was deleted. Run only after check() found nothing.
     void applyTo(ZVNData& data, const PaymentList& currentPayments) const;
+
+    // What the sheet offers beside the fields. The currencies of "MyISO" in their order; the holder name's
+    // length (70 characters for a bank taking ISO 20022 files, else 20); the towns of a postal code, and
+    // the town a field should show once the code is typed (the one typed when it belongs to the code,
+    // else the code's first, cut to 35 characters; empty for an unknown code).
+    static const QStringList& myCurrencies();
+    static QString currencyForPopup(const QString& currency);
+    static int holderNameLength(const MyAccount& account);
+    static QStringList townsForZip(const QString& zip);
+    static QString townForZip(const QString& zip, const QString& typedTown);
+    // The help of an account's connection interface as HTML: "Help-<interface>" when the program
+    // connects with it, else "Help-Not_Supported", else "Help-ELSE", in the interface language or English.
+    static QString helpResourceFor(const MyAccount* account);
+    static QString helpTextFor(const MyAccount* account);
+
+    // The incomplete own accounts of a binder as the "96" alert says it (title and text); false when every
+    // account is complete.
+    static bool areSomeMyAccountsUncompleted(const ZVNData& data, QString* message, QString* title);
 
     // The names of fields a missing-field fault reports (the getter names the account's test answers).
     static Field fieldForAccessor(const QString& accessor);

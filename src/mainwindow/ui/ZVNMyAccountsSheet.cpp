@@ -1,26 +1,43 @@
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 
 #include "binder/ZVNDocument.h"
+#include "foundation/ErrorLogBridge.h"
 #include "foundation/Localization.h"
+#include "foundation/ModifierKeys.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
+#include "model/MyAccountBankTables.h"
 #include "panes/ZVNManageMyAccounts.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
 #include "rules/IBANFormatter.h"
 #include "rules/TextLengthFormatter.h"
+#include "slips/ZVNClearingSearch.h"
+#include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNTextField.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMap>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +59,7 @@ const MyAccountsSheetField myAccountsSheetFields[] = {
     {"myIBAN", "labelIBAN", -1},
     {"myTaxesDebitAccount", "labelTaxesDebitAccount", 0},
     {"myName", "labelAccountHolder", 70},
+    {"myComplement", "labelComplement", 40},
     {"myAdress", "labelAdress", 40},
     {"myZip", "labelMyZip", 16},
     {"myCity", "labelMyCity", 35},
@@ -55,6 +73,58 @@ QString myAccountsSheetText(ZVNTextField* field)
 }
 
 const char* const myAccountsSheetObjectName = "myAccountsSheet";
+
+// The accounts list: its rows are dragged as an archived list of row numbers and dropped between rows;
+// the sheet reorders its copies and rebuilds the list, so the view itself moves nothing.
+class MyAccountsSheetList : public QListWidget
+{
+public:
+    MyAccountsSheetList(ZVNMyAccountsSheet& sheet, QWidget* parent) : QListWidget(parent), sheet_(sheet)
+    {
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+        setDropIndicatorShown(true);
+        setDragDropOverwriteMode(false);
+    }
+
+protected:
+    QStringList mimeTypes() const override { return {ZVNManageMyAccounts::rowListType()}; }
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override
+    {
+        QList<int> rows;
+        for (QListWidgetItem* item : items)
+            rows.append(row(item));
+        std::sort(rows.begin(), rows.end());
+        return sheet_.mimeDataForRows(rows);
+    }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->source() == this && event->mimeData()->hasFormat(ZVNManageMyAccounts::rowListType()))
+            QListWidget::dragEnterEvent(event);
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const QPoint point = event->position().toPoint();
+        int before = count();
+        if (QListWidgetItem* item = itemAt(point)) {
+            const QRect rect = visualItemRect(item);
+            before = row(item) + (point.y() >= rect.center().y() ? 1 : 0);
+        }
+        sheet_.dropRows(*event->mimeData(), before);
+        // Copied, as far as the view knows: it must not remove the rows the sheet has already moved.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        stopAutoScroll();
+        setState(QAbstractItemView::NoState);
+        viewport()->update();
+    }
+
+private:
+    ZVNMyAccountsSheet& sheet_;
+};
 
 } // namespace
 
@@ -92,7 +162,7 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     outer->addLayout(columns, 1);
 
     auto* left = new QVBoxLayout;
-    list_ = new QListWidget(this);
+    list_ = new MyAccountsSheetList(*this, this);
     list_->setObjectName(QStringLiteral("myAccountsList"));
     list_->setMinimumWidth(180);
     left->addWidget(list_, 1);
@@ -110,8 +180,46 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     deleteButton_->setObjectName(QStringLiteral("deleteButton"));
     deleteButton_->setText(QStringLiteral("\u2212"));
     deleteButton_->setToolTip(localizedMiscString(QStringLiteral("myAccountsDeleteTooltip")));
+    actionsButton_ = new QToolButton(this);
+    actionsButton_->setObjectName(QStringLiteral("actionsButton"));
+    actionsButton_->setText(QStringLiteral("\u2026"));
+    actionsButton_->setPopupMode(QToolButton::InstantPopup);
+    actionsButton_->setToolTip(localizedMiscString(QStringLiteral("myAccountsActionsTooltip")));
+    actionsButton_->setAccessibleName(localizedMiscString(QStringLiteral("myAccountsActionsTooltip")));
+    auto* actions = new QMenu(actionsButton_);
+    const auto addAction = [&](const char* name, const char* text, auto slot) {
+        QAction* action = actions->addAction(localizedMiscString(QString::fromLatin1(text)));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    addAction("duplicateAccountAction", "myAccountsDuplicateTooltip", [this] { duplicateAccount(); });
+    addAction("separatorAction", "myAccountsSeparatorTooltip", [this] { addSeparator(); });
+    QAction* copy = addAction("copyAccountAction", "menuCopy", [this] {
+        if (const auto account = editor_->accountAtRow(list_->currentRow())) {
+            saveSelectedAccount();
+            document_.copyAMyAccountToClipboard(account);
+        }
+    });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(copy);
+    QAction* paste = addAction("pasteAccountAction", "menuPaste", [this] { pasteAccount(); });
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(paste); // Ctrl+V on the list; in a field it pastes text
+    addAction("importAccountAction", "myAccountsImportTooltip", [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, localizedMiscString(QStringLiteral("myAccountsImportTitle")),
+                                         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                         localizedMiscString(QStringLiteral("myAccountsFileFilter")));
+        if (!path.isEmpty())
+            importAccountFile(path);
+    });
+    actionsButton_->setMenu(actions);
     buttons->addWidget(newButton_);
     buttons->addWidget(deleteButton_);
+    buttons->addWidget(actionsButton_);
     buttons->addStretch(1);
     left->addLayout(buttons);
     columns->addLayout(left);
@@ -119,6 +227,18 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     auto* pane = new QWidget(this);
     buildFields(pane);
     columns->addWidget(pane, 2);
+
+    auto* right = new QVBoxLayout;
+    bankLogo_ = new QLabel(this);
+    bankLogo_->setObjectName(QStringLiteral("bankLogo"));
+    bankLogo_->setFixedHeight(40);
+    right->addWidget(bankLogo_);
+    help_ = new QTextBrowser(this);
+    help_->setObjectName(QStringLiteral("helpText"));
+    help_->setOpenExternalLinks(false);
+    help_->setMinimumWidth(220);
+    right->addWidget(help_, 1);
+    columns->addLayout(right, 1);
 
     faultLabel_ = new QLabel(this);
     faultLabel_->setObjectName(QStringLiteral("faultLabel"));
@@ -134,7 +254,13 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
 
     connect(box, &QDialogButtonBox::accepted, this, &ZVNMyAccountsSheet::accept);
     connect(box, &QDialogButtonBox::rejected, this, &ZVNMyAccountsSheet::reject);
-    connect(newButton_, &QToolButton::clicked, this, &ZVNMyAccountsSheet::newAccount);
+    // With Alt, "+" imports an account file instead of making an empty account.
+    connect(newButton_, &QToolButton::clicked, this, [this, actions] {
+        if (isOptionKeyDown())
+            actions->findChild<QAction*>(QStringLiteral("importAccountAction"))->trigger();
+        else
+            newAccount();
+    });
     connect(deleteButton_, &QToolButton::clicked, this, &ZVNMyAccountsSheet::deleteAccount);
     connect(list_, &QListWidget::currentRowChanged, this, [this] {
         if (loading_)
@@ -146,7 +272,7 @@ ZVNMyAccountsSheet::ZVNMyAccountsSheet(ZVNDocument& document, QWidget* parent)
     // A binder's first account: "+" is where the user starts.
     if (editor_->rowCount() == 0)
         newButton_->setFocus(Qt::OtherFocusReason);
-    resize(760, 460);
+    resize(1000, 560);
 }
 
 // A field that still has the focus ends its editing while the dialog goes: nothing of the sheet may answer
@@ -178,13 +304,66 @@ void ZVNMyAccountsSheet::buildFields(QWidget* pane)
         fields_.insert(property, field);
         auto* label = new QLabel(localizedMiscString(QString::fromLatin1(spec.label)), pane);
         label->setObjectName(property + QStringLiteral("Label"));
-        form->addRow(label, field);
+        QWidget* shown = field;
+        if (property == QLatin1String("myCity")) {
+            // The towns of the typed postal code to choose from; any town may still be typed.
+            townBox_ = new QComboBox(pane);
+            townBox_->setObjectName(QStringLiteral("myCityBox"));
+            townBox_->setEditable(true);
+            townBox_->setInsertPolicy(QComboBox::NoInsert);
+            townBox_->setLineEdit(field);
+            shown = townBox_;
+        } else if (property == QLatin1String("myClearing")) {
+            auto* row = new QWidget(pane);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(field, 1);
+            auto* loupe = new QToolButton(row);
+            loupe->setObjectName(QStringLiteral("clearingsLoupeButton"));
+            // The desktop's search picture where its theme has one; dots otherwise, as for any chooser.
+            loupe->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+            if (loupe->icon().isNull())
+                loupe->setText(QStringLiteral("\u2026"));
+            loupe->setAccessibleName(localizedMiscString(QStringLiteral("myAccountsClearingSearchTooltip")));
+            loupe->setToolTip(localizedMiscString(QStringLiteral("myAccountsClearingSearchTooltip")));
+            connect(loupe, &QToolButton::clicked, this, &ZVNMyAccountsSheet::openClearingSearch);
+            layout->addWidget(loupe);
+            shown = row;
+        }
+        form->addRow(label, shown);
+        if (property == QLatin1String("myTaxesDebitAccount")) {
+            business_ = new QCheckBox(localizedMiscString(QStringLiteral("labelBusinessAccount")), pane);
+            business_->setObjectName(QStringLiteral("businessAccountCheckBox"));
+            form->addRow(QString(), business_);
+        }
+        if (property == QLatin1String("myIBAN")) {
+            currencies_ = new QComboBox(pane);
+            currencies_->setObjectName(QStringLiteral("currenciesPopup"));
+            currencies_->addItems(ZVNManageMyAccounts::myCurrencies());
+            auto* currencyLabel = new QLabel(localizedMiscString(QStringLiteral("labelCurrency")), pane);
+            currencyLabel->setBuddy(currencies_);
+            form->addRow(currencyLabel, currencies_);
+        }
     }
+    upload_ = new QCheckBox(localizedMiscString(QStringLiteral("labelUploadFiles")), pane);
+    upload_->setObjectName(QStringLiteral("uploadFilesCheckBox"));
+    deactivate_ = new QCheckBox(localizedMiscString(QStringLiteral("labelDeactivateAccount")), pane);
+    deactivate_->setObjectName(QStringLiteral("deactivateAccountCheckBox"));
+    form->addRow(QString(), upload_);
+    form->addRow(QString(), deactivate_);
+    // An inactive account sends nothing.
+    connect(deactivate_, &QCheckBox::toggled, this, [this](bool inactive) {
+        if (loading_)
+            return;
+        upload_->setEnabled(!inactive);
+        upload_->setChecked(!inactive);
+    });
     connect(fields_.value(QStringLiteral("myAccountName")), &QLineEdit::editingFinished, this,
             &ZVNMyAccountsSheet::nameEditingFinished);
 }
 
-// --- The list -------------------------------------------------------------------------------------------------
+// --- The list
+// -------------------------------------------------------------------------------------------------
 
 void ZVNMyAccountsSheet::reloadList(int selectRow)
 {
@@ -201,11 +380,101 @@ void ZVNMyAccountsSheet::reloadList(int selectRow)
 void ZVNMyAccountsSheet::newAccount()
 {
     saveSelectedAccount();
-    reloadList(editor_->newAccount());
+    addAccountRow(editor_->newAccount());
+}
+
+void ZVNMyAccountsSheet::addAccountRow(int row)
+{
+    reloadList(row);
     if (ZVNTextField* name = field(QStringLiteral("myAccountName"))) {
         name->setFocus();
         name->selectAll();
     }
+}
+
+void ZVNMyAccountsSheet::duplicateAccount()
+{
+    saveSelectedAccount();
+    const int row = editor_->duplicateRow(list_->currentRow());
+    if (row >= 0)
+        addAccountRow(row);
+}
+
+void ZVNMyAccountsSheet::addSeparator()
+{
+    saveSelectedAccount();
+    const int selected = list_->currentRow();
+    editor_->appendSeparator();
+    reloadList(selected);
+}
+
+bool ZVNMyAccountsSheet::pasteAccount()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(ZVNManageMyAccounts::pasteboardType()))
+        return false;
+    QString error;
+    const auto account =
+        ZVNManageMyAccounts::accountFromArchive(data->data(ZVNManageMyAccounts::pasteboardType()), &error);
+    if (!account) {
+        errorLogReport(error, QStringLiteral("-[ZVNManageMyAccounts5PWindowController paste:]"));
+        QApplication::beep();
+        showFault(localizedMiscString(QStringLiteral("myAccountsPasteRefused")).arg(error), QString());
+        return false;
+    }
+    saveSelectedAccount();
+    faultLabel_->clear();
+    addAccountRow(editor_->addAccount(account));
+    return true;
+}
+
+bool ZVNMyAccountsSheet::importAccountFile(const QString& path)
+{
+    QString error;
+    const auto account = ZVNManageMyAccounts::accountFromFile(path, &error);
+    if (!account) {
+        errorLogReport(error,
+                       QStringLiteral("-[ZVNManageMyAccounts5PWindowController newAccount:]_block_invoke"));
+        QApplication::beep();
+        showFault(localizedMiscString(QStringLiteral("myAccountsImportRefused")).arg(error), QString());
+        return false;
+    }
+    saveSelectedAccount();
+    faultLabel_->clear();
+    addAccountRow(editor_->addAccount(account));
+    return true;
+}
+
+QMimeData* ZVNMyAccountsSheet::mimeDataForRows(const QList<int>& rows) const
+{
+    auto* data = new QMimeData;
+    data->setData(ZVNManageMyAccounts::rowListType(), ZVNManageMyAccounts::rowsArchive(rows));
+    return data;
+}
+
+bool ZVNMyAccountsSheet::dropRows(const QMimeData& data, int beforeRow)
+{
+    QString error = QStringLiteral("no rows");
+    const std::optional<QList<int>> rows =
+        data.hasFormat(ZVNManageMyAccounts::rowListType())
+            ? ZVNManageMyAccounts::rowsFromArchive(data.data(ZVNManageMyAccounts::rowListType()), &error)
+            : std::nullopt;
+    if (!rows) {
+        errorLogReport(
+            error, QStringLiteral(
+                       "-[ZVNManageMyAccounts5PWindowController tableView:acceptDrop:row:dropOperation:]"));
+        QApplication::beep();
+        showFault(localizedMiscString(QStringLiteral("myAccountsDragRefused")).arg(error), QString());
+        return false;
+    }
+    saveSelectedAccount();
+    const QString shown = shownName_;
+    const int selected = list_->currentRow();
+    if (!editor_->moveRows(*rows, beforeRow))
+        return false;
+    const int shownRow = editor_->rowOfAccountNamed(shown);
+    reloadList(shown.isEmpty() ? selected : shownRow);
+    return true;
 }
 
 void ZVNMyAccountsSheet::deleteAccount()
@@ -218,43 +487,138 @@ void ZVNMyAccountsSheet::deleteAccount()
     reloadList(qMin(row, editor_->rowCount() - 1));
 }
 
-// --- The fields -----------------------------------------------------------------------------------------------
+// --- The fields
+// -----------------------------------------------------------------------------------------------
 
 void ZVNMyAccountsSheet::displaySelectedAccount()
 {
     const auto account = editor_->accountAtRow(list_->currentRow());
     shownName_ = account ? account->myAccountName() : QString();
+    const bool wasLoading = loading_;
+    loading_ = true;
     const QHash<QString, QString> values =
-        account ? QHash<QString, QString>{{QStringLiteral("myAccountName"), account->myAccountName()},
-                                          {QStringLiteral("myClearing"), account->myClearing()},
-                                          {QStringLiteral("myBankNameShortUserDefined"),
-                                           account->myBankNameShortUserDefined()},
-                                          {QStringLiteral("myAccount"), account->myAccount()},
-                                          {QStringLiteral("myIBAN"), formattedIBAN(account->storedMyIBAN())},
-                                          {QStringLiteral("myTaxesDebitAccount"), account->myTaxesDebitAccount()},
-                                          {QStringLiteral("myName"), account->myName()},
-                                          {QStringLiteral("myAdress"), account->myAdress()},
-                                          {QStringLiteral("myZip"), account->myZip()},
-                                          {QStringLiteral("myCity"), account->myCity()},
-                                          {QStringLiteral("myTelebankingContract"), account->myTelebankingContract()},
-                                          {QStringLiteral("accMyAccountNumber"), account->accMyAccountNumber()}}
-                : QHash<QString, QString>();
+        account
+            ? QHash<QString, QString>{{QStringLiteral("myAccountName"), account->myAccountName()},
+                                      {QStringLiteral("myClearing"), account->myClearing()},
+                                      {QStringLiteral("myBankNameShortUserDefined"),
+                                       account->myBankNameShortUserDefined()},
+                                      {QStringLiteral("myAccount"), account->myAccount()},
+                                      {QStringLiteral("myIBAN"), formattedIBAN(account->storedMyIBAN())},
+                                      {QStringLiteral("myTaxesDebitAccount"), account->myTaxesDebitAccount()},
+                                      {QStringLiteral("myName"), account->myName()},
+                                      {QStringLiteral("myComplement"), account->myComplement()},
+                                      {QStringLiteral("myAdress"), account->myAdress()},
+                                      {QStringLiteral("myZip"), account->myZip()},
+                                      {QStringLiteral("myCity"), account->myCity()},
+                                      {QStringLiteral("myTelebankingContract"),
+                                       account->myTelebankingContract()},
+                                      {QStringLiteral("accMyAccountNumber"), account->accMyAccountNumber()}}
+            : QHash<QString, QString>();
+    // The holder name takes 70 characters where the bank reads ISO 20022 files, else 20.
+    if (ZVNTextField* holder = fields_.value(QStringLiteral("myName")); holder && account)
+        if (auto* formatter = dynamic_cast<TextLengthFormatter*>(holder->formatter()))
+            formatter->setTextLength(ZVNManageMyAccounts::holderNameLength(*account));
+    townBox_->clear();
+    if (account)
+        townBox_->addItems(ZVNManageMyAccounts::townsForZip(account->myZip()));
     for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
         // What is typed stops at the field's length; a longer text kept from an earlier edition shows whole
-        // rather than being cut (and the account renamed) by merely opening the sheet.
+        // rather than being cut (and the account changed) by merely opening the sheet.
         const QString value = values.value(it.key());
         if (const qsizetype limit = TextLengthFormatter::limitOf(it.value()->formatter()); limit > 0)
             it.value()->setMaxLength(int(qMax(limit, value.size())));
         it.value()->setText(value);
         it.value()->setEnabled(account != nullptr);
     }
-    // The charges account belongs to postal accounts only.
-    const bool postal = account && account->isPostalAccount();
-    fields_.value(QStringLiteral("myTaxesDebitAccount"))->setEnabled(postal);
+    townBox_->setEnabled(account != nullptr);
+    currencies_->setEnabled(account != nullptr);
+    currencies_->setCurrentText(
+        ZVNManageMyAccounts::currencyForPopup(account ? account->myCurrency() : QString()));
+    business_->setChecked(account && account->isBusinessAccount());
+    applyPostalState(account && account->isPostalAccount());
+    loading_ = wasLoading;
+    displayConnectionStuff();
+    displayHelp();
+    deleteButton_->setEnabled(list_->currentRow() >= 0);
+    for (const char* name : {"duplicateAccountAction", "copyAccountAction"})
+        actionsButton_->menu()
+            ->findChild<QAction*>(QString::fromLatin1(name))
+            ->setEnabled(account != nullptr);
+}
+
+// The charges account, the business box and the contract's title belong to postal accounts.
+void ZVNMyAccountsSheet::applyPostalState(bool postal)
+{
+    const bool shown = !shownName_.isEmpty();
+    fields_.value(QStringLiteral("myTaxesDebitAccount"))->setEnabled(shown && postal);
+    business_->setEnabled(shown && postal);
+    if (!postal)
+        business_->setChecked(false);
     if (QLabel* contract = findChild<QLabel*>(QStringLiteral("myTelebankingContractLabel")))
         contract->setText(localizedMiscString(postal ? QStringLiteral("labelContractPost")
                                                      : QStringLiteral("labelContractBank")));
-    deleteButton_->setEnabled(list_->currentRow() >= 0);
+}
+
+// The switches of the bank connection: offered only where the program connects with the account's bank;
+// an inactive account sends nothing.
+void ZVNMyAccountsSheet::displayConnectionStuff()
+{
+    const auto account = editor_->tempMyAccounts().value(shownName_);
+    const bool wasLoading = loading_;
+    loading_ = true;
+    bool connects = false;
+    if (account) {
+        account->setupConnectionInterfaceIdentifier();
+        const QString clearing = myAccountsSheetText(fields_.value(QStringLiteral("myClearing")));
+        connects =
+            account->hasConnectionInterface() ||
+            (!clearing.isEmpty() && MyAccountBankTables::bankConnectionInterfaceForClearing(clearing) > 0);
+    }
+    if (!connects) {
+        upload_->setChecked(false);
+        upload_->setEnabled(false);
+        deactivate_->setChecked(false);
+        deactivate_->setEnabled(false);
+    } else {
+        const bool inactive = account->isInactive();
+        deactivate_->setEnabled(true);
+        deactivate_->setChecked(inactive);
+        upload_->setEnabled(!inactive);
+        upload_->setChecked(!inactive && account->storedWantsUpload());
+    }
+    loading_ = wasLoading;
+}
+
+void ZVNMyAccountsSheet::displayHelp()
+{
+    const auto account = editor_->tempMyAccounts().value(shownName_);
+    help_->setHtml(ZVNManageMyAccounts::helpTextFor(account.get()));
+    help_->verticalScrollBar()->setValue(0);
+    const QImage logo = account ? account->myBankLogo() : QImage();
+    bankLogo_->setPixmap(
+        logo.isNull() ? QPixmap() : QPixmap::fromImage(logo.scaledToHeight(36, Qt::SmoothTransformation)));
+}
+
+void ZVNMyAccountsSheet::openClearingSearch()
+{
+    if (shownName_.isEmpty())
+        return;
+    auto search = std::make_shared<ZVNClearingSearch>();
+    const QString typed = myAccountsSheetText(fields_.value(QStringLiteral("myClearing")));
+    if (!typed.isEmpty())
+        search->searchClearing(typed);
+    auto* sheet = new WindowClearingController(*search, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    clearingSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this, search, account = shownName_](int code) {
+        clearingSheet_ = nullptr;
+        if (code != 1 || account != shownName_)
+            return;
+        ZVNTextField* clearing = fields_.value(QStringLiteral("myClearing"));
+        clearing->setText(search->chosenClearing().value(QStringLiteral("clearing")));
+        fieldLeft(clearing);
+    });
+    sheet->open();
 }
 
 void ZVNMyAccountsSheet::saveSelectedAccount()
@@ -282,15 +646,29 @@ void ZVNMyAccountsSheet::saveSelectedAccount()
     else if (isSwissIBAN(number))
         account->setMyClearing(institutionIdOfIBAN(number));
     account->setMyBankNameShortUserDefined(text("myBankNameShortUserDefined"));
-    account->setMyAccount(text("myAccount"));
+    // Another number is another account at the bank: the one matched to the old number no longer fits.
+    if (number != account->storedMyAccount())
+        account->setMyAccountForBankConnection(QString());
+    account->setMyAccount(number);
     account->setMyIBAN(iban);
     account->setMyTaxesDebitAccount(text("myTaxesDebitAccount"));
     account->setMyName(text("myName"));
+    account->setMyComplement(text("myComplement"));
     account->setMyAdress(text("myAdress"));
     account->setMyZip(text("myZip"));
     account->setMyCity(text("myCity"));
     account->setMyTelebankingContract(text("myTelebankingContract"));
     account->setAccMyAccountNumber(text("accMyAccountNumber"));
+    account->setMyCurrency(ZVNManageMyAccounts::currencyForPopup(currencies_->currentText()));
+    account->setIsBusinessAccount(account->isPostalAccount() && business_->isChecked());
+    account->setMyType(account->wantsISO20022() ? QStringLiteral(".xml") : QStringLiteral(".dta"));
+    // The connection switches count only where the program connects with the bank.
+    if (deactivate_->isEnabled() || upload_->isEnabled()) {
+        account->setIsInactive(deactivate_->isChecked());
+        account->setWantsUpload(upload_->isChecked());
+    }
+    account->setConnectionInterfaceIdentifier(
+        qMax(0, MyAccountBankTables::bankConnectionInterfaceForClearing(account->myClearing())));
     nameEditingFinished();
 }
 
@@ -365,10 +743,39 @@ void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
                 ibanField->setText(formattedIBAN(ibanForPostalAccount(number)));
         }
     } else if (property == QLatin1String("myClearing")) {
-        fields_.value(QStringLiteral("myTaxesDebitAccount"))->setEnabled(postal);
-        if (QLabel* contract = findChild<QLabel*>(QStringLiteral("myTelebankingContractLabel")))
-            contract->setText(localizedMiscString(postal ? QStringLiteral("labelContractPost")
-                                                         : QStringLiteral("labelContractBank")));
+        ZVNTextField* accountField = fields_.value(QStringLiteral("myAccount"));
+        const QString number = myAccountsSheetText(accountField);
+        if (postal && !number.isEmpty()) {
+            if (!isValidPostalAccountOrPostFinanceIBAN(number)) {
+                showFault(localizedAlertString(QStringLiteral("myAccountsPostAccountA")),
+                          localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(number));
+            } else if (myAccountsSheetText(ibanField).isEmpty()) {
+                const QString iban = isSwissIBAN(number) ? number : ibanForPostalAccount(number);
+                if (isSwissIBAN(number))
+                    accountField->setText(formattedIBAN(number));
+                ibanField->setText(formattedIBAN(iban));
+            }
+        }
+        if (!postal)
+            fields_.value(QStringLiteral("myTaxesDebitAccount"))->clear();
+        applyPostalState(postal);
+        saveSelectedAccount();
+        displayConnectionStuff();
+        displayHelp();
+    } else if (property == QLatin1String("myZip")) {
+        // The code's towns to choose from; a typed town of the code stays, another gives way to the first.
+        const QString zip = myAccountsSheetText(textField);
+        ZVNTextField* cityField = fields_.value(QStringLiteral("myCity"));
+        const QString typed = cityField->text();
+        const QString town = ZVNManageMyAccounts::townForZip(zip, typed);
+        const QStringList towns = ZVNManageMyAccounts::townsForZip(zip);
+        const bool wasLoading = loading_;
+        loading_ = true;
+        townBox_->clear();
+        townBox_->addItems(towns);
+        loading_ = wasLoading;
+        // A code the directory lacks (a new one, a foreign address) keeps the town the user typed.
+        cityField->setText(towns.isEmpty() ? typed : town);
     }
 }
 
@@ -382,7 +789,8 @@ QString ZVNMyAccountsSheet::shownFault() const
     return faultLabel_->text();
 }
 
-// --- OK --------------------------------------------------------------------------------------------------------
+// --- OK
+// --------------------------------------------------------------------------------------------------------
 
 void ZVNMyAccountsSheet::accept()
 {
@@ -413,6 +821,7 @@ void ZVNMyAccountsSheet::accept()
         return;
     }
     editor_->applyTo(document_.zvnData(), document_.currentPaymentsArray());
+    document_.zvnData().removeUnusedMyAccounts();
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
     // Own accounts are not undoable: the binder is written at once, so what the user confirmed is kept.
     document_.saveWithWaitPanel();

@@ -1,5 +1,8 @@
-// The own-accounts sheet of the main window: the accounts list on the left with its + and − buttons, the
-// fields of the selected account on the right, OK and Cancel. It edits the copies of ZVNManageMyAccounts;
+// The own-accounts sheet of the main window: the accounts list on the left with its + and − buttons and
+// an actions menu (duplicate, separator, paste, import of an account file; rows are reordered by dragging),
+// the fields of the selected account on the right with the connection switches and the help of its bank
+// connection, OK and Cancel. An account file, a pasted account or dragged rows that cannot be read say why
+// under the fields and change nothing. It edits the copies of ZVNManageMyAccounts;
 // OK runs the checks and, when they pass, hands the accounts to the binder and saves it; Cancel drops the
 // copies. A refused field or a failed check shows its reason under the fields. Window-modal on the main
 // window; main thread only.
@@ -9,8 +12,12 @@
 #include <QHash>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
+class QMimeData;
+class QTextBrowser;
 class QToolButton;
 class QPushButton;
 class ZVNDocument;
@@ -38,6 +45,23 @@ public:
     ZVNTextField* field(const QString& property) const { return fields_.value(property); }
     QToolButton& newButton() const { return *newButton_; }
     QToolButton& deleteButton() const { return *deleteButton_; }
+    QToolButton& actionsButton() const { return *actionsButton_; }
+    QComboBox& currenciesPopup() const { return *currencies_; }
+    QComboBox& townBox() const { return *townBox_; }
+    QCheckBox& businessAccountCheckBox() const { return *business_; }
+    QCheckBox& uploadFilesCheckBox() const { return *upload_; }
+    QCheckBox& deactivateAccountCheckBox() const { return *deactivate_; }
+    QTextBrowser& helpText() const { return *help_; }
+
+    // The list operations of the actions menu. Each that adds an account saves the shown one first and
+    // selects the new one; a refused file or clipboard says why and adds nothing.
+    void duplicateAccount();
+    void addSeparator();
+    bool pasteAccount();
+    bool importAccountFile(const QString& path);
+    // Dragged rows: what a drag of these rows carries, and the drop of such data before a row.
+    QMimeData* mimeDataForRows(const QList<int>& rows) const;
+    bool dropRows(const QMimeData& data, int beforeRow);
     QPushButton& okButton() const { return *okButton_; }
     QPushButton& cancelButton() const { return *cancelButton_; }
     // The reason shown for the last refused field or failed check (empty when none).
@@ -58,12 +82,26 @@ private:
     void showFault(const QString& message, const QString& informative);
     void newAccount();
     void deleteAccount();
+    void addAccountRow(int row);
+    void openClearingSearch();
+    void displayConnectionStuff();
+    void displayHelp();
+    void applyPostalState(bool postal);
 
     ZVNDocument& document_;
     std::unique_ptr<ZVNManageMyAccounts> editor_;
     QListWidget* list_ = nullptr;
     QToolButton* newButton_ = nullptr;
     QToolButton* deleteButton_ = nullptr;
+    QToolButton* actionsButton_ = nullptr;
+    QComboBox* currencies_ = nullptr;
+    QComboBox* townBox_ = nullptr;
+    QCheckBox* business_ = nullptr;
+    QCheckBox* upload_ = nullptr;
+    QCheckBox* deactivate_ = nullptr;
+    QTextBrowser* help_ = nullptr;
+    QLabel* bankLogo_ = nullptr;
+    QDialog* clearingSheet_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QLabel* faultLabel_ = nullptr;

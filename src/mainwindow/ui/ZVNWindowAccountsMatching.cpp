@@ -9,9 +9,49 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
+#include "panes/ZVNManageMyAccounts.h"
+#include "panes/ui/ZVNSplitViewController.h"
 #include "platform/NotificationCenter.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
+
+void ZVNWindowController::updateBalanceOfAccount(const QString& accountName)
+{
+    ZVNDocument* shown = document();
+    if (!shown || isBinderLocked() || !shown->zvnData().myAccountWithName(accountName) || !balanceFetcher_)
+        return;
+    balanceFetcher_(*this, accountName);
+}
+
+void ZVNWindowController::setBalanceFetcher(
+    std::function<void(ZVNWindowController&, const QString& accountName)> fetcher)
+{
+    balanceFetcher_ = std::move(fetcher);
+}
+
+void ZVNWindowController::refreshAccountsBalances()
+{
+    if (balancesSplitViewController_)
+        balancesSplitViewController_->setupDatasource();
+}
+
+bool ZVNWindowController::checkMyAccountsAreComplete()
+{
+    ZVNDocument* shown = document();
+    QString title;
+    QString message;
+    if (!shown || !ZVNManageMyAccounts::areSomeMyAccountsUncompleted(shown->zvnData(), &message, &title))
+        return false;
+    QApplication::beep();
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, &window());
+    alert->setObjectName(QStringLiteral("incompleteMyAccountsAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    return true;
+}
 
 void ZVNWindowController::matchAccountForBankInterfaceWithModalDelegateInfosMatchAutomatically(
     QObject* /*modalDelegate*/, const QList<QVariantMap>& infos, bool matchAutomatically)

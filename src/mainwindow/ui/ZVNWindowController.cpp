@@ -35,6 +35,8 @@
 #include "panes/ArchiveDrawerHost.h"
 #include "panes/ui/ArchiveDrawerView.h"
 #include "panes/ui/BenDrawerView.h"
+#include "panes/ui/ZVNAccountsBalancesView5Controller.h"
+#include "panes/ui/ZVNSplitViewController.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 #include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -480,10 +482,20 @@ void ZVNWindowController::buildWindow()
                 [this] { return document() ? &document()->zvnData() : nullptr; }, &window_);
         manager->openWithSelection(selection);
     });
+    // Under the beneficiaries, the balances of the accounts that fetch their statements; an arrow fetches
+    // one account's balance through the window's balance download.
+    auto* balances = new ZVNAccountsBalancesView5Controller(
+        [this]() -> ZVNData* { return document() ? &document()->zvnData() : nullptr; });
+    balances->setRefreshHandler([this](const QString& account) { updateBalanceOfAccount(account); });
+    balancesSplitViewController_ = new ZVNSplitViewController(
+        benDrawer, balances, [this] { return preferences_.wantsAccountsInfosExpanded(); },
+        [this](bool expanded) { preferences_.setWantsAccountsInfosExpanded(expanded); });
+    connect(this, &ZVNWindowController::documentChanged, balancesSplitViewController_,
+            &ZVNSplitViewController::setupDatasource);
     slipContainerView_ = new ZVNSlipContainerView(*this);
     auto* dueDateBar = new ZVNButtonsBarInputView;
     auto* currentPage = buildDataPage(
-        ZVNTabViewController5::currentPaymentsIdentifier(), benDrawer,
+        ZVNTabViewController5::currentPaymentsIdentifier(), balancesSplitViewController_,
         windowControllerWithBarAbove(
             dueDateBar, slipContainerView_->wrapList(ZVNSlipContainer::List::Current, currentPaymentsVC_),
             "currentPaymentsWithBar"));

@@ -28,6 +28,7 @@ class QToolBar;
 class ZVNAppsPreferences;
 class ZVNDocument;
 class ZVNExportCommand;
+class ZVNSplitViewController;
 class ZVNInterfaceControls;
 class ZVNInterfacePersistence;
 class ZVNMatchAccountsSheetController;
@@ -190,6 +191,21 @@ public:
     // numbers}): it is offered every identifier known for its bank; with Alt held also those of the bank's
     // statement files, and it is asked even when it has a bank-connection account.
     void forceRaiseMatchAccountsSheet(const QVariantMap& userInfo);
+    // --- Balances ---
+    // The left pane of the current payments with its balances list.
+    ZVNSplitViewController* balancesSplitViewController() const { return balancesSplitViewController_; }
+    // Fetches one own account's balance from its bank. The fetch itself is the bank connection's: the
+    // window hands the account to the balance fetcher installed with setBalanceFetcher, which the
+    // application sets to its connection sheet; without one, nothing happens.
+    void updateBalanceOfAccount(const QString& accountName);
+    void setBalanceFetcher(std::function<void(ZVNWindowController&, const QString& accountName)> fetcher);
+    // The balances list rebuilds from the binder.
+    void refreshAccountsBalances();
+
+    // When some own accounts are incomplete, an alert on the window names them (a payment file from them
+    // would be refused). Answers whether it was shown.
+    bool checkMyAccountsAreComplete();
+
     // The matching sheet, made at its first use and kept; null before.
     ZVNMatchAccountsSheetController* matchAccountsSheetController() const;
 
@@ -294,6 +310,8 @@ private:
     QList<QAction*> tabActions_;
     QAction* exportPaymentsAction_ = nullptr;
     ZVNExportCommand* exportCommand_ = nullptr;
+    ZVNSplitViewController* balancesSplitViewController_ = nullptr;
+    std::function<void(ZVNWindowController&, const QString&)> balanceFetcher_;
     QPointer<ZVNMatchAccountsSheetController> zvnMatchAccountsSheetController_;
     QMap<QString, QIcon> icons_;
     bool iconsForDarkPalette_ = false;
