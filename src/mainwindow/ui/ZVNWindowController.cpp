@@ -19,6 +19,8 @@
 #include "mainwindow/ui/ZVNFileCommandsMenu.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNPrintCommands.h"
+#include "mainwindow/ui/ZVNBillsWindowCommands.h"
+#include "mainwindow/ui/ZVNPdfBillsIndexerController.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
@@ -352,6 +354,8 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
     ZVNPrintCommands::install(*this);
+    ZVNBillsWindowCommands::install(*this);
+    ZVNPdfBillsIndexerController::registerMenuItems(*this);
     isAwakingFromNib_ = false;
 }
 
