@@ -174,6 +174,11 @@ bool ZVNPdfOcrPreviewWindowController::isShowingPlaceholder(Placeholder which) c
 
 // --- State -----------------------------------------------------------------------------------------------------
 
+ZVNPdfOcrPreviewWindow* ZVNPdfOcrPreviewWindowController::window() const
+{
+    return window_.data();
+}
+
 ZVNBillsPdfView* ZVNPdfOcrPreviewWindowController::pdfView() const
 {
     return window_ ? &window_->pdfView() : nullptr;

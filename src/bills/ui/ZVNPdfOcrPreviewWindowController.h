@@ -70,7 +70,7 @@ public:
     bool isShowingPlaceholder(Placeholder placeholder) const;
 
     // The window, made at the first opening; null before.
-    ZVNPdfOcrPreviewWindow* window() const { return window_; }
+    ZVNPdfOcrPreviewWindow* window() const;
     ZVNBillsPdfView* pdfView() const;
     std::shared_ptr<ZVNPDFDocument> document() const;
     int currentPage() const;
