@@ -75,7 +75,7 @@ public:
     bool removePageOfPayment(const Payment* payment, int page);
     // The whole bill replaced by these bytes (the undo of a page removal); refused unless they open as a PDF.
     bool replacePDFDataForPayment(const QByteArray& data, const Payment* payment);
-    // PDF bytes (pasted) in a new file of the staging folder; null unless they open as a PDF.
+    // PDF bytes (pasted) in a new file of the temporary folder; null unless they open as a PDF.
     static QString writePdfDataGetPath(const QByteArray& data);
     // "withoutPDF": the payments flagged as needing no bill. A payment with a bill is never flagged.
     bool shouldPaymentHaveAPdfAttached(const Payment* payment) const;

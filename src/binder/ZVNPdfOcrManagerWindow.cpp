@@ -141,8 +141,9 @@ bool ZVNPdfOcrManager::replacePDFDataForPayment(const QByteArray& data, const Pa
 
 QString ZVNPdfOcrManager::writePdfDataGetPath(const QByteArray& data)
 {
-    const QString staging = temporaryBillsFolderPath();
-    if (staging.isNull() || data.isEmpty() || !PdfPages::fromData(data))
+    // Not the bills' own staging folder: the copy into the bills folder passes there under the same name.
+    const QString staging = temporaryDirectoryPath();
+    if (staging.isEmpty() || data.isEmpty() || !PdfPages::fromData(data) || !QDir().mkpath(staging))
         return QString();
     const QString path = QDir(staging).filePath(
         QStringLiteral("Pasted-%1.pdf").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));

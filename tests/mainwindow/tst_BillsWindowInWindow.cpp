@@ -18,7 +18,9 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
@@ -148,12 +150,28 @@ private slots:
     {
         BillsInWindowFixture fixture;
         QVERIFY(fixture.show());
-        const auto paid = fixture.payment(QStringLiteral("Stadtwerke Bern"));
-        const auto other = fixture.payment(QStringLiteral("Beta"));
+        // A paid payment is archived: its bill is shown from the archived list, as the binder is read.
+        auto paid = AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"));
+        paid->setBenName(QStringLiteral("Stadtwerke Bern"));
+        paid->setBeneficiary(QStringLiteral("Stadtwerke Bern"));
+        paid->setDate(QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
         paid->setOrderNumber(5);
+        paid->setOrderDate(paid->date());
         paid->setAmount(Decimal::fromString(QStringLiteral("199.95")));
+        auto other = AllPayments::newPaymentOfClass(QStringLiteral("PaymentQR"));
+        other->setBenName(QStringLiteral("Beta"));
+        other->setBeneficiary(QStringLiteral("Beta"));
+        ZVNWindowController& controller = *fixture.window->controller();
+        controller.setDocument(nullptr);
+        fixture.binder->zvnData().setAllPayments({paid, other});
+        controller.setDocument(fixture.binder.get());
         const QString path = fixture.giveBill(*paid, 2);
-        fixture.list()->selectPayment(paid);
+        controller.interfacePersistence().yearOrOtherButtonClicked("all", "all", "all");
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
+        auto* archived = qobject_cast<PaymentsTableView*>(controller.donePaymentsVC());
+        QVERIFY(archived);
+        archived->selectPayment(paid);
+        QCOMPARE(archived->selectedPayments(), PaymentList{paid});
         QCOMPARE(fixture.toolbarLabel(), localizedToolbarString(QStringLiteral("tbShortPDFBillShow")));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -169,8 +187,9 @@ private slots:
             billsWindow->grab().save(QDir(target).filePath(QStringLiteral("bills-window-stamped.png")));
         }
 
-        // The window follows the list's selection.
+        // The window follows the tab and the list's selection.
         fixture.window->activateWindow();
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("currentPayments")));
         fixture.list()->selectPayment(other);
         QTRY_VERIFY(fixture.bills().isShowingPlaceholder(ZVNPdfOcrPreviewWindowController::Placeholder::NoScan));
 
