@@ -39,6 +39,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,9 +183,11 @@ private slots:
         QVERIFY(fixture.preferences.wantsBillsWindowShown());
         if (const QString target = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !target.isEmpty()) {
             ZVNPdfOcrPreviewWindow* billsWindow = fixture.bills().window();
-            billsWindow->setGeometry(QRect(1120, 40, 560, 760));
+            billsWindow->setGeometry(QRect(1120, 40, 700, 760));
             QTest::qWait(300);
             billsWindow->grab().save(QDir(target).filePath(QStringLiteral("bills-window-stamped.png")));
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QDir(target).filePath(QStringLiteral("bills-window-screen.png")));
         }
 
         // The window follows the tab and the list's selection.

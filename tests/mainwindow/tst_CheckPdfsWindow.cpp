@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,9 +211,11 @@ private slots:
         auto* archived = qobject_cast<PaymentsTableView*>(fixture.controller().donePaymentsVC());
         QCOMPARE(sheet->paymentsTable()->model()->columnCount(), archived->currentColumns().size());
         if (const QString target = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !target.isEmpty()) {
-            sheet->pdfWindow()->setGeometry(QRect(1120, 40, 520, 760));
+            sheet->pdfWindow()->setGeometry(QRect(1120, 40, 640, 760));
             QTest::qWait(300);
-            fixture.window->grab().save(QDir(target).filePath(QStringLiteral("check-pdfs-review-sheet.png")));
+            // The whole screen: the sheet over the main window and the bill's window beside it.
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QDir(target).filePath(QStringLiteral("check-pdfs-review-screen.png")));
             sheet->grab().save(QDir(target).filePath(QStringLiteral("check-pdfs-review-table.png")));
             sheet->pdfWindow()->grab().save(QDir(target).filePath(QStringLiteral("check-pdfs-review-bill.png")));
         }

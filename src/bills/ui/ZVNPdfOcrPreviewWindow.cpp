@@ -217,7 +217,7 @@ ZVNPdfOcrPreviewWindow::ZVNPdfOcrPreviewWindow(ZVNPdfOcrPreviewWindowController&
     buildToolbar();
     pdfView_ = new ZVNBillsPdfView(controller_, this);
     setCentralWidget(pdfView_);
-    resize(520, 720);
+    resize(700, 760);
 }
 
 QStringList ZVNPdfOcrPreviewWindow::toolbarItemIdentifiers()

@@ -323,6 +323,9 @@ void ZVNPdfOcrPreviewWindowController::setPdfDocument(std::shared_ptr<ZVNPDFDocu
         return;
     makeWindow();
     window_->pdfView().setDocument(std::move(shown));
+    // Fitting needs the pages' width: each document is fitted anew while the user wants it so.
+    if (preferences_.pdfAutoScales())
+        window_->pdfView().fitToWidth();
     window_->pdfView().goToPage(0);
 }
 
@@ -344,7 +347,7 @@ void ZVNPdfOcrPreviewWindowController::makeWindow()
     } else if (QWidget* main = host_.mainWindow()) {
         // Beside the main window's right edge, as tall as it, where the screen has room.
         const QRect mainFrame = main->frameGeometry();
-        window_->setGeometry(QRect(mainFrame.right() + 8, mainFrame.top(), 520, mainFrame.height()));
+        window_->setGeometry(QRect(mainFrame.right() + 8, mainFrame.top(), 700, mainFrame.height()));
     }
     applyDisplaySettings();
     connect(&window_->pdfView(), &ZVNPDFView::scaleChanged, this, [this] { saveDisplaySettings(); });

@@ -439,7 +439,7 @@ void ZVNPdfBillsIndexerController::showReview()
     if (billsWindow)
         pdfWindow_->setGeometry(billsWindow->geometry());
     else
-        pdfWindow_->resize(520, 720);
+        pdfWindow_->resize(700, 760);
     pdfWindow_->show();
     pdfWindow_->raise();
     model_->setPaymentsDatasourceArray(rows_);
@@ -480,6 +480,7 @@ void ZVNPdfBillsIndexerController::displayShownPdf()
         return;
     }
     pdfView_->setDocument(documents_.at(index_));
+    pdfView_->fitToWidth();
     pdfCount_->setText(pdfCountText());
 }
 
