@@ -47,4 +47,37 @@ public:
 
 private:
     std::shared_ptr<ArchiveDictionary> index() const;
+
+public:
+    // --- Bills window operations ---------------------------------------------------------------------------
+    // (ZVNPdfOcrManagerWindow.cpp) Each change of a bill file is written atomically: the file on disk is the
+    // old bill or the new one whole. Paths given are files from outside (drops, the clipboard's copy).
+
+    // The serial filed under the bill name; 0 for none or a name that is not one plain file name.
+    qint64 paymentSerialForPDFFileName(const QString& fileName) const;
+    // The bill's file to the Trash and both directions of the index taken off. The payment is not flagged
+    // as needing no bill: only the user says so. False when the payment has no bill.
+    bool removePDFForPayment(const Payment* payment);
+    // The undo of removePDFForPayment: the kept bytes written back to the bill's former name in the bills
+    // folder (a plain name only) and indexed again, so no second copy of the bill is made. False when the
+    // bytes are not a PDF or cannot be written.
+    bool restorePDFDataWithFileNameForPayment(const QByteArray& data, const QString& fileName,
+                                              const Payment* payment);
+    // The files joined, in order, into one new bill of the payment; false (nothing changed) when one of
+    // them does not open as a PDF or the bill cannot be written.
+    bool addPDFsAtPathsForPayment(const QStringList& paths, const Payment* payment);
+    // The files' pages after the last page of the payment's bill; with no bill, as addPDFsAtPaths.
+    bool appendPDFsAtPathsForPayment(const QStringList& paths, const Payment* payment);
+    // The page (from 0) turned by `degrees` (a multiple of 90) in the stored file; the stamp is never
+    // written into the bill.
+    bool rotatePageOfPaymentBy(const Payment* payment, int page, int degrees);
+    // The page (from 0) taken out of the stored bill; refused for the only page.
+    bool removePageOfPayment(const Payment* payment, int page);
+    // The whole bill replaced by these bytes (the undo of a page removal); refused unless they open as a PDF.
+    bool replacePDFDataForPayment(const QByteArray& data, const Payment* payment);
+    // PDF bytes (pasted) in a new file of the temporary folder; null unless they open as a PDF.
+    static QString writePdfDataGetPath(const QByteArray& data);
+    // "withoutPDF": the payments flagged as needing no bill. A payment with a bill is never flagged.
+    bool shouldPaymentHaveAPdfAttached(const Payment* payment) const;
+    void setShouldPaymentHaveAPdfAttached(const Payment& payment, bool flag);
 };

@@ -79,14 +79,15 @@ private slots:
             return bare;
         };
         const QString customize = QStringLiteral("NSToolbarCustomizeToolbarItemIdentifier");
-        QCOMPARE(fixture.shownItems(), (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
-                                                    "DTAEZAGExport", customize}));
+        QCOMPARE(fixture.shownItems(), (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "ShowHideBillsWindow",
+                                                    "ValidateDTAEZAGExport", "DTAEZAGExport", customize}));
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
-        QCOMPARE(fixture.shownItems(), (QStringList{"PaymentToBen", "CorrectPayments", "Search", customize}));
+        QCOMPARE(fixture.shownItems(),
+                 (QStringList{"PaymentToBen", "CorrectPayments", "ShowHideBillsWindow", "Search", customize}));
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
-        QCOMPARE(fixture.shownItems(), QStringList{customize});
+        QCOMPARE(fixture.shownItems(), (QStringList{"ShowHideBillsWindow", "pdfPdfToDesktop", customize}));
         QVERIFY(!fixture.controller().toolbar().isHidden());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
         QCOMPARE(fixture.shownItems().first(), QStringLiteral("QRMANUAL"));

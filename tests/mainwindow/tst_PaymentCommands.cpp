@@ -790,7 +790,7 @@ private slots:
         // The current payments' default items (those of commands this edition has).
         QCOMPARE(shown,
                  (QStringList{"NSToolbarFlexibleSpaceItem", "QRMANUAL", "CH", "ISO", "SEPA",
-                              "NSToolbarSpaceItem", "ValidateDTAEZAGExport", "DTAEZAGExport",
+                              "NSToolbarSpaceItem", "ShowHideBillsWindow", "ValidateDTAEZAGExport", "DTAEZAGExport",
                               "NSToolbarFlexibleSpaceItem", "NSToolbarCustomizeToolbarItemIdentifier"}));
 
         QAction* flag = fixture.menus().toolbarItem(QStringLiteral("ValidateDTAEZAGExport"));

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 
+#include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
 #include "mainwindow/ui/ZVNMenuMnemonicKeeper.h"
 
@@ -141,6 +142,10 @@ ZVNMenuValidation::State ZVNMainMenuBar::state() const
     state.selectedTab = controller_.tabsController().selectedTabIdentifier();
     if (ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_))
         state.selectedPayments = int(commands->selectedPaymentsOfShownList().size());
+    if (const ZVNBillsWindowCommands* bills = ZVNBillsWindowCommands::of(controller_)) {
+        state.onlyOnePdfBillSelected = bills->isOnlyOnePDFBillSelected();
+        state.pdfBillsSelected = bills->arePDFBillsSelected();
+    }
     const ZVNMainToolbar* toolbar = ZVNMainToolbar::of(controller_);
     state.toolbarVisible = toolbar ? !toolbar->isUserHidden() : !controller_.toolbar().isHidden();
     if (const BenDrawerView* pane = mainMenuBarBeneficiariesPane(controller_)) {

@@ -32,6 +32,8 @@ const struct
 } mainToolbarCommandItems[] = {
     {"PaymentToBen", "addPaymentToBeneficiaries:", 0},
     {"CorrectPayments", "raiseInfosSheet:", ZVNMenuValidation::toolbarMenuFormTag},
+    {"ShowHideBillsWindow", "showHideBill:", 0},
+    {"pdfPdfToDesktop", "movePdfsToDesktop:", ZVNMenuValidation::toolbarMenuFormTag},
 };
 
 } // namespace
@@ -279,6 +281,12 @@ void ZVNMainToolbar::runCommandItem(const QString& command)
                                        : command);
         if (infos)
             infos->trigger();
+        return;
+    }
+    // The bills window's items run their menu bar's command.
+    if (command == QLatin1String("showHideBill:") || command == QLatin1String("movePdfsToDesktop:")) {
+        if (QAction* item = bar->registry().action(command); item && item->isEnabled())
+            item->trigger();
         return;
     }
     QAction* remember = bar->registry().action(command);

@@ -20,6 +20,8 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNHelpOverlayController.h"
 #include "mainwindow/ui/ZVNPrintCommands.h"
+#include "mainwindow/ui/ZVNBillsWindowCommands.h"
+#include "mainwindow/ui/ZVNPdfBillsIndexerController.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
@@ -355,6 +357,8 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
     ZVNPrintCommands::install(*this);
+    ZVNBillsWindowCommands::install(*this);
+    ZVNPdfBillsIndexerController::registerMenuItems(*this);
     ZVNHelpOverlayController::install(*this);
     isAwakingFromNib_ = false;
 }
