@@ -8,6 +8,7 @@
 #include "mainwindow/ZVNHelpOverlays.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNHelpOverlayController.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNOverlay.h"
@@ -215,6 +216,29 @@ private slots:
         fixture.overlays().displayOverlay();
         QTRY_VERIFY(!fixture.shown(QStringLiteral("accountsAbstracts")));
         QVERIFY(fixture.stored(QStringLiteral("mainWindow-accountsAbstracts")));
+    }
+
+    // The bills window beside the main window shows its own overlay over its page when it gets the keyboard.
+    void billsWindowShowsItsOwn()
+    {
+        OverlayWindowFixture fixture;
+        QVERIFY(fixture.show());
+        QTRY_VERIFY(fixture.shown(QStringLiteral("currentPayments")));
+        fixture.shown(QStringLiteral("currentPayments"))->closeOverlay();
+        ZVNBillsWindowCommands* bills = ZVNBillsWindowCommands::of(fixture.controller());
+        QVERIFY(bills);
+        bills->openBillsWindow();
+        QWidget* window = bills->pdfOcrWindowController().window();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QString identifier = QStringLiteral("pdfBillWindow-currentPayments");
+        QTRY_VERIFY(fixture.overlays().shownOverlay(identifier));
+        ZVNOverlay* overlay = fixture.overlays().shownOverlay(identifier);
+        QVERIFY(window->isAncestorOf(overlay));
+        QCOMPARE(overlay->overlayItems().size(), 1);
+        QVERIFY(!fixture.shown(QStringLiteral("currentPayments")));
+        bills->closeBillsWindow();
     }
 
     void neverOverAProtectedBinder()

@@ -4,6 +4,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNHelpOverlays.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNOverlay.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -67,6 +68,15 @@ QWidget* ZVNHelpOverlayController::keyWindow() const
     return keyWindow_ ? keyWindow_() : QApplication::activeWindow();
 }
 
+QWidget* ZVNHelpOverlayController::billsWindow() const
+{
+    if (billsWindow_)
+        return billsWindow_;
+    // The main window's bills window tells of its own activation through the window controller.
+    const ZVNBillsWindowCommands* commands = ZVNBillsWindowCommands::of(controller_);
+    return commands ? commands->pdfOcrWindowController().window() : nullptr;
+}
+
 QWidget* ZVNHelpOverlayController::contentOf(QWidget* window) const
 {
     auto* main = qobject_cast<QMainWindow*>(window);
@@ -79,7 +89,7 @@ QString ZVNHelpOverlayController::overlayIdentifier() const
     KeyWindow kind = KeyWindow::Other;
     if (key && key == &controller_.window())
         kind = KeyWindow::Main;
-    else if (key && key == billsWindow_)
+    else if (key && key == billsWindow())
         kind = KeyWindow::Bills;
     return ZVNHelpOverlays::overlayIdentifier(kind, controller_.selectedTabIdentifier());
 }

@@ -28,7 +28,8 @@ public:
     explicit ZVNHelpOverlayController(ZVNWindowController& controller);
     ~ZVNHelpOverlayController() override;
 
-    // The bills window, when it exists: its overlays cover it while the main window shows a tab.
+    // Another bills window than the main window's own (tests): its overlays cover it while the main window
+    // shows a tab.
     void setBillsWindow(QWidget* window);
     // The window that has the keyboard (the application's active window by default; tests set one).
     void setKeyWindowSource(std::function<QWidget*()> source) { keyWindow_ = std::move(source); }
@@ -54,6 +55,7 @@ private:
     void addOverlayViewDelayed(ZVNOverlay* overlay);
     void registerMenuItem();
     QWidget* keyWindow() const;
+    QWidget* billsWindow() const;
     QWidget* contentOf(QWidget* window) const;
 
     ZVNWindowController& controller_;
