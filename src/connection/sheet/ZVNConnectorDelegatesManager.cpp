@@ -780,7 +780,6 @@ void ZVNConnectorDelegatesManager::loginUbsRoad()
     if (!loginAndPasswordValid(true))
         return;
     if (!currentConnector_->isDongleConnected()) {
-        QPointer<ZVNConnectorDelegatesManager> self(this);
         const QString message = currentConnector_->noDongleMessage();
         QTimer::singleShot(500, this, [this, message] { checkDongleAndDisplayMessage(message); });
         return;
