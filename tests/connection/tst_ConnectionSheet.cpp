@@ -8,11 +8,20 @@
 #include "connection/sheet/ZVNConnectorTable.h"
 #include "connection/sheet/ZVNSheetMessages.h"
 #include "connection/sheet/ZVNUploadSettings.h"
+#include "connection/ui/ZVNConnectionSheet.h"
+#include "connection/ui/ZVNSecureTextField.h"
 #include "foundation/Localization.h"
 #include "model/MyAccount.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
@@ -721,9 +730,208 @@ private slots:
     }
 };
 
+// --- The real window -----------------------------------------------------------------------------------
+
+class ConnectionSheetWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ZVNConnectorDelegatesManager> manager_;
+    std::unique_ptr<ZVNConnectionSheet> sheet_;
+    std::shared_ptr<MyAccount> account_;
+
+    SheetTestConnector* connector() const
+    {
+        return static_cast<SheetTestConnector*>(manager_->connectorForClassName(sheetTestClass));
+    }
+    template <class W>
+    W* control(const char* outlet) const
+    {
+        return qobject_cast<W*>(sheet_->control(QLatin1String(outlet)));
+    }
+    // ZV_SCREENSHOT_DIR=<folder> keeps a picture of the sheet as the user sees it.
+    void shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(30);
+        sheet_->grab().save(QDir(folder).filePath(QStringLiteral("connection-") + name + QStringLiteral(".png")));
+    }
+    void click(const char* outlet)
+    {
+        auto* button = control<QPushButton>(outlet);
+        QVERIFY2(button, outlet);
+        QVERIFY2(button->isEnabled(), outlet);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void startUpload()
+    {
+        manager_->setIsGetBalancesOnly(false);
+        manager_->setCurrentConnector(connector());
+        ZVNOrdersListHooks hooks;
+        hooks.tabIdForSelectedRow = [](int) { return 60; };
+        hooks.areAllFilesExportedOrUploaded = [] { return true; };
+        hooks.ordersTotalForAccount = [](const QString&) { return QStringLiteral("1'050.50"); };
+        manager_->setOrdersList(nullptr, hooks);
+        sheet_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet_.get()));
+        manager_->goPaneOrdersSummary();
+        manager_->expandSheetAndDisplayPaneForSelectedIndex(0);
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::ordersSummary);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZVNConnectorTableRow row;
+        row.className = sheetTestClass;
+        row.shortName = QStringLiteral("TST");
+        row.clearingHeads = {QStringLiteral("230")};
+        row.tab = 60;
+        row.texts = QStringLiteral("TST");
+        ZVNConnectorTable::addRow(row);
+        ZVNConnectorDelegatesManager::registerConnectorFactory(sheetTestClass, [] {
+            return std::make_unique<SheetTestConnector>();
+        });
+    }
+    void cleanupTestCase()
+    {
+        ZVNConnectorDelegatesManager::unregisterConnectorFactory(sheetTestClass);
+        ZVNConnectorTable::removeAddedRows();
+    }
+    void init()
+    {
+        manager_ = std::make_unique<ZVNConnectorDelegatesManager>();
+        manager_->setInternetReachable([] { return true; });
+        sheet_ = std::make_unique<ZVNConnectionSheet>(*manager_, nullptr, nullptr);
+        account_ = MyAccount::create();
+        account_->setMyAccountName(QStringLiteral("Main"));
+        account_->setMyIBAN(QStringLiteral("CH9300230000123456789"));
+        connector()->setupWithMyAccount(account_, false);
+    }
+    void cleanup()
+    {
+        sheet_.reset();
+        manager_.reset();
+    }
+
+    void anUploadThroughTheWindowByKeyboardAndButtons()
+    {
+        MemoryKeychain keyring;
+        startUpload();
+        shot(QStringLiteral("orders-summary"));
+        click("paneOrdersOKButton");
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::loginPassword);
+        shot(QStringLiteral("login"));
+        QTest::keyClicks(control<QLineEdit>("loginField"), QStringLiteral("anna"));
+        auto* password = control<ZVNSecureTextField>("passwordField");
+        QVERIFY(password);
+        QTest::keyClicks(password->secureField(), QStringLiteral("secret"));
+        // Return presses the pane's default button.
+        QTest::keyClick(password->secureField(), Qt::Key_Return);
+        QCOMPARE(connector()->calls.last(), QStringLiteral("authRequest:anna/secret"));
+        QVERIFY(!control<QPushButton>("paneLoginAndPasswordOKButton")->isEnabled());
+
+        manager_->goPaneSecureSMS();
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::secureSms);
+        QCOMPARE(sheet_->height(), 286);
+        shot(QStringLiteral("sms"));
+        QTest::keyClicks(control<QLineEdit>("secureSMSField"), QStringLiteral("123456"));
+        QTest::keyClick(control<QLineEdit>("secureSMSField"), Qt::Key_Return);
+        QCOMPARE(connector()->calls.last(), QStringLiteral("login:123456"));
+
+        manager_->displayAccountsBalances({}, {});
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::accountsBeforeUpload);
+        QVERIFY(!control<QPushButton>("accountsStateContinueButton")->isEnabled());
+        QTRY_VERIFY(control<QPushButton>("accountsStateContinueButton")->isEnabled());
+        shot(QStringLiteral("accounts-state"));
+        click("accountsStateContinueButton");
+        QCOMPARE(connector()->calls.last(), QStringLiteral("upload"));
+
+        manager_->displayFileUploadInProgress();
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::uploadResult);
+        QVERIFY(!control<QPushButton>("paneDtaExportResultOKButton")->isEnabled());
+        manager_->displayPaymentsUploadResultMessage(QStringLiteral("The bank accepted the file of 3 payments."));
+        connector()->setPaymentsUploadSucceeded(true);
+        shot(QStringLiteral("upload-result"));
+        click("paneDtaExportResultOKButton");
+        QVERIFY(!sheet_->isVisible());
+        QCOMPARE(sheet_->result(), 1);
+        // The connection's copies of what was typed are gone.
+        QVERIFY(connector()->password().isEmpty());
+        QVERIFY(control<QLineEdit>("loginField")->text().isEmpty());
+    }
+
+    void escapeCancelsThePaneNotTheConnection()
+    {
+        startUpload();
+        click("paneOrdersOKButton");
+        manager_->goPaneSecureSMS();
+        QTest::keyClick(sheet_.get(), Qt::Key_Escape);
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::loginPassword);
+        QTest::keyClick(sheet_.get(), Qt::Key_Escape);
+        QCOMPARE(sheet_->currentPaneIdentifier(), Panes::ordersSummary);
+        QVERIFY(sheet_->isVisible());
+    }
+
+    void everyPaneShowsItsPage()
+    {
+        startUpload();
+        click("paneOrdersOKButton");
+        const QList<std::pair<QString, std::function<void()>>> panes = {
+            {Panes::secureChallenge, [this] { manager_->goPaneSecureWithChallenge(QStringLiteral("Challenge 4711 0815")); }},
+            {Panes::secureQrCode, [this] {
+                 QImage image(120, 120, QImage::Format_RGB32);
+                 image.fill(Qt::black);
+                 manager_->goPaneSecureQRCodeWithImage(image);
+             }},
+            {Panes::secureIdentyCode, [this] { manager_->goPaneSecureIdentyKey(); }},
+            {Panes::info, [this] { manager_->displayInfo(QStringLiteral("Your contract changes on 1 March.")); }},
+            {Panes::newPassword, [this] { manager_->goPaneNewPassword(); }},
+            {Panes::secureChoice, [this] {
+                 manager_->goPaneSecureChoicesWithItems({QVariantMap{{QStringLiteral("art"), QStringLiteral("MTAN")},
+                                                                     {QStringLiteral("bezeichnung"), QStringLiteral("+41 79 *** 12 34")}}});
+             }},
+        };
+        for (const auto& [pane, show] : panes) {
+            manager_->goPaneLoginAndPassword();
+            show();
+            QCOMPARE(sheet_->currentPaneIdentifier(), pane);
+            shot(pane.mid(pane.indexOf(QLatin1Char('-')) + 1));
+        }
+        manager_->displayFileUploadInProgress();
+        shot(QStringLiteral("upload-in-progress"));
+        manager_->checkDongleAndDisplayMessage(QStringLiteral("Plug in your login key and start its program."));
+        QTRY_VERIFY(sheet_->findChild<QDialog*>(QStringLiteral("checkDongleSheet")));
+        QVERIFY(!sheet_->control(QStringLiteral("checkDongleSheetOKButton"))->isEnabled());
+        shot(QStringLiteral("key-check"));
+        manager_->cancelCheckDongleSheet();
+        QVERIFY(!manager_->isCheckDongleTimerActive());
+    }
+
+    void aMissingConnectorIsNamedOnTheOrdersPage()
+    {
+        manager_->setIsGetBalancesOnly(false);
+        ZVNOrdersListHooks hooks;
+        hooks.tabIdForSelectedRow = [](int) { return 21; };
+        manager_->setOrdersList(nullptr, hooks);
+        sheet_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet_.get()));
+        manager_->goPaneOrdersSummary();
+        manager_->expandSheetAndDisplayPaneForSelectedIndex(0);
+        auto* missing = sheet_->control(QStringLiteral("connectorMissingLabel"));
+        QVERIFY(missing->isVisible());
+        QVERIFY(control<QLabel>("connectorMissingLabel")->text().contains(localizedMiscString(QStringLiteral("ZKB"))));
+        QVERIFY(!control<QPushButton>("paneOrdersOKButton")->isEnabled());
+        shot(QStringLiteral("missing-connector"));
+    }
+};
+
 ZV_TEST_CLASS(ConnectorTable)
 ZV_TEST_CLASS(ConnectionPanes)
 ZV_TEST_CLASS(SheetMessages)
 ZV_TEST_CLASS(UploadSettings)
 ZV_TEST_CLASS(ConnectionSheetController)
+ZV_TEST_CLASS(ConnectionSheetWindow)
 #include "tst_ConnectionSheet.moc"
