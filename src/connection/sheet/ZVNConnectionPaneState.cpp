@@ -30,12 +30,12 @@ const QStringList& confirmations()
 
 namespace {
 
-using namespace ZVNConnectionPanes;
+namespace PaneIds = ZVNConnectionPanes;
 
 enum class PaneMode { Any, Upload, Balances };
 
 // A pane set of the transitions table.
-enum class From {
+enum class PaneFrom {
     NotShown,      // the sheet before its first pane (or after its end)
     Anywhere,      // any pane, the orders summary included
     Connection,    // any pane past the orders summary
@@ -52,79 +52,79 @@ enum class From {
 };
 
 // Where the event leads.
-enum class To { Pane, Same, Requested, End };
+enum class PaneTo { Pane, Same, Requested, End };
 
 struct TransitionRow
 {
-    From from;
+    PaneFrom from;
     ZVNConnectionEvent event;
     PaneMode mode;
-    To to;
-    const QString* pane; // for To::Pane
+    PaneTo to;
+    const QString* pane; // for PaneTo::Pane
 };
 
-bool paneIsIn(const QString& pane, From set)
+bool paneIsIn(const QString& pane, PaneFrom set)
 {
-    const bool connection = !pane.isEmpty() && pane != ordersSummary;
+    const bool connection = !pane.isEmpty() && pane != PaneIds::ordersSummary;
     switch (set) {
-    case From::NotShown:
+    case PaneFrom::NotShown:
         return pane.isEmpty();
-    case From::Anywhere:
+    case PaneFrom::Anywhere:
         return !pane.isEmpty();
-    case From::Connection:
+    case PaneFrom::Connection:
         return connection;
-    case From::Orders:
-        return pane == ordersSummary;
-    case From::Login:
-        return pane == loginPassword;
-    case From::LoginAndInfo:
-        return pane == loginPassword || pane == info;
-    case From::BeforeLogin:
-        return pane == loginPassword || pane == loginPassword2 || pane == info || pane == newPassword ||
-               secondFactor().contains(pane);
-    case From::SecondFactor:
-        return pane == loginPassword2 || secondFactor().contains(pane);
-    case From::CancelToLogin:
-        return pane == loginPassword2 || pane == info || pane == newPassword || secondFactor().contains(pane);
-    case From::Downloads:
-        return pane == downloadResult || pane == accountsBeforeUpload;
-    case From::AfterLogin:
-        return pane == downloadResult || pane == loginPassword || pane == loginPassword2 ||
-               secondFactor().contains(pane);
-    case From::Upload:
-        return pane == uploadResult;
-    case From::UploadAndConfirm:
-        return pane == uploadResult || confirmations().contains(pane);
+    case PaneFrom::Orders:
+        return pane == PaneIds::ordersSummary;
+    case PaneFrom::Login:
+        return pane == PaneIds::loginPassword;
+    case PaneFrom::LoginAndInfo:
+        return pane == PaneIds::loginPassword || pane == PaneIds::info;
+    case PaneFrom::BeforeLogin:
+        return pane == PaneIds::loginPassword || pane == PaneIds::loginPassword2 || pane == PaneIds::info || pane == PaneIds::newPassword ||
+               PaneIds::secondFactor().contains(pane);
+    case PaneFrom::SecondFactor:
+        return pane == PaneIds::loginPassword2 || PaneIds::secondFactor().contains(pane);
+    case PaneFrom::CancelToLogin:
+        return pane == PaneIds::loginPassword2 || pane == PaneIds::info || pane == PaneIds::newPassword || PaneIds::secondFactor().contains(pane);
+    case PaneFrom::Downloads:
+        return pane == PaneIds::downloadResult || pane == PaneIds::accountsBeforeUpload;
+    case PaneFrom::AfterLogin:
+        return pane == PaneIds::downloadResult || pane == PaneIds::loginPassword || pane == PaneIds::loginPassword2 ||
+               PaneIds::secondFactor().contains(pane);
+    case PaneFrom::Upload:
+        return pane == PaneIds::uploadResult;
+    case PaneFrom::UploadAndConfirm:
+        return pane == PaneIds::uploadResult || PaneIds::confirmations().contains(pane);
     }
     return false;
 }
 
-using E = ZVNConnectionEvent;
+using PaneEvent = ZVNConnectionEvent;
 
 const TransitionRow paneTransitionRows[] = {
-    {From::NotShown, E::ShowOrders, PaneMode::Upload, To::Pane, &ordersSummary},
-    {From::Anywhere, E::ShowOrders, PaneMode::Upload, To::Pane, &ordersSummary},
-    {From::NotShown, E::OwnerStartsBalances, PaneMode::Balances, To::Pane, &loginPassword},
-    {From::Orders, E::LeaveOrders, PaneMode::Upload, To::Pane, &loginPassword},
-    {From::LoginAndInfo, E::CancelLogin, PaneMode::Upload, To::Pane, &ordersSummary},
-    {From::LoginAndInfo, E::CancelLogin, PaneMode::Balances, To::End, nullptr},
-    {From::Login, E::LoginOkSecondPane, PaneMode::Any, To::Pane, &loginPassword2},
-    {From::SecondFactor, E::SecondFactorOk, PaneMode::Balances, To::Pane, &downloadResult},
-    {From::SecondFactor, E::SecondFactorOk, PaneMode::Upload, To::Same, nullptr},
-    {From::CancelToLogin, E::SecondFactorCancel, PaneMode::Any, To::Pane, &loginPassword},
-    {From::Downloads, E::BalanceResultOk, PaneMode::Balances, To::End, nullptr},
-    {From::Downloads, E::BalanceResultOk, PaneMode::Upload, To::Same, nullptr},
-    {From::Downloads, E::BalanceResultCancel, PaneMode::Upload, To::Pane, &ordersSummary},
-    {From::Downloads, E::BalanceResultCancel, PaneMode::Balances, To::End, nullptr},
-    {From::Upload, E::UploadResultOk, PaneMode::Upload, To::Pane, &ordersSummary},
-    {From::Upload, E::UploadResultOkEnd, PaneMode::Any, To::End, nullptr},
-    {From::Connection, E::GoLogin, PaneMode::Any, To::Pane, &loginPassword},
-    {From::BeforeLogin, E::SecondFactorPane, PaneMode::Any, To::Requested, nullptr},
-    {From::Connection, E::DownloadResultPane, PaneMode::Any, To::Pane, &downloadResult},
-    {From::AfterLogin, E::BalancesResult, PaneMode::Balances, To::Pane, &downloadResult},
-    {From::Connection, E::AccountsBeforeUpload, PaneMode::Upload, To::Pane, &accountsBeforeUpload},
-    {From::Connection, E::UploadPane, PaneMode::Upload, To::Pane, &uploadResult},
-    {From::UploadAndConfirm, E::ConfirmPaymentsPane, PaneMode::Upload, To::Requested, nullptr},
+    {PaneFrom::NotShown, PaneEvent::ShowOrders, PaneMode::Upload, PaneTo::Pane, &PaneIds::ordersSummary},
+    {PaneFrom::Anywhere, PaneEvent::ShowOrders, PaneMode::Upload, PaneTo::Pane, &PaneIds::ordersSummary},
+    {PaneFrom::NotShown, PaneEvent::OwnerStartsBalances, PaneMode::Balances, PaneTo::Pane, &PaneIds::loginPassword},
+    {PaneFrom::Orders, PaneEvent::LeaveOrders, PaneMode::Upload, PaneTo::Pane, &PaneIds::loginPassword},
+    {PaneFrom::LoginAndInfo, PaneEvent::CancelLogin, PaneMode::Upload, PaneTo::Pane, &PaneIds::ordersSummary},
+    {PaneFrom::LoginAndInfo, PaneEvent::CancelLogin, PaneMode::Balances, PaneTo::End, nullptr},
+    {PaneFrom::Login, PaneEvent::LoginOkSecondPane, PaneMode::Any, PaneTo::Pane, &PaneIds::loginPassword2},
+    {PaneFrom::SecondFactor, PaneEvent::SecondFactorOk, PaneMode::Balances, PaneTo::Pane, &PaneIds::downloadResult},
+    {PaneFrom::SecondFactor, PaneEvent::SecondFactorOk, PaneMode::Upload, PaneTo::Same, nullptr},
+    {PaneFrom::CancelToLogin, PaneEvent::SecondFactorCancel, PaneMode::Any, PaneTo::Pane, &PaneIds::loginPassword},
+    {PaneFrom::Downloads, PaneEvent::BalanceResultOk, PaneMode::Balances, PaneTo::End, nullptr},
+    {PaneFrom::Downloads, PaneEvent::BalanceResultOk, PaneMode::Upload, PaneTo::Same, nullptr},
+    {PaneFrom::Downloads, PaneEvent::BalanceResultCancel, PaneMode::Upload, PaneTo::Pane, &PaneIds::ordersSummary},
+    {PaneFrom::Downloads, PaneEvent::BalanceResultCancel, PaneMode::Balances, PaneTo::End, nullptr},
+    {PaneFrom::Upload, PaneEvent::UploadResultOk, PaneMode::Upload, PaneTo::Pane, &PaneIds::ordersSummary},
+    {PaneFrom::Upload, PaneEvent::UploadResultOkEnd, PaneMode::Any, PaneTo::End, nullptr},
+    {PaneFrom::Connection, PaneEvent::GoLogin, PaneMode::Any, PaneTo::Pane, &PaneIds::loginPassword},
+    {PaneFrom::BeforeLogin, PaneEvent::SecondFactorPane, PaneMode::Any, PaneTo::Requested, nullptr},
+    {PaneFrom::Connection, PaneEvent::DownloadResultPane, PaneMode::Any, PaneTo::Pane, &PaneIds::downloadResult},
+    {PaneFrom::AfterLogin, PaneEvent::BalancesResult, PaneMode::Balances, PaneTo::Pane, &PaneIds::downloadResult},
+    {PaneFrom::Connection, PaneEvent::AccountsBeforeUpload, PaneMode::Upload, PaneTo::Pane, &PaneIds::accountsBeforeUpload},
+    {PaneFrom::Connection, PaneEvent::UploadPane, PaneMode::Upload, PaneTo::Pane, &PaneIds::uploadResult},
+    {PaneFrom::UploadAndConfirm, PaneEvent::ConfirmPaymentsPane, PaneMode::Upload, PaneTo::Requested, nullptr},
 };
 
 } // namespace
@@ -138,19 +138,19 @@ double ZVNConnectionPaneState::heightForIdentifier(const QString& pane, const Si
         double otherwise;
     };
     static const Height fixedHeights[] = {
-        {&secureQrCode, 415, 404},   {&loginPassword2, 352, 360},  {&newPassword, 315, 360},
-        {&secureChallenge, 294, 286}, {&secureMobileId, 249, 286}, {&secureApp, 249, 286},
-        {&secureSms, 317, 286},      {&secureIdentyCode, 251, 248}, {&confirmSms, 352, 285},
-        {&confirmIdentyKey, 352, 285}, {&confirmPhototan, 352, 404},
+        {&PaneIds::secureQrCode, 415, 404},   {&PaneIds::loginPassword2, 352, 360},  {&PaneIds::newPassword, 315, 360},
+        {&PaneIds::secureChallenge, 294, 286}, {&PaneIds::secureMobileId, 249, 286}, {&PaneIds::secureApp, 249, 286},
+        {&PaneIds::secureSms, 317, 286},      {&PaneIds::secureIdentyCode, 251, 248}, {&PaneIds::confirmSms, 352, 285},
+        {&PaneIds::confirmIdentyKey, 352, 285}, {&PaneIds::confirmPhototan, 352, 404},
     };
     for (const Height& height : fixedHeights)
         if (*height.pane == pane)
             return sizing.balancesOnly ? height.balancesOnly : height.otherwise;
     if (sizing.balancesOnly)
         return 352;
-    if (pane == ordersSummary)
+    if (pane == PaneIds::ordersSummary)
         return sizing.hasConnector ? sizing.startSheetHeight : 395;
-    if (pane == loginPassword)
+    if (pane == PaneIds::loginPassword)
         return sizing.wantsDongle ? 390 : 360;
     return 360;
 }
@@ -166,18 +166,18 @@ ZVNConnectionPaneState::Move ZVNConnectionPaneState::transition(const QString& f
         Move move;
         move.allowed = true;
         switch (row.to) {
-        case To::Pane:
+        case PaneTo::Pane:
             move.to = *row.pane;
             break;
-        case To::Same:
+        case PaneTo::Same:
             move.to = from;
             break;
-        case To::Requested:
+        case PaneTo::Requested:
             if (requested.isEmpty() || !ZVNConnectionPanes::all().contains(requested))
                 return Move();
             move.to = requested;
             break;
-        case To::End:
+        case PaneTo::End:
             move.to = ZVNConnectionPanes::ended;
             break;
         }
@@ -189,31 +189,31 @@ ZVNConnectionPaneState::Move ZVNConnectionPaneState::transition(const QString& f
 QString ZVNConnectionPaneState::eventName(ZVNConnectionEvent event)
 {
     switch (event) {
-    case E::ShowOrders: return QStringLiteral("goPaneOrdersSummary");
-    case E::OwnerStartsBalances: return QStringLiteral("goPaneLoginAndPassword");
-    case E::LeaveOrders: return QStringLiteral("okPaneOrders");
-    case E::CancelLogin: return QStringLiteral("cancelPaneLoginAndPassword");
-    case E::LoginOkSecondPane: return QStringLiteral("goPanePassword2");
-    case E::SecondFactorOk: return QStringLiteral("okPaneSecure");
-    case E::SecondFactorCancel: return QStringLiteral("cancelPaneSecure");
-    case E::BalanceResultOk: return QStringLiteral("okPaneBalanceResult");
-    case E::BalanceResultCancel: return QStringLiteral("cancelPaneBalanceResult");
-    case E::UploadResultOk:
-    case E::UploadResultOkEnd: return QStringLiteral("okFileUploadResult");
-    case E::GoLogin: return QStringLiteral("goPaneLoginAndPassword");
-    case E::SecondFactorPane: return QStringLiteral("second factor");
-    case E::DownloadResultPane: return QStringLiteral("goPaneBalancesDownloadResult");
-    case E::BalancesResult: return QStringLiteral("displayAccountsBalances");
-    case E::AccountsBeforeUpload: return QStringLiteral("goPaneAccountsBalancesBeforeUpload");
-    case E::UploadPane: return QStringLiteral("displayFileUploadInProgress");
-    case E::ConfirmPaymentsPane: return QStringLiteral("confirm payments");
+    case PaneEvent::ShowOrders: return QStringLiteral("goPaneOrdersSummary");
+    case PaneEvent::OwnerStartsBalances: return QStringLiteral("goPaneLoginAndPassword");
+    case PaneEvent::LeaveOrders: return QStringLiteral("okPaneOrders");
+    case PaneEvent::CancelLogin: return QStringLiteral("cancelPaneLoginAndPassword");
+    case PaneEvent::LoginOkSecondPane: return QStringLiteral("goPanePassword2");
+    case PaneEvent::SecondFactorOk: return QStringLiteral("okPaneSecure");
+    case PaneEvent::SecondFactorCancel: return QStringLiteral("cancelPaneSecure");
+    case PaneEvent::BalanceResultOk: return QStringLiteral("okPaneBalanceResult");
+    case PaneEvent::BalanceResultCancel: return QStringLiteral("cancelPaneBalanceResult");
+    case PaneEvent::UploadResultOk:
+    case PaneEvent::UploadResultOkEnd: return QStringLiteral("okFileUploadResult");
+    case PaneEvent::GoLogin: return QStringLiteral("goPaneLoginAndPassword");
+    case PaneEvent::SecondFactorPane: return QStringLiteral("second factor");
+    case PaneEvent::DownloadResultPane: return QStringLiteral("goPaneBalancesDownloadResult");
+    case PaneEvent::BalancesResult: return QStringLiteral("displayAccountsBalances");
+    case PaneEvent::AccountsBeforeUpload: return QStringLiteral("goPaneAccountsBalancesBeforeUpload");
+    case PaneEvent::UploadPane: return QStringLiteral("displayFileUploadInProgress");
+    case PaneEvent::ConfirmPaymentsPane: return QStringLiteral("confirm payments");
     }
     return QString();
 }
 
 bool ZVNConnectionPaneState::isConnectionRunning() const
 {
-    return shown_ && !current_.isEmpty() && current_ != ordersSummary;
+    return shown_ && !current_.isEmpty() && current_ != PaneIds::ordersSummary;
 }
 
 double ZVNConnectionPaneState::heightForShowing(const QString& pane, const Sizing& sizing, double frameExtra)

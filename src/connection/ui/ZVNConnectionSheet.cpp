@@ -8,6 +8,7 @@
 #include "foundation/Localization.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
