@@ -1037,7 +1037,11 @@ void ZVNConnectorDelegatesManager::goPaneSecureWithChallengeForAuthType(const QS
         goPaneSecureQRCodeWithImage(QImage::fromData(challenge.toLatin1()));
         return;
     }
-    QString format = localizedMiscString(QStringLiteral("authentificationChallengeMessage") + QString::number(kind));
+    // One text per authentication type; a type without its own text shows the challenge alone.
+    const QString key = QStringLiteral("authentificationChallengeMessage") + QString::number(kind);
+    QString format = localizedMiscString(key);
+    if (format == key)
+        format = QStringLiteral("%@");
     format.replace(QLatin1String("%@"), kind == -1 ? QString() : challenge);
     goPaneSecureWithChallenge(format);
 }

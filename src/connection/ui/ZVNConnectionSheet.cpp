@@ -217,7 +217,8 @@ void ZVNConnectionSheet::buildPages(QWidget* ordersList)
                     auto* adviceGroup = new QButtonGroup(itemPage);
                     for (const QString& code : adviceItem.second) {
                         const QString outlet = ZVNUploadSettings::adviceButton(code, group, adviceItem.first);
-                        auto* radio = named(new QRadioButton(localizedMiscString(QStringLiteral("advice") + code)), outlet);
+                        const QString titleKey = QStringLiteral("advice") + code;
+                        auto* radio = named(new QRadioButton(localizedMiscString(titleKey)), outlet);
                         adviceGroup->addButton(radio);
                         connect(radio, &QRadioButton::clicked, this,
                                 [m, outlet] { m->uploadSettings().storePain001AdviceType(outlet); });
