@@ -905,7 +905,10 @@ private slots:
         manager_->checkDongleAndDisplayMessage(QStringLiteral("Plug in your login key and start its program."));
         QTRY_VERIFY(sheet_->findChild<QDialog*>(QStringLiteral("checkDongleSheet")));
         QVERIFY(!sheet_->control(QStringLiteral("checkDongleSheetOKButton"))->isEnabled());
-        shot(QStringLiteral("key-check"));
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            sheet_->findChild<QDialog*>(QStringLiteral("checkDongleSheet"))
+                ->grab()
+                .save(QDir(folder).filePath(QStringLiteral("connection-key-check.png")));
         manager_->cancelCheckDongleSheet();
         QVERIFY(!manager_->isCheckDongleTimerActive());
     }

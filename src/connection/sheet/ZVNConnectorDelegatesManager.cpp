@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QThread>
 
 namespace {
@@ -58,6 +59,29 @@ const QStringList managerLogoViews = {
     QStringLiteral("bankLogoViewConfirmIdentyKey"),
     QStringLiteral("bankLogoViewResult"),
 };
+
+// The status pictures of the result panes, drawn: a ring while the exchange runs, a filled disc with a tick
+// when it is over.
+QImage managerStatusImage(bool final)
+{
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0x2a, 0x6f, 0xc9);
+    if (final) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(blue);
+        painter.drawEllipse(QRectF(4, 4, 40, 40));
+        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(14, 25), QPointF(21, 32), QPointF(34, 17)}));
+    } else {
+        painter.setPen(QPen(blue, 4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(6, 6, 36, 36), 90 * 16, 270 * 16);
+    }
+    return image;
+}
 
 bool managerIsConnectorEvent(ZVNConnectionEvent event)
 {
@@ -249,10 +273,13 @@ void ZVNConnectorDelegatesManager::expandSheetAndDisplayPaneForSelectedIndex(int
     view_->setControlVisible(QStringLiteral("connectorMissingLabel"), !missingConnectorClassName_.isEmpty());
     view_->setControlEnabled(QStringLiteral("paneOrdersOKButton"), connector != nullptr);
     view_->setControlEnabled(QStringLiteral("paneOrdersDownloadAccountBalancesButton"), connector != nullptr);
-    if (!layout.textKeyA.isEmpty())
-        setText(QStringLiteral("authentificationMethodAutomaticAdviceA"), localizedMiscString(layout.textKeyA));
-    if (!layout.textKeyB.isEmpty())
-        setText(QStringLiteral("authentificationMethodAutomaticAdviceB"), localizedMiscString(layout.textKeyB));
+    // A bank without its own explanation shows none rather than the bare key.
+    auto explanation = [](const QString& key) {
+        const QString text = key.isEmpty() ? QString() : localizedMiscString(key);
+        return text == key ? QString() : text;
+    };
+    setText(QStringLiteral("authentificationMethodAutomaticAdviceA"), explanation(layout.textKeyA));
+    setText(QStringLiteral("authentificationMethodAutomaticAdviceB"), explanation(layout.textKeyB));
     view_->showTabItem(QStringLiteral("subTabView"), layout.subTabItem);
     view_->resizeSheetToHeight(layout.height);
 }
@@ -1162,7 +1189,7 @@ void ZVNConnectorDelegatesManager::sendSecureCode(const QString& code, bool qrPa
                 localizedMiscString(QStringLiteral("getBalancesInProgressMessage")));
         if (view_)
             view_->setImage(QStringLiteral("statusViewResultGetBalances"),
-                            QImage(QStringLiteral(":/images/StatusConnection-03.png")));
+                            managerStatusImage(false));
     }
     move(ZVNConnectionEvent::SecondFactorOk);
     currentConnector_->login();
@@ -1376,7 +1403,7 @@ void ZVNConnectorDelegatesManager::goPaneBalancesDownloadResult()
         animate(QStringLiteral("paneBalanceResultProgress"), true);
         if (view_)
             view_->setImage(QStringLiteral("statusViewResultGetBalances"),
-                            QImage(QStringLiteral(":/images/StatusConnection-03.png")));
+                            managerStatusImage(false));
     });
 }
 
@@ -1420,7 +1447,7 @@ void ZVNConnectorDelegatesManager::goPanePaymentsUploadResult()
             return;
         if (view_)
             view_->setImage(QStringLiteral("statusViewResultUploadDTA"),
-                            QImage(QStringLiteral(":/images/StatusConnection4-04.png")));
+                            managerStatusImage(false));
     });
 }
 
@@ -1443,6 +1470,9 @@ void ZVNConnectorDelegatesManager::displayPaymentsUploadResultMessage(const QStr
             return;
         if (!message.isNull())
             setText(QStringLiteral("paneDtaExportResultMessageView"), message);
+        // The bank has answered: the picture says so too, not only the text.
+        if (view_)
+            view_->setImage(QStringLiteral("statusViewResultUploadDTA"), managerStatusImage(true));
         animate(QStringLiteral("paneDtaExportResultProgress"), false);
         enable(QStringLiteral("paneDtaExportResultOKButton"), true);
         if (view_)
@@ -1516,7 +1546,7 @@ void ZVNConnectorDelegatesManager::parseAndHandleErrorsForFiles(const QSet<QStri
     animatePaneSecureProgress(false);
     if (view_)
         view_->setImage(QStringLiteral("statusViewResultGetBalances"),
-                        QImage(QStringLiteral(":/images/StatusConnection-04.png")));
+                        managerStatusImage(true));
     enable(QStringLiteral("paneBalanceResultOKButton"), true);
     animate(QStringLiteral("paneBalanceResultProgress"), false);
     setText(QStringLiteral("paneBalanceResultMessageView"), message);

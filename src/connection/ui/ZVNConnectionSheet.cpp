@@ -391,6 +391,7 @@ void ZVNConnectionSheet::buildPages(QWidget* ordersList)
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->horizontalHeader()->setStretchLastSection(true);
+        table->horizontalHeader()->setVisible(false);
         table->verticalHeader()->setVisible(false);
         auto* okButton = button(QStringLiteral("paneSecureTokenChoiceOKButton"), ok);
         auto* cancelButton = button(QStringLiteral("paneSecureTokenChoiceCancelButton"), cancel);
@@ -662,6 +663,7 @@ void ZVNConnectionSheet::showDongleSheet(const QString& text, std::function<void
     delete dongleSheet_;
     dongleSheet_ = named(new QDialog(this), QStringLiteral("checkDongleSheet"));
     dongleSheet_->setWindowModality(Qt::WindowModal);
+    dongleSheet_->setMinimumWidth(380);
     auto* layout = new QVBoxLayout(dongleSheet_);
     auto* message = named(new QLabel(text), QStringLiteral("checkDongleSheetMessageField"));
     message->setWordWrap(true);
