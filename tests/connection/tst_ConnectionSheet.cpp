@@ -11,7 +11,9 @@
 #include "connection/ui/ZVNConnectionSheet.h"
 #include "connection/ui/ZVNSecureTextField.h"
 #include "foundation/Localization.h"
+#include "binder/ZVNData.h"
 #include "model/MyAccount.h"
+#include "paymentfiles/ZVNOrdersListSource.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDialog>
@@ -417,6 +419,25 @@ public:
     void logoff() override { calls.append(QStringLiteral("logoff")); }
 };
 
+// The orders list of one selected order of an own IBAN.
+class SheetTestOrders : public ZVNOrdersListSource
+{
+public:
+    QString iban;
+    QVariantMap selectedOrdersSummary() const override { return {{QStringLiteral("myIBAN"), iban}}; }
+    QString selectedPain001FileName() const override { return QStringLiteral("order.xml"); }
+    QString selectedPain001FileString(QString* = nullptr) const override { return QString(); }
+    QByteArray selectedPain001FileData(QString* = nullptr) const override { return QByteArray(); }
+    QString writeSelectedPain001FileIntoFolder(const QString&, QString* = nullptr) const override { return QString(); }
+    int selectedPain001AdviceType() const override { return 6; }
+    bool selectedWantsPain001ExpressHandling() const override { return false; }
+    bool selectedWantsPain001BatchBooking() const override { return true; }
+    QString selectedMyIban() const override { return iban; }
+    std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return nullptr; }
+    void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override {}
+    void removePaymentsFileOfSelectedOrder() override {}
+};
+
 const QString sheetTestClass = QStringLiteral("ZVNConnectorTST");
 
 } // namespace
@@ -499,7 +520,7 @@ private slots:
         manager_->setBinderName([] { return QStringLiteral("Binder"); });
         account_ = MyAccount::create();
         account_->setMyAccountName(QStringLiteral("Main"));
-        account_->setMyIBAN(QStringLiteral("CH9300230000123456789"));
+        account_->setMyIBAN(QStringLiteral("CH4900230000012345678"));
         connector()->setupWithMyAccount(account_, false);
     }
     void cleanup() { manager_.reset(); }
@@ -693,6 +714,40 @@ private slots:
         QVERIFY(lines.at(1).contains(QLatin1String("ACC2")));
     }
 
+    void failedAccountsKeepTheirRowAfterTheOthers()
+    {
+        ZVNData data;
+        auto savings = MyAccount::create();
+        savings->setMyAccountName(QStringLiteral("Savings"));
+        savings->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        account_->setMyClearing(QStringLiteral("230"));
+        account_->setWantsDownload(true);
+        data.setAllIndexedMyAccounts({{QStringLiteral("Main"), account_}, {QStringLiteral("Savings"), savings}});
+        SheetTestOrders orders;
+        orders.iban = account_->myIBAN();
+        ZVNOrdersListHooks hooks;
+        hooks.ordersTotalForAccount = [](const QString&) { return QStringLiteral("250.00"); };
+        manager_->setData(&data);
+        manager_->setOrdersList(&orders, hooks);
+        startUploadConnection();
+        manager_->displayAccountsBalances({}, {QStringLiteral("CH56 0483 5012 3456 7800 9")});
+        QCOMPARE(manager_->currentPane(), Panes::accountsBeforeUpload);
+        const QList<QStringList> rows = manager_->accountsStateRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value(0), QStringLiteral("Main"));
+        QVERIFY(rows.at(0).value(2) != QLatin1String("?"));
+        QCOMPARE(rows.at(1), (QStringList{QStringLiteral("Savings"), QStringLiteral("250.00"), QStringLiteral("?")}));
+        QTRY_VERIFY(view_.isControlEnabled(QStringLiteral("accountsStateContinueButton")));
+        QCOMPARE(view_.tables.value(QStringLiteral("accountsStateTableView")).size(), 2);
+        // The account of the order itself failed: its one row says "?".
+        manager_->goPaneLoginAndPassword();
+        manager_->displayAccountsBalances({}, {account_->myIBAN()});
+        QCOMPARE(manager_->accountsStateRows().size(), 1);
+        QCOMPARE(manager_->accountsStateRows().at(0).value(2), QStringLiteral("?"));
+        manager_->setData(nullptr);
+        manager_->setOrdersList(nullptr, {});
+    }
+
     void keyCheckSheetWaitsForTheKeyEveryTwoSeconds()
     {
         startUploadConnection();
@@ -807,7 +862,7 @@ private slots:
         sheet_ = std::make_unique<ZVNConnectionSheet>(*manager_, nullptr, nullptr);
         account_ = MyAccount::create();
         account_->setMyAccountName(QStringLiteral("Main"));
-        account_->setMyIBAN(QStringLiteral("CH9300230000123456789"));
+        account_->setMyIBAN(QStringLiteral("CH4900230000012345678"));
         connector()->setupWithMyAccount(account_, false);
     }
     void cleanup()
