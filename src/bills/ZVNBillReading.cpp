@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <QThreadPool>
 
 namespace ZVNBillReading {
@@ -32,20 +31,22 @@ ZVNBillReport readBill(const QString& path)
     return report;
 }
 
-void readBillInBackground(const QString& path, QObject* context, std::function<void(const ZVNBillReport&)> done)
+void readBillInBackground(const QString& path, std::weak_ptr<const void> owner,
+                          std::function<void(const ZVNBillReport&)> done)
 {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([path, guard, done = std::move(done)]() mutable {
+    QThreadPool::globalInstance()->start([path, owner = std::move(owner), done = std::move(done)]() mutable {
+        if (owner.expired())
+            return;
         ZVNBillReport report = readBill(path);
-        // The report goes through the application object, which outlives every reading: the context may
-        // go at any moment on its own thread, so it is only asked for once the report is there.
+        // The application object outlives every reading; whether the owner still lives is asked on the
+        // main thread, where it goes.
         QObject* target = QCoreApplication::instance();
-        if (!target || !guard)
+        if (!target)
             return;
         QMetaObject::invokeMethod(
             target,
-            [guard, report = std::move(report), done = std::move(done)] {
-                if (guard)
+            [owner = std::move(owner), report = std::move(report), done = std::move(done)] {
+                if (!owner.expired())
                     done(report);
             },
             Qt::QueuedConnection);

@@ -11,8 +11,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
-
-class QObject;
+#include <memory>
 
 struct ZVNBillReport
 {
@@ -27,7 +26,7 @@ struct ZVNBillReport
 namespace ZVNBillReading {
 
 ZVNBillReport readBill(const QString& path);
-void readBillInBackground(const QString& path, QObject* context,
+void readBillInBackground(const QString& path, std::weak_ptr<const void> owner,
                           std::function<void(const ZVNBillReport&)> done);
 
 } // namespace ZVNBillReading

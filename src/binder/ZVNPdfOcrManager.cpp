@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QObject>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -86,10 +85,6 @@ QString pdfOcrTrashOrigin(const QString& name)
 }
 
 } // namespace
-
-ZVNPdfOcrManager::ZVNPdfOcrManager() : readingContext_(std::make_unique<QObject>()) {}
-
-ZVNPdfOcrManager::~ZVNPdfOcrManager() = default;
 
 std::shared_ptr<ZVNPdfOcrManager> ZVNPdfOcrManager::makeNew()
 {
@@ -178,7 +173,7 @@ void ZVNPdfOcrManager::convertPDFAtPath(const QString& path)
     isQRCodeThreadRunning_ = true;
     if (delegate_)
         delegate_->displayPdfConversionProgress();
-    ZVNBillReading::readBillInBackground(path, readingContext_.get(), [this](const ZVNBillReport& report) {
+    ZVNBillReading::readBillInBackground(path, readingOwner_, [this](const ZVNBillReport& report) {
         // The flag is cleared before the report is handed on, so the delegate can start the next bill.
         isQRCodeThreadRunning_ = false;
         if (!delegate_)
@@ -631,17 +626,23 @@ bool ZVNPdfOcrManager::addExistingPDFNamedForPayment(const QString& fileName, co
 
 void ZVNPdfOcrManager::removePDFForPayment(const Payment* payment)
 {
+    const QString path = detachPDFForPayment(payment);
+    if (!path.isNull() && QFileInfo::exists(path))
+        moveFileToTrash(path);
+}
+
+QString ZVNPdfOcrManager::detachPDFForPayment(const Payment* payment)
+{
     const QString path = pdfPathForPayment(payment);
     if (path.isNull())
-        return;
-    if (QFileInfo::exists(path))
-        moveFileToTrash(path);
+        return QString();
     const ArchiveValue serial = pdfOcrSerialKey(*payment);
     removeIndexOfSerial(serial);
     if (const auto needless = withoutPDF()) {
         pdfOcrEraseFromSet(*needless, serial);
         needless->items.push_back(serial);
     }
+    return path;
 }
 
 // --- Deleted e-bill payments -----------------------------------------------------------------------------

@@ -22,7 +22,6 @@
 
 class Payment;
 class PaymentOpticalQR;
-class QObject;
 class ZVNData;
 class ZVNPDFDocument;
 struct ArchiveDictionary;
@@ -47,8 +46,6 @@ public:
 class ZVNPdfOcrManager : public RetainedArchiveRecord
 {
 public:
-    ZVNPdfOcrManager();
-    ~ZVNPdfOcrManager() override;
     static QString staticArchiveClassName() { return QStringLiteral("ZVNPdfOcrManager"); }
     QString archiveClassName() const override { return staticArchiveClassName(); }
     // An empty index, version 1.
@@ -155,6 +152,10 @@ public:
     // The bill to the Trash, its entries removed and the payment flagged as needing no bill; nothing
     // without a bill.
     void removePDFForPayment(const Payment* payment);
+    // The same without touching the file: its path is returned (null without a bill), for a caller that
+    // moves it to the Trash once the binder without it is on disk, so a crash never leaves a name indexed
+    // whose file is gone.
+    QString detachPDFForPayment(const Payment* payment);
 
     // --- Deleted e-bill payments ("Deleted_EBills", a property-list array) -----------------------------
     // Each entry {"payment": keyed archive of the payment, "pdfData", "pdfPath"}; empty when there is no
@@ -180,6 +181,6 @@ private:
     ZVNPdfOcrManagerDelegate* delegate_ = nullptr;
     QSet<QString> continuityPhotoPaths_;
     bool isQRCodeThreadRunning_ = false;
-    // Readings report through it: once the manager is gone (binder closed) a late report goes nowhere.
-    std::unique_ptr<QObject> readingContext_;
+    // Readings hold it weakly: once the manager is gone (binder closed) a late report goes nowhere.
+    std::shared_ptr<const int> readingOwner_ = std::make_shared<const int>(0);
 };
