@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         const PaymentList current = document.currentPaymentsArray();
         const auto some = current.isEmpty() ? nullptr : current.at(qsizetype(random() % current.size()));
         const QStringList waiting = QDir(inbox).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-        if (!waiting.isEmpty() && chance(40)) {
+        if (!waiting.isEmpty() && chance(50)) {
             common.importInboxPDFAtPath(QDir(inbox).filePath(waiting.first()));
             if (!QTest::qWaitFor([&] { return common.isAllOcrActivityFinished(); }, 60000))
                 billsKillLine("SLOW");

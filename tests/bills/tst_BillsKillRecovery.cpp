@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -34,8 +35,11 @@ QByteArray billsKillInboxPdf(const QString& mark)
     QPdfWriter writer(&buffer);
     writer.setTitle(mark);
     writer.setResolution(72);
+    // A small page reads fast, so that many readings end between two kills.
+    writer.setPageSize(QPageSize(QSizeF(144, 144), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter(&writer);
-    painter.drawText(QPointF(60, 80), mark);
+    painter.drawText(QPointF(10, 40), mark);
     painter.end();
     return bytes;
 }
@@ -96,7 +100,7 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return child.canReadLine() || child.state() != QProcess::Running; }, 60000),
                      "the child did not get ready");
             QVERIFY2(child.readLine().startsWith("READY"), qPrintable(QString::fromUtf8(child.readAllStandardError())));
-            QTest::qWait(int(QRandomGenerator::global()->bounded(50, 900)));
+            QTest::qWait(int(QRandomGenerator::global()->bounded(100, 2500)));
             child.kill();
             QVERIFY(child.waitForFinished(30000));
 
@@ -132,6 +136,9 @@ private slots:
             for (const QString& mark : marks)
                 QVERIFY2(found.contains(mark), qPrintable(QStringLiteral("kill %1: %2 lost").arg(kill).arg(mark)));
         }
+        // The run must have attached bills, or it proved nothing about them.
+        if (kills >= 8)
+            QVERIFY(maxIndexed > 0);
         qInfo("%d kills in %.1f s: %d inbox bills made, at most %d bills indexed at once, %d at the end",
               kills, clock.elapsed() / 1000.0, made, maxIndexed, attachedAtEnd);
     }
