@@ -35,6 +35,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -138,6 +140,9 @@ private slots:
             QTest::qWait(150);
             run->windows.mainWindowWidget()->grab().save(QDir(folder).filePath("pdf-import-window.png"));
             commands->busyPanel()->grab().save(QDir(folder).filePath("pdf-import-busy-panel.png"));
+            // The panel is a window of its own: on a real display the screen shows both.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath("pdf-import-screen.png"));
         }
         QVERIFY(readingDone());
         QVERIFY(!commands->busyPanel());

@@ -130,8 +130,15 @@ void ZVNPdfImportCommands::showBusySheet(int count)
         layout->addWidget(message);
         layout->addWidget(progress);
         panel->setMinimumWidth(320);
+        panel->setWindowTitle(localizedMiscString(QStringLiteral("menuImportPDFBills")).remove(QChar(0x2026)));
         busyPanel_ = panel;
         busyMessage_ = message;
+    }
+    if (!busyPanel_->isVisible()) {
+        // Over the top of the list, where the bills will appear.
+        busyPanel_->adjustSize();
+        const QRect frame = controller_.window().frameGeometry();
+        busyPanel_->move(frame.center().x() - busyPanel_->width() / 2, frame.top() + frame.height() / 4);
     }
     const QString key = count == 1 ? QStringLiteral("ocrBusyOne") : QStringLiteral("ocrBusySeveral");
     busyMessage_->setText(localizedMiscString(key).arg(count));
