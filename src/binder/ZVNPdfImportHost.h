@@ -17,8 +17,8 @@ public:
     // The main window shows the current payments (switching from another tab).
     virtual void selectCurrentPayments() {}
     // The busy panel counting the bills still to read; 0 closes it.
-    virtual void showBusySheet(int count) { (void)count; }
-    virtual void showAlert(const QString& title, const QString& message) { (void)title, (void)message; }
+    virtual void showBusySheet(int /*count*/) {}
+    virtual void showAlert(const QString& /*title*/, const QString& /*message*/) {}
     virtual void beep() {}
     // The payments list sorted by serial, newest first.
     virtual void sortNewestFirst() {}

@@ -16,6 +16,8 @@
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentOpticalQR.h"
 #include "model/kinds/PaymentQR.h"
+#include "platform/Barcode.h"
+#include "platform/PdfDocument.h"
 #include "foundation/PathUtilities.h"
 
 #include <QDir>
@@ -206,6 +208,7 @@ private slots:
         QTest::newRow("encrypted") << "encrypted";
         QTest::newRow("oversized") << "oversized";
         QTest::newRow("empty") << "empty";
+        QTest::newRow("Swiss code that does not parse") << "misformed";
     }
     void unreadableFilesBecomeFailedReadingsWithTheirFile()
     {
@@ -226,6 +229,15 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("%PDF-1.4\n");
             QVERIFY(file.resize(PdfDocument::maximumFileSize() + 1));
+        } else if (kind == QLatin1String("misformed")) {
+            // Starts as a QR-bill and has its lines, but version and account are no QR-bill's.
+            QStringList lines(31, QString());
+            lines[0] = QStringLiteral("SPC");
+            lines[1] = QStringLiteral("9999");
+            lines[2] = QStringLiteral("1");
+            lines[3] = QStringLiteral("not an account");
+            const QImage code = Barcode::makeQrImage(lines.join(u'\n'), 8);
+            billReadingWrite(path, pdftest::drawnPdf({[code](QPainter& p) { p.drawImage(QRectF(200, 500, 166, 166), code); }}));
         } else {
             billReadingWrite(path, QByteArray());
         }
@@ -237,7 +249,8 @@ private slots:
         const QString stored = bills().pdfPathForPayment(failed.get());
         QVERIFY(QFileInfo(stored).isFile());
         QCOMPARE(QFileInfo(stored).size(), QFileInfo(path).size());
-        QCOMPARE(host_.alerts, 0);
+        // Only a Swiss code that does not parse is told ("555a"/"555b"); its bill is kept all the same.
+        QCOMPARE(host_.alerts, kind == QLatin1String("misformed") ? 1 : 0);
     }
 
     void threeDropsAreReadInOrderWhileThePanelCountsDown()

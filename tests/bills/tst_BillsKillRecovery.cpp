@@ -44,9 +44,17 @@ QByteArray billsKillInboxPdf(const QString& mark)
     return bytes;
 }
 
+QByteArray billsKillBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(PdfDocument::maximumFileSize()) : QByteArray();
+}
+
+// Read from the file's own bytes: opening by path sets aside room for the largest PDF each time, which
+// the sanitizers fill, and the checks after each kill open every file there is.
 QString billsKillMark(const QString& path)
 {
-    const auto pdf = PdfDocument::open(path);
+    const auto pdf = PdfDocument::fromData(billsKillBytes(path));
     return pdf ? pdf->metadata().title : QString();
 }
 
@@ -118,7 +126,7 @@ private slots:
             for (const QString& name : indexed) {
                 const QString path = QDir(billsPDFFolderPath()).filePath(name);
                 QVERIFY2(QFileInfo(path).isFile(), qPrintable(QStringLiteral("kill %1: %2 missing").arg(kill).arg(name)));
-                QVERIFY2(PdfPages::open(path), qPrintable(QStringLiteral("kill %1: %2 broken").arg(kill).arg(name)));
+                QVERIFY2(PdfPages::fromData(billsKillBytes(path)), qPrintable(QStringLiteral("kill %1: %2 broken").arg(kill).arg(name)));
                 ++attached[billsKillMark(path)];
             }
             attachedAtEnd = int(indexed.size());
@@ -135,6 +143,8 @@ private slots:
                     found.insert(billsKillMark(file.filePath()));
             for (const QString& mark : marks)
                 QVERIFY2(found.contains(mark), qPrintable(QStringLiteral("kill %1: %2 lost").arg(kill).arg(mark)));
+            qInfo("kill %d: binder opens, %d bills indexed and whole, %d inbox bills all found once", kill + 1,
+                  int(indexed.size()), int(marks.size()));
         }
         // The run must have attached bills, or it proved nothing about them.
         if (kills >= 8)

@@ -15,7 +15,9 @@
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/ArchiveValue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PdfPages.h"
+#include "bills/ZVNPDFDocument.h"
 #include "foundation/PathUtilities.h"
 
 #include <QDir>
@@ -244,6 +246,45 @@ private slots:
         QVERIFY(written.isNull());
         QVERIFY(ZVNPdfOcrManager::writePdfDataGetPath(billsIndexPdf(1), &written));
         QCOMPARE(billsIndexPages(written), 1);
+    }
+
+    // A done payment's bill shows its stamp on every page, a current one's none; the bills of several
+    // payments are joined in order from the first that has one, with a progress count per payment.
+    void billDocumentsAreStampedAndJoined()
+    {
+        QTemporaryDir outside;
+        const QString one = billsIndexWrite(outside.filePath("one.pdf"), billsIndexPdf(1));
+        const QString two = billsIndexWrite(outside.filePath("two.pdf"), billsIndexPdf(2));
+        auto manager = ZVNPdfOcrManager::makeNew();
+        const auto none = billsIndexPayment();
+        const auto current = billsIndexPayment();
+        const auto done = billsIndexPayment();
+        done->setOrderNumber(7);
+        QVERIFY(manager->addPDFAtPathForPayment(one, current.get()));
+        QVERIFY(manager->addPDFAtPathForPayment(two, done.get()));
+
+        QVERIFY(!manager->pdfDocumentForPayment(none.get()));
+        const auto plain = manager->pdfDocumentForPayment(current.get());
+        QVERIFY(plain);
+        QVERIFY(!plain->page(0).hasStamp());
+        const auto stamped = manager->pdfDocumentForPayment(done.get());
+        QVERIFY(stamped);
+        QCOMPARE(stamped->pageCount(), 2);
+        QVERIFY(stamped->page(0).hasStamp() && stamped->page(1).hasStamp());
+
+        QList<int> counts;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("ZVNPdfOcrManagerCreatedDocumentNotification"), nullptr, &context,
+            [&counts](const Notification& n) { counts << n.userInfo.value(QStringLiteral("count")).toInt(); });
+        const auto joined = manager->pdfDocumentForPayments({none, current, done, none});
+        QCoreApplication::processEvents();
+        QVERIFY(joined);
+        QCOMPARE(joined->pageCount(), 3);
+        QVERIFY(!joined->page(0).hasStamp());
+        QVERIFY(joined->page(1).hasStamp() && joined->page(2).hasStamp());
+        QCOMPARE(counts, (QList<int>{1, 2}));
+        QVERIFY(!manager->pdfDocumentForPayments({none}));
     }
 
     void removedBillsGoToTheTrashAndDuplicateFromThereOnlyIfTheyCameFromTheBills()
