@@ -2,6 +2,7 @@
 
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNDatabaseCommands.h"
+#include "app/ui/ZVNPdfImportCommands.h"
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
@@ -164,6 +165,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
     window->controller()->setApplicationHooks(std::move(hooks));
     ZVNPreferencesWindow::registerMenuItem(*window->controller());
     ZVNDatabaseCommands::registerMenuItems(*window->controller());
+    ZVNPdfImportCommands::registerMenuItems(*window->controller());
     return window;
 }
 

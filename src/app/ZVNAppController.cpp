@@ -1,4 +1,5 @@
 #include "app/ZVNAppController.h"
+#include "binder/ZVNCommonInDocument6And7.h"
 
 #include "app/ZVNAppControllerWindows.h"
 #include "app/ZVNCrashMarker.h"
@@ -351,6 +352,9 @@ void ZVNAppController::installPDFPrintService()
             "-[ZVNAppController installPDFPrintService]");
         return;
     }
+    // Bills claimed by a run that ended before their files went to the Trash: attached ones go now, the
+    // others come back into the inbox, which hands them on below.
+    ZVNCommonInDocument6And7::sharedCommonInDocument6And7().recoverClaimedInboxFiles(folder);
     pdfInbox_ = std::make_unique<ZVNPdfInbox>(folder);
     connect(pdfInbox_.get(), &ZVNPdfInbox::pdfArrived, this, [this](const QString& path) { openFile(path); });
 }

@@ -1,5 +1,6 @@
 // Start-up: the three roads to a database, the rights test and its repair, the crash marker, and the
 // documents manager's half (data folders, statements, then the binder) up to the main window.
+#include "binder/ZVNPdfOcrManager.h"
 #include "app/ZVNAppController.h"
 
 #include "app/ZVNAppControllerWindows.h"
@@ -519,7 +520,8 @@ void ZVNAppController::binderDidOpen()
     const QString name = document->currentBinderName();
     auto& backup = ZVNFastSaveManager::sharedFastSaveManager();
     backup.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
-        packagePath(), name, document->currentPaymentsArray(), ArchiveValue());
+        packagePath(), name, document->currentPaymentsArray(),
+        ArchiveValue(document->zvnData().pdfOcrManager()->indexedPDFs()));
     bool restored = false;
     if (recoveredFromCrash_ && !crashBackupChecked_) {
         // Only the binder opened first follows the crash: the others' backups were removed at its start.

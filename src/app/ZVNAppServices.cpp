@@ -1,4 +1,5 @@
 #include "app/ZVNAppServices.h"
+#include "binder/ZVNCommonInDocument6And7.h"
 
 #include "app/ExportPdfServices.h"
 #include "app/ZVNAppController.h"
@@ -313,6 +314,15 @@ void ZVNAppServices::installHooks()
         return ZVNSharedBankEntries::sharedBankEntries().accountsInFilesForBank(bank);
     };
     ZVNSharedMyAccountsManager::sharedMyAccountsManager().setStatementFilesAccess(access);
+    // PDF bills go to the current binder's import queue; a file printed into the inbox is claimed there,
+    // so that it leaves the inbox only once its bill is attached.
+    hooks.importPDFAtPath = [](ZVNDocument&, const QString& path) {
+        auto& common = ZVNCommonInDocument6And7::sharedCommonInDocument6And7();
+        const QString inbox = QFileInfo(ZVNAppController::pdfInboxPath()).absoluteFilePath();
+        if (QFileInfo(path).absolutePath() == inbox)
+            return common.importInboxPDFAtPath(path);
+        return common.importPDFAtPath(path);
+    };
     hooks.saveSharedStores = [] {
         ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         if (!store.path().isEmpty())

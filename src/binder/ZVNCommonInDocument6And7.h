@@ -2,15 +2,27 @@
 // manager tells it which document that is, and every operation asked of it is carried out by that
 // document. Code on a worker thread gets its answer from the main thread, where the documents live; it must
 // hand the work it wants done on the document back to the main thread too (MainThread::post).
+//
+// It also takes PDF bills in for the current binder: one bill is read at a time by the binder's PDF
+// manager, the others wait in a first-in-first-out queue while the busy panel counts them; each reading
+// becomes a payment with its bill attached. A bill that cannot be taken at the moment (a binder opening, a
+// field not valid) stays queued and is tried again shortly; bills from the `PDF Inbox` leave it for the
+// Trash only once their bill is attached and the current payments are on disk.
 #pragma once
+
+#include "binder/ZVNPdfOcrManager.h"
 
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <memory>
 
+class QTimer;
 class ZVNData;
 class ZVNDocument;
 
-class ZVNCommonInDocument6And7
+class ZVNCommonInDocument6And7 : public ZVNPdfOcrManagerDelegate
 {
 public:
     static ZVNCommonInDocument6And7& sharedCommonInDocument6And7();
@@ -29,11 +41,54 @@ public:
     // A closing document stops being current or cached.
     void documentWillClose(ZVNDocument* document);
 
+    // --- PDF bills (ZVNPdfImportQueue.cpp), main thread -----------------------------------------------
+    // Each file in order, as the open panel gives them.
+    void importPDFsAtPaths(const QStringList& paths);
+    // Starts reading one bill, or queues it; false when it is passed over (no binder, or the locked
+    // binder's empty tab).
+    bool importPDFAtPath(const QString& path);
+    // A bill printed or saved into the inbox folder: it is moved aside into the folder's ".claimed" folder
+    // while it is read, and to the Trash once attached.
+    bool importInboxPDFAtPath(const QString& path);
+    // Files claimed from the inbox by a run that ended before they went to the Trash: those whose bill
+    // the current binder holds go to the Trash now, the others back into the inbox to be read again.
+    void recoverClaimedInboxFiles(const QString& inboxFolder);
+    static QString claimedInboxFolder(const QString& inboxFolder);
+    const QStringList& pdfQueueToConvert() const { return queue_; }
+    void removeFirstPdfFromQueue();
+    // Bills still to read: the queue plus the one being read.
+    int pdfBillsStillToRead();
+    bool isAllOcrActivityFinished() { return pdfBillsStillToRead() == 0; }
+    // The current binder's bills index.
+    std::shared_ptr<ArchiveDictionary> pdfBillsIndexes();
+    // The payments made from bills of a failed reading or a Swiss QR text.
+    std::shared_ptr<Payment> newOpticalPaymentWithQRDecodedStringFromPDFAtPath(const QImage& image,
+                                                                              const QString& text,
+                                                                              const QString& path);
+    std::shared_ptr<Payment> newOCRFailedPaymentFromPDFAtPath(const QString& path);
+
+    // ZVNPdfOcrManagerDelegate
+    void addPdfPathToQueue(const QString& path) override;
+    void displayPdfConversionProgress() override;
+    void handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage) override;
+    void handleMissingSwissQrAtPath(const QString& path) override;
+
 private:
     ZVNCommonInDocument6And7() = default;
+    ~ZVNCommonInDocument6And7() override;
+    bool startReading(const QString& path, bool fresh);
+    void takeNextBill();
+    void scheduleRetry();
+    void billAttached(const QString& path, bool attached);
+    void notifyOCRPaymentAdded(const std::shared_ptr<Payment>& payment);
     ZVNDocument* documentOnMainThread();
 
     mutable QMutex mutex_;
     QPointer<ZVNDocument> currentDocument_;
     QPointer<ZVNDocument> cachedDocument_;
+
+    QStringList queue_;
+    QSet<QString> inboxPaths_;
+    QString reading_;
+    QTimer* retryTimer_ = nullptr;
 };

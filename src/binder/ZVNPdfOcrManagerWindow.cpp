@@ -5,7 +5,6 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/SystemServices.h"
-#include "foundation/ZVNErrorsReporting.h"
 #include "model/Payment.h"
 #include "platform/ArchiveValue.h"
 #include "platform/AtomicFile.h"
@@ -33,11 +32,6 @@ bool billsWindowWriteAtomically(const QString& path, const QByteArray& data)
     return file.commit();
 }
 
-void billsWindowReport(const QString& text, const char* context)
-{
-    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
-}
-
 } // namespace
 
 qint64 ZVNPdfOcrManager::paymentSerialForPDFFileName(const QString& fileName) const
@@ -49,7 +43,7 @@ qint64 ZVNPdfOcrManager::paymentSerialForPDFFileName(const QString& fileName) co
     return serial.isNilOrNull() ? 0 : qint64(serial.toInt64());
 }
 
-bool ZVNPdfOcrManager::removePDFForPayment(const Payment* payment)
+bool ZVNPdfOcrManager::trashPDFForPayment(const Payment* payment)
 {
     const QString name = pdfFileNameForPayment(payment);
     const QString path = pdfPathForPayment(payment);
@@ -75,51 +69,6 @@ bool ZVNPdfOcrManager::restorePDFDataWithFileNameForPayment(const QByteArray& da
     return true;
 }
 
-bool ZVNPdfOcrManager::addPDFsAtPathsForPayment(const QStringList& paths, const Payment* payment)
-{
-    if (!payment || paths.isEmpty())
-        return false;
-    if (paths.size() == 1 && PdfPages::open(paths.first()))
-        return addPDFAtPathForPayment(paths.first(), payment);
-    QString error;
-    const auto joined = PdfPages::join(paths, &error);
-    const QString billPath = newBillFilePath();
-    if (!joined || billPath.isNull() || !joined->write(billPath, &error)) {
-        billsWindowReport(QStringLiteral("The bills could not be joined: %1").arg(error),
-                          "-[ZVNPdfOcrManager addPDFsAtPaths:forPayment:]");
-        return false;
-    }
-    indexPaymentWithPdfFileName(*payment, QFileInfo(billPath).fileName());
-    return true;
-}
-
-bool ZVNPdfOcrManager::appendPDFsAtPathsForPayment(const QStringList& paths, const Payment* payment)
-{
-    const QString path = pdfPathForPayment(payment);
-    if (path.isNull() || !QFileInfo::exists(path))
-        return addPDFsAtPathsForPayment(paths, payment);
-    QString error;
-    const auto bill = PdfPages::open(path, &error);
-    const auto added = bill ? PdfPages::join(paths, &error) : nullptr;
-    if (!bill || !added || !bill->append(*added, &error) || !bill->write(path, &error)) {
-        billsWindowReport(QStringLiteral("The bills could not be appended: %1").arg(error),
-                          "-[ZVNPdfOcrManager appendPDFsAtPaths:forPayment:]");
-        return false;
-    }
-    return true;
-}
-
-bool ZVNPdfOcrManager::rotatePageOfPaymentBy(const Payment* payment, int page, int degrees)
-{
-    const QString path = pdfPathForPayment(payment);
-    if (path.isNull())
-        return false;
-    const auto bill = PdfPages::open(path);
-    if (!bill || page < 0 || page >= bill->pageCount())
-        return false;
-    return bill->setRotation(page, bill->rotation(page) + degrees) && bill->write(path);
-}
-
 bool ZVNPdfOcrManager::removePageOfPayment(const Payment* payment, int page)
 {
     const QString path = pdfPathForPayment(payment);
@@ -139,7 +88,7 @@ bool ZVNPdfOcrManager::replacePDFDataForPayment(const QByteArray& data, const Pa
     return billsWindowWriteAtomically(path, data);
 }
 
-QString ZVNPdfOcrManager::writePdfDataGetPath(const QByteArray& data)
+QString ZVNPdfOcrManager::writePastedPdfDataGetPath(const QByteArray& data)
 {
     // Not the bills' own staging folder: the copy into the bills folder passes there under the same name.
     const QString staging = temporaryDirectoryPath();
@@ -150,20 +99,7 @@ QString ZVNPdfOcrManager::writePdfDataGetPath(const QByteArray& data)
     return billsWindowWriteAtomically(path, data) ? path : QString();
 }
 
-bool ZVNPdfOcrManager::shouldPaymentHaveAPdfAttached(const Payment* payment) const
-{
-    const auto needless = withoutPDF();
-    return payment && !(needless && needless->contains(billsWindowSerialKey(*payment)));
-}
-
 void ZVNPdfOcrManager::setShouldPaymentHaveAPdfAttached(const Payment& payment, bool flag)
 {
-    const auto needless = withoutPDF();
-    if (!needless)
-        return;
-    const ArchiveValue serial = billsWindowSerialKey(payment);
-    auto& items = needless->items;
-    items.erase(std::remove(items.begin(), items.end(), serial), items.end());
-    if (!flag && !hasPaymentAPdfAttached(&payment))
-        items.push_back(serial);
+    setShouldPaymentHaveAPdfAttachedFlag(&payment, flag || hasPaymentAPdfAttached(&payment));
 }

@@ -4,6 +4,7 @@
 // guard, so nobody can take it between the question and the answer), then this user's record is written,
 // then the file is read, and only then is the binder shown before saved and closed. Whatever fails on the
 // way undoes the steps before it: the binder shown before stays open, locked and recorded.
+#include "binder/ZVNPdfOcrManager.h"
 #include "database/ZVNDocumentsManager.h"
 
 #include "binder/ZVNCommonInDocument6And7.h"
@@ -306,7 +307,8 @@ bool ZVNDocumentsManager::switchToBinder(const QString& rawName, bool evenWhenSh
     common.setCurrentDocument(current_.get());
     common.setCachedDocument(current_.get());
     ZVNFastSaveManager::sharedFastSaveManager().setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
-        packagePath(), name, current_->zvnData().currentPaymentsArray(), ArchiveValue());
+        packagePath(), name, current_->zvnData().currentPaymentsArray(),
+        ArchiveValue(current_->zvnData().pdfOcrManager()->indexedPDFs()));
     binders.cacheCurrentDocumentNameDefinedInMainWindow();
     didShowDocument();
     endOpening();

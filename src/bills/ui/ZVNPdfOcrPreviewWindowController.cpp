@@ -95,7 +95,7 @@ public:
         if (std::exchange(firstRedo_, false))
             return;
         if (const auto& manager = document_.zvnData().pdfOcrManager())
-            manager->removePDFForPayment(payment_.get());
+            manager->trashPDFForPayment(payment_.get());
         if (controller_)
             controller_->displayPDFsForPayments({payment_});
     }
@@ -438,7 +438,7 @@ void ZVNPdfOcrPreviewWindowController::deleteBillsPdf()
     if (file.open(QIODevice::ReadOnly))
         data = file.readAll();
     const QString fileName = manager->pdfFileNameForPayment(payment.get());
-    if (!manager->removePDFForPayment(payment.get())) {
+    if (!manager->trashPDFForPayment(payment.get())) {
         beep();
         return;
     }

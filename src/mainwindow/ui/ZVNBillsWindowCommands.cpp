@@ -298,7 +298,12 @@ void ZVNBillsWindowCommands::appendBillsPdf(const QStringList& paths)
     ZVNPdfOcrManager* manager = billsWindow_->pdfOcrManager();
     if (selected.size() != 1 || !manager || paths.isEmpty())
         return;
-    if (!manager->appendPDFsAtPathsForPayment(paths, selected.first().get()))
+    // Appending to no bill attaches the files as the bill.
+    const Payment* payment = selected.first().get();
+    const bool appended = manager->hasPaymentAPdfAttached(payment)
+                              ? manager->appendPDFsAtPathsForPayment(paths, payment)
+                              : manager->addPDFsAtPathsForPayment(paths, payment);
+    if (!appended)
         billsWindow_->beep();
     billsWindow_->displayPDFForPayment(selected.first());
 }
@@ -326,7 +331,7 @@ void ZVNBillsWindowCommands::pastePdfBill()
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     const QByteArray data = mime ? mime->data(billsCommandsPdfMime) : QByteArray();
     // Bytes that do not open as a PDF are never written as a bill.
-    const QString staged = ZVNPdfOcrManager::writePdfDataGetPath(data);
+    const QString staged = ZVNPdfOcrManager::writePastedPdfDataGetPath(data);
     if (staged.isNull()) {
         billsWindow_->beep();
         return;

@@ -1,0 +1,306 @@
+// The PDF bill import queue of ZVNCommonInDocument6And7 and the host it reports to.
+#include "binder/ZVNCommonInDocument6And7.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "binder/ZVNPdfImportHost.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/SystemServices.h"
+#include "foundation/ZVNErrorsReporting.h"
+#include "model/kinds/PaymentOCRFailed.h"
+#include "model/kinds/PaymentOpticalQR.h"
+#include "platform/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+ZVNPdfImportHost* installedPdfImportHost = nullptr;
+
+// How long a bill refused for the moment waits before it is tried again.
+constexpr int pdfImportRetryMilliseconds = 300;
+
+bool pdfImportSameBytes(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (QFileInfo(a).size() != QFileInfo(b).size() || !first.open(QIODevice::ReadOnly) ||
+        !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        if (first.read(1 << 16) != second.read(1 << 16))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ZVNPdfImportHost& ZVNPdfImportHost::current()
+{
+    static ZVNPdfImportHost quiet;
+    return installedPdfImportHost ? *installedPdfImportHost : quiet;
+}
+
+void ZVNPdfImportHost::install(ZVNPdfImportHost* host)
+{
+    installedPdfImportHost = host;
+}
+
+ZVNCommonInDocument6And7::~ZVNCommonInDocument6And7() = default;
+
+void ZVNCommonInDocument6And7::importPDFsAtPaths(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        importPDFAtPath(path);
+}
+
+bool ZVNCommonInDocument6And7::importPDFAtPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return startReading(path, true);
+}
+
+bool ZVNCommonInDocument6And7::startReading(const QString& path, bool fresh)
+{
+    ZVNPdfImportHost& host = ZVNPdfImportHost::current();
+    ZVNDocument* current = document();
+    if (!current || host.showsLockedBinder())
+        return false;
+    if (host.refusesBillsNow()) {
+        // Not now: it keeps its place (a fresh one behind those waiting) and is tried again shortly.
+        if (fresh) {
+            host.beep();
+            queue_.append(path);
+        } else {
+            queue_.prepend(path);
+        }
+        displayPdfConversionProgress();
+        scheduleRetry();
+        return true;
+    }
+    host.selectCurrentPayments();
+    const auto& manager = current->zvnData().pdfOcrManager();
+    manager->setDelegate(this);
+    if (!manager->isQRCodeThreadRunning())
+        reading_ = path;
+    manager->convertPDFAtPath(path);
+    displayPdfConversionProgress();
+    return true;
+}
+
+bool ZVNCommonInDocument6And7::importInboxPDFAtPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = plainLastPathComponent(path);
+    if (name.isNull() || !info.isFile() || !document())
+        return false;
+    const QString claimed = claimedInboxFolder(info.absolutePath());
+    if (!QDir().mkpath(claimed))
+        return false;
+    // The rename is the claim: a run killed from here on finds the file in the claimed folder, never in
+    // two places and never gone.
+    const QString target = QDir(claimed).filePath(uniqueFileNameInFolder(name, claimed));
+    if (!QFile::rename(path, target))
+        return false;
+    inboxPaths_.insert(target);
+    if (!importPDFAtPath(target)) {
+        inboxPaths_.remove(target);
+        QFile::rename(target, QDir(info.absolutePath()).filePath(uniqueFileNameInFolder(name, info.absolutePath())));
+        return false;
+    }
+    return true;
+}
+
+QString ZVNCommonInDocument6And7::claimedInboxFolder(const QString& inboxFolder)
+{
+    return QDir(inboxFolder).filePath(QStringLiteral(".claimed"));
+}
+
+void ZVNCommonInDocument6And7::recoverClaimedInboxFiles(const QString& inboxFolder)
+{
+    ZVNDocument* current = document();
+    if (!current)
+        return;
+    const QString claimed = claimedInboxFolder(inboxFolder);
+    const QFileInfoList files = QDir(claimed).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    if (files.isEmpty())
+        return;
+    const auto& manager = current->zvnData().pdfOcrManager();
+    const QString bills = billsPDFFolderPath();
+    QStringList held;
+    for (const QString& name : manager->allPdfsReferencedInBinder())
+        held << QDir(bills).filePath(name);
+    for (const QFileInfo& file : files) {
+        if (file.isSymLink() || inboxPaths_.contains(file.filePath()) || queue_.contains(file.filePath()) ||
+            reading_ == file.filePath())
+            continue;
+        bool attached = false;
+        for (const QString& bill : held) {
+            if (pdfImportSameBytes(file.filePath(), bill)) {
+                attached = true;
+                break;
+            }
+        }
+        if (attached)
+            moveFileToTrash(file.filePath());
+        else
+            QFile::rename(file.filePath(),
+                          QDir(inboxFolder).filePath(uniqueFileNameInFolder(file.fileName(), inboxFolder)));
+    }
+}
+
+void ZVNCommonInDocument6And7::removeFirstPdfFromQueue()
+{
+    if (!queue_.isEmpty())
+        queue_.removeFirst();
+    displayPdfConversionProgress();
+}
+
+int ZVNCommonInDocument6And7::pdfBillsStillToRead()
+{
+    ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
+    const bool busy = current && current->zvnData().pdfOcrManager()->isQRCodeThreadRunning();
+    return int(queue_.size()) + (busy ? 1 : 0);
+}
+
+std::shared_ptr<ArchiveDictionary> ZVNCommonInDocument6And7::pdfBillsIndexes()
+{
+    ZVNDocument* current = document();
+    return current ? current->zvnData().pdfOcrManager()->indexedPDFs() : nullptr;
+}
+
+void ZVNCommonInDocument6And7::addPdfPathToQueue(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    queue_.append(path);
+    displayPdfConversionProgress();
+}
+
+void ZVNCommonInDocument6And7::displayPdfConversionProgress()
+{
+    ZVNPdfImportHost::current().showBusySheet(pdfBillsStillToRead());
+}
+
+void ZVNCommonInDocument6And7::handleConvertedPDFWithInfo(const QString& path, const QString& qrString,
+                                                          const QImage& qrImage)
+{
+    reading_.clear();
+    displayPdfConversionProgress();
+    if (!qrString.isEmpty() && !qrImage.isNull())
+        newOpticalPaymentWithQRDecodedStringFromPDFAtPath(qrImage, qrString, path);
+    else
+        newOCRFailedPaymentFromPDFAtPath(path);
+    takeNextBill();
+}
+
+void ZVNCommonInDocument6And7::handleMissingSwissQrAtPath(const QString& path)
+{
+    handleConvertedPDFWithInfo(path, QString(), QImage());
+}
+
+void ZVNCommonInDocument6And7::takeNextBill()
+{
+    if (queue_.isEmpty()) {
+        ZVNPdfImportHost::current().showBusySheet(pdfBillsStillToRead());
+        return;
+    }
+    const QString next = queue_.takeFirst();
+    if (!startReading(next, false)) {
+        // No binder to read it into: it waits for the next one.
+        queue_.prepend(next);
+        scheduleRetry();
+    }
+}
+
+void ZVNCommonInDocument6And7::scheduleRetry()
+{
+    if (!retryTimer_) {
+        retryTimer_ = new QTimer(QCoreApplication::instance());
+        retryTimer_->setSingleShot(true);
+        QObject::connect(retryTimer_, &QTimer::timeout, retryTimer_, [this] {
+            if (queue_.isEmpty())
+                return;
+            ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
+            if (!current) {
+                scheduleRetry();
+                return;
+            }
+            // A reading under way takes the next bill itself when it reports.
+            if (!current->zvnData().pdfOcrManager()->isQRCodeThreadRunning())
+                takeNextBill();
+        });
+    }
+    if (!retryTimer_->isActive())
+        retryTimer_->start(pdfImportRetryMilliseconds);
+}
+
+std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOpticalPaymentWithQRDecodedStringFromPDFAtPath(
+    const QImage& image, const QString& text, const QString& path)
+{
+    ZVNDocument* current = document();
+    if (!current)
+        return nullptr;
+    auto payment = PaymentOpticalQR::initWithQrCodeDecodedString(image, text);
+    const auto read = payment ? payment->paymentQr() : nullptr;
+    if (!read || !read->parse()) {
+        ZVNPdfImportHost::current().showAlert(localizedAlertString(QStringLiteral("555a")),
+                                              localizedAlertString(QStringLiteral("555b")));
+        // The bill itself is kept: it becomes a failed reading the user completes on its form.
+        return newOCRFailedPaymentFromPDFAtPath(path);
+    }
+    ZVNData& data = current->zvnData();
+    payment->setFoundBeneficiaries(data.qrBeneficiariesWithIban(payment->iban()));
+    const bool attached = data.pdfOcrManager()->addPDFAtPathForPayment(path, payment.get());
+    current->addPayment(payment);
+    notifyOCRPaymentAdded(payment);
+    billAttached(path, attached);
+    return payment;
+}
+
+std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOCRFailedPaymentFromPDFAtPath(const QString& path)
+{
+    ZVNDocument* current = document();
+    if (!current)
+        return nullptr;
+    std::shared_ptr<Payment> payment = Entry::create<PaymentOCRFailed>();
+    const bool attached = current->zvnData().pdfOcrManager()->addPDFAtPathForPayment(path, payment.get());
+    current->addPayment(payment);
+    notifyOCRPaymentAdded(payment);
+    billAttached(path, attached);
+    return payment;
+}
+
+void ZVNCommonInDocument6And7::billAttached(const QString& path, bool attached)
+{
+    if (!inboxPaths_.contains(path))
+        return;
+    inboxPaths_.remove(path);
+    if (!attached) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("The bill %1 could not be kept; it stays in the inbox").arg(path),
+            "-[ZVNCommonInDocument6And7 handleConvertedPDFWithInfo:]");
+        const QFileInfo info(path);
+        const QString inbox = QFileInfo(info.absolutePath()).absolutePath();
+        QFile::rename(path, QDir(inbox).filePath(uniqueFileNameInFolder(info.fileName(), inbox)));
+        return;
+    }
+    // Only once the payment and its bill would survive a crash: else the next start reads it again.
+    if (ZVNPdfImportHost::current().persistCurrentPayments())
+        moveFileToTrash(path);
+}
+
+void ZVNCommonInDocument6And7::notifyOCRPaymentAdded(const std::shared_ptr<Payment>& payment)
+{
+    ZVNPdfImportHost::current().sortNewestFirst();
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNOpticalPaymentAddedNotification"), payment.get());
+    center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+}
