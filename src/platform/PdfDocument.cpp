@@ -72,8 +72,9 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString& path, QString* err
             error, QStringLiteral("The PDF file %1 cannot be read: %2").arg(path, file.errorString()));
         return nullptr;
     }
-    // Read at most one byte past the limit: a file that grew since the check is refused too.
-    const QByteArray bytes = file.read(maximumFileSize() + 1);
+    // Read at most one byte past the limit: a file that grew since the check is refused too. The buffer is
+    // sized by the file, not by the limit, which would reserve the whole limit for every bill opened.
+    const QByteArray bytes = file.read(std::min(file.size(), maximumFileSize()) + 1);
     return fromData(bytes, error);
 }
 

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
@@ -89,7 +90,8 @@ QByteArray pdfPagesReadFile(const QString& path, QString* error, bool* ok)
         return QByteArray();
     }
     *ok = true;
-    return file.read(PdfDocument::maximumFileSize() + 1);
+    // One byte past the smaller of the file and the limit: a file that grew since the check is refused.
+    return file.read(std::min(file.size(), PdfDocument::maximumFileSize()) + 1);
 }
 
 } // namespace
