@@ -3,6 +3,7 @@
 // text, Ctrl+F putting the keyboard into the archives' search field (and only there), and the archives'
 // items for the selected payments (infos sheet, remembered beneficiary) enabled as the menu bar's.
 #include "TestMain.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/ZVNTabViewController5.h"
@@ -83,7 +84,8 @@ private slots:
                                                     "DTAEZAGExport", customize}));
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
-        QCOMPARE(fixture.shownItems(), (QStringList{"PaymentToBen", "CorrectPayments", "Search", customize}));
+        QCOMPARE(fixture.shownItems(),
+                 (QStringList{"PaymentToBen", "CorrectPayments", "ShowOrder", "Search", customize}));
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
         QCOMPARE(fixture.shownItems(), QStringList{customize});
@@ -254,6 +256,8 @@ private slots:
         payment->setBenName(QStringLiteral("Migros"));
         payment->setMyCurrency(QStringLiteral("CHF"));
         payment->setOrderNumber(2);
+        payment->setOrderDate(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        payment->setDate(QDateTime(QDate(2025, 3, 2), QTime(12, 0)));
         payment->setStatus(12);
         fixture.controller().setDocument(nullptr);
         fixture.document.zvnData().setAllPayments({payment});
@@ -261,18 +265,28 @@ private slots:
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
         QAction* infos = nullptr;
         QAction* remember = nullptr;
+        QAction* order = nullptr;
         for (QAction* action : fixture.controller().toolbar().actions()) {
             if (action->property("itemIdentifier") == QStringLiteral("CorrectPayments"))
                 infos = action;
             if (action->property("itemIdentifier") == QStringLiteral("PaymentToBen"))
                 remember = action;
+            if (action->property("itemIdentifier") == QStringLiteral("ShowOrder"))
+                order = action;
         }
-        QVERIFY(infos && remember);
+        QVERIFY(infos && remember && order);
+        QVERIFY(!order->icon().isNull());
         auto* list = qobject_cast<PaymentsTableView*>(fixture.controller().donePaymentsVC());
         list->deselectAll();
-        QVERIFY(!infos->isEnabled() && !remember->isEnabled());
+        QVERIFY(!infos->isEnabled() && !remember->isEnabled() && !order->isEnabled());
         list->selectPayment(payment);
-        QVERIFY(infos->isEnabled() && remember->isEnabled());
+        QVERIFY(infos->isEnabled() && remember->isEnabled() && order->isEnabled());
+        // Show Order: the pane lists the orders of the payment's year with its order chosen.
+        order->trigger();
+        ZVNInterfacePersistence& state = fixture.controller().interfacePersistence();
+        QCOMPARE(state.selectedArchiveType(), 2);
+        QCOMPARE(state.selectedYear(), QStringLiteral("2025"));
+        QCOMPARE(list->selectedPayments(), PaymentList{payment});
         remember->trigger();
         QVERIFY(fixture.document.zvnData().beneficiaryWithName(QStringLiteral("Migros")));
         infos->trigger();

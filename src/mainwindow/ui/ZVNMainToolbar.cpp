@@ -32,6 +32,7 @@ const struct
 } mainToolbarCommandItems[] = {
     {"PaymentToBen", "addPaymentToBeneficiaries:", 0},
     {"CorrectPayments", "raiseInfosSheet:", ZVNMenuValidation::toolbarMenuFormTag},
+    {"ShowOrder", "showOrderForPayment:", 0},
 };
 
 } // namespace
@@ -265,7 +266,7 @@ void ZVNMainToolbar::customise()
 }
 
 // The menu bar's item of the command runs it: the infos sheet through the item of the list shown, the
-// beneficiaries kept unfiled.
+// payment's order through the archives' item, the beneficiaries kept unfiled.
 void ZVNMainToolbar::runCommandItem(const QString& command)
 {
     ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller_);
@@ -279,6 +280,12 @@ void ZVNMainToolbar::runCommandItem(const QString& command)
                                        : command);
         if (infos)
             infos->trigger();
+        return;
+    }
+    if (command == QLatin1String("showOrderForPayment:")) {
+        QAction* order = bar->registry().action(command);
+        if (order && order->isEnabled())
+            order->trigger();
         return;
     }
     QAction* remember = bar->registry().action(command);
