@@ -146,6 +146,8 @@ private slots:
         PaymentList payments = document.zvnData().allPayments();
         auto nameless = printedArchivePayment({"", 4, "2024-07-01", "1.00", ""});
         payments.append(nameless);
+        // The archived list shows a payment once per chosen group holding it: it is grouped once all the same.
+        payments.append(payments.first());
         QStringList grouped;
         for (const auto& [key, group] : ZVNPrintCommands::archivedPaymentsByKey(payments, pane, document.zvnData())) {
             QStringList names;
@@ -164,35 +166,37 @@ private slots:
         QTest::addColumn<QStringList>("lists"); // the texts printed, in this order
         QTest::addColumn<QStringList>("absent");
         QTest::addColumn<int>("pages");
+        QTest::addColumn<QStringList>("counts"); // "name=n": lines printed with the name
 
         QTest::newRow("all payments: one list")
             << 0 << QStringList{}
             << QStringList{"Archived payments", "Rent", "Shop", "Garage", "Memo", "Stamp", "Page 1/1"}
-            << QStringList{"Open"} << 1;
+            << QStringList{"Open"} << 1 << QStringList{"Rent=1"};
         QTest::newRow("one order") << 2 << QStringList{"02.05.2024"}
                                    << QStringList{"Main – order of 02.05.2024", "Garage", "Memo", "Page 1/1"}
-                                   << QStringList{"Rent", "Stamp"} << 1;
+                                   << QStringList{"Rent", "Stamp"} << 1 << QStringList{"Garage=1"};
         QTest::newRow("two orders, the lower number first")
             << 2 << QStringList{"02.05.2024", "15.01.2024"}
             << QStringList{"Main – order of 15.01.2024", "Rent", "Shop", "Page 1/1",
                            "Main – order of 02.05.2024", "Garage", "Memo", "Page 1/1"}
-            << QStringList{"Stamp"} << 2;
+            << QStringList{"Stamp"} << 2 << QStringList{"Rent=1", "Memo=1"};
         QTest::newRow("own accounts, none chosen: one list each")
             << 4 << QStringList{}
             << QStringList{"Main", "Rent", "Garage", "Memo", "Stamp", "Page 1/1", "Savings", "Shop", "Page 1/1"}
-            << QStringList{"Open"} << 2;
+            << QStringList{"Open"} << 2 << QStringList{"Rent=1", "Shop=1"};
         QTest::newRow("one own account") << 4 << QStringList{"Savings"}
                                          << QStringList{"Savings", "Shop", "Page 1/1"}
-                                         << QStringList{"Rent", "Garage"} << 1;
+                                         << QStringList{"Rent", "Garage"} << 1 << QStringList{"Shop=1"};
         QTest::newRow("two groups: a payment in both under both")
             << 3 << QStringList{"Home", "Family"}
             << QStringList{"Family", "Rent", "Page 1/1", "Home", "Rent", "Shop", "Page 1/1"}
-            << QStringList{"Garage", "Stamp"} << 2;
+            << QStringList{"Garage", "Stamp"} << 2 << QStringList{"Rent=2", "Shop=1"};
         QTest::newRow("one beneficiary") << 1 << QStringList{"Shop"} << QStringList{"Shop", "Page 1/1"}
-                                         << QStringList{"Rent"} << 1;
+                                         << QStringList{"Rent"} << 1 << QStringList{"Shop=2"};
         QTest::newRow("two beneficiaries") << 1 << QStringList{"Stamp", "Garage"}
                                            << QStringList{"Garage", "Page 1/1", "Stamp", "Page 1/1"}
-                                           << QStringList{"Rent", "Shop"} << 2;
+                                           << QStringList{"Rent", "Shop"} << 2
+                                           << QStringList{"Garage=2", "Stamp=2"};
     }
     void printByThePanesChoice()
     {
@@ -201,6 +205,7 @@ private slots:
         QFETCH(QStringList, lists);
         QFETCH(QStringList, absent);
         QFETCH(int, pages);
+        QFETCH(QStringList, counts);
         const QString pdftotext = pdftest::tool(QStringLiteral("pdftotext"));
         const QString pdfinfo = pdftest::tool(QStringLiteral("pdfinfo"));
         if (pdftotext.isEmpty() || pdfinfo.isEmpty())
@@ -284,6 +289,11 @@ private slots:
         QVERIFY2(printedInOrder(text, lists, &why), qPrintable(why));
         for (const QString& name : absent)
             QVERIFY2(!text.contains(name), qPrintable(name + QStringLiteral(" printed in\n") + text));
+        for (const QString& count : counts) {
+            const QString name = count.section(QLatin1Char('='), 0, 0);
+            QVERIFY2(text.count(name) == count.section(QLatin1Char('='), 1).toInt(),
+                     qPrintable(count + QStringLiteral(" in\n") + text));
+        }
     }
 
     // Pictures for looking at (only with ZV_SCREENSHOT_DIR): the archives tab in a narrow window with twelve

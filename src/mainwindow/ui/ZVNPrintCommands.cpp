@@ -249,13 +249,15 @@ QList<std::pair<QString, PaymentList>> ZVNPrintCommands::archivedPaymentsByKey(c
                 keys << localizedUnfiledGroupName();
         }
         keys.removeDuplicates();
+        // The list shows a payment once for each chosen group that holds it; each group prints it once.
         for (const QString& key : std::as_const(keys))
-            if (!key.isEmpty())
+            if (!key.isEmpty() && !groups[key].contains(payment))
                 groups[key] << payment;
     }
     QList<std::pair<QString, PaymentList>> sorted;
     for (auto& [key, group] : groups)
-        sorted.append({key, group});
+        if (!group.isEmpty())
+            sorted.append({key, group});
     return sorted;
 }
 
