@@ -3,7 +3,8 @@
 // items, their geometry (in the bar's own coordinates, y running up from the bottom edge; the view flips it),
 // the folding of the oldest years into one overflow button (and, when the bar is still too narrow with every
 // year folded, of the last currencies into one at the currency group's end), the selection of one button per
-// group, the hover mark and the reports of every choice. One button of each group stands for everything ("all").
+// group, the hover mark and the reports of every choice. One button of each group stands for everything
+// ("all").
 //
 // The bar talks to its callers in canonical values: "all", a year, a currency code, "Q1" to "Q4" (the
 // quarter buttons read "T1" to "T4" in French and Italian). ZVNButtonsBar5 is the variant with a lower,

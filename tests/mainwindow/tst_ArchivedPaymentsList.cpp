@@ -548,8 +548,8 @@ private slots:
         QTRY_VERIFY(popover->isVisible());
         const auto rowCentre = [&] {
             // The row's centre as a rectangle gives it, half a point left of the middle.
-            return table->viewport()->mapToGlobal(
-                QPoint(QRect(0, 0, table->viewport()->width(), 1).center().x(), table->rowViewportPosition(row)));
+            return table->viewport()->mapToGlobal(QPoint(
+                QRect(0, 0, table->viewport()->width(), 1).center().x(), table->rowViewportPosition(row)));
         };
         // Where the pop-over's left edge belongs: centred on the row, kept on the screen.
         const auto expectedLeft = [&] {

@@ -47,9 +47,9 @@ struct PrintedArchiveRow
 
 // Orders 1 and 2 of 2024, order 3 of 2025; "Open" is a current payment and never printed here.
 const PrintedArchiveRow printedArchiveRows[] = {
-    {"Rent", 1, "2024-01-15", "120.00", "Main"},   {"Shop", 1, "2024-03-20", "1200.00", "Savings"},
-    {"Garage", 2, "2024-05-02", "12.00", "Main"},  {"Memo", 2, "2024-06-01", "5.00", "Main"},
-    {"Stamp", 3, "2025-02-20", "15.03", "Main"},   {"Open", 0, "2024-01-15", "99.00", "Main"},
+    {"Rent", 1, "2024-01-15", "120.00", "Main"},  {"Shop", 1, "2024-03-20", "1200.00", "Savings"},
+    {"Garage", 2, "2024-05-02", "12.00", "Main"}, {"Memo", 2, "2024-06-01", "5.00", "Main"},
+    {"Stamp", 3, "2025-02-20", "15.03", "Main"},  {"Open", 0, "2024-01-15", "99.00", "Main"},
 };
 
 std::shared_ptr<Payment> printedArchivePayment(const PrintedArchiveRow& row)
@@ -89,9 +89,12 @@ void fillPrintedArchives(ZVNData& data)
         group->setGroupName(QString::fromLatin1(name));
         data.addBenGroup(group);
     }
-    data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Rent")), QStringLiteral("Home"));
-    data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Shop")), QStringLiteral("Home"));
-    data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Rent")), QStringLiteral("Family"));
+    data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Rent")),
+                                     QStringLiteral("Home"));
+    data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Shop")),
+                                     QStringLiteral("Home"));
+    data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Rent")),
+                                     QStringLiteral("Family"));
 }
 
 // The printed lists' titles in the order the text shows them; each title is searched after the last.
@@ -123,16 +126,15 @@ private slots:
         QTest::addColumn<QString>("pane");
         QTest::addColumn<QStringList>("expected"); // "key: names" in the order printed
 
-        QTest::newRow("own accounts") << "archiveDrawerMyAccounts"
-                                      << QStringList{"Main: Rent Garage Memo Stamp Open", "Savings: Shop"};
+        QTest::newRow("own accounts")
+            << "archiveDrawerMyAccounts" << QStringList{"Main: Rent Garage Memo Stamp Open", "Savings: Shop"};
         // Rent is in both groups; Garage, Memo, Stamp and Open in none; the nameless payment is left out.
         QTest::newRow("groups") << "archiveDrawerGroups"
                                 << QStringList{"Family: Rent", "Home: Rent Shop",
                                                localizedUnfiledGroupName() + ": Garage Memo Stamp Open"};
         QTest::newRow("beneficiaries")
-            << "archiveDrawerBeneficiaries"
-            << QStringList{"Garage: Garage", "Memo: Memo", "Open: Open", "Rent: Rent", "Shop: Shop",
-                           "Stamp: Stamp"};
+            << "archiveDrawerBeneficiaries" << QStringList{"Garage: Garage", "Memo: Memo", "Open: Open",
+                                                           "Rent: Rent",     "Shop: Shop", "Stamp: Stamp"};
         QTest::newRow("orders are not grouped by a key") << "archiveDrawerOrders" << QStringList{};
     }
     void groupedByThePanesKey()
@@ -146,10 +148,12 @@ private slots:
         PaymentList payments = document.zvnData().allPayments();
         auto nameless = printedArchivePayment({"", 4, "2024-07-01", "1.00", ""});
         payments.append(nameless);
-        // The archived list shows a payment once per chosen group holding it: it is grouped once all the same.
+        // The archived list shows a payment once per chosen group holding it: it is grouped once all the
+        // same.
         payments.append(payments.first());
         QStringList grouped;
-        for (const auto& [key, group] : ZVNPrintCommands::archivedPaymentsByKey(payments, pane, document.zvnData())) {
+        for (const auto& [key, group] :
+             ZVNPrintCommands::archivedPaymentsByKey(payments, pane, document.zvnData())) {
             QStringList names;
             for (const auto& payment : group)
                 names << payment->beneficiary();
@@ -177,26 +181,25 @@ private slots:
                                    << QStringList{"Rent", "Stamp"} << 1 << QStringList{"Garage=1"};
         QTest::newRow("two orders, the lower number first")
             << 2 << QStringList{"02.05.2024", "15.01.2024"}
-            << QStringList{"Main – order of 15.01.2024", "Rent", "Shop", "Page 1/1",
+            << QStringList{"Main – order of 15.01.2024", "Rent",   "Shop", "Page 1/1",
                            "Main – order of 02.05.2024", "Garage", "Memo", "Page 1/1"}
             << QStringList{"Stamp"} << 2 << QStringList{"Rent=1", "Memo=1"};
         QTest::newRow("own accounts, none chosen: one list each")
-            << 4 << QStringList{}
-            << QStringList{"Main", "Rent", "Garage", "Memo", "Stamp", "Page 1/1", "Savings", "Shop", "Page 1/1"}
+            << 4 << QStringList{} << QStringList{"Main",     "Rent",    "Garage", "Memo",    "Stamp",
+                                                 "Page 1/1", "Savings", "Shop",   "Page 1/1"}
             << QStringList{"Open"} << 2 << QStringList{"Rent=1", "Shop=1"};
-        QTest::newRow("one own account") << 4 << QStringList{"Savings"}
-                                         << QStringList{"Savings", "Shop", "Page 1/1"}
-                                         << QStringList{"Rent", "Garage"} << 1 << QStringList{"Shop=1"};
+        QTest::newRow("one own account")
+            << 4 << QStringList{"Savings"} << QStringList{"Savings", "Shop", "Page 1/1"}
+            << QStringList{"Rent", "Garage"} << 1 << QStringList{"Shop=1"};
         QTest::newRow("two groups: a payment in both under both")
             << 3 << QStringList{"Home", "Family"}
             << QStringList{"Family", "Rent", "Page 1/1", "Home", "Rent", "Shop", "Page 1/1"}
             << QStringList{"Garage", "Stamp"} << 2 << QStringList{"Rent=2", "Shop=1"};
         QTest::newRow("one beneficiary") << 1 << QStringList{"Shop"} << QStringList{"Shop", "Page 1/1"}
                                          << QStringList{"Rent"} << 1 << QStringList{"Shop=2"};
-        QTest::newRow("two beneficiaries") << 1 << QStringList{"Stamp", "Garage"}
-                                           << QStringList{"Garage", "Page 1/1", "Stamp", "Page 1/1"}
-                                           << QStringList{"Rent", "Shop"} << 2
-                                           << QStringList{"Garage=2", "Stamp=2"};
+        QTest::newRow("two beneficiaries")
+            << 1 << QStringList{"Stamp", "Garage"} << QStringList{"Garage", "Page 1/1", "Stamp", "Page 1/1"}
+            << QStringList{"Rent", "Shop"} << 2 << QStringList{"Garage=2", "Stamp=2"};
     }
     void printByThePanesChoice()
     {
@@ -233,7 +236,8 @@ private slots:
         ZVNSelectionsButtonViewInArchives& selector = pane->selector();
         bool clicked = false;
         for (int index = 0; index < 4 && !clicked; ++index) {
-            const QRectF button = ZVNSelectionsButtonViewInArchives::buttonRectAtIndex(index, selector.width());
+            const QRectF button =
+                ZVNSelectionsButtonViewInArchives::buttonRectAtIndex(index, selector.width());
             if (ZVNSelectionsButtonViewInArchives::tagForLocationInWidth(button.center(), selector.width()) !=
                 tag)
                 continue;
@@ -251,7 +255,8 @@ private slots:
             for (int i = 0; i < titles.size() && row < 0; ++i)
                 if (titles.at(i).startsWith(wanted) || titles.at(i).contains(QLatin1Char('\t') + wanted))
                     row = i;
-            QVERIFY2(row >= 0, qPrintable(wanted + QStringLiteral(" not in ") + titles.join(QLatin1Char('|'))));
+            QVERIFY2(row >= 0,
+                     qPrintable(wanted + QStringLiteral(" not in ") + titles.join(QLatin1Char('|'))));
             const QRect place = list.visualRect(pane->controller().index(row, 0));
             QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, place.center());
             modifiers = Qt::ControlModifier;
@@ -349,10 +354,10 @@ private slots:
             return true;
         });
         commands->printOrders();
-        pdftest::run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                                QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                QStringLiteral("1"), path,
-                                QDir(folder).filePath(QStringLiteral("archives-printed-groups"))});
+        pdftest::run(pdftoppm,
+                     {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                      QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                      path, QDir(folder).filePath(QStringLiteral("archives-printed-groups"))});
     }
 };
 

@@ -231,7 +231,8 @@ private slots:
         // 120 + 400 + 452 = 972 with every year folded.
         QTest::newRow("every year folded, currencies fit") << 972.0 << five << QStringList();
         // One point short: one button does not fit and the overflow button takes a place, so two fold.
-        QTest::newRow("one point short") << 971.0 << QStringList{"CHF", "EUR", "GBP"} << QStringList{"JPY", "USD"};
+        QTest::newRow("one point short")
+            << 971.0 << QStringList{"CHF", "EUR", "GBP"} << QStringList{"JPY", "USD"};
         QTest::newRow("72 short") << 900.0 << QStringList{"CHF", "EUR"} << QStringList{"GBP", "JPY", "USD"};
         QTest::newRow("narrow: every currency folds") << 700.0 << QStringList() << five;
         QTest::newRow("narrowest without a cut") << 692.0 << QStringList() << five;
@@ -242,7 +243,8 @@ private slots:
         QFETCH(QStringList, currencies);
         QFETCH(QStringList, menu);
         ZVNButtonsBar bar;
-        bar.setYearsCurrenciesConfig(buttonsBarYearsRange(2015, 2024), {"CHF", "EUR", "GBP", "JPY", "USD"}, 3);
+        bar.setYearsCurrenciesConfig(buttonsBarYearsRange(2015, 2024), {"CHF", "EUR", "GBP", "JPY", "USD"},
+                                     3);
         bar.setWidth(width);
         QCOMPARE(buttonsBarTitles(bar, "currency").mid(1), currencies);
         const QStringList overflow = buttonsBarTitles(bar, "currencyOverFlow");
@@ -254,8 +256,9 @@ private slots:
         }
         // Every button lies inside the bar: nothing is cut at its right end.
         for (const ZVNButtonsBar::Item& item : bar.buttons())
-            QVERIFY2(bar.rectOfButton(item).right() <= width,
-                     qPrintable(item.title + QStringLiteral(" ends at %1").arg(bar.rectOfButton(item).right())));
+            QVERIFY2(
+                bar.rectOfButton(item).right() <= width,
+                qPrintable(item.title + QStringLiteral(" ends at %1").arg(bar.rectOfButton(item).right())));
         // The year group is folded first, as far as it goes, whenever a currency is.
         if (!menu.isEmpty())
             QCOMPARE(buttonsBarTitles(bar, "year"), QStringList{ZVNButtonsBar::allTitle()});
@@ -267,7 +270,8 @@ private slots:
     void currencyOverflowChoice()
     {
         ZVNButtonsBar bar;
-        bar.setYearsCurrenciesConfig(buttonsBarYearsRange(2015, 2024), {"CHF", "EUR", "GBP", "JPY", "USD"}, 3);
+        bar.setYearsCurrenciesConfig(buttonsBarYearsRange(2015, 2024), {"CHF", "EUR", "GBP", "JPY", "USD"},
+                                     3);
         bar.setLanguageName(QStringLiteral("english"));
         bar.setWidth(900);
         bar.selectYearCurrencyQuarterSynchronize("2020", "EUR", "Q2", false);

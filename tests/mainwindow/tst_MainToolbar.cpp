@@ -3,9 +3,9 @@
 // text, Ctrl+F putting the keyboard into the archives' search field (and only there), and the archives'
 // items for the selected payments (infos sheet, remembered beneficiary) enabled as the menu bar's.
 #include "TestMain.h"
-#include "mainwindow/ZVNInterfacePersistence.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"

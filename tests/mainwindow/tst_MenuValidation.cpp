@@ -85,7 +85,8 @@ private slots:
         QTest::newRow("print on the statements") << "printOrders:" << 0 << statements << true << false;
         QTest::newRow("print on the e-documents") << "printOrders:" << 0 << eDocuments << true << false;
         QTest::newRow("print without a binder") << "printOrders:" << 0 << noBinder << true << false;
-        QTest::newRow("print while another window is key") << "printOrders:" << 0 << otherWindow << true << false;
+        QTest::newRow("print while another window is key")
+            << "printOrders:" << 0 << otherWindow << true << false;
         QTest::newRow("print on a locked binder") << "printOrders:" << 0 << locked << true << false;
         QTest::newRow("doTest never") << "doTest:" << 0 << current << true << false;
         QTest::newRow("help while another window is key") << "showHelp:" << 0 << otherWindow << true << true;

@@ -25,11 +25,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QIcon>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1011,10 +1011,11 @@ private slots:
             data.allMyAccounts().append(account);
         }
         data.indexMyAccounts(data.allMyAccounts());
-        data.setAllMyAccountsMenuItems({{false, QStringLiteral("Main"), QStringLiteral("debitSelectedPayments:")},
-                                        {true, {}, {}},
-                                        {false, QStringLiteral("Old"), QStringLiteral("debitSelectedPayments:")},
-                                        {false, QStringLiteral("Savings"), QStringLiteral("debitSelectedPayments:")}});
+        data.setAllMyAccountsMenuItems(
+            {{false, QStringLiteral("Main"), QStringLiteral("debitSelectedPayments:")},
+             {true, {}, {}},
+             {false, QStringLiteral("Old"), QStringLiteral("debitSelectedPayments:")},
+             {false, QStringLiteral("Savings"), QStringLiteral("debitSelectedPayments:")}});
         const auto shown = [](QMenu* menu) {
             QStringList items;
             for (QAction* action : menu->actions())

@@ -178,10 +178,7 @@ public:
     }
 
     // The pop-over now shows the reasons of this row's payment.
-    void shownForRow(int row)
-    {
-        payment_ = view_ ? view_->model()->paymentAtRow(row) : nullptr;
-    }
+    void shownForRow(int row) { payment_ = view_ ? view_->model()->paymentAtRow(row) : nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -236,7 +233,8 @@ void donePaymentsListConnectPopover(ZVNWindowController& controller, ZVNDonePVC&
     QObject::connect(&list, &ZVNDonePVC::isoStatusShouldBeShown, &view,
                      [&view, follower](int row, const QString& reasons) {
                          ZVNTableView* table = view.tableView();
-                         auto* popover = table->findChild<ZVNIsoPopover*>(QString(), Qt::FindDirectChildrenOnly);
+                         auto* popover =
+                             table->findChild<ZVNIsoPopover*>(QString(), Qt::FindDirectChildrenOnly);
                          if (!popover)
                              popover = new ZVNIsoPopover(table);
                          popover->setText(listAttributedString(reasons, false, false));

@@ -261,7 +261,8 @@ void ZVNPaymentCommandsMenus::buildMenu()
     debitMenu_ = paymentsMenu_->addMenu(localizedMiscString(QStringLiteral("menuDebitFrom")));
     debitMenu_->setObjectName(QStringLiteral("debitMenu"));
     connect(debitMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::fillDebitMenu);
-    clipboardMenu_ = paymentsMenu_->addMenu(localizedMiscString(QStringLiteral("menuCopyMyAccountToClipboard")));
+    clipboardMenu_ =
+        paymentsMenu_->addMenu(localizedMiscString(QStringLiteral("menuCopyMyAccountToClipboard")));
     clipboardMenu_->setObjectName(QStringLiteral("copyMyAccountToClipboardMenu"));
     connect(clipboardMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::fillClipboardMenu);
     QAction* undebit = add("doNotDebitSelectedPaymentsAction", "menuDoNotDebit", [] {});

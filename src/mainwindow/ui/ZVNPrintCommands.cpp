@@ -21,18 +21,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <QHeaderView>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <map>
 
@@ -149,12 +149,12 @@ QList<std::shared_ptr<ZVNPrintController>> ZVNPrintCommands::ordersNotDoneYet() 
 }
 
 std::shared_ptr<ZVNPrintController> ZVNPrintCommands::printedOrder(const PaymentList& payments,
-                                                                  const QString& title) const
+                                                                   const QString& title) const
 {
     ZVNDocument* document = controller_.document();
-    return std::make_shared<ZVNPrintController>(payments, document ? document->documentNameWithoutExtension()
-                                                                   : QString(),
-                                                title, !controller_.preferences().wantsOneLinePrinting());
+    return std::make_shared<ZVNPrintController>(
+        payments, document ? document->documentNameWithoutExtension() : QString(), title,
+        !controller_.preferences().wantsOneLinePrinting());
 }
 
 PaymentList ZVNPrintCommands::unbarredArchivedPayments() const
@@ -214,8 +214,9 @@ QString ZVNPrintCommands::archivesPrintTitle() const
         return chosen.isValid() ? chosen.toString() : printCommandsText("titleGroupsForPrint");
     case 4: {
         const QString account = controller_.interfacePersistence().selectedAccount();
-        return account.isEmpty() || account == QLatin1String("all") ? printCommandsText("titleMyAccountsForPrint")
-                                                                     : account;
+        return account.isEmpty() || account == QLatin1String("all")
+                   ? printCommandsText("titleMyAccountsForPrint")
+                   : account;
     }
     default:
         return chosen.isValid() ? orderTitleForOrderNumber(chosen.toLongLong())
@@ -224,8 +225,8 @@ QString ZVNPrintCommands::archivesPrintTitle() const
 }
 
 QList<std::pair<QString, PaymentList>> ZVNPrintCommands::archivedPaymentsByKey(const PaymentList& payments,
-                                                                             const QString& paneIdentifier,
-                                                                             const ZVNData& data)
+                                                                               const QString& paneIdentifier,
+                                                                               const ZVNData& data)
 {
     std::map<QString, PaymentList> groups;
     const bool byAccount = paneIdentifier == QLatin1String("archiveDrawerMyAccounts");
@@ -285,12 +286,16 @@ QList<std::shared_ptr<ZVNPrintController>> ZVNPrintCommands::ordersToPrint() con
                 numbers << *payment->orderNumber();
         std::sort(numbers.begin(), numbers.end());
         for (qint64 number : std::as_const(numbers)) {
-            const std::optional<PaymentList> order = controller_.document()->zvnData().paymentsInOrder(number);
-            printed << printedOrder(order ? *order : PaymentList(), orderTitleForOrderNumber(number));
+            PaymentList order =
+                controller_.document()->zvnData().paymentsInOrder(number).value_or(PaymentList());
+            order.removeIf(
+                [](const std::shared_ptr<Payment>& payment) { return !payment || payment->barred(); });
+            printed << printedOrder(order, orderTitleForOrderNumber(number));
         }
         return printed;
     }
-    for (const auto& [key, group] : archivedPaymentsByKey(payments, identifier, controller_.document()->zvnData()))
+    for (const auto& [key, group] :
+         archivedPaymentsByKey(payments, identifier, controller_.document()->zvnData()))
         printed << printedOrder(group, key);
     return printed;
 }

@@ -49,12 +49,12 @@ public:
     // An archived order's title: its own account and date, with its number when the orders list shows them.
     QString orderTitleForOrderNumber(qint64 number) const;
     // The payments grouped by the pane's key ("archiveDrawerMyAccounts": the debit account,
-    // "archiveDrawerGroups": the beneficiary's groups in the binder's data, "archiveDrawerBeneficiaries": the beneficiary), by
-    // ascending key, each group in the payments' order. A payment in several groups is in each of them, one
-    // in none under the unfiled group's name; one without the key is left out. Nothing for another pane.
-    static QList<std::pair<QString, PaymentList>> archivedPaymentsByKey(const PaymentList& payments,
-                                                                        const QString& paneIdentifier,
-                                                                        const ZVNData& data);
+    // "archiveDrawerGroups": the beneficiary's groups in the binder's data, "archiveDrawerBeneficiaries": the
+    // beneficiary), by ascending key, each group in the payments' order. A payment in several groups is in
+    // each of them, one in none under the unfiled group's name; one without the key is left out. Nothing for
+    // another pane.
+    static QList<std::pair<QString, PaymentList>>
+    archivedPaymentsByKey(const PaymentList& payments, const QString& paneIdentifier, const ZVNData& data);
     // The shown list as table pages; null when no payments list is shown.
     std::unique_ptr<ZVNWindowPrinting> shownTable() const;
 
