@@ -13,12 +13,18 @@ const QString buttonsBarYear = QStringLiteral("year");
 const QString buttonsBarOverFlow = QStringLiteral("overFlow");
 const QString buttonsBarQuarter = QStringLiteral("quarter");
 const QString buttonsBarCurrency = QStringLiteral("currency");
+const QString buttonsBarCurrencyOverFlow = QStringLiteral("currencyOverFlow");
 const QString buttonsBarSeparator = QStringLiteral("separator");
 const QString buttonsBarAll = QStringLiteral("all");
 
 bool buttonsBarInGroup(const ZVNButtonsBar::Item& item, const QStringList& group)
 {
     return group.contains(item.type);
+}
+
+bool buttonsBarIsCurrency(const QString& type)
+{
+    return type == buttonsBarCurrency || type == buttonsBarCurrencyOverFlow;
 }
 
 } // namespace
@@ -125,7 +131,9 @@ QStringList ZVNButtonsBar::metaTypesOfType(const QString& type)
 {
     if (type == buttonsBarYear || type == buttonsBarOverFlow)
         return {buttonsBarYear, buttonsBarOverFlow};
-    if (type == buttonsBarCurrency || type == buttonsBarQuarter)
+    if (buttonsBarIsCurrency(type))
+        return {buttonsBarCurrency, buttonsBarCurrencyOverFlow};
+    if (type == buttonsBarQuarter)
         return {type};
     return {};
 }
@@ -171,8 +179,13 @@ void ZVNButtonsBar::addCurrencyGroup()
 {
     addItem(buttonsBarSeparator, QString());
     addItem(buttonsBarCurrency, allTitle());
-    for (const QString& currency : currencies_)
-        addItem(buttonsBarCurrency, currency);
+    const qsizetype shown = currencies_.size() - currencyOverFlowItemsNeeded();
+    for (qsizetype i = 0; i < shown; ++i)
+        addItem(buttonsBarCurrency, currencies_.at(i));
+    if (shown < currencies_.size()) {
+        const QStringList menu = currencies_.mid(shown);
+        addItem(buttonsBarCurrencyOverFlow, menu.first(), menu);
+    }
 }
 
 void ZVNButtonsBar::buildButtons()
@@ -183,6 +196,7 @@ void ZVNButtonsBar::buildButtons()
             chosen << item;
     buttons_.clear();
     beforeOverflowMenu_.reset();
+    openOverflow_ = 1;
     addYearGroup();
     if (config_ == 2 || config_ == 3)
         addQuarterGroup();
@@ -216,6 +230,21 @@ int ZVNButtonsBar::overFlowItemsNeeded() const
     return int(std::floor((needed - width_) / 70 + 1));
 }
 
+int ZVNButtonsBar::currencyOverFlowItemsNeeded() const
+{
+    const qsizetype c = currencies_.size();
+    if ((config_ != 1 && config_ != 3) || c < 2)
+        return 0;
+    // The year group at its narrowest: "everything" and the overflow button holding every year.
+    const double y = years_.isEmpty() ? 0 : 1;
+    const double yearsWidth = 50 * (y + 1) + 20 * y;
+    const double currenciesWidth = 50 * (double(c) + 1) + 20 * double(c);
+    const double needed = yearsWidth + currenciesWidth + (config_ == 1 ? 81 : 452);
+    if (needed <= width_)
+        return 0;
+    return int(std::min<qsizetype>(qsizetype(std::floor((needed - width_) / 70 + 1)) + 1, c));
+}
+
 // --- Geometry ----------------------------------------------------------------------------------------------
 
 QRectF ZVNButtonsBar::rectOfButtonAtIndexSeparators(int index, int separators) const
@@ -245,7 +274,7 @@ QRectF ZVNButtonsBar::rectOfButton(const Item& item) const
     int separators = 0;
     if (item.type == buttonsBarQuarter)
         separators = 1;
-    else if (item.type == buttonsBarCurrency)
+    else if (buttonsBarIsCurrency(item.type))
         separators = config_ == 3 ? 2 : 1;
     return rectOfButtonAtIndexSeparators(item.index, separators);
 }
@@ -300,6 +329,10 @@ void ZVNButtonsBar::selectYearCurrencyQuarterSynchronize(const QString& year, co
         } else if (item.type == buttonsBarYear) {
             wanted =
                 item.title == wantedYear || (everything.contains(item.title) && wantedYear == buttonsBarAll);
+        } else if (item.type == buttonsBarCurrencyOverFlow) {
+            wanted = overFlowButtonContainsYear(item, wantedCurrency);
+            if (wanted)
+                item.title = wantedCurrency;
         } else if (item.type == buttonsBarCurrency) {
             wanted = item.title == wantedCurrency ||
                      (everything.contains(item.title) && wantedCurrency == buttonsBarAll);
@@ -329,7 +362,7 @@ void ZVNButtonsBar::selectButtons(const QList<Item>& items)
     for (const Item& item : items) {
         if (item.type == buttonsBarYear || item.type == buttonsBarOverFlow)
             year = item.title;
-        else if (item.type == buttonsBarCurrency)
+        else if (buttonsBarIsCurrency(item.type))
             currency = item.title;
         else if (item.type == buttonsBarQuarter)
             quarter = quarterForQuarterTitle(item.title);
@@ -362,7 +395,7 @@ QString ZVNButtonsBar::selectedCurrency() const
     if (config_ == 2)
         return buttonsBarAll;
     for (const Item& item : buttons_)
-        if (item.selected && item.type == buttonsBarCurrency)
+        if (item.selected && buttonsBarIsCurrency(item.type))
             return valueOfSelection(item.title);
     return buttonsBarAll;
 }
@@ -394,8 +427,9 @@ void ZVNButtonsBar::mouseDown(const QPointF& location)
     clearSelectionOfButtonOfType(item.type);
     item.selected = true;
     emit needsDisplay();
-    if (item.type == buttonsBarOverFlow) {
+    if (item.type == buttonsBarOverFlow || item.type == buttonsBarCurrencyOverFlow) {
         beforeOverflowMenu_ = before;
+        openOverflow_ = index;
         emit overflowMenuRequested(item.menu);
         return;
     }
@@ -405,9 +439,12 @@ void ZVNButtonsBar::mouseDown(const QPointF& location)
 void ZVNButtonsBar::displayChosenOverflowedYear(const QString& year)
 {
     beforeOverflowMenu_.reset();
-    if (buttons_.size() < 2 || buttons_.at(1).type != buttonsBarOverFlow)
+    if (openOverflow_ < 0 || openOverflow_ >= buttons_.size() ||
+        (buttons_.at(openOverflow_).type != buttonsBarOverFlow &&
+         buttons_.at(openOverflow_).type != buttonsBarCurrencyOverFlow) ||
+        !buttons_.at(openOverflow_).menu.contains(year))
         return;
-    buttons_[1].title = year;
+    buttons_[openOverflow_].title = year;
     emit needsDisplay();
     sendClickToDelegate();
 }
@@ -436,7 +473,9 @@ void ZVNButtonsBar::sendClickToDelegate()
     for (const Item& item : std::as_const(buttons_)) {
         if (!item.selected)
             continue;
-        const QString key = item.type == buttonsBarOverFlow ? buttonsBarYear : item.type;
+        const QString key = item.type == buttonsBarOverFlow           ? buttonsBarYear
+                            : item.type == buttonsBarCurrencyOverFlow ? buttonsBarCurrency
+                                                                      : item.type;
         const QString value = delegateTitleValueOfTitleForType(item.title, key);
         info.insert(key, value.isNull() ? QVariant() : QVariant(value));
     }

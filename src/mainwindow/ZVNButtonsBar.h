@@ -1,8 +1,10 @@
 // The drawn bar of pill-shaped filter buttons above the archived payments (years, quarters, currencies),
 // the statements (years, quarters) and the e-documents (years, quarters), as a model without widgets: its
 // items, their geometry (in the bar's own coordinates, y running up from the bottom edge; the view flips it),
-// the folding of the oldest years into one overflow button, the selection of one button per group, the
-// hover mark and the reports of every choice. One button of each group stands for everything ("all").
+// the folding of the oldest years into one overflow button (and, when the bar is still too narrow with every
+// year folded, of the last currencies into one at the currency group's end), the selection of one button per
+// group, the hover mark and the reports of every choice. One button of each group stands for everything
+// ("all").
 //
 // The bar talks to its callers in canonical values: "all", a year, a currency code, "Q1" to "Q4" (the
 // quarter buttons read "T1" to "T4" in French and Italian). ZVNButtonsBar5 is the variant with a lower,
@@ -24,8 +26,9 @@ class ZVNButtonsBar : public QObject
     Q_OBJECT
 
 public:
-    // One entry of the bar: "year", "overFlow", "quarter", "currency" or "separator". Positions count the
-    // separators. The overflow item's menu holds the folded years, newest first.
+    // One entry of the bar: "year", "overFlow", "quarter", "currency", "currencyOverFlow" or "separator".
+    // Positions count the separators. The overflow item's menu holds the folded years, newest first; the
+    // currency overflow item's the folded currencies in their order.
     struct Item
     {
         QString type;
@@ -79,6 +82,10 @@ public:
 
     // Geometry, in the bar's coordinates (origin bottom left).
     virtual int overFlowItemsNeeded() const;
+    // How many currencies fold into the currency overflow button: none while the bar fits once every year is
+    // folded; otherwise as the years fold (one more than the buttons that do not fit, the overflow button
+    // taking a place), at most all of them, never a single one.
+    int currencyOverFlowItemsNeeded() const;
     virtual QRectF rectOfButtonAtIndexSeparators(int index, int separators) const;
     virtual QRectF rectOfSeparatorAtIndex(int index) const;
     int occurencesOfSeparatorAtIndex(int index) const;
@@ -89,7 +96,8 @@ public:
     virtual bool hasHoverColourOfItsOwn() const { return false; }
 
     // The mouse. A press on an overflow button selects it and asks for its menu (overflowMenuRequested);
-    // the choice is reported only when a year is picked (displayChosenOverflowedYear). A menu dismissed
+    // the choice is reported only when a year (or a currency, from the currency overflow button's menu) is
+    // picked (displayChosenOverflowedYear). A menu dismissed
     // without a pick puts back the choice that was shown before.
     void mouseEntered(int index);
     void mouseExited();
@@ -129,6 +137,7 @@ private:
     bool documentIsOpening_ = false;
     // The choice before an overflow menu opened, put back when it closes without a pick.
     std::optional<QList<Item>> beforeOverflowMenu_;
+    int openOverflow_ = 1; // the overflow item whose menu is open
 };
 
 // The variant with the lower, taller layout; the e-documents tab's bar.

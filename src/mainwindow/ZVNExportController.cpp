@@ -61,6 +61,7 @@ ZVNPaymentsParser& ZVNExportController::parser() const
 
 void ZVNExportController::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
 {
+    orders_->paymentsParser().setDocumentsName(document_.documentNameWithoutExtension());
     orders_->setupWithZvnDataOverridesWantsUpload(&document_.zvnData(), overridesWantsUpload);
 }
 

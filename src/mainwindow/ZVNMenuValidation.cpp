@@ -149,8 +149,13 @@ Answer menuValidationApplication(const QString& action, int tag, const State& st
         return {true, {}};
     if (!state.mainWindowIsKey)
         return {false, {}};
+    // Print prints the orders of the payments lists, every pane of the archives included (several orders,
+    // own accounts, groups or beneficiaries chosen give one list each). The statements and e-documents tabs
+    // have no printing of their own yet.
     if (action == QLatin1String("printOrders:"))
-        return {true, {}};
+        return {state.binderShown && (state.selectedTab == QLatin1String("currentPayments") ||
+                                      state.selectedTab == QLatin1String("donePayments")),
+                {}};
     if (action == QLatin1String("printWindow:"))
         return {state.selectedTab == QLatin1String("currentPayments") ||
                     state.selectedTab == QLatin1String("donePayments"),

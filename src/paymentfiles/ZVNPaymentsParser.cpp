@@ -67,7 +67,9 @@ void ZVNPaymentsParser::parsePaymentsIntoOrdersOverridesWantsUpload(bool overrid
 {
     qint64 number = nextOrderNumber();
     const QString documentsName =
-        DatabaseServicesProvider::current().currentDocumentNameDefinedInMainWindowWithoutExtension();
+        !documentsName_.isNull()
+            ? documentsName_
+            : DatabaseServicesProvider::current().currentDocumentNameDefinedInMainWindowWithoutExtension();
     for (const std::shared_ptr<Payment>& payment : payments()) {
         const QString name = payment->myAccountName();
         const std::shared_ptr<MyAccount> account = zvnData_->myAccountWithName(name);
@@ -83,7 +85,9 @@ void ZVNPaymentsParser::parseCurrentPaymentsIntoOrdersForPrinting()
 {
     qint64 number = nextOrderNumber();
     const QString documentsName =
-        DatabaseServicesProvider::current().currentDocumentNameDefinedInMainWindowWithoutExtension();
+        !documentsName_.isNull()
+            ? documentsName_
+            : DatabaseServicesProvider::current().currentDocumentNameDefinedInMainWindowWithoutExtension();
     const QString notValidated = localizedMiscString(QStringLiteral("notValidatedPaymentsTitelForPrint"));
     for (const std::shared_ptr<Payment>& payment : allCurrentPayments()) {
         const bool exportable = payment->isStatusExportable();

@@ -73,6 +73,10 @@ public:
     void setZvnData(ZVNData* zvnData) { zvnData_ = zvnData; }
     QString dateStamp() const { return dateStamp_; }
     void setDateStamp(const QString& stamp) { dateStamp_ = stamp; }
+    // The binder the payments belong to, named at the top of each order's printed pages. Unset, the binder
+    // the main window shows is taken; the caller that holds the binder names it, as the window may have
+    // moved on to another one.
+    void setDocumentsName(const QString& name) { documentsName_ = name; }
     // The account names and contract keys in the order the tables list them.
     const QStringList& accountNames() const { return orderKeys_; }
     const QStringList& contractKeys() const { return contractKeys_; }
@@ -93,4 +97,5 @@ private:
     QStringList contractKeys_;
     QHash<QString, ContractFiles> filesByContract_;
     QString dateStamp_;
+    QString documentsName_;
 };

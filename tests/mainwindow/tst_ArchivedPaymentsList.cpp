@@ -539,6 +539,35 @@ private slots:
 
         table->selectRow(other);
         QVERIFY(!popover->isVisible());
+
+        // Laid out again, the table takes the pop-over along: a narrower window moves the row's centre,
+        // and the pop-over stays centred on it above the row.
+        table->selectRow(other);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(20, table->rowViewportPosition(row) + table->rowHeight(row) / 2));
+        QTRY_VERIFY(popover->isVisible());
+        const auto rowCentre = [&] {
+            // The row's centre as a rectangle gives it, half a point left of the middle.
+            return table->viewport()->mapToGlobal(QPoint(
+                QRect(0, 0, table->viewport()->width(), 1).center().x(), table->rowViewportPosition(row)));
+        };
+        // Where the pop-over's left edge belongs: centred on the row, kept on the screen.
+        const auto expectedLeft = [&] {
+            const QRect screen = table->screen()->availableGeometry();
+            const int width = popover->frameGeometry().width();
+            return std::clamp(rowCentre().x() - width / 2, screen.left(),
+                              std::max(screen.left(), screen.right() - width));
+        };
+        const QPoint before = rowCentre();
+        window->resize(700, 800);
+        QTRY_VERIFY(rowCentre() != before);
+        QTRY_COMPARE(popover->frameGeometry().left(), expectedLeft());
+        QCOMPARE(popover->frameGeometry().bottom() + 1, rowCentre().y());
+        window->resize(1200, 800);
+        QTRY_COMPARE(popover->frameGeometry().left(), expectedLeft());
+        // Its row filtered away, it closes.
+        list->search(QStringLiteral("Shop"));
+        QTRY_VERIFY(!popover->isVisible());
         controller.setDocument(nullptr);
     }
 

@@ -218,6 +218,93 @@ private slots:
         QCOMPARE(separator.value("currency").toString(), QStringLiteral("CHF"));
     }
 
+    // Ten years and five currencies, all three groups: 1602 points wide nothing folds; narrower, the years
+    // fold first; once all of them are folded and the bar is still too narrow, the last currencies fold into
+    // one button at the group's end, so that no button is cut from 692 points on.
+    void currenciesFoldOnceEveryYearIs_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QStringList>("currencies"); // the currency buttons after "everything"
+        QTest::addColumn<QStringList>("menu");       // the currency overflow button's; empty: none
+        const QStringList five{"CHF", "EUR", "GBP", "JPY", "USD"};
+        QTest::newRow("wide: nothing folds") << 1602.0 << five << QStringList();
+        // 120 + 400 + 452 = 972 with every year folded.
+        QTest::newRow("every year folded, currencies fit") << 972.0 << five << QStringList();
+        // One point short: one button does not fit and the overflow button takes a place, so two fold.
+        QTest::newRow("one point short")
+            << 971.0 << QStringList{"CHF", "EUR", "GBP"} << QStringList{"JPY", "USD"};
+        QTest::newRow("72 short") << 900.0 << QStringList{"CHF", "EUR"} << QStringList{"GBP", "JPY", "USD"};
+        QTest::newRow("narrow: every currency folds") << 700.0 << QStringList() << five;
+        QTest::newRow("narrowest without a cut") << 692.0 << QStringList() << five;
+    }
+    void currenciesFoldOnceEveryYearIs()
+    {
+        QFETCH(double, width);
+        QFETCH(QStringList, currencies);
+        QFETCH(QStringList, menu);
+        ZVNButtonsBar bar;
+        bar.setYearsCurrenciesConfig(buttonsBarYearsRange(2015, 2024), {"CHF", "EUR", "GBP", "JPY", "USD"},
+                                     3);
+        bar.setWidth(width);
+        QCOMPARE(buttonsBarTitles(bar, "currency").mid(1), currencies);
+        const QStringList overflow = buttonsBarTitles(bar, "currencyOverFlow");
+        QCOMPARE(overflow.size(), menu.isEmpty() ? 0 : 1);
+        QCOMPARE(bar.currencyOverFlowItemsNeeded(), int(menu.size()));
+        if (!menu.isEmpty()) {
+            QCOMPARE(overflow.first(), menu.first());
+            QCOMPARE(bar.buttons().last().menu, menu);
+        }
+        // Every button lies inside the bar: nothing is cut at its right end.
+        for (const ZVNButtonsBar::Item& item : bar.buttons())
+            QVERIFY2(
+                bar.rectOfButton(item).right() <= width,
+                qPrintable(item.title + QStringLiteral(" ends at %1").arg(bar.rectOfButton(item).right())));
+        // The year group is folded first, as far as it goes, whenever a currency is.
+        if (!menu.isEmpty())
+            QCOMPARE(buttonsBarTitles(bar, "year"), QStringList{ZVNButtonsBar::allTitle()});
+    }
+
+    // A folded currency is chosen from its button's menu as a folded year is: reported as the currency,
+    // kept across a rebuild (as a plain button once the bar is wide again), and a dismissed menu puts the
+    // previous choice back.
+    void currencyOverflowChoice()
+    {
+        ZVNButtonsBar bar;
+        bar.setYearsCurrenciesConfig(buttonsBarYearsRange(2015, 2024), {"CHF", "EUR", "GBP", "JPY", "USD"},
+                                     3);
+        bar.setLanguageName(QStringLiteral("english"));
+        bar.setWidth(900);
+        bar.selectYearCurrencyQuarterSynchronize("2020", "EUR", "Q2", false);
+        QSignalSpy reports(&bar, &ZVNButtonsBar::yearOrOtherButtonClickedWithInfo);
+        QSignalSpy menus(&bar, &ZVNButtonsBar::overflowMenuRequested);
+        const int overflow = bar.buttons().last().index;
+
+        bar.mouseDown(buttonsBarCentre(bar, overflow));
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.last().first().toStringList(), (QStringList{"GBP", "JPY", "USD"}));
+        bar.overflowMenuDismissed();
+        QCOMPARE(bar.selectedCurrency(), QStringLiteral("EUR"));
+        QCOMPARE(reports.size(), 0);
+
+        bar.mouseDown(buttonsBarCentre(bar, overflow));
+        bar.displayChosenOverflowedYear(QStringLiteral("USD"));
+        bar.overflowMenuDismissed();
+        QCOMPARE(bar.buttons().last().title, QStringLiteral("USD"));
+        QCOMPARE(bar.selectedCurrency(), QStringLiteral("USD"));
+        QCOMPARE(reports.size(), 1);
+        const QVariantMap info = reports.last().first().toMap();
+        QCOMPARE(info.value("currency").toString(), QStringLiteral("USD"));
+        QCOMPARE(info.value("year").toString(), QStringLiteral("2020"));
+        QCOMPARE(info.value("quarter").toString(), QStringLiteral("Q2"));
+
+        bar.setWidth(1602);
+        QCOMPARE(bar.selectedCurrency(), QStringLiteral("USD"));
+        QVERIFY(buttonsBarTitles(bar, "currencyOverFlow").isEmpty());
+        bar.setWidth(700);
+        QCOMPARE(bar.selectedCurrency(), QStringLiteral("USD"));
+        QCOMPARE(bar.selectedYear(), QStringLiteral("2020"));
+    }
+
     void overflowMenuChoiceAndDismissal()
     {
         ZVNButtonsBar bar;

@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -202,6 +203,10 @@ private slots:
             QVERIFY2(text.contains(QRegularExpression(
                          QStringLiteral("\\d+\\s+payments?\\s+(CHF|EUR)\\s+[\\d']+\\.\\d\\d"))),
                      qPrintable(text));
+            // The binder's name at the top right of the first line, beside the order's title.
+            const QString first = text.trimmed().section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(first.contains(QRegularExpression(QStringLiteral("\\S.*\\s{2,}Household\\s*$"))),
+                     qPrintable(first));
         }
     }
 
@@ -244,8 +249,19 @@ private slots:
         QVERIFY(fixture.active);
         ZVNMainMenuBar::of(fixture.controller())->revalidate();
         QVERIFY(item->isEnabled());
+        QSignalSpy tableFinished(commands, &ZVNPrintCommands::printWindowFinished);
         item->trigger();
         QCOMPARE(asked, 1);
+        if (action == QLatin1String("printWindow:")) {
+            // The table's pages are drawn under a wait sheet, the window answering meanwhile.
+            QPointer<QWidget> sheet = commands->windowPrintingWaitSheet();
+            QVERIFY(sheet && sheet->isVisible());
+            QCOMPARE(sheet->parentWidget(), fixture.window.get());
+            QVERIFY(tableFinished.wait(10000));
+            QCOMPARE(tableFinished.first().first().toBool(), true);
+            QVERIFY(!commands->windowPrintingWaitSheet());
+            QTRY_VERIFY(!sheet || !sheet->isVisible());
+        }
         const QString info = QString::fromUtf8(pdftest::run(pdfinfo, {path}));
         QVERIFY2(info.contains(paper + QStringLiteral(" pts")), qPrintable(info));
         const QString text = QString::fromUtf8(

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
@@ -84,7 +85,8 @@ private slots:
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
         QCOMPARE(fixture.shownItems(),
-                 (QStringList{"PaymentToBen", "CorrectPayments", "ShowHideBillsWindow", "Search", customize}));
+                 (QStringList{"PaymentToBen", "CorrectPayments", "ShowOrder", "ShowHideBillsWindow", "Search",
+                              customize}));
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
         QCOMPARE(fixture.shownItems(), (QStringList{"ShowHideBillsWindow", "pdfPdfToDesktop", customize}));
@@ -255,6 +257,8 @@ private slots:
         payment->setBenName(QStringLiteral("Migros"));
         payment->setMyCurrency(QStringLiteral("CHF"));
         payment->setOrderNumber(2);
+        payment->setOrderDate(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        payment->setDate(QDateTime(QDate(2025, 3, 2), QTime(12, 0)));
         payment->setStatus(12);
         fixture.controller().setDocument(nullptr);
         fixture.document.zvnData().setAllPayments({payment});
@@ -262,18 +266,28 @@ private slots:
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
         QAction* infos = nullptr;
         QAction* remember = nullptr;
+        QAction* order = nullptr;
         for (QAction* action : fixture.controller().toolbar().actions()) {
             if (action->property("itemIdentifier") == QStringLiteral("CorrectPayments"))
                 infos = action;
             if (action->property("itemIdentifier") == QStringLiteral("PaymentToBen"))
                 remember = action;
+            if (action->property("itemIdentifier") == QStringLiteral("ShowOrder"))
+                order = action;
         }
-        QVERIFY(infos && remember);
+        QVERIFY(infos && remember && order);
+        QVERIFY(!order->icon().isNull());
         auto* list = qobject_cast<PaymentsTableView*>(fixture.controller().donePaymentsVC());
         list->deselectAll();
-        QVERIFY(!infos->isEnabled() && !remember->isEnabled());
+        QVERIFY(!infos->isEnabled() && !remember->isEnabled() && !order->isEnabled());
         list->selectPayment(payment);
-        QVERIFY(infos->isEnabled() && remember->isEnabled());
+        QVERIFY(infos->isEnabled() && remember->isEnabled() && order->isEnabled());
+        // Show Order: the pane lists the orders of the payment's year with its order chosen.
+        order->trigger();
+        ZVNInterfacePersistence& state = fixture.controller().interfacePersistence();
+        QCOMPARE(state.selectedArchiveType(), 2);
+        QCOMPARE(state.selectedYear(), QStringLiteral("2025"));
+        QCOMPARE(list->selectedPayments(), PaymentList{payment});
         remember->trigger();
         QVERIFY(fixture.document.zvnData().beneficiaryWithName(QStringLiteral("Migros")));
         infos->trigger();

@@ -75,6 +75,19 @@ private slots:
             << "printWindow:" << 0 << current << true << true;
         QTest::newRow("printWindow on the statements") << "printWindow:" << 0 << statements << true << false;
         QTest::newRow("printWindow on the e-documents") << "printWindow:" << 0 << eDocuments << true << false;
+        // Print: the payments lists print their orders, on the archives whatever the pane chose (several
+        // orders print one list each); the statements and e-documents have no printing of their own yet.
+        State noBinder = current;
+        noBinder.binderShown = false;
+        QTest::newRow("print on the current payments") << "printOrders:" << 0 << current << true << true;
+        QTest::newRow("print on the archives, several orders chosen")
+            << "printOrders:" << 0 << orderRow << true << true;
+        QTest::newRow("print on the statements") << "printOrders:" << 0 << statements << true << false;
+        QTest::newRow("print on the e-documents") << "printOrders:" << 0 << eDocuments << true << false;
+        QTest::newRow("print without a binder") << "printOrders:" << 0 << noBinder << true << false;
+        QTest::newRow("print while another window is key")
+            << "printOrders:" << 0 << otherWindow << true << false;
+        QTest::newRow("print on a locked binder") << "printOrders:" << 0 << locked << true << false;
         QTest::newRow("doTest never") << "doTest:" << 0 << current << true << false;
         QTest::newRow("help while another window is key") << "showHelp:" << 0 << otherWindow << true << true;
         QTest::newRow("preferences while another window is key")

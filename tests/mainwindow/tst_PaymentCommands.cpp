@@ -23,10 +23,13 @@
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
@@ -992,6 +995,44 @@ private slots:
         QCOMPARE(payment->myAccountName(), QStringLiteral("Bank"));
         fixture.menus().actionNamed(QStringLiteral("doNotDebitSelectedPaymentsAction"))->trigger();
         QVERIFY(payment->myAccountName().isEmpty());
+    }
+
+    // An inactive own account is offered neither for debiting nor for copying; the separators the user put
+    // between the accounts stay in both menus, and a copied account reaches the clipboard whole.
+    void ownAccountsMenusLeaveOutInactiveAccounts()
+    {
+        PaymentCommandsWindowFixture fixture;
+        ZVNData& data = fixture.document.zvnData();
+        for (const char* name : {"Main", "Old", "Savings"}) {
+            auto account = MyAccount::create();
+            account->setMyAccountName(QString::fromLatin1(name));
+            account->setMyIBAN(QStringLiteral("CH9300762011623852957"));
+            account->setIsInactive(QLatin1String(name) == QLatin1String("Old"));
+            data.allMyAccounts().append(account);
+        }
+        data.indexMyAccounts(data.allMyAccounts());
+        data.setAllMyAccountsMenuItems(
+            {{false, QStringLiteral("Main"), QStringLiteral("debitSelectedPayments:")},
+             {true, {}, {}},
+             {false, QStringLiteral("Old"), QStringLiteral("debitSelectedPayments:")},
+             {false, QStringLiteral("Savings"), QStringLiteral("debitSelectedPayments:")}});
+        const auto shown = [](QMenu* menu) {
+            QStringList items;
+            for (QAction* action : menu->actions())
+                items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            return items;
+        };
+        QCOMPARE(shown(fixture.menus().debitMenu()), (QStringList{"Main", "-", "Savings"}));
+        QMenu* clipboard = fixture.menus().clipboardMenu();
+        QCOMPARE(shown(clipboard), (QStringList{"Main", "-", "Savings"}));
+        emit fixture.menus().paymentsMenu()->aboutToShow();
+        QVERIFY(clipboard->menuAction()->isEnabled());
+        clipboard->actions().last()->trigger();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QVERIFY2(copied->hasFormat(QStringLiteral("ZVNPastboardTypeMyAccount")),
+                 qPrintable(copied->formats().join(QLatin1Char(',')) + QLatin1Char(' ') + copied->text()));
+        QCOMPARE(copied->text(), data.myAccountWithName(QStringLiteral("Savings"))->exportDescription());
     }
 };
 

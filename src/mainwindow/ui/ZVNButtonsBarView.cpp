@@ -119,7 +119,7 @@ void ZVNButtonsBarView::paintEvent(QPaintEvent*)
         const QColor titleColour = whiteTitle ? ZVNColors::white() : ZVNColors::black();
         const double titleWidth = metrics.horizontalAdvance(item.title);
         double titleX = rect.x() + (rect.width() - titleWidth) / 2;
-        if (item.type == QLatin1String("overFlow")) {
+        if (item.type == QLatin1String("overFlow") || item.type == QLatin1String("currencyOverFlow")) {
             titleX -= (buttonsBarViewArrowWidth + 4) / 2;
             // The arrows of the variant turn white only under the mouse.
             const bool whiteArrows = hoverApart ? item.dark : (item.selected || item.dark);

@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -143,26 +145,104 @@ private:
     QPointer<QLabel> label_;
 };
 
+// Keeps the pop-over at its payment's row while the table is laid out again (the window resized or moved,
+// the list scrolled, columns moved or resized, rows sorted or filtered); closes it when the row is gone
+// or scrolled out of sight. A popup stays where it was put, so without this it would point at another row.
+class DonePaymentsPopoverFollower : public QObject
+{
+public:
+    DonePaymentsPopoverFollower(PaymentsTableView& view, QObject* parent) : QObject(parent), view_(&view)
+    {
+        setObjectName(QStringLiteral("donePaymentsPopoverFollower"));
+        ZVNTableView* table = view.tableView();
+        relayout_.setSingleShot(true);
+        relayout_.setInterval(0);
+        connect(&relayout_, &QTimer::timeout, this, &DonePaymentsPopoverFollower::follow);
+        const auto later = [this] {
+            if (popover() && popover()->isVisible())
+                relayout_.start();
+        };
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, later);
+        connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this, later);
+        connect(table->horizontalHeader(), &QHeaderView::sectionMoved, this, later);
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, later);
+        connect(table->verticalHeader(), &QHeaderView::sectionResized, this, later);
+        QAbstractItemModel* model = view.model();
+        connect(model, &QAbstractItemModel::layoutChanged, this, later);
+        connect(model, &QAbstractItemModel::modelReset, this, later);
+        connect(model, &QAbstractItemModel::rowsInserted, this, later);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, later);
+        table->viewport()->installEventFilter(this);
+        watched_ = table->window();
+        watched_->installEventFilter(this);
+    }
+
+    // The pop-over now shows the reasons of this row's payment.
+    void shownForRow(int row) { payment_ = view_ ? view_->model()->paymentAtRow(row) : nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Resize || type == QEvent::Move) && popover() && popover()->isVisible() &&
+            view_ && (watched == view_->tableView()->viewport() || watched == watched_))
+            relayout_.start();
+        return false;
+    }
+
+private:
+    ZVNIsoPopover* popover() const
+    {
+        return view_ ? view_->tableView()->findChild<ZVNIsoPopover*>(QString(), Qt::FindDirectChildrenOnly)
+                     : nullptr;
+    }
+    void follow()
+    {
+        ZVNIsoPopover* shown = popover();
+        if (!shown || !shown->isVisible())
+            return;
+        const auto payment = payment_.lock();
+        ZVNTableView* table = view_->tableView();
+        const int row = payment ? view_->model()->rowOfPayment(payment.get()) : -1;
+        const QRect rowRect = row < 0 ? QRect()
+                                      : QRect(0, table->rowViewportPosition(row), table->viewport()->width(),
+                                              table->rowHeight(row));
+        if (row < 0 || !table->viewport()->rect().intersects(rowRect) || !table->isVisible()) {
+            shown->close();
+            return;
+        }
+        shown->showRelativeToRect(rowRect, table->viewport());
+    }
+
+    QPointer<PaymentsTableView> view_;
+    QPointer<QWidget> watched_;
+    std::weak_ptr<Payment> payment_;
+    QTimer relayout_;
+};
+
 void donePaymentsListConnectPopover(ZVNWindowController& controller, ZVNDonePVC& list,
                                     PaymentsTableView& view)
 {
+    auto* follower = new DonePaymentsPopoverFollower(view, &controller);
     QObject::connect(&view, &PaymentsTableView::selectionChanged, &list,
                      [&list] { list.tableViewSelectionDidChange(); });
     QObject::connect(&list, &ZVNDonePVC::isoStatusShouldBeClosed, &view, [&controller] {
         if (ZVNIsoPopover* popover = ZVNDonePaymentsList::popoverOf(controller))
             popover->close();
     });
-    QObject::connect(
-        &list, &ZVNDonePVC::isoStatusShouldBeShown, &view, [&view](int row, const QString& reasons) {
-            ZVNTableView* table = view.tableView();
-            auto* popover = table->findChild<ZVNIsoPopover*>(QString(), Qt::FindDirectChildrenOnly);
-            if (!popover)
-                popover = new ZVNIsoPopover(table);
-            popover->setText(listAttributedString(reasons, false, false));
-            const int top = table->rowViewportPosition(row);
-            const QRect rowRect(0, top, table->viewport()->width(), table->rowHeight(row));
-            popover->showRelativeToRect(rowRect, table->viewport());
-        });
+    QObject::connect(&list, &ZVNDonePVC::isoStatusShouldBeShown, &view,
+                     [&view, follower](int row, const QString& reasons) {
+                         ZVNTableView* table = view.tableView();
+                         auto* popover =
+                             table->findChild<ZVNIsoPopover*>(QString(), Qt::FindDirectChildrenOnly);
+                         if (!popover)
+                             popover = new ZVNIsoPopover(table);
+                         popover->setText(listAttributedString(reasons, false, false));
+                         const int top = table->rowViewportPosition(row);
+                         const QRect rowRect(0, top, table->viewport()->width(), table->rowHeight(row));
+                         follower->shownForRow(row);
+                         popover->showRelativeToRect(rowRect, table->viewport());
+                     });
 }
 
 void donePaymentsListRegisterCommands(ZVNWindowController& controller)

@@ -1,6 +1,7 @@
 // The archived payments list in the main window: its controller (ZVNDonePVC) reads the window's interface
 // state and redisplays when the state changes, the toolbar's search field searches it, the selected
-// payment's status reasons open in a pop-over at its row, a tooltip over the status icon of a payment the
+// payment's status reasons open in a pop-over at its row (which follows the row when the table is laid out
+// again, and closes when the row goes), a tooltip over the status icon of a payment the
 // bank answered with reasons shows them, the archives menu saves the list as a spreadsheet, and the header
 // of the current payments' status column shows the legend of the status icons as its tooltip.
 //

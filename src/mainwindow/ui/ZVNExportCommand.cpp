@@ -167,6 +167,7 @@ void ZVNExportCommand::displayAllOrdersPreviewBeforeExport(bool overridesWantsUp
         return;
     // The orders as the export will group them; only their printed pages are kept.
     ZVNPaymentsParser parser;
+    parser.setDocumentsName(document->documentNameWithoutExtension());
     parser.setupWithZvnDataOverridesWantsUpload(&document->zvnData(), false);
     if (!previewSheet_) {
         previewSheet_ = new ZVNOrdersPreviewSheetController(window_.preferences(), &window_.window());

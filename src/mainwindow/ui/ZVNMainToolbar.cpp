@@ -34,6 +34,7 @@ const struct
     {"CorrectPayments", "raiseInfosSheet:", ZVNMenuValidation::toolbarMenuFormTag},
     {"ShowHideBillsWindow", "showHideBill:", 0},
     {"pdfPdfToDesktop", "movePdfsToDesktop:", ZVNMenuValidation::toolbarMenuFormTag},
+    {"ShowOrder", "showOrderForPayment:", 0},
 };
 
 } // namespace
@@ -267,7 +268,7 @@ void ZVNMainToolbar::customise()
 }
 
 // The menu bar's item of the command runs it: the infos sheet through the item of the list shown, the
-// beneficiaries kept unfiled.
+// payment's order through the archives' item, the beneficiaries kept unfiled.
 void ZVNMainToolbar::runCommandItem(const QString& command)
 {
     ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller_);
@@ -283,8 +284,9 @@ void ZVNMainToolbar::runCommandItem(const QString& command)
             infos->trigger();
         return;
     }
-    // The bills window's items run their menu bar's command.
-    if (command == QLatin1String("showHideBill:") || command == QLatin1String("movePdfsToDesktop:")) {
+    // The bills window's items and Show Order run their menu bar's command.
+    if (command == QLatin1String("showHideBill:") || command == QLatin1String("movePdfsToDesktop:") ||
+        command == QLatin1String("showOrderForPayment:")) {
         if (QAction* item = bar->registry().action(command); item && item->isEnabled())
             item->trigger();
         return;

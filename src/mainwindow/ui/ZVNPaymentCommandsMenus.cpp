@@ -17,6 +17,7 @@
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
 #include "slips/SlipControllerFactory.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
@@ -78,6 +79,25 @@ bool paymentCommandsMenusIsLive(int tag)
         if (live == tag)
             return true;
     return false;
+}
+
+// The binder's own accounts as its menus list them (separators where the user put them), an inactive
+// account left out: nothing is debited from it nor handed on any more. A binder without stored items lists
+// its active accounts by name.
+QList<ZVNData::MenuItem> paymentCommandsMenusOwnAccounts(const ZVNDocument* document)
+{
+    QList<ZVNData::MenuItem> items;
+    if (!document)
+        return items;
+    const ZVNData& data = document->zvnData();
+    if (data.allMyAccountsMenuItems().isEmpty())
+        return ZVNData::menuItemsForMenuItemsTitles(data.allActiveMyAccountsNames());
+    for (const ZVNData::MenuItem& entry : data.allMyAccountsMenuItems()) {
+        const auto account = entry.isSeparator ? nullptr : data.myAccountWithName(entry.title);
+        if (!account || !account->isInactive())
+            items << entry;
+    }
+    return items;
 }
 
 } // namespace
@@ -241,6 +261,10 @@ void ZVNPaymentCommandsMenus::buildMenu()
     debitMenu_ = paymentsMenu_->addMenu(localizedMiscString(QStringLiteral("menuDebitFrom")));
     debitMenu_->setObjectName(QStringLiteral("debitMenu"));
     connect(debitMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::fillDebitMenu);
+    clipboardMenu_ =
+        paymentsMenu_->addMenu(localizedMiscString(QStringLiteral("menuCopyMyAccountToClipboard")));
+    clipboardMenu_->setObjectName(QStringLiteral("copyMyAccountToClipboardMenu"));
+    connect(clipboardMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::fillClipboardMenu);
     QAction* undebit = add("doNotDebitSelectedPaymentsAction", "menuDoNotDebit", [] {});
     connect(undebit, &QAction::triggered, this,
             [this, undebit] { commands_.doNotDebitSelectedPayments(undebit); });
@@ -278,20 +302,15 @@ void ZVNPaymentCommandsMenus::validateMenu()
         if (QAction* action = actionNamed(QString::fromLatin1(name)))
             action->setEnabled(enabled);
     debitMenu_->setEnabled(current);
+    clipboardMenu_->setEnabled(binder);
 }
 
 void ZVNPaymentCommandsMenus::fillDebitMenu()
 {
     debitMenu_->clear();
     ZVNDocument* document = commandsDocument();
-    QList<ZVNData::MenuItem> items;
-    if (document) {
-        items = document->zvnData().allMyAccountsMenuItems();
-        if (items.isEmpty())
-            items = ZVNData::menuItemsForMenuItemsTitles(document->zvnData().allActiveMyAccountsNames());
-    }
     bool any = false;
-    for (const ZVNData::MenuItem& entry : std::as_const(items)) {
+    for (const ZVNData::MenuItem& entry : paymentCommandsMenusOwnAccounts(document)) {
         if (entry.isSeparator) {
             debitMenu_->addSeparator();
             continue;
@@ -313,6 +332,36 @@ void ZVNPaymentCommandsMenus::fillDebitMenu()
     } else if (!any) {
         debitMenu_->addAction(localizedMiscString(QStringLiteral("menuNoOwnAccount")))->setEnabled(false);
     }
+}
+
+void ZVNPaymentCommandsMenus::fillClipboardMenu()
+{
+    clipboardMenu_->clear();
+    ZVNDocument* document = commandsDocument();
+    bool any = false;
+    for (const ZVNData::MenuItem& entry : paymentCommandsMenusOwnAccounts(document)) {
+        if (entry.isSeparator) {
+            clipboardMenu_->addSeparator();
+            continue;
+        }
+        QAction* item =
+            clipboardMenu_->addAction(QString(entry.title).replace(QLatin1Char('&'), QLatin1String("&&")));
+        item->setObjectName(QStringLiteral("copyMyAccountToClipboard:") + entry.title);
+        const QString name = entry.title;
+        connect(item, &QAction::triggered, this, [this, name] {
+            if (ZVNDocument* shown = commandsDocument(); shown && !controller_.isBinderLocked())
+                shown->copyMyAccountToClipboard(name);
+        });
+        any = true;
+    }
+    if (!any)
+        clipboardMenu_->addAction(localizedMiscString(QStringLiteral("menuNoOwnAccount")))->setEnabled(false);
+}
+
+QMenu* ZVNPaymentCommandsMenus::clipboardMenu()
+{
+    fillClipboardMenu();
+    return clipboardMenu_;
 }
 
 QMenu* ZVNPaymentCommandsMenus::debitMenu()

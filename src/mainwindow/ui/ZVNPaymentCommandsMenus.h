@@ -44,8 +44,10 @@ public:
     // The new-payment menu item of a tag 1 to 21, null for any other.
     QAction* newPaymentMenuItem(int tag) const;
     QAction* actionNamed(const QString& objectName) const;
-    // The debit submenu filled with the binder's active own accounts (as when the user opens it).
+    // The debit submenu filled with the binder's own accounts but the inactive ones (as when the user opens
+    // it); the clipboard submenu filled alike, each item copying its account to the clipboard.
     QMenu* debitMenu();
+    QMenu* clipboardMenu();
 
     // The contextual menu of the current or the archived payments list, made now over its selection (the
     // one a right-click in that list opens; the previous one goes). Null for any other list.
@@ -89,6 +91,7 @@ private:
     void validateMenu();
     void validateToolbar();
     void fillDebitMenu();
+    void fillClipboardMenu();
     void fillRememberBeneficiaryMenu(QMenu* menu);
     void fillTransferMenu(QMenu* menu);
     void transferSelectedPaymentsToDocument(const QString& binderName);
@@ -103,6 +106,7 @@ private:
     QList<QAction*> newPaymentItems_; // by tag - 1
     QMenu* paymentsMenu_ = nullptr;
     QMenu* debitMenu_ = nullptr;
+    QMenu* clipboardMenu_ = nullptr;
     QPointer<QMenu> currentContextualMenu_;
     QPointer<QMenu> archivedContextualMenu_;
 };
