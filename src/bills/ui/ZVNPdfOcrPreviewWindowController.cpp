@@ -2,6 +2,7 @@
 
 #include "bills/ZVNPDFDocument.h"
 #include "bills/ui/ZVNPdfOcrPreviewWindow.h"
+#include "bills/ui/ZVNWindowFrameText.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNPdfOcrManager.h"
@@ -38,44 +39,6 @@ namespace {
 
 const char* const billsPlaceholderResources[] = {"NoSelectionPDF", "MultiSelectionPDF", "NoScannedPDF",
                                                  "NoEDocumentPDF", "MultiEDocumentsPDF", "NoAbstractPDF"};
-
-// The stored frame: x, y, width and height of the window, then of its screen, y running up from the
-// screen's bottom edge, as the other windows' frames are kept.
-QString billsWindowFrameString(const QRect& window, const QRect& screen)
-{
-    const int upY = screen.y() + screen.height() - (window.y() + window.height());
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-        .arg(window.x())
-        .arg(upY)
-        .arg(window.width())
-        .arg(window.height())
-        .arg(screen.x())
-        .arg(screen.y())
-        .arg(screen.width())
-        .arg(screen.height());
-}
-
-std::optional<QRect> billsWindowFrameFromString(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(' '));
-    if (parts.size() != 8)
-        return std::nullopt;
-    std::array<int, 8> n{};
-    for (int i = 0; i < 8; ++i) {
-        bool ok = false;
-        const double value = parts[i].toDouble(&ok);
-        if (!ok || !std::isfinite(value) || std::abs(value) > 1e6)
-            return std::nullopt;
-        n[size_t(i)] = int(std::lround(value));
-    }
-    if (n[2] < 100 || n[3] < 100)
-        return std::nullopt;
-    const QRect frame(n[0], n[5] + n[7] - (n[1] + n[3]), n[2], n[3]);
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().intersects(frame))
-            return frame;
-    return std::nullopt;
-}
 
 // The deletion of a payment's bill, kept in the binder's undo stack with the bill's bytes, so that its undo
 // writes the same file back under the same name.
@@ -342,7 +305,7 @@ void ZVNPdfOcrPreviewWindowController::makeWindow()
     if (window_)
         return;
     window_ = new ZVNPdfOcrPreviewWindow(*this);
-    if (const auto frame = billsWindowFrameFromString(preferences_.pdfPdfOcrWindowFrame())) {
+    if (const auto frame = ZVNWindowFrameText::frameFromString(preferences_.pdfPdfOcrWindowFrame())) {
         window_->setGeometry(*frame);
     } else if (QWidget* main = host_.mainWindow()) {
         // Beside the main window's right edge, as tall as it, where the screen has room.
@@ -415,7 +378,7 @@ void ZVNPdfOcrPreviewWindowController::windowWillClose()
     if (window_) {
         const QScreen* shown = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
         if (shown)
-            preferences_.setPdfOcrWindowFrame(billsWindowFrameString(window_->geometry(), shown->geometry()));
+            preferences_.setPdfOcrWindowFrame(ZVNWindowFrameText::frameString(window_->geometry(), shown->geometry()));
     }
     emit windowVisibilityChanged(false);
 }

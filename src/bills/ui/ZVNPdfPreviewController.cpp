@@ -2,6 +2,7 @@
 
 #include "bills/ZVNPDFDocument.h"
 #include "bills/ui/ZVNPDFView.h"
+#include "bills/ui/ZVNWindowFrameText.h"
 #include "foundation/Localization.h"
 #include "model/PaymentsOrder.h"
 #include "platform/PdfPages.h"
@@ -23,45 +24,6 @@
 #include <cmath>
 
 namespace {
-
-// The stored frame: the window's x, y, width and height, then its screen's, y running up from the
-// screen's bottom edge (the form the other windows' frames take).
-QString pdfPreviewFrameString(const QRect& window, const QRect& screen)
-{
-    const int upY = screen.y() + screen.height() - (window.y() + window.height());
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-        .arg(window.x())
-        .arg(upY)
-        .arg(window.width())
-        .arg(window.height())
-        .arg(screen.x())
-        .arg(screen.y())
-        .arg(screen.width())
-        .arg(screen.height());
-}
-
-// The stored frame in desktop coordinates, when it is eight sound numbers and still meets a screen.
-std::optional<QRect> pdfPreviewFrameFromString(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(' '));
-    if (parts.size() != 8)
-        return std::nullopt;
-    std::array<int, 8> n{};
-    for (int i = 0; i < 8; ++i) {
-        bool ok = false;
-        const double value = parts[i].toDouble(&ok);
-        if (!ok || !std::isfinite(value) || std::abs(value) > 1e6)
-            return std::nullopt;
-        n[size_t(i)] = int(std::lround(value));
-    }
-    if (n[2] < 100 || n[3] < 100)
-        return std::nullopt;
-    const QRect frame(n[0], n[5] + n[7] - (n[1] + n[3]), n[2], n[3]);
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(frame))
-            return frame;
-    return std::nullopt;
-}
 
 QString pdfPreviewText(const char* key)
 {
@@ -216,7 +178,7 @@ void ZVNPdfPreviewController::cancel()
 
 void ZVNPdfPreviewController::setupDisplaySettings()
 {
-    const std::optional<QRect> stored = pdfPreviewFrameFromString(preferences_.pdfPreviewWindowFrame());
+    const std::optional<QRect> stored = ZVNWindowFrameText::frameFromString(preferences_.pdfPreviewWindowFrame());
     if (stored) {
         setGeometry(*stored);
         return;
@@ -234,7 +196,7 @@ void ZVNPdfPreviewController::saveDisplaySettingsToPreferences()
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!shown)
         return;
-    preferences_.setPdfPreviewWindowFrame(pdfPreviewFrameString(geometry(), shown->geometry()));
+    preferences_.setPdfPreviewWindowFrame(ZVNWindowFrameText::frameString(geometry(), shown->geometry()));
 }
 
 void ZVNPdfPreviewController::hideEvent(QHideEvent* event)
