@@ -88,13 +88,18 @@ int main(int argc, char** argv)
             common.importInboxPDFAtPath(QDir(inbox).filePath(waiting.first()));
             if (!QTest::qWaitFor([&] { return common.isAllOcrActivityFinished(); }, 60000))
                 billsKillLine("SLOW");
+            // Saved as after every other step, so that kills also meet the index of bills just read on disk
+            // (without it a short run could end with no bill indexed and prove nothing).
+            document.saveDocument();
         } else if (some && chance(30)) {
             if (bills.appendPDFsAtPathsForPayment({extra}, some.get()))
                 document.saveDocument();
         } else if (some && chance(40)) {
             if (bills.rotatePageOfPaymentBy(some.get(), 0, 90))
                 document.saveDocument();
-        } else if (some && (current.size() > 6 || chance(30))) {
+        } else if (some && (current.size() > 6 || chance(2))) {
+            // Rarely below seven payments: deleted at once, the bills would seldom be indexed when the kill
+            // comes.
             const QString bill = bills.detachPDFForPayment(some.get());
             document.deletePayment(some);
             if (document.saveDocument() && !bill.isNull())
