@@ -1,5 +1,7 @@
 #include "mainwindow/ZVNMainWindowFrames.h"
 
+#include "foundation/ZVNWindowFrameText.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -9,16 +11,7 @@ namespace ZVNMainWindowFrames {
 
 QString frameString(const QRect& window, const QRect& screen)
 {
-    const int upY = screen.y() + screen.height() - (window.y() + window.height());
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-        .arg(window.x())
-        .arg(upY)
-        .arg(window.width())
-        .arg(window.height())
-        .arg(screen.x())
-        .arg(screen.y())
-        .arg(screen.width())
-        .arg(screen.height());
+    return ZVNWindowFrameText::frameString(window, screen);
 }
 
 QRect fittedFrame(const QRect& window, const QRect& available, const QMargins& decorations)

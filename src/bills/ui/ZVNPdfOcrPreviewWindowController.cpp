@@ -2,7 +2,7 @@
 
 #include "bills/ZVNPDFDocument.h"
 #include "bills/ui/ZVNPdfOcrPreviewWindow.h"
-#include "bills/ui/ZVNWindowFrameText.h"
+#include "foundation/ZVNWindowFrameText.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNPdfOcrManager.h"

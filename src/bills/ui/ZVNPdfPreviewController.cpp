@@ -2,7 +2,7 @@
 
 #include "bills/ZVNPDFDocument.h"
 #include "bills/ui/ZVNPDFView.h"
-#include "bills/ui/ZVNWindowFrameText.h"
+#include "foundation/ZVNWindowFrameText.h"
 #include "foundation/Localization.h"
 #include "model/PaymentsOrder.h"
 #include "platform/PdfPages.h"

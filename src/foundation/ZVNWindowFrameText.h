@@ -1,4 +1,4 @@
-// The stored frame of a window beside the main window (the bills window, the orders preview): the window's
+// The stored frame of a window (the main window, the bills window, the orders preview): the window's
 // x, y, width and height, then its screen's, y running up from the screen's bottom edge, the form every
 // window's frame takes in the preferences.
 #pragma once

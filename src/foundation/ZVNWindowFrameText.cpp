@@ -1,4 +1,4 @@
-#include "bills/ui/ZVNWindowFrameText.h"
+#include "foundation/ZVNWindowFrameText.h"
 
 #include <QGuiApplication>
 #include <QScreen>
