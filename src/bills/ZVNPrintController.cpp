@@ -257,7 +257,10 @@ void ZVNPrintController::drawPages(QPainter& painter, QPagedPaintDevice& device)
     }
 }
 
-QByteArray ZVNPrintController::pdfDocument(QString* error) const
+QByteArray ZVNPrintController::drawnPdfDocument(const QSizeF& pagePoints, bool landscape, const QString& title,
+                                               const QString& creator,
+                                               const std::function<void(QPainter&, QPagedPaintDevice&)>& draw,
+                                               QString* error)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -265,17 +268,20 @@ QByteArray ZVNPrintController::pdfDocument(QString* error) const
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setPageSize(QPageSize(pageSize(), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setPageSize(QPageSize(pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        if (landscape)
+            writer.setPageOrientation(QPageLayout::Landscape);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(title_);
-        writer.setCreator(documentsName_);
+        writer.setTitle(title);
+        if (!creator.isNull())
+            writer.setCreator(creator);
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error)
                 *error = QStringLiteral("The PDF document could not be started.");
             return QByteArray();
         }
-        drawPages(painter, writer);
+        draw(painter, writer);
         if (!painter.end()) {
             if (error)
                 *error = QStringLiteral("The PDF document could not be finished.");
@@ -283,6 +289,13 @@ QByteArray ZVNPrintController::pdfDocument(QString* error) const
         }
     }
     return bytes;
+}
+
+QByteArray ZVNPrintController::pdfDocument(QString* error) const
+{
+    return drawnPdfDocument(
+        pageSize(), false, title_, documentsName_,
+        [this](QPainter& painter, QPagedPaintDevice& device) { drawPages(painter, device); }, error);
 }
 
 bool ZVNPrintController::writePdfDocumentToFile(const QString& path, QString* error) const

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class Payment;
@@ -74,6 +75,13 @@ public:
 
     // The pages as one PDF document, fonts embedded; empty, with the reason, when it cannot be made.
     QByteArray pdfDocument(QString* error = nullptr) const;
+    // PDF bytes at 72 points per inch without margins, pages of `pagePoints` (lying when `landscape`), drawn
+    // by `draw`; empty with the reason when the document cannot be started or finished. The printed orders
+    // and the table pages share it.
+    static QByteArray drawnPdfDocument(const QSizeF& pagePoints, bool landscape, const QString& title,
+                                       const QString& creator,
+                                       const std::function<void(QPainter&, QPagedPaintDevice&)>& draw,
+                                       QString* error);
     // The document written to `path` atomically; false, with the reason, and the former file intact when
     // it cannot be.
     bool writePdfDocumentToFile(const QString& path, QString* error = nullptr) const;

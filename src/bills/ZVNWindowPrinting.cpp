@@ -6,11 +6,9 @@
 #include "model/Payment.h"
 #include "model/kinds/PaymentKindSupport.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <cmath>
 
@@ -216,29 +214,7 @@ QByteArray ZVNWindowPrinting::pdfDocument(QString* error) const
             *error = QStringLiteral("There is nothing to print.");
         return QByteArray();
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageSize(
-            QPageSize(paperSize().transposed(), QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(snapshot_.title);
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            if (error)
-                *error = QStringLiteral("The PDF document could not be started.");
-            return QByteArray();
-        }
-        drawPages(painter, writer);
-        if (!painter.end()) {
-            if (error)
-                *error = QStringLiteral("The PDF document could not be finished.");
-            return QByteArray();
-        }
-    }
-    return bytes;
+    return ZVNPrintController::drawnPdfDocument(
+        paperSize().transposed(), true, snapshot_.title, QString(),
+        [this](QPainter& painter, QPagedPaintDevice& device) { drawPages(painter, device); }, error);
 }
