@@ -20,8 +20,12 @@
 void ZVNWindowController::updateBalanceOfAccount(const QString& accountName)
 {
     ZVNDocument* shown = document();
-    if (!shown || isBinderLocked() || !shown->zvnData().myAccountWithName(accountName) || !balanceFetcher_)
+    // Until a bank connection can fetch the balance, the refresh arrow says so by a beep instead of doing
+    // nothing without a word.
+    if (!shown || isBinderLocked() || !shown->zvnData().myAccountWithName(accountName) || !balanceFetcher_) {
+        QApplication::beep();
         return;
+    }
     balanceFetcher_(*this, accountName);
 }
 
