@@ -71,7 +71,9 @@ bool mergeKillCopyTree(const QString& from, const QString& to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+        // A file gone between the listing and its copy was a passing temporary of an atomic write.
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
+                                  : !QFile::copy(path, target) && QFileInfo::exists(path))
             return false;
     }
     return true;
