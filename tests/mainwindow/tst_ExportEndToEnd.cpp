@@ -393,6 +393,64 @@ private slots:
         QVERIFY(fixture.exportedFiles(QString()).isEmpty());
     }
 
+    // A refused file offers the support hand-off: "Contact Support…" bundles the evidence and opens one mail
+    // with the zip attached; Cancel sends nothing. Either way only the payments the schema refuses on
+    // their own lose their debit account (the preflight's rule).
+    void refusedFileOffersTheSupportHandOff_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("contact support") << 0;
+        QTest::newRow("cancel") << 1;
+    }
+    void refusedFileOffersTheSupportHandOff()
+    {
+        QFETCH(int, answer);
+        ExportEndToEndFixture fixture;
+        exporttest::IsoModelServices iso;
+        ModelServices::install(&iso);
+        // A schema no payment file fits: its only element is not the document's.
+        const XmlSchema refusing = XmlSchema::fromData(
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+            "targetNamespace=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.09\">"
+            "<xs:element name=\"Nothing\" type=\"xs:string\"/></xs:schema>");
+        QVERIFY(refusing.isAvailable());
+        ZVNExportCommand& command = fixture.controller().exportCommand();
+        command.setPreflightSchema(&refusing);
+        const QString evidence = fixture.folder.filePath(QStringLiteral("failed"));
+        command.setFailedValidationFolder(evidence);
+        QStringList titles;
+        command.setAlertHandler([&](const QString& title, const QString&, const QStringList& buttons,
+                                    std::function<void(int)> then) {
+            titles << title;
+            if (then)
+                then(buttons.size() == 2 ? answer : 0);
+        });
+        QList<QStringList> mails;
+        command.setMailOpener([&](const QString& address, const QString& subject, const QString& body,
+                                  const QString& attachment, QStringList*) {
+            mails.append({address, subject, body, attachment});
+            return true;
+        });
+        fixture.controller().exportPaymentsAction()->trigger();
+        ModelServices::install(nullptr);
+        QCOMPARE(titles, QStringList{localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle"))});
+        QVERIFY(!command.sheet());
+        if (answer == 1) {
+            QVERIFY(mails.isEmpty());
+            QVERIFY(command.lastSupportBundle().isEmpty());
+            QVERIFY(!QFileInfo::exists(QDir(evidence).filePath(QStringLiteral("Support"))));
+            return;
+        }
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(mails.at(0).at(1), QStringLiteral("XML schema validation error:"));
+        const QString zip = command.lastSupportBundle();
+        QCOMPARE(mails.at(0).at(3), zip);
+        QVERIFY(QFileInfo(zip).isFile());
+        QVERIFY(mails.at(0).at(2).contains(QFileInfo(zip).fileName()));
+        QCOMPARE(QFileInfo(QFileInfo(zip).absolutePath()).permissions() & QFileDevice::ReadOther,
+                 QFileDevice::Permissions());
+    }
+
     // Nothing flagged: the export stops at its first check with "22a", and no sheet is shown.
     void nothingToExportStopsAtOnce()
     {
