@@ -34,6 +34,48 @@ const void* zvnDocumentPaymentsSender()
     return &ZVNCommonInDocument6And7::sharedCommonInDocument6And7();
 }
 
+// Beneficiary templates from an imported list, as one step to undo. A template that replaced one of the same
+// name gives the former one back on undo, through the same filing, so that its groups hold it again.
+class ZVNImportBeneficiariesCommand : public ZVNDocumentCommand
+{
+public:
+    ZVNImportBeneficiariesCommand(ZVNDocument& document, PaymentList templates, const QString& text)
+        : ZVNDocumentCommand(document, text, Announce::Nothing), templates_(std::move(templates))
+    {
+    }
+
+protected:
+    void apply() override
+    {
+        ZVNData& binder = data();
+        former_.clear();
+        for (const auto& beneficiary : std::as_const(templates_)) {
+            const QString name = beneficiary->beneficiary();
+            if (!former_.contains(name))
+                former_.insert(name, binder.allBeneficiaries().value(name));
+            binder.addToBeneficiaries(beneficiary);
+        }
+    }
+    void revert() override
+    {
+        ZVNData& binder = data();
+        for (auto it = former_.cbegin(); it != former_.cend(); ++it) {
+            if (it.value())
+                binder.addToBeneficiaries(it.value());
+            else if (const auto stored = binder.allBeneficiaries().value(it.key()))
+                binder.deleteBeneficiary(stored);
+        }
+    }
+    void postMore() const override
+    {
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBeneficiariesOrGroupsHaveChangedNotification"));
+    }
+
+private:
+    PaymentList templates_;
+    QMap<QString, std::shared_ptr<Payment>> former_;
+};
+
 } // namespace
 
 // --- Adding ------------------------------------------------------------------------------------------------
@@ -379,7 +421,7 @@ std::optional<PaymentList> ZVNDocument::importPaymentsFromClipboard(QString* err
 int ZVNDocument::addImportedPaymentsDictionaries(const QList<QVariantMap>& records)
 {
     static const QString typeKey = QStringLiteral("ZolvanPaymentType");
-    int added = 0;
+    PaymentList templates;
     for (const QVariantMap& record : records) {
         // The class comes from the file: only the payment kinds themselves may be made from it.
         const QString className = record.value(typeKey).toString();
@@ -393,12 +435,12 @@ int ZVNDocument::addImportedPaymentsDictionaries(const QList<QVariantMap>& recor
                 payment->setValueForKey(it.key(), it.value());
         if (payment->beneficiary().isEmpty())
             continue;
-        zvnData_->addToBeneficiaries(payment);
-        ++added;
+        templates.append(payment);
     }
-    NotificationCenter::defaultCenter().post(
-        QStringLiteral("ZVNBeneficiariesOrGroupsHaveChangedNotification"));
-    return added;
+    if (!templates.isEmpty())
+        undoStack_->push(new ZVNImportBeneficiariesCommand(
+            *this, templates, localizedStringFromTable(QStringLiteral("LocalizedImports"), QStringLiteral("undoImportBeneficiaries"))));
+    return int(templates.size());
 }
 
 // --- Exports ---------------------------------------------------------------------------------------------

@@ -273,7 +273,8 @@ QString ZVNExportChecks::exportSafeFileName(const QString& name)
 
 ZVNExportChecks::Preflight
 ZVNExportChecks::preflightPAIN001SchemaValidationForPayments(const PaymentList& payments, PaymentList* failed,
-                                                             QString* reason)
+                                                             QString* reason, QString* rejectedText,
+                                                             PaymentList* documentPayments)
 {
     if (failed)
         failed->clear();
@@ -324,6 +325,10 @@ ZVNExportChecks::preflightPAIN001SchemaValidationForPayments(const PaymentList& 
         *failed = refused;
     if (reason)
         *reason = error;
+    if (rejectedText)
+        *rejectedText = rejected;
+    if (documentPayments)
+        *documentPayments = list;
     return Preflight::Refused;
 }
 

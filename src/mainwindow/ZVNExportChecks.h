@@ -76,9 +76,13 @@ public:
     // Without a usable schema nothing can be judged: the answer is SchemaUnavailable and no payment is
     // touched (a missing schema is the application's fault, never the payments').
     enum class Preflight { Passed, Refused, SchemaUnavailable };
+    // On a refusal, `rejectedText` and `documentPayments` receive the refused document and its payments
+    // (what the support hand-off bundles).
     Preflight preflightPAIN001SchemaValidationForPayments(const PaymentList& payments,
                                                           PaymentList* failed = nullptr,
-                                                          QString* reason = nullptr);
+                                                          QString* reason = nullptr,
+                                                          QString* rejectedText = nullptr,
+                                                          PaymentList* documentPayments = nullptr);
     // The schema the preflight validates against: the built-in one unless set (tests give another).
     void setSchema(const XmlSchema* schema) { schema_ = schema; }
     // Where the failed-validation files go (the database's folder by default; tests point elsewhere).

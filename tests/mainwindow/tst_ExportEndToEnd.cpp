@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -48,7 +50,7 @@ struct ExportEndToEndFixture
     std::unique_ptr<ZVNWindow> window;
     QStringList alerts;
 
-    ExportEndToEndFixture()
+    explicit ExportEndToEndFixture(bool answerAlerts = true)
     {
         QDir().mkpath(exportFolder);
         ZVNAppsPreferences::sharedAppsPreferences().setPaymentsExportDirectory(exportFolder);
@@ -62,12 +64,13 @@ struct ExportEndToEndFixture
                 folder.path(), QStringLiteral("Household"), document->currentPaymentsArray(), ArchiveValue());
         window = ZVNWindowController::createMainWindow(preferences);
         controller().setDocument(document.get());
-        controller().exportCommand().setAlertHandler(
-            [this](const QString& title, const QString&, const QStringList&, std::function<void(int)> then) {
-                alerts << title;
-                if (then)
-                    then(0);
-            });
+        if (answerAlerts)
+            controller().exportCommand().setAlertHandler(
+                [this](const QString& title, const QString&, const QStringList&, std::function<void(int)> then) {
+                    alerts << title;
+                    if (then)
+                        then(0);
+                });
     }
     ~ExportEndToEndFixture()
     {
@@ -391,6 +394,105 @@ private slots:
         QCOMPARE(fixture.document->zvnData().paymentsWithStatusExportable(), flagged);
         QVERIFY(QDir(failedPain001ValidationUploadsFolderPath()).entryList(QDir::Files).isEmpty());
         QVERIFY(fixture.exportedFiles(QString()).isEmpty());
+    }
+
+    // A refused file offers the support hand-off: "Contact Support…" bundles the evidence and opens one mail
+    // with the zip attached; Cancel sends nothing. Either way only the payments the schema refuses on
+    // their own lose their debit account (the preflight's rule).
+    void refusedFileOffersTheSupportHandOff_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("contact support") << 0;
+        QTest::newRow("cancel") << 1;
+    }
+    void refusedFileOffersTheSupportHandOff()
+    {
+        QFETCH(int, answer);
+        ExportEndToEndFixture fixture;
+        exporttest::IsoModelServices iso;
+        ModelServices::install(&iso);
+        // A schema no payment file fits: its only element is not the document's.
+        const XmlSchema refusing = XmlSchema::fromData(
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+            "targetNamespace=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.09\">"
+            "<xs:element name=\"Nothing\" type=\"xs:string\"/></xs:schema>");
+        QVERIFY(refusing.isAvailable());
+        ZVNExportCommand& command = fixture.controller().exportCommand();
+        command.setPreflightSchema(&refusing);
+        const QString evidence = fixture.folder.filePath(QStringLiteral("failed"));
+        command.setFailedValidationFolder(evidence);
+        QStringList titles;
+        command.setAlertHandler([&](const QString& title, const QString&, const QStringList& buttons,
+                                    std::function<void(int)> then) {
+            titles << title;
+            if (then)
+                then(buttons.size() == 2 ? answer : 0);
+        });
+        QList<QStringList> mails;
+        command.setMailOpener([&](const QString& address, const QString& subject, const QString& body,
+                                  const QString& attachment, QStringList*) {
+            mails.append({address, subject, body, attachment});
+            return true;
+        });
+        fixture.controller().exportPaymentsAction()->trigger();
+        ModelServices::install(nullptr);
+        QCOMPARE(titles, QStringList{localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle"))});
+        QVERIFY(!command.sheet());
+        if (answer == 1) {
+            QVERIFY(mails.isEmpty());
+            QVERIFY(command.lastSupportBundle().isEmpty());
+            QVERIFY(!QFileInfo::exists(QDir(evidence).filePath(QStringLiteral("Support"))));
+            return;
+        }
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(mails.at(0).at(1), QStringLiteral("XML schema validation error:"));
+        const QString zip = command.lastSupportBundle();
+        QCOMPARE(mails.at(0).at(3), zip);
+        QVERIFY(QFileInfo(zip).isFile());
+        QVERIFY(mails.at(0).at(2).contains(QFileInfo(zip).fileName()));
+        QCOMPARE(QFileInfo(QFileInfo(zip).absolutePath()).permissions() & QFileDevice::ReadOther,
+                 QFileDevice::Permissions());
+    }
+
+    // For looking at the refusal alert: ZV_SCREENSHOT_DIR=<folder> (under Xvfb) writes the window with the
+    // alert over it, then answers "Contact Support…" as a user would.
+    void supportAlertScreenshotWhenAsked()
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ZV_SCREENSHOT_DIR not set");
+        ExportEndToEndFixture fixture(false);
+        exporttest::IsoModelServices iso;
+        ModelServices::install(&iso);
+        const XmlSchema refusing = XmlSchema::fromData(
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+            "targetNamespace=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.09\">"
+            "<xs:element name=\"Nothing\" type=\"xs:string\"/></xs:schema>");
+        ZVNExportCommand& command = fixture.controller().exportCommand();
+        command.setPreflightSchema(&refusing);
+        command.setFailedValidationFolder(fixture.folder.filePath(QStringLiteral("failed")));
+        int mails = 0;
+        command.setMailOpener([&](const QString&, const QString&, const QString&, const QString&, QStringList*) {
+            ++mails;
+            return true;
+        });
+        fixture.window->resize(1000, 640);
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        fixture.controller().exportPaymentsAction()->trigger();
+        ModelServices::install(nullptr);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = fixture.window->findChild<QMessageBox*>()) && box->isVisible());
+        QTest::qWait(300);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/support-alert.png")));
+        QAbstractButton* contact = box->buttons().value(0);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == localizedMiscString(QStringLiteral("alertXMLValidationContactSupportButton")))
+                contact = button;
+        QVERIFY(contact);
+        contact->click();
+        QTRY_COMPARE(mails, 1);
+        QVERIFY(QFileInfo(command.lastSupportBundle()).isFile());
     }
 
     // Nothing flagged: the export stops at its first check with "22a", and no sheet is shown.

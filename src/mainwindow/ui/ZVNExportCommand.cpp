@@ -9,6 +9,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "paymentfiles/ZVNPain001ErrorHandler.h"
 #include "paymentfiles/ZVNPaymentsParser.h"
 #include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -134,16 +135,41 @@ void ZVNExportCommand::raisePaymentsExportSheet()
         return;
     ZVNExportChecks checks(document->zvnData());
     checks.setSchema(preflightSchema_);
-    switch (checks.preflightPAIN001SchemaValidationForPayments(
-        document->zvnData().paymentsWithStatusExportable())) {
+    if (!failedValidationFolder_.isEmpty())
+        checks.setFailedValidationFolder(failedValidationFolder_);
+    QString reason;
+    QString rejected;
+    PaymentList refusedDocument;
+    switch (checks.preflightPAIN001SchemaValidationForPayments(document->zvnData().paymentsWithStatusExportable(),
+                                                               nullptr, &reason, &rejected, &refusedDocument)) {
     case ZVNExportChecks::Preflight::Passed:
         break;
-    case ZVNExportChecks::Preflight::Refused:
+    case ZVNExportChecks::Preflight::Refused: {
         window_.updateCurrentPaymentsTable();
+        // The evidence goes to support only when the user says so, through a mail he sends himself.
+        auto handler = std::make_shared<ZVNPain001ErrorHandler>(refusedDocument, rejected, reason);
+        if (!failedValidationFolder_.isEmpty())
+            handler->setFailedValidationFolder(failedValidationFolder_);
+        if (mailOpener_)
+            handler->setMailOpener(mailOpener_);
         showAlert(QStringLiteral("alertXMLValidationContactSupportTitle"),
                   localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle")),
-                  localizedMiscString(QStringLiteral("alertXMLValidationContactSupportBody")));
+                  localizedMiscString(QStringLiteral("alertXMLValidationContactSupportBody")),
+                  [this, handler](int answer) {
+                      if (answer != 0)
+                          return;
+                      const ZVNPain001ErrorHandler::Sent sent = handler->sendStuff();
+                      lastSupportBundle_ = sent.zipPath;
+                      if (!sent.failures.isEmpty())
+                          showAlert(QStringLiteral("alertXMLValidationContactSupportBodyFailure"),
+                                    localizedMiscString(QStringLiteral("alertXMLValidationContactSupportTitle")),
+                                    localizedMiscString(QStringLiteral("alertXMLValidationContactSupportBodyFailure")) +
+                                        QStringLiteral("\n\n") + sent.failures.join(QLatin1Char('\n')));
+                  },
+                  {localizedMiscString(QStringLiteral("alertXMLValidationContactSupportButton")),
+                   localizedMiscString(QStringLiteral("buttonTitleCancel"))});
         return;
+    }
     case ZVNExportChecks::Preflight::SchemaUnavailable:
         // The payments are as the user left them; only this copy of the application cannot export.
         showAlert(QStringLiteral("alertPain001SchemaNotAvailableTitle"),

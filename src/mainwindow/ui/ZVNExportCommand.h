@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <functional>
 
@@ -32,6 +33,14 @@ public:
 
     // The schema the preflight validates against: the built-in one unless set (tests give another).
     void setPreflightSchema(const XmlSchema* schema) { preflightSchema_ = schema; }
+    // Where a refused file's evidence goes (the database's folder unless set) and how the support mail is
+    // opened (xdg-email unless set): tests point both elsewhere.
+    void setFailedValidationFolder(const QString& folder) { failedValidationFolder_ = folder; }
+    using MailOpener = std::function<bool(const QString& address, const QString& subject, const QString& body,
+                                          const QString& attachment, QStringList* arguments)>;
+    void setMailOpener(MailOpener opener) { mailOpener_ = std::move(opener); }
+    // The zip of the last support bundle sent from the refusal alert; empty when none was made.
+    const QString& lastSupportBundle() const { return lastSupportBundle_; }
 
     // The start of the chain (the toolbar's and the menu's Export).
     void paymentsExport();
@@ -61,4 +70,7 @@ private:
     ZVNOrdersPreviewSheetController* previewSheet_ = nullptr;
     QStringList shownAlertKeys_;
     const XmlSchema* preflightSchema_ = nullptr;
+    QString failedValidationFolder_;
+    MailOpener mailOpener_;
+    QString lastSupportBundle_;
 };

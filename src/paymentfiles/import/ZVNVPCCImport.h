@@ -1,0 +1,41 @@
+// Domestic payments from a tab-separated list ("ovzvvpcc"): one payment per line, a red-slip payment when
+// the beneficiary account is a postal account, else a domestic bank payment whose bank comes from the
+// bank directory when the line leaves it out.
+#pragma once
+
+#include "ZVNPaymentsImporter.h"
+#include "model/Payment.h"
+
+#include <QDateTime>
+#include <QString>
+
+class ZVNVPCCImport
+{
+public:
+    explicit ZVNVPCCImport(const QString& path);
+
+    // The payments of the file, read at the first call only.
+    const PaymentList& payments();
+    const QString& file() const { return file_; }
+    // Why the file gave nothing: unreadable, too large or not UTF-8. Empty after a good read.
+    const QString& error() const { return error_; }
+    const QList<ZVNPaymentsImporter::LeftOutLine>& leftOutLines() const { return leftOutLines_; }
+    int dataLinesCount() const { return dataLines_; }
+
+    // A "dd.MM.yyyy" date; invalid unless the text has exactly three parts separated by ".".
+    static QDateTime dateWithString(const QString& text);
+    // The payments of the text itself (tests, and files already read).
+    void parseText(const QString& text);
+
+    static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
+
+private:
+    void parse();
+
+    QString file_;
+    PaymentList payments_;
+    QString error_;
+    QList<ZVNPaymentsImporter::LeftOutLine> leftOutLines_;
+    int dataLines_ = 0;
+    bool parsed_ = false;
+};
