@@ -26,10 +26,12 @@ QString entriesPrintDate(const QDateTime& date)
     return date.isValid() ? zvnDescriptionWithFormat(date, QStringLiteral("dd'.'MM'.'yyyy")) : QString();
 }
 
-QFont entriesPrintFont(double pointSize, bool bold = false)
+// Sized in pixels, which are points on the page: a device of any resolution draws it through the scale of
+// drawPages, as the order pages do.
+QFont entriesPrintFont(int points, bool bold = false)
 {
     QFont font = ZVNPrintController::printedFont(ZVNFonts::zolVanPrintListFont());
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(points);
     font.setBold(bold);
     return font;
 }

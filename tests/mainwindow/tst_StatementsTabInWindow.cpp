@@ -106,6 +106,7 @@ private slots:
         QCOMPARE(table->model()->index(selected.first().row(), 3).data().toString(), QStringLiteral("-980.10"));
         QTest::keyClick(view->searchField(), Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(view->foundSummaryField()->text(), QStringLiteral("1 / 2"));
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
         const QString shots = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             QTest::qWait(150);
@@ -146,6 +147,8 @@ private slots:
         QVERIFY(bar->registry().action(QStringLiteral("printOrders:"))->isEnabled());
         QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
         QCOMPARE(asked, 1);
+        if (!shots.isEmpty())
+            QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("statements-printed.pdf")));
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (!pdftotext.isEmpty()) {
             QProcess process;

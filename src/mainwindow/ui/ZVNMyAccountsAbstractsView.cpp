@@ -665,8 +665,11 @@ void ZVNMyAccountsAbstractsView::showSearchPosition(int row)
     foundSummary_->setText(vc_ ? vc_->search().positionText() : QString());
     if (row < 0)
         return;
-    table_->selectRow(row);
-    table_->scrollTo(model_->index(row, 0));
+    // Only that row, whatever keys are held (Shift+Enter steps back, it does not extend the selection).
+    const QModelIndex index = model_->index(row, 0);
+    table_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table_->scrollTo(index);
 }
 
 // --- Exports ----------------------------------------------------------------------------------------------
