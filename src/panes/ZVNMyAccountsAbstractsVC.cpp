@@ -223,3 +223,15 @@ bool ZVNMyAccountsAbstractsVC::flagSelectedEntries(bool flag)
         relist();
     return changed;
 }
+
+bool ZVNMyAccountsAbstractsVC::toggleFlagsOfSelectedEntries()
+{
+    const EntryList selected = selectedBankEntries();
+    for (const ZVNBankEntryPtr& entry : selected)
+        entry->setFlag(!entry->flag());
+    if (!selected.isEmpty() && !store_.path().isEmpty())
+        store_.save();
+    if (listsAccount_)
+        relist();
+    return !selected.isEmpty();
+}

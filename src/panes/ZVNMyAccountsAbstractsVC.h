@@ -87,6 +87,8 @@ public:
     // Sets (or clears) the mark of every selected entry and saves the store when one changed; the
     // listing is then made again (a filtered list may lose the entries). True when a mark changed.
     bool flagSelectedEntries(bool flag);
+    // Turns the mark of every selected entry over (an Alt-click on the list); saved and listed again alike.
+    bool toggleFlagsOfSelectedEntries();
 
 private:
     void relist();

@@ -160,6 +160,15 @@ private slots:
             QVERIFY(printed.contains(QStringLiteral("16.11.2026")));
         }
 
+        // Alt-click marks the clicked entry, a second one takes the mark off; a plain click only selects.
+        const QPoint firstRow = table->visualRect(table->model()->index(0, 2)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::AltModifier, firstRow);
+        QVERIFY(table->model()->index(0, 0).data().toString().endsWith(QStringLiteral("\u25CB")));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, firstRow);
+        QVERIFY(table->model()->index(0, 0).data().toString().endsWith(QStringLiteral("\u25CB")));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::AltModifier, firstRow);
+        QVERIFY(!table->model()->index(0, 0).data().toString().contains(QStringLiteral("\u25CB")));
+
         // Escape closes the search; an empty list refuses to export, with a message.
         view->searchField()->setFocus();
         QTest::keyClick(view->searchField(), Qt::Key_Escape);

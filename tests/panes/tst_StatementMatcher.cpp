@@ -11,7 +11,9 @@
 #include "statements/iso20022/ZVNCamt053Parser.h"
 
 #include <QDirIterator>
+#include <QSet>
 #include <QTest>
+#include <tuple>
 
 namespace {
 

@@ -175,6 +175,13 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
     auto* unmark = new QAction(localizedMiscString(QStringLiteral("abstractsMenuTitleUnmark")), table_);
     unmark->setObjectName(QStringLiteral("flagEntryNOAction"));
     connect(unmark, &QAction::triggered, this, [this] { flagSelected(false); });
+    // Alt-click turns the marks of the selected entries over; a plain click only selects.
+    connect(table_, &QTableView::clicked, this, [this] {
+        if (!vc_ || !(QApplication::keyboardModifiers() & Qt::AltModifier) || vc_->selectedRows().isEmpty())
+            return;
+        vc_->toggleFlagsOfSelectedEntries();
+        displayDataForCurrentInterface();
+    });
     table_->addAction(mark);
     table_->addAction(unmark);
     auto* showOrder = new QAction(localizedMiscString(QStringLiteral("abstractsShowOrder")), table_);
