@@ -65,21 +65,42 @@ void ZVNMyAccountsAbstractsVC::relist()
         entries.removeIf([wanted](const ZVNBankEntryPtr& entry) { return entry->flag() != wanted; });
     }
     selectedRows_.clear();
+    setEntries(entries);
+}
+
+void ZVNMyAccountsAbstractsVC::setEntries(const EntryList& entries)
+{
     entries_ = entries;
+    matches_.clear();
+    // Results are rows of the list: a new listing rebuilds them.
+    search_.setEntries(entries_);
 }
 
 void ZVNMyAccountsAbstractsVC::displayNoEntries()
 {
     listsAccount_ = false;
     selectedRows_.clear();
-    entries_.clear();
+    setEntries({});
 }
 
 void ZVNMyAccountsAbstractsVC::displayEntries(const EntryList& entries)
 {
     listsAccount_ = false;
     selectedRows_.clear();
-    entries_ = entries;
+    setEntries(entries);
+}
+
+const ZVNStatementMatcher::Match& ZVNMyAccountsAbstractsVC::matchForRow(int row) const
+{
+    static const ZVNStatementMatcher::Match none;
+    if (!data_ || row < 0 || row >= entries_.size())
+        return none;
+    if (matches_.size() != entries_.size())
+        matches_ = QList<std::optional<ZVNStatementMatcher::Match>>(entries_.size());
+    std::optional<ZVNStatementMatcher::Match>& match = matches_[row];
+    if (!match)
+        match = ZVNStatementMatcher(*data_).matchForEntry(*entries_.at(row));
+    return *match;
 }
 
 void ZVNMyAccountsAbstractsVC::setSelectedRows(const QList<int>& rows)
@@ -145,6 +166,8 @@ ZVNMyAccountsAbstractsVC::Cell ZVNMyAccountsAbstractsVC::cellForIdentifierRow(co
 {
     if (row < 0 || row >= entries_.size())
         return {};
+    if (identifier == u"order")
+        return {ZVNStatementMatcher::descriptionOfMatch(matchForRow(row)), false, false};
     return cellForIdentifierEntry(identifier, *entries_.at(row), hasOneLine_);
 }
 
@@ -199,4 +222,16 @@ bool ZVNMyAccountsAbstractsVC::flagSelectedEntries(bool flag)
     if (listsAccount_)
         relist();
     return changed;
+}
+
+bool ZVNMyAccountsAbstractsVC::toggleFlagsOfSelectedEntries()
+{
+    const EntryList selected = selectedBankEntries();
+    for (const ZVNBankEntryPtr& entry : selected)
+        entry->setFlag(!entry->flag());
+    if (!selected.isEmpty() && !store_.path().isEmpty())
+        store_.save();
+    if (listsAccount_)
+        relist();
+    return !selected.isEmpty();
 }

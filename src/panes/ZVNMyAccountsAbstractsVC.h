@@ -6,6 +6,8 @@
 #pragma once
 
 #include "database/ZVNBankEntry.h"
+#include "panes/ZVNStatementMatcher.h"
+#include "panes/ZVNStatementsSearch.h"
 
 #include <QList>
 #include <QString>
@@ -32,7 +34,11 @@ public:
     // `data` is the binder whose own accounts name the listed account (may be null: nothing is listed).
     ZVNMyAccountsAbstractsVC(ZVNSharedBankEntries& store, const ZVNData* data);
 
-    void setData(const ZVNData* data) { data_ = data; }
+    void setData(const ZVNData* data)
+    {
+        data_ = data;
+        matches_.clear();
+    }
     const ZVNData* data() const { return data_; }
     const ZVNSharedBankEntries& store() const { return store_; }
     // Newest entry first when set (the preference's default).
@@ -62,22 +68,37 @@ public:
 
     bool hasOneLine() const { return hasOneLine_; }
     void setHasOneLine(bool oneLine) { hasOneLine_ = oneLine; }
-    // The cell of a column ("date", "dateValue", "text", "amount", "balance", or any text attribute).
+    // The cell of a column ("date", "dateValue", "text", "amount", "balance", "order" (the matched order),
+    // or any text attribute).
     Cell cellForIdentifierRow(const QString& identifier, int row) const;
     static Cell cellForIdentifierEntry(const QString& identifier, const ZVNBankEntry& entry, bool oneLine);
     // In pixels: two text lines in one-line rows (room for the mark), else 20 per line, at least 40.
     int heightOfRow(int row) const;
 
+    // The order that caused the entry of the row (made at first use, again after each listing and rematch).
+    const ZVNStatementMatcher::Match& matchForRow(int row) const;
+    // Forgets the matches, for a binder whose payments changed.
+    void rematch() { matches_.clear(); }
+
+    // The search over the listed entries; its results follow every listing.
+    ZVNStatementsSearch& search() { return search_; }
+    const ZVNStatementsSearch& search() const { return search_; }
+
     // Sets (or clears) the mark of every selected entry and saves the store when one changed; the
     // listing is then made again (a filtered list may lose the entries). True when a mark changed.
     bool flagSelectedEntries(bool flag);
+    // Turns the mark of every selected entry over (an Alt-click on the list); saved and listed again alike.
+    bool toggleFlagsOfSelectedEntries();
 
 private:
     void relist();
+    void setEntries(const EntryList& entries);
 
     ZVNSharedBankEntries& store_;
     const ZVNData* data_ = nullptr;
     EntryList entries_;
+    mutable QList<std::optional<ZVNStatementMatcher::Match>> matches_;
+    ZVNStatementsSearch search_;
     QList<int> selectedRows_;
     QString account_;
     QString year_;

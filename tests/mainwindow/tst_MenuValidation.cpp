@@ -82,7 +82,7 @@ private slots:
         QTest::newRow("print on the current payments") << "printOrders:" << 0 << current << true << true;
         QTest::newRow("print on the archives, several orders chosen")
             << "printOrders:" << 0 << orderRow << true << true;
-        QTest::newRow("print on the statements") << "printOrders:" << 0 << statements << true << false;
+        QTest::newRow("print on the statements") << "printOrders:" << 0 << statements << true << true;
         QTest::newRow("print on the e-documents") << "printOrders:" << 0 << eDocuments << true << false;
         QTest::newRow("print without a binder") << "printOrders:" << 0 << noBinder << true << false;
         QTest::newRow("print while another window is key")

@@ -323,6 +323,9 @@ void ZVNMainToolbar::find()
         searchField_->selectAll();
         return;
     }
+    // The statements tab opens its own search strip on the same command.
+    if (controller_.selectedTabIdentifier() == ZVNTabViewController5::accountsAbstractsIdentifier())
+        return;
     if (beep_)
         beep_();
     else

@@ -3,6 +3,7 @@
 #include "mainwindow/ZVNButtonsBar.h"
 #include "mainwindow/ui/ZVNButtonsBarView.h"
 
+#include "bills/ZVNBankEntriesPrintController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -13,15 +14,22 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
 #include "panes/ZVNMyAccountsAbstractsVC.h"
+#include "panes/ZVNStatementsExport.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StandardFolders.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QButtonGroup>
+#include <QApplication>
 #include <QDate>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QShortcut>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -44,8 +52,14 @@ struct AbstractsViewColumn
 const AbstractsViewColumn abstractsViewColumns[] = {
     {"date", "abstractsColumnDate", 100},       {"dateValue", "abstractsColumnDateValue", 100},
     {"text", "abstractsColumnText", 420},       {"amount", "abstractsColumnAmount", 120},
-    {"balance", "abstractsColumnBalance", 120},
+    {"balance", "abstractsColumnBalance", 120}, {"order", "abstractsColumnOrder", 150},
 };
+
+bool abstractsViewRightAligned(int column)
+{
+    const QLatin1String identifier(abstractsViewColumns[column].identifier);
+    return identifier == QLatin1String("amount") || identifier == QLatin1String("balance");
+}
 constexpr int abstractsViewColumnCount = int(std::size(abstractsViewColumns));
 
 } // namespace
@@ -77,17 +91,19 @@ public:
         if (role == Qt::DisplayRole)
             return localizedMiscString(QString::fromLatin1(column.titleKey));
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(
-                Qt::Alignment((section >= 3 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+            return QVariant::fromValue(Qt::Alignment(
+                (abstractsViewRightAligned(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
         return {};
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!vc_ || !index.isValid() || index.column() >= abstractsViewColumnCount)
             return {};
-        const auto cell = vc_->cellForIdentifierRow(
-            QString::fromLatin1(abstractsViewColumns[index.column()].identifier), index.row());
+        const QString identifier = QString::fromLatin1(abstractsViewColumns[index.column()].identifier);
+        const auto cell = vc_->cellForIdentifierRow(identifier, index.row());
         switch (role) {
+        case Qt::BackgroundRole:
+            return searchBackground(identifier, index.row(), cell.text);
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
             return cell.text;
@@ -104,6 +120,24 @@ public:
     }
 
 private:
+    // While searching: the amounts, balances and days searched on a pale yellow, a text holding the
+    // search text on yellow.
+    QVariant searchBackground(const QString& identifier, int row, const QString& text) const
+    {
+        const ZVNStatementsSearch& search = vc_->search();
+        if (!search.isSearching() || row < 0 || row >= vc_->numberOfRows())
+            return {};
+        const ZVNBankEntry& entry = *vc_->entriesDatasource().at(row);
+        if ((identifier == u"amount" && search.amountIsSearched(entry.amount())) ||
+            (identifier == u"balance" && search.amountIsSearched(entry.balance())) ||
+            (identifier == u"date" && search.dateIsSearched(entry.date())) ||
+            (identifier == u"dateValue" && search.dateIsSearched(entry.dateValue())))
+            return QColor::fromRgbF(1.0, 1.0, 0.8);
+        if (identifier == u"text" && search.textContainsSearched(text))
+            return QColor(Qt::yellow);
+        return {};
+    }
+
     ZVNMyAccountsAbstractsVC* vc_ = nullptr;
 };
 
@@ -115,6 +149,7 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildBar(layout);
+    buildSearchStrip(layout);
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("entriesTableView"));
@@ -140,8 +175,26 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
     auto* unmark = new QAction(localizedMiscString(QStringLiteral("abstractsMenuTitleUnmark")), table_);
     unmark->setObjectName(QStringLiteral("flagEntryNOAction"));
     connect(unmark, &QAction::triggered, this, [this] { flagSelected(false); });
+    // Alt-click turns the marks of the selected entries over; a plain click only selects.
+    connect(table_, &QTableView::clicked, this, [this] {
+        if (!vc_ || !(QApplication::keyboardModifiers() & Qt::AltModifier) || vc_->selectedRows().isEmpty())
+            return;
+        vc_->toggleFlagsOfSelectedEntries();
+        displayDataForCurrentInterface();
+    });
     table_->addAction(mark);
     table_->addAction(unmark);
+    auto* showOrder = new QAction(localizedMiscString(QStringLiteral("abstractsShowOrder")), table_);
+    showOrder->setObjectName(QStringLiteral("showOrderAction"));
+    connect(showOrder, &QAction::triggered, this, [this] {
+        if (!vc_ || vc_->selectedRows().size() != 1)
+            return QApplication::beep();
+        const auto& match = vc_->matchForRow(vc_->selectedRows().first());
+        if (!match.orderNumber)
+            return QApplication::beep();
+        emit showOrderRequested(*match.orderNumber);
+    });
+    table_->addAction(showOrder);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ZVNMyAccountsAbstractsView::selectionChanged);
     layout->addWidget(table_, 1);
@@ -229,6 +282,39 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
         emit marksChosen(marks);
     });
 
+    exportButton_ = new QToolButton(bar);
+    exportButton_->setObjectName(QStringLiteral("abstractsExport"));
+    exportButton_->setText(localizedMiscString(QStringLiteral("saveToCSVButtonTitle")));
+    exportButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* exportMenu = new QMenu(exportButton_);
+    const struct
+    {
+        const char* name;
+        const char* title;
+        bool (ZVNMyAccountsAbstractsView::*run)();
+    } exports[] = {
+        {"exportAbstractsToExcelAction", "abstractsExportWorkbook", &ZVNMyAccountsAbstractsView::exportAbstractsToExcel},
+        {"exportAbstractsToXMLAction", "abstractsExportPlist", &ZVNMyAccountsAbstractsView::exportAbstractsToXML},
+        {"exportAbstractsToCSVAction", "abstractsExportCSV", &ZVNMyAccountsAbstractsView::exportAbstractsToCSV},
+        {"saveSelectedBankEntriesAction", "abstractsExportZip",
+         &ZVNMyAccountsAbstractsView::saveSelectedBankEntriesAndTheirCamt053Files},
+    };
+    for (const auto& item : exports) {
+        QAction* action = exportMenu->addAction(localizedMiscString(QString::fromLatin1(item.title)));
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, [this, run = item.run] { (this->*run)(); });
+    }
+    // The exports need entries, the archive a selection.
+    connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
+        const bool listed = vc_ && vc_->numberOfRows() > 0;
+        for (QAction* action : exportMenu->actions())
+            action->setEnabled(action->objectName() == u"saveSelectedBankEntriesAction"
+                                   ? listed && !vc_->selectedRows().isEmpty()
+                                   : listed);
+    });
+    exportButton_->setMenu(exportMenu);
+    row->addWidget(exportButton_);
+
     oneLine_ = new QToolButton(bar);
     oneLine_->setObjectName(QStringLiteral("abstractsOneLine"));
     oneLine_->setText(localizedMiscString(QStringLiteral("abstractsOneLine")));
@@ -259,6 +345,10 @@ void ZVNMyAccountsAbstractsView::followWindowController(ZVNWindowController& con
             [this](ZVNDocument* document) { setData(document ? document->zvnDataPointer() : nullptr); });
     if (ZVNDocument* document = controller.document())
         setData(document->zvnDataPointer());
+    connect(&controller, &ZVNWindowController::findRequested, this, [this] {
+        if (isVisible())
+            find();
+    });
 }
 
 void ZVNMyAccountsAbstractsView::setData(std::shared_ptr<ZVNData> data)
@@ -427,6 +517,8 @@ void ZVNMyAccountsAbstractsView::displayDataForCurrentInterface()
     model_->reload(&vc);
     applyRowHeights();
     summary_->setText(vc.displayEntriesCount());
+    // The results were rebuilt for the new list; the position shown is of the old one.
+    foundSummary_->setText(vc.search().positionText());
 }
 
 void ZVNMyAccountsAbstractsView::applyRowHeights()
@@ -460,4 +552,315 @@ void ZVNMyAccountsAbstractsView::flagSelected(bool flag)
         return;
     vc_->flagSelectedEntries(flag);
     displayDataForCurrentInterface();
+}
+
+// --- Search -----------------------------------------------------------------------------------------------
+
+void ZVNMyAccountsAbstractsView::buildSearchStrip(QVBoxLayout* layout)
+{
+    searchStrip_ = new QWidget(this);
+    searchStrip_->setObjectName(QStringLiteral("searchView"));
+    auto* row = new QHBoxLayout(searchStrip_);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    searchField_ = new QLineEdit(searchStrip_);
+    searchField_->setObjectName(QStringLiteral("searchField"));
+    searchField_->setPlaceholderText(localizedMiscString(QStringLiteral("abstractsSearchPlaceholder")));
+    searchField_->setClearButtonEnabled(true);
+    row->addWidget(searchField_, 1);
+    foundSummary_ = new QLabel(searchStrip_);
+    foundSummary_->setObjectName(QStringLiteral("foundSummaryField"));
+    foundSummary_->setMinimumWidth(70);
+    foundSummary_->setAlignment(Qt::AlignCenter);
+    row->addWidget(foundSummary_);
+    const auto button = [&](const char* name, Qt::ArrowType arrow, const QString& text, auto slot) {
+        auto* b = new QToolButton(searchStrip_);
+        b->setObjectName(QString::fromLatin1(name));
+        if (arrow != Qt::NoArrow)
+            b->setArrowType(arrow);
+        else
+            b->setText(text);
+        connect(b, &QToolButton::clicked, this, slot);
+        row->addWidget(b);
+        return b;
+    };
+    button("previousButton", Qt::UpArrow, QString(), &ZVNMyAccountsAbstractsView::searchPrevious);
+    button("nextButton", Qt::DownArrow, QString(), &ZVNMyAccountsAbstractsView::searchNext);
+    button("searchDoneButton", Qt::NoArrow, QStringLiteral("\u2715"), &ZVNMyAccountsAbstractsView::searchDone);
+    // Only typing starts a search: emptying the field on a second Ctrl+F keeps the results.
+    connect(searchField_, &QLineEdit::textEdited, this, &ZVNMyAccountsAbstractsView::searchTextChanged);
+    connect(searchField_, &QLineEdit::returnPressed, this, &ZVNMyAccountsAbstractsView::searchNext);
+    auto* back = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return), searchField_);
+    back->setContext(Qt::WidgetShortcut);
+    connect(back, &QShortcut::activated, this, &ZVNMyAccountsAbstractsView::searchPrevious);
+    auto* backEnter = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Enter), searchField_);
+    backEnter->setContext(Qt::WidgetShortcut);
+    connect(backEnter, &QShortcut::activated, this, &ZVNMyAccountsAbstractsView::searchPrevious);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), searchField_);
+    escape->setContext(Qt::WidgetShortcut);
+    connect(escape, &QShortcut::activated, this, &ZVNMyAccountsAbstractsView::searchDone);
+    searchStrip_->hide();
+    layout->addWidget(searchStrip_);
+}
+
+bool ZVNMyAccountsAbstractsView::isSearchShown() const
+{
+    return !searchStrip_->isHidden();
+}
+
+void ZVNMyAccountsAbstractsView::find()
+{
+    if (isSearchShown()) {
+        searchField_->clear();
+        searchField_->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    searchStrip_->show();
+    searchField_->setFocus(Qt::ShortcutFocusReason);
+    // Every entry is searched: the marks filter goes to all.
+    if (marks_->checkedId() != ZVNMyAccountsAbstractsVC::allEntries) {
+        marks_->button(ZVNMyAccountsAbstractsVC::allEntries)->setChecked(true);
+        displayDataForCurrentInterface();
+        emit marksChosen(ZVNMyAccountsAbstractsVC::allEntries);
+    }
+}
+
+void ZVNMyAccountsAbstractsView::searchDone()
+{
+    searchStrip_->hide();
+    searchField_->clear();
+    foundSummary_->clear();
+    if (!vc_)
+        return;
+    vc_->search().clear();
+    model_->reload(vc_.get());
+    applyRowHeights();
+}
+
+void ZVNMyAccountsAbstractsView::searchTextChanged(const QString& text)
+{
+    ZVNMyAccountsAbstractsVC& vc = controller();
+    vc.search().setSearchText(text);
+    // Results are shown on several-line rows, where the whole text can be seen.
+    if (!text.isEmpty() && oneLine_->isChecked())
+        oneLine_->setChecked(false);
+    model_->reload(&vc);
+    applyRowHeights();
+    showSearchPosition(vc.search().displayFirstFound());
+}
+
+void ZVNMyAccountsAbstractsView::searchNext()
+{
+    if (!vc_)
+        return;
+    if (oneLine_->isChecked())
+        oneLine_->setChecked(false);
+    showSearchPosition(vc_->search().next());
+}
+
+void ZVNMyAccountsAbstractsView::searchPrevious()
+{
+    if (!vc_)
+        return;
+    if (oneLine_->isChecked())
+        oneLine_->setChecked(false);
+    showSearchPosition(vc_->search().previous());
+}
+
+void ZVNMyAccountsAbstractsView::showSearchPosition(int row)
+{
+    foundSummary_->setText(vc_ ? vc_->search().positionText() : QString());
+    if (row < 0)
+        return;
+    // Only that row, whatever keys are held (Shift+Enter steps back, it does not extend the selection).
+    const QModelIndex index = model_->index(row, 0);
+    table_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table_->scrollTo(index);
+}
+
+// --- Exports ----------------------------------------------------------------------------------------------
+
+void ZVNMyAccountsAbstractsView::alert(const QString& message)
+{
+    if (alertHandler_)
+        return alertHandler_(message);
+    QApplication::beep();
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+QString ZVNMyAccountsAbstractsView::chooseSavePath(const QString& promptKey, const QString& name,
+                                                   const QString& extension)
+{
+    const QString prompt = localizedMiscString(promptKey);
+    const QString chosen = savePathChooser_
+                               ? savePathChooser_(prompt, name, extension)
+                               : QFileDialog::getSaveFileName(window(), prompt,
+                                                              QDir(StandardFolders::desktopPath()).filePath(name),
+                                                              QStringLiteral("*.") + extension);
+    return chosen.isEmpty() ? QString() : ZVNStatementsExport::pathWithExtension(chosen, extension);
+}
+
+bool ZVNMyAccountsAbstractsView::writeExport(const QString& path, const QByteArray& data)
+{
+    QString error;
+    if (data.isEmpty() || !ZVNStatementsExport::writeFileAtomically(path, data, &error)) {
+        alert(localizedMiscString(QStringLiteral("abstractsExportFailed"))
+                  .arg(error.isEmpty() ? QStringLiteral("no data") : error));
+        return false;
+    }
+    return true;
+}
+
+QString ZVNMyAccountsAbstractsView::proposedName(bool byBookingDate) const
+{
+    ZVNMyAccountsAbstractsVC::EntryList entries = vc_->entriesDatasource();
+    if (byBookingDate)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const ZVNBankEntryPtr& a, const ZVNBankEntryPtr& b) { return a->compareForDate(*b) < 0; });
+    const ZVNBankEntry& first = *entries.first();
+    const ZVNBankEntry& last = *entries.last();
+    const std::shared_ptr<ZVNData> data = data_.lock();
+    const std::shared_ptr<MyAccount> account = data ? data->myAccountWithAnyAccountRepresentation(first.account())
+                                                     : nullptr;
+    return ZVNStatementsExport::proposedFileName(
+        account ? account->myAccount() : first.account(),
+        account ? account->localizedNameOfConnectionInterfaceIDIfImplemented() : QString(),
+        byBookingDate ? first.date() : first.dateValue(), byBookingDate ? last.date() : last.dateValue());
+}
+
+QStringList ZVNMyAccountsAbstractsView::columnTitles() const
+{
+    QStringList titles;
+    for (int visual = 0; visual < abstractsViewColumnCount; ++visual) {
+        const int column = table_->horizontalHeader()->logicalIndex(visual);
+        if (!table_->isColumnHidden(column))
+            titles << model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return titles;
+}
+
+QList<QStringList> ZVNMyAccountsAbstractsView::listedCells() const
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < vc_->numberOfRows(); ++row) {
+        QStringList cells;
+        for (int visual = 0; visual < abstractsViewColumnCount; ++visual) {
+            const int column = table_->horizontalHeader()->logicalIndex(visual);
+            if (!table_->isColumnHidden(column))
+                cells << vc_->cellForIdentifierRow(QString::fromLatin1(abstractsViewColumns[column].identifier), row).text;
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+bool ZVNMyAccountsAbstractsView::exportAbstractsToExcel()
+{
+    if (!vc_ || vc_->numberOfRows() == 0) {
+        alert(localizedMiscString(QStringLiteral("abstractsExportEmpty")));
+        return false;
+    }
+    const QString path = chooseSavePath(QStringLiteral("saveAbstractsToExcelPrompt"), proposedName(false),
+                                        QStringLiteral("xls"));
+    if (path.isEmpty())
+        return false;
+    QList<ZVNExcelExportColumn> columns;
+    for (int visual = 0; visual < abstractsViewColumnCount; ++visual) {
+        const int column = table_->horizontalHeader()->logicalIndex(visual);
+        if (table_->isColumnHidden(column))
+            continue;
+        columns.append({QString::fromLatin1(abstractsViewColumns[column].identifier),
+                        model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                        double(table_->columnWidth(column)) * 0.75});
+    }
+    ZVNMyAccountsAbstractsVC* vc = vc_.get();
+    const ZVNExcelExportAbstracts workbook(columns, vc->entriesDatasource(),
+                                           [vc](qsizetype row, const QString& identifier) {
+                                               return vc->cellForIdentifierRow(identifier, int(row)).text;
+                                           });
+    return writeExport(path, workbook.excelData());
+}
+
+bool ZVNMyAccountsAbstractsView::exportAbstractsToXML()
+{
+    if (!vc_ || vc_->numberOfRows() == 0) {
+        alert(localizedMiscString(QStringLiteral("abstractsExportEmpty")));
+        return false;
+    }
+    const QString path = chooseSavePath(QStringLiteral("saveAbstractsToXMLPrompt"), proposedName(true),
+                                        QStringLiteral("plist"));
+    if (path.isEmpty())
+        return false;
+    const std::shared_ptr<ZVNData> data = data_.lock();
+    QString error;
+    const QByteArray bytes = PropertyList::write(
+        ZVNStatementsExport::selectedAbstractsAsDictionaries(vc_->entriesDatasource(), data.get()),
+        PropertyList::Format::Xml, &error);
+    if (bytes.isEmpty()) {
+        alert(localizedMiscString(QStringLiteral("abstractsExportFailed")).arg(error));
+        return false;
+    }
+    return writeExport(path, bytes);
+}
+
+bool ZVNMyAccountsAbstractsView::exportAbstractsToCSV()
+{
+    if (!vc_ || vc_->numberOfRows() == 0) {
+        alert(localizedMiscString(QStringLiteral("abstractsExportEmpty")));
+        return false;
+    }
+    const QString path = chooseSavePath(QStringLiteral("saveAbstractsToCSVPrompt"), proposedName(false),
+                                        QStringLiteral("csv"));
+    if (path.isEmpty())
+        return false;
+    return writeExport(path, ZVNStatementsExport::csvData(columnTitles(), listedCells()));
+}
+
+bool ZVNMyAccountsAbstractsView::saveSelectedBankEntriesAndTheirCamt053Files()
+{
+    if (!vc_ || vc_->selectedRows().isEmpty()) {
+        alert(localizedMiscString(QStringLiteral("abstractsExportNoSelection")));
+        return false;
+    }
+    QString zip, error;
+    QStringList skipped;
+    const QString folder = zipFolder_.isEmpty() ? StandardFolders::desktopPath() : zipFolder_;
+    if (!ZVNStatementsExport::saveEntriesAndTheirFiles(vc_->selectedBankEntries(), folder, &zip, &skipped,
+                                                      &error)) {
+        alert(localizedMiscString(QStringLiteral("abstractsExportFailed")).arg(error));
+        return false;
+    }
+    if (!skipped.isEmpty())
+        alert(localizedMiscString(QStringLiteral("abstractsExportZipSkipped")).arg(skipped.join(QStringLiteral(", "))));
+    return true;
+}
+
+// --- Printing ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<ZVNBankEntriesPrintController> ZVNMyAccountsAbstractsView::printController()
+{
+    if (!vc_ || vc_->numberOfRows() == 0)
+        return nullptr;
+    ZVNMyAccountsAbstractsVC::EntryList entries = vc_->entriesDatasource();
+    const ZVNBankEntry& first = *entries.first();
+    const ZVNBankEntry& last = *entries.last();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ZVNBankEntryPtr& a, const ZVNBankEntryPtr& b) { return a->compare(*b) < 0; });
+    QList<ZVNBankEntriesPrintController::Row> rows;
+    rows.reserve(entries.size());
+    for (const ZVNBankEntryPtr& entry : entries)
+        rows.append({entry->date(), entry->dateValue(), entry->detailedText(), entry->amount(), entry->balance()});
+    const std::shared_ptr<ZVNData> data = data_.lock();
+    const std::shared_ptr<MyAccount> account = data ? data->myAccountWithAnyAccountRepresentation(first.account())
+                                                     : nullptr;
+    QString number = account ? account->myAccount() : QString();
+    if (number.isEmpty())
+        number = first.account();
+    return std::make_unique<ZVNBankEntriesPrintController>(
+        rows, account ? account->localizedNameOfConnectionInterfaceIDIfImplemented() : QString(),
+        account ? account->myName() : QString(), number, first.dateValue(), last.dateValue());
 }

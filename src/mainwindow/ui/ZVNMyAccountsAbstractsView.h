@@ -9,10 +9,12 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QTableView;
 class QToolButton;
@@ -23,6 +25,7 @@ class ZVNMyAccountsAbstractsVC;
 class ZVNSharedBankEntries;
 class ZVNWindowController;
 class ZVNMyAccountsAbstractsModel;
+class ZVNBankEntriesPrintController;
 
 class ZVNMyAccountsAbstractsView : public QWidget
 {
@@ -63,7 +66,38 @@ public:
     // The drawn year and quarter bar ("abstracts") above the entries.
     ZVNButtonsBarView* periodBar() const { return periodBar_; }
 
+    // --- Search (Ctrl+F while the tab is shown): text, Swiss amounts, partial dates ---
+    // Opens the strip (or empties its field when open) and gives it the keyboard; all entries are listed.
+    void find();
+    void searchDone();
+    void searchNext();
+    void searchPrevious();
+    QLineEdit* searchField() const { return searchField_; }
+    QLabel* foundSummaryField() const { return foundSummary_; }
+    bool isSearchShown() const;
+
+    // --- Exports of the listed entries, each written whole or not at all ---
+    // Where to write: the prompt, the proposed file name and the extension; an empty answer cancels.
+    using SavePathChooser = std::function<QString(const QString& prompt, const QString& name, const QString& extension)>;
+    void setSavePathChooser(SavePathChooser chooser) { savePathChooser_ = std::move(chooser); }
+    // Messages to the user (failures, an empty list); tests collect them.
+    using AlertHandler = std::function<void(const QString& message)>;
+    void setAlertHandler(AlertHandler handler) { alertHandler_ = std::move(handler); }
+    // The folder that receives "CAMT_053.zip" (the desktop by default).
+    void setZipFolder(const QString& folder) { zipFolder_ = folder; }
+    // True when a file was written.
+    bool exportAbstractsToExcel();
+    bool exportAbstractsToXML();
+    bool exportAbstractsToCSV();
+    bool saveSelectedBankEntriesAndTheirCamt053Files();
+
+    // --- Printing: the listed entries of the first entry's account, oldest first ---
+    // Null without entries.
+    std::unique_ptr<ZVNBankEntriesPrintController> printController();
+
 signals:
+    // "Show Order": the payments of the selected entry's matched order should be selected in the archives.
+    void showOrderRequested(qint64 orderNumber);
     // The user chose an account (a name, or "all"), a period, a marks filter.
     void accountChosen(const QString& account);
     void periodChosen(const QString& year, const QString& quarter);
@@ -82,6 +116,15 @@ private:
     void flagSelected(bool flag);
     void applyRowHeights();
     QString selectedAccountName() const;
+    void buildSearchStrip(class QVBoxLayout* layout);
+    void searchTextChanged(const QString& text);
+    void showSearchPosition(int row);
+    void alert(const QString& message);
+    QString chooseSavePath(const QString& promptKey, const QString& name, const QString& extension);
+    bool writeExport(const QString& path, const QByteArray& data);
+    QString proposedName(bool byBookingDate) const;
+    QStringList columnTitles() const;
+    QList<QStringList> listedCells() const;
 
     ZVNSharedBankEntries* store_ = nullptr;
     std::unique_ptr<ZVNMyAccountsAbstractsVC> vc_;
@@ -94,6 +137,13 @@ private:
     QTableView* table_ = nullptr;
     ZVNMyAccountsAbstractsModel* model_ = nullptr;
     QLabel* summary_ = nullptr;
+    QWidget* searchStrip_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QLabel* foundSummary_ = nullptr;
+    QToolButton* exportButton_ = nullptr;
+    SavePathChooser savePathChooser_;
+    AlertHandler alertHandler_;
+    QString zipFolder_;
     QString year_;
     QString suggestedYear_; // the interface state's year, as last shown here
     bool yearSuggested_ = false;

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ZVNPrintCommands.h"
 
+#include "bills/ZVNBankEntriesPrintController.h"
 #include "bills/ZVNPrintController.h"
 #include "bills/ZVNWindowPrinting.h"
 #include "binder/ZVNData.h"
@@ -9,8 +10,10 @@
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/PaymentsOrder.h"
@@ -335,6 +338,25 @@ bool ZVNPrintCommands::choosePrinter(QPrinter& printer, bool landscape)
 
 void ZVNPrintCommands::printOrders()
 {
+    // The statements tab prints its listed entries as a statement.
+    if (controller_.selectedTabIdentifier() == ZVNTabViewController5::accountsAbstractsIdentifier()) {
+        auto* view = qobject_cast<ZVNMyAccountsAbstractsView*>(
+            controller_.viewControllerForIdentifier(ZVNTabViewController5::accountsAbstractsIdentifier()));
+        const std::unique_ptr<ZVNBankEntriesPrintController> statement = view ? view->printController() : nullptr;
+        if (!statement || statement->numberOfPages() == 0) {
+            QApplication::beep();
+            return;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        if (!choosePrinter(printer, false))
+            return;
+        QPainter painter;
+        if (painter.begin(&printer)) {
+            statement->drawPages(painter, printer);
+            painter.end();
+        }
+        return;
+    }
     const auto orders = ordersToPrint();
     if (orders.isEmpty()) {
         QApplication::beep();

@@ -736,6 +736,27 @@ std::optional<BankEntryRecord> ZVNCamt053Parser::entryAtIndex(qint64 index, QStr
     entry.text = textAtIndexGetDetailedText(index, &detailedText, &queryError);
     if (failed())
         return std::nullopt;
+    // The payment file's identifiers come back in the entry's details: a batch booking names its
+    // payment-information block, and each transaction its own references (the first one's are kept). They
+    // tie a debit to the order that caused it; a bank's "NOTPROVIDED" is no identifier.
+    const XmlNode details = childAt(node, u"NtryDtls");
+    const XmlNode references = childAt(details, u"TxDtls/Refs");
+    const auto reference = [](const XmlNode& from, QStringView name) {
+        const QString text = textOf(childAt(from, name));
+        return text == QLatin1String("NOTPROVIDED") ? QString() : text;
+    };
+    entry.pmtInfId = reference(details, u"Btch/PmtInfId");
+    if (entry.pmtInfId.isNull())
+        entry.pmtInfId = reference(references, u"PmtInfId");
+    // A batch booking is one debit for the whole block: the first transaction's identifier would tie it
+    // to one payment of the block, so it is kept only when nothing else names the block.
+    const bool isBatch = details.children(QStringLiteral("TxDtls")).size() > 1 ||
+                         textOf(childAt(details, u"Btch/NbOfTxs")).toLongLong() > 1;
+    if (!isBatch || entry.pmtInfId.isNull())
+        entry.endToEndId = reference(references, u"EndToEndId");
+    entry.msgId = reference(details, u"Btch/MsgId");
+    if (entry.msgId.isNull())
+        entry.msgId = reference(references, u"MsgId");
     entry.creationDate = entry.dateValue;
     entry.preserveLineBreaks = true;
     entry.detailedText = detailedText;
