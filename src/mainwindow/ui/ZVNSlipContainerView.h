@@ -60,6 +60,7 @@ private:
     void controllerMade(AbstractSC& form) override;
 
     struct ListParts;
+    class PanesSlipsHost;
     ListParts& parts(ZVNSlipContainer::List list) const;
     // The box of the list says why its one selected payment cannot be exported (nothing for none or
     // several).
@@ -70,5 +71,6 @@ private:
     std::unique_ptr<ListParts> current_;
     std::unique_ptr<ListParts> archived_;
     std::unique_ptr<ZVNSlipFormServices> formServices_;
+    std::unique_ptr<PanesSlipsHost> panesSlipsHost_;
     bool followsTabs_ = false;
 };
