@@ -5,6 +5,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNHelpOverlays.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ui/PaymentsTableView.h"
@@ -15,6 +16,7 @@
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentQRMANUAL.h"
+#include "panes/ui/SlipControllerGraph4.h"
 #include "panes/ui/ZVNBanksAndAccountsSummariesView.h"
 #include "panes/ui/ZVNGraphView5.h"
 #include "panes/ui/ZVNMultiSelectionView5.h"
@@ -29,7 +31,7 @@
 
 namespace {
 
-struct WindowRow
+struct GraphsWindowRow
 {
     const char* name;
     qint64 order;
@@ -40,7 +42,7 @@ struct WindowRow
 };
 
 // Two years of archived payments and three current ones (one in euros) on three accounts of two banks.
-const WindowRow windowRows[] = {
+const GraphsWindowRow graphsWindowRows[] = {
     {"Rent", 1, "2024-01-15", "1450.00", "CHF", "Household"}, {"Rent", 2, "2024-02-15", "1450.00", "CHF", "Household"},
     {"Garage", 3, "2024-05-02", "845.40", "CHF", "Business"}, {"Shop", 4, "2024-09-20", "3200.00", "CHF", "Household"},
     {"Rent", 5, "2025-01-15", "1500.00", "CHF", "Household"}, {"Rent", 6, "2025-02-15", "1500.00", "CHF", "Household"},
@@ -49,7 +51,7 @@ const WindowRow windowRows[] = {
     {"Office", 0, "2025-07-03", "1200.00", "CHF", "Business"},
 };
 
-void windowFill(ZVNData& data)
+void graphsWindowFill(ZVNData& data)
 {
     QList<std::shared_ptr<MyAccount>> accounts;
     for (const auto& [name, clearing, iban, download] :
@@ -71,7 +73,7 @@ void windowFill(ZVNData& data)
     data.indexMyAccounts(accounts);
     data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles({"Household", "Business", "Savings"}));
     PaymentList payments;
-    for (const WindowRow& row : windowRows) {
+    for (const GraphsWindowRow& row : graphsWindowRows) {
         auto p = Entry::create<PaymentQRMANUAL>();
         p->setBeneficiary(QString::fromLatin1(row.name));
         p->setBenName(QString::fromLatin1(row.name));
@@ -88,7 +90,7 @@ void windowFill(ZVNData& data)
     data.setAllPayments(payments);
 }
 
-void windowShot(QWidget& window, const char* name)
+void graphsWindowShot(QWidget& window, const char* name)
 {
     const QString shots = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
     if (shots.isEmpty())
@@ -108,10 +110,13 @@ private slots:
     {
         QTemporaryDir folder;
         ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        // The first-use help would lie over what the pictures show.
+        for (const QString& identifier : ZVNHelpOverlays::identifiersWithItems())
+            preferences.storeShouldDisplayOverlayForIdentifier(false, identifier);
         std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
         ZVNDocument document;
         document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
-        windowFill(document.zvnData());
+        graphsWindowFill(document.zvnData());
         ZVNWindowController& controller = *window->controller();
         controller.setDocument(&document);
         controller.interfacePersistence().yearOrOtherButtonClicked("2025", "CHF", "all");
@@ -136,7 +141,7 @@ private slots:
         current->tableView()->selectAll();
         QTRY_COMPARE(container.currentSlipKey(), QStringLiteral("MULTISEL"));
         QVERIFY(qobject_cast<ZVNMultiSelectionView5*>(currentBox->contentView()));
-        windowShot(*window, "selection-summary.png");
+        graphsWindowShot(*window, "selection-summary.png");
 
         // Archives: one payment shows its slip, none or two the graph of all payments.
         QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
@@ -161,7 +166,7 @@ private slots:
         QVERIFY(data);
         QCOMPARE(data->previousYear(), QStringLiteral("2024"));
         QCOMPARE(data->factor(), quint64(400));
-        windowShot(*window, "archives-graph.png");
+        graphsWindowShot(*window, "archives-graph.png");
 
         // Statements: two bank boxes; a click on an account lists its statements.
         QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("accountsAbstracts")));
@@ -178,7 +183,7 @@ private slots:
         // Chosen in the list (a remembered choice), the summaries follow.
         list->setCurrentRow(0);
         QTRY_COMPARE(summaries->selectedAccount(), QStringLiteral("all"));
-        windowShot(*window, "statements-summaries.png");
+        graphsWindowShot(*window, "statements-summaries.png");
         window.reset();
     }
 };

@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
+#include <QTimer>
 
 namespace {
 
@@ -175,8 +176,8 @@ void ZVNSlipContainerView::showIncompleteReason(ZVNSlipContainer::List list)
 
 bool ZVNSlipContainerView::isCurrentPaymentsTabSelected() const
 {
-    return !followsTabs_ ||
-           controller_.selectedTabIdentifier() != ZVNTabViewController5::donePaymentsIdentifier();
+    const QString shown = switchingTo_.isEmpty() ? controller_.selectedTabIdentifier() : switchingTo_;
+    return !followsTabs_ || shown != ZVNTabViewController5::donePaymentsIdentifier();
 }
 
 void ZVNSlipContainerView::setMainWindowEnabled(bool enabled)
@@ -256,8 +257,14 @@ void ZVNSlipContainerView::followTabs()
     if (followsTabs_)
         return;
     followsTabs_ = true;
+    // The selector shows the new tab only once the switch has run through, and the switch itself moves the
+    // lists' selections: until then the announced tab counts, so no list of the other tab takes the box.
     connect(&controller_.tabsController(), &ZVNTabViewController5::tabViewItemSelected, this,
-            [this] { refresh(); });
+            [this](const QString& identifier) {
+                switchingTo_ = identifier;
+                refresh();
+                QTimer::singleShot(0, this, [this] { switchingTo_.clear(); });
+            });
     refresh();
 }
 

@@ -15,6 +15,7 @@
 #include "mainwindow/ZVNSlipContainer.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class PaymentsTableView;
@@ -73,4 +74,5 @@ private:
     std::unique_ptr<ZVNSlipFormServices> formServices_;
     std::unique_ptr<PanesSlipsHost> panesSlipsHost_;
     bool followsTabs_ = false;
+    QString switchingTo_; // the tab announced while the selector still shows the previous one
 };

@@ -84,7 +84,9 @@ void ZVNSummarySlipView::paintEvent(QPaintEvent*)
         painter.setPen(QColor(60, 60, 60));
         painter.setFont(ZVNFonts::zolVanSlipTitleFont());
         painter.drawText(QRectF(left, slip.bottom() + 1 - 181 - 24, right - left, 24), Qt::AlignCenter,
-                         info.value(QStringLiteral("bankName")).toString());
+                         QFontMetricsF(painter.font())
+                             .elidedText(info.value(QStringLiteral("bankName")).toString(), Qt::ElideRight,
+                                         right - left));
         auto text = [&](const char* key) {
             const QVariant value = info.value(QLatin1String(key));
             return value.isValid() ? value.toString() : QString();
