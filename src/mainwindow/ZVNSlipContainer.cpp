@@ -40,7 +40,9 @@ AbstractSC* ZVNSlipContainer::createControllerForSlip(const QString& slipKey)
 {
     if (AbstractSC* known = controllerForIdentifier(slipKey))
         return known;
-    std::unique_ptr<AbstractSC> controller = SlipControllerFactory::createControllerForSlip(slipKey);
+    std::unique_ptr<AbstractSC> controller = controllerMaker_ ? controllerMaker_(slipKey) : nullptr;
+    if (!controller)
+        controller = SlipControllerFactory::createControllerForSlip(slipKey);
     if (!controller) {
         if (keysReported_.insert(slipKey).second)
             ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
@@ -108,10 +110,25 @@ QString ZVNSlipContainer::slipForClickInCurrentPayments() const
 
 QString ZVNSlipContainer::slipForClickInArchivedPayments() const
 {
-    // The archive graphs take the place of the several-payments key once they are built.
     QString key;
     const std::shared_ptr<Payment> payment = singleSelectedPayment(archived_.selection, &key);
-    return payment ? slipKeyForPayment(*payment) : key;
+    if (payment)
+        return slipKeyForPayment(*payment);
+    // No single archived payment: the graph the archives pane asks for, where graphs are made.
+    if (controllerMaker_ && (key == noSelectionKey() || key == multiSelectionKey()))
+        return graphSlipIdentifier_;
+    return key;
+}
+
+void ZVNSlipContainer::displayTheGoodGraph(const QString& graphSlipIdentifier)
+{
+    if (!graphSlipIdentifier.isEmpty())
+        graphSlipIdentifier_ = graphSlipIdentifier;
+    if (isCurrentPaymentsTabSelected() || !controllerMaker_)
+        return;
+    const QString key = slipForClickInArchivedPayments();
+    if (key == graphSlipIdentifier_)
+        swapView(key);
 }
 
 void ZVNSlipContainer::handleClicksInTableView(List list)

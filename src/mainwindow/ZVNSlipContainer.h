@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +70,10 @@ public:
     void setBox(List list, ZVNSlipBox* box);
 
     // --- Controllers ---------------------------------------------------------------------------------------
+    // Forms made above this folder (the archive graphs): asked first for every key; null for a key it does
+    // not make. Without it the archives show the no-selection and several-payments slips instead of graphs.
+    using ControllerMaker = std::function<std::unique_ptr<AbstractSC>(const QString& slipKey)>;
+    void setControllerMaker(ControllerMaker maker) { controllerMaker_ = std::move(maker); }
     // Creates and keeps the controller of the key; null (and an error-log entry) for a key without form.
     AbstractSC* createControllerForSlip(const QString& slipKey);
     AbstractSC* controllerForIdentifier(const QString& slipKey) const;
@@ -85,6 +90,10 @@ public:
     void handleClicksInTableView(List list);
     // Shows the form of the key (created on first need) in the box of the tab shown.
     void swapView(const QString& slipKey);
+    // The graph the archives need ("GraphForAll", …): shown at once when the archives are shown without a
+    // single archived payment selected, and whenever they are later.
+    void displayTheGoodGraph(const QString& graphSlipIdentifier);
+    QString graphSlipIdentifier() const { return graphSlipIdentifier_; }
 
     // --- Field checks --------------------------------------------------------------------------------------
     // The shown form's answer; with no form shown, as if valid (a drop or bill import is never refused
@@ -122,6 +131,8 @@ private:
     Environment& environment_;
     std::map<QString, std::unique_ptr<AbstractSC>> controllers_;
     std::set<QString> keysReported_;
+    ControllerMaker controllerMaker_;
+    QString graphSlipIdentifier_ = QStringLiteral("GraphForAll");
     AbstractSC* currentController_ = nullptr;
     QString currentKey_;
 };

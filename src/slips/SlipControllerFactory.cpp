@@ -35,7 +35,8 @@ struct SlipControllerEntry
 
 // One line per form: the slip key and its controller class.
 const SlipControllerEntry slipControllerEntries[] = {
-    {"NOSEL", [] { return std::unique_ptr<AbstractSC>(new SlipNoSelectionController); }},
+    // With nothing selected, as with several, the summary of the current payments per own account.
+    {"NOSEL", [] { return std::unique_ptr<AbstractSC>(new SlipMultiSelectionController5); }},
     {"MULTISEL", [] { return std::unique_ptr<AbstractSC>(new SlipMultiSelectionController5); }},
     {"QR", [] { return std::unique_ptr<AbstractSC>(new SlipControllerQR); }},
     {"QRMANUAL", [] { return std::unique_ptr<AbstractSC>(new SlipControllerQRMANUAL); }},

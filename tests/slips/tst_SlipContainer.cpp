@@ -85,13 +85,13 @@ private slots:
         QTest::newRow("SEPA") << 2 << "SEPA"
                               << "SlipControllerSEPA";
         QTest::newRow("kind without form or map") << 3 << "NOSEL"
-                                                  << "SlipNoSelectionController";
+                                                  << "SlipMultiSelectionController5";
         QTest::newRow("QR-bill typed") << 4 << "QRMANUAL"
                                        << "SlipControllerQRMANUAL";
         QTest::newRow("orange slip") << 5 << "BP"
                                      << "SlipControllerBP";
         QTest::newRow("nothing selected") << int(ZVNSlipListSelection::noSelection) << "NOSEL"
-                                          << "SlipNoSelectionController";
+                                          << "SlipMultiSelectionController5";
         QTest::newRow("several selected") << int(ZVNSlipListSelection::severalSelected) << "MULTISEL"
                                           << "SlipMultiSelectionController5";
     }

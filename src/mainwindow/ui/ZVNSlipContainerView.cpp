@@ -12,6 +12,12 @@
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "panes/ArchiveDrawerController.h"
+#include "panes/ui/ArchiveDrawerView.h"
+#include "panes/ui/SlipControllerGraph4.h"
+#include "panes/ui/ZVNPanesSlips.h"
+#include "platform/Reachability.h"
+#include "slips/SlipMultiSelectionController5.h"
 #include "model/Payment.h"
 #include "model/PaymentCompleteness.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -26,6 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
+#include <QTimer>
 
 namespace {
 
@@ -86,6 +93,51 @@ public:
 
 } // namespace
 
+// What the window answers the selection summary and the archive graphs.
+class ZVNSlipContainerView::PanesSlipsHost : public SlipMultiSelectionController5::Host,
+                                             public SlipControllerGraph4::Host
+{
+public:
+    explicit PanesSlipsHost(ZVNSlipContainerView& owner) : owner_(owner) {}
+
+    const ZVNData* zvnData() const override
+    {
+        ZVNDocument* document = owner_.controller_.document();
+        return document ? &document->zvnData() : nullptr;
+    }
+    bool wantsOnlyUsedAccountsShown() const override
+    {
+        return owner_.controller_.preferences().wantsOnlyUsedAccountsShown();
+    }
+    // The window exists only once the application has started.
+    bool isLaunching() const override { return false; }
+    bool isInternetReachable() const override { return Reachability::isInternetReachable(); }
+    void raiseUpdateAccountsBalancesSheetWithAccountName(const QString& name) override
+    {
+        owner_.controller_.updateBalanceOfAccount(name);
+    }
+    QString selectedYear() const override { return owner_.controller_.interfacePersistence().selectedYear(); }
+    QString selectedCurrency() const override
+    {
+        return owner_.controller_.interfacePersistence().selectedCurrency();
+    }
+    QString currentElement() const override
+    {
+        auto* pane = owner_.controller_.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"));
+        return pane ? pane->controller().currentElement().toString() : QString();
+    }
+    // The selection summary keeps the rates; the graphs read the same ones.
+    const ZVNExchangeRates* exchangeRates() const override
+    {
+        auto* summary = qobject_cast<SlipMultiSelectionController5*>(
+            owner_.container_->createControllerForSlip(ZVNSlipContainer::multiSelectionKey()));
+        return summary ? &summary->rates() : nullptr;
+    }
+
+private:
+    ZVNSlipContainerView& owner_;
+};
+
 struct ZVNSlipContainerView::ListParts
 {
     SlipContainerListSelection selection;
@@ -96,9 +148,11 @@ struct ZVNSlipContainerView::ListParts
 ZVNSlipContainerView::ZVNSlipContainerView(ZVNWindowController& controller)
     : QObject(&controller), controller_(controller), container_(new ZVNSlipContainer(*this, this)),
       current_(std::make_unique<ListParts>()), archived_(std::make_unique<ListParts>()),
-      formServices_(std::make_unique<ZVNSlipFormServices>(controller))
+      formServices_(std::make_unique<ZVNSlipFormServices>(controller)),
+      panesSlipsHost_(std::make_unique<PanesSlipsHost>(*this))
 {
     setObjectName(QStringLiteral("slipContainerView"));
+    container_->setControllerMaker(&ZVNPanesSlips::makeController);
     // The application going to the background closes a form's date picker without taking its date.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
@@ -122,8 +176,8 @@ void ZVNSlipContainerView::showIncompleteReason(ZVNSlipContainer::List list)
 
 bool ZVNSlipContainerView::isCurrentPaymentsTabSelected() const
 {
-    return !followsTabs_ ||
-           controller_.selectedTabIdentifier() != ZVNTabViewController5::donePaymentsIdentifier();
+    const QString shown = switchingTo_.isEmpty() ? controller_.selectedTabIdentifier() : switchingTo_;
+    return !followsTabs_ || shown != ZVNTabViewController5::donePaymentsIdentifier();
 }
 
 void ZVNSlipContainerView::setMainWindowEnabled(bool enabled)
@@ -157,6 +211,10 @@ void ZVNSlipContainerView::setSlipTitle(ZVNSlipContainer::List list, const QStri
 void ZVNSlipContainerView::controllerMade(AbstractSC& form)
 {
     formServices_->serve(form);
+    if (auto* summary = qobject_cast<SlipMultiSelectionController5*>(&form))
+        summary->setMultiSelectionHost(panesSlipsHost_.get());
+    if (auto* graph = qobject_cast<SlipControllerGraph4*>(&form))
+        graph->setGraphHost(panesSlipsHost_.get());
 }
 
 bool ZVNSlipContainerView::replacePayment(const std::shared_ptr<Payment>& old,
@@ -199,8 +257,14 @@ void ZVNSlipContainerView::followTabs()
     if (followsTabs_)
         return;
     followsTabs_ = true;
+    // The selector shows the new tab only once the switch has run through, and the switch itself moves the
+    // lists' selections: until then the announced tab counts, so no list of the other tab takes the box.
     connect(&controller_.tabsController(), &ZVNTabViewController5::tabViewItemSelected, this,
-            [this] { refresh(); });
+            [this](const QString& identifier) {
+                switchingTo_ = identifier;
+                refresh();
+                QTimer::singleShot(0, this, [this] { switchingTo_.clear(); });
+            });
     refresh();
 }
 
@@ -227,6 +291,7 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
     listParts.box = new ZVNSlipBoxWidget(splitter);
     listParts.box->setObjectName(current ? QStringLiteral("currentPaymentsBox")
                                          : QStringLiteral("archivedPaymentsBox"));
+    listParts.box->setViewMaker(&ZVNPanesSlips::makeView);
     splitter->addWidget(listView);
     splitter->addWidget(listParts.box);
     splitter->setStretchFactor(0, 1);

@@ -15,6 +15,7 @@
 #include "mainwindow/ZVNSlipContainer.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class PaymentsTableView;
@@ -60,6 +61,7 @@ private:
     void controllerMade(AbstractSC& form) override;
 
     struct ListParts;
+    class PanesSlipsHost;
     ListParts& parts(ZVNSlipContainer::List list) const;
     // The box of the list says why its one selected payment cannot be exported (nothing for none or
     // several).
@@ -70,5 +72,7 @@ private:
     std::unique_ptr<ListParts> current_;
     std::unique_ptr<ListParts> archived_;
     std::unique_ptr<ZVNSlipFormServices> formServices_;
+    std::unique_ptr<PanesSlipsHost> panesSlipsHost_;
     bool followsTabs_ = false;
+    QString switchingTo_; // the tab announced while the selector still shows the previous one
 };

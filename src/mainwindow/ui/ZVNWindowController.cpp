@@ -32,6 +32,7 @@
 #include "mainwindow/ui/ZVNSegmentedControlView.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNSplitView.h"
+#include "mainwindow/ui/ZVNStatementsSummaries.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "panes/ArchiveDrawerController.h"
 #include "panes/ArchiveDrawerHost.h"
@@ -178,8 +179,7 @@ public:
     }
     void displayTheGoodGraph(const QString& graphSlipName) override
     {
-        // The graph slips come with their own work; until then the name waits on the slip area.
-        controller_.slipContainerView().setProperty("graphSlipNameForActiveArchive", graphSlipName);
+        controller_.slipContainerView().container().displayTheGoodGraph(graphSlipName);
     }
     void setTagForWantedGraph(int tag) override
     {
@@ -516,7 +516,8 @@ void ZVNWindowController::buildWindow()
             "donePaymentsWithBar"));
     auto* abstractsView = new ZVNMyAccountsAbstractsView(nullptr, nullptr);
     abstractsView->followWindowController(*this);
-    auto* abstractsDrawer = abstractsView->drawer();
+    // The statements' accounts are chosen from the drawn summaries per bank.
+    auto* abstractsDrawer = ZVNStatementsSummaries::makeDrawer(*this, *abstractsView);
     myAccsAbstractsVC_ = abstractsView;
     auto* abstractsPage = buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer,
                                         myAccsAbstractsVC_);

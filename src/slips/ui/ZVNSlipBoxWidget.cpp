@@ -47,7 +47,9 @@ ZVNSlipBoxWidget::ZVNSlipBoxWidget(QWidget* parent)
 
 ZVNSlipFormView* ZVNSlipBoxWidget::loadViewNamed(const QString& viewName, AbstractSC& controller)
 {
-    ZVNSlipFormWidget* view = ZVNSlipViewFactory::makeView(viewName, controller, pages_);
+    ZVNSlipFormWidget* view = viewMaker_ ? viewMaker_(viewName, controller, pages_) : nullptr;
+    if (!view)
+        view = ZVNSlipViewFactory::makeView(viewName, controller, pages_);
     if (view) {
         pages_->addWidget(view);
         connect(view, &ZVNSlipFormWidget::fieldRefusalChanged, this, [this, view] {

@@ -7,9 +7,11 @@
 #include "slips/ZVNSlipBox.h"
 
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QStackedWidget;
+class AbstractSC;
 class ZVNSlipFormWidget;
 
 class ZVNSlipBoxWidget : public QWidget, public ZVNSlipBox
@@ -18,6 +20,12 @@ class ZVNSlipBoxWidget : public QWidget, public ZVNSlipBox
 
 public:
     explicit ZVNSlipBoxWidget(QWidget* parent = nullptr);
+
+    // Views made above this folder (the archive graphs, the selection summary): asked first for every view
+    // name; null for a name it does not make.
+    using ViewMaker = std::function<ZVNSlipFormWidget*(const QString& viewName, AbstractSC& controller,
+                                                       QWidget* parent)>;
+    void setViewMaker(ViewMaker maker) { viewMaker_ = std::move(maker); }
 
     // ZVNSlipBox
     ZVNSlipFormView* loadViewNamed(const QString& viewName, AbstractSC& controller) override;
@@ -40,4 +48,5 @@ private:
     QLabel* notice_;
     QString incompleteReason_;
     QStackedWidget* pages_;
+    ViewMaker viewMaker_;
 };
