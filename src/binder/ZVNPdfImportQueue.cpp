@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 ZVNPdfImportHost* installedPdfImportHost = nullptr;
@@ -64,33 +66,68 @@ bool ZVNCommonInDocument6And7::importPDFAtPath(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    return startReading(path, true);
+    return startReading(pendingBillForCurrentBinder(path), true);
 }
 
-bool ZVNCommonInDocument6And7::startReading(const QString& path, bool fresh)
+ZVNCommonInDocument6And7::PendingBill ZVNCommonInDocument6And7::pendingBillForCurrentBinder(const QString& path)
+{
+    ZVNDocument* current = document();
+    return PendingBill{path, current, current ? current->fileURL() : QString()};
+}
+
+ZVNDocument* ZVNCommonInDocument6And7::documentForBill(const PendingBill& bill)
+{
+    if (bill.document && !bill.document->isClosed())
+        return bill.document.data();
+    ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
+    if (current && !current->isClosed() && !bill.binderFile.isEmpty() &&
+        QFileInfo(current->fileURL()) == QFileInfo(bill.binderFile))
+        return current;
+    return nullptr;
+}
+
+QStringList ZVNCommonInDocument6And7::pdfQueueToConvert() const
+{
+    QStringList paths;
+    for (const PendingBill& bill : queue_)
+        paths << bill.path;
+    return paths;
+}
+
+bool ZVNCommonInDocument6And7::startReading(const PendingBill& bill, bool fresh)
 {
     ZVNPdfImportHost& host = ZVNPdfImportHost::current();
-    ZVNDocument* current = document();
-    if (!current || host.showsLockedBinder())
+    ZVNDocument* target = documentForBill(bill);
+    if (!target || (target == currentDocument_ && host.showsLockedBinder()))
         return false;
     if (host.refusesBillsNow()) {
         // Not now: it keeps its place (a fresh one behind those waiting) and is tried again shortly.
         if (fresh) {
             host.beep();
-            queue_.append(path);
+            queue_.append(bill);
         } else {
-            queue_.prepend(path);
+            queue_.prepend(bill);
         }
         displayPdfConversionProgress();
         scheduleRetry();
         return true;
     }
-    host.selectCurrentPayments();
-    const auto& manager = current->zvnData().pdfOcrManager();
+    if (target == currentDocument_)
+        host.selectCurrentPayments();
+    const auto& manager = target->zvnData().pdfOcrManager();
     manager->setDelegate(this);
-    if (!manager->isQRCodeThreadRunning())
-        reading_ = path;
-    manager->convertPDFAtPath(path);
+    if (manager->isQRCodeThreadRunning() || readingUnderWay()) {
+        // One bill at a time, whatever binder it is for.
+        if (fresh)
+            queue_.append(bill);
+        else
+            queue_.prepend(bill);
+        if (!reading_)
+            scheduleRetry();
+    } else {
+        reading_ = bill;
+        manager->convertPDFAtPath(bill.path);
+    }
     displayPdfConversionProgress();
     return true;
 }
@@ -138,8 +175,8 @@ void ZVNCommonInDocument6And7::recoverClaimedInboxFiles(const QString& inboxFold
     for (const QString& name : manager->allPdfsReferencedInBinder())
         held << QDir(bills).filePath(name);
     for (const QFileInfo& file : files) {
-        if (file.isSymLink() || inboxPaths_.contains(file.filePath()) || queue_.contains(file.filePath()) ||
-            reading_ == file.filePath())
+        if (file.isSymLink() || inboxPaths_.contains(file.filePath()) ||
+            pdfQueueToConvert().contains(file.filePath()) || (reading_ && reading_->path == file.filePath()))
             continue;
         bool attached = false;
         for (const QString& bill : held) {
@@ -166,8 +203,19 @@ void ZVNCommonInDocument6And7::removeFirstPdfFromQueue()
 int ZVNCommonInDocument6And7::pdfBillsStillToRead()
 {
     ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
-    const bool busy = current && current->zvnData().pdfOcrManager()->isQRCodeThreadRunning();
-    return int(queue_.size()) + (busy ? 1 : 0);
+    int count = 0;
+    for (const PendingBill& bill : queue_)
+        count += current && documentForBill(bill) == current ? 1 : 0;
+    return count + (current && reading_ && documentForBill(*reading_) == current ? 1 : 0);
+}
+
+int ZVNCommonInDocument6And7::pdfBillsWaitingForOtherBinders()
+{
+    ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
+    int count = 0;
+    for (const PendingBill& bill : queue_)
+        count += !current || documentForBill(bill) != current ? 1 : 0;
+    return count;
 }
 
 std::shared_ptr<ArchiveDictionary> ZVNCommonInDocument6And7::pdfBillsIndexes()
@@ -180,7 +228,7 @@ void ZVNCommonInDocument6And7::addPdfPathToQueue(const QString& path)
 {
     if (path.isEmpty())
         return;
-    queue_.append(path);
+    queue_.append(pendingBillForCurrentBinder(path));
     displayPdfConversionProgress();
 }
 
@@ -192,12 +240,28 @@ void ZVNCommonInDocument6And7::displayPdfConversionProgress()
 void ZVNCommonInDocument6And7::handleConvertedPDFWithInfo(const QString& path, const QString& qrString,
                                                           const QImage& qrImage)
 {
-    reading_.clear();
+    // A report for no bill under way is a late one, of a binder closed meanwhile, whose bill was put back
+    // in the queue for that binder: it makes no payment, least of all in the binder shown now.
+    if (!reading_ || reading_->path != path) {
+        if (!queue_.isEmpty())
+            scheduleRetry();
+        return;
+    }
+    const PendingBill bill = *std::exchange(reading_, std::nullopt);
+    ZVNDocument* target = documentForBill(bill);
+    if (!target) {
+        queue_.prepend(bill);
+        displayPdfConversionProgress();
+        takeNextBill();
+        return;
+    }
+    reportDocument_ = target;
     displayPdfConversionProgress();
     if (!qrString.isEmpty() && !qrImage.isNull())
         newOpticalPaymentWithQRDecodedStringFromPDFAtPath(qrImage, qrString, path);
     else
         newOCRFailedPaymentFromPDFAtPath(path);
+    reportDocument_ = nullptr;
     takeNextBill();
 }
 
@@ -206,18 +270,42 @@ void ZVNCommonInDocument6And7::handleMissingSwissQrAtPath(const QString& path)
     handleConvertedPDFWithInfo(path, QString(), QImage());
 }
 
+void ZVNCommonInDocument6And7::billBinderWillClose(ZVNDocument* document)
+{
+    // The bill being read goes back to the head of the queue: its binder's report will not come, and the
+    // bill is read again when that binder is shown again.
+    if (reading_ && reading_->document == document) {
+        PendingBill bill = *std::exchange(reading_, std::nullopt);
+        queue_.prepend(bill);
+    }
+    // A binder that never had a file cannot be shown again: its bills are told in the error log.
+    for (qsizetype i = queue_.size() - 1; i >= 0; --i) {
+        if (queue_.at(i).document == document && queue_.at(i).binderFile.isEmpty()) {
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("The bill %1 was not read: its binder closed").arg(queue_.at(i).path),
+                "-[ZVNCommonInDocument6And7 documentWillClose:]");
+            inboxPaths_.remove(queue_.at(i).path);
+            queue_.removeAt(i);
+        }
+    }
+    if (!queue_.isEmpty())
+        scheduleRetry();
+}
+
 void ZVNCommonInDocument6And7::takeNextBill()
 {
-    if (queue_.isEmpty()) {
-        ZVNPdfImportHost::current().showBusySheet(pdfBillsStillToRead());
+    // The oldest bill whose binder is open; bills for a binder not shown wait for it.
+    for (qsizetype i = 0; i < queue_.size(); ++i) {
+        if (!documentForBill(queue_.at(i)))
+            continue;
+        const PendingBill next = queue_.takeAt(i);
+        if (!startReading(next, false)) {
+            queue_.insert(i, next);
+            scheduleRetry();
+        }
         return;
     }
-    const QString next = queue_.takeFirst();
-    if (!startReading(next, false)) {
-        // No binder to read it into: it waits for the next one.
-        queue_.prepend(next);
-        scheduleRetry();
-    }
+    ZVNPdfImportHost::current().showBusySheet(pdfBillsStillToRead());
 }
 
 void ZVNCommonInDocument6And7::scheduleRetry()
@@ -228,13 +316,8 @@ void ZVNCommonInDocument6And7::scheduleRetry()
         QObject::connect(retryTimer_, &QTimer::timeout, retryTimer_, [this] {
             if (queue_.isEmpty())
                 return;
-            ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
-            if (!current) {
-                scheduleRetry();
-                return;
-            }
             // A reading under way takes the next bill itself when it reports.
-            if (!current->zvnData().pdfOcrManager()->isQRCodeThreadRunning())
+            if (!readingUnderWay())
                 takeNextBill();
         });
     }
@@ -242,10 +325,35 @@ void ZVNCommonInDocument6And7::scheduleRetry()
         retryTimer_->start(pdfImportRetryMilliseconds);
 }
 
+bool ZVNCommonInDocument6And7::readingUnderWay()
+{
+    if (!reading_)
+        return false;
+    // A binder gone without closing (its reading's report died with it): its bill waits in the queue.
+    if (reading_->document.isNull()) {
+        PendingBill bill = *std::exchange(reading_, std::nullopt);
+        if (bill.binderFile.isEmpty()) {
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("The bill %1 was not read: its binder closed").arg(bill.path),
+                "-[ZVNCommonInDocument6And7 importPDFAtPath:]");
+            inboxPaths_.remove(bill.path);
+        } else {
+            queue_.prepend(bill);
+        }
+        return false;
+    }
+    return true;
+}
+
+ZVNDocument* ZVNCommonInDocument6And7::reportTarget()
+{
+    return reportDocument_ ? reportDocument_.data() : document();
+}
+
 std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOpticalPaymentWithQRDecodedStringFromPDFAtPath(
     const QImage& image, const QString& text, const QString& path)
 {
-    ZVNDocument* current = document();
+    ZVNDocument* current = reportTarget();
     if (!current)
         return nullptr;
     auto payment = PaymentOpticalQR::initWithQrCodeDecodedString(image, text);
@@ -267,7 +375,7 @@ std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOpticalPaymentWithQRDecode
 
 std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOCRFailedPaymentFromPDFAtPath(const QString& path)
 {
-    ZVNDocument* current = document();
+    ZVNDocument* current = reportTarget();
     if (!current)
         return nullptr;
     std::shared_ptr<Payment> payment = Entry::create<PaymentOCRFailed>();

@@ -295,6 +295,70 @@ private slots:
         QCOMPARE(host_.beeps, 2);
     }
 
+    // Another binder shown while bills are read: the one being read and those queued belong to the binder
+    // they were dropped on. While it stays open they go on into it; once it is closed they wait, counted,
+    // and are read into it when it is shown again. The binder shown meanwhile gets only its own bill.
+    void billsOfASwitchedBinderStayInIt_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("binder left open") << false;
+        QTest::newRow("binder closed and shown again") << true;
+    }
+    void billsOfASwitchedBinderStayInIt()
+    {
+        QFETCH(bool, closed);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < 4; ++i)
+            paths << billReadingWrite(dir.filePath(QStringLiteral("bill-%1.pdf").arg(i)),
+                                      pdftest::drawnPdf({[i](QPainter& p) {
+                                          p.drawText(QPointF(50, 50 + 10 * i), QStringLiteral("Switch %1").arg(i));
+                                      }}));
+        document_->setFileURL(dir.filePath(QStringLiteral("Home.zvn")));
+        common().importPDFsAtPaths(paths.mid(0, 3));
+        QCOMPARE(common().pdfBillsStillToRead(), 3);
+
+        // The switch happens before the first reading reports.
+        auto other = std::make_unique<ZVNDocument>();
+        other->setFileURL(dir.filePath(QStringLiteral("Office.zvn")));
+        if (closed)
+            document_->closeSuper();
+        common().setCurrentDocument(other.get());
+        QVERIFY(common().importPDFAtPath(paths.at(3)));
+        QVERIFY(QTest::qWaitFor([&] { return other->allPayments().size() == 1 && common().isAllOcrActivityFinished(); },
+                                120000));
+        const auto otherBills = other->zvnData().pdfOcrManager();
+        QCOMPARE(billReadingRead(otherBills->pdfPathForPayment(other->allPayments().first().get())),
+                 billReadingRead(paths.at(3)));
+
+        std::unique_ptr<ZVNDocument> shownAgain;
+        ZVNDocument* home = document_.get();
+        if (closed) {
+            QTest::qWait(500);
+            QVERIFY(document_->allPayments().isEmpty());
+            QCOMPARE(common().pdfBillsWaitingForOtherBinders(), 3);
+            common().documentWillClose(other.get());
+            // The binder is read anew from its file when it is shown again.
+            shownAgain = std::make_unique<ZVNDocument>();
+            shownAgain->setFileURL(document_->fileURL());
+            common().setCurrentDocument(shownAgain.get());
+            home = shownAgain.get();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return home->allPayments().size() == 3 && common().isAllOcrActivityFinished(); },
+                                120000));
+        QCOMPARE(common().pdfBillsWaitingForOtherBinders(), 0);
+        QCOMPARE(other->allPayments().size(), 1);
+        const PaymentList payments = home->allPayments();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(billReadingRead(home->zvnData().pdfOcrManager()->pdfPathForPayment(payments.at(i).get())),
+                     billReadingRead(paths.at(i)));
+        if (closed) {
+            common().documentWillClose(shownAgain.get());
+            common().setCurrentDocument(document_.get());
+        }
+        common().documentWillClose(other.get());
+    }
+
     void theLockedBinderPassesBillsOverSilently()
     {
         QTemporaryDir dir;
