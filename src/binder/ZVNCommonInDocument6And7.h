@@ -72,12 +72,18 @@ public:
                                                                               const QString& text,
                                                                               const QString& path);
     std::shared_ptr<Payment> newOCRFailedPaymentFromPDFAtPath(const QString& path);
+    // The same for a bill whose code opens as a QR-bill without being one.
+    std::shared_ptr<Payment> newQRCodeFailedPaymentFromPDFAtPath(const QString& path)
+    {
+        return newOCRFailedPaymentFromPDFAtPath(path);
+    }
 
     // ZVNPdfOcrManagerDelegate
     void addPdfPathToQueue(const QString& path) override;
     void displayPdfConversionProgress() override;
     void handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage) override;
     void handleMissingSwissQrAtPath(const QString& path) override;
+    void handleFailedSwissQrAtPath(const QString& path) override;
 
 private:
     // A bill waiting to be read, and the binder it is for: the document while it is open, and its file,
@@ -93,6 +99,7 @@ private:
     // The open document the bill is for: its own, or the current binder when that is the same file.
     ZVNDocument* documentForBill(const PendingBill& bill);
     bool startReading(const PendingBill& bill, bool fresh);
+    void handleReport(const QString& path, const QString& qrString, const QImage& qrImage, bool misformSwissQR);
     void takeNextBill();
     void scheduleRetry();
     void billAttached(const QString& path, bool attached);

@@ -240,6 +240,22 @@ void ZVNCommonInDocument6And7::displayPdfConversionProgress()
 void ZVNCommonInDocument6And7::handleConvertedPDFWithInfo(const QString& path, const QString& qrString,
                                                           const QImage& qrImage)
 {
+    handleReport(path, qrString, qrImage, false);
+}
+
+void ZVNCommonInDocument6And7::handleMissingSwissQrAtPath(const QString& path)
+{
+    handleReport(path, QString(), QImage(), false);
+}
+
+void ZVNCommonInDocument6And7::handleFailedSwissQrAtPath(const QString& path)
+{
+    handleReport(path, QString(), QImage(), true);
+}
+
+void ZVNCommonInDocument6And7::handleReport(const QString& path, const QString& qrString, const QImage& qrImage,
+                                            bool misformSwissQR)
+{
     // A report for no bill under way is a late one, of a binder closed meanwhile, whose bill was put back
     // in the queue for that binder: it makes no payment, least of all in the binder shown now.
     if (!reading_ || reading_->path != path) {
@@ -259,15 +275,12 @@ void ZVNCommonInDocument6And7::handleConvertedPDFWithInfo(const QString& path, c
     displayPdfConversionProgress();
     if (!qrString.isEmpty() && !qrImage.isNull())
         newOpticalPaymentWithQRDecodedStringFromPDFAtPath(qrImage, qrString, path);
+    else if (misformSwissQR)
+        newQRCodeFailedPaymentFromPDFAtPath(path);
     else
         newOCRFailedPaymentFromPDFAtPath(path);
     reportDocument_ = nullptr;
     takeNextBill();
-}
-
-void ZVNCommonInDocument6And7::handleMissingSwissQrAtPath(const QString& path)
-{
-    handleConvertedPDFWithInfo(path, QString(), QImage());
 }
 
 void ZVNCommonInDocument6And7::billBinderWillClose(ZVNDocument* document)

@@ -6,6 +6,7 @@
 // busy panel counts down, holds bills back while they cannot be taken and retries them, passes over the
 // locked binder silently, and lets an inbox file go to the Trash only once its bill is attached.
 #include "PdfTestFiles.h"
+#include "QRBillSample.h"
 #include "TestMain.h"
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
@@ -49,6 +50,24 @@ public:
     void beep() override { ++beeps; }
     bool persistCurrentPayments() override { return persists; }
 };
+
+// What a reading reports, in order.
+struct BillReadingRecorder : ZVNPdfOcrManagerDelegate
+{
+    QStringList reports;
+    void addPdfPathToQueue(const QString&) override {}
+    void displayPdfConversionProgress() override {}
+    void handleConvertedPDFWithInfo(const QString&, const QString&, const QImage&) override { reports << "found"; }
+    void handleMissingSwissQrAtPath(const QString&) override { reports << "missing"; }
+    void handleFailedSwissQrAtPath(const QString&) override { reports << "misformSwissQR"; }
+};
+
+// A page with the code of `text` where a payment part has it.
+std::function<void(QPainter&)> billReadingCodePage(const QString& text)
+{
+    const QImage code = Barcode::makeQrImage(text, 8);
+    return [code](QPainter& p) { p.drawImage(QRectF(200, 500, 166, 166), code); };
+}
 
 QString billReadingWrite(const QString& path, const QByteArray& bytes)
 {
@@ -209,6 +228,7 @@ private slots:
         QTest::newRow("oversized") << "oversized";
         QTest::newRow("empty") << "empty";
         QTest::newRow("Swiss code that does not parse") << "misformed";
+        QTest::newRow("QR-bill code cut short") << "cut";
     }
     void unreadableFilesBecomeFailedReadingsWithTheirFile()
     {
@@ -238,6 +258,8 @@ private slots:
             lines[3] = QStringLiteral("not an account");
             const QImage code = Barcode::makeQrImage(lines.join(u'\n'), 8);
             billReadingWrite(path, pdftest::drawnPdf({[code](QPainter& p) { p.drawImage(QRectF(200, 500, 166, 166), code); }}));
+        } else if (kind == QLatin1String("cut")) {
+            billReadingWrite(path, pdftest::drawnPdf({billReadingCodePage(QStringLiteral("SPC\n0200\n1"))}));
         } else {
             billReadingWrite(path, QByteArray());
         }
@@ -251,6 +273,38 @@ private slots:
         QCOMPARE(QFileInfo(stored).size(), QFileInfo(path).size());
         // Only a Swiss code that does not parse is told ("555a"/"555b"); its bill is kept all the same.
         QCOMPARE(host_.alerts, kind == QLatin1String("misformed") ? 1 : 0);
+    }
+
+    // A code opening with the QR-bill's "SPC" line that is no whole payload is told apart
+    // ("misformSwissQR") from a bill with no code or another code only; a whole payload on a later page wins.
+    void readingsTellWhatTheCodeWas_data()
+    {
+        const QString cut = QStringLiteral("SPC\n0200\n1\nCH4431999123000889012\nS");
+        const QString whole = qrbilltest::joined(qrbilltest::qrrLines());
+        QTest::addColumn<QList<QString>>("codes"); // one page each; empty: no code
+        QTest::addColumn<QString>("report");
+        QTest::newRow("no code") << QList<QString>{QString()} << "missing";
+        QTest::newRow("another code") << QList<QString>{QStringLiteral("https://example.org/invoice/2026-2")}
+                                      << "missing";
+        QTest::newRow("QR-bill cut short") << QList<QString>{cut} << "misformSwissQR";
+        QTest::newRow("cut short, then whole") << QList<QString>{cut, whole} << "found";
+    }
+    void readingsTellWhatTheCodeWas()
+    {
+        QFETCH(QList<QString>, codes);
+        QFETCH(QString, report);
+        QTemporaryDir dir;
+        QList<std::function<void(QPainter&)>> pages;
+        for (const QString& code : codes)
+            pages << (code.isEmpty() ? std::function<void(QPainter&)>([](QPainter& p) { p.drawText(QPointF(50, 50), "Bill"); })
+                                     : billReadingCodePage(code));
+        const QString path = billReadingWrite(dir.filePath(QStringLiteral("bill.pdf")), pdftest::drawnPdf(pages));
+        BillReadingRecorder recorder;
+        const auto manager = ZVNPdfOcrManager::makeNew();
+        manager->setDelegate(&recorder);
+        manager->convertPDFAtPath(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.reports.isEmpty(), 120000);
+        QCOMPARE(recorder.reports, QStringList{report});
     }
 
     void threeDropsAreReadInOrderWhileThePanelCountsDown()
