@@ -78,6 +78,9 @@ public:
         return newOCRFailedPaymentFromPDFAtPath(path);
     }
 
+    // Beeps and tells that a bill cannot be written into the database's bills folder ("93a"/"93b").
+    void displayNoWritePermissionAlert();
+
     // ZVNPdfOcrManagerDelegate
     void addPdfPathToQueue(const QString& path) override;
     void displayPdfConversionProgress() override;
@@ -103,6 +106,7 @@ private:
     void takeNextBill();
     void scheduleRetry();
     void billAttached(const QString& path, bool attached);
+    std::shared_ptr<Payment> billNotKept(const QString& path);
     void billBinderWillClose(ZVNDocument* document);
     // Whether a bill is being read; a reading whose binder is gone is put back in the queue first.
     bool readingUnderWay();

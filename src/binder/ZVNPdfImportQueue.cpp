@@ -379,10 +379,11 @@ std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOpticalPaymentWithQRDecode
     }
     ZVNData& data = current->zvnData();
     payment->setFoundBeneficiaries(data.qrBeneficiariesWithIban(payment->iban()));
-    const bool attached = data.pdfOcrManager()->addPDFAtPathForPayment(path, payment.get());
+    if (!data.pdfOcrManager()->addPDFAtPathForPayment(path, payment.get()))
+        return billNotKept(path);
     current->addPayment(payment);
     notifyOCRPaymentAdded(payment);
-    billAttached(path, attached);
+    billAttached(path, true);
     return payment;
 }
 
@@ -392,11 +393,28 @@ std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOCRFailedPaymentFromPDFAtP
     if (!current)
         return nullptr;
     std::shared_ptr<Payment> payment = Entry::create<PaymentOCRFailed>();
-    const bool attached = current->zvnData().pdfOcrManager()->addPDFAtPathForPayment(path, payment.get());
+    if (!current->zvnData().pdfOcrManager()->addPDFAtPathForPayment(path, payment.get()))
+        return billNotKept(path);
     current->addPayment(payment);
     notifyOCRPaymentAdded(payment);
-    billAttached(path, attached);
+    billAttached(path, true);
     return payment;
+}
+
+// A payment is made only with its bill kept: one without would be read again from the inbox at the next
+// start, and a dropped bill would seem taken when it is not. The file stays where it was.
+std::shared_ptr<Payment> ZVNCommonInDocument6And7::billNotKept(const QString& path)
+{
+    billAttached(path, false);
+    displayNoWritePermissionAlert();
+    return nullptr;
+}
+
+void ZVNCommonInDocument6And7::displayNoWritePermissionAlert()
+{
+    ZVNPdfImportHost& host = ZVNPdfImportHost::current();
+    host.beep();
+    host.showAlert(localizedAlertString(QStringLiteral("93a")), localizedAlertString(QStringLiteral("93b")));
 }
 
 void ZVNCommonInDocument6And7::billAttached(const QString& path, bool attached)

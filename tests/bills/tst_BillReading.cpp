@@ -14,6 +14,7 @@
 #include "binder/ZVNPdfImportHost.h"
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentOpticalQR.h"
 #include "model/kinds/PaymentQR.h"
@@ -22,11 +23,14 @@
 #include "foundation/PathUtilities.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -411,6 +415,50 @@ private slots:
             common().setCurrentDocument(document_.get());
         }
         common().documentWillClose(other.get());
+    }
+
+    // Without write permission on the bills folder (under a user id of its own: root writes anywhere) no
+    // payment is made from a bill: the user is told ("93a"/"93b", with a beep) and the file stays where it
+    // was; with it, the bill becomes a payment without a word.
+    void aBillsFolderWithoutWritePermissionIsTold_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("read-only bills folder")
+            << "readonly"
+            << QStringLiteral("PAYMENTS 0\nALERT %1\nBEEPS 1\nSOURCE 1\n").arg(localizedAlertString(QStringLiteral("93a")));
+        QTest::newRow("writable bills folder") << "writable" << QStringLiteral("PAYMENTS 1\nBEEPS 0\nSOURCE 1\n");
+    }
+    void aBillsFolderWithoutWritePermissionIsTold()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("a second user id needs root and setpriv");
+        QFETCH(QString, mode);
+        QFETCH(QString, told);
+        QTemporaryDir root(QStringLiteral("/tmp/zv-bills-no-write-XXXXXX"));
+        QVERIFY(root.isValid());
+        const auto everybody = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                               QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                               QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(root.path(), everybody));
+        const QString bill = billReadingWrite(root.filePath(QStringLiteral("bill.pdf")),
+                                              pdftest::drawnPdf({[](QPainter& p) { p.drawText(QPointF(50, 50), "Bill"); }}));
+        QVERIFY(QFile::setPermissions(bill, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZOLVAN_ROOT"), root.path());
+        environment.insert(QStringLiteral("HOME"), root.path());
+        environment.insert(QStringLiteral("TMPDIR"), root.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral(".local/share")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral(ZV_BILLS_NO_WRITE_CHILD), bill, mode});
+        QVERIFY(child.waitForFinished(180000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), told);
     }
 
     void theLockedBinderPassesBillsOverSilently()
