@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,11 @@ public:
     // --- PDF bills (ZVNPdfImportQueue.cpp), main thread -----------------------------------------------
     // Each file in order, as the open panel gives them.
     void importPDFsAtPaths(const QStringList& paths);
+    // A bill for that document, whatever binder is shown.
+    bool importPDFAtPathIntoDocument(const QString& path, ZVNDocument* document);
+    // Payments that `make` creates from bills go into `document`.
+    std::shared_ptr<Payment> makeInDocument(ZVNDocument* document,
+                                            const std::function<std::shared_ptr<Payment>()>& make);
     // Starts reading one bill, or queues it; false when it is passed over (no binder, or the locked
     // binder's empty tab).
     bool importPDFAtPath(const QString& path);

@@ -69,6 +69,24 @@ bool ZVNCommonInDocument6And7::importPDFAtPath(const QString& path)
     return startReading(pendingBillForCurrentBinder(path), true);
 }
 
+bool ZVNCommonInDocument6And7::importPDFAtPathIntoDocument(const QString& path, ZVNDocument* document)
+{
+    if (path.isEmpty() || !document || document->isClosed())
+        return false;
+    return startReading(PendingBill{path, document, document->fileURL()}, true);
+}
+
+std::shared_ptr<Payment> ZVNCommonInDocument6And7::makeInDocument(ZVNDocument* document,
+                                                                  const std::function<std::shared_ptr<Payment>()>& make)
+{
+    if (!document || document->isClosed())
+        return nullptr;
+    const QPointer<ZVNDocument> previous = std::exchange(reportDocument_, document);
+    auto payment = make();
+    reportDocument_ = previous;
+    return payment;
+}
+
 ZVNCommonInDocument6And7::PendingBill ZVNCommonInDocument6And7::pendingBillForCurrentBinder(const QString& path)
 {
     ZVNDocument* current = document();
@@ -442,4 +460,93 @@ void ZVNCommonInDocument6And7::notifyOCRPaymentAdded(const std::shared_ptr<Payme
     auto& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ZVNOpticalPaymentAddedNotification"), payment.get());
     center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+}
+
+// --- The same operations on a document ----------------------------------------------------------------------
+
+namespace {
+
+ZVNCommonInDocument6And7& pdfImportCommon()
+{
+    return ZVNCommonInDocument6And7::sharedCommonInDocument6And7();
+}
+
+} // namespace
+
+void ZVNDocument::importPDFsAtPaths(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        importPDFAtPath(path);
+}
+
+bool ZVNDocument::importPDFAtPath(const QString& path)
+{
+    return pdfImportCommon().importPDFAtPathIntoDocument(path, this);
+}
+
+void ZVNDocument::addPdfPathToQueue(const QString& path)
+{
+    pdfImportCommon().addPdfPathToQueue(path);
+}
+
+void ZVNDocument::removeFirstPdfFromQueue()
+{
+    pdfImportCommon().removeFirstPdfFromQueue();
+}
+
+void ZVNDocument::displayPdfConversionProgress()
+{
+    pdfImportCommon().displayPdfConversionProgress();
+}
+
+void ZVNDocument::handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage)
+{
+    pdfImportCommon().handleConvertedPDFWithInfo(path, qrString, qrImage);
+}
+
+void ZVNDocument::handleFailedSwissQrAtPath(const QString& path)
+{
+    pdfImportCommon().handleFailedSwissQrAtPath(path);
+}
+
+void ZVNDocument::handleMissingSwissQrAtPath(const QString& path)
+{
+    pdfImportCommon().handleMissingSwissQrAtPath(path);
+}
+
+std::shared_ptr<Payment> ZVNDocument::newOpticalPaymentWithQRDecodedStringFromPDFAtPath(const QImage& image,
+                                                                                       const QString& text,
+                                                                                       const QString& path)
+{
+    return pdfImportCommon().makeInDocument(this, [&] {
+        return pdfImportCommon().newOpticalPaymentWithQRDecodedStringFromPDFAtPath(image, text, path);
+    });
+}
+
+std::shared_ptr<Payment> ZVNDocument::newQRCodeFailedPaymentFromPDFAtPath(const QString& path)
+{
+    return pdfImportCommon().makeInDocument(
+        this, [&] { return pdfImportCommon().newQRCodeFailedPaymentFromPDFAtPath(path); });
+}
+
+std::shared_ptr<Payment> ZVNDocument::newOCRFailedPaymentFromPDFAtPath(const QString& path)
+{
+    return pdfImportCommon().makeInDocument(
+        this, [&] { return pdfImportCommon().newOCRFailedPaymentFromPDFAtPath(path); });
+}
+
+bool ZVNDocument::isAllOcrActivityFinished()
+{
+    return pdfImportCommon().isAllOcrActivityFinished();
+}
+
+void ZVNDocument::displayNoWritePermissionAlert()
+{
+    pdfImportCommon().displayNoWritePermissionAlert();
+}
+
+std::shared_ptr<ArchiveDictionary> ZVNDocument::pdfBillsIndexes() const
+{
+    const auto& manager = zvnData_ ? zvnData_->pdfOcrManager() : nullptr;
+    return manager ? manager->indexedPDFs() : nullptr;
 }
