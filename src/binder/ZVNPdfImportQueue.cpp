@@ -98,8 +98,12 @@ ZVNDocument* ZVNCommonInDocument6And7::documentForBill(const PendingBill& bill)
     if (bill.document && !bill.document->isClosed())
         return bill.document.data();
     ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
+    // By path: QFileInfo's equality takes any two missing files for the same one.
+    const auto samePath = [](const QString& a, const QString& b) {
+        return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    };
     if (current && !current->isClosed() && !bill.binderFile.isEmpty() &&
-        QFileInfo(current->fileURL()) == QFileInfo(bill.binderFile))
+        samePath(current->fileURL(), bill.binderFile))
         return current;
     return nullptr;
 }

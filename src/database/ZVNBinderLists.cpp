@@ -229,7 +229,7 @@ QSet<QString> allPdfFileNamesNotInBinder(const QString& currentFileName)
             paths << path;
     QSet<QString> names;
     binderListsVisitBinders(paths, "-[ZVNDocumentsManager allPdfFileNamesNotInCurrentBinder]",
-                            [&](const ZVNData& data) {
+                            [&](ZVNData& data) {
                                 if (const auto& manager = data.pdfOcrManager())
                                     names.unite(manager->allPdfsReferencedInBinder());
                                 return true;
