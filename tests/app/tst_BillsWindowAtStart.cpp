@@ -40,6 +40,15 @@ struct BillsAtStartRun
     {
         if (controller.applicationShouldTerminate() != ZVNAppController::TerminateReply::Cancel)
             controller.applicationWillTerminate();
+        // The process ends here: the next start opens its binders afresh.
+        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+    }
+    // The bank files are read on a worker before the binder opens.
+    bool started() const
+    {
+        return QTest::qWaitFor([this] { return controller.currentDocument() && windows.mainWindowWidget() &&
+                                               windows.mainWindowWidget()->isVisible(); },
+                               60000);
     }
     ZVNBillsWindowCommands* bills() const
     {
@@ -90,7 +99,7 @@ private slots:
         {
             BillsAtStartRun run;
             run.controller.applicationDidFinishLaunching();
-            QVERIFY(run.controller.currentDocument());
+            QVERIFY(run.started());
             ZVNBillsWindowCommands* bills = run.bills();
             QVERIFY(bills);
             // What the user leaves: the window open or closed, as the toggle records it.
@@ -105,7 +114,7 @@ private slots:
 
         BillsAtStartRun run;
         run.controller.applicationDidFinishLaunching();
-        QVERIFY(run.controller.currentDocument());
+        QVERIFY(run.started());
         QMainWindow* main = run.windows.mainWindowWidget();
         QVERIFY(main && main->isVisible());
         ZVNBillsWindowCommands* bills = run.bills();
