@@ -5,9 +5,17 @@
 #include "platform/Barcode.h"
 #include "platform/PdfDocument.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
-QString ZVNBillQrSearch::swissPayloadInImage(const QImage& image)
+bool ZVNBillQrSearch::isMisformedSwissQr(const QString& text)
+{
+    const QString first = text.section(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")), 0, 0);
+    return first.trimmed() == QLatin1String("SPC") && !PaymentQR::isSwissQR(text);
+}
+
+QString ZVNBillQrSearch::swissPayloadInImage(const QImage& image, bool* sawMisformedSwissQr)
 {
     if (image.isNull())
         return QString();
@@ -15,16 +23,18 @@ QString ZVNBillQrSearch::swissPayloadInImage(const QImage& image)
     for (const Barcode& code : codes) {
         if (!code.text().isEmpty() && PaymentQR::isSwissQR(code.text()))
             return code.text();
+        if (sawMisformedSwissQr && isMisformedSwissQr(code.text()))
+            *sawMisformedSwissQr = true;
     }
     return QString();
 }
 
-std::optional<ZVNBillQrSearch::Found> ZVNBillQrSearch::firstSwissQr(const PdfDocument& pdf)
+std::optional<ZVNBillQrSearch::Found> ZVNBillQrSearch::firstSwissQr(const PdfDocument& pdf, bool* sawMisformedSwissQr)
 {
     const int pages = std::min(pdf.pageCount(), maximumPages());
     for (int page = 0; page < pages; ++page) {
         for (const double dpi : {72.0, 72.0 * ZVNImageUtilities::scalingFactorForPDFImages()}) {
-            const QString payload = swissPayloadInImage(pdf.renderPage(page, dpi, true));
+            const QString payload = swissPayloadInImage(pdf.renderPage(page, dpi, true), sawMisformedSwissQr);
             if (payload.isEmpty())
                 continue;
             Found found;

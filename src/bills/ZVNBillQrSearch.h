@@ -2,7 +2,8 @@
 // natural size first; a page on which that finds no Swiss payload is looked at again at 300 dpi before the
 // next page: dense codes (long payloads, small printed modules) only resolve at the higher resolution, and a
 // real QR-bill must never come out as a failed reading. Codes that are not Swiss payloads are passed over,
-// on the same page and on later ones.
+// on the same page and on later ones; one that opens with the QR-bill's "SPC" line without being a whole
+// Swiss payload is noted as a misformed Swiss code.
 //
 // Reentrant: runs on the reading thread on a document it owns.
 #pragma once
@@ -27,7 +28,10 @@ public:
     // At most this many pages are looked at: bills are a few pages, a hostile file may have thousands.
     static constexpr int maximumPages() { return 50; }
 
-    static std::optional<Found> firstSwissQr(const PdfDocument& pdf);
+    // `sawMisformedSwissQr` (optional) tells whether a misformed Swiss code was met on the way.
+    static std::optional<Found> firstSwissQr(const PdfDocument& pdf, bool* sawMisformedSwissQr = nullptr);
     // The first Swiss payload among the codes of one image; empty when none.
-    static QString swissPayloadInImage(const QImage& image);
+    static QString swissPayloadInImage(const QImage& image, bool* sawMisformedSwissQr = nullptr);
+    // A code that opens with the QR-bill's "SPC" line and is no Swiss payload.
+    static bool isMisformedSwissQr(const QString& text);
 };

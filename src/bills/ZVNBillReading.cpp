@@ -23,10 +23,13 @@ ZVNBillReport readBill(const QString& path)
             "-[ZVNPdfOcrManager decodeQrCodeInPDFAtPathVision:]");
         return report;
     }
-    if (const auto found = ZVNBillQrSearch::firstSwissQr(*pdf)) {
+    bool misformed = false;
+    if (const auto found = ZVNBillQrSearch::firstSwissQr(*pdf, &misformed)) {
         report.qrString = found->payload;
         report.qrImage = found->qrImage;
         report.page = found->page;
+    } else {
+        report.misformedSwissQr = misformed;
     }
     return report;
 }

@@ -20,6 +20,7 @@ struct ZVNBillReport
     QImage qrImage;
     int page = -1;    // where the payload was found, counted from 0
     QString problem;  // why the file could not be read as a PDF, if it could not
+    bool misformedSwissQr = false; // no Swiss payload, but a code opening as one
     bool hasSwissQr() const { return !qrString.isEmpty(); }
 };
 

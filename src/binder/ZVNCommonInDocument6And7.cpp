@@ -41,10 +41,15 @@ ZVNData* ZVNCommonInDocument6And7::zvnData()
 
 void ZVNCommonInDocument6And7::setCurrentDocument(ZVNDocument* document)
 {
-    QMutexLocker lock(&mutex_);
-    currentDocument_ = document;
-    if (document)
-        cachedDocument_ = document;
+    {
+        QMutexLocker lock(&mutex_);
+        currentDocument_ = document;
+        if (document)
+            cachedDocument_ = document;
+    }
+    // Bills that waited for this binder go on now.
+    if (document && !queue_.isEmpty())
+        scheduleRetry();
 }
 
 ZVNDocument* ZVNCommonInDocument6And7::cachedDocument() const
@@ -61,9 +66,12 @@ void ZVNCommonInDocument6And7::setCachedDocument(ZVNDocument* document)
 
 void ZVNCommonInDocument6And7::documentWillClose(ZVNDocument* document)
 {
-    QMutexLocker lock(&mutex_);
-    if (currentDocument_ == document)
-        currentDocument_ = nullptr;
-    if (cachedDocument_ == document)
-        cachedDocument_ = nullptr;
+    {
+        QMutexLocker lock(&mutex_);
+        if (currentDocument_ == document)
+            currentDocument_ = nullptr;
+        if (cachedDocument_ == document)
+            cachedDocument_ = nullptr;
+    }
+    billBinderWillClose(document);
 }

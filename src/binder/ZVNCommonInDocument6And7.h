@@ -7,7 +7,9 @@
 // manager, the others wait in a first-in-first-out queue while the busy panel counts them; each reading
 // becomes a payment with its bill attached. A bill that cannot be taken at the moment (a binder opening, a
 // field not valid) stays queued and is tried again shortly; bills from the `PDF Inbox` leave it for the
-// Trash only once their bill is attached and the current payments are on disk.
+// Trash only once their bill is attached and the current payments are on disk. Each bill belongs to the
+// binder that was current when it came: when another binder is shown meanwhile, its bills wait (the one
+// being read too) and are read into it once it is shown again, never into the binder shown instead.
 #pragma once
 
 #include "binder/ZVNPdfOcrManager.h"
@@ -16,7 +18,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class ZVNData;
@@ -44,6 +48,11 @@ public:
     // --- PDF bills (ZVNPdfImportQueue.cpp), main thread -----------------------------------------------
     // Each file in order, as the open panel gives them.
     void importPDFsAtPaths(const QStringList& paths);
+    // A bill for that document, whatever binder is shown.
+    bool importPDFAtPathIntoDocument(const QString& path, ZVNDocument* document);
+    // Payments that `make` creates from bills go into `document`.
+    std::shared_ptr<Payment> makeInDocument(ZVNDocument* document,
+                                            const std::function<std::shared_ptr<Payment>()>& make);
     // Starts reading one bill, or queues it; false when it is passed over (no binder, or the locked
     // binder's empty tab).
     bool importPDFAtPath(const QString& path);
@@ -54,10 +63,13 @@ public:
     // the current binder holds go to the Trash now, the others back into the inbox to be read again.
     void recoverClaimedInboxFiles(const QString& inboxFolder);
     static QString claimedInboxFolder(const QString& inboxFolder);
-    const QStringList& pdfQueueToConvert() const { return queue_; }
+    // The paths waiting, oldest first, whatever binder they are for.
+    QStringList pdfQueueToConvert() const;
     void removeFirstPdfFromQueue();
-    // Bills still to read: the queue plus the one being read.
+    // Bills still to read into the current binder: those queued for it plus the one being read.
     int pdfBillsStillToRead();
+    // Bills queued for binders not shown now; they are read when their binder is shown again.
+    int pdfBillsWaitingForOtherBinders();
     bool isAllOcrActivityFinished() { return pdfBillsStillToRead() == 0; }
     // The current binder's bills index.
     std::shared_ptr<ArchiveDictionary> pdfBillsIndexes();
@@ -66,20 +78,46 @@ public:
                                                                               const QString& text,
                                                                               const QString& path);
     std::shared_ptr<Payment> newOCRFailedPaymentFromPDFAtPath(const QString& path);
+    // The same for a bill whose code opens as a QR-bill without being one.
+    std::shared_ptr<Payment> newQRCodeFailedPaymentFromPDFAtPath(const QString& path)
+    {
+        return newOCRFailedPaymentFromPDFAtPath(path);
+    }
+
+    // Beeps and tells that a bill cannot be written into the database's bills folder ("93a"/"93b").
+    void displayNoWritePermissionAlert();
 
     // ZVNPdfOcrManagerDelegate
     void addPdfPathToQueue(const QString& path) override;
     void displayPdfConversionProgress() override;
     void handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage) override;
     void handleMissingSwissQrAtPath(const QString& path) override;
+    void handleFailedSwissQrAtPath(const QString& path) override;
 
 private:
+    // A bill waiting to be read, and the binder it is for: the document while it is open, and its file,
+    // which finds the binder again once it has been closed and shown anew.
+    struct PendingBill {
+        QString path;
+        QPointer<ZVNDocument> document;
+        QString binderFile;
+    };
     ZVNCommonInDocument6And7() = default;
     ~ZVNCommonInDocument6And7() override;
-    bool startReading(const QString& path, bool fresh);
+    PendingBill pendingBillForCurrentBinder(const QString& path);
+    // The open document the bill is for: its own, or the current binder when that is the same file.
+    ZVNDocument* documentForBill(const PendingBill& bill);
+    bool startReading(const PendingBill& bill, bool fresh);
+    void handleReport(const QString& path, const QString& qrString, const QImage& qrImage, bool misformSwissQR);
     void takeNextBill();
     void scheduleRetry();
     void billAttached(const QString& path, bool attached);
+    std::shared_ptr<Payment> billNotKept(const QString& path);
+    void billBinderWillClose(ZVNDocument* document);
+    // Whether a bill is being read; a reading whose binder is gone is put back in the queue first.
+    bool readingUnderWay();
+    // The report's payments go to this binder: the one the bill came for.
+    ZVNDocument* reportTarget();
     void notifyOCRPaymentAdded(const std::shared_ptr<Payment>& payment);
     ZVNDocument* documentOnMainThread();
 
@@ -87,8 +125,10 @@ private:
     QPointer<ZVNDocument> currentDocument_;
     QPointer<ZVNDocument> cachedDocument_;
 
-    QStringList queue_;
+    QList<PendingBill> queue_;
     QSet<QString> inboxPaths_;
-    QString reading_;
+    std::optional<PendingBill> reading_;
+    // The binder the report being handled is for: the payments go there.
+    QPointer<ZVNDocument> reportDocument_;
     QTimer* retryTimer_ = nullptr;
 };

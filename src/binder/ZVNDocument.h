@@ -29,10 +29,12 @@
 class ArchiveClassSet;
 class MyAccount;
 class Payment;
+class QImage;
 class QMimeData;
 class QUndoStack;
 class ZVNData;
 class ZVNDocPrefs;
+struct ArchiveDictionary;
 struct Notification;
 using PaymentList = QList<std::shared_ptr<Payment>>;
 
@@ -134,6 +136,26 @@ public:
     bool autosavesInPlace() const { return false; }
     bool isDocumentEdited() const { return false; }
     QString displayName() const { return QStringLiteral(""); }
+
+    // --- PDF bills: handed on to the bills queue (ZVNCommonInDocument6And7) --------------------------------
+    // Bills taken in and payments made through a document go into that document, whatever binder is shown.
+    void importPDFsAtPaths(const QStringList& paths);
+    bool importPDFAtPath(const QString& path);
+    void addPdfPathToQueue(const QString& path);
+    void removeFirstPdfFromQueue();
+    void displayPdfConversionProgress();
+    void handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage);
+    void handleFailedSwissQrAtPath(const QString& path);
+    void handleMissingSwissQrAtPath(const QString& path);
+    std::shared_ptr<Payment> newOpticalPaymentWithQRDecodedStringFromPDFAtPath(const QImage& image,
+                                                                              const QString& text,
+                                                                              const QString& path);
+    std::shared_ptr<Payment> newQRCodeFailedPaymentFromPDFAtPath(const QString& path);
+    std::shared_ptr<Payment> newOCRFailedPaymentFromPDFAtPath(const QString& path);
+    bool isAllOcrActivityFinished();
+    void displayNoWritePermissionAlert();
+    // This binder's bills index.
+    std::shared_ptr<ArchiveDictionary> pdfBillsIndexes() const;
 
     // --- Forwarded to the data root ----------------------------------------------------------------------
     const PaymentList& allPayments() const;

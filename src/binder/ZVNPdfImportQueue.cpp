@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 ZVNPdfImportHost* installedPdfImportHost = nullptr;
@@ -64,33 +66,90 @@ bool ZVNCommonInDocument6And7::importPDFAtPath(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    return startReading(path, true);
+    return startReading(pendingBillForCurrentBinder(path), true);
 }
 
-bool ZVNCommonInDocument6And7::startReading(const QString& path, bool fresh)
+bool ZVNCommonInDocument6And7::importPDFAtPathIntoDocument(const QString& path, ZVNDocument* document)
+{
+    if (path.isEmpty() || !document || document->isClosed())
+        return false;
+    return startReading(PendingBill{path, document, document->fileURL()}, true);
+}
+
+std::shared_ptr<Payment> ZVNCommonInDocument6And7::makeInDocument(ZVNDocument* document,
+                                                                  const std::function<std::shared_ptr<Payment>()>& make)
+{
+    if (!document || document->isClosed())
+        return nullptr;
+    const QPointer<ZVNDocument> previous = std::exchange(reportDocument_, document);
+    auto payment = make();
+    reportDocument_ = previous;
+    return payment;
+}
+
+ZVNCommonInDocument6And7::PendingBill ZVNCommonInDocument6And7::pendingBillForCurrentBinder(const QString& path)
+{
+    ZVNDocument* current = document();
+    return PendingBill{path, current, current ? current->fileURL() : QString()};
+}
+
+ZVNDocument* ZVNCommonInDocument6And7::documentForBill(const PendingBill& bill)
+{
+    if (bill.document && !bill.document->isClosed())
+        return bill.document.data();
+    ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
+    // By path: QFileInfo's equality takes any two missing files for the same one.
+    const auto samePath = [](const QString& a, const QString& b) {
+        return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    };
+    if (current && !current->isClosed() && !bill.binderFile.isEmpty() &&
+        samePath(current->fileURL(), bill.binderFile))
+        return current;
+    return nullptr;
+}
+
+QStringList ZVNCommonInDocument6And7::pdfQueueToConvert() const
+{
+    QStringList paths;
+    for (const PendingBill& bill : queue_)
+        paths << bill.path;
+    return paths;
+}
+
+bool ZVNCommonInDocument6And7::startReading(const PendingBill& bill, bool fresh)
 {
     ZVNPdfImportHost& host = ZVNPdfImportHost::current();
-    ZVNDocument* current = document();
-    if (!current || host.showsLockedBinder())
+    ZVNDocument* target = documentForBill(bill);
+    if (!target || (target == currentDocument_ && host.showsLockedBinder()))
         return false;
     if (host.refusesBillsNow()) {
         // Not now: it keeps its place (a fresh one behind those waiting) and is tried again shortly.
         if (fresh) {
             host.beep();
-            queue_.append(path);
+            queue_.append(bill);
         } else {
-            queue_.prepend(path);
+            queue_.prepend(bill);
         }
         displayPdfConversionProgress();
         scheduleRetry();
         return true;
     }
-    host.selectCurrentPayments();
-    const auto& manager = current->zvnData().pdfOcrManager();
+    if (target == currentDocument_)
+        host.selectCurrentPayments();
+    const auto& manager = target->zvnData().pdfOcrManager();
     manager->setDelegate(this);
-    if (!manager->isQRCodeThreadRunning())
-        reading_ = path;
-    manager->convertPDFAtPath(path);
+    if (manager->isQRCodeThreadRunning() || readingUnderWay()) {
+        // One bill at a time, whatever binder it is for.
+        if (fresh)
+            queue_.append(bill);
+        else
+            queue_.prepend(bill);
+        if (!reading_)
+            scheduleRetry();
+    } else {
+        reading_ = bill;
+        manager->convertPDFAtPath(bill.path);
+    }
     displayPdfConversionProgress();
     return true;
 }
@@ -138,8 +197,8 @@ void ZVNCommonInDocument6And7::recoverClaimedInboxFiles(const QString& inboxFold
     for (const QString& name : manager->allPdfsReferencedInBinder())
         held << QDir(bills).filePath(name);
     for (const QFileInfo& file : files) {
-        if (file.isSymLink() || inboxPaths_.contains(file.filePath()) || queue_.contains(file.filePath()) ||
-            reading_ == file.filePath())
+        if (file.isSymLink() || inboxPaths_.contains(file.filePath()) ||
+            pdfQueueToConvert().contains(file.filePath()) || (reading_ && reading_->path == file.filePath()))
             continue;
         bool attached = false;
         for (const QString& bill : held) {
@@ -166,8 +225,19 @@ void ZVNCommonInDocument6And7::removeFirstPdfFromQueue()
 int ZVNCommonInDocument6And7::pdfBillsStillToRead()
 {
     ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
-    const bool busy = current && current->zvnData().pdfOcrManager()->isQRCodeThreadRunning();
-    return int(queue_.size()) + (busy ? 1 : 0);
+    int count = 0;
+    for (const PendingBill& bill : queue_)
+        count += current && documentForBill(bill) == current ? 1 : 0;
+    return count + (current && reading_ && documentForBill(*reading_) == current ? 1 : 0);
+}
+
+int ZVNCommonInDocument6And7::pdfBillsWaitingForOtherBinders()
+{
+    ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
+    int count = 0;
+    for (const PendingBill& bill : queue_)
+        count += !current || documentForBill(bill) != current ? 1 : 0;
+    return count;
 }
 
 std::shared_ptr<ArchiveDictionary> ZVNCommonInDocument6And7::pdfBillsIndexes()
@@ -180,7 +250,7 @@ void ZVNCommonInDocument6And7::addPdfPathToQueue(const QString& path)
 {
     if (path.isEmpty())
         return;
-    queue_.append(path);
+    queue_.append(pendingBillForCurrentBinder(path));
     displayPdfConversionProgress();
 }
 
@@ -192,32 +262,85 @@ void ZVNCommonInDocument6And7::displayPdfConversionProgress()
 void ZVNCommonInDocument6And7::handleConvertedPDFWithInfo(const QString& path, const QString& qrString,
                                                           const QImage& qrImage)
 {
-    reading_.clear();
-    displayPdfConversionProgress();
-    if (!qrString.isEmpty() && !qrImage.isNull())
-        newOpticalPaymentWithQRDecodedStringFromPDFAtPath(qrImage, qrString, path);
-    else
-        newOCRFailedPaymentFromPDFAtPath(path);
-    takeNextBill();
+    handleReport(path, qrString, qrImage, false);
 }
 
 void ZVNCommonInDocument6And7::handleMissingSwissQrAtPath(const QString& path)
 {
-    handleConvertedPDFWithInfo(path, QString(), QImage());
+    handleReport(path, QString(), QImage(), false);
+}
+
+void ZVNCommonInDocument6And7::handleFailedSwissQrAtPath(const QString& path)
+{
+    handleReport(path, QString(), QImage(), true);
+}
+
+void ZVNCommonInDocument6And7::handleReport(const QString& path, const QString& qrString, const QImage& qrImage,
+                                            bool misformSwissQR)
+{
+    // A report for no bill under way is a late one, of a binder closed meanwhile, whose bill was put back
+    // in the queue for that binder: it makes no payment, least of all in the binder shown now.
+    if (!reading_ || reading_->path != path) {
+        if (!queue_.isEmpty())
+            scheduleRetry();
+        return;
+    }
+    const PendingBill bill = *std::exchange(reading_, std::nullopt);
+    ZVNDocument* target = documentForBill(bill);
+    if (!target) {
+        queue_.prepend(bill);
+        displayPdfConversionProgress();
+        takeNextBill();
+        return;
+    }
+    reportDocument_ = target;
+    displayPdfConversionProgress();
+    if (!qrString.isEmpty() && !qrImage.isNull())
+        newOpticalPaymentWithQRDecodedStringFromPDFAtPath(qrImage, qrString, path);
+    else if (misformSwissQR)
+        newQRCodeFailedPaymentFromPDFAtPath(path);
+    else
+        newOCRFailedPaymentFromPDFAtPath(path);
+    reportDocument_ = nullptr;
+    takeNextBill();
+}
+
+void ZVNCommonInDocument6And7::billBinderWillClose(ZVNDocument* document)
+{
+    // The bill being read goes back to the head of the queue: its binder's report will not come, and the
+    // bill is read again when that binder is shown again.
+    if (reading_ && reading_->document == document) {
+        PendingBill bill = *std::exchange(reading_, std::nullopt);
+        queue_.prepend(bill);
+    }
+    // A binder that never had a file cannot be shown again: its bills are told in the error log.
+    for (qsizetype i = queue_.size() - 1; i >= 0; --i) {
+        if (queue_.at(i).document == document && queue_.at(i).binderFile.isEmpty()) {
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("The bill %1 was not read: its binder closed").arg(queue_.at(i).path),
+                "-[ZVNCommonInDocument6And7 documentWillClose:]");
+            inboxPaths_.remove(queue_.at(i).path);
+            queue_.removeAt(i);
+        }
+    }
+    if (!queue_.isEmpty())
+        scheduleRetry();
 }
 
 void ZVNCommonInDocument6And7::takeNextBill()
 {
-    if (queue_.isEmpty()) {
-        ZVNPdfImportHost::current().showBusySheet(pdfBillsStillToRead());
+    // The oldest bill whose binder is open; bills for a binder not shown wait for it.
+    for (qsizetype i = 0; i < queue_.size(); ++i) {
+        if (!documentForBill(queue_.at(i)))
+            continue;
+        const PendingBill next = queue_.takeAt(i);
+        if (!startReading(next, false)) {
+            queue_.insert(i, next);
+            scheduleRetry();
+        }
         return;
     }
-    const QString next = queue_.takeFirst();
-    if (!startReading(next, false)) {
-        // No binder to read it into: it waits for the next one.
-        queue_.prepend(next);
-        scheduleRetry();
-    }
+    ZVNPdfImportHost::current().showBusySheet(pdfBillsStillToRead());
 }
 
 void ZVNCommonInDocument6And7::scheduleRetry()
@@ -228,13 +351,8 @@ void ZVNCommonInDocument6And7::scheduleRetry()
         QObject::connect(retryTimer_, &QTimer::timeout, retryTimer_, [this] {
             if (queue_.isEmpty())
                 return;
-            ZVNDocument* current = currentDocument_ ? currentDocument_.data() : nullptr;
-            if (!current) {
-                scheduleRetry();
-                return;
-            }
             // A reading under way takes the next bill itself when it reports.
-            if (!current->zvnData().pdfOcrManager()->isQRCodeThreadRunning())
+            if (!readingUnderWay())
                 takeNextBill();
         });
     }
@@ -242,10 +360,35 @@ void ZVNCommonInDocument6And7::scheduleRetry()
         retryTimer_->start(pdfImportRetryMilliseconds);
 }
 
+bool ZVNCommonInDocument6And7::readingUnderWay()
+{
+    if (!reading_)
+        return false;
+    // A binder gone without closing (its reading's report died with it): its bill waits in the queue.
+    if (reading_->document.isNull()) {
+        PendingBill bill = *std::exchange(reading_, std::nullopt);
+        if (bill.binderFile.isEmpty()) {
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("The bill %1 was not read: its binder closed").arg(bill.path),
+                "-[ZVNCommonInDocument6And7 importPDFAtPath:]");
+            inboxPaths_.remove(bill.path);
+        } else {
+            queue_.prepend(bill);
+        }
+        return false;
+    }
+    return true;
+}
+
+ZVNDocument* ZVNCommonInDocument6And7::reportTarget()
+{
+    return reportDocument_ ? reportDocument_.data() : document();
+}
+
 std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOpticalPaymentWithQRDecodedStringFromPDFAtPath(
     const QImage& image, const QString& text, const QString& path)
 {
-    ZVNDocument* current = document();
+    ZVNDocument* current = reportTarget();
     if (!current)
         return nullptr;
     auto payment = PaymentOpticalQR::initWithQrCodeDecodedString(image, text);
@@ -258,24 +401,42 @@ std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOpticalPaymentWithQRDecode
     }
     ZVNData& data = current->zvnData();
     payment->setFoundBeneficiaries(data.qrBeneficiariesWithIban(payment->iban()));
-    const bool attached = data.pdfOcrManager()->addPDFAtPathForPayment(path, payment.get());
+    if (!data.pdfOcrManager()->addPDFAtPathForPayment(path, payment.get()))
+        return billNotKept(path);
     current->addPayment(payment);
     notifyOCRPaymentAdded(payment);
-    billAttached(path, attached);
+    billAttached(path, true);
     return payment;
 }
 
 std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOCRFailedPaymentFromPDFAtPath(const QString& path)
 {
-    ZVNDocument* current = document();
+    ZVNDocument* current = reportTarget();
     if (!current)
         return nullptr;
     std::shared_ptr<Payment> payment = Entry::create<PaymentOCRFailed>();
-    const bool attached = current->zvnData().pdfOcrManager()->addPDFAtPathForPayment(path, payment.get());
+    if (!current->zvnData().pdfOcrManager()->addPDFAtPathForPayment(path, payment.get()))
+        return billNotKept(path);
     current->addPayment(payment);
     notifyOCRPaymentAdded(payment);
-    billAttached(path, attached);
+    billAttached(path, true);
     return payment;
+}
+
+// A payment is made only with its bill kept: one without would be read again from the inbox at the next
+// start, and a dropped bill would seem taken when it is not. The file stays where it was.
+std::shared_ptr<Payment> ZVNCommonInDocument6And7::billNotKept(const QString& path)
+{
+    billAttached(path, false);
+    displayNoWritePermissionAlert();
+    return nullptr;
+}
+
+void ZVNCommonInDocument6And7::displayNoWritePermissionAlert()
+{
+    ZVNPdfImportHost& host = ZVNPdfImportHost::current();
+    host.beep();
+    host.showAlert(localizedAlertString(QStringLiteral("93a")), localizedAlertString(QStringLiteral("93b")));
 }
 
 void ZVNCommonInDocument6And7::billAttached(const QString& path, bool attached)
@@ -303,4 +464,93 @@ void ZVNCommonInDocument6And7::notifyOCRPaymentAdded(const std::shared_ptr<Payme
     auto& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ZVNOpticalPaymentAddedNotification"), payment.get());
     center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+}
+
+// --- The same operations on a document ----------------------------------------------------------------------
+
+namespace {
+
+ZVNCommonInDocument6And7& pdfImportCommon()
+{
+    return ZVNCommonInDocument6And7::sharedCommonInDocument6And7();
+}
+
+} // namespace
+
+void ZVNDocument::importPDFsAtPaths(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        importPDFAtPath(path);
+}
+
+bool ZVNDocument::importPDFAtPath(const QString& path)
+{
+    return pdfImportCommon().importPDFAtPathIntoDocument(path, this);
+}
+
+void ZVNDocument::addPdfPathToQueue(const QString& path)
+{
+    pdfImportCommon().addPdfPathToQueue(path);
+}
+
+void ZVNDocument::removeFirstPdfFromQueue()
+{
+    pdfImportCommon().removeFirstPdfFromQueue();
+}
+
+void ZVNDocument::displayPdfConversionProgress()
+{
+    pdfImportCommon().displayPdfConversionProgress();
+}
+
+void ZVNDocument::handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage)
+{
+    pdfImportCommon().handleConvertedPDFWithInfo(path, qrString, qrImage);
+}
+
+void ZVNDocument::handleFailedSwissQrAtPath(const QString& path)
+{
+    pdfImportCommon().handleFailedSwissQrAtPath(path);
+}
+
+void ZVNDocument::handleMissingSwissQrAtPath(const QString& path)
+{
+    pdfImportCommon().handleMissingSwissQrAtPath(path);
+}
+
+std::shared_ptr<Payment> ZVNDocument::newOpticalPaymentWithQRDecodedStringFromPDFAtPath(const QImage& image,
+                                                                                       const QString& text,
+                                                                                       const QString& path)
+{
+    return pdfImportCommon().makeInDocument(this, [&] {
+        return pdfImportCommon().newOpticalPaymentWithQRDecodedStringFromPDFAtPath(image, text, path);
+    });
+}
+
+std::shared_ptr<Payment> ZVNDocument::newQRCodeFailedPaymentFromPDFAtPath(const QString& path)
+{
+    return pdfImportCommon().makeInDocument(
+        this, [&] { return pdfImportCommon().newQRCodeFailedPaymentFromPDFAtPath(path); });
+}
+
+std::shared_ptr<Payment> ZVNDocument::newOCRFailedPaymentFromPDFAtPath(const QString& path)
+{
+    return pdfImportCommon().makeInDocument(
+        this, [&] { return pdfImportCommon().newOCRFailedPaymentFromPDFAtPath(path); });
+}
+
+bool ZVNDocument::isAllOcrActivityFinished()
+{
+    return pdfImportCommon().isAllOcrActivityFinished();
+}
+
+void ZVNDocument::displayNoWritePermissionAlert()
+{
+    pdfImportCommon().displayNoWritePermissionAlert();
+}
+
+std::shared_ptr<ArchiveDictionary> ZVNDocument::pdfBillsIndexes() const
+{
+    const auto& manager = zvnData_ ? zvnData_->pdfOcrManager() : nullptr;
+    return manager ? manager->indexedPDFs() : nullptr;
 }

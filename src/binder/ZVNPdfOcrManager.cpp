@@ -180,6 +180,8 @@ void ZVNPdfOcrManager::convertPDFAtPath(const QString& path)
             return;
         if (report.hasSwissQr())
             delegate_->handleConvertedPDFWithInfo(report.path, report.qrString, report.qrImage);
+        else if (report.misformedSwissQr)
+            delegate_->handleFailedSwissQrAtPath(report.path);
         else
             delegate_->handleMissingSwissQrAtPath(report.path);
     });

@@ -41,6 +41,8 @@ public:
     virtual void handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage) = 0;
     // No page holds a Swiss payload (no code, other codes only, or a file that is no readable PDF).
     virtual void handleMissingSwissQrAtPath(const QString& path) = 0;
+    // No page holds a Swiss payload, but a code opens as one ("SPC") without being whole ("misformSwissQR").
+    virtual void handleFailedSwissQrAtPath(const QString& path) { handleMissingSwissQrAtPath(path); }
 };
 
 class ZVNPdfOcrManager : public RetainedArchiveRecord

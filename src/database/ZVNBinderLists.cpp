@@ -1,5 +1,7 @@
 #include "database/ZVNBinderLists.h"
 
+#include "binder/ZVNPdfOcrManager.h"
+
 #include "binder/ZVNData.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
@@ -217,6 +219,22 @@ QList<std::shared_ptr<Payment>> allPaymentsInAllDocuments()
                                 return true;
                             });
     return payments;
+}
+
+QSet<QString> allPdfFileNamesNotInBinder(const QString& currentFileName)
+{
+    QStringList paths;
+    for (const QString& path : allDocumentsPaths() + hiddenDocumentsPaths())
+        if (QFileInfo(path).fileName() != currentFileName)
+            paths << path;
+    QSet<QString> names;
+    binderListsVisitBinders(paths, "-[ZVNDocumentsManager allPdfFileNamesNotInCurrentBinder]",
+                            [&](ZVNData& data) {
+                                if (const auto& manager = data.pdfOcrManager())
+                                    names.unite(manager->allPdfsReferencedInBinder());
+                                return true;
+                            });
+    return names;
 }
 
 QHash<QString, QString> foundIbansInOtherDocumentsForAccounts(const QStringList& accounts,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -60,6 +61,9 @@ QStringList paymentsTransferTargets(const QString& mainWindowBinder);
 // skipped and logged.
 QList<std::shared_ptr<MyAccount>> allMyAccountsInAllDocuments();
 QList<std::shared_ptr<Payment>> allPaymentsInAllDocuments();
+// The bill file names indexed by every binder, visible and hidden, but the one whose file name is
+// `currentFileName`: the files of the shared bills folder that belong to other binders.
+QSet<QString> allPdfFileNamesNotInBinder(const QString& currentFileName);
 // Account text -> IBAN for the accounts found in the visible binders other than `currentFileName`.
 QHash<QString, QString> foundIbansInOtherDocumentsForAccounts(const QStringList& accounts,
                                                               const QString& currentFileName);

@@ -203,6 +203,13 @@ QStringList ZVNDocumentsManager::binderNames() const
     return ZVNBinderLists::documentsNamesForMenu();
 }
 
+QSet<QString> ZVNDocumentsManager::allPdfFileNamesNotInCurrentBinder() const
+{
+    // Without a binder shown, every binder's names count as another's.
+    return ZVNBinderLists::allPdfFileNamesNotInBinder(
+        currentBinderName_.isEmpty() ? QString() : documentsNameWithExtension(currentBinderName_));
+}
+
 QStringList ZVNDocumentsManager::takenNames() const
 {
     QStringList names = ZVNBinderLists::documentsNamesForMenu();

@@ -20,6 +20,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -245,6 +246,8 @@ public:
 
     ZVNDocument* currentDocument() const { return current_.get(); }
     QString currentBinderName() const { return currentBinderName_; }
+    // The bill file names the other binders of the database index (each read from its file).
+    QSet<QString> allPdfFileNamesNotInCurrentBinder() const;
     bool databaseIsBeingRestored() const { return databaseIsBeingRestored_; }
     bool shouldNotDeleteBackup() const { return shouldNotDeleteBackup_; }
     void setShouldNotDeleteBackup(bool value) { shouldNotDeleteBackup_ = value; }

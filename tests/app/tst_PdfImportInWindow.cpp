@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 

@@ -6,6 +6,7 @@
 // busy panel counts down, holds bills back while they cannot be taken and retries them, passes over the
 // locked binder silently, and lets an inbox file go to the Trash only once its bill is attached.
 #include "PdfTestFiles.h"
+#include "QRBillSample.h"
 #include "TestMain.h"
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
@@ -13,6 +14,7 @@
 #include "binder/ZVNPdfImportHost.h"
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentOpticalQR.h"
 #include "model/kinds/PaymentQR.h"
@@ -21,11 +23,14 @@
 #include "foundation/PathUtilities.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +54,24 @@ public:
     void beep() override { ++beeps; }
     bool persistCurrentPayments() override { return persists; }
 };
+
+// What a reading reports, in order.
+struct BillReadingRecorder : ZVNPdfOcrManagerDelegate
+{
+    QStringList reports;
+    void addPdfPathToQueue(const QString&) override {}
+    void displayPdfConversionProgress() override {}
+    void handleConvertedPDFWithInfo(const QString&, const QString&, const QImage&) override { reports << "found"; }
+    void handleMissingSwissQrAtPath(const QString&) override { reports << "missing"; }
+    void handleFailedSwissQrAtPath(const QString&) override { reports << "misformSwissQR"; }
+};
+
+// A page with the code of `text` where a payment part has it.
+std::function<void(QPainter&)> billReadingCodePage(const QString& text)
+{
+    const QImage code = Barcode::makeQrImage(text, 8);
+    return [code](QPainter& p) { p.drawImage(QRectF(200, 500, 166, 166), code); };
+}
 
 QString billReadingWrite(const QString& path, const QByteArray& bytes)
 {
@@ -209,6 +232,7 @@ private slots:
         QTest::newRow("oversized") << "oversized";
         QTest::newRow("empty") << "empty";
         QTest::newRow("Swiss code that does not parse") << "misformed";
+        QTest::newRow("QR-bill code cut short") << "cut";
     }
     void unreadableFilesBecomeFailedReadingsWithTheirFile()
     {
@@ -238,6 +262,8 @@ private slots:
             lines[3] = QStringLiteral("not an account");
             const QImage code = Barcode::makeQrImage(lines.join(u'\n'), 8);
             billReadingWrite(path, pdftest::drawnPdf({[code](QPainter& p) { p.drawImage(QRectF(200, 500, 166, 166), code); }}));
+        } else if (kind == QLatin1String("cut")) {
+            billReadingWrite(path, pdftest::drawnPdf({billReadingCodePage(QStringLiteral("SPC\n0200\n1"))}));
         } else {
             billReadingWrite(path, QByteArray());
         }
@@ -251,6 +277,38 @@ private slots:
         QCOMPARE(QFileInfo(stored).size(), QFileInfo(path).size());
         // Only a Swiss code that does not parse is told ("555a"/"555b"); its bill is kept all the same.
         QCOMPARE(host_.alerts, kind == QLatin1String("misformed") ? 1 : 0);
+    }
+
+    // A code opening with the QR-bill's "SPC" line that is no whole payload is told apart
+    // ("misformSwissQR") from a bill with no code or another code only; a whole payload on a later page wins.
+    void readingsTellWhatTheCodeWas_data()
+    {
+        const QString cut = QStringLiteral("SPC\n0200\n1\nCH4431999123000889012\nS");
+        const QString whole = qrbilltest::joined(qrbilltest::qrrLines());
+        QTest::addColumn<QList<QString>>("codes"); // one page each; empty: no code
+        QTest::addColumn<QString>("report");
+        QTest::newRow("no code") << QList<QString>{QString()} << "missing";
+        QTest::newRow("another code") << QList<QString>{QStringLiteral("https://example.org/invoice/2026-2")}
+                                      << "missing";
+        QTest::newRow("QR-bill cut short") << QList<QString>{cut} << "misformSwissQR";
+        QTest::newRow("cut short, then whole") << QList<QString>{cut, whole} << "found";
+    }
+    void readingsTellWhatTheCodeWas()
+    {
+        QFETCH(QList<QString>, codes);
+        QFETCH(QString, report);
+        QTemporaryDir dir;
+        QList<std::function<void(QPainter&)>> pages;
+        for (const QString& code : codes)
+            pages << (code.isEmpty() ? std::function<void(QPainter&)>([](QPainter& p) { p.drawText(QPointF(50, 50), "Bill"); })
+                                     : billReadingCodePage(code));
+        const QString path = billReadingWrite(dir.filePath(QStringLiteral("bill.pdf")), pdftest::drawnPdf(pages));
+        BillReadingRecorder recorder;
+        const auto manager = ZVNPdfOcrManager::makeNew();
+        manager->setDelegate(&recorder);
+        manager->convertPDFAtPath(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.reports.isEmpty(), 120000);
+        QCOMPARE(recorder.reports, QStringList{report});
     }
 
     void threeDropsAreReadInOrderWhileThePanelCountsDown()
@@ -293,6 +351,114 @@ private slots:
         QCOMPARE(document_->allPayments().size(), 2);
         QCOMPARE(billReadingRead(bills().pdfPathForPayment(document_->allPayments().at(0).get())), billReadingRead(first));
         QCOMPARE(host_.beeps, 2);
+    }
+
+    // Another binder shown while bills are read: the one being read and those queued belong to the binder
+    // they were dropped on. While it stays open they go on into it; once it is closed they wait, counted,
+    // and are read into it when it is shown again. The binder shown meanwhile gets only its own bill.
+    void billsOfASwitchedBinderStayInIt_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("binder left open") << false;
+        QTest::newRow("binder closed and shown again") << true;
+    }
+    void billsOfASwitchedBinderStayInIt()
+    {
+        QFETCH(bool, closed);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < 4; ++i)
+            paths << billReadingWrite(dir.filePath(QStringLiteral("bill-%1.pdf").arg(i)),
+                                      pdftest::drawnPdf({[i](QPainter& p) {
+                                          p.drawText(QPointF(50, 50 + 10 * i), QStringLiteral("Switch %1").arg(i));
+                                      }}));
+        document_->setFileURL(dir.filePath(QStringLiteral("Home.zvn")));
+        common().importPDFsAtPaths(paths.mid(0, 3));
+        QCOMPARE(common().pdfBillsStillToRead(), 3);
+
+        // The switch happens before the first reading reports.
+        auto other = std::make_unique<ZVNDocument>();
+        other->setFileURL(dir.filePath(QStringLiteral("Office.zvn")));
+        if (closed)
+            document_->closeSuper();
+        common().setCurrentDocument(other.get());
+        QVERIFY(common().importPDFAtPath(paths.at(3)));
+        QVERIFY(QTest::qWaitFor([&] { return other->allPayments().size() == 1 && common().isAllOcrActivityFinished(); },
+                                120000));
+        const auto otherBills = other->zvnData().pdfOcrManager();
+        QCOMPARE(billReadingRead(otherBills->pdfPathForPayment(other->allPayments().first().get())),
+                 billReadingRead(paths.at(3)));
+
+        std::unique_ptr<ZVNDocument> shownAgain;
+        ZVNDocument* home = document_.get();
+        if (closed) {
+            QTest::qWait(500);
+            QVERIFY(document_->allPayments().isEmpty());
+            QCOMPARE(common().pdfBillsWaitingForOtherBinders(), 3);
+            common().documentWillClose(other.get());
+            // The binder is read anew from its file when it is shown again.
+            shownAgain = std::make_unique<ZVNDocument>();
+            shownAgain->setFileURL(document_->fileURL());
+            common().setCurrentDocument(shownAgain.get());
+            home = shownAgain.get();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return home->allPayments().size() == 3 && common().isAllOcrActivityFinished(); },
+                                120000));
+        QCOMPARE(common().pdfBillsWaitingForOtherBinders(), 0);
+        QCOMPARE(other->allPayments().size(), 1);
+        const PaymentList payments = home->allPayments();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(billReadingRead(home->zvnData().pdfOcrManager()->pdfPathForPayment(payments.at(i).get())),
+                     billReadingRead(paths.at(i)));
+        if (closed) {
+            common().documentWillClose(shownAgain.get());
+            common().setCurrentDocument(document_.get());
+        }
+        common().documentWillClose(other.get());
+    }
+
+    // Without write permission on the bills folder (under a user id of its own: root writes anywhere) no
+    // payment is made from a bill: the user is told ("93a"/"93b", with a beep) and the file stays where it
+    // was; with it, the bill becomes a payment without a word.
+    void aBillsFolderWithoutWritePermissionIsTold_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("read-only bills folder")
+            << "readonly"
+            << QStringLiteral("PAYMENTS 0\nALERT %1\nBEEPS 1\nSOURCE 1\n").arg(localizedAlertString(QStringLiteral("93a")));
+        QTest::newRow("writable bills folder") << "writable" << QStringLiteral("PAYMENTS 1\nBEEPS 0\nSOURCE 1\n");
+    }
+    void aBillsFolderWithoutWritePermissionIsTold()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("a second user id needs root and setpriv");
+        QFETCH(QString, mode);
+        QFETCH(QString, told);
+        QTemporaryDir root(QStringLiteral("/tmp/zv-bills-no-write-XXXXXX"));
+        QVERIFY(root.isValid());
+        const auto everybody = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                               QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                               QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(root.path(), everybody));
+        const QString bill = billReadingWrite(root.filePath(QStringLiteral("bill.pdf")),
+                                              pdftest::drawnPdf({[](QPainter& p) { p.drawText(QPointF(50, 50), "Bill"); }}));
+        QVERIFY(QFile::setPermissions(bill, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZOLVAN_ROOT"), root.path());
+        environment.insert(QStringLiteral("HOME"), root.path());
+        environment.insert(QStringLiteral("TMPDIR"), root.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral(".local/share")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral(ZV_BILLS_NO_WRITE_CHILD), bill, mode});
+        QVERIFY(child.waitForFinished(180000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), told);
     }
 
     void theLockedBinderPassesBillsOverSilently()

@@ -10,6 +10,7 @@
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/PathUtilities.h"
 #include "model/AllPayments.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PdfDocument.h"
@@ -216,8 +217,9 @@ private slots:
         QVERIFY(fixture.controller.isShowingPlaceholder(Placeholder::NoAbstract));
     }
 
-    // Deleting sends the file to the Trash and keeps its bytes in the undo stack: undo writes the same bytes
-    // back under the same name and files them again, redo deletes again.
+    // Deleting takes the bill off the index and keeps its bytes in the undo stack; its file goes to the
+    // Trash only once the binder without it is saved (a crash before finds every indexed file). Undo files
+    // the same name again (writing the kept bytes back once the file is in the Trash), redo deletes again.
     void deleteWithUndo()
     {
         BillsWindowFixture fixture;
@@ -225,29 +227,43 @@ private slots:
         const QString path = fixture.giveBill(*payment, 2);
         const QByteArray before = BillsWindowFixture::bytes(path);
         const QString name = fixture.manager().pdfFileNameForPayment(payment.get());
+        const QString trashed = QDir(trashPath()).filePath(name);
         fixture.host.selected = {payment};
         fixture.controller.displaySelection();
         const int steps = fixture.binder->undoStack().count();
+        const auto filedAgain = [&] {
+            return fixture.manager().pdfFileNameForPayment(payment.get()) == name &&
+                   fixture.manager().paymentSerialForPDFFileName(name) == payment->serial() &&
+                   BillsWindowFixture::bytes(path) == before;
+        };
 
         fixture.controller.deleteBillsPdf();
         QCOMPARE(fixture.beeps, 0);
-        QVERIFY(!QFile::exists(path));
         QVERIFY(!fixture.manager().hasPaymentAPdfAttached(payment.get()));
         QCOMPARE(fixture.manager().paymentSerialForPDFFileName(name), 0);
         QVERIFY(fixture.manager().shouldPaymentHaveAPdfAttached(payment.get()));
         QVERIFY(fixture.controller.isShowingPlaceholder(Placeholder::NoScan));
         QCOMPARE(fixture.binder->undoStack().count(), steps + 1);
-
-        fixture.binder->undoStack().undo();
         QCOMPARE(BillsWindowFixture::bytes(path), before);
-        QCOMPARE(fixture.manager().pdfFileNameForPayment(payment.get()), name);
-        QCOMPARE(fixture.manager().paymentSerialForPDFFileName(name), payment->serial());
-        QCOMPARE(fixture.controller.pdfPath(), path);
-        QCOMPARE(QDir(billsPDFFolderPath()).entryList(QDir::Files).count(QStringLiteral("Bill-window-%1.pdf").arg(payment->serial())), 1);
 
+        // Undone before a save: the file never left, and the save keeps it.
+        fixture.binder->undoStack().undo();
+        QVERIFY(filedAgain());
+        QCOMPARE(fixture.controller.pdfPath(), path);
+        QVERIFY(fixture.binder->saveDocument());
+        QVERIFY(filedAgain());
+        QVERIFY(!QFile::exists(trashed));
+
+        // Done again and saved: the file is in the Trash; undo writes the kept bytes back under its name.
         fixture.binder->undoStack().redo();
-        QVERIFY(!QFile::exists(path));
         QVERIFY(!fixture.manager().hasPaymentAPdfAttached(payment.get()));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(fixture.binder->saveDocument());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(BillsWindowFixture::bytes(trashed), before);
+        fixture.binder->undoStack().undo();
+        QVERIFY(filedAgain());
+        QCOMPARE(QDir(billsPDFFolderPath()).entryList(QDir::Files).count(name), 1);
     }
 
     void commandsWithoutTheirSelectionBeep()

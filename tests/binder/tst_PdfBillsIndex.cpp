@@ -8,6 +8,9 @@
 #include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "binder/DraggedPayments.h"
+#include "binder/ZVNCommonInDocument6And7.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/DataTreePaths.h"
@@ -87,6 +90,36 @@ private slots:
         // Every case starts from an empty bills folder and Trash.
         QDir(billsPDFFolderPath()).removeRecursively();
         QDir(QFileInfo(trashPath()).absolutePath()).removeRecursively();
+    }
+
+    // A document's bill operations go into that document even while another binder is the current one:
+    // a bill read through it, a failed reading made through it, and its own index.
+    void aDocumentsBillOperationsStayInIt()
+    {
+        auto& common = ZVNCommonInDocument6And7::sharedCommonInDocument6And7();
+        QTemporaryDir dir;
+        ZVNDocument shown;
+        ZVNDocument other;
+        shown.setFileURL(dir.filePath(QStringLiteral("Shown.ZVda")));
+        other.setFileURL(dir.filePath(QStringLiteral("Other.ZVda")));
+        common.setCurrentDocument(&shown);
+        const QString read = billsIndexWrite(dir.filePath(QStringLiteral("read.pdf")), billsIndexPdf(1, "Read"));
+        const QString made = billsIndexWrite(dir.filePath(QStringLiteral("made.pdf")), billsIndexPdf(2, "Made"));
+
+        QVERIFY(other.importPDFAtPath(read));
+        QVERIFY(QTest::qWaitFor([&] { return other.allPayments().size() == 1 && common.isAllOcrActivityFinished(); },
+                                120000));
+        const auto failed = other.newQRCodeFailedPaymentFromPDFAtPath(made);
+        QVERIFY(std::dynamic_pointer_cast<PaymentOCRFailed>(failed));
+        QCOMPARE(other.allPayments().size(), 2);
+        QVERIFY(shown.allPayments().isEmpty());
+        const auto& bills = other.zvnData().pdfOcrManager();
+        QCOMPARE(billsIndexPages(bills->pdfPathForPayment(other.allPayments().at(0).get())), 1);
+        QCOMPARE(billsIndexPages(bills->pdfPathForPayment(failed.get())), 2);
+        QCOMPARE(other.pdfBillsIndexes(), bills->indexedPDFs());
+        QVERIFY(shown.pdfBillsIndexes() != other.pdfBillsIndexes());
+        common.documentWillClose(&other);
+        common.documentWillClose(&shown);
     }
 
     void indexEditsKeepBothDirectionsAndTheFlag()

@@ -45,6 +45,11 @@ int main(int argc, char** argv)
     }
     zvtest::rootDir = &root;
     qputenv("ZOLVAN_ROOT", QFile::encodeName(root.path()));
+    // The freedesktop Trash follows XDG_DATA_HOME, not ZOLVAN_ROOT: without this, a test that deletes a
+    // bill would fill the real Trash of whoever runs the tests.
+    const QString dataHome = root.path() + QStringLiteral("/.local/share");
+    QDir().mkpath(dataHome);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("zolvan-tests"));

@@ -15,6 +15,7 @@
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
@@ -181,6 +182,50 @@ private slots:
         QPointer<ZVNPdfBillsIndexerController> guard(sheet);
         sheet->okButton()->click();
         QTRY_VERIFY(!guard);
+    }
+
+    // The bills folder is the whole database's: a file that another binder indexes, visible or hidden, is
+    // neither read nor filed, even when it fits a payment of the binder shown; the files beside it are.
+    void aFileOfAnotherBinderIsNotRead_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("visible binder") << false;
+        QTest::newRow("hidden binder") << true;
+    }
+    void aFileOfAnotherBinderIsNotRead()
+    {
+        QFETCH(bool, hidden);
+        CheckPdfsWindowFixture fixture;
+        const auto payment = fixture.payment(QStringLiteral("20260301"), 1);
+        QVERIFY(fixture.show({payment}));
+        const QString theirs = QStringLiteral("Bill-20260301093000001.pdf");
+        const QString free = QStringLiteral("Bill-20260301093000002.pdf");
+        fixture.file(theirs, checkPdfsQr());
+        fixture.file(free);
+
+        const QString folder = hidden ? hiddenBindersFolderPath() : currentDatabasePath();
+        QVERIFY(QDir().mkpath(folder));
+        const QString otherPath = QDir(folder).filePath(QStringLiteral("Other.") + binderFileExtension());
+        {
+            ZVNDocument other;
+            const auto owner = fixture.payment(QStringLiteral("20260301"), 9);
+            other.zvnData().setAllPayments({owner});
+            other.zvnData().pdfOcrManager()->indexPaymentWithPdfFileName(*owner, theirs);
+            QVERIFY(other.writeToURL(otherPath));
+        }
+
+        ZVNMainMenuBar* bar = ZVNMainMenuBar::of(fixture.controller());
+        bar->revalidate();
+        bar->registry().action(QStringLiteral("rebuildPdfBills:"))->trigger();
+        ZVNPdfBillsIndexerController* sheet = fixture.sheet();
+        QVERIFY(sheet);
+        fixture.give(*sheet);
+        sheet->okButton()->click();
+        QTRY_COMPARE(sheet->messageKey(), QStringLiteral("checkPdfsNoneFound"));
+        QCOMPARE(fixture.read, QStringList{free});
+        QVERIFY(!fixture.manager().hasPaymentAPdfAttached(payment.get()));
+        QCOMPARE(fixture.manager().paymentSerialForPDFFileName(theirs), 0);
+        QVERIFY(QFile::remove(otherPath));
     }
 
     void reviewOfTwoAlike()

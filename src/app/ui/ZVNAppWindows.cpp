@@ -11,6 +11,8 @@
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "database/ui/ZVNLockAlertPanelController.h"
 #include "foundation/Localization.h"
+#include "preferences/ZVNAppsPreferences.h"
+#include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 
@@ -83,6 +85,7 @@ QWidget* ZVNAppWindows::sheetParent() const
 
 void ZVNAppWindows::showMainWindow(const QString& binderName)
 {
+    const bool firstShowing = !mainWindow_;
     if (!mainWindow_) {
         mainWindow_ = factory_();
         mainWindow_->installEventFilter(this);
@@ -99,7 +102,25 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+    if (firstShowing && billsWindowRestoredAtStart)
+        restoreBillsWindow();
     appWindowsScreenshot(mainWindow_.get(), QStringLiteral("main-window"));
+}
+
+void ZVNAppWindows::restoreBillsWindow()
+{
+    auto* window = qobject_cast<ZVNWindow*>(mainWindow_.get());
+    ZVNWindowController* controller = window ? window->controller() : nullptr;
+    ZVNBillsWindowCommands* bills = controller ? ZVNBillsWindowCommands::of(*controller) : nullptr;
+    if (!bills)
+        return;
+    bills->restoreBillsWindowFromPreferences();
+    bills->displayBillsLabelInToolbar(bills->isPdfOcrWindowVisible());
+    QPointer<ZVNWindow> guard(window);
+    QTimer::singleShot(1000, bills, [guard, bills] {
+        if (guard && guard->controller() && guard->controller()->preferences().wantsBillsWindowShown())
+            bills->showBillsWindow();
+    });
 }
 
 void ZVNAppWindows::selectCurrentPayments()

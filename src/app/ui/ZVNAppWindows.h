@@ -35,12 +35,20 @@ public:
     // the item stays disabled without it.
     std::function<void()> importBindersFromAnotherDatabase;
 
+    // Whether the main window's first showing brings the bills window back as the user left it
+    // (wantsBillsWindowShown). A program that runs the windows many times over, as the tests do, may turn
+    // it off for all its runs.
+    static inline bool billsWindowRestoredAtStart = true;
+
     QMainWindow* mainWindowWidget() const { return mainWindow_.get(); }
     ZVNFirstBinderWindow* firstBinderWindow() const;
     ZVNDatabaseNotFoundWindow* databaseNotFoundWindow() const;
     QWidget* lastAlert() const { return lastAlert_.data(); }
 
     void showMainWindow(const QString& binderName) override;
+    // The bills window reopened when the preferences ask for it, and the toolbar's label set either way;
+    // a second look a second later, once the window system has placed both windows.
+    void restoreBillsWindow();
     void selectCurrentPayments() override;
     QObject* mainWindow() const override;
     bool isMainWindowVisible() const override;

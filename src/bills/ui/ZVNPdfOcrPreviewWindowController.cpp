@@ -7,6 +7,7 @@
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/Localization.h"
+#include "foundation/SystemServices.h"
 #include "platform/ArchiveValue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PdfPages.h"
@@ -40,8 +41,52 @@ namespace {
 const char* const billsPlaceholderResources[] = {"NoSelectionPDF", "MultiSelectionPDF", "NoScannedPDF",
                                                  "NoEDocumentPDF", "MultiEDocumentsPDF", "NoAbstractPDF"};
 
+// A bill taken off the index stays in the bills folder until the binder without it is on disk: a crash
+// before that finds the file of every name the binder on disk indexes. After each good save the files of
+// names no longer indexed (an undo may have filed one again) go to the Trash.
+void billsWindowTrashAfterSave(ZVNDocument& document, const QString& path)
+{
+    static const QString pendingName = QStringLiteral("billsWindowTrashAfterSave");
+    static const char* const pathsKey = "paths";
+    QObject* pending = document.findChild<QObject*>(pendingName, Qt::FindDirectChildrenOnly);
+    if (!pending) {
+        pending = new QObject(&document);
+        pending->setObjectName(pendingName);
+        ZVNDocument* binder = &document;
+        QObject::connect(binder, &ZVNDocument::saved, pending, [pending, binder](bool ok, const QString&) {
+            if (!ok)
+                return;
+            const QStringList paths = pending->property(pathsKey).toStringList();
+            pending->setProperty(pathsKey, QStringList());
+            const auto& manager = binder->zvnData().pdfOcrManager();
+            for (const QString& kept : paths) {
+                if (manager && manager->paymentSerialForPDFFileName(QFileInfo(kept).fileName()) != 0)
+                    continue;
+                if (QFileInfo::exists(kept))
+                    moveFileToTrash(kept);
+            }
+        });
+    }
+    QStringList paths = pending->property(pathsKey).toStringList();
+    if (!paths.contains(path))
+        paths << path;
+    pending->setProperty(pathsKey, paths);
+}
+
+// The bill taken off the index (the file to the Trash after the next save); the payment is not flagged as
+// needing no bill: only the user says so. False without a bill.
+bool billsWindowDetachBill(ZVNDocument& document, ZVNPdfOcrManager& manager, const Payment& payment)
+{
+    const QString path = manager.detachPDFForPayment(&payment);
+    if (path.isNull())
+        return false;
+    manager.setShouldPaymentHaveAPdfAttachedFlag(&payment, true);
+    billsWindowTrashAfterSave(document, path);
+    return true;
+}
+
 // The deletion of a payment's bill, kept in the binder's undo stack with the bill's bytes, so that its undo
-// writes the same file back under the same name.
+// files the same name again, writing the bytes back when the file has gone to the Trash meanwhile.
 class BillsWindowDeleteCommand : public QUndoCommand
 {
 public:
@@ -58,7 +103,7 @@ public:
         if (std::exchange(firstRedo_, false))
             return;
         if (const auto& manager = document_.zvnData().pdfOcrManager())
-            manager->trashPDFForPayment(payment_.get());
+            billsWindowDetachBill(document_, *manager, *payment_);
         if (controller_)
             controller_->displayPDFsForPayments({payment_});
     }
@@ -401,7 +446,7 @@ void ZVNPdfOcrPreviewWindowController::deleteBillsPdf()
     if (file.open(QIODevice::ReadOnly))
         data = file.readAll();
     const QString fileName = manager->pdfFileNameForPayment(payment.get());
-    if (!manager->trashPDFForPayment(payment.get())) {
+    if (!billsWindowDetachBill(*binder, *manager, *payment)) {
         beep();
         return;
     }

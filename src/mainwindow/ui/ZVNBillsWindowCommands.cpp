@@ -209,6 +209,25 @@ void ZVNBillsWindowCommands::restoreBillsWindowFromPreferences()
     }
 }
 
+void ZVNBillsWindowCommands::showBillsWindow()
+{
+    QWidget& main = controller_.window();
+    main.raise();
+    billsWindow_->openWindow();
+    if (QWidget* bills = billsWindow_->window())
+        bills->raise();
+    if (!isBillsWindowOpenAndOverlapped()) {
+        main.raise();
+        main.activateWindow();
+    }
+}
+
+bool ZVNBillsWindowCommands::isBillsWindowOpenAndOverlapped() const
+{
+    const QWidget* bills = billsWindow_->window();
+    return bills && bills->isVisible() && controller_.window().frameGeometry().contains(bills->frameGeometry());
+}
+
 // --- Host ------------------------------------------------------------------------------------------------------
 
 QString ZVNBillsWindowCommands::selectedTabIdentifier() const

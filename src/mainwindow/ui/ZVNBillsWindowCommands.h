@@ -36,6 +36,11 @@ public:
     void refreshPdf();
     // The window comes back as the user left it when the application started.
     void restoreBillsWindowFromPreferences();
+    // The main window to the front, then the bills window; the main window again unless the bills window
+    // lies wholly over it (so a bills window inside the main window's frame is never hidden behind it).
+    void showBillsWindow();
+    // The bills window is visible and its frame lies wholly inside the main window's.
+    bool isBillsWindowOpenAndOverlapped() const;
 
     bool isOnlyOnePDFBillSelected() const { return billsWindow_->isOnlyOnePDFBillSelected(); }
     bool arePDFBillsSelected() const { return billsWindow_->arePDFBillsSelected(); }

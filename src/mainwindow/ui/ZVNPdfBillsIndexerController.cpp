@@ -7,6 +7,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNPdfOcrManager.h"
+#include "database/ZVNDocumentsManager.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
@@ -343,8 +344,11 @@ void ZVNPdfBillsIndexerController::verify()
     if (canceled_->load() || !manager || folder.isNull())
         return;
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    // The bills folder is the whole database's: a file another binder indexes is that binder's bill.
+    const QSet<QString> usedElsewhere =
+        usedElsewhere_ + ZVNDocumentsManager::sharedDocumentsManager().allPdfFileNamesNotInCurrentBinder();
     // The snapshot: the index and the folder as they are now; the worker reads only files.
-    const auto inventory = ZVNPdfBillsIndexer::inventory(toVerify_, *manager, names, usedElsewhere_,
+    const auto inventory = ZVNPdfBillsIndexer::inventory(toVerify_, *manager, names, usedElsewhere,
                                                          [&folder](const QString& name) {
                                                              const auto pdf = PdfDocument::open(QDir(folder).filePath(name));
                                                              return pdf ? pdf->metadata().creationDate : QDateTime();
