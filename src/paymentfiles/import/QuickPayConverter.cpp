@@ -55,7 +55,7 @@ QString misc(const char* key)
 } // namespace
 
 QuickPayConverter::QuickPayConverter(const QString& directoryPath)
-    : directoryPath_(directoryPath), rejectsFolder_(desktopPath())
+    : directoryPath_(directoryPath), rejectsFolder_(StandardFolders::desktopPath())
 {
 }
 
