@@ -86,10 +86,12 @@ void addStartButtons(ZVNImportSheet* sheet, QWidget* startPane, QWidget* warning
 
 QString countsText(int accounts, int payments)
 {
-    return ZVNImportSheet::tr("%1 own accounts and %2 payments were added to the binder. Edit ▸ Undo takes "
-                              "the whole import back.")
-        .arg(accounts)
-        .arg(payments);
+    const QString accountsText = accounts == 1 ? ZVNImportSheet::tr("1 own account")
+                                               : ZVNImportSheet::tr("%1 own accounts").arg(accounts);
+    const QString paymentsText =
+        payments == 1 ? ZVNImportSheet::tr("1 payment") : ZVNImportSheet::tr("%1 payments").arg(payments);
+    return ZVNImportSheet::tr("%1 and %2 were added to the binder. Edit ▸ Undo takes the whole import back.")
+        .arg(accountsText, paymentsText);
 }
 
 } // namespace
@@ -215,14 +217,14 @@ void ZVNImportQuickPaySheet::convertFolder(const QString& folder)
             QString message = countsText(int(accounts.size()), int(payments.size()));
             if (converter->rejectedCount() > 0) {
                 message += QStringLiteral("\n\n");
+                const int refused = converter->rejectedCount();
+                const QString count = refused == 1 ? tr("1 payment could not be converted")
+                                                   : tr("%1 payments could not be converted").arg(refused);
                 if (!converter->rejectsFilePath().isEmpty())
-                    message += tr("%n payment(s) could not be converted; they are listed in %1.", nullptr,
-                                  converter->rejectedCount())
-                                   .arg(QDir::toNativeSeparators(converter->rejectsFilePath()));
+                    message += tr("%1; the file %2 lists them.")
+                                   .arg(count, QDir::toNativeSeparators(converter->rejectsFilePath()));
                 else
-                    message += tr("%n payment(s) could not be converted, and their list could not be written: %1",
-                                  nullptr, converter->rejectedCount())
-                                   .arg(converter->rejectsError());
+                    message += tr("%1, and their list could not be written: %2").arg(count, converter->rejectsError());
             }
             showDone(message);
         });

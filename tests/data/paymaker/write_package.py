@@ -183,7 +183,7 @@ def utc(y, m, d, h=0):
     return datetime.datetime(y, m, d, h, tzinfo=datetime.timezone.utc)
 
 
-def package(folder):
+def package(folder, copies=1):
     os.makedirs(folder, exist_ok=True)
     accounts = [
         debit_account("25-9876-7", "9000", "1", "Postal", "Anna Muster", "Bahnhofstrasse 1", "c/o Firma", "8001", "Zürich"),
@@ -199,7 +199,8 @@ def package(folder):
 
     def bank():
         return address("Filiale", "Paradeplatz 8", "CH", "Bank Zürich", "8001", "Zürich")
-    payments = [
+    def ten():
+        return [
         payment("EZAG22Payment", 100.25, "CHF", utc(2020, 5, 10), d1, "1", ben_account="12-3456-7", ben=ben(),
                 rec=bank(), rec_account="80-2-2", rec_clearing="700", lines=["Rent May", "Flat 3"]),
         payment("EZAG22Payment", 55.0, "CHF", utc(2020, 5, 11), d1, "1", ben_account="", ben=ben(),
@@ -226,7 +227,9 @@ def package(folder):
         payment("DTA830Payment", 99.99, "EUR", utc(2020, 5, 19), d2, "3", ben_account="DE89370400440532013000",
                 clearing_string="COBADEFFXXX", ben=address("", "Allee 2", "DE", "Max Berlin", "10115", "Berlin"),
                 rec=address("", "", "DE", "Commerzbank", "10117", "Berlin"), lines=["SEPA ref"]),
-    ]
+        ]
+
+    payments = [p for _ in range(copies) for p in ten()]
     root = Obj("PaymentDocument", [("Payments", payments), ("Version", 1)])
     Archive().write(os.path.join(folder, "payments.data"), root)
 
@@ -245,6 +248,9 @@ def explorer_cases(folder):
 
 if __name__ == "__main__":
     out = sys.argv[1]
+    if len(sys.argv) > 2:  # a package of ten payments times the number given, for the benchmark
+        package(os.path.join(out, "package"), int(sys.argv[2]))
+        sys.exit(0)
     package(os.path.join(out, "package"))
     explorer_cases(os.path.join(out, "cases"))
     result = {}
