@@ -9,6 +9,7 @@
 #include "model/MyAccount.h"
 #include "model/Payment.h"
 #include "model/kinds/PaymentVP.h"
+#include "paymentfiles/import/ZVNImportAdding.h"
 #include "paymentfiles/ui/ZVNImportProgramSheets.h"
 
 #include <QComboBox>
@@ -111,6 +112,42 @@ private slots:
         QCOMPARE(s->height(), height);
         const bool known = pane != QLatin1String("nonsense") && (sheet == 2 || pane != QLatin1String("match"));
         QCOMPARE(s->currentPaneIdentifier(), known ? pane : QStringLiteral("failure"));
+    }
+
+    // The adding step: a taken account name gets the first free "-n"; two payments of one beneficiary name
+    // give one beneficiary, taken from the later; undo and redo keep the names.
+    void addingNamesAccountsAndOneBeneficiaryPerName()
+    {
+        ZVNDocument document;
+        ZVNData& binder = document.zvnData();
+        for (const char* name : {"Salary", "Salary-1"}) {
+            auto account = MyAccount::create();
+            account->setMyAccountName(QLatin1String(name));
+            binder.addAMyAccount(account);
+        }
+        auto imported = MyAccount::create();
+        imported->setMyAccountName(QStringLiteral("Salary"));
+        QList<std::shared_ptr<Payment>> payments;
+        for (const char* account : {"CH9300762011623852957", "CH4431999123000889012"}) {
+            auto payment = Entry::create<PaymentVP>();
+            payment->setBeneficiary(QStringLiteral("Gas AG"));
+            payment->setBenName(QStringLiteral("Gas AG"));
+            payment->setBenAccount(QLatin1String(account));
+            payment->setMyAccountName(QStringLiteral("Salary"));
+            payments << payment;
+        }
+        ZVNImportAdding::addImportedResults(document, QStringLiteral("Import"), {imported}, payments);
+        QVERIFY(binder.myAccountWithName(QStringLiteral("Salary-2")));
+        QCOMPARE(binder.allPayments().size(), 2);
+        QCOMPARE(binder.beneficiaryWithName(QStringLiteral("Gas AG"))->benAccount(),
+                 QStringLiteral("CH4431999123000889012"));
+        document.undoStack().undo();
+        QVERIFY(!binder.myAccountWithName(QStringLiteral("Salary-2")));
+        QVERIFY(!binder.beneficiaryWithName(QStringLiteral("Gas AG")));
+        QVERIFY(binder.myAccountWithName(QStringLiteral("Salary-1")));
+        document.undoStack().redo();
+        QVERIFY(binder.myAccountWithName(QStringLiteral("Salary-2")));
+        QCOMPARE(binder.allPayments().size(), 2);
     }
 
     // A binder with orders opens on "warning"; PayMaker Mac and QuickPay go on from there, UBS Pay does not.

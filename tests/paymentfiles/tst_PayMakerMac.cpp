@@ -135,6 +135,9 @@ private slots:
         error.clear();
         QVERIFY(PlistExplorer::crackFile(big.fileName(), &error).isNil());
         QVERIFY2(error.contains(QStringLiteral("larger")), qPrintable(error));
+        error.clear();
+        QVERIFY(PlistExplorer::crackFile(QDir(dir_.path()).filePath("refused/deep.data"), &error).isNil());
+        QVERIFY2(error.contains(QStringLiteral("deeper than 32")), qPrintable(error));
         const ArchiveValue root = PlistExplorer::crackFile(QDir(dir_.path()).filePath("package/payments.data"));
         error.clear();
         QVERIFY(!PlistExplorer::logYourself(root, &error, 100));

@@ -128,6 +128,9 @@ void ZVNImportPayMakerMacSheet::convertFolder(const QString& folder)
         return;
     }
     showWait(tr("Reading the PayMaker Mac data…"));
+    // The shared bank directory (the accounts' short bank names) is made here, on the main thread; the worker
+    // only reads it.
+    ZVNClearingsManager::sharedClearingsManager();
     auto converter = std::make_shared<PayMakerMacConverter>();
     converter->setFirstOrderNumber(highestOrderNumber());
     struct Outcome

@@ -246,6 +246,15 @@ def explorer_cases(folder):
     Archive().write(os.path.join(folder, "plain.data"), ["one", "two", 3, b"twelve bytes"])
 
 
+def refused_cases(folder):
+    """Archives the explorer must refuse: objects nested 40 deep (past its 32 levels)."""
+    os.makedirs(folder, exist_ok=True)
+    node = Obj("Leaf", [("v", 1)])
+    for _ in range(40):
+        node = Obj("Node", [("child", node)])
+    Archive().write(os.path.join(folder, "deep.data"), node)
+
+
 if __name__ == "__main__":
     out = sys.argv[1]
     if len(sys.argv) > 2:  # a package of ten payments times the number given, for the benchmark
@@ -253,6 +262,7 @@ if __name__ == "__main__":
         sys.exit(0)
     package(os.path.join(out, "package"))
     explorer_cases(os.path.join(out, "cases"))
+    refused_cases(os.path.join(out, "refused"))
     result = {}
     for sub in ("package", "cases"):
         for name in sorted(os.listdir(os.path.join(out, sub))):
