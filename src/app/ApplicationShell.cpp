@@ -3,6 +3,7 @@
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNDatabaseCommands.h"
 #include "app/ui/ZVNPdfImportCommands.h"
+#include "paymentfiles/ui/ZVNImportProgramSheets.h"
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
@@ -166,6 +167,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
     ZVNPreferencesWindow::registerMenuItem(*window->controller());
     ZVNDatabaseCommands::registerMenuItems(*window->controller());
     ZVNPdfImportCommands::registerMenuItems(*window->controller());
+    ZVNImportSheetCommands::registerMenuItems(*window->controller());
     return window;
 }
 

@@ -86,11 +86,25 @@ ArchiveClassSet& ArchiveClassSet::tolerate(const QStringList& classNames)
     return *this;
 }
 
+QString ArchiveBackReference::archiveClassName() const
+{
+    const auto object = target.lock();
+    return object ? object->archiveClassName() : QString();
+}
+
+ArchiveClassSet& ArchiveClassSet::readForeignClassesWith(ForeignFactory factory)
+{
+    foreign_ = factory;
+    return *this;
+}
+
 ArchiveClassSet& ArchiveClassSet::unite(const ArchiveClassSet& other)
 {
     factories_.insert(other.factories_);
     foundation_.insert(other.foundation_);
     tolerated_.insert(other.tolerated_);
+    if (other.foreign_)
+        foreign_ = other.foreign_;
     return *this;
 }
 

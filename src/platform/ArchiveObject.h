@@ -60,6 +60,19 @@ public:
     ArchiveValue plainValue(const QString& key) const;
 };
 
+// In the foreign-class mode (ArchiveClassSet::readForeignClassesWith): a reference to an object still being
+// decoded, met inside it. The object that holds it does not own what it points to (the object is owned
+// higher up the graph), so a cycle of another program's archive reads without an ownership ring.
+class ArchiveBackReference : public ArchiveObject
+{
+public:
+    QString archiveClassName() const override;
+    void encodeWithCoder(KeyedArchiver&) const override {}
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+
+    std::weak_ptr<ArchiveObject> target;
+};
+
 // The classes a reader accepts, each with what builds it. Foundation classes are built in; a mutable and an
 // immutable name of the same family accept each other ("NSArray" also admits "NSMutableArray" and back),
 // since earlier editions wrote either. Each reader keeps its set in a function-local static.
@@ -67,6 +80,7 @@ class ArchiveClassSet
 {
 public:
     using Factory = std::shared_ptr<ArchiveObject> (*)();
+    using ForeignFactory = std::shared_ptr<ArchiveObject> (*)(const QString& className);
 
     // NSString, NSMutableString, NSNumber, NSDecimalNumber, NSDate, NSData, NSMutableData, NSNull,
     // NSArray, NSMutableArray, NSSet, NSMutableSet, NSDictionary, NSMutableDictionary.
@@ -80,6 +94,12 @@ public:
     // Classes read as ArchivePlaceholder instead of being refused.
     ArchiveClassSet& tolerate(const QStringList& classNames);
     ArchiveClassSet& unite(const ArchiveClassSet& other);
+    // The foreign-class mode, for archives another program wrote of its own classes: every class outside
+    // Foundation's value classes is read by an object `factory` makes for its name (nothing else is built
+    // from a name in the file); an object met again while it is still being decoded is given as an
+    // ArchiveBackReference; and the root is the archive's first top-level key as stored, whatever its name.
+    ArchiveClassSet& readForeignClassesWith(ForeignFactory factory);
+    ForeignFactory foreignFactory() const { return foreign_; }
 
     static bool isFoundationClass(const QString& name);
     // The family name shared by a mutable and an immutable class ("NSMutableArray" -> "NSArray").
@@ -92,6 +112,7 @@ private:
     QHash<QString, Factory> factories_;
     QHash<QString, bool> foundation_; // by family name
     QHash<QString, bool> tolerated_;
+    ForeignFactory foreign_ = nullptr;
 };
 
 // Bounds for archives from outside.

@@ -283,6 +283,21 @@ bool KeyedUnarchiver::find(const PlistObject& dict, uint64_t& cursor, QAnyString
     return findNumber(dict, cursor, keyNumber(key), value);
 }
 
+bool KeyedUnarchiver::rootOf(const PlistObject& topObjects, PlistObject* root)
+{
+    if (!classes_.foreignFactory()) {
+        uint64_t cursor = 0;
+        return find(topObjects, cursor, u"root", root);
+    }
+    // Another program's archive may name its root otherwise: its first top-level key is taken.
+    if (topObjects.length == 0)
+        return false;
+    PlistObject key;
+    if (!plistObject(view_.reference(topObjects, 0), &key) || !key.isString())
+        return false;
+    return plistObject(view_.reference(topObjects, topObjects.length), root);
+}
+
 bool KeyedUnarchiver::findNumber(const PlistObject& dict, uint64_t& cursor, uint32_t wanted, PlistObject* value)
 {
     const uint64_t n = dict.length;
@@ -335,7 +350,7 @@ ArchiveValue KeyedUnarchiver::run(const QByteArray& data)
         return hasFailed() ? ArchiveValue() : fail(QStringLiteral("The data is not a keyed archive."));
     if (!find(top, cursor, u"$objects", &objects_) || objects_.type != Type::Array ||
         !find(top, cursor, u"$top", &topObjects) || topObjects.type != Type::Dictionary ||
-        !find(topObjects, cursor, u"root", &root) || root.type != Type::Uid)
+        !rootOf(topObjects, &root) || root.type != Type::Uid)
         return hasFailed() ? ArchiveValue()
                            : fail(QStringLiteral("The keyed archive lacks its objects or its root."));
     if (qint64(objects_.length) > limits_.maxObjects)
@@ -383,8 +398,13 @@ ArchiveValue KeyedUnarchiver::decodeReference(uint64_t uid)
         return decoded_[uid];
     if (state_[uid] == 1) {
         // A stored object still being decoded: the reference back to it gets the object itself.
-        if (decoded_[uid].kind() == ArchiveValue::Kind::Object)
-            return decoded_[uid];
+        if (decoded_[uid].kind() == ArchiveValue::Kind::Object) {
+            if (!classes_.foreignFactory())
+                return decoded_[uid];
+            auto back = std::make_shared<ArchiveBackReference>();
+            back->target = decoded_[uid].toObject();
+            return ArchiveValue(back);
+        }
         return fail(QStringLiteral("Object %1 of the archive contains itself.").arg(uid));
     }
     if (depth_ >= limits_.maxDepth)
@@ -520,7 +540,8 @@ const KeyedUnarchiver::ClassInfo* KeyedUnarchiver::classOf(uint64_t uid, const P
         info.isMutable = info.name.startsWith(QLatin1String("NSMutable"));
     } else {
         info.factory = classes_.factory(info.name);
-        if (!info.factory && !classes_.tolerates(info.name)) {
+        info.foreign = !info.factory && classes_.foreignFactory() != nullptr;
+        if (!info.factory && !info.foreign && !classes_.tolerates(info.name)) {
             fail(QStringLiteral("The archive holds an object of class %1, which is not allowed here.")
                      .arg(info.name));
             return nullptr;
@@ -549,7 +570,8 @@ std::vector<ArchiveValue> KeyedUnarchiver::decodeReferences(const PlistObject& d
             if (values.back().isNil() && !hasFailed())
                 fail(QStringLiteral("A %1 of the archive holds an element that is not an object.")
                          .arg(className));
-        } else if (item.unsignedInteger < state_.size() && state_[item.unsignedInteger] == 1) {
+        } else if (item.unsignedInteger < state_.size() && state_[item.unsignedInteger] == 1 &&
+                   !classes_.foreignFactory()) {
             // A collection owns its elements: one that leads back to an object still being decoded would
             // be an ownership cycle, which cannot be held.
             fail(QStringLiteral("A %1 of the archive contains an object that contains the %1.")
@@ -666,6 +688,12 @@ ArchiveValue KeyedUnarchiver::decodeStoredObject(uint64_t uid, uint64_t ref, con
     std::shared_ptr<ArchiveObject> object;
     if (info.factory) {
         object = info.factory();
+    } else if (info.foreign) {
+        object = classes_.foreignFactory()(info.name);
+        if (!object)
+            return fail(QStringLiteral("The %1 of the archive (object %2) could not be made.")
+                            .arg(info.name)
+                            .arg(uid));
     } else {
         auto placeholder = std::make_shared<ArchivePlaceholder>();
         placeholder->className = info.name;

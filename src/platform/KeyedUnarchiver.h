@@ -10,7 +10,8 @@
 // Anything outside the allow-list, a reference past "$objects", a damaged class description, a broken limit
 // or a stored class that refuses its keys fails the whole read with a message naming the class or limit;
 // nothing of the partial graph is kept. Classes the set tolerates are read as inert ArchivePlaceholder
-// objects.
+// objects. In the set's foreign-class mode every class outside Foundation's is read by the set's foreign
+// factory, and cycles through such objects read as ArchiveBackReference (see ArchiveClassSet).
 //
 // A stored class reads its fields in ArchiveObject::initWithCoder with the decode...ForKey operations; each
 // gives nil, a null text, zero or no value for an absent key (containsValueForKey tells them apart).
@@ -134,6 +135,7 @@ private:
         Form form = Form::Stored;
         bool isMutable = false;
         ArchiveClassSet::Factory factory = nullptr; // null for a tolerated class: read as a placeholder
+        bool foreign = false;                       // made by the set's foreign-class factory
     };
     // A stored object being decoded: its dictionary and where the last key was found (objects are mostly
     // read in the order they were written, so the next key is usually the next entry). At its first key
@@ -177,6 +179,7 @@ private:
     bool openPlist(const QByteArray& data);
     bool plistObject(uint64_t ref, PlistObject* out);
     bool find(const PlistObject& dict, uint64_t& cursor, QAnyStringView key, PlistObject* value);
+    bool rootOf(const PlistObject& topObjects, PlistObject* root);
     bool findNumber(const PlistObject& dict, uint64_t& cursor, uint32_t wanted, PlistObject* value);
     // Keys are compared by number: each distinct key text gets one, the texts asked for and the key objects
     // of the file alike, so a look-up compares integers instead of texts.

@@ -1,0 +1,138 @@
+// Another program's data through the running application, off-screen: File → Import QuickPay… opens its
+// sheet over the window, the folder is chosen, the payment comes into the binder shown as a done order, the
+// refused one goes into the rejects file, and one undo takes the import back. The three import items are in
+// the File menu and enabled with a binder shown.
+#include "TestMain.h"
+#include "app/ApplicationShell.h"
+#include "app/ZVNAppController.h"
+#include "app/ZVNAppServices.h"
+#include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderManagementWindows.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "database/ZVNDocumentsManager.h"
+#include "foundation/PathUtilities.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "model/Payment.h"
+#include "paymentfiles/ui/ZVNImportProgramSheets.h"
+#include "platform/StandardFolders.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+struct ForeignImportRun
+{
+    ZVNAppController controller;
+    ZVNAppServices services{controller};
+    ZVNAppWindows windows{&ApplicationShell::createMainWindow};
+    ForeignImportRun() { controller.setWindows(&windows); }
+};
+
+} // namespace
+
+class ForeignImportsInWindow : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ForeignImportRun> run;
+
+    ZVNWindowController& window() const
+    {
+        return *qobject_cast<ZVNWindow*>(run->windows.mainWindowWidget())->controller();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+        QDir(defaultDatabasePath()).removeRecursively();
+        run = std::make_unique<ForeignImportRun>();
+        run->controller.applicationDidFinishLaunching();
+        ZVNFirstBinderWindow* first = run->windows.firstBinderWindow();
+        QVERIFY(first);
+        first->nameField()->setText(QStringLiteral("Household"));
+        first->createDocument();
+        QVERIFY(run->controller.currentDocument());
+        run->windows.mainWindowWidget()->resize(1280, 800);
+        run->windows.mainWindowWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run->windows.mainWindowWidget()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (run && run->controller.applicationShouldTerminate() != ZVNAppController::TerminateReply::Cancel)
+            run->controller.applicationWillTerminate();
+        run.reset();
+    }
+
+    void importQuickPayFromTheFileMenuAndUndo()
+    {
+        ZVNMenuRegistry& registry = ZVNMainMenuBar::of(window())->registry();
+        for (const char* name : {"importPayMakerMac:", "importQuickPay:", "importUBSPay:"}) {
+            QAction* action = registry.action(QLatin1String(name));
+            QVERIFY2(action, name);
+            QVERIFY2(action->isEnabled(), name);
+        }
+        QTemporaryDir folder;
+        QTemporaryDir desktop;
+        auto write = [&folder](const char* name, const QByteArray& text) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write("accounts.xml", "<QuickPay><Accounts><Account><Acc_Name>Main</Acc_Name>"
+                              "<Acc_Number>25-9876-7</Acc_Number></Account></Accounts></QuickPay>");
+        write("payments.xml", "<QuickPay><Payments>"
+                              "<Payment><Pmt_TransactionType>1</Pmt_TransactionType><Pmt_Amount>48.20</Pmt_Amount>"
+                              "<Pmt_Currency>CHF</Pmt_Currency><Pmt_DtaDate>01.02.2024</Pmt_DtaDate>"
+                              "<Pmt_BeneficiaryAddessL1>Strom AG</Pmt_BeneficiaryAddessL1>"
+                              "<Pmt_HolderBankAccountName>Main</Pmt_HolderBankAccountName></Payment>"
+                              "<Payment><Pmt_TransactionType>7</Pmt_TransactionType></Payment>"
+                              "</Payments></QuickPay>");
+        ZVNDocument& document = *run->controller.currentDocument();
+        const qsizetype before = document.zvnData().allPayments().size();
+        const int steps = document.undoStack().count();
+
+        registry.action(QStringLiteral("importQuickPay:"))->trigger();
+        auto* sheet = qobject_cast<ZVNImportQuickPaySheet*>(ZVNImportSheetCommands::currentSheet(&window().window()));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->currentPaneIdentifier(), QStringLiteral("start"));
+        sheet->chooseFolder = [&folder] { return folder.path(); };
+        sheet->rejectsFolder = desktop.path();
+        QSignalSpy finished(sheet, &ZVNImportSheet::finished);
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("chooseFolder")), Qt::LeftButton);
+        QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        QCOMPARE(sheet->currentPaneIdentifier(), QStringLiteral("done"));
+        if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty())
+            sheet->grab().save(QDir(keep).filePath(QStringLiteral("quickpay-done-in-window.png")));
+
+        const auto payments = document.zvnData().allPayments();
+        QCOMPARE(payments.size(), before + 1);
+        QCOMPARE(payments.last()->beneficiary(), QStringLiteral("Strom AG"));
+        QVERIFY(payments.last()->orderNumber().value_or(0) > 0);
+        QVERIFY(QFileInfo::exists(desktop.filePath(QStringLiteral("QuickPay payments not imported.xml"))));
+        QCOMPARE(document.undoStack().count(), steps + 1);
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneClose")), Qt::LeftButton);
+        QTRY_VERIFY(!ZVNImportSheetCommands::currentSheet(&window().window()));
+
+        document.undoStack().undo();
+        QCOMPARE(document.zvnData().allPayments().size(), before);
+        QVERIFY(!document.zvnData().beneficiaryWithName(QStringLiteral("Strom AG")));
+    }
+};
+
+ZV_TEST_CLASS(ForeignImportsInWindow)
+#include "tst_ForeignImportsInWindow.moc"
