@@ -1,6 +1,7 @@
 #include "app/ApplicationShell.h"
 
 #include "app/ZVNAppController.h"
+#include "app/ui/ZVNConnectionServices.h"
 #include "app/ui/ZVNDatabaseCommands.h"
 #include "app/ui/ZVNPdfImportCommands.h"
 #include "app/ui/ZVNPreferencesWindow.h"
@@ -166,6 +167,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
     ZVNPreferencesWindow::registerMenuItem(*window->controller());
     ZVNDatabaseCommands::registerMenuItems(*window->controller());
     ZVNPdfImportCommands::registerMenuItems(*window->controller());
+    ZVNConnectionServices::registerWithWindow(*window->controller());
     return window;
 }
 
