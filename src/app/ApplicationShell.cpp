@@ -3,6 +3,7 @@
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNConnectionServices.h"
 #include "app/ui/ZVNDatabaseCommands.h"
+#include "app/ui/ZVNImportZV4PanelController.h" // the commands' inline accessors need the complete class
 #include "app/ui/ZVNPdfImportCommands.h"
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"

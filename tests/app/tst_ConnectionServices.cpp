@@ -60,8 +60,11 @@ namespace Panes = ZVNConnectionPanes;
 
 namespace {
 
-const QString servicesIban = QStringLiteral("CH0309000000250090342"); // the camt.053 sample's account
-const QString servicesClass = QStringLiteral("ZVNConnectorPeerBalances");
+// The camt.053 sample's account, and the own account the scripted bank sends it for (a Credit Suisse
+// account: the scripted connector stands in for that bank's).
+const QString servicesSampleIban = QStringLiteral("CH0309000000250090342");
+const QString servicesIban = QStringLiteral("CH5604835012345678009");
+const QString servicesClass = QStringLiteral("ZVNConnectorCS");
 const QString servicesSession = QStringLiteral("SID-balances-1");
 
 class ServicesAccountRules : public AccountRulesProvider
@@ -174,14 +177,15 @@ QByteArray servicesRead(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::shared_ptr<MyAccount> servicesAccount(const char* name, const QString& iban, qint64 interface = 0)
+std::shared_ptr<MyAccount> servicesAccount(const char* name, const QString& clearing, const QString& iban)
 {
     auto account = MyAccount::create();
     account->setMyAccountName(QString::fromUtf8(name));
+    account->setMyClearing(clearing);
     account->setMyIBAN(iban);
     account->setMyAccount(iban);
+    account->setupConnectionInterfaceIdentifier();
     account->setMyCurrency(QStringLiteral("CHF"));
-    account->setConnectionInterfaceIdentifier(interface);
     account->setWantsDownload(true);
     return account;
 }
@@ -232,6 +236,10 @@ class ConnectionServicesInWindow : public QObject
         document_->setFileURL(folder_.filePath(QStringLiteral("Household.ZVda")));
         document_->zvnData().allMyAccounts() = accounts;
         document_->zvnData().indexMyAccounts(accounts);
+        QStringList names;
+        for (const auto& account : accounts)
+            names << account->myAccountName();
+        document_->zvnData().setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
         document_->makeWindowControllers();
         window_ = ZVNWindowController::createMainWindow(*preferences_);
         ZVNConnectionServices::registerWithWindow(controller());
@@ -265,12 +273,6 @@ private slots:
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         AccountRulesProvider::install(&rules_);
         BinderSharedStores::install(&ZVNBinderSharedStoresAdapter::sharedAdapter());
-        ZVNConnectorTableRow row;
-        row.className = servicesClass;
-        row.shortName = QStringLiteral("PEERB");
-        row.clearingHeads = {QStringLiteral("9000")};
-        row.tab = 61;
-        ZVNConnectorTable::addRow(row);
         ZVNConnectorDelegatesManager::registerConnectorFactory(
             servicesClass, [] { return std::make_unique<ServicesPeerConnector>(); });
         ZVNConnectorTestNetwork network;
@@ -292,7 +294,6 @@ private slots:
         ZVNPasswordManager::setCurrentBinderNameProvider({});
         ZVNConnector::installTestNetwork(ZVNConnectorTestNetwork());
         ZVNConnectorDelegatesManager::unregisterConnectorFactory(servicesClass);
-        ZVNConnectorTable::removeAddedRows();
         BinderSharedStores::install(nullptr);
         AccountRulesProvider::install(nullptr);
     }
@@ -305,9 +306,11 @@ private slots:
     void refreshArrowFetchesTheBalanceFromTheBank()
     {
         ZV_REQUIRE_SHARED(camt, "data/samples/camt053/sepa_file_parser/valid_example_v4.xml");
-        QVERIFY(peer_.setRoutes(bankRoutes(servicesRead(camt))));
+        QByteArray statement = servicesRead(camt);
+        statement.replace(servicesSampleIban.toLatin1(), servicesIban.toLatin1());
+        QVERIFY(peer_.setRoutes(bankRoutes(statement)));
         MemoryKeychain keyring;
-        openWindow({servicesAccount("Post", servicesIban)});
+        openWindow({servicesAccount("Post", QStringLiteral("4835"), servicesIban)});
         ZVNAccountsBalancesView5Controller& list = balancesList();
         QCOMPARE(list.accountsTableView().rowCount(), 1);
         QCOMPARE(list.accountsTableView().item(0, 1)->text(), QStringLiteral("CHF "));
@@ -342,7 +345,7 @@ private slots:
         // what the landed reader gives for the same file read directly.
         const QString stored = downloadsFolderPath() + QStringLiteral("/TST/") + servicesIban +
                                QStringLiteral("/camt053-20160430.xml");
-        QCOMPARE(servicesRead(stored), servicesRead(camt));
+        QCOMPARE(servicesRead(stored), statement);
         const ZVNSharedBankEntries::EntryList direct = ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(stored);
         QVERIFY(!direct.isEmpty());
         for (const ZVNBankEntryPtr& entry : direct)
@@ -351,7 +354,8 @@ private slots:
         QTest::mouseClick(control<QPushButton>("paneBalanceResultOKButton"), Qt::LeftButton);
         QTRY_VERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
         QTRY_COMPARE(list.accountsTableView().item(0, 1)->text(), QStringLiteral("CHF 322'689.77"));
-        QCOMPARE(list.accountsTableView().item(0, 0)->text(), QStringLiteral("Post\nas of 30.04.2016"));
+        // The statement's closing balance, as of its last booking day.
+        QCOMPARE(list.accountsTableView().item(0, 0)->text(), QStringLiteral("Post\nas of 27.05.2016"));
         // The binder was saved when the sheet ended.
         QVERIFY(QFile::exists(document_->fileURL()));
         // The account the bank named is offered for matching, on the window.
@@ -377,7 +381,7 @@ private slots:
     void aBankWithoutConnectorIsRefusedWithAnAlert()
     {
         // A PostFinance account: its connector is not part of this edition.
-        openWindow({servicesAccount("Giro", QStringLiteral("CH4809000000250000012"), 3)});
+        openWindow({servicesAccount("Giro", QStringLiteral("9000"), QStringLiteral("CH4809000000250000012"))});
         balancesList().refreshButtonOfRow(0)->click();
         QVERIFY(!ZVNGetAccountBalanceSheetController2::shownOn(controller()));
         auto* alert = window_->findChild<QMessageBox*>(QStringLiteral("balancesConnectorMissingAlert"));
@@ -431,9 +435,9 @@ class SendToBankInWindow : public QObject
     {
         QStringList statuses;
         for (const auto& payment : document_->zvnData().allPayments())
-            if (payment->isExportable() || payment->status() == 12)
+            if (payment->isExportable() || payment->status().value_or(0) == 12)
                 if (payment->myAccountName() == QLatin1String("Household"))
-                    statuses << payment->beneficiary() + QLatin1Char(':') + QString::number(payment->status());
+                    statuses << payment->beneficiary() + QLatin1Char(':') + QString::number(payment->status().value_or(0));
         statuses.sort();
         return statuses;
     }

@@ -204,6 +204,11 @@ ZVNGetAccountBalanceSheetController2* ZVNGetAccountBalanceSheetController2::show
     return connectionShownBalancesSheets().value(&window).data();
 }
 
+ZVNConnectionSheet* ZVNGetAccountBalanceSheetController2::sheet() const
+{
+    return sheet_;
+}
+
 void ZVNGetAccountBalanceSheetController2::resetOrdersDatasourceController()
 {
     orders_ = std::make_unique<ZVNOrdersDatasourceController>(&window_.preferences());

@@ -45,7 +45,7 @@ public:
 
     ZVNConnectorDelegatesManager& connectorDelegatesManager() const { return *manager_; }
     ZVNOrdersDatasourceController& ordersDatasourceController() const { return *orders_; }
-    ZVNConnectionSheet* sheet() const { return sheet_; }
+    ZVNConnectionSheet* sheet() const;
     void resetOrdersDatasourceController();
 
     // Sets the connection up for the account and shows the sheet at its login pane; false (an alert on
