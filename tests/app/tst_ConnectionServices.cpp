@@ -573,7 +573,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("accountsStateContinueButton")->isEnabled(), 20000);
         QCOMPARE(uploads(), 0);
         QTest::mouseClick(control<QPushButton>("accountsStateContinueButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneDtaExportResultOKButton")->isEnabled(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet()->currentPaneIdentifier(), Panes::uploadResult, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView")).contains(QLatin1String("accepted")),
+            20000);
+        QVERIFY(control<QPushButton>("paneDtaExportResultOKButton")->isEnabled());
         const QString result = sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView"));
         QVERIFY2(result.contains(QLatin1String("accepted")), qPrintable(result));
         shot(sheet(), QStringLiteral("upload-sheet-result"));
@@ -625,9 +629,11 @@ private slots:
         const QStringList before = householdStatuses();
         openConnection();
         logIn("paneOrdersOKButton");
-        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("paneDtaExportResultOKButton") &&
-                                     control<QPushButton>("paneDtaExportResultOKButton")->isEnabled(),
-                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet()->currentPaneIdentifier(), Panes::uploadResult, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView")).contains(QLatin1String("refused")),
+            20000);
+        QVERIFY(control<QPushButton>("paneDtaExportResultOKButton")->isEnabled());
         const QString result = sheet()->controlText(QStringLiteral("paneDtaExportResultMessageView"));
         QVERIFY2(result.contains(QLatin1String("duplicate file")), qPrintable(result));
         QCOMPARE(uploads(), 1);
