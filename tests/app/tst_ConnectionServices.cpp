@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -462,6 +463,11 @@ class SendToBankInWindow : public QObject
         QVERIFY(sheet());
         QVERIFY(QTest::qWaitForWindowExposed(sheet()));
         QCOMPARE(sheet()->currentPaneIdentifier(), Panes::ordersSummary);
+        // The order the connection is for: the one meant for upload, named on the orders page.
+        auto* order = sheet()->findChild<QLabel*>(QStringLiteral("uploadOrderLabel"));
+        QVERIFY(order && order->isVisible());
+        QVERIFY2(order->text().startsWith(QLatin1String("Household")) && order->text().contains(QLatin1String("K-100")),
+                 qPrintable(order->text()));
     }
     void logIn(const char* button)
     {

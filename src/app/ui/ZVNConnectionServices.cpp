@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -94,7 +95,15 @@ public:
             return true;
         };
         manager_->setOrdersList(&orders, std::move(hooks));
-        sheet_ = new ZVNConnectionSheet(*manager_, nullptr, &exportSheet_);
+        // The order the connection is for, above its upload settings.
+        orderLabel_ = new QLabel;
+        orderLabel_->setObjectName(QStringLiteral("uploadOrderLabel"));
+        orderLabel_->setTextFormat(Qt::PlainText);
+        orderLabel_->setWordWrap(true);
+        QFont bold = orderLabel_->font();
+        bold.setBold(true);
+        orderLabel_->setFont(bold);
+        sheet_ = new ZVNConnectionSheet(*manager_, orderLabel_, &exportSheet_);
         sheet_->setObjectName(QStringLiteral("uploadConnectionSheet"));
         // Every end of the sheet (the connection's end, Close on the orders, the close box) comes here.
         connect(sheet_, &QDialog::finished, this, [this] {
@@ -116,12 +125,23 @@ private:
         const int row = exportSheet_.uploadRow();
         ZVNOrdersDatasourceController& orders = exportSheet_.ordersDatasourceController();
         const QString name = row < 0 ? QString() : orders.rowSummary(row).value(QStringLiteral("myAccountName")).toString();
+        if (orderLabel_) {
+            QStringList shown;
+            for (const char* column : {"myAccountName", "myTelebankingContract", "numberOfPayments", "orderTotal"}) {
+                const int at = ZVNOrdersDatasourceController::columnForIdentifier(QLatin1String(column));
+                const QString value = row < 0 || at < 0 ? QString() : orders.data(orders.index(row, at)).toString();
+                if (!value.isEmpty())
+                    shown << value;
+            }
+            orderLabel_->setText(shown.join(QStringLiteral("  ·  ")));
+        }
         manager_->orderRowSelected(row, exportSheet_.controller().document().zvnData().myAccountWithName(name));
     }
 
     ZVNWindowExportPaymentsController& exportSheet_;
     std::unique_ptr<ZVNConnectorDelegatesManager> manager_;
     QPointer<ZVNConnectionSheet> sheet_;
+    QPointer<QLabel> orderLabel_;
 };
 
 void connectionReadFiles(const QStringList& paths, const QString& bank, QObject* context,
