@@ -1,7 +1,9 @@
 #include "app/ApplicationShell.h"
 
 #include "app/ZVNAppController.h"
+#include "app/ui/ZVNConnectionServices.h"
 #include "app/ui/ZVNDatabaseCommands.h"
+#include "app/ui/ZVNImportZV4PanelController.h" // the commands' inline accessors need the complete class
 #include "app/ui/ZVNPdfImportCommands.h"
 #include "paymentfiles/ui/ZVNImportProgramSheets.h"
 #include "app/ui/ZVNPreferencesWindow.h"
@@ -168,6 +170,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
     ZVNDatabaseCommands::registerMenuItems(*window->controller());
     ZVNPdfImportCommands::registerMenuItems(*window->controller());
     ZVNImportSheetCommands::registerMenuItems(*window->controller());
+    ZVNConnectionServices::registerWithWindow(*window->controller());
     return window;
 }
 

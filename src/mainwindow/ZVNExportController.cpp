@@ -170,6 +170,16 @@ void ZVNExportController::cancelExport()
 
 // The backup is written first, and waited for: should the binder's save fail, the backup on disk already
 // holds the current payments without the exported ones, so a restart after a crash cannot offer them again.
+bool ZVNExportController::saveAfterUpload(QString* error)
+{
+    aFileHasSuccessfullyBeenExported_ = true;
+    Result result;
+    saveBinderAndCrashBackup(result);
+    if (!result.saved && error)
+        *error = result.errors.join(QLatin1Char('\n'));
+    return result.saved;
+}
+
 void ZVNExportController::saveBinderAndCrashBackup(Result& result)
 {
     ZVNFastSaveManager& backup = ZVNFastSaveManager::sharedFastSaveManager();

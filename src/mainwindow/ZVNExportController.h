@@ -53,6 +53,9 @@ public:
     // Writes every file not meant for upload (all of them when none is), finalises their orders, registers
     // one undo step for it all and saves the binder and the crash backup when a file went out.
     Result validateExport(const QDateTime& now = QDateTime::currentDateTime());
+    // Orders the bank accepted were finalised by a connection: the binder and the crash backup are brought
+    // up to date as after an export; false with the reason in `error` when the binder could not be saved.
+    bool saveAfterUpload(QString* error = nullptr);
     // Cancelling: the one-export options leave the payments; the crash backup is written again.
     void cancelExport();
     // Moves missing and past execution dates to `now`; an empty accounting date takes the new date.

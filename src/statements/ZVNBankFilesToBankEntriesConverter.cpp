@@ -171,10 +171,12 @@ ZVNBankFilesToBankEntriesConverter::ZVNBankFilesToBankEntriesConverter(BankEntri
     : zvnData_(zvnData), bank_(bank)
 {}
 
-void ZVNBankFilesToBankEntriesConverter::convertFileAtPath(const QString& path)
+ZVNBankFilesToBankEntriesConverter::Conversion
+ZVNBankFilesToBankEntriesConverter::convertFileAtPath(const QString& path)
 {
+    Conversion conversion;
     if (path.isNull())
-        return;
+        return conversion;
     // Only a regular file is opened: a FIFO would wait for a writer for ever.
     QFile file(path);
     const bool regular = QFileInfo(path).isFile();
@@ -184,12 +186,19 @@ void ZVNBankFilesToBankEntriesConverter::convertFileAtPath(const QString& path)
                 .arg(path, regular ? file.errorString() : QStringLiteral("not a regular file"),
                      QStringLiteral("The file could not be opened.")),
             "-[ZVNBankFilesToBankEntriesConverter convertFileAtPath:]");
-        return;
+        return conversion;
     }
     file.close();
     auto reader = parserForFileAtPath(path, bank_);
-    if (!reader || !reader->parse())
-        return;
+    if (!reader) {
+        conversion.status = Conversion::NoReader;
+        return conversion;
+    }
+    if (!reader->parse()) {
+        conversion.status = Conversion::Refused;
+        return conversion;
+    }
+    conversion.status = Conversion::Read;
     QStringList seen;
     QSet<QString> seenSet;
     for (BankEntryRecord& entry : reader->takeBankEntries()) {
@@ -197,10 +206,12 @@ void ZVNBankFilesToBankEntriesConverter::convertFileAtPath(const QString& path)
             seenSet.insert(entry.account);
             seen << entry.account;
         }
+        ++conversion.entries;
         if (zvnData_)
             zvnData_->addBankEntry(std::move(entry));
     }
     for (const QString& account : seen)
         if (zvnData_ && !zvnData_->couldFindBankConnectionAccount(account))
             notMatchedAccounts_ << account;
+    return conversion;
 }

@@ -46,9 +46,25 @@ public:
     // The receiver is not owned and must outlive the converter.
     ZVNBankFilesToBankEntriesConverter(BankEntriesReceiver* zvnData, const QString& bank);
 
+    // What one conversion read: a file that gave nothing says why, so the caller can name it as a failure
+    // and leave it for a later re-read instead of counting it read.
+    struct Conversion
+    {
+        enum Status
+        {
+            Read,       // the reader took the file (`entries` may be 0: a statement without movements)
+            Unreadable, // null path, missing, not a regular file or not readable
+            NoReader,   // no reader for this file and bank
+            Refused     // the reader did not accept the file's contents
+        };
+        Status status = Unreadable;
+        qsizetype entries = 0;
+        bool isRead() const { return status == Read; }
+    };
+
     // Reads the file with the factory's reader and hands its entries to the receiver; nothing for a null
     // path, an unreadable file (reported) or a file the reader refuses.
-    void convertFileAtPath(const QString& path);
+    Conversion convertFileAtPath(const QString& path);
 
     BankEntriesReceiver* zvnData() const { return zvnData_; }
     void setZvnData(BankEntriesReceiver* zvnData) { zvnData_ = zvnData; }

@@ -303,6 +303,57 @@ private slots:
         QCOMPARE(receiver.added.size(), 3);
     }
 
+    // What one conversion tells its caller, so that a file giving nothing is never counted as read.
+    void conversionTellsWhatItRead_data()
+    {
+        using C = ZVNBankFilesToBankEntriesConverter::Conversion;
+        QTest::addColumn<QString>("name"); // under Downloads/<bank>/ACC; "" for a null path
+        QTest::addColumn<QByteArray>("contents"); // null: the file is not written
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("entries");
+        const QByteArray statement = ":20:A\n:25:ACC\n:28C:1\n:60F:C210104CHF0,00\n"
+                                     ":61:2101050105C1,00NTRF\n:86:a\n:61:2101050105C2,00NTRF\n:86:b\n"
+                                     ":62F:C210105CHF3,00\n";
+        QTest::newRow("statement") << "s.sta" << statement << "BCGE" << int(C::Read) << 2;
+        QTest::newRow("no reader for the bank") << "s.sta" << statement << "XYZ" << int(C::NoReader) << 0;
+        QTest::newRow("missing file") << "gone.sta" << QByteArray() << "BCGE" << int(C::Unreadable) << 0;
+        QTest::newRow("null path") << "" << QByteArray() << "BCGE" << int(C::Unreadable) << 0;
+    }
+    void conversionTellsWhatItRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, bank);
+        QFETCH(int, status);
+        QFETCH(int, entries);
+        QTemporaryDir dir;
+        const QString path =
+            name.isEmpty() ? QString()
+                           : dir.filePath(QStringLiteral("Downloads/") + bank + QStringLiteral("/ACC/") + name);
+        if (!contents.isNull())
+            write(path, contents);
+        Receiver receiver;
+        ZVNBankFilesToBankEntriesConverter converter(&receiver, bank);
+        const auto conversion = converter.convertFileAtPath(path);
+        QCOMPARE(int(conversion.status), status);
+        QCOMPARE(int(conversion.entries), entries);
+        QCOMPARE(int(receiver.added.size()), entries);
+        QCOMPARE(conversion.isRead(), status == int(ZVNBankFilesToBankEntriesConverter::Conversion::Read));
+    }
+
+    // A page of a web site saved under a statement's name hands nothing on, whatever the reader says.
+    void aFileThatIsNoStatementGivesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Downloads/BCGE/ACC/s.sta"));
+        write(path, "<html><body>Your session has expired.</body></html>");
+        Receiver receiver;
+        ZVNBankFilesToBankEntriesConverter converter(&receiver, QStringLiteral("BCGE"));
+        QCOMPARE(converter.convertFileAtPath(path).entries, 0);
+        QVERIFY(receiver.added.empty());
+    }
+
     // --- Generic reader
     // -----------------------------------------------------------------------------------------
     void genericReaderRunsTheBalancePerStatement()

@@ -118,6 +118,41 @@ bool ZVNConnectorDelegatesManager::hasConnectorFactory(const QString& className)
     return managerConnectorFactories().contains(className);
 }
 
+namespace {
+
+ZVNConnectionSheetServices& managerInstalledServices()
+{
+    static ZVNConnectionSheetServices services;
+    return services;
+}
+
+} // namespace
+
+void ZVNConnectorDelegatesManager::installServices(ZVNConnectionSheetServices services)
+{
+    managerInstalledServices() = std::move(services);
+}
+
+const ZVNConnectionSheetServices& ZVNConnectorDelegatesManager::installedServices()
+{
+    return managerInstalledServices();
+}
+
+void ZVNConnectorDelegatesManager::useInstalledServices()
+{
+    const ZVNConnectionSheetServices& services = managerInstalledServices();
+    if (services.passwords)
+        passwords_ = services.passwords;
+    if (services.readFiles)
+        readFiles_ = services.readFiles;
+    if (services.binderName)
+        binderName_ = services.binderName;
+    if (services.preferences)
+        setPreferences(services.preferences);
+    if (services.internetReachable)
+        reachable_ = services.internetReachable;
+}
+
 ZVNConnectorDelegatesManager::ZVNConnectorDelegatesManager(QObject* parent) : QObject(parent)
 {
     checkDongleTimer_.setInterval(2000);
@@ -208,8 +243,12 @@ void ZVNConnectorDelegatesManager::setupBanksAndContractsWithAccountIsDownloadOn
     if (account && hooks_.addBankForAccount)
         hooks_.addBankForAccount(account);
     if (account) {
-        const QString className =
+        QString className =
             ZVNConnectorTable::classNameForShortName(account->shortNameOfConnectionInterfaceID());
+        // An account whose connection interface is not set is served by the bank its IBAN names, rather
+        // than by whatever connector the sheet held before.
+        if (className.isEmpty())
+            className = ZVNConnectorTable::connectorClassNameForIBAN(account->myIBAN());
         if (!className.isEmpty()) {
             if (ZVNConnector* connector = connectorForClassName(className))
                 setCurrentConnector(connector);
@@ -1499,41 +1538,86 @@ void ZVNConnectorDelegatesManager::displayAccountsBalances(const QSet<QString>& 
             ++refused_;
             return;
         }
-        QSet<QString> failures = failure;
-        parseFiles(success, &failures);
-        failedAccountRows_.clear();
-        for (const QString& entry : failures)
-            addSummaryRowForUnMatchedAccount(entry);
-        setupAccountsBalances();
+        parseFiles(success, failure, [this](const QSet<QString>& failures) {
+            failedAccountRows_.clear();
+            for (const QString& entry : failures)
+                addSummaryRowForUnMatchedAccount(entry);
+            setupAccountsBalances();
+        });
     });
 }
 
-void ZVNConnectorDelegatesManager::parseFiles(const QSet<QString>& paths, QSet<QString>* failures)
+void ZVNConnectorDelegatesManager::setFileConverter(
+    std::function<bool(const QString& path, const QString& bank)> convert)
 {
-    if (paths.isEmpty())
+    if (!convert) {
+        readFiles_ = nullptr;
         return;
-    const QString bank = currentConnector_ ? currentConnector_->bank() : QString();
-    for (const QString& path : paths) {
-        const bool converted = convertFile_ ? convertFile_(path, bank) : true;
-        // A file no reader accepts stays in Downloads for a later re-read and is named as a failure.
-        if (!converted && failures)
-            failures->insert(path);
     }
+    readFiles_ = [convert = std::move(convert)](const QStringList& paths, const QString& bank, QObject*,
+                                                std::function<void(const QSet<QString>&)> done) {
+        QSet<QString> unread;
+        for (const QString& path : paths)
+            if (!convert(path, bank))
+                unread.insert(path);
+        done(unread);
+    };
+}
+
+void ZVNConnectorDelegatesManager::parseFiles(const QSet<QString>& paths, const QSet<QString>& failures,
+                                              std::function<void(const QSet<QString>& failures)> then)
+{
+    if (paths.isEmpty() || !readFiles_) {
+        then(failures);
+        return;
+    }
+    const QString bank = currentConnector_ ? currentConnector_->bank() : QString();
+    QStringList ordered(paths.cbegin(), paths.cend());
+    ordered.sort();
+    const quint64 number = connectionNumber_.load();
+    readingFiles_ = true;
+    QPointer<ZVNConnectorDelegatesManager> guard(this);
+    readFiles_(ordered, bank, this,
+               [guard, number, failures, then = std::move(then)](const QSet<QString>& unread) {
+                   if (!guard)
+                       return;
+                   guard->readingFiles_ = false;
+                   // The user ended the connection while its files were read: the entries are kept, the
+                   // sheet stays where the user took it.
+                   if (number != guard->connectionNumber_.load()) {
+                       ++guard->droppedLate_;
+                       return;
+                   }
+                   // A file no reader accepts stays in Downloads for a later re-read and is named as a
+                   // failure.
+                   then(failures + unread);
+               });
 }
 
 void ZVNConnectorDelegatesManager::parseAndHandleErrorsForFiles(const QSet<QString>& success,
                                                                 const QSet<QString>& failure)
 {
-    QSet<QString> failures = failure;
-    QSet<QString> successes;
-    if (!success.isEmpty()) {
-        parseFiles(success, &failures);
+    if (success.isEmpty()) {
+        showBalancesResult({}, failure);
+        return;
+    }
+    // The OK waits for the files to be in the binder: ending earlier would save a binder without them.
+    enable(QStringLiteral("paneBalanceResultOKButton"), false);
+    animate(QStringLiteral("paneBalanceResultProgress"), true);
+    parseFiles(success, failure, [this, success](const QSet<QString>& failures) {
+        QSet<QString> successes;
         for (const QString& path : success)
             if (!failures.contains(path))
                 successes.insert(path);
         if (currentConnector_ && !successes.isEmpty())
             currentConnector_->logBankMessageOfType(QString(), 3);
-    }
+        showBalancesResult(successes, failures);
+    });
+}
+
+void ZVNConnectorDelegatesManager::showBalancesResult(const QSet<QString>& successes,
+                                                      const QSet<QString>& failures)
+{
     QString message;
     if (!successes.isEmpty() && !failures.isEmpty())
         message = successMessageForPaths(successes) + QLatin1Char('\n') + failureMessageForPaths(failures);

@@ -52,11 +52,33 @@ struct ZVNOrdersListHooks
     std::function<bool()> areAllFilesExportedOrUploaded;
 };
 
+// Reads downloaded statement files into the binder's statements and calls back on the main thread with the
+// files that gave nothing (a reader for the application reads on a worker, ZVNDownloadsReader).
+using ZVNConnectionFilesReader = std::function<void(const QStringList& paths, const QString& bank,
+                                                    QObject* context,
+                                                    std::function<void(const QSet<QString>& unread)> done)>;
+
+// What the running application gives every connection sheet it opens: the remembered logins, the reader
+// of downloaded files and the binder's name. Installed once by the application; tests install their own.
+struct ZVNConnectionSheetServices
+{
+    std::shared_ptr<ZVNPasswordManager> passwords;
+    ZVNConnectionFilesReader readFiles;
+    std::function<QString()> binderName;
+    ZVNAppsPreferences* preferences = nullptr;
+    std::function<bool()> internetReachable; // the platform's test when empty
+};
+
 class ZVNConnectorDelegatesManager : public QObject, public ZVNConnectorSheet
 {
     Q_OBJECT
 
 public:
+    static void installServices(ZVNConnectionSheetServices services);
+    static const ZVNConnectionSheetServices& installedServices();
+    // Takes the installed services (a manager made before an installation keeps what it had).
+    void useInstalledServices();
+
     using Factory = std::function<std::unique_ptr<ZVNConnector>()>;
     // A bank class makes its connectors available by its class name (a row of ZVNConnectorTable). Managers
     // made afterwards own one connector of each registered class.
@@ -78,10 +100,11 @@ public:
     // Whether the network answers (the platform's test by default).
     void setInternetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
     // Converts one downloaded statement file into the binder's entries; false when no reader accepts it.
-    void setFileConverter(std::function<bool(const QString& path, const QString& bank)> convert)
-    {
-        convertFile_ = std::move(convert);
-    }
+    void setFileConverter(std::function<bool(const QString& path, const QString& bank)> convert);
+    // The same, answered later: the sheet waits (result OK disabled) until `done` is called.
+    void setFilesReader(ZVNConnectionFilesReader reader) { readFiles_ = std::move(reader); }
+    // Downloaded files are being read into the binder.
+    bool isReadingFiles() const { return readingFiles_; }
     // The sheet has ended with the code (after endSheet on the view).
     std::function<void(int code)> sheetEnded;
     // Posted notifications ("ZVNAccountsBalancesShouldBeUpdatedNotification", …).
@@ -170,7 +193,10 @@ public:
     void checkDongleConnected();
 
     // --- Downloads, accounts state and matching
-    void parseFiles(const QSet<QString>& paths, QSet<QString>* failures);
+    // Reads the files; `then` runs with the files that gave nothing added to `failures`, on the main thread
+    // and only while the connection that asked is still the current one.
+    void parseFiles(const QSet<QString>& paths, const QSet<QString>& failures,
+                    std::function<void(const QSet<QString>& failures)> then);
     QString successMessageForPaths(const QSet<QString>& paths) const;
     QString failureMessageForPaths(const QSet<QString>& paths) const;
     QString accountsStringInSet(const QSet<QString>& entries, bool* isOne) const;
@@ -272,6 +298,7 @@ private:
     void scheduleCheckDongleTimer();
     void invalidateCheckDongleTimer();
     void parseAndHandleErrorsForFiles(const QSet<QString>& success, const QSet<QString>& failure);
+    void showBalancesResult(const QSet<QString>& successes, const QSet<QString>& failures);
     QString accountNameForRepresentation(const QString& representation) const;
     QString balanceOfAccount(const QString& representation) const;
     QString ordersTotalForAccount(const QString& accountName) const;
@@ -291,7 +318,8 @@ private:
     std::shared_ptr<ZVNPasswordManager> passwords_;
     std::function<QString()> binderName_;
     std::function<bool()> reachable_;
-    std::function<bool(const QString&, const QString&)> convertFile_;
+    ZVNConnectionFilesReader readFiles_;
+    bool readingFiles_ = false;
     std::unique_ptr<ZVNUploadSettings> uploadSettings_;
 
     std::vector<std::unique_ptr<ZVNConnector>> connectors_;

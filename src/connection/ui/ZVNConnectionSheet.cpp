@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -727,6 +728,14 @@ void ZVNConnectionSheet::keyPressEvent(QKeyEvent* event)
         }
     }
     QDialog::keyPressEvent(event);
+}
+
+void ZVNConnectionSheet::closeEvent(QCloseEvent* event)
+{
+    // The close box is the pane's cancel, as Escape: closing the window under a running connection would
+    // leave the connector talking to the bank with nobody to answer.
+    event->ignore();
+    reject();
 }
 
 void ZVNConnectionSheet::reject()

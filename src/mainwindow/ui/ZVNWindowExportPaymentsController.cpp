@@ -7,6 +7,7 @@
 #include "mainwindow/ZVNExportController.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNOrdersListView.h"
+#include "model/PaymentsOrder.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QCheckBox>
@@ -25,6 +26,12 @@ namespace {
 QString exportSheetText(const char* key)
 {
     return localizedMiscString(QString::fromLatin1(key));
+}
+
+ZVNWindowExportPaymentsController::UploadSheetOpener& exportSheetUploadOpener()
+{
+    static ZVNWindowExportPaymentsController::UploadSheetOpener opener;
+    return opener;
 }
 
 } // namespace
@@ -98,6 +105,10 @@ ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument
     exportButton_ = buttons->addButton(exportSheetText("exportButton"), QDialogButtonBox::AcceptRole);
     exportButton_->setObjectName(QStringLiteral("validateExportButton"));
     exportButton_->setDefault(true);
+    sendButton_ = buttons->addButton(exportSheetText("sendToBank"), QDialogButtonBox::ActionRole);
+    sendButton_->setObjectName(QStringLiteral("sendToBankButton"));
+    sendButton_->setVisible(bool(exportSheetUploadOpener()));
+    connect(sendButton_, &QPushButton::clicked, this, &ZVNWindowExportPaymentsController::sendToBank);
     layout->addWidget(buttons);
     // The buttons act themselves: a plain accept or reject would close the sheet without the export's steps.
     connect(exportButton_, &QPushButton::clicked, this, &ZVNWindowExportPaymentsController::validateExport);
@@ -146,6 +157,61 @@ QString ZVNWindowExportPaymentsController::leftOutText() const
 void ZVNWindowExportPaymentsController::ordersChanged()
 {
     exportButton_->setEnabled(ordersDatasourceController().rowCount() > 0);
+    bool uploads = false;
+    for (int row = 0; row < ordersDatasourceController().rowCount() && !uploads; ++row) {
+        const auto order = ordersDatasourceController().orderAtRow(row);
+        uploads = order && order->wantsUpload();
+    }
+    sendButton_->setEnabled(uploads && exportSheetUploadOpener());
+}
+
+void ZVNWindowExportPaymentsController::setUploadSheetOpener(UploadSheetOpener opener)
+{
+    exportSheetUploadOpener() = std::move(opener);
+}
+
+int ZVNWindowExportPaymentsController::uploadRow()
+{
+    ZVNOrdersDatasourceController& orders = ordersDatasourceController();
+    auto wantsUpload = [&orders](int row) {
+        const auto order = orders.orderAtRow(row);
+        return order && order->wantsUpload();
+    };
+    if (wantsUpload(orders.selectedRow()))
+        return orders.selectedRow();
+    for (int row = 0; row < orders.rowCount(); ++row) {
+        if (wantsUpload(row)) {
+            orders.setSelectedRow(row);
+            return row;
+        }
+    }
+    return -1;
+}
+
+void ZVNWindowExportPaymentsController::sendToBank()
+{
+    if (!exportSheetUploadOpener() || uploadRow() < 0)
+        return;
+    rowsBeforeUpload_ = ordersDatasourceController().rowCount();
+    exportSheetUploadOpener()(*this);
+}
+
+void ZVNWindowExportPaymentsController::uploadSheetEnded()
+{
+    const int remaining = ordersDatasourceController().rowCount();
+    ordersChanged();
+    if (remaining >= rowsBeforeUpload_)
+        return;
+    // The bank took orders: they are done payments now, and the binder says so at once.
+    QString error;
+    if (!controller_->saveAfterUpload(&error)) {
+        messageLabel_->setText(exportSheetText("exportWriteErrors").arg(error));
+        messageLabel_->setVisible(true);
+        return;
+    }
+    rowsBeforeUpload_ = remaining;
+    if (remaining == 0)
+        done(QDialog::Accepted);
 }
 
 void ZVNWindowExportPaymentsController::saveCheckBoxStateToPreferences(QCheckBox* box)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -46,6 +47,19 @@ public:
     void validateExport();
     void cancelExport();
 
+    // "Send to Bank": the connection sheet for the selected order, opened over this sheet by the opener
+    // the application installs (the button is hidden while none is). The opener calls uploadSheetEnded
+    // when the connection sheet has gone.
+    using UploadSheetOpener = std::function<void(ZVNWindowExportPaymentsController& sheet)>;
+    static void setUploadSheetOpener(UploadSheetOpener opener);
+    QPushButton& sendToBankButton() const { return *sendButton_; }
+    // The row the connection is for: the selected one when it is meant for upload, else the first that is
+    // (selected then); -1 when no order waits for an upload.
+    int uploadRow();
+    void sendToBank();
+    // Orders the bank took are gone from the list: the binder is saved; the sheet ends once none is left.
+    void uploadSheetEnded();
+
 private:
     void ordersChanged();
     void saveCheckBoxStateToPreferences(QCheckBox* box);
@@ -59,6 +73,8 @@ private:
     QCheckBox* createPdfs_ = nullptr;
     QCheckBox* revealFolder_ = nullptr;
     QPushButton* exportButton_ = nullptr;
+    QPushButton* sendButton_ = nullptr;
+    int rowsBeforeUpload_ = 0;
     QPushButton* cancelButton_ = nullptr;
     QString lastResultMessage_;
 };
