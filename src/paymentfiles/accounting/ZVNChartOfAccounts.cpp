@@ -1,11 +1,15 @@
 #include "paymentfiles/accounting/ZVNChartOfAccounts.h"
 
 #include "foundation/ApplicationIdentity.h"
+#include "foundation/Localization.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PropertyList.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace {
@@ -250,6 +254,33 @@ int ZVNChartOfAccounts::importChartOfAccountsTabTextNameNumber(const QString& te
 int ZVNChartOfAccounts::importChartOfAccountsMacCompta(const QString& text, QList<int>* refusedLines)
 {
     return importLines(text, 22, 3, 4, refusedLines);
+}
+
+std::optional<int> ZVNChartOfAccounts::importChartOfAccountsFromFile(ListKind kind, const QString& path,
+                                                                    QList<int>* refusedLines, QString* error)
+{
+    // An account list is a few hundred kilobytes at most; a bigger file is no such list.
+    constexpr qint64 maxBytes = 16 * 1024 * 1024;
+    const QString fileName = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
+        if (error)
+            *error = localizedMiscString(QStringLiteral("chartOfAccountsUnreadable"))
+                         .arg(fileName, file.size() > maxBytes ? QStringLiteral("> 16 MB") : file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        if (error)
+            *error = localizedMiscString(QStringLiteral("chartOfAccountsNotUTF8")).arg(fileName);
+        return std::nullopt;
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return kind == ListKind::MacCompta ? importChartOfAccountsMacCompta(text, refusedLines)
+                                       : importChartOfAccountsTabTextNameNumber(text, refusedLines);
 }
 
 QHash<QString, QString> ZVNChartOfAccounts::templateNumbersForNames(const QString& language)

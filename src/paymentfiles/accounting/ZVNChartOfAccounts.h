@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using ZVNAccountingAccountPtr = std::shared_ptr<ZVNAccountingAccount>;
@@ -53,6 +54,13 @@ public:
     // to `refusedLines` (counted from 1) when given.
     int importChartOfAccountsTabTextNameNumber(const QString& text, QList<int>* refusedLines = nullptr);
     int importChartOfAccountsMacCompta(const QString& text, QList<int>* refusedLines = nullptr);
+    // The kinds of lists a file can hold, by the tags of the window's import choices.
+    enum class ListKind { MacCompta = 1, TabText = 2 };
+    // Reads the file as UTF-8 and imports it as that kind of list. Nothing changes, and `error` says why,
+    // when the file cannot be read or is not UTF-8 text; else the count of accounts added.
+    std::optional<int> importChartOfAccountsFromFile(ListKind kind, const QString& path,
+                                                     QList<int>* refusedLines = nullptr,
+                                                     QString* error = nullptr);
     // Adds the template's accounts of the interface language (languageCode), then indexes.
     int createChartOfAccountFromTemplate();
     // The same for a given language code; nothing for a language the template lacks.
