@@ -18,6 +18,7 @@
 #include "slips/AbstractSC.h"
 #include "slips/ZVNSlipDataSource.h"
 #include "slips/ZVNSlipListSelection.h"
+#include "paymentfiles/ui/ZVNChartOfAccountsCompleter.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 
 #include <QApplication>
@@ -227,6 +228,7 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
     listParts.box = new ZVNSlipBoxWidget(splitter);
     listParts.box->setObjectName(current ? QStringLiteral("currentPaymentsBox")
                                          : QStringLiteral("archivedPaymentsBox"));
+    ZVNChartOfAccountsCompleter::watch(*listParts.box, [this] { return controller_.document(); });
     splitter->addWidget(listView);
     splitter->addWidget(listParts.box);
     splitter->setStretchFactor(0, 1);

@@ -141,6 +141,15 @@ void ZVNChartOfAccounts::removeAccount(const ZVNAccountingAccountPtr& account)
     indexAllAccounts();
 }
 
+void ZVNChartOfAccounts::setAllAccounts(std::vector<ZVNAccountingAccountPtr> accounts)
+{
+    allAccounts_.clear();
+    for (ZVNAccountingAccountPtr& account : accounts)
+        if (account && std::find(allAccounts_.begin(), allAccounts_.end(), account) == allAccounts_.end())
+            allAccounts_.push_back(std::move(account));
+    indexAllAccounts();
+}
+
 void ZVNChartOfAccounts::indexAllAccounts()
 {
     numberForName_.clear();

@@ -76,6 +76,8 @@ public:
     QString name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
     const std::vector<ZVNAccountingAccountPtr>& allAccounts() const { return allAccounts_; }
+    // The accounts replaced as a whole (each once), then indexed: what an undo puts back.
+    void setAllAccounts(std::vector<ZVNAccountingAccountPtr> accounts);
     // A copy whose accounts are copies too: what an editor changes without touching the original.
     std::shared_ptr<ZVNChartOfAccounts> copy() const;
 
