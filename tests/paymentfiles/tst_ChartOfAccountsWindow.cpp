@@ -228,6 +228,22 @@ private slots:
         QVERIFY(!run.window->messageLabel()->text().isEmpty());
     }
 
+    // For looking at the window: ZV_SCREENSHOT_DIR=<folder> keeps it there, filled from the template in the
+    // interface language (ZOLVAN_LANGUAGE=de for German), the bank account selected.
+    void screenshotWhenAsked()
+    {
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ZV_SCREENSHOT_DIR not set");
+        ChartWindowRun run;
+        run.window->createChartOfAccountFromTemplate();
+        const int bank = run.window->model().rowOfNumber(QStringLiteral("1020"));
+        run.window->tableView()->selectRow(bank);
+        run.window->tableView()->scrollTo(run.window->model().index(bank, 0), QAbstractItemView::PositionAtTop);
+        QVERIFY(QTest::qWaitForWindowExposed(run.window));
+        QVERIFY(run.window->grab().save(folder + QStringLiteral("/chart-of-accounts.png")));
+    }
+
 private:
     QuietDocumentHostFake host_;
 };
