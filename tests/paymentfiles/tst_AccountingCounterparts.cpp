@@ -158,6 +158,44 @@ private slots:
         QCOMPARE(exporter.fileStringWithPaymentsAndCounterpartsPlugin({}, plugin), QString());
     }
 
+    void amountsAndDates_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("comma");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("accDate");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("0.05 with a comma") << "amount" << "0.05" << "," << "" << "1.1.2024" << "0,05" << "1.1.2024";
+        QTest::newRow("1234.5 with a comma") << "amount" << "1234.5" << "," << "" << "1.1.2024" << "1234,50" << "1.1.2024";
+        QTest::newRow("12.30 with a point") << "amount" << "12.30" << "." << "" << "1.1.2024" << "12.30" << "1.1.2024";
+        QTest::newRow("date, default pattern") << "date" << "1" << "." << "" << "" << "10.04.2024" << "";
+        QTest::newRow("date, yyyyMMdd") << "date" << "1" << "." << "yyyyMMdd" << "" << "20240410" << "";
+        QTest::newRow("empty accounting date, filled") << "accDate" << "1" << "." << "" << "" << "10.04.2024"
+                                                       << "10.04.2024";
+        QTest::newRow("typed accounting date, no pattern") << "accDate" << "1" << "." << "" << "1.3.24" << "1.3.24"
+                                                           << "1.3.24";
+        QTest::newRow("typed accounting date, pattern") << "accDate" << "1" << "." << "yyyyMMdd" << "01.03.2024"
+                                                        << "20240301" << "01.03.2024";
+        QTest::newRow("another field") << "memo" << "1" << "." << "" << "x" << "" << "x";
+    }
+    void amountsAndDates()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, amount);
+        QFETCH(QString, comma);
+        QFETCH(QString, pattern);
+        QFETCH(QString, accDate);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        const auto payment = paymentWith(QStringLiteral("6100"), QString(), accDate, QDate(2024, 4, 10));
+        payment->setAmount(Decimal::fromString(amount));
+        const ZVNAccountingExport exporter;
+        QCOMPARE(exporter.stringValueForDatesAndAmountInPaymentWithCommaDateFormat(field, *payment, comma, pattern), text);
+        QCOMPARE(payment->accDate(), stored);
+    }
+
     void settingsAndTable()
     {
         const QVariantMap empty;

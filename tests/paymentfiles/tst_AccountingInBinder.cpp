@@ -6,6 +6,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "paymentfiles/accounting/ZVNAccountingManager.h"
+#include "platform/KeyedArchiver.h"
 
 #include <QFile>
 #include <QProcess>
@@ -34,6 +35,24 @@ QString pythonReading(const QString& binderPath, const QString& managerOut = QSt
         return QStringLiteral("python3 did not run");
     return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
 }
+
+// A manager whose kept dictionary nests deeper than any stored manager does.
+class DeepAccountingManager : public ArchiveObject
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("ZVNAccountingManager"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        auto inner = ArchiveDictionary::make(true);
+        for (int level = 0; level < 40; ++level) {
+            auto outer = ArchiveDictionary::make(true);
+            outer->insert(ArchiveValue(QStringLiteral("d")), ArchiveValue(inner));
+            inner = outer;
+        }
+        coder.encodeObjectForKey(ArchiveValue(inner), "allAccountingAccountsByBinders");
+    }
+    bool initWithCoder(KeyedUnarchiver&) override { return true; }
+};
 
 } // namespace
 
@@ -137,6 +156,8 @@ private slots:
         // A keyed archive whose root is a class the bookkeeping does not allow.
         auto data = std::make_shared<ZVNData>();
         QTest::newRow("a class outside the allow-list") << data->archivedData();
+        QTest::newRow("nested past the limits")
+            << KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::make_shared<DeepAccountingManager>()));
     }
     void unreadableManagerIsSetAside()
     {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,13 +229,16 @@ private slots:
         QVERIFY(!run.window->messageLabel()->text().isEmpty());
     }
 
-    // For looking at the window: ZV_SCREENSHOT_DIR=<folder> keeps it there, filled from the template in the
-    // interface language (ZOLVAN_LANGUAGE=de for German), the bank account selected.
+    // For looking at the window: ZV_SCREENSHOT_DIR=<folder> keeps it there in German, filled from the
+    // template, the bank account selected.
     void screenshotWhenAsked()
     {
         const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
         if (folder.isEmpty())
             QSKIP("ZV_SCREENSHOT_DIR not set");
+        const QByteArray language = qgetenv("ZOLVAN_LANGUAGE");
+        qputenv("ZOLVAN_LANGUAGE", "de");
+        const auto restore = qScopeGuard([language] { qputenv("ZOLVAN_LANGUAGE", language); });
         ChartWindowRun run;
         run.window->createChartOfAccountFromTemplate();
         const int bank = run.window->model().rowOfNumber(QStringLiteral("1020"));
