@@ -14,7 +14,8 @@ constexpr int kAccounts = 2000;
 
 QString benchChartList()
 {
-    static const char* const words[] = {"Bank", "Kasse", "Miete", "Löhne", "Werbung", "Fahrzeuge", "Zinsen", "Steuern"};
+    static const char* const words[] = {"Bank",    "Kasse",     "Miete",  "Löhne",
+                                        "Werbung", "Fahrzeuge", "Zinsen", "Steuern"};
     QString text;
     for (int i = 0; i < kAccounts; ++i)
         text += QStringLiteral("%1 %2\t%3\n").arg(QString::fromUtf8(words[i % 8])).arg(i).arg(1000 + i * 4);

@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         return 0;
     ZVNAccountingManager manager;
     manager.addAccountingEntriesForBinder(
-        {ZVNAccountingEntry::accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
-            Decimal::fromString(QStringLiteral("12.50")), QStringLiteral("CHF"), QDateTime::currentDateTime(),
-            QStringLiteral("Rent"), QString(), QStringLiteral("E2E"), QStringLiteral("6000"), QStringLiteral("1020"))},
+        {ZVNAccountingEntry::
+             accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
+                 Decimal::fromString(QStringLiteral("12.50")), QStringLiteral("CHF"),
+                 QDateTime::currentDateTime(), QStringLiteral("Rent"), QString(), QStringLiteral("E2E"),
+                 QStringLiteral("6000"), QStringLiteral("1020"))},
         QStringLiteral("Firma"));
     QFile file(QDir(folder).filePath(QStringLiteral("seed-manager.archive")));
     if (file.open(QIODevice::WriteOnly))

@@ -19,7 +19,10 @@ namespace {
 class AlertsRecordingHost : public QuietDocumentHostFake
 {
 public:
-    void showAlert(const QString& title, const QString& message) override { alerts.append(title + u'|' + message); }
+    void showAlert(const QString& title, const QString& message) override
+    {
+        alerts.append(title + u'|' + message);
+    }
     QStringList alerts;
 };
 
@@ -27,7 +30,8 @@ public:
 QString pythonReading(const QString& binderPath, const QString& managerOut = QString())
 {
     QProcess python;
-    QStringList arguments{QStringLiteral(ZV_SOURCE_DIR "/tests/paymentfiles/check_accounting_archive.py"), binderPath};
+    QStringList arguments{QStringLiteral(ZV_SOURCE_DIR "/tests/paymentfiles/check_accounting_archive.py"),
+                          binderPath};
     if (!managerOut.isEmpty())
         arguments.append(managerOut);
     python.start(QStringLiteral("python3"), arguments);
@@ -82,10 +86,11 @@ private slots:
             chart->createChartOfAccountFromTemplateForLanguage(QStringLiteral("de"));
             document.accountingManager()->setChartOfAccountsOfCurrentBinder(chart);
             document.accountingManager()->addAccountingEntriesForBinder(
-                {ZVNAccountingEntry::accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
-                    Decimal::fromString(QStringLiteral("1250.50")), QStringLiteral("CHF"),
-                    QDateTime(QDate(2024, 4, 10), QTime(9, 0)), QStringLiteral("Miete April"), QString(),
-                    QStringLiteral("E2E-7"), QStringLiteral("6000"), QStringLiteral("1020"))},
+                {ZVNAccountingEntry::
+                     accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
+                         Decimal::fromString(QStringLiteral("1250.50")), QStringLiteral("CHF"),
+                         QDateTime(QDate(2024, 4, 10), QTime(9, 0)), QStringLiteral("Miete April"), QString(),
+                         QStringLiteral("E2E-7"), QStringLiteral("6000"), QStringLiteral("1020"))},
                 document.currentBinderName());
             QVERIFY(document.saveDocument());
         }
@@ -113,14 +118,18 @@ private slots:
         QVERIFY(moved.readFromURL(renamed));
         QCOMPARE(moved.accountingManager()->nameOfAccountingAccountForNumber(QStringLiteral("1020")),
                  QStringLiteral("Bank"));
-        QCOMPARE(moved.accountingManager()->allAccountingEntriesByBinders().value(QStringLiteral("Holding")).size(),
+        QCOMPARE(moved.accountingManager()
+                     ->allAccountingEntriesByBinders()
+                     .value(QStringLiteral("Holding"))
+                     .size(),
                  size_t(1));
         QVERIFY(moved.saveDocument());
         const QString managerBytes = folder.filePath(QStringLiteral("manager.plist"));
         QCOMPARE(pythonReading(renamed, managerBytes), QStringLiteral("ok Holding"));
         if (!QStandardPaths::findExecutable(QStringLiteral("plistutil")).isEmpty()) {
             QProcess plistutil;
-            plistutil.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), managerBytes, QStringLiteral("-f"), QStringLiteral("xml")});
+            plistutil.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), managerBytes,
+                                                          QStringLiteral("-f"), QStringLiteral("xml")});
             QVERIFY(plistutil.waitForFinished(30000));
             QCOMPARE(plistutil.exitCode(), 0);
             QVERIFY(plistutil.readAllStandardOutput().contains("ZVNAccountingManager"));
@@ -156,8 +165,8 @@ private slots:
         // A keyed archive whose root is a class the bookkeeping does not allow.
         auto data = std::make_shared<ZVNData>();
         QTest::newRow("a class outside the allow-list") << data->archivedData();
-        QTest::newRow("nested past the limits")
-            << KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::make_shared<DeepAccountingManager>()));
+        QTest::newRow("nested past the limits") << KeyedArchiver::archivedDataWithRootObject(
+            ArchiveValue(std::make_shared<DeepAccountingManager>()));
     }
     void unreadableManagerIsSetAside()
     {

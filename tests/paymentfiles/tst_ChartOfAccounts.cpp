@@ -30,7 +30,10 @@ class ForeignRecord : public ArchiveObject
 {
 public:
     QString archiveClassName() const override { return QStringLiteral("MyAccount"); }
-    void encodeWithCoder(KeyedArchiver& coder) const override { coder.encodeStringForKey(QStringLiteral("x"), "name"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        coder.encodeStringForKey(QStringLiteral("x"), "name");
+    }
     bool initWithCoder(KeyedUnarchiver&) override { return true; }
 };
 
@@ -53,9 +56,11 @@ ZVNChartOfAccounts chartOf(std::initializer_list<std::pair<const char*, const ch
 
 std::shared_ptr<ZVNAccountingEntry> entryWith(const char* amount, const QDateTime& date, const QString& vat)
 {
-    auto entry = ZVNAccountingEntry::accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
-        Decimal::fromString(QString::fromLatin1(amount)), QStringLiteral("CHF"), date, QStringLiteral("Rent"),
-        QString(), QStringLiteral("E2E-1"), QStringLiteral("6000"), QStringLiteral("1020"));
+    auto entry = ZVNAccountingEntry::
+        accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
+            Decimal::fromString(QString::fromLatin1(amount)), QStringLiteral("CHF"), date,
+            QStringLiteral("Rent"), QString(), QStringLiteral("E2E-1"), QStringLiteral("6000"),
+            QStringLiteral("1020"));
     entry->setVat(vat);
     return entry;
 }
@@ -73,18 +78,22 @@ private slots:
 
     void accountLevels()
     {
-        QCOMPARE(ZVNAccountingAccount::accountingAccountWithNameNumber(QStringLiteral("Bank"), QStringLiteral("1020"))
+        QCOMPARE(ZVNAccountingAccount::accountingAccountWithNameNumber(QStringLiteral("Bank"),
+                                                                       QStringLiteral("1020"))
                      ->level(),
                  1);
         static const ArchiveClassSet classes =
             ArchiveClassSet().add<ZVNAccountingAccount>().unite(ZVNAccountingAccount::secureCodingClasses());
-        const QByteArray old = KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::make_shared<AccountWithoutLevel>()));
+        const QByteArray old =
+            KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::make_shared<AccountWithoutLevel>()));
         QString error;
-        const auto read = KeyedUnarchiver::unarchivedObjectOfClass<ZVNAccountingAccount>(classes, old, &error);
+        const auto read =
+            KeyedUnarchiver::unarchivedObjectOfClass<ZVNAccountingAccount>(classes, old, &error);
         QVERIFY2(read, qPrintable(error));
         QCOMPARE(read->number(), QStringLiteral("1020"));
         QCOMPARE(read->level(), 0);
-        auto account = ZVNAccountingAccount::accountingAccountWithNameNumber(QStringLiteral("Kasse"), QStringLiteral("1000"));
+        auto account = ZVNAccountingAccount::accountingAccountWithNameNumber(QStringLiteral("Kasse"),
+                                                                             QStringLiteral("1000"));
         account->setLevel(3);
         const auto again = KeyedUnarchiver::unarchivedObjectOfClass<ZVNAccountingAccount>(
             classes, KeyedArchiver::archivedDataWithRootObject(ArchiveValue(account)));
@@ -97,19 +106,24 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("three letters") << "EUR" << "EUR";
-        QTest::newRow("four letters") << "EURO" << "CHF";
-        QTest::newRow("two letters") << "EU" << "CHF";
-        QTest::newRow("empty") << "" << "CHF";
+        QTest::newRow("three letters") << "EUR"
+                                       << "EUR";
+        QTest::newRow("four letters") << "EURO"
+                                      << "CHF";
+        QTest::newRow("two letters") << "EU"
+                                     << "CHF";
+        QTest::newRow("empty") << ""
+                               << "CHF";
         QTest::newRow("absent") << QString() << "CHF";
     }
     void entryCurrency()
     {
         QFETCH(QString, given);
         QFETCH(QString, kept);
-        const auto entry = ZVNAccountingEntry::accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
-            Decimal::fromString(QStringLiteral("12.30")), given, QDateTime(), QString(), QString(), QString(),
-            QString(), QString());
+        const auto entry = ZVNAccountingEntry::
+            accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
+                Decimal::fromString(QStringLiteral("12.30")), given, QDateTime(), QString(), QString(),
+                QString(), QString(), QString());
         QCOMPARE(entry->currency(), kept);
         QVERIFY(entry->serial().has_value());
     }
@@ -129,8 +143,8 @@ private slots:
         const auto& index = manager.allAccountingEntriesIndexedByBinders().value(binder);
         QCOMPARE(index.value(QStringLiteral("vat")), ZVNAccountingEntries({a}));
         QCOMPARE(index.value(QStringLiteral("serial")).size(), size_t(3));
-        QCOMPARE(manager.accountingEntriesForBinderForAttributeSortedByAttribute(binder, QStringLiteral("date"),
-                                                                                QStringLiteral("amount")),
+        QCOMPARE(manager.accountingEntriesForBinderForAttributeSortedByAttribute(
+                     binder, QStringLiteral("date"), QStringLiteral("amount")),
                  ZVNAccountingEntries({a, c}));
         // Every entry comes back; the dated ones in date order, the dateless one somewhere.
         const ZVNAccountingEntries byDate =
@@ -144,9 +158,13 @@ private slots:
         // Amounts sort as numbers, not texts.
         QCOMPARE(manager.accountingEntriesForBinderSortedByAttribute(binder, QStringLiteral("amount")),
                  ZVNAccountingEntries({b, a, c}));
-        QVERIFY(manager.accountingEntriesForBinderSortedByAttribute(QStringLiteral("Other"), QStringLiteral("date")).empty());
-        QVERIFY(manager.accountingEntriesForBinderForAttributeSortedByAttribute(binder, QStringLiteral("nothing"),
-                                                                               QStringLiteral("date"))
+        QVERIFY(
+            manager
+                .accountingEntriesForBinderSortedByAttribute(QStringLiteral("Other"), QStringLiteral("date"))
+                .empty());
+        QVERIFY(manager
+                    .accountingEntriesForBinderForAttributeSortedByAttribute(
+                        binder, QStringLiteral("nothing"), QStringLiteral("date"))
                     .empty());
     }
 
@@ -156,9 +174,9 @@ private slots:
         auto chart = std::make_shared<ZVNChartOfAccounts>(chartOf({{"1020", "Bank"}, {"6000", "Rent"}}));
         // Filed through the document-less path the window never takes: straight into the map.
         QVERIFY(manager->chartOfAccountsOfCurrentBinder() == nullptr);
-        manager->addAccountingEntriesForBinder({entryWith("12.30", QDateTime(QDate(2024, 4, 10), QTime(8, 0)),
-                                                          QStringLiteral("V81"))},
-                                               QStringLiteral("Firma"));
+        manager->addAccountingEntriesForBinder(
+            {entryWith("12.30", QDateTime(QDate(2024, 4, 10), QTime(8, 0)), QStringLiteral("V81"))},
+            QStringLiteral("Firma"));
         QVERIFY(manager->refileBinder(QStringLiteral("Firma"), QStringLiteral("Firma AG")));
         QString error;
         const QByteArray bytes = manager->archivedData(&error);
@@ -171,12 +189,15 @@ private slots:
         QCOMPARE(entries.front()->vat(), QStringLiteral("V81"));
         QCOMPARE(entries.front()->date().date(), QDate(2024, 4, 10));
         // The index holds the same entry objects as the set.
-        QCOMPARE(read->allAccountingEntriesIndexedByBinders().value(QStringLiteral("Firma AG")).value(QStringLiteral("vat")),
+        QCOMPARE(read->allAccountingEntriesIndexedByBinders()
+                     .value(QStringLiteral("Firma AG"))
+                     .value(QStringLiteral("vat")),
                  entries);
 
         // A class outside the allow-list refuses the whole manager.
         auto foreign = ArchiveDictionary::make(true);
-        foreign->insert(ArchiveValue(QStringLiteral("Firma")), ArchiveValue(std::make_shared<ForeignRecord>()));
+        foreign->insert(ArchiveValue(QStringLiteral("Firma")),
+                        ArchiveValue(std::make_shared<ForeignRecord>()));
         class Crafted : public ArchiveObject
         {
         public:
@@ -194,7 +215,8 @@ private slots:
         QVERIFY(!ZVNAccountingManager::accountingManagerWithArchivedData(
             KeyedArchiver::archivedDataWithRootObject(ArchiveValue(crafted)), &error));
         QVERIFY(error.contains(QLatin1String("MyAccount")));
-        QVERIFY(!ZVNAccountingManager::accountingManagerWithArchivedData(QByteArray("bplist00 not an archive")));
+        QVERIFY(
+            !ZVNAccountingManager::accountingManagerWithArchivedData(QByteArray("bplist00 not an archive")));
     }
 
     // --- Chart -----------------------------------------------------------------------------------------
@@ -208,13 +230,17 @@ private slots:
         QTest::newRow("number with a point") << "Bank\t10.20" << QStringList{} << QList<int>{1};
         QTest::newRow("three fields") << "Bank\t1020\tx" << QStringList{} << QList<int>{1};
         QTest::newRow("number first") << "1020\tBank" << QStringList{} << QList<int>{1};
-        QTest::newRow("CR LF") << "Bank\t1020\r\nKasse\t1000\r\n" << QStringList{"1000\tKasse", "1020\tBank"}
-                               << QList<int>{};
-        QTest::newRow("LF") << "Bank\t1020\nKasse\t1000\n" << QStringList{"1000\tKasse", "1020\tBank"} << QList<int>{};
+        QTest::newRow("CR LF") << "Bank\t1020\r\nKasse\t1000\r\n"
+                               << QStringList{"1000\tKasse", "1020\tBank"} << QList<int>{};
+        QTest::newRow("LF") << "Bank\t1020\nKasse\t1000\n"
+                            << QStringList{"1000\tKasse", "1020\tBank"} << QList<int>{};
         QTest::newRow("CR alone, a refused third line")
-            << "Bank\t1020\rKasse\t1000\rKasse\r" << QStringList{"1000\tKasse", "1020\tBank"} << QList<int>{3};
-        QTest::newRow("same line twice") << "Bank\t1020\nBank\t1020\n" << QStringList{"1020\tBank"} << QList<int>{};
-        QTest::newRow("full-width digits") << QString::fromUtf8("Bank\t１０２０") << QStringList{} << QList<int>{1};
+            << "Bank\t1020\rKasse\t1000\rKasse\r" << QStringList{"1000\tKasse", "1020\tBank"}
+            << QList<int>{3};
+        QTest::newRow("same line twice") << "Bank\t1020\nBank\t1020\n"
+                                         << QStringList{"1020\tBank"} << QList<int>{};
+        QTest::newRow("full-width digits")
+            << QString::fromUtf8("Bank\t１０２０") << QStringList{} << QList<int>{1};
     }
     void tabTextLines()
     {
@@ -227,7 +253,8 @@ private slots:
         QCOMPARE(chartPairs(chart), accounts);
         QCOMPARE(refusedLines, refused);
         for (const QString& pair : accounts)
-            QCOMPARE(chart.nameForNumber(pair.section(QLatin1Char('\t'), 0, 0)), pair.section(QLatin1Char('\t'), 1));
+            QCOMPARE(chart.nameForNumber(pair.section(QLatin1Char('\t'), 0, 0)),
+                     pair.section(QLatin1Char('\t'), 1));
     }
 
     void macComptaLines_data()
@@ -259,8 +286,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QList<int>>("refused");
-        QTest::newRow("tab list, CR LF") << "tab" << "chart_tab.txt" << QList<int>{3, 4};
-        QTest::newRow("MacCompta") << "maccompta" << "chart_maccompta.txt" << QList<int>{3, 4};
+        QTest::newRow("tab list, CR LF") << "tab"
+                                         << "chart_tab.txt" << QList<int>{3, 4};
+        QTest::newRow("MacCompta") << "maccompta"
+                                   << "chart_maccompta.txt" << QList<int>{3, 4};
     }
     void fixturesAgreeWithAnIndependentSplit()
     {
@@ -271,24 +300,28 @@ private slots:
         ZVNChartOfAccounts chart;
         QList<int> refusedLines;
         QString error;
-        const auto added = chart.importChartOfAccountsFromFile(
-            kind == QLatin1String("tab") ? ZVNChartOfAccounts::ListKind::TabText : ZVNChartOfAccounts::ListKind::MacCompta,
-            path, &refusedLines, &error);
+        const auto added = chart.importChartOfAccountsFromFile(kind == QLatin1String("tab")
+                                                                   ? ZVNChartOfAccounts::ListKind::TabText
+                                                                   : ZVNChartOfAccounts::ListKind::MacCompta,
+                                                               path, &refusedLines, &error);
         QVERIFY2(added, qPrintable(error));
         QCOMPARE(refusedLines, refused);
         QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral(ZV_SOURCE_DIR "/tests/paymentfiles/split_chart_lists.py"), kind, path});
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral(ZV_SOURCE_DIR "/tests/paymentfiles/split_chart_lists.py"), kind, path});
         if (!python.waitForStarted())
             QSKIP("python3 is not installed");
         QVERIFY(python.waitForFinished(30000));
-        QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList expected =
+            QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         expected.sort();
         QVERIFY(!expected.isEmpty());
         QCOMPARE(chartPairs(chart), expected);
         QCOMPARE(*added, int(expected.size()));
         // The same list again adds nothing.
-        QCOMPARE(*chart.importChartOfAccountsFromFile(kind == QLatin1String("tab") ? ZVNChartOfAccounts::ListKind::TabText
-                                                                                   : ZVNChartOfAccounts::ListKind::MacCompta,
+        QCOMPARE(*chart.importChartOfAccountsFromFile(kind == QLatin1String("tab")
+                                                          ? ZVNChartOfAccounts::ListKind::TabText
+                                                          : ZVNChartOfAccounts::ListKind::MacCompta,
                                                       path),
                  0);
         QCOMPARE(chartPairs(chart), expected);
@@ -298,13 +331,13 @@ private slots:
     {
         ZVNChartOfAccounts chart = chartOf({{"1020", "Bank"}});
         QString error;
-        QVERIFY(!chart.importChartOfAccountsFromFile(ZVNChartOfAccounts::ListKind::TabText,
-                                                     QStringLiteral(ZV_TEST_DATA_DIR "/accounting/chart_latin1.txt"),
-                                                     nullptr, &error));
+        QVERIFY(!chart.importChartOfAccountsFromFile(
+            ZVNChartOfAccounts::ListKind::TabText,
+            QStringLiteral(ZV_TEST_DATA_DIR "/accounting/chart_latin1.txt"), nullptr, &error));
         QVERIFY(error.contains(QLatin1String("chart_latin1.txt")));
         QVERIFY(!chart.importChartOfAccountsFromFile(ZVNChartOfAccounts::ListKind::TabText,
-                                                     QStringLiteral(ZV_TEST_DATA_DIR "/accounting/none.txt"), nullptr,
-                                                     &error));
+                                                     QStringLiteral(ZV_TEST_DATA_DIR "/accounting/none.txt"),
+                                                     nullptr, &error));
         QCOMPARE(chartPairs(chart), QStringList{QStringLiteral("1020\tBank")});
     }
 
@@ -348,35 +381,41 @@ private slots:
         QCOMPARE(chart.allAccounts().size(), size_t(4));
         QCOMPARE(chart.numberForName(QStringLiteral("Bank")), QStringLiteral("1020"));
         // An account without a number stays in the chart and out of the look-ups.
-        chart.addAccount(ZVNAccountingAccount::accountingAccountWithNameNumber(QStringLiteral("Loose"), QString()));
+        chart.addAccount(
+            ZVNAccountingAccount::accountingAccountWithNameNumber(QStringLiteral("Loose"), QString()));
         QVERIFY(chart.numberForName(QStringLiteral("Loose")).isNull());
         QVERIFY(chart.nameForNumber(QString()).isNull());
 
         // Read back, the chart answers at once.
         static const ArchiveClassSet classes = ZVNAccountingManager::secureCodingClasses();
         const auto read = KeyedUnarchiver::unarchivedObjectOfClass<ZVNChartOfAccounts>(
-            classes, KeyedArchiver::archivedDataWithRootObject(ArchiveValue(std::make_shared<ZVNChartOfAccounts>(chart))));
+            classes, KeyedArchiver::archivedDataWithRootObject(
+                         ArchiveValue(std::make_shared<ZVNChartOfAccounts>(chart))));
         QVERIFY(read);
         QCOMPARE(read->nameForNumber(QStringLiteral("200")), QStringLiteral("Two hundred"));
         QCOMPARE(read->allAccounts().size(), size_t(5));
         // The export reads back as the same chart.
         ZVNChartOfAccounts again;
         again.importChartOfAccountsTabTextNameNumber(chart.tabTextNameNumber());
-        QCOMPARE(chartPairs(again), chartPairs(chartOf({{"200", "Two hundred"}, {"1000", "Cash"}, {"30", "Thirty"}, {"1020", "Bank"}})));
+        QCOMPARE(chartPairs(again),
+                 chartPairs(chartOf(
+                     {{"200", "Two hundred"}, {"1000", "Cash"}, {"30", "Thirty"}, {"1020", "Bank"}})));
     }
 
     // Each language of the template holds the same numbers, all digits and each once.
     void templateLanguages()
     {
         QSet<QString> numbersOfGerman;
-        for (const QString& language : {QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("en")}) {
+        for (const QString& language :
+             {QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("en")}) {
             const QHash<QString, QString> table = ZVNChartOfAccounts::templateNumbersForNames(language);
             QVERIFY2(table.size() > 80, qPrintable(language));
             const QList<QString> numbers = table.values();
             const QSet<QString> distinct(numbers.begin(), numbers.end());
             QCOMPARE(distinct.size(), numbers.size());
             for (const QString& number : numbers)
-                QVERIFY2(!number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }),
+                QVERIFY2(!number.isEmpty() && std::all_of(number.begin(), number.end(),
+                                                          [](QChar c) { return c >= u'0' && c <= u'9'; }),
                          qPrintable(number));
             if (numbersOfGerman.isEmpty())
                 numbersOfGerman = distinct;

@@ -121,9 +121,10 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QString>("told");
-        QTest::newRow("MacCompta, tag 1") << 1 << "chart_maccompta.txt" << QStringList{"1000", "1020", "6000", "6500"}
-                                          << "3, 4";
-        QTest::newRow("tab list, tag 2") << 2 << "chart_tab.txt" << QStringList{"1000", "1020", "1100", "5000"} << "3, 4";
+        QTest::newRow("MacCompta, tag 1")
+            << 1 << "chart_maccompta.txt" << QStringList{"1000", "1020", "6000", "6500"} << "3, 4";
+        QTest::newRow("tab list, tag 2")
+            << 2 << "chart_tab.txt" << QStringList{"1000", "1020", "1100", "5000"} << "3, 4";
     }
     void importsThroughThePanel()
     {
@@ -135,7 +136,8 @@ private slots:
         run.importItem(tag)->trigger();
         QVERIFY(run.chooseInPanel(chartWindowFixture(file.toLatin1().constData())));
         QCOMPARE(run.numbers(), numbers);
-        QVERIFY2(run.window->messageLabel()->text().contains(told), qPrintable(run.window->messageLabel()->text()));
+        QVERIFY2(run.window->messageLabel()->text().contains(told),
+                 qPrintable(run.window->messageLabel()->text()));
         // One undo step takes the whole import back.
         run.window->model().undoStack().undo();
         QCOMPARE(run.window->model().rowCount(), 0);
@@ -186,7 +188,8 @@ private slots:
         QVERIFY(!run.window->chartOfAccounts()->accountingAccountWithNumber(QStringLiteral("1020")));
         run.window->model().undoStack().undo();
         QCOMPARE(run.window->model().rowCount(), rows);
-        QCOMPARE(run.window->chartOfAccounts()->nameForNumber(QStringLiteral("1020")), QStringLiteral("Bank"));
+        QCOMPARE(run.window->chartOfAccounts()->nameForNumber(QStringLiteral("1020")),
+                 QStringLiteral("Bank"));
 
         // Ctrl+N adds an account after the highest number, its name edited in place.
         run.window->activateWindow();
@@ -199,15 +202,18 @@ private slots:
         QVERIFY(editor);
         editor->setText(QStringLiteral("Kreditkarte"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(run.window->chartOfAccounts()->nameForNumber(QStringLiteral("9201")), QStringLiteral("Kreditkarte"));
+        QTRY_COMPARE(run.window->chartOfAccounts()->nameForNumber(QStringLiteral("9201")),
+                     QStringLiteral("Kreditkarte"));
 
         // Numbers stay digits only and unique.
-        const QModelIndex number = run.window->model().index(run.window->model().rowOfNumber(QStringLiteral("9201")), 0);
+        const QModelIndex number =
+            run.window->model().index(run.window->model().rowOfNumber(QStringLiteral("9201")), 0);
         QVERIFY(!run.window->model().setData(number, QStringLiteral("92-01")));
         QVERIFY(!run.window->model().setData(number, QStringLiteral("1020")));
         QVERIFY(run.window->messageLabel()->text().contains(QLatin1String("1020")));
         QVERIFY(run.window->model().setData(number, QStringLiteral("1021")));
-        QCOMPARE(run.window->chartOfAccounts()->nameForNumber(QStringLiteral("1021")), QStringLiteral("Kreditkarte"));
+        QCOMPARE(run.window->chartOfAccounts()->nameForNumber(QStringLiteral("1021")),
+                 QStringLiteral("Kreditkarte"));
         QVERIFY(run.window->chartOfAccounts()->nameForNumber(QStringLiteral("9201")).isNull());
     }
 
@@ -243,7 +249,8 @@ private slots:
         run.window->createChartOfAccountFromTemplate();
         const int bank = run.window->model().rowOfNumber(QStringLiteral("1020"));
         run.window->tableView()->selectRow(bank);
-        run.window->tableView()->scrollTo(run.window->model().index(bank, 0), QAbstractItemView::PositionAtTop);
+        run.window->tableView()->scrollTo(run.window->model().index(bank, 0),
+                                          QAbstractItemView::PositionAtTop);
         QVERIFY(QTest::qWaitForWindowExposed(run.window));
         QVERIFY(run.window->grab().save(folder + QStringLiteral("/chart-of-accounts.png")));
     }

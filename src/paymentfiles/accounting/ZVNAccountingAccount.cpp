@@ -28,8 +28,8 @@ const ArchiveClassSet& ZVNAccountingAccount::secureCodingClasses()
     return classes;
 }
 
-std::shared_ptr<ZVNAccountingAccount> ZVNAccountingAccount::accountingAccountWithNameNumber(const QString& name,
-                                                                                           const QString& number)
+std::shared_ptr<ZVNAccountingAccount>
+ZVNAccountingAccount::accountingAccountWithNameNumber(const QString& name, const QString& number)
 {
     auto account = std::make_shared<ZVNAccountingAccount>();
     account->name_ = name;

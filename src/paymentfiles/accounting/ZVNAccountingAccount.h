@@ -19,7 +19,7 @@ public:
 
     // A new account of level 1.
     static std::shared_ptr<ZVNAccountingAccount> accountingAccountWithNameNumber(const QString& name,
-                                                                                const QString& number);
+                                                                                 const QString& number);
 
     QString name() const { return name_; }
     void setName(const QString& name) { name_ = name; }

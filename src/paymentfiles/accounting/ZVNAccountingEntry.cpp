@@ -59,19 +59,19 @@ const ArchiveClassSet& ZVNAccountingEntry::secureCodingClasses()
 
 const QStringList& ZVNAccountingEntry::attributeNames()
 {
-    static const QStringList names{QStringLiteral("serial"),       QStringLiteral("endToEndId"),
-                                   QStringLiteral("amount"),       QStringLiteral("currency"),
-                                   QStringLiteral("debitAccount"), QStringLiteral("creditAccount"),
-                                   QStringLiteral("date"),         QStringLiteral("text"),
+    static const QStringList names{QStringLiteral("serial"),         QStringLiteral("endToEndId"),
+                                   QStringLiteral("amount"),         QStringLiteral("currency"),
+                                   QStringLiteral("debitAccount"),   QStringLiteral("creditAccount"),
+                                   QStringLiteral("date"),           QStringLiteral("text"),
                                    QStringLiteral("textInAbstract"), QStringLiteral("vat")};
     return names;
 }
 
-std::shared_ptr<ZVNAccountingEntry>
-ZVNAccountingEntry::accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
-    const std::optional<Decimal>& amount, const QString& currency, const QDateTime& date, const QString& text,
-    const QString& textInAbstract, const QString& endToEndId, const QString& debitAccount,
-    const QString& creditAccount)
+std::shared_ptr<ZVNAccountingEntry> ZVNAccountingEntry::
+    accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
+        const std::optional<Decimal>& amount, const QString& currency, const QDateTime& date,
+        const QString& text, const QString& textInAbstract, const QString& endToEndId,
+        const QString& debitAccount, const QString& creditAccount)
 {
     auto entry = std::make_shared<ZVNAccountingEntry>();
     entry->serial_ = uniqueTimestampNumber();

@@ -28,9 +28,9 @@ public:
     // else "CHF" stays.
     static std::shared_ptr<ZVNAccountingEntry>
     accountingEntryWithAmountCurrencyDateTextTextInAbstractEndToEndIdDebitAccountCreditAccount(
-        const std::optional<Decimal>& amount, const QString& currency, const QDateTime& date, const QString& text,
-        const QString& textInAbstract, const QString& endToEndId, const QString& debitAccount,
-        const QString& creditAccount);
+        const std::optional<Decimal>& amount, const QString& currency, const QDateTime& date,
+        const QString& text, const QString& textInAbstract, const QString& endToEndId,
+        const QString& debitAccount, const QString& creditAccount);
 
     // The attribute's value as an archive value; nil when the entry has none (or for an unknown name).
     ArchiveValue valueForAttribute(const QString& name) const;

@@ -108,10 +108,8 @@ int ZVNAccountingExport::accDateGapInPlugin(const QVariantMap& plugin)
 
 // --- Amounts and dates ----------------------------------------------------------------------------------
 
-QString ZVNAccountingExport::stringValueForDatesAndAmountInPaymentWithCommaDateFormat(const QString& field,
-                                                                                    Payment& payment,
-                                                                                    const QString& comma,
-                                                                                    const QString& dateFormat) const
+QString ZVNAccountingExport::stringValueForDatesAndAmountInPaymentWithCommaDateFormat(
+    const QString& field, Payment& payment, const QString& comma, const QString& dateFormat) const
 {
     if (field == QLatin1String("amount")) {
         const QString amount = payment.amountStringWithComma(comma);
@@ -119,7 +117,8 @@ QString ZVNAccountingExport::stringValueForDatesAndAmountInPaymentWithCommaDateF
     }
     const QString pattern = dateFormat.isEmpty() ? kDefaultDateFormat : dateFormat;
     if (field == QLatin1String("date"))
-        return payment.date().isValid() ? zvnDescriptionWithFormat(payment.date(), pattern) : QStringLiteral("");
+        return payment.date().isValid() ? zvnDescriptionWithFormat(payment.date(), pattern)
+                                        : QStringLiteral("");
     if (field != QLatin1String("accDate"))
         return QStringLiteral("");
     if (payment.accDate().isEmpty()) {
@@ -156,7 +155,7 @@ void ZVNAccountingExport::storeAccountingDate(Payment& payment, const QString& t
 // --- Counterpart mode -------------------------------------------------------------------------------------
 
 bool ZVNAccountingExport::shouldCounterpartBeCreatedForPaymentPlugin(const Payment& payment,
-                                                                    const QVariantMap& plugin) const
+                                                                     const QVariantMap& plugin) const
 {
     if (!areCounterpartsCreatedWithPluginNamed(nameOfPlugin(plugin)))
         return false;
@@ -175,7 +174,7 @@ QStringList ZVNAccountingExport::splittedStringWithSplitter(const QString& text,
 }
 
 QStringList ZVNAccountingExport::splittedAccDateStringInPaymentWithPlugin(Payment& payment,
-                                                                         const QVariantMap& plugin) const
+                                                                          const QVariantMap& plugin) const
 {
     const QString format = dateFormatInPlugin(plugin);
     const int gap = accDateGapInPlugin(plugin);
@@ -227,8 +226,9 @@ QString ZVNAccountingExport::counterpartFieldValue(Payment& payment, const QStri
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QDateTime:
         // A date goes out in the plug-in's pattern, as every date of the export does.
-        return value.toDateTime().isValid() ? zvnDescriptionWithFormat(value.toDateTime(), dateFormatInPlugin(plugin))
-                                            : QStringLiteral("");
+        return value.toDateTime().isValid()
+                   ? zvnDescriptionWithFormat(value.toDateTime(), dateFormatInPlugin(plugin))
+                   : QStringLiteral("");
     default:
         break;
     }
@@ -266,8 +266,9 @@ QString ZVNAccountingExport::accExportCounterpartValueOfPaymentWithPlugin(Paymen
     return values.join(fieldSeparatorInPlugin(plugin));
 }
 
-QString ZVNAccountingExport::accExportValueOfPaymentWithoutCounterpartWithPlugin(Payment& payment,
-                                                                                 const QVariantMap& plugin) const
+QString
+ZVNAccountingExport::accExportValueOfPaymentWithoutCounterpartWithPlugin(Payment& payment,
+                                                                         const QVariantMap& plugin) const
 {
     const QString splitter = fieldSplitterInPlugin(plugin);
     const bool withCounterpart = shouldCounterpartBeCreatedForPaymentPlugin(payment, plugin);

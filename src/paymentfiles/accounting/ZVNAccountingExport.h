@@ -36,8 +36,8 @@ public:
     bool areCounterpartsCreatedWithPluginNamed(const QString& name) const;
 
     // The settings of a description with their defaults.
-    static QString fieldSplitterInPlugin(const QVariantMap& plugin);   // "~"
-    static QString fieldSeparatorInPlugin(const QVariantMap& plugin);  // a tab
+    static QString fieldSplitterInPlugin(const QVariantMap& plugin);    // "~"
+    static QString fieldSeparatorInPlugin(const QVariantMap& plugin);   // a tab
     static QString recordsSeparatorInPlugin(const QVariantMap& plugin); // CR
     // "r" CR, "n" LF, "rn" CR LF, "nr" LF CR; anything else CR.
     static QString decypheredLineFeed(const QString& code);
@@ -61,12 +61,16 @@ public:
     QStringList splittedAccDateStringInPaymentWithPlugin(Payment& payment, const QVariantMap& plugin) const;
     // Null when the payment gets no counterpart.
     QString accExportCounterpartValueOfPaymentWithPlugin(Payment& payment, const QVariantMap& plugin) const;
-    QString accExportValueOfPaymentWithoutCounterpartWithPlugin(Payment& payment, const QVariantMap& plugin) const;
-    QString accExportValueOfPaymentAndCounterpartWithPlugin(Payment& payment, const QVariantMap& plugin) const;
-    QString fileStringWithCounterpartsOnlyPlugin(const PaymentList& payments, const QVariantMap& plugin) const;
+    QString accExportValueOfPaymentWithoutCounterpartWithPlugin(Payment& payment,
+                                                                const QVariantMap& plugin) const;
+    QString accExportValueOfPaymentAndCounterpartWithPlugin(Payment& payment,
+                                                            const QVariantMap& plugin) const;
+    QString fileStringWithCounterpartsOnlyPlugin(const PaymentList& payments,
+                                                 const QVariantMap& plugin) const;
     QString fileStringWithPaymentsWithoutCounterpartsPlugin(const PaymentList& payments,
                                                             const QVariantMap& plugin) const;
-    QString fileStringWithPaymentsAndCounterpartsPlugin(const PaymentList& payments, const QVariantMap& plugin) const;
+    QString fileStringWithPaymentsAndCounterpartsPlugin(const PaymentList& payments,
+                                                        const QVariantMap& plugin) const;
 
     // Today, for the accounting date of a payment without any date; the clock unless a test sets it.
     void setToday(const QDate& today) { today_ = today; }

@@ -85,7 +85,8 @@ bool ZVNAccountingManager::initWithCoder(KeyedUnarchiver& coder)
             const auto byAttribute = value.toDictionary();
             if (key.toString().isNull() || !byAttribute)
                 continue;
-            QMap<QString, ZVNAccountingEntries>& index = allAccountingEntriesIndexedByBinders_[key.toString()];
+            QMap<QString, ZVNAccountingEntries>& index =
+                allAccountingEntriesIndexedByBinders_[key.toString()];
             for (const auto& [attribute, set] : byAttribute->entries)
                 if (!attribute.toString().isNull())
                     index.insert(attribute.toString(), managerEntriesOf(set));
@@ -102,9 +103,10 @@ const ArchiveClassSet& ZVNAccountingManager::secureCodingClasses()
         set.add<ZVNChartOfAccounts>();
         set.add<ZVNAccountingAccount>();
         set.add<ZVNAccountingEntry>();
-        set.addFoundation({QStringLiteral("NSString"), QStringLiteral("NSNumber"), QStringLiteral("NSMutableSet"),
-                           QStringLiteral("NSNull"), QStringLiteral("NSMutableDictionary"),
-                           QStringLiteral("NSDecimalNumber"), QStringLiteral("NSDate")});
+        set.addFoundation({QStringLiteral("NSString"), QStringLiteral("NSNumber"),
+                           QStringLiteral("NSMutableSet"), QStringLiteral("NSNull"),
+                           QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDecimalNumber"),
+                           QStringLiteral("NSDate")});
         return set;
     }();
     return classes;
@@ -125,11 +127,11 @@ QByteArray ZVNAccountingManager::archivedData(QString* error) const
         ArchiveValue(std::const_pointer_cast<ZVNAccountingManager>(self)), error);
 }
 
-std::shared_ptr<ZVNAccountingManager> ZVNAccountingManager::accountingManagerWithArchivedData(const QByteArray& data,
-                                                                                             QString* error)
+std::shared_ptr<ZVNAccountingManager>
+ZVNAccountingManager::accountingManagerWithArchivedData(const QByteArray& data, QString* error)
 {
     return KeyedUnarchiver::unarchivedObjectOfClass<ZVNAccountingManager>(secureCodingClasses(), data, error,
-                                                                           archiveLimits());
+                                                                          archiveLimits());
 }
 
 // --- Charts ------------------------------------------------------------------------------------------------
@@ -144,7 +146,8 @@ std::shared_ptr<ZVNChartOfAccounts> ZVNAccountingManager::chartOfAccountsOfCurre
     return chartOfAccountsForBinder(currentBinderName());
 }
 
-std::shared_ptr<ZVNChartOfAccounts> ZVNAccountingManager::chartOfAccountsForBinder(const QString& binderName) const
+std::shared_ptr<ZVNChartOfAccounts>
+ZVNAccountingManager::chartOfAccountsForBinder(const QString& binderName) const
 {
     return binderName.isNull() ? nullptr : chartsOfAccountsByBinders_.value(binderName);
 }
@@ -220,8 +223,9 @@ void ZVNAccountingManager::indexAccountingEntriesOfBinder(const QString& binderN
     }
 }
 
-ZVNAccountingEntries ZVNAccountingManager::accountingEntriesInSetSortedByAttribute(const ZVNAccountingEntries* set,
-                                                                                 const QString& attribute)
+ZVNAccountingEntries
+ZVNAccountingManager::accountingEntriesInSetSortedByAttribute(const ZVNAccountingEntries* set,
+                                                              const QString& attribute)
 {
     if (!set || attribute.isEmpty())
         return {};
@@ -231,19 +235,21 @@ ZVNAccountingEntries ZVNAccountingManager::accountingEntriesInSetSortedByAttribu
     ZVNAccountingEntries without;
     for (const ZVNAccountingEntryPtr& entry : *set)
         (entry->valueForAttribute(attribute).isNil() ? without : sorted).push_back(entry);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const ZVNAccountingEntryPtr& a, const ZVNAccountingEntryPtr& b) {
-        return ZVNAccountingEntry::compareForAttribute(*a, *b, attribute) < 0;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const ZVNAccountingEntryPtr& a, const ZVNAccountingEntryPtr& b) {
+                         return ZVNAccountingEntry::compareForAttribute(*a, *b, attribute) < 0;
+                     });
     sorted.insert(sorted.end(), without.begin(), without.end());
     return sorted;
 }
 
-ZVNAccountingEntries ZVNAccountingManager::accountingEntriesForBinderSortedByAttribute(const QString& binderName,
-                                                                                     const QString& attribute) const
+ZVNAccountingEntries
+ZVNAccountingManager::accountingEntriesForBinderSortedByAttribute(const QString& binderName,
+                                                                  const QString& attribute) const
 {
     const auto found = allAccountingEntriesByBinders_.constFind(binderName);
-    return accountingEntriesInSetSortedByAttribute(found == allAccountingEntriesByBinders_.cend() ? nullptr : &*found,
-                                                   attribute);
+    return accountingEntriesInSetSortedByAttribute(
+        found == allAccountingEntriesByBinders_.cend() ? nullptr : &*found, attribute);
 }
 
 ZVNAccountingEntries ZVNAccountingManager::accountingEntriesForBinderForAttributeSortedByAttribute(
@@ -285,7 +291,8 @@ bool ZVNAccountingManager::refileBinder(const QString& oldName, const QString& n
         moved = true;
     }
     if (allAccountingEntriesIndexedByBinders_.contains(oldName)) {
-        allAccountingEntriesIndexedByBinders_.insert(newName, allAccountingEntriesIndexedByBinders_.take(oldName));
+        allAccountingEntriesIndexedByBinders_.insert(newName,
+                                                     allAccountingEntriesIndexedByBinders_.take(oldName));
         moved = true;
     }
     return moved;

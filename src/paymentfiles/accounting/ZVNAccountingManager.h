@@ -65,9 +65,8 @@ public:
     void indexAccountingEntriesOfBinder(const QString& binderName);
     ZVNAccountingEntries accountingEntriesForBinderSortedByAttribute(const QString& binderName,
                                                                      const QString& attribute) const;
-    ZVNAccountingEntries accountingEntriesForBinderForAttributeSortedByAttribute(const QString& binderName,
-                                                                                 const QString& attribute,
-                                                                                 const QString& sortAttribute) const;
+    ZVNAccountingEntries accountingEntriesForBinderForAttributeSortedByAttribute(
+        const QString& binderName, const QString& attribute, const QString& sortAttribute) const;
     // Ascending by the attribute; entries without a value for it come last, in no defined order.
     static ZVNAccountingEntries accountingEntriesInSetSortedByAttribute(const ZVNAccountingEntries* set,
                                                                         const QString& attribute);

@@ -117,7 +117,8 @@ const ArchiveClassSet& ZVNChartOfAccounts::secureCodingClasses()
 
 // --- Accounts ----------------------------------------------------------------------------------------------
 
-ZVNAccountingAccountPtr ZVNChartOfAccounts::addAccountWithNameNumber(const QString& name, const QString& number)
+ZVNAccountingAccountPtr ZVNChartOfAccounts::addAccountWithNameNumber(const QString& name,
+                                                                     const QString& number)
 {
     auto account = ZVNAccountingAccount::accountingAccountWithNameNumber(name, number);
     allAccounts_.push_back(account);
@@ -266,7 +267,7 @@ int ZVNChartOfAccounts::importChartOfAccountsMacCompta(const QString& text, QLis
 }
 
 std::optional<int> ZVNChartOfAccounts::importChartOfAccountsFromFile(ListKind kind, const QString& path,
-                                                                    QList<int>* refusedLines, QString* error)
+                                                                     QList<int>* refusedLines, QString* error)
 {
     // An account list is a few hundred kilobytes at most; a bigger file is no such list.
     constexpr qint64 maxBytes = 16 * 1024 * 1024;
@@ -274,8 +275,9 @@ std::optional<int> ZVNChartOfAccounts::importChartOfAccountsFromFile(ListKind ki
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
         if (error)
-            *error = localizedMiscString(QStringLiteral("chartOfAccountsUnreadable"))
-                         .arg(fileName, file.size() > maxBytes ? QStringLiteral("> 16 MB") : file.errorString());
+            *error =
+                localizedMiscString(QStringLiteral("chartOfAccountsUnreadable"))
+                    .arg(fileName, file.size() > maxBytes ? QStringLiteral("> 16 MB") : file.errorString());
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();

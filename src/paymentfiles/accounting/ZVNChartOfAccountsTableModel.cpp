@@ -28,7 +28,8 @@ QString chartModelCleanName(QString name)
 class ZVNChartOfAccountsTableModel::SnapshotCommand : public QUndoCommand
 {
 public:
-    SnapshotCommand(ZVNChartOfAccountsTableModel& model, const QString& label, Snapshot before, Snapshot after)
+    SnapshotCommand(ZVNChartOfAccountsTableModel& model, const QString& label, Snapshot before,
+                    Snapshot after)
         : QUndoCommand(label), model_(model), before_(std::move(before)), after_(std::move(after))
     {}
     void redo() override
@@ -117,7 +118,8 @@ bool ZVNChartOfAccountsTableModel::setData(const QModelIndex& index, const QVari
             emit refused(localizedMiscString(QStringLiteral("chartOfAccountsNumberTaken")).arg(number));
             return false;
         }
-        change(localizedMiscString(QStringLiteral("chartOfAccountsNumber")), [&] { account->setNumber(number); });
+        change(localizedMiscString(QStringLiteral("chartOfAccountsNumber")),
+               [&] { account->setNumber(number); });
         return true;
     }
     const QString name = chartModelCleanName(value.toString());
@@ -144,9 +146,8 @@ int ZVNChartOfAccountsTableModel::addAccount()
     for (qulonglong candidate = 1; chart_->accountingAccountWithNumber(number); ++candidate)
         number = QString::number(candidate);
     const QString name = localizedMiscString(QStringLiteral("chartOfAccountsNewName"));
-    change(localizedMiscString(QStringLiteral("chartOfAccountsNewName")), [&] {
-        chart_->addAccount(ZVNAccountingAccount::accountingAccountWithNameNumber(name, number));
-    });
+    change(localizedMiscString(QStringLiteral("chartOfAccountsNewName")),
+           [&] { chart_->addAccount(ZVNAccountingAccount::accountingAccountWithNameNumber(name, number)); });
     return rowOfNumber(number);
 }
 
@@ -176,8 +177,9 @@ int ZVNChartOfAccountsTableModel::createFromTemplate(const QString& language)
     return added;
 }
 
-std::optional<int> ZVNChartOfAccountsTableModel::importFile(ZVNChartOfAccounts::ListKind kind, const QString& path,
-                                                            QList<int>* refusedLines, QString* error)
+std::optional<int> ZVNChartOfAccountsTableModel::importFile(ZVNChartOfAccounts::ListKind kind,
+                                                            const QString& path, QList<int>* refusedLines,
+                                                            QString* error)
 {
     std::optional<int> added;
     change(localizedMiscString(QStringLiteral("chartOfAccountsImport")),
@@ -221,7 +223,8 @@ void ZVNChartOfAccountsTableModel::change(const QString& label, const std::funct
     chart_->indexAllAccounts();
     Snapshot after = snapshot();
     const auto same = [](const Snapshot& a, const Snapshot& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const AccountValues& x, const AccountValues& y) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const AccountValues& x, const AccountValues& y) {
                    return x.name == y.name && x.number == y.number && x.level == y.level;
                });
     };

@@ -45,8 +45,8 @@ public:
     int createFromTemplate(const QString& language);
     // Imports a list file; null (and why) when it cannot be read, else the count added and, in
     // `refusedLines`, the lines passed over.
-    std::optional<int> importFile(ZVNChartOfAccounts::ListKind kind, const QString& path, QList<int>* refusedLines,
-                                  QString* error);
+    std::optional<int> importFile(ZVNChartOfAccounts::ListKind kind, const QString& path,
+                                  QList<int>* refusedLines, QString* error);
     // The row of an account number; -1 when it is not shown.
     int rowOfNumber(const QString& number) const;
 

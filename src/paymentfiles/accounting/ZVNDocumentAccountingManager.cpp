@@ -48,7 +48,8 @@ std::shared_ptr<ZVNAccountingManager> ZVNDocument::accountingManager()
                     reason, "-[ZVNDocument accountingManager]");
                 ZVNDocumentHost::current().showAlert(
                     localizedAlertString(QStringLiteral("accountingSetAsideA")),
-                    localizedAlertString(QStringLiteral("accountingSetAsideB")).arg(currentBinderName(), reason));
+                    localizedAlertString(QStringLiteral("accountingSetAsideB"))
+                        .arg(currentBinderName(), reason));
             }
         }
         if (!manager)

@@ -58,13 +58,14 @@ void attach(QLineEdit& field, std::function<ZVNDocument*()> document)
     completer->setCompletionRole(Qt::EditRole);
     completer->setWidget(&field);
     QPointer<QLineEdit> guard(&field);
-    QObject::connect(&field, &QLineEdit::textEdited, completer, [completer, model, document](const QString& text) {
-        completerFill(*model, document(), text);
-        if (model->rowCount() > 0)
-            completer->complete();
-        else
-            completer->popup()->hide();
-    });
+    QObject::connect(&field, &QLineEdit::textEdited, completer,
+                     [completer, model, document](const QString& text) {
+                         completerFill(*model, document(), text);
+                         if (model->rowCount() > 0)
+                             completer->complete();
+                         else
+                             completer->popup()->hide();
+                     });
     QObject::connect(completer, qOverload<const QString&>(&QCompleter::activated), &field,
                      [guard](const QString& number) {
                          if (guard)

@@ -121,7 +121,8 @@ ZVNChartOfAccountsWindowController::ZVNChartOfAccountsWindowController(QWidget* 
     connect(minusButton_, &QPushButton::clicked, this, &ZVNChartOfAccountsWindowController::deleteAccount);
     connect(templateButton, &QPushButton::clicked, this,
             &ZVNChartOfAccountsWindowController::createChartOfAccountFromTemplate);
-    connect(exportButton, &QPushButton::clicked, this, &ZVNChartOfAccountsWindowController::exportChartOfAccount);
+    connect(exportButton, &QPushButton::clicked, this,
+            &ZVNChartOfAccountsWindowController::exportChartOfAccount);
     connect(buttons, &QDialogButtonBox::accepted, this, &ZVNChartOfAccountsWindowController::ok);
     connect(buttons, &QDialogButtonBox::rejected, this, &ZVNChartOfAccountsWindowController::cancel);
     connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -130,7 +131,8 @@ ZVNChartOfAccountsWindowController::ZVNChartOfAccountsWindowController(QWidget* 
         updateUserInterface();
         refreshEmptyHint();
     });
-    connect(model_, &ZVNChartOfAccountsTableModel::refused, this, &ZVNChartOfAccountsWindowController::showMessage);
+    connect(model_, &ZVNChartOfAccountsTableModel::refused, this,
+            &ZVNChartOfAccountsWindowController::showMessage);
 
     // Keys: Ctrl+N adds, Delete removes (not while a cell is edited: its editor takes the key first),
     // Ctrl+Z and Ctrl+Shift+Z undo and redo the window's changes.
@@ -155,7 +157,8 @@ ZVNChartOfAccountsWindowController::ZVNChartOfAccountsWindowController(QWidget* 
     refreshEmptyHint();
 }
 
-ZVNChartOfAccountsWindowController* ZVNChartOfAccountsWindowController::raise(QWidget* parent, ZVNDocument& document)
+ZVNChartOfAccountsWindowController* ZVNChartOfAccountsWindowController::raise(QWidget* parent,
+                                                                              ZVNDocument& document)
 {
     auto* window = new ZVNChartOfAccountsWindowController(parent);
     window->setupWithZvnDocument(&document);
@@ -289,7 +292,8 @@ void ZVNChartOfAccountsWindowController::exportChartOfAccount()
     panel->selectFile(chartWindowText("chartOfAccountsWindowTitle") + QStringLiteral(".txt"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
-    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { exportChartOfAccountToFile(path); });
+    connect(panel, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { exportChartOfAccountToFile(path); });
     panel_ = panel;
     panel->open();
 }
@@ -312,7 +316,8 @@ void ZVNChartOfAccountsWindowController::addAccount()
     if (row < 0)
         return;
     const QModelIndex name = model_->index(row, ZVNChartOfAccountsTableModel::NameColumn);
-    tableView_->selectionModel()->select(name, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tableView_->selectionModel()->select(name,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     tableView_->setCurrentIndex(name);
     tableView_->scrollTo(name);
     tableView_->edit(name);
