@@ -5,7 +5,7 @@
 #include "app/ui/ZVNDatabaseCommands.h"
 #include "app/ui/ZVNImportZV4PanelController.h" // the commands' inline accessors need the complete class
 #include "app/ui/ZVNPdfImportCommands.h"
-#include "paymentfiles/ui/ZVNImportProgramSheets.h"
+#include "app/ui/ZVNImportSheetCommands.h"
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"

@@ -149,6 +149,20 @@ public:
     // Made on first use.
     const std::shared_ptr<ZVNBankLogins>& bankLogins();
     void setBankLogins(const std::shared_ptr<ZVNBankLogins>& logins) { bankLogins_ = logins; }
+    // The binder's accounting manager (chart of accounts and accounting entries) as its own keyed archive,
+    // kept as bytes under "accountingManager": its classes stand above the binder, and a stored manager that
+    // cannot be read must not keep the binder from opening. Earlier editions pass the key over. Empty when
+    // the binder has none.
+    const QByteArray& accountingManagerArchive() const { return accountingManagerArchive_; }
+    void setAccountingManagerArchive(const QByteArray& data) { accountingManagerArchive_ = data; }
+    // A stored manager that could not be read, kept as it was under "accountingManagerSetAside"; once set, it
+    // is never replaced.
+    const QByteArray& accountingManagerSetAside() const { return accountingManagerSetAside_; }
+    void setAccountingManagerSetAside(const QByteArray& data)
+    {
+        if (accountingManagerSetAside_.isEmpty())
+            accountingManagerSetAside_ = data;
+    }
     const QList<MenuItem>& allMyAccountsMenuItems() const { return menuItems_; }
     // The stored titles are made again from the new items at the next save.
     void setAllMyAccountsMenuItems(const QList<MenuItem>& items)
@@ -604,5 +618,7 @@ private:
     std::shared_ptr<ZVNRecurrenceManager> recurrenceManager_;
     std::shared_ptr<ZVNEDocumentsManager> eDocumentsManager_;
     std::shared_ptr<ZVNBankLogins> bankLogins_;
+    QByteArray accountingManagerArchive_;
+    QByteArray accountingManagerSetAside_;
     std::vector<quint64> observerTokens_;
 };

@@ -109,6 +109,10 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
         coder.encodeObjectForKey(ArchiveValue(recurrenceManager_), "recurrenceManager");
     if (bankLogins_)
         coder.encodeObjectForKey(ArchiveValue(bankLogins_), "bankLogins");
+    if (!accountingManagerArchive_.isEmpty())
+        coder.encodeDataForKey(accountingManagerArchive_, "accountingManager");
+    if (!accountingManagerSetAside_.isEmpty())
+        coder.encodeDataForKey(accountingManagerSetAside_, "accountingManagerSetAside");
     // The menu is stored by its titles, which every reader takes first; the items themselves are
     // interface objects that are made again from them.
     coder.encodeObjectForKey(titles, "allMyAccountsMenuItemsTitles");
@@ -135,6 +139,8 @@ bool ZVNData::initWithCoder(KeyedUnarchiver& coder)
     const auto logins = coder.decodeObjectOfClassForKey<ZVNBankLogins>("bankLogins");
     const auto bills = coder.decodeObjectOfClassForKey<ZVNPdfOcrManager>("pdfOcrManager");
     const auto prefs = coder.decodeObjectOfClassForKey<ZVNDocPrefs>("docPrefs");
+    const QByteArray accountingManager = coder.decodeDataForKey("accountingManager");
+    const QByteArray accountingManagerSetAside = coder.decodeDataForKey("accountingManagerSetAside");
     if (coder.hasFailed())
         return false;
     // A data root found inside one of its own stores (only a crafted file has one) would own the store that
@@ -233,6 +239,8 @@ bool ZVNData::initWithCoder(KeyedUnarchiver& coder)
         docPrefs_ = prefs;
     pdfOcrManager_ = bills;
     bankLogins_ = logins;
+    accountingManagerArchive_ = accountingManager;
+    accountingManagerSetAside_ = accountingManagerSetAside;
 
     // Indexed once the reader has let go of its tables, so the two never take memory at the same time.
     coder.finishAfterDecoding([this] {

@@ -114,6 +114,9 @@ void ZVNDocument::setZvnData(std::shared_ptr<ZVNData> data)
 {
     undoStack_->clear();
     zvnData_ = data ? std::move(data) : std::make_shared<ZVNData>();
+    // The accounting manager belongs to the data root it was read from.
+    storedAccountingManager_.reset();
+    accountingManager_.reset();
 }
 
 void ZVNDocument::setupZvnData()
@@ -141,7 +144,8 @@ QByteArray ZVNDocument::dataOfType(const QString& typeName, QString* error) cons
         return {};
     }
     QString reason;
-    const QByteArray bytes = zvnData_->archivedData(&reason);
+    const QByteArray bytes =
+        storeAccountingManagerForPath(fileURL_, &reason) ? zvnData_->archivedData(&reason) : QByteArray();
     if (bytes.isEmpty()) {
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
             reason, "-[ZVNDocument dataOfType:error:]");
@@ -190,7 +194,7 @@ bool ZVNDocument::writeToURL(const QString& path, QString* error) const
     QString reason;
     if (path.isEmpty())
         reason = QStringLiteral("The binder has no file to be saved to.");
-    else if (zvnData_->writeToFile(path, &reason))
+    else if (storeAccountingManagerForPath(path, &reason) && zvnData_->writeToFile(path, &reason))
         return true;
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
         QStringLiteral("%1: %2").arg(path, reason), "-[ZVNDocument dataOfType:error:]");
@@ -296,6 +300,8 @@ bool ZVNDocument::saveDocumentFinishingElsewhere(
     std::unique_ptr<FinishingArchiveWrite> write;
     if (fileURL_.isEmpty()) {
         reason = QStringLiteral("The binder has no file to be saved to.");
+    } else if (!storeAccountingManagerForPath(fileURL_, &reason)) {
+        // reason says why; nothing was written
     } else {
         // On the writing thread. The document's end waits for that thread, so the document is there; its
         // conclusion is queued before the caller hears, so it comes before anything the caller queues.
@@ -424,6 +430,34 @@ void ZVNDocument::clone()
     zvnData_->indexZvnData();
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));
     emit changed();
+}
+
+// --- Accounting manager ----------------------------------------------------------------------------------
+
+void ZVNDocument::accountingManagerFileWrapperShouldBeRemoved(const void* unused)
+{
+    Q_UNUSED(unused);
+    // Every save writes a manager that was made; this makes sure the binder is saved when it closes even
+    // when the manager is all that changed.
+    didCancelNewDocument_ = true;
+}
+
+bool ZVNDocument::storeAccountingManagerForPath(const QString& path, QString* error) const
+{
+    if (!storedAccountingManager_)
+        return true;
+    const QString binderName = QFileInfo(path).completeBaseName();
+    if (!binderName.isEmpty())
+        storedAccountingManager_->fileUnderBinderName(binderName);
+    QString reason;
+    const QByteArray bytes = storedAccountingManager_->archivedManagerData(&reason);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The chart of accounts could not be archived: %1").arg(reason);
+        return false;
+    }
+    zvnData_->setAccountingManagerArchive(bytes);
+    return true;
 }
 
 // --- Closing ---------------------------------------------------------------------------------------------

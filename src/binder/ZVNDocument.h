@@ -32,6 +32,7 @@ class Payment;
 class QImage;
 class QMimeData;
 class QUndoStack;
+class ZVNAccountingManager;
 class ZVNData;
 class ZVNDocPrefs;
 struct ArchiveDictionary;
@@ -246,6 +247,28 @@ public:
     QString myPostAccountNameForEBills() const;
     void resetMyAccountsBalances();
 
+    // --- Accounting manager ------------------------------------------------------------------------------
+    // The binder's one accounting manager (chart of accounts, accounting entries). It is kept inside the
+    // binder file, as its own keyed archive under a key of the data root (ZVNData::accountingManagerArchive),
+    // so it goes wherever the file goes: save, Save As, clone, rename, copies of the database. It is read on
+    // first use (or made empty) and written into the file again at each save, filed under the name the file
+    // is written with. A stored manager that cannot be read is set aside unchanged in the file, the user is
+    // told, and the binder opens all the same with an empty one.
+    // Defined with the accounting classes (paymentfiles/accounting), which stand above the binder; only code
+    // that links them calls it.
+    std::shared_ptr<ZVNAccountingManager> accountingManager();
+    // The stored manager is out of date: the next save writes it again, and closing saves the binder.
+    void accountingManagerFileWrapperShouldBeRemoved(const void* unused = nullptr);
+    // What the document asks of the manager it keeps, whose class it cannot see.
+    class StoredAccountingManager
+    {
+    public:
+        virtual ~StoredAccountingManager() = default;
+        // Files what is filed under the binder's one earlier name under this one instead.
+        virtual void fileUnderBinderName(const QString& binderName) = 0;
+        virtual QByteArray archivedManagerData(QString* error) const = 0;
+    };
+
 signals:
     // After every change of the binder's payments, its undo and redo: the crash backup and the lists
     // follow it.
@@ -270,6 +293,11 @@ private:
     PaymentList addDecodedPayments(const PaymentList& decoded, const QString& label);
     void pushAdd(const PaymentList& payments, qsizetype position, bool announce, const QString& label);
 
+    // Puts the manager made by accountingManager() into the data root, filed under the binder name of the
+    // file about to be written; nothing when none was made (the stored bytes then go on unchanged).
+    bool storeAccountingManagerForPath(const QString& path, QString* error) const;
+    std::shared_ptr<StoredAccountingManager> storedAccountingManager_;
+    std::shared_ptr<ZVNAccountingManager> accountingManager_;
     std::shared_ptr<ZVNData> zvnData_;
     std::unique_ptr<SaveFinishingElsewhere> saveFinishingElsewhere_;
     QUndoStack* undoStack_ = nullptr;

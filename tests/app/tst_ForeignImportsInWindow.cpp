@@ -17,6 +17,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/Payment.h"
+#include "app/ui/ZVNImportSheetCommands.h"
 #include "paymentfiles/ui/ZVNImportProgramSheets.h"
 #include "platform/StandardFolders.h"
 

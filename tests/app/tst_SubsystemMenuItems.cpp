@@ -3,7 +3,8 @@
 // current payments, the beneficiaries manager with its context menu and the menu bar's merge of its
 // selection, the infos sheet, the bank log, the binder menu's protection, import and Shift merge items,
 // the contextual menus of the current and archived payments lists opened by a right-click, and the Help
-// menu's handbook and help site; a locked protected binder cannot be deleted from the binder menu.
+// menu's handbook and help site, the chart of accounts from the Payments menu; a locked protected binder
+// cannot be deleted from the binder menu.
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
@@ -42,12 +43,17 @@
 #include "panes/ui/BenDrawerOutlineModel.h"
 #include "panes/ui/BenDrawerView.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
+#include "paymentfiles/accounting/ZVNAccountingManager.h"
+#include "paymentfiles/accounting/ZVNChartOfAccountsTableModel.h"
+#include "paymentfiles/ui/ZVNChartOfAccountsWindowController.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "slips/ui/ZVNInfosSheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -402,6 +408,61 @@ private slots:
         sheet->accept();
         QCOMPARE(payment->memo(), QStringLiteral("rent"));
         QCOMPARE(run.document().undoStack().count(), steps + 1);
+    }
+
+    // The chart of accounts from the Payments menu: the template confirmed with OK lands in the binder, is
+    // there after a restart, and the counter-account field of the payment shown proposes its accounts.
+    void chartOfAccountsFromThePaymentsMenu()
+    {
+        subsystemItemsPackage();
+        QString bankName;
+        {
+            SubsystemItemsRun run;
+            QVERIFY(run.waitForTheWindow());
+            QAction* item = run.item("showChartOfAccounts:");
+            QVERIFY(item);
+            QVERIFY(run.bar().menu(ZVNMenuRegistry::paymentsMenu)->actions().contains(item));
+            run.open(run.bar().menu(ZVNMenuRegistry::paymentsMenu));
+            QVERIFY(item->isEnabled());
+            item->trigger();
+            auto* window = run.window().findChild<ZVNChartOfAccountsWindowController*>(
+                QStringLiteral("chartOfAccountsWindow"));
+            QVERIFY(window);
+            QTRY_VERIFY(window->isVisible());
+            QCOMPARE(window->model().rowCount(), 0);
+            window->findChild<QPushButton*>(QStringLiteral("templateButton"))->click();
+            window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            bankName = run.document().accountingManager()->nameOfAccountingAccountForNumber(QStringLiteral("1020"));
+            QVERIFY(!bankName.isEmpty());
+
+            auto* list = qobject_cast<PaymentsTableView*>(run.windowController().currentPaymentsVC());
+            list->selectPayment(run.document().currentPaymentsArray().constFirst());
+            auto* box = run.window().findChild<QWidget*>(QStringLiteral("currentPaymentsBox"));
+            QVERIFY(box);
+            QLineEdit* field = nullptr;
+            QTRY_VERIFY((field = [box]() -> QLineEdit* {
+                for (auto* edit : box->findChildren<QLineEdit*>())
+                    if (edit->property("zvnTag").toInt() == 27 && edit->isVisible())
+                        return edit;
+                return nullptr;
+            }()));
+            run.window().activateWindow();
+            field->setFocus();
+            QTRY_VERIFY(field->property("zvnChartCompleter").toBool());
+            QTest::keyClicks(field, bankName.left(3));
+            auto* completer = field->findChild<QCompleter*>(QStringLiteral("chartOfAccountsCompleter"));
+            QVERIFY(completer);
+            QStringList proposed;
+            for (int row = 0; row < completer->model()->rowCount(); ++row)
+                proposed << completer->model()->index(row, 0).data(Qt::EditRole).toString();
+            QVERIFY2(proposed.contains(QStringLiteral("1020")), qPrintable(proposed.join(u',')));
+            field->setText(QStringLiteral("1020"));
+            QVERIFY(field->toolTip().contains(bankName));
+        }
+        SubsystemItemsRun again;
+        QVERIFY(again.waitForTheWindow());
+        QCOMPARE(again.document().accountingManager()->nameOfAccountingAccountForNumber(QStringLiteral("1020")),
+                 bankName);
     }
 
     void bankLogFromTheViewMenu()

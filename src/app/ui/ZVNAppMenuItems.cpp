@@ -10,6 +10,7 @@
 #include "foundation/ServiceHosts.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "paymentfiles/ui/ZVNChartOfAccountsWindowController.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -150,6 +151,17 @@ void install(ZVNAppWindows& windows, QMainWindow& window)
             QObject::connect(binders->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&"))),
                              &QAction::triggered, binders, [&manager, name] { manager.mergeBinder(name); });
     });
+    ZVNMenuRegistry::Item chart;
+    chart.menu = ZVNMenuRegistry::paymentsMenu;
+    chart.action = QStringLiteral("showChartOfAccounts:");
+    chart.title = localizedMiscString(QStringLiteral("chartOfAccountsMenuItem"));
+    chart.group = 90;
+    chart.enabledWhen = [&manager] { return manager.currentDocument() && !manager.documentIsOpening(); };
+    chart.handler = [guard, &manager] {
+        if (guard && manager.currentDocument())
+            ZVNChartOfAccountsWindowController::raise(guard, *manager.currentDocument());
+    };
+    registry.registerItem(std::move(chart));
     appMenuItemsRegisterHelp(registry, window);
     bar->revalidate();
 }

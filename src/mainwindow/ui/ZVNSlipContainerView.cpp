@@ -24,6 +24,7 @@
 #include "slips/AbstractSC.h"
 #include "slips/ZVNSlipDataSource.h"
 #include "slips/ZVNSlipListSelection.h"
+#include "paymentfiles/ui/ZVNChartOfAccountsCompleter.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 
 #include <QApplication>
@@ -292,6 +293,7 @@ QWidget* ZVNSlipContainerView::wrapList(ZVNSlipContainer::List list, QWidget* li
     listParts.box->setObjectName(current ? QStringLiteral("currentPaymentsBox")
                                          : QStringLiteral("archivedPaymentsBox"));
     listParts.box->setViewMaker(&ZVNPanesSlips::makeView);
+    ZVNChartOfAccountsCompleter::watch(*listParts.box, [this] { return controller_.document(); });
     splitter->addWidget(listView);
     splitter->addWidget(listParts.box);
     splitter->setStretchFactor(0, 1);

@@ -69,13 +69,3 @@ private:
     QComboBox* matchPopup_ = nullptr;
     QPushButton* matchOK_ = nullptr;
 };
-
-namespace ZVNImportSheetCommands {
-
-// "Import PayMaker Mac…", "Import QuickPay…" and "Import UBS Pay…" in the File menu of the window, each
-// opening its sheet on the shown binder.
-void registerMenuItems(ZVNWindowController& controller);
-// The import sheet the window shows now, if any.
-ZVNImportSheet* currentSheet(const QWidget* window);
-
-} // namespace ZVNImportSheetCommands
