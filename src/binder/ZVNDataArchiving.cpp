@@ -97,6 +97,7 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
     groups->insert(ArchiveValue(kByBeneficiary), ArchiveValue(groupsByBeneficiary));
     const ArchiveValue titles = arrayOf(menuItemsTitles_);
 
+    coder.expectRecords(size_t(allPayments_.size()));
     coder.encodeMutableStringForKey(log_, "log");
     coder.encodeObjectForKey(users, "users");
     coder.encodeObjectForKey(payments, "allPayments");

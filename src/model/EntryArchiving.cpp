@@ -137,6 +137,7 @@ void Entry::encodeWithCoder(KeyedArchiver& coder) const
         KindArchive::Values values;
         archiveValuesInto(values);
         values.putInKeyOrder();
+        values.shrinkToFit();
         std::vector<ArchiveValue> made;
         values.forEachInKeyOrder([&coder, &made](const KindArchive::Values::Item& item) {
             if (!entryValueIsPlain(item))

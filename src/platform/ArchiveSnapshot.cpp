@@ -199,6 +199,12 @@ ArchiveValue KeyedArchiver::snapshotValue(const ArchiveValue& value)
     return copy;
 }
 
+void KeyedArchiver::reserveSnapshot(size_t records)
+{
+    snapshot_->copies.reserve(snapshot_->copies.size() + records);
+    snapshot_->originals.reserve(snapshot_->originals.size() + records);
+}
+
 void KeyedArchiver::encodeLater(std::function<void(KeyedArchiver&)> later)
 {
     if (!snapshot_ || snapshot_->open.empty()) {

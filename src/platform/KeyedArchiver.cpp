@@ -819,6 +819,21 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
     return uid;
 }
 
+void KeyedArchiver::expectRecords(size_t records)
+{
+    if (snapshot_) {
+        reserveSnapshot(records);
+        encodeLater([records](KeyedArchiver& later) { later.expectRecords(records); });
+        return;
+    }
+    // A record brings about one text, one number and one date or amount of its own, and a few objects.
+    writer_->reserveValues(records);
+    tables_->byIdentity.reserve(tables_->byIdentity.size() + records);
+    tables_->keyed.reserve(tables_->keyed.size() + records);
+    tables_->dates.reserve(tables_->dates.size() + records);
+    objects_.reserve(objects_.size() + records * 4);
+}
+
 uint64_t KeyedArchiver::encodedCollection(const QString& className, std::span<const uint64_t> members)
 {
     if (failed_)

@@ -96,6 +96,10 @@ public:
         encodeObjectForKey(number, key);
     }
 
+    // About how many records the rest of the archive holds (each with its own texts, numbers and dates): the
+    // tables are made that large at once instead of growing step by step. Changes nothing in the archive.
+    void expectRecords(size_t records);
+
     // For large graphs built by hand (an index of many small collections over objects stored elsewhere in
     // the archive), without an ArchiveValue per member: the UID of a value (encoded now unless it was
     // already); a new collection object of `className` ("NSSet", "NSMutableSet", "NSArray", ...) or
@@ -186,6 +190,7 @@ private:
     enum class Recorded : uint8_t { Object, Text, MutableText, Int, Int64, Bool, Double, Date, Bytes, Decimal, Later };
     // Keeps the call in the object being copied: true while a copy is taken (nothing is encoded then).
     bool recorded(QAnyStringView key, Recorded call, ArchiveValue value, const QDateTime& date = {});
+    void reserveSnapshot(size_t records);
     int depth_ = 0;
     int maxDepth_ = 2000;
     bool failed_ = false;
