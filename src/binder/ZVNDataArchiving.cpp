@@ -58,11 +58,11 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
 {
     if (menuItemsTitles_.isEmpty() && !menuItems_.isEmpty())
         menuItemsTitles_ = menuItemsTitlesForMenuItems(menuItems_);
-    // The payments' values are gathered on other threads while this one writes them; a copy for another
-    // thread gathers them here, where they stay valid while the copy is written.
-    std::optional<PreparedArchiveValues> preparedPayments;
-    if (!coder.isTakingSnapshot())
-        preparedPayments.emplace(allPayments_);
+    // The payments' values are gathered on other threads while this one writes (or copies) them. A copy
+    // keeps the gathering threads until it is archived: its values name their keys by the threads' texts.
+    const PreparedArchiveValues preparedPayments(allPayments_);
+    if (coder.isTakingSnapshot())
+        coder.encodeLater([threads = preparedPayments.keepGatheringThreads()](KeyedArchiver&) {});
 
     // Every collection made for the occasion is built first and lives until the last key is written, so
     // none of them is ever taken for another; the records inside are the binder's own shared objects.

@@ -131,11 +131,13 @@ void entryEncodeValues(KeyedArchiver& coder, const KindArchive::Values& values,
 void Entry::encodeWithCoder(KeyedArchiver& coder) const
 {
     if (coder.isTakingSnapshot()) {
-        // Copied for another thread: the values as they are now, gathered here (their keys are this
-        // thread's texts, which stay), and the records and collections they refer to copied with the graph,
-        // so the other thread never reads a record.
-        KindArchive::Values values;
-        archiveValuesInto(values);
+        // Copied for another thread: the values as they are now (gathered ahead or here; whoever gathered
+        // them stays until the copy is archived), and the records and collections they refer to copied with
+        // the graph, so the other thread never reads a record.
+        std::optional<KindArchive::Values> taken = PreparedArchiveValues::take(*this);
+        if (!taken)
+            archiveValuesInto(taken.emplace());
+        KindArchive::Values values = std::move(*taken);
         values.putInKeyOrder();
         values.shrinkToFit();
         std::vector<ArchiveValue> made;
