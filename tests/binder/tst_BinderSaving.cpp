@@ -187,11 +187,11 @@ private slots:
     {
         auto deepest = ArchiveArray::make();
         ArchiveValue root(deepest);
-        for (int i = 0; i < 2100; ++i)
+        for (int i = 0; i < 150; ++i)
             root = ArchiveValue(ArchiveArray::make({root}));
         QString archived, copied;
-        QVERIFY(KeyedArchiver::archivedDataWithRootObject(root, &archived).isEmpty());
-        QVERIFY(KeyedArchiver::snapshotOfGraph(root, &copied).isNil());
+        QVERIFY(KeyedArchiver::archivedDataWithRootObject(root, &archived, 100).isEmpty());
+        QVERIFY(KeyedArchiver::snapshotOfGraph(root, &copied, 100).isNil());
         QCOMPARE(copied, archived);
     }
 
