@@ -18,6 +18,7 @@
 #include "model/Payment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -76,8 +78,11 @@ void BM_SaveBinderThroughDocument(benchmark::State& state)
 }
 BENCHMARK(BM_SaveBinderThroughDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same save as a backup or a move makes it: what holds the main thread is the encoding only; the file is
-// written, flushed and renamed on another thread (its end waited for outside the timing).
+// The same save as a backup or a move makes it: what holds the main thread is the copy of the binder only;
+// the copy is encoded and the file written, flushed and renamed on other threads (its end waited for outside
+// the timing). Counters: "mainThreadCpuMs", the main thread's own processor time in the call (what other
+// threads take from it under load does not count), and "wholeSaveMs", from the call until the file is in
+// place, per save.
 void BM_SaveBinderFinishingElsewhere(benchmark::State& state)
 {
     static int argc = 3;
@@ -90,9 +95,19 @@ void BM_SaveBinderFinishingElsewhere(benchmark::State& state)
     ZVNDocument document;
     document.setZvnData(makeBinder(kPayments));
     document.setFileURL(folder.filePath(QStringLiteral("Bench.ZVda")));
+    const auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    };
+    double mainCpuMs = 0, wholeMs = 0;
     for (auto _ : state) {
+        QElapsedTimer whole;
+        whole.start();
+        const double cpuBefore = threadCpuMs();
         if (!document.saveDocumentFinishingElsewhere({}))
             state.SkipWithError("the save did not start");
+        mainCpuMs += threadCpuMs() - cpuBefore;
         state.PauseTiming();
         // The file in place and the save concluded on this thread, outside the timing.
         QEventLoop loop;
@@ -102,11 +117,14 @@ void BM_SaveBinderFinishingElsewhere(benchmark::State& state)
             loop.quit();
         });
         loop.exec();
+        wholeMs += double(whole.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }
     ZVNDocumentHost::install(nullptr);
     state.counters["file_MB"] = double(QFile(document.fileURL()).size()) / 1048576.0;
     state.counters["payments"] = kPayments;
+    state.counters["mainThreadCpuMs"] = mainCpuMs / double(state.iterations());
+    state.counters["wholeSaveMs"] = wholeMs / double(state.iterations());
 }
 BENCHMARK(BM_SaveBinderFinishingElsewhere)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -90,9 +90,10 @@ public:
     QByteArray archivedData(QString* error = nullptr) const;
     // Writes atomically: a failure leaves the previous file as it was and says why.
     bool writeToFile(const QString& path, QString* error = nullptr) const;
-    // The same, returning once the binder is encoded; the file is finished on another thread, which calls
-    // `finished` there with the outcome (KeyedArchiver::archiveRootObjectToFileFinishingElsewhere). Null
-    // with the reason when nothing was started.
+    // The same, returning once the binder is copied (KeyedArchiver::snapshotOfGraph): the copy is encoded
+    // and the file finished on other threads, the last of which calls `finished` with the outcome; the
+    // binder may change meanwhile, the file holds it as it was at the call. Null with the reason when
+    // nothing was started.
     std::unique_ptr<FinishingArchiveWrite> writeToFileFinishingElsewhere(
         const QString& path, std::function<void(bool ok, const QString& error)> finished,
         QString* error = nullptr) const;

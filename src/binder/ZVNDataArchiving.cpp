@@ -58,8 +58,11 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
 {
     if (menuItemsTitles_.isEmpty() && !menuItems_.isEmpty())
         menuItemsTitles_ = menuItemsTitlesForMenuItems(menuItems_);
-    // The payments' values are gathered on other threads while this one writes them.
+    // The payments' values are gathered on other threads while this one writes (or copies) them. A copy
+    // keeps the gathering threads until it is archived: its values name their keys by the threads' texts.
     const PreparedArchiveValues preparedPayments(allPayments_);
+    if (coder.isTakingSnapshot())
+        coder.encodeLater([threads = preparedPayments.keepGatheringThreads()](KeyedArchiver&) {});
 
     // Every collection made for the occasion is built first and lives until the last key is written, so
     // none of them is ever taken for another; the records inside are the binder's own shared objects.
@@ -94,6 +97,7 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
     groups->insert(ArchiveValue(kByBeneficiary), ArchiveValue(groupsByBeneficiary));
     const ArchiveValue titles = arrayOf(menuItemsTitles_);
 
+    coder.expectRecords(size_t(allPayments_.size()));
     coder.encodeMutableStringForKey(log_, "log");
     coder.encodeObjectForKey(users, "users");
     coder.encodeObjectForKey(payments, "allPayments");
@@ -352,8 +356,11 @@ bool ZVNData::writeToFile(const QString& path, QString* error) const
 std::unique_ptr<FinishingArchiveWrite> ZVNData::writeToFileFinishingElsewhere(
     const QString& path, std::function<void(bool ok, const QString& error)> finished, QString* error) const
 {
-    // Only the encoding reads the binder, and it ends before this returns.
+    // Only the copy reads the binder, and it is taken before this returns: what each object writes, as
+    // values. It is encoded and written on other threads while this one goes on changing the binder.
     auto self = std::shared_ptr<const ZVNData>(this, [](const ZVNData*) {});
-    return KeyedArchiver::archiveRootObjectToFileFinishingElsewhere(
-        ArchiveValue(std::const_pointer_cast<ZVNData>(self)), path, std::move(finished), error);
+    ArchiveValue copy = KeyedArchiver::snapshotOfGraph(ArchiveValue(std::const_pointer_cast<ZVNData>(self)), error);
+    if (copy.isNil())
+        return nullptr;
+    return KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path, std::move(finished), error);
 }

@@ -87,8 +87,9 @@ public:
     // The same after asking the graphs to redraw (deleting orders).
     bool saveWithWaitPanelAndResetGraphs(QString* error = nullptr);
     // The full save for an operation that must not hold this thread while the file is written (a backup,
-    // a move of the database): the binder is encoded here, where its payments live and may change as soon
-    // as this returns, and its file is written, flushed and renamed into place on another thread.
+    // a move of the database): the binder is copied here, where its payments live and may change as soon
+    // as this returns (what each record writes, as values); the copy is encoded and the file written,
+    // flushed and renamed into place on other threads.
     // `whenWritten` is called on that thread with the outcome, once the file is in place or the write
     // failed (it must touch nothing of this thread's); then this thread does what saveDocument does after
     // a save (the crash backup, saved(), a failure shown and logged). False at once, and `whenWritten`

@@ -195,10 +195,10 @@ bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QSt
     }
     // Whatever the window holds is in the binder's file before the copy. A binder that cannot be saved
     // stops it (the document tells the user why): a backup would miss its changes, and a move or an
-    // import ends the run without saving them. The binder is encoded on this thread, whose payments a PDF
-    // arriving, a download or another window may change as soon as it returns; its file is written,
-    // flushed and renamed into place on another thread behind the wait sheet, so this thread keeps
-    // answering, and the copy starts once the file is in place.
+    // import ends the run without saving them. The binder is copied on this thread, whose payments a PDF
+    // arriving, a download or another window may change as soon as it returns; the copy is encoded and the
+    // file written, flushed and renamed into place on other threads behind the wait sheet, so this thread
+    // keeps answering, and the copy of the package starts once the file is in place.
     const ZVNPackageCopier::Options options = packageCopyOptions(operation, source, withoutPDFs);
     const bool savesFirst = current_ && operation != PackageOperation::Restore;
     // Set before the binder's write starts: the copy may follow from its thread at any moment.

@@ -87,19 +87,29 @@ QVariant variantOf(const ArchiveValue& value, KeyedUnarchiver& coder)
     });
 }
 
-} // namespace
-
-void Entry::encodeWithCoder(KeyedArchiver& coder) const
+// Values written as they are: texts, numbers, dates and flags. The others (matched beneficiaries, reasons)
+// become archive collections first.
+bool entryValueIsPlain(const KindArchive::Values::Item& item)
 {
-    std::optional<KindArchive::Values> values = PreparedArchiveValues::take(*this);
-    if (!values)
-        archiveValuesInto(values.emplace());
+    const int type = item.value.metaType().id();
+    return type == QMetaType::Bool || isPlainIntegerKey(item.key->text) || type == QMetaType::QDateTime ||
+           type == QMetaType::QString || type == QMetaType::LongLong ||
+           item.value.metaType() == QMetaType::fromType<Decimal>();
+}
+
+// `made`, when given, holds in key order the collections of the values that are not plain, made before.
+void entryEncodeValues(KeyedArchiver& coder, const KindArchive::Values& values,
+                       const std::vector<ArchiveValue>* made)
+{
+    size_t nextMade = 0;
     // In the order of the keys, as every edition writes them.
-    values->forEachInKeyOrder([&coder](const KindArchive::Values::Item& item) {
+    values.forEachInKeyOrder([&coder, made, &nextMade](const KindArchive::Values::Item& item) {
         const QString& key = item.key->text;
         const QVariant& value = item.value;
         const int type = value.metaType().id();
-        if (type == QMetaType::Bool)
+        if (!entryValueIsPlain(item))
+            coder.encodeObjectForKey(made ? made->at(nextMade++) : archiveValueOf(value), key);
+        else if (type == QMetaType::Bool)
             coder.encodeBoolForKey(value.toBool(), key);
         else if (isPlainIntegerKey(key))
             coder.encodeIntForKey(value.toInt(), key);
@@ -110,12 +120,40 @@ void Entry::encodeWithCoder(KeyedArchiver& coder) const
         else if (type == QMetaType::LongLong)
             coder.encodeObjectForKey(ArchiveValue(int64_t(*static_cast<const qlonglong*>(value.constData()))),
                                      key);
-        else if (value.metaType() == QMetaType::fromType<Decimal>())
+        else
             coder.encodeObjectForKey(ArchiveValue(static_cast<const Decimal*>(value.constData())->toDouble()),
                                      key);
-        else
-            coder.encodeObjectForKey(archiveValueOf(value), key);
     });
+}
+
+} // namespace
+
+void Entry::encodeWithCoder(KeyedArchiver& coder) const
+{
+    if (coder.isTakingSnapshot()) {
+        // Copied for another thread: the values as they are now (gathered ahead or here; whoever gathered
+        // them stays until the copy is archived), and the records and collections they refer to copied with
+        // the graph, so the other thread never reads a record.
+        std::optional<KindArchive::Values> taken = PreparedArchiveValues::take(*this);
+        if (!taken)
+            archiveValuesInto(taken.emplace());
+        KindArchive::Values values = std::move(*taken);
+        values.putInKeyOrder();
+        values.shrinkToFit();
+        std::vector<ArchiveValue> made;
+        values.forEachInKeyOrder([&coder, &made](const KindArchive::Values::Item& item) {
+            if (!entryValueIsPlain(item))
+                made.push_back(coder.snapshotValue(archiveValueOf(item.value)));
+        });
+        coder.encodeLater([values = std::move(values), made = std::move(made)](KeyedArchiver& later) {
+            entryEncodeValues(later, values, &made);
+        });
+        return;
+    }
+    std::optional<KindArchive::Values> values = PreparedArchiveValues::take(*this);
+    if (!values)
+        archiveValuesInto(values.emplace());
+    entryEncodeValues(coder, *values, nullptr);
 }
 
 bool Entry::initWithCoder(KeyedUnarchiver& coder)

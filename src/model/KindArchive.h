@@ -168,6 +168,8 @@ public:
     // no look at the places of the keys, which belong to the thread that wrote the values (values made on
     // one thread are handed out on another while the first still runs).
     void putInKeyOrder();
+    // Gives back the room made for values never written (kept for long, the values take less memory).
+    void shrinkToFit() { items_.shrink_to_fit(); }
 
 private:
     void insertLiteral(const char* key, QVariant value);

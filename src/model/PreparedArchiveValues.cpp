@@ -82,6 +82,22 @@ struct PreparedArchiveValues::State
         gatherAhead();
         stopping.wait(false, std::memory_order_acquire);
     }
+
+    // Nothing is left to gather past the writer's end: threads waiting to be let ahead go on, and stay.
+    void writerDone()
+    {
+        writersAt.store(UINT32_MAX, std::memory_order_release);
+        writersAt.notify_all();
+    }
+
+    ~State()
+    {
+        stopping.store(true, std::memory_order_release);
+        stopping.notify_all();
+        writerDone();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
 };
 
 PreparedArchiveValues::PreparedArchiveValues(const QList<std::shared_ptr<Payment>>& records, unsigned threads)
@@ -90,7 +106,7 @@ PreparedArchiveValues::PreparedArchiveValues(const QList<std::shared_ptr<Payment
         threads = records.size() < kFewRecords ? 0 : std::min(KeyedArchiver::encodingThreads() - 1, 3u);
     if (threads == 0 || records.isEmpty())
         return;
-    d_ = std::make_unique<State>();
+    d_ = std::make_shared<State>();
     State& d = *d_;
     d.records.reserve(size_t(records.size()));
     d.places.reserve(size_t(records.size()));
@@ -116,13 +132,8 @@ PreparedArchiveValues::~PreparedArchiveValues()
 {
     if (!d_)
         return;
+    // The threads stop with the state: here, or where the last handle of keepGatheringThreads goes.
     preparedValuesOfThisThread = previous_;
-    d_->stopping.store(true, std::memory_order_release);
-    d_->stopping.notify_all();
-    d_->writersAt.store(UINT32_MAX, std::memory_order_release);
-    d_->writersAt.notify_all();
-    for (std::thread& thread : d_->threads)
-        thread.join();
 }
 
 std::optional<KindArchive::Values> PreparedArchiveValues::take(const Entry& record)

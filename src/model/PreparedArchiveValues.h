@@ -21,8 +21,12 @@ public:
     // Entry::encodeWithCoder on the thread that made it takes each record's values from here. The records
     // must stay unchanged, and alive, until the object is gone.
     explicit PreparedArchiveValues(const QList<std::shared_ptr<Payment>>& records, unsigned threads = 0);
-    // Stops the threads and waits for them.
+    // Stops the threads and waits for them (unless kept by keepGatheringThreads).
     ~PreparedArchiveValues();
+    // The values taken here name their keys by texts their gathering threads keep: for values kept past
+    // this object (a copy of records archived later on another thread), the threads stay until the handle
+    // is dropped, on any thread.
+    std::shared_ptr<void> keepGatheringThreads() const { return d_; }
     PreparedArchiveValues(const PreparedArchiveValues&) = delete;
     PreparedArchiveValues& operator=(const PreparedArchiveValues&) = delete;
 
@@ -36,6 +40,6 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> d_;
+    std::shared_ptr<State> d_;
     PreparedArchiveValues* previous_ = nullptr;
 };

@@ -827,6 +827,13 @@ uint32_t ArchiveBinaryPlistWriter::string(QAnyStringView text)
     });
 }
 
+void ArchiveBinaryPlistWriter::reserveValues(size_t values)
+{
+    d_->strings.reserve(values);
+    d_->integers.reserve(values);
+    d_->reals.reserve(values);
+}
+
 uint32_t ArchiveBinaryPlistWriter::integer(int64_t i)
 {
     return d_->unique(&Impl::integers, i, [&] { d_->appendInteger(i); });

@@ -151,6 +151,9 @@ public:
     ArchiveBinaryPlistWriter(const ArchiveBinaryPlistWriter&) = delete;
     ArchiveBinaryPlistWriter& operator=(const ArchiveBinaryPlistWriter&) = delete;
 
+    // Room in the tables of texts and numbers for about `values` distinct ones of each, so that a large
+    // archive does not grow them step by step (each step moves every entry).
+    void reserveValues(size_t values);
     uint32_t string(QAnyStringView text);
     uint32_t integer(int64_t value);
     uint32_t unsignedInteger(uint64_t value);

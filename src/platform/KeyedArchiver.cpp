@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 // Named, not anonymous: a write finished elsewhere keeps its thread in a state declared in the header.
@@ -402,6 +403,7 @@ struct FinishingArchiveWrite::State
     explicit State(const QString& path) : file(path) {}
     AtomicFile file;
     std::unique_ptr<FileWritingThread> writing;
+    std::thread encoding; // of a copy archived elsewhere; it hands the end of the file to `writing`
     // Set on the writing thread before it ends; read by others only once it has been joined.
     bool succeeded = false;
     QString error;
@@ -416,6 +418,8 @@ FinishingArchiveWrite::~FinishingArchiveWrite()
 
 bool FinishingArchiveWrite::wait(QString* error)
 {
+    if (d_->encoding.joinable())
+        d_->encoding.join();
     if (d_->writing) {
         d_->writing->finish();
         d_->writing.reset();
@@ -469,6 +473,61 @@ std::unique_ptr<FinishingArchiveWrite> KeyedArchiver::archiveRootObjectToFileFin
         if (finished)
             finished(shared->succeeded, shared->error);
     });
+    return std::unique_ptr<FinishingArchiveWrite>(new FinishingArchiveWrite(std::move(state)));
+}
+
+std::unique_ptr<FinishingArchiveWrite> KeyedArchiver::archiveSnapshotToFileElsewhere(
+    ArchiveValue snapshot, const QString& path, std::function<void(bool, const QString&)> finished,
+    QString* error)
+{
+    if (snapshot.isNil()) {
+        archive(snapshot, error, 0, nullptr);
+        return nullptr;
+    }
+    auto state = std::make_unique<FinishingArchiveWrite::State>(path);
+    AtomicFile& file = state->file;
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return nullptr;
+    }
+    state->writing = std::make_unique<FileWritingThread>(file);
+    FinishingArchiveWrite::State* shared = state.get();
+    try {
+        // The copy goes with the thread and is freed there: a large graph's copy takes a while to free too.
+        shared->encoding = std::thread([shared, snapshot = std::move(snapshot), path,
+                                        finished = std::move(finished)]() mutable {
+            FileWritingThread& writing = *shared->writing;
+            const auto take = [&](QByteArray&& piece) { writing.add(std::move(piece)); };
+            QString reason;
+            const bool encoded = archive(
+                snapshot, &reason, 2000,
+                [&](ArchiveBinaryPlistWriter& w, uint32_t top) {
+                    w.finish(top, take);
+                    return true;
+                },
+                take);
+            snapshot = ArchiveValue();
+            writing.endAndThen([shared, encoded, reason, path, finished = std::move(finished)](bool written) {
+                if (encoded && written && shared->file.commit()) {
+                    shared->succeeded = true;
+                } else {
+                    shared->error = encoded ? QStringLiteral("%1: %2").arg(path, shared->file.errorString())
+                                            : reason;
+                    shared->file.cancelWriting();
+                }
+                if (finished)
+                    finished(shared->succeeded, shared->error);
+            });
+        });
+    } catch (const std::system_error& e) {
+        state->writing->finish();
+        file.cancelWriting();
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(e.what()));
+        return nullptr;
+    }
     return std::unique_ptr<FinishingArchiveWrite>(new FinishingArchiveWrite(std::move(state)));
 }
 
@@ -654,6 +713,10 @@ uint64_t KeyedArchiver::reference(const ArchiveValue& value)
 {
     if (failed_)
         return 0;
+    if (snapshot_) {
+        fail(QStringLiteral("A graph encoded by references cannot be copied for another thread."));
+        return 0;
+    }
     // Plain values are stored in "$objects" as themselves and written once per value.
     ArchiveBinaryPlistWriter& w = *writer_;
     switch (value.kind()) {
@@ -756,10 +819,29 @@ uint64_t KeyedArchiver::encodeShared(const ArchiveValue& value, const void* iden
     return uid;
 }
 
+void KeyedArchiver::expectRecords(size_t records)
+{
+    if (snapshot_) {
+        reserveSnapshot(records);
+        encodeLater([records](KeyedArchiver& later) { later.expectRecords(records); });
+        return;
+    }
+    // A record brings about one text, one number and one date or amount of its own, and a few objects.
+    writer_->reserveValues(records);
+    tables_->byIdentity.reserve(tables_->byIdentity.size() + records);
+    tables_->keyed.reserve(tables_->keyed.size() + records);
+    tables_->dates.reserve(tables_->dates.size() + records);
+    objects_.reserve(objects_.size() + records * 4);
+}
+
 uint64_t KeyedArchiver::encodedCollection(const QString& className, std::span<const uint64_t> members)
 {
     if (failed_)
         return 0;
+    if (snapshot_) {
+        fail(QStringLiteral("A graph encoded by references cannot be copied for another thread."));
+        return 0;
+    }
     const uint64_t uid = newObject();
     std::vector<uint32_t> refs;
     refs.reserve(members.size());
@@ -776,6 +858,10 @@ uint64_t KeyedArchiver::encodedDictionary(const QString& className, std::span<co
 {
     if (failed_)
         return 0;
+    if (snapshot_) {
+        fail(QStringLiteral("A graph encoded by references cannot be copied for another thread."));
+        return 0;
+    }
     if (keys.size() != values.size()) {
         fail(QStringLiteral("A dictionary to archive has %1 keys for %2 values.")
                  .arg(keys.size())
@@ -801,6 +887,10 @@ uint64_t KeyedArchiver::encodedDictionary(const QString& className, std::span<co
 
 void KeyedArchiver::encodeReferenceForKey(uint64_t uid, QAnyStringView key)
 {
+    if (snapshot_) {
+        fail(QStringLiteral("A graph encoded by references cannot be copied for another thread."));
+        return;
+    }
     if (uid != 0)
         put(key, writer_->uid(uid));
 }
@@ -853,39 +943,62 @@ void KeyedArchiver::put(QAnyStringView key, uint32_t value)
 
 void KeyedArchiver::encodeObjectForKey(const ArchiveValue& object, QAnyStringView key)
 {
+    if (snapshot_) {
+        if (!object.isNil())
+            recorded(key, Recorded::Object, snapshotValue(object));
+        return;
+    }
     if (!object.isNil())
         put(key, writer_->uid(reference(object)));
 }
 
 void KeyedArchiver::encodeStringForKey(const QString& text, QAnyStringView key)
 {
+    if (snapshot_) {
+        if (!text.isNull())
+            recorded(key, Recorded::Text, ArchiveValue(text));
+        return;
+    }
     if (!text.isNull())
         put(key, writer_->uid(failed_ ? 0 : textReference(text, false)));
 }
 
 void KeyedArchiver::encodeMutableStringForKey(const QString& text, QAnyStringView key)
 {
+    if (snapshot_) {
+        if (!text.isNull())
+            recorded(key, Recorded::MutableText, ArchiveValue(text));
+        return;
+    }
     if (!text.isNull())
         put(key, writer_->uid(failed_ ? 0 : textReference(text, true)));
 }
 
 void KeyedArchiver::encodeIntForKey(int value, QAnyStringView key)
 {
+    if (recorded(key, Recorded::Int, ArchiveValue(value)))
+        return;
     put(key, writer_->integer(value));
 }
 
 void KeyedArchiver::encodeInt64ForKey(int64_t value, QAnyStringView key)
 {
+    if (recorded(key, Recorded::Int64, ArchiveValue(value)))
+        return;
     put(key, writer_->integer(value));
 }
 
 void KeyedArchiver::encodeBoolForKey(bool value, QAnyStringView key)
 {
+    if (recorded(key, Recorded::Bool, ArchiveValue(value)))
+        return;
     put(key, writer_->boolean(value));
 }
 
 void KeyedArchiver::encodeDoubleForKey(double value, QAnyStringView key)
 {
+    if (recorded(key, Recorded::Double, ArchiveValue(value)))
+        return;
     put(key, writer_->real(value));
 }
 
@@ -893,6 +1006,11 @@ void KeyedArchiver::encodeDateForKey(const QDateTime& moment, QAnyStringView key
 {
     // As PlistDate::fromDateTime counts: milliseconds since 2001-01-01T00:00Z, in seconds.
     static constexpr qint64 kKeyedArchiverMSecsOf2001 = 978307200000;
+    if (snapshot_) {
+        if (moment.isValid())
+            recorded(key, Recorded::Date, ArchiveValue(), moment);
+        return;
+    }
     if (moment.isValid())
         put(key, writer_->uid(failed_ ? 0
                                       : dateReference(double(tables_->localTimes.msecsSinceEpoch(moment) -
@@ -907,10 +1025,14 @@ void KeyedArchiver::encodeDataForKey(const QByteArray& data, QAnyStringView key)
 
 void KeyedArchiver::encodeBytesForKey(const QByteArray& bytes, QAnyStringView key)
 {
+    if (recorded(key, Recorded::Bytes, ArchiveValue::data(bytes)))
+        return;
     put(key, writer_->data(bytes));
 }
 
 void KeyedArchiver::encodeDecimalForKey(const Decimal& value, QAnyStringView key)
 {
+    if (recorded(key, Recorded::Decimal, ArchiveValue(value)))
+        return;
     put(key, writer_->uid(failed_ ? 0 : decimalReference(value)));
 }

@@ -58,6 +58,26 @@ public:
         const ArchiveValue& root, const QString& path, std::function<void(bool ok, const QString& error)> finished,
         QString* error = nullptr);
 
+    // A copy of the graph of `root` as it stands now, for archiving on another thread while the graph goes on
+    // changing on this one: each stored object is replaced by what it encodes at this moment (its fields as
+    // values) and each collection by a copy, shared where the graph shares, so that the archive of the copy,
+    // made at any time on any thread, is byte for byte the archive of `root` made now. Nil and the reason
+    // when the graph cannot be archived. Values that objects hand over through encodeLater may name their
+    // keys by texts of this thread (record values): the thread stays until the copy is archived.
+    static ArchiveValue snapshotOfGraph(const ArchiveValue& root, QString* error = nullptr, int maxDepth = 2000);
+    // Archives a copy made by snapshotOfGraph to the file: the file is opened here, the copy is encoded and
+    // the file written, flushed and renamed on other threads; `finished` is called there with the outcome.
+    // Null with the reason, `finished` never called, when the file could not be opened.
+    static std::unique_ptr<FinishingArchiveWrite> archiveSnapshotToFileElsewhere(
+        ArchiveValue snapshot, const QString& path, std::function<void(bool ok, const QString& error)> finished,
+        QString* error = nullptr);
+    // While snapshotOfGraph copies a graph: an object's encodeWithCoder may, instead of encoding its fields,
+    // hand over `later`, which encodes a copy of them when the copy is archived; what the copy refers to
+    // among collections and stored objects is passed through snapshotValue first.
+    bool isTakingSnapshot() const { return snapshot_ != nullptr; }
+    ArchiveValue snapshotValue(const ArchiveValue& value);
+    void encodeLater(std::function<void(KeyedArchiver&)> later);
+
     // For encodeWithCoder. Objects (texts, collections, stored objects, ...) are referenced by UID;
     // encodeInt/Int64/Bool/Double/Bytes store the plain value in the object itself.
     void encodeObjectForKey(const ArchiveValue& object, QAnyStringView key);
@@ -75,6 +95,10 @@ public:
     {
         encodeObjectForKey(number, key);
     }
+
+    // About how many records the rest of the archive holds (each with its own texts, numbers and dates): the
+    // tables are made that large at once instead of growing step by step. Changes nothing in the archive.
+    void expectRecords(size_t records);
 
     // For large graphs built by hand (an index of many small collections over objects stored elsewhere in
     // the archive), without an ArchiveValue per member: the UID of a value (encoded now unless it was
@@ -159,6 +183,14 @@ private:
     uint32_t firstOwnRef_ = 0;                  // a part's first written object
     uint64_t uidShift_ = 0;                     // what joining added to a part's UIDs
     std::function<void(QByteArray&&)> handOut_; // see archive()
+    struct Snapshot;
+    class SnapshotRecord;
+    Snapshot* snapshot_ = nullptr; // while snapshotOfGraph copies a graph
+    // The encode call a copied object made, asked again of the archiver that writes the copy.
+    enum class Recorded : uint8_t { Object, Text, MutableText, Int, Int64, Bool, Double, Date, Bytes, Decimal, Later };
+    // Keeps the call in the object being copied: true while a copy is taken (nothing is encoded then).
+    bool recorded(QAnyStringView key, Recorded call, ArchiveValue value, const QDateTime& date = {});
+    void reserveSnapshot(size_t records);
     int depth_ = 0;
     int maxDepth_ = 2000;
     bool failed_ = false;

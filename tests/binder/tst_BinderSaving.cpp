@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 namespace {
 
@@ -75,6 +76,40 @@ QByteArray sha256(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+QByteArray savingArchiveOfCopy(const ZVNData& data, QString* error)
+{
+    const auto self = std::shared_ptr<ZVNData>(const_cast<ZVNData*>(&data), [](ZVNData*) {});
+    const ArchiveValue copy = KeyedArchiver::snapshotOfGraph(ArchiveValue(self), error);
+    return copy.isNil() ? QByteArray() : KeyedArchiver::archivedDataWithRootObject(copy, error);
+}
+
+// Every kind of change the window makes to a binder while its file is being written: records edited, added
+// and removed (and so freed), matched beneficiaries replaced, own accounts renamed, groups changed, the
+// bills index and the log rewritten.
+void savingChangeBinder(ZVNData& data, int round)
+{
+    const PaymentList payments = data.allPayments();
+    const auto& edited = payments.at((round * 37) % payments.size());
+    edited->setBeneficiary(QStringLiteral("Changed %1").arg(round));
+    edited->setAmount(*Decimal::fromParts(Decimal::Mantissa(round + 1), -2, false));
+    edited->setMatchedBeneficiaries({});
+    data.deletePayment(payments.at((round * 101 + 7) % payments.size()));
+    auto added = AllPayments::newPaymentOfClass(QStringLiteral("PaymentCH"));
+    added->setSerial(900000 + round);
+    added->setBeneficiary(QStringLiteral("Added %1").arg(round));
+    data.addPayment(added);
+    data.allMyAccounts().first()->setMyAccountName(QStringLiteral("Renamed %1").arg(round));
+    const auto group = data.allBenGroups().byBenGroup.first();
+    if (round % 2)
+        group->removeBeneficiaryNamed(QStringLiteral("Beneficiary 0"));
+    else
+        group->addBeneficiary(data.allBeneficiaries().value(QStringLiteral("Beneficiary 0")));
+    auto index = ArchiveDictionary::make(true);
+    index->insert(ArchiveValue(QStringLiteral("bill-%1.pdf").arg(round)), ArchiveValue(int64_t(round)));
+    data.pdfOcrManager()->setValue(QStringLiteral("indexedPDFs"), ArchiveValue(index));
+    data.setLog(QStringLiteral("round %1").arg(round));
+}
+
 } // namespace
 
 class TestBinderSaving : public QObject
@@ -112,6 +147,92 @@ private slots:
                 kept.write(bytes);
         }
         QCOMPARE(sha256(bytes), digest);
+    }
+
+    // A binder copied to be written on another thread is written as the binder itself: the same digests,
+    // and the binders of every layout version (placeholders, shared templates, the stores of later
+    // subsystems) the same bytes as their direct archive.
+    void copyForAnotherThreadIsWrittenTheSame_data()
+    {
+        QTest::addColumn<int>("payments");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("digest");
+        QTest::newRow("every kind once")
+            << 31 << -1 << QByteArray("5f1721eecff9b08734b5e6f7364d24eb647087da14a9919c40a81c47d42d3d3e");
+        QTest::newRow("many records")
+            << 3000 << -1 << QByteArray("5729957bfa185524a1dec3599ee66affc20dda513649da04dbeed39e0bd87af9");
+        for (int version = 0; version <= 4; ++version)
+            QTest::addRow("read binder v%d", version) << 0 << version << QByteArray();
+    }
+    void copyForAnotherThreadIsWrittenTheSame()
+    {
+        QFETCH(int, payments);
+        QFETCH(int, version);
+        QFETCH(QByteArray, digest);
+        const zvtest::TimeZoneScope zone("Europe/Zurich");
+        QString error;
+        std::shared_ptr<ZVNData> data;
+        if (version >= 0)
+            data = ZVNData::zvnDataWithContentsOfFile(bindertest::referenceBinderPath(version), &error);
+        else
+            data = variedBinder(payments);
+        QVERIFY2(data, qPrintable(error));
+        const QByteArray copied = savingArchiveOfCopy(*data, &error);
+        QVERIFY2(!copied.isEmpty(), qPrintable(error));
+        QCOMPARE(sha256(copied), digest.isEmpty() ? sha256(data->archivedData()) : digest);
+    }
+
+    // A graph the archive refuses is refused when copied, with the archive's reason.
+    void copyOfAGraphTooDeepIsRefused()
+    {
+        auto deepest = ArchiveArray::make();
+        ArchiveValue root(deepest);
+        for (int i = 0; i < 150; ++i)
+            root = ArchiveValue(ArchiveArray::make({root}));
+        QString archived, copied;
+        QVERIFY(KeyedArchiver::archivedDataWithRootObject(root, &archived, 100).isEmpty());
+        QVERIFY(KeyedArchiver::snapshotOfGraph(root, &copied, 100).isNil());
+        QCOMPARE(copied, archived);
+    }
+
+    // The binder changes on this thread while its copy is encoded and written on others (real threads): the
+    // file holds the binder as it was at the call, byte for byte, and the next save holds the changes.
+    void changesWhileWrittenElsewhereWaitForTheNextSave()
+    {
+        const zvtest::TimeZoneScope zone("Europe/Zurich");
+        const auto data = variedBinder(3000);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Saved.ZVda"));
+        const QByteArray atTheCall = data->archivedData();
+        std::atomic<bool> told = false;
+        std::atomic<bool> written = false;
+        QString error;
+        auto write = data->writeToFileFinishingElsewhere(path,
+                                                         [&](bool ok, const QString&) {
+                                                             written = ok;
+                                                             told = true;
+                                                         },
+                                                         &error);
+        QVERIFY2(write, qPrintable(error));
+        int rounds = 0;
+        do
+            savingChangeBinder(*data, rounds++);
+        while (!told && rounds < 100000);
+        QVERIFY2(write->wait(&error), qPrintable(error));
+        QVERIFY(written);
+        QVERIFY(rounds > 1);
+        QVERIFY(bindertest::readFile(path) == atTheCall);
+
+        const QByteArray changed = data->archivedData();
+        QVERIFY(changed != atTheCall);
+        auto next = data->writeToFileFinishingElsewhere(path, {}, &error);
+        QVERIFY2(next && next->wait(&error), qPrintable(error));
+        QVERIFY(bindertest::readFile(path) == changed);
+        const auto reread = ZVNData::zvnDataWithContentsOfFile(path, &error);
+        QVERIFY2(reread, qPrintable(error));
+        QCOMPARE(reread->allPayments().size(), data->allPayments().size());
+        QCOMPARE(reread->allMyAccounts().first()->myAccountName(),
+                 QStringLiteral("Renamed %1").arg(rounds - 1));
     }
 };
 
