@@ -128,6 +128,11 @@ Answer menuValidationWindow(const QString& action, int tag, const State& state,
     }
     if (eDocumentCommands.contains(action))
         return {state.selectedTab == QLatin1String("eDocuments") && (!own || own()), {}};
+    // The marks and the export of statement entries act on the entries shown.
+    static const Names statementsCommands =
+        menuValidationNames({"flagEntryYES:", "flagEntryNO:", "exportAbstractsToExcel:"});
+    if (statementsCommands.contains(action))
+        return {state.selectedTab == QLatin1String("accountsAbstracts") && (!own || own()), {}};
     if (developerCommands.contains(action))
         return {false, {}};
     return {!own || own(), {}};
