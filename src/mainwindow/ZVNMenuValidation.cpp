@@ -95,8 +95,9 @@ Answer menuValidationWindow(const QString& action, int tag, const State& state,
         return {current, {}};
     if (action == QLatin1String("deleteOrder:"))
         return {archives && state.archivesPaneRowSelected, {}};
+    // A balance is fetched by the bank connection the application installs; without one, nothing can.
     if (action == QLatin1String("updateBalanceOfAccount:"))
-        return {state.oneAccountWantsDownloads, {}};
+        return {state.oneAccountWantsDownloads && (!own || own()), {}};
     if (action == QLatin1String("deleteBillsPdf:") || action == QLatin1String("copyPdfBill:") ||
         action == QLatin1String("deletePdfPage:"))
         return {state.onlyOnePdfBillSelected, {}};

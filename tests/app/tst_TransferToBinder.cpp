@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -175,6 +176,19 @@ private slots:
             emit binders->aboutToShow();
             QCOMPARE(binders->actions().size(), 1);
             QCOMPARE(binders->actions().constFirst()->text(), QStringLiteral("Business"));
+            const QString shots = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) {
+                // The submenu as the user sees it, drawn over the window.
+                binders->popup(run.window().mapToGlobal(QPoint(420, 160)));
+                QTest::qWait(300);
+                QPixmap picture = run.window().grab();
+                QPainter painter(&picture);
+                painter.drawPixmap(binders->geometry().topLeft() - run.window().geometry().topLeft(),
+                                   binders->grab());
+                painter.end();
+                picture.save(QDir(shots).filePath(QStringLiteral("transfer-to-menu.png")));
+                binders->close();
+            }
             binders->actions().constFirst()->trigger();
             QVERIFY(!run.window().findChild<QMessageBox*>(QStringLiteral("paymentsNotTransferredAlert")));
             QVERIFY(run.document().currentPaymentsArray().isEmpty());

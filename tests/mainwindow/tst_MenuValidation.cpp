@@ -141,6 +141,14 @@ private slots:
                                                              << false;
         QTest::newRow("statements export elsewhere") << "exportAbstractsToExcel:" << 0 << current << true
                                                      << false;
+        State downloads = current;
+        downloads.oneAccountWantsDownloads = true;
+        QTest::newRow("update balance without a fetcher") << "updateBalanceOfAccount:" << 0 << downloads << false
+                                                          << false;
+        QTest::newRow("update balance with a fetcher") << "updateBalanceOfAccount:" << 0 << downloads << true
+                                                       << true;
+        QTest::newRow("update balance, no account downloads") << "updateBalanceOfAccount:" << 0 << current
+                                                              << true << false;
         QTest::newRow("clearing the accounting mark asks the list")
             << "allowAccountingExport:" << 0 << archives << false << false;
         QTest::newRow("developer command") << "camt54:" << 0 << current << true << false;

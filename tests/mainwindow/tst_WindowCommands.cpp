@@ -15,7 +15,9 @@
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ZVNWindowForwarding.h"
+#include "model/BenGroup.h"
 #include "model/PaymentsOrder.h"
+#include "panes/ui/BenDrawerView.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNOrdersListView.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -30,8 +32,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -93,6 +97,23 @@ struct WindowCommandsFixture
         return bar->registry().action(QString::fromLatin1(action));
     }
 };
+
+// The widget's window, a sheet drawn where it stands over the window it belongs to (ZV_SCREENSHOT_DIR).
+void windowCommandsGrab(QWidget* widget, const char* name)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QTest::qWait(200);
+    QWidget* sheet = widget->window();
+    QWidget* under = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+    QPixmap picture = under ? under->grab() : sheet->grab();
+    if (under) {
+        QPainter painter(&picture);
+        painter.drawPixmap(sheet->geometry().topLeft() - under->geometry().topLeft(), sheet->grab());
+    }
+    picture.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
 
 } // namespace
 
@@ -199,12 +220,14 @@ private slots:
         QCOMPARE(orders.rowCount(), 2);
         sheet->ordersTableView().selectRow(1);
         QTRY_VERIFY(button->isEnabled());
+        windowCommandsGrab(sheet, "export-sheet-orders-list");
         button->click();
         ZVNPdfPreviewController* preview = fixture.controller().exportCommand().previewWindow();
         QVERIFY(preview && preview->isVisible());
         QVERIFY(preview->pdfView().document());
         // One order's page of the two, the sheet still open under it.
         QCOMPARE(preview->pdfView().document()->pageCount(), 1);
+        windowCommandsGrab(preview, "order-preview-window");
         QVERIFY(sheet->isVisible());
         const QString pdftotext = pdftest::tool(QStringLiteral("pdftotext"));
         if (!pdftotext.isEmpty()) {
@@ -286,6 +309,61 @@ private slots:
         const QString info = QString::fromUtf8(pdftest::run(pdfinfo, {imported.first()}));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral("595 x 842 pts")), qPrintable(info));
+    }
+
+    // Payments → "Update Balance": one item per own account whose statements are fetched, disabled until a
+    // bank connection installs the balance fetcher, then handing the account to it.
+    void balancesMenuWaitsForTheFetcher()
+    {
+        WindowCommandsFixture fixture;
+        fixture.document->zvnData().myAccountWithName(QStringLiteral("Business"))->setWantsDownload(true);
+        QAction* item = fixture.item("updateBalanceOfAccount:");
+        QVERIFY(item);
+        QVERIFY(!item->isEnabled());
+        QStringList fetched;
+        fixture.controller().setBalanceFetcher(
+            [&fetched](ZVNWindowController&, const QString& account) { fetched << account; });
+        QVERIFY(fixture.item("updateBalanceOfAccount:")->isEnabled());
+        QMenu* accounts = item->menu();
+        QVERIFY(accounts);
+        emit accounts->aboutToShow();
+        QCOMPARE(accounts->actions().size(), 1);
+        QCOMPARE(accounts->actions().constFirst()->text(), QStringLiteral("Business"));
+        accounts->actions().constFirst()->trigger();
+        QCOMPARE(fetched, QStringList{QStringLiteral("Business")});
+    }
+
+    // Beneficiaries → "Pay Group Again": the binder's groups; one chosen becomes new current payments to
+    // its beneficiaries in one undo step.
+    void copyGroupMenuPaysAGroup()
+    {
+        WindowCommandsFixture fixture;
+        ZVNData& data = fixture.document->zvnData();
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Club"));
+        data.addBenGroup(group);
+        for (const char* name : {"Anna", "Bruno"}) {
+            auto beneficiary = exporttest::swissTransfer(QString::fromLatin1(name), QStringLiteral("10.00"));
+            data.addToBeneficiariesToBenGroup(beneficiary, QStringLiteral("Club"));
+        }
+        fixture.window->findChild<BenDrawerView*>(QStringLiteral("benDrawer"))->reload();
+        QAction* item = fixture.item("copyBenGroupToPayments:");
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+        QMenu* groups = item->menu();
+        emit groups->aboutToShow();
+        QCOMPARE(groups->actions().size(), 1);
+        QCOMPARE(groups->actions().constFirst()->text(), QStringLiteral("Club"));
+        const qsizetype before = fixture.document->currentPaymentsArray().size();
+        const int steps = fixture.document->undoStack().count();
+        groups->actions().constFirst()->trigger();
+        QCOMPARE(fixture.document->currentPaymentsArray().size(), before + 2);
+        QCOMPARE(fixture.document->undoStack().count(), steps + 1);
+        fixture.document->undoStack().undo();
+        QCOMPARE(fixture.document->currentPaymentsArray().size(), before);
+        // Not on the archives: the groups are the current payments' pane's.
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        QVERIFY(!fixture.item("copyBenGroupToPayments:")->isEnabled());
     }
 
     // The statements' marks from the Statements menu reach the statements view only while it is shown.

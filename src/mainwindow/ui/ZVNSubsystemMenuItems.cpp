@@ -220,6 +220,27 @@ void subsystemItemsRegisterBeneficiaries(ZVNWindowController& controller, ZVNMen
     });
     add("copyBeneficiariesOrGroupsToPayments:", misc("activateStringForMenu"), 2,
         [pane] { pane->copySelectionToPayments(); });
+    // Every beneficiary of a group chosen in the submenu as a new current payment, one undo step.
+    ZVNMenuRegistry::Item copyGroup;
+    copyGroup.menu = ZVNMainMenuBar::beneficiariesMenu;
+    copyGroup.action = QStringLiteral("copyBenGroupToPayments:");
+    copyGroup.title = misc("menuCopyGroupToPayments");
+    copyGroup.group = 2;
+    copyGroup.enabledWhen = [&controller, pane] {
+        return controller.document() && controller.isCurrentPaymentsViewSelected() &&
+               !pane->controller().groupNames().isEmpty();
+    };
+    QAction* copyGroupItem = registry.registerItem(std::move(copyGroup));
+    auto* copyGroups = new QMenu(copyGroupItem->text(), &controller.window());
+    copyGroups->setObjectName(QStringLiteral("copyGroupToPaymentsMenu"));
+    copyGroupItem->setMenu(copyGroups);
+    QObject::connect(copyGroups, &QMenu::aboutToShow, copyGroups, [copyGroups, pane] {
+        copyGroups->clear();
+        for (const QString& name : pane->controller().groupNames())
+            QObject::connect(
+                copyGroups->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&"))),
+                &QAction::triggered, pane, [pane, name] { pane->controller().copyGroupToPayments(name); });
+    });
     add("renameBeneficiaryOrGroup:", misc("menuRenameBeneficiaryOrGroup"), 3,
         [pane] { pane->renameSelected(); });
     add("deleteBeneficiariesOrGroups:", misc("menuDeleteBeneficiariesOrGroups"), 3,

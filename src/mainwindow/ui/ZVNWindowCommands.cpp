@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QDir>
 #include <QMimeData>
 #include <QWidget>
@@ -68,6 +69,29 @@ void ZVNWindowCommands::registerItems()
         return controller_.document() != nullptr && mime && ZVNPasteAsBill::canPaste(*mime);
     };
     bar->registry().registerItem(std::move(paste));
+
+    // One item per own account whose statements are downloaded; enabled once a bank connection can fetch.
+    ZVNMenuRegistry::Item balances;
+    balances.menu = ZVNMenuRegistry::paymentsMenu;
+    balances.action = QStringLiteral("updateBalanceOfAccount:");
+    balances.title = localizedMiscString(QStringLiteral("menuUpdateBalance"));
+    balances.group = 75;
+    balances.enabledWhen = [this] { return controller_.hasBalanceFetcher() && controller_.document() != nullptr; };
+    QAction* balancesItem = bar->registry().registerItem(std::move(balances));
+    auto* accounts = new QMenu(balancesItem->text(), &controller_.window());
+    accounts->setObjectName(QStringLiteral("downloadUpdatesMenu"));
+    balancesItem->setMenu(accounts);
+    connect(accounts, &QMenu::aboutToShow, this, [this, accounts] {
+        accounts->clear();
+        ZVNDocument* document = controller_.document();
+        if (!document)
+            return;
+        for (const QString& name : document->zvnData().activeMyAccountNamesWantingDownload()) {
+            QAction* account = accounts->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+            account->setObjectName(QStringLiteral("updateBalanceOfAccount:"));
+            connect(account, &QAction::triggered, this, [this, name] { controller_.updateBalanceOfAccount(name); });
+        }
+    });
 
     const struct
     {
