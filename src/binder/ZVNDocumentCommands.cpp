@@ -109,6 +109,60 @@ void ZVNDeletePaymentsCommand::revert()
         zvnCommandsInsertAt(data(), payments_.at(i), positions_.at(i));
 }
 
+// --- Transferring -----------------------------------------------------------------------------------------
+
+ZVNTransferPaymentsCommand::ZVNTransferPaymentsCommand(ZVNDocument& document, PaymentList payments, Hooks hooks,
+                                                       const QString& text)
+    : ZVNDocumentCommand(document, text, Announce::Nothing), payments_(std::move(payments)),
+      hooks_(std::move(hooks))
+{}
+
+void ZVNTransferPaymentsCommand::apply()
+{
+    PaymentList present;
+    for (const auto& payment : std::as_const(payments_))
+        if (data().allPayments().contains(payment))
+            present.append(payment);
+    // The first run follows a hand-over already written; a redo writes it again before anything leaves.
+    if (!handedOver_ && (present.isEmpty() || !hooks_.send || !hooks_.send(present)))
+        return;
+    handedOver_ = false;
+    QList<Placed> placed;
+    for (const auto& payment : std::as_const(present)) {
+        ZVNPdfOcrManager* bills = data().pdfOcrManager().get();
+        placed.append({payment, data().allPayments().indexOf(payment),
+                       bills ? bills->pdfFileNameForPayment(payment.get()) : QString()});
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return a.position < b.position; });
+    for (const Placed& place : std::as_const(placed)) {
+        if (ZVNPdfOcrManager* bills = data().pdfOcrManager().get())
+            bills->resetIndexOfPayments({place.payment});
+        data().deletePayment(place.payment);
+    }
+    gone_ = placed;
+}
+
+void ZVNTransferPaymentsCommand::revert()
+{
+    PaymentList leaving;
+    for (const Placed& place : std::as_const(gone_))
+        leaving.append(place.payment);
+    const PaymentList back = hooks_.takeBack && !leaving.isEmpty() ? hooks_.takeBack(leaving) : PaymentList();
+    QList<Placed> still;
+    for (const Placed& place : std::as_const(gone_)) {
+        if (!back.contains(place.payment)) {
+            still.append(place); // already taken in elsewhere: it stays there
+            continue;
+        }
+        zvnCommandsInsertAt(data(), place.payment, place.position);
+        if (!place.billName.isEmpty())
+            if (ZVNPdfOcrManager* bills = data().pdfOcrManager().get())
+                bills->indexPaymentWithPdfFileName(*place.payment, place.billName);
+    }
+    gone_ = still;
+}
+
 // --- Replacing ---------------------------------------------------------------------------------------------
 
 ZVNReplacePaymentCommand::ZVNReplacePaymentCommand(ZVNDocument& document, std::shared_ptr<Payment> old,

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QUndoCommand>
+#include <functional>
 #include <optional>
 
 class ZVNData;
@@ -69,6 +70,40 @@ protected:
 private:
     PaymentList payments_;
     QList<qsizetype> positions_; // where each stood, ascending
+};
+
+// Payments handed to another binder of the database: they leave this binder with their bills' entries in its
+// index (the files stay in the shared bills folder; the receiving binder takes them by name). Undo brings back
+// only the payments whose entries the hooks could take back out of the transfer file, so a payment is never
+// in both binders; redo hands over again those that came back, and keeps them when that fails.
+class ZVNTransferPaymentsCommand : public ZVNDocumentCommand
+{
+public:
+    struct Hooks
+    {
+        // Hands the payments over (again); false when they could not be, and they stay.
+        std::function<bool(const PaymentList&)> send;
+        // Takes the payments' waiting entries back; answers the payments whose entries were still there.
+        std::function<PaymentList(const PaymentList&)> takeBack;
+    };
+    // The payments were handed over already: the first run only takes them out.
+    ZVNTransferPaymentsCommand(ZVNDocument& document, PaymentList payments, Hooks hooks, const QString& text);
+
+protected:
+    void apply() override;
+    void revert() override;
+
+private:
+    struct Placed
+    {
+        std::shared_ptr<Payment> payment;
+        qsizetype position = -1;
+        QString billName;
+    };
+    PaymentList payments_;
+    QList<Placed> gone_; // out of this binder now, in the order of the list
+    Hooks hooks_;
+    bool handedOver_ = true;
 };
 
 class ZVNReplacePaymentCommand : public ZVNDocumentCommand

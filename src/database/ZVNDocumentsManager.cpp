@@ -2,11 +2,14 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNDocumentCommands.h"
+#include "binder/ZVNPdfOcrManager.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "binder/ZVNRecurrenceTimer.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNLock.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/StringExtensions.h"
@@ -135,6 +138,115 @@ bool documentsManagerWriteTransfer(const std::shared_ptr<ArchiveDictionary>& dic
         return false;
     }
     return true;
+}
+
+
+// The serials this binder handed over that still wait in the file, in whatever binder's list.
+QSet<QString> documentsManagerSentSerials(const ArchiveDictionary& dictionary, const QString& source)
+{
+    QSet<QString> serials;
+    for (const auto& [key, value] : dictionary.entries)
+        for (const auto& item : value.toArray()->items) {
+            const auto entry = item.toDictionary();
+            if (entry->value(ArchiveValue("sourceBinder")).toString() == source)
+                serials.insert(entry->value(ArchiveValue("sourceSerial")).toString());
+        }
+    serials.remove(QString());
+    return serials;
+}
+
+// Appends undebited copies of the payments to the receiving binder's list under the file's guard: each with
+// the name of its bill when it has one, and the binder and serial it comes from (keys the file's other
+// readers pass over), so that the source can finish or take back the transfer.
+bool documentsManagerAppendTransfer(const PaymentList& payments, const QString& binderName,
+                                    const QString& source, ZVNDocument& document, const char* context)
+{
+    const SharedFileGuard guard(ZVNDocumentsManager::transferredPaymentsPath());
+    if (!guard.held()) {
+        documentsManagerReport(guard.errorString(), context);
+        return false;
+    }
+    std::shared_ptr<ArchiveDictionary> dictionary;
+    QString error;
+    switch (documentsManagerReadTransfer(dictionary, &error)) {
+    case DocumentsManagerTransferRead::Missing:
+        dictionary = ArchiveDictionary::make(true);
+        break;
+    case DocumentsManagerTransferRead::Read:
+        break;
+    case DocumentsManagerTransferRead::Unreadable:
+        documentsManagerReport(error, context);
+        // What it may still hold is kept for a look, never overwritten by the new transfer.
+        if (!documentsManagerMoveAside(ZVNDocumentsManager::transferredPaymentsPath(), context))
+            return false;
+        dictionary = ArchiveDictionary::make(true);
+        break;
+    }
+    auto items = dictionary->value(ArchiveValue(binderName)).toArray();
+    if (!items) {
+        items = ArchiveArray::make({}, true);
+        dictionary->insert(ArchiveValue(binderName), ArchiveValue(items));
+    }
+    ZVNPdfOcrManager* bills = document.zvnData().pdfOcrManager().get();
+    for (const auto& payment : payments) {
+        // A copy: the payment in this binder stays as it was until the file holds its copy.
+        auto copy = std::dynamic_pointer_cast<Payment>(payment->copy());
+        if (!copy) {
+            documentsManagerReport(QStringLiteral("Could not copy a payment to transfer"), context);
+            return false;
+        }
+        copy->doNotDebitPayment();
+        auto entry = ArchiveDictionary::make(true);
+        entry->insert(ArchiveValue("payment"), ArchiveValue(copy));
+        const QString bill = bills ? bills->pdfFileNameForPayment(payment.get()) : QString();
+        if (!bill.isEmpty())
+            entry->insert(ArchiveValue("pdf"), ArchiveValue(bill));
+        entry->insert(ArchiveValue("sourceBinder"), ArchiveValue(source));
+        entry->insert(ArchiveValue("sourceSerial"), ArchiveValue(payment->serialAsString()));
+        items->items.emplace_back(entry);
+    }
+    return documentsManagerWriteTransfer(dictionary, context);
+}
+
+// Takes the entries of these payments (sent by `source`) out of the receiving binder's list while they wait;
+// answers the payments whose entries were there.
+PaymentList documentsManagerTakeBackTransfer(const PaymentList& payments, const QString& binderName,
+                                             const QString& source, const char* context)
+{
+    const SharedFileGuard guard(ZVNDocumentsManager::transferredPaymentsPath());
+    if (!guard.held()) {
+        documentsManagerReport(guard.errorString(), context);
+        return {};
+    }
+    std::shared_ptr<ArchiveDictionary> dictionary;
+    QString error;
+    if (documentsManagerReadTransfer(dictionary, &error) != DocumentsManagerTransferRead::Read)
+        return {};
+    const auto items = dictionary->value(ArchiveValue(binderName)).toArray();
+    if (!items)
+        return {};
+    QHash<QString, std::shared_ptr<Payment>> bySerial;
+    for (const auto& payment : payments)
+        bySerial.insert(payment->serialAsString(), payment);
+    PaymentList back;
+    std::vector<ArchiveValue> kept;
+    for (const auto& item : items->items) {
+        const auto entry = item.toDictionary();
+        const QString serial = entry->value(ArchiveValue("sourceSerial")).toString();
+        if (entry->value(ArchiveValue("sourceBinder")).toString() == source && bySerial.contains(serial)) {
+            back << bySerial.value(serial);
+            continue;
+        }
+        kept.push_back(item);
+    }
+    if (back.isEmpty())
+        return {};
+    items->items = std::move(kept);
+    if (items->items.empty())
+        dictionary->remove(ArchiveValue(binderName));
+    if (!documentsManagerWriteTransfer(dictionary, context))
+        return {};
+    return back;
 }
 
 } // namespace
@@ -423,49 +535,65 @@ bool ZVNDocumentsManager::transferPaymentsToBinder(const PaymentList& payments, 
     if (!current_ || payments.isEmpty() || binderName == currentBinderName_ ||
         !ZVNBinderLists::documentsNamesForMenu().contains(binderName))
         return false;
-    // Read, added to and written back under the guard: another copy of the program sending or taking in
-    // payments at the same moment would otherwise write its older copy over these.
+    if (!documentsManagerAppendTransfer(payments, binderName, currentBinderName_, *current_, context))
+        return false;
+    // Only now does this binder change, as one step; its undo takes the entries back while they wait.
+    ZVNTransferPaymentsCommand::Hooks hooks;
+    const QString source = currentBinderName_;
+    ZVNDocument* document = current_.get();
+    hooks.send = [this, document, binderName, source, context](const PaymentList& again) {
+        return current_.get() == document &&
+               documentsManagerAppendTransfer(again, binderName, source, *document, context);
+    };
+    hooks.takeBack = [binderName, source, context](const PaymentList& waiting) {
+        return documentsManagerTakeBackTransfer(waiting, binderName, source, context);
+    };
+    current_->undoStack().push(new ZVNTransferPaymentsCommand(
+        *current_, payments, std::move(hooks), localizedMiscString(QStringLiteral("undoTransferPayments"))));
+    // Written at once: killed before this, the binder finishes the transfer when it is opened again.
+    QString error;
+    if (!current_->saveDocument(&error))
+        documentsManagerReport(error, context);
+    return true;
+}
+
+int ZVNDocumentsManager::finishTransfersFromCurrentBinder()
+{
+    const char* context = "-[ZVNDocumentsManager finishTransfersFromCurrentBinder]";
+    if (!current_ || !QFileInfo::exists(transferredPaymentsPath()))
+        return 0;
     const SharedFileGuard guard(transferredPaymentsPath());
     if (!guard.held()) {
         documentsManagerReport(guard.errorString(), context);
-        return false;
+        return 0;
     }
     std::shared_ptr<ArchiveDictionary> dictionary;
     QString error;
-    switch (documentsManagerReadTransfer(dictionary, &error)) {
-    case DocumentsManagerTransferRead::Missing:
-        dictionary = ArchiveDictionary::make(true);
-        break;
-    case DocumentsManagerTransferRead::Read:
-        break;
-    case DocumentsManagerTransferRead::Unreadable:
+    if (documentsManagerReadTransfer(dictionary, &error) != DocumentsManagerTransferRead::Read)
+        return 0;
+    const QSet<QString> sent = documentsManagerSentSerials(*dictionary, currentBinderName_);
+    PaymentList handedOver;
+    for (const auto& payment : current_->zvnData().allPayments())
+        if (sent.contains(payment->serialAsString()))
+            handedOver << payment;
+    if (handedOver.isEmpty())
+        return 0;
+    // The copies wait in the file: these payments left this binder, only its file did not know yet.
+    for (const auto& payment : std::as_const(handedOver)) {
+        if (ZVNPdfOcrManager* bills = current_->zvnData().pdfOcrManager().get())
+            bills->resetIndexOfPayments({payment});
+        current_->zvnData().deletePayment(payment);
+    }
+    if (!current_->saveDocument(&error))
         documentsManagerReport(error, context);
-        // What it may still hold is kept for a look, never overwritten by the new transfer.
-        if (!documentsManagerMoveAside(transferredPaymentsPath(), context))
-            return false;
-        dictionary = ArchiveDictionary::make(true);
-        break;
-    }
-    auto items = dictionary->value(ArchiveValue(binderName)).toArray();
-    if (!items) {
-        items = ArchiveArray::make({}, true);
-        dictionary->insert(ArchiveValue(binderName), ArchiveValue(items));
-    }
-    for (const auto& payment : payments) {
-        auto entry = ArchiveDictionary::make(true);
-        entry->insert(ArchiveValue("payment"), ArchiveValue(payment));
-        items->items.emplace_back(entry);
-    }
-    if (!documentsManagerWriteTransfer(dictionary, context))
-        return false;
-    for (const auto& payment : payments)
-        current_->deletePaymentKeepingPDF(payment);
-    return true;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNPaymentAddedNotification"));
+    return int(handedOver.size());
 }
 
 int ZVNDocumentsManager::importTransferredPayments()
 {
     const char* context = "-[ZVNDocumentsManager importTransferredPayments]";
+    finishTransfersFromCurrentBinder();
     if (!current_ || !QFileInfo::exists(transferredPaymentsPath()))
         return 0;
     // Held until the payments are in the binder's file and out of the transfer file: a transfer arriving
@@ -486,26 +614,46 @@ int ZVNDocumentsManager::importTransferredPayments()
     if (!items)
         return 0;
     PaymentList added;
+    QStringList bills;
     for (const auto& item : items->items) {
-        const auto payment = item.toDictionary()->value(ArchiveValue("payment")).toObjectOfClass<Payment>();
-        current_->addPaymentWithAutomaticItems(payment);
+        const auto entry = item.toDictionary();
+        const auto payment = entry->value(ArchiveValue("payment")).toObjectOfClass<Payment>();
+        current_->setAutomaticItemsInPayment(payment);
         added << payment;
+        // Only a plain name of a file in the shared bills folder is attached; anything else stays out.
+        const QString bill = entry->value(ArchiveValue("pdf")).toString();
+        const bool plain = !bill.isEmpty() && QFileInfo(bill).fileName() == bill && bill != QLatin1String("..");
+        bills << (plain && QFileInfo::exists(QDir(billsPDFFolderPath()).filePath(bill)) ? bill : QString());
     }
+    // All of them in one step; the step is not kept to undo (below): the payments are this binder's now.
+    current_->undoStack().push(new ZVNAddPaymentsCommand(*current_, added, -1,
+                                                         ZVNDocumentCommand::Announce::Batch,
+                                                         localizedMiscString(QStringLiteral("undoAddPayments"))));
+    ZVNPdfOcrManager* index = current_->zvnData().pdfOcrManager().get();
+    for (qsizetype i = 0; index && i < added.size(); ++i)
+        if (!bills.at(i).isEmpty())
+            index->indexPaymentWithPdfFileName(*added.at(i), bills.at(i));
     // The payments must be in the binder's file before they leave the transfer file; when either write
     // fails they are taken out again and wait for the next opening, so they are never taken in twice.
+    const auto takeOut = [this, &added, index] {
+        if (index)
+            index->resetIndexOfPayments(added);
+        current_->undoStack().undo();
+        current_->undoStack().clear();
+    };
     if (!current_->saveDocument(&error)) {
         documentsManagerReport(error, context);
-        for (const auto& payment : added)
-            current_->deletePayment(payment);
+        takeOut();
         return 0;
     }
     dictionary->remove(ArchiveValue(currentBinderName_));
     if (!documentsManagerWriteTransfer(dictionary, context)) {
-        for (const auto& payment : added)
-            current_->deletePayment(payment);
+        takeOut();
         current_->saveDocument();
         return 0;
     }
+    // Undoing the taking-in would drop payments that exist nowhere else any more.
+    current_->undoStack().clear();
     return int(added.size());
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/ZVNCurrentPVC.h"
 
+#include "binder/DraggedPayments.h"
+#include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
@@ -443,4 +445,119 @@ QStringList ZVNCurrentPVC::allDebitedMyAccountNames() const
     names.removeDuplicates();
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// --- Drops
+// ---------------------------------------------------------------------------------------------------
+
+QString ZVNCurrentPVC::dragSourceFormat()
+{
+    return QStringLiteral("application/x-zvn-current-payments-rows");
+}
+
+bool ZVNCurrentPVC::canTakeDrop(const QMimeData& mime)
+{
+    return mime.hasFormat(DraggedPayments::clipboardType()) || mime.hasUrls();
+}
+
+ZVNCurrentPVC::DroppedFiles ZVNCurrentPVC::checkDroppedFiles(const QList<QUrl>& urls)
+{
+    DroppedFiles files;
+    const auto refuse = [&files](const char* key, const QString& name) {
+        files = DroppedFiles();
+        files.refusal = localizedMiscString(QString::fromLatin1(key)).arg(name);
+        return files;
+    };
+    for (const QUrl& url : urls) {
+        // Only the name is ever shown: the rest of an outside URL says nothing to the user.
+        const QString name = url.fileName().isEmpty() ? url.toDisplayString() : url.fileName();
+        if (!url.isLocalFile())
+            return refuse("dropRefusedNotAFile", name);
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir())
+            return refuse("dropRefusedFolder", name);
+        // Devices, pipes and sockets would be waited on or read without end.
+        if (!info.exists() || !info.isFile() || !info.isReadable())
+            return refuse("dropRefusedNotAFile", name);
+        const QString suffix = info.suffix();
+        QStringList* kind = nullptr;
+        if (suffix == DraggedPayments::fileExtension())
+            kind = &files.draggedPayments;
+        else if (suffix == QLatin1String("pdf") || suffix == QLatin1String("PDF"))
+            kind = &files.pdfs;
+        else if (suffix == QLatin1String("csv"))
+            kind = &files.csv;
+        else if (suffix == QLatin1String("ovzvvpcc"))
+            kind = &files.vpcc;
+        if (!kind)
+            return refuse("dropRefusedType", name);
+        if (info.size() > maxDroppedFileBytes)
+            return refuse("dropRefusedTooLarge", name);
+        const QString path = info.canonicalFilePath();
+        if (path.isEmpty())
+            return refuse("dropRefusedNotAFile", name);
+        kind->append(path);
+    }
+    return files;
+}
+
+bool ZVNCurrentPVC::acceptDrop(const QMimeData& mime, bool fromThisList, QString* refusal)
+{
+    const auto refuse = [refusal](const QString& reason) {
+        if (refusal)
+            *refusal = reason;
+        return false;
+    };
+    ZVNDocument* binder = document();
+    if (!binder)
+        return refuse(QString());
+    if (selectedRows().size() == 1 && selectedFieldCheck_ && !selectedFieldCheck_())
+        return refuse(QString());
+    deselectAll();
+    if (fromThisList || mime.hasFormat(dragSourceFormat()))
+        return refuse(QString());
+    if (mime.hasFormat(DraggedPayments::clipboardType())) {
+        QString reason;
+        if (!binder->importPaymentsFromMimeData(mime, &reason)) {
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                reason, "-[ZVNCurrentPVC tableView:acceptDrop:row:dropOperation:]");
+            return refuse(localizedMiscString(QStringLiteral("dropRefusedPayments")).arg(reason));
+        }
+        updateTableView();
+        saveDocumentFast();
+        return true;
+    }
+    const DroppedFiles files = checkDroppedFiles(mime.urls());
+    if (!files.refusal.isNull())
+        return refuse(files.refusal);
+    // A list format whose reader is missing refuses the whole drop before any file is read.
+    if (!files.csv.isEmpty() && !csvImporter_)
+        return refuse(localizedMiscString(QStringLiteral("dropRefusedCsv"))
+                          .arg(QFileInfo(files.csv.first()).fileName()));
+    if (!files.vpcc.isEmpty() && !vpccImporter_)
+        return refuse(localizedMiscString(QStringLiteral("dropRefusedVpcc"))
+                          .arg(QFileInfo(files.vpcc.first()).fileName()));
+    QStringList reasons;
+    const auto run = [&reasons](const FilesImporter& importer, const QStringList& paths) {
+        QString reason;
+        if (!paths.isEmpty() && !importer(paths, &reason) && !reason.isEmpty())
+            reasons << reason;
+    };
+    for (const QString& path : files.draggedPayments)
+        binder->importDraggedPaymentsAtPath(path); // a refused file says why itself
+    run(csvImporter_, files.csv);
+    run(vpccImporter_, files.vpcc);
+    if (!files.pdfs.isEmpty()) {
+        if (pdfImporter_)
+            run(pdfImporter_, files.pdfs);
+        else
+            ZVNCommonInDocument6And7::sharedCommonInDocument6And7().importPDFsAtPaths(files.pdfs);
+    }
+    if (!files.draggedPayments.isEmpty()) {
+        updateTableView();
+        saveDocumentFast();
+    }
+    if (!reasons.isEmpty() && refusal)
+        *refusal = reasons.join(QLatin1Char('\n'));
+    return true;
 }

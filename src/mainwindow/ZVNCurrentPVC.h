@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QStringList>
+#include <QUrl>
 
 class ZVNCurrentPVC : public ZVNViewController
 {
@@ -104,6 +105,41 @@ public:
         exportFlagsFlipper_ = std::move(flipper);
     }
 
+    // --- Drops ----------------------------------------------------------------------------------------------
+    // What a drop of files brings, checked before anything is read: every URL must name a local regular
+    // file of at most maxDroppedFileBytes whose extension is exactly "ZVDrag", "pdf", "PDF", "csv" or
+    // "ovzvvpcc". The first that fails refuses the whole drop with the reason; the paths kept are the
+    // files' canonical paths, by kind, in the drop's order.
+    static constexpr qint64 maxDroppedFileBytes = 64 * 1024 * 1024;
+    struct DroppedFiles
+    {
+        QStringList draggedPayments;
+        QStringList pdfs;
+        QStringList csv;
+        QStringList vpcc;
+        QString refusal; // null when every file may come in
+    };
+    static DroppedFiles checkDroppedFiles(const QList<QUrl>& urls);
+    // Whether a drag carries anything a drop could take (payments or file URLs).
+    static bool canTakeDrop(const QMimeData& mime);
+    // The readers of dropped files: PDF bills (the binder's bills queue unless set) and payment lists of
+    // the two text formats. A list format without its reader refuses the drop with the reason, before any
+    // file is read. Each answers false, with the reason, when it refused the files.
+    using FilesImporter = std::function<bool(const QStringList& paths, QString* reason)>;
+    void setPdfImporter(FilesImporter importer) { pdfImporter_ = std::move(importer); }
+    void setCsvImporter(FilesImporter importer) { csvImporter_ = std::move(importer); }
+    void setVpccImporter(FilesImporter importer) { vpccImporter_ = std::move(importer); }
+    // Asked before a drop while one payment is selected: false when the field being edited in its slip is
+    // not valid (the drop is then refused and nothing changes); true once it is taken. None: always true.
+    void setSelectedFieldCheck(std::function<bool()> check) { selectedFieldCheck_ = std::move(check); }
+    // A drop on the list. Rows dragged out of this very list are refused. Payments (from the beneficiaries,
+    // the archives or another window) come in as copies with the binder's automatic date and debit account,
+    // one undo step; files as checkDroppedFiles allows, or not at all. False when nothing was taken, with
+    // the reason to show when there is one (empty: refused without a word, as a drop on itself).
+    bool acceptDrop(const QMimeData& mime, bool fromThisList, QString* refusal = nullptr);
+    // The format by which this list's own rows are known in a drag.
+    static QString dragSourceFormat();
+
     // What the undo and redo of a deletion do (the records of the deleted payments).
     struct DeletedPaymentRecord
     {
@@ -132,4 +168,8 @@ private:
     std::optional<QDateTime> fixedNow_;
     PdfHooks pdfHooks_;
     std::function<void(const PaymentList&)> exportFlagsFlipper_;
+    FilesImporter pdfImporter_;
+    FilesImporter csvImporter_;
+    FilesImporter vpccImporter_;
+    std::function<bool()> selectedFieldCheck_;
 };

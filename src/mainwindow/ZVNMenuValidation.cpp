@@ -95,8 +95,9 @@ Answer menuValidationWindow(const QString& action, int tag, const State& state,
         return {current, {}};
     if (action == QLatin1String("deleteOrder:"))
         return {archives && state.archivesPaneRowSelected, {}};
+    // A balance is fetched by the bank connection the application installs; without one, nothing can.
     if (action == QLatin1String("updateBalanceOfAccount:"))
-        return {state.oneAccountWantsDownloads, {}};
+        return {state.oneAccountWantsDownloads && (!own || own()), {}};
     if (action == QLatin1String("deleteBillsPdf:") || action == QLatin1String("copyPdfBill:") ||
         action == QLatin1String("deletePdfPage:"))
         return {state.onlyOnePdfBillSelected, {}};
@@ -128,6 +129,11 @@ Answer menuValidationWindow(const QString& action, int tag, const State& state,
     }
     if (eDocumentCommands.contains(action))
         return {state.selectedTab == QLatin1String("eDocuments") && (!own || own()), {}};
+    // The marks and the export of statement entries act on the entries shown.
+    static const Names statementsCommands =
+        menuValidationNames({"flagEntryYES:", "flagEntryNO:", "exportAbstractsToExcel:"});
+    if (statementsCommands.contains(action))
+        return {state.selectedTab == QLatin1String("accountsAbstracts") && (!own || own()), {}};
     if (developerCommands.contains(action))
         return {false, {}};
     return {!own || own(), {}};

@@ -238,6 +238,24 @@ bool ZVNPaymentCommands::setBarred(bool barred)
     return true;
 }
 
+bool ZVNPaymentCommands::allowAccountingExport()
+{
+    const ZVNPaymentCommandsHost::ShownList shown = host_.shownList();
+    const PaymentList selected = host_.selectedPaymentsOfShownList();
+    if (!document() || selected.isEmpty() || shown == ZVNPaymentCommandsHost::ShownList::Other)
+        return false;
+    if (shown == ZVNPaymentCommandsHost::ShownList::Archived) {
+        changePayments(selected, QStringLiteral("undoAllowAccountingExport"),
+                       [](Payment& payment) { payment.flagAsAccExported(false); });
+        host_.graphsShouldBeUpdated();
+    } else {
+        changePayments(selected, QStringLiteral("undoAllowAccountingExport"),
+                       [](Payment& payment) { payment.setIsAccExported(0); });
+    }
+    host_.paymentsWereChanged(selected);
+    return true;
+}
+
 bool ZVNPaymentCommands::setExportFlag(bool flag)
 {
     const PaymentList selected = host_.selectedPaymentsOfShownList();

@@ -80,6 +80,10 @@ public:
     // Bars (12 -> 14, 13 -> 15) or unbars (back) the selected archived payments; any other status is left.
     // False (nothing done) unless the archived list is shown.
     bool setBarred(bool barred);
+    // Clears the accounting-export mark of the selected payments, one undo step: archived payments become
+    // exported again (13 -> 12, barred 15 -> 14), current payments only lose the mark. False when nothing
+    // is selected or the list shown is neither payments list.
+    bool allowAccountingExport();
     // The export flag of the selected payments: the crash backup first, then each payment flagged, its
     // status recomputed and its accounting-export mark cleared. False when nothing is selected. A payment
     // the export could not take as it stands is not marked: the host is told which and why.

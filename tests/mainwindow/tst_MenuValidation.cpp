@@ -135,6 +135,22 @@ private slots:
             << "flagAsSeen:" << 0 << current << true << false;
         QTest::newRow("e-documents command, the view saying no")
             << "deleteEDocument:" << 0 << eDocuments << false << false;
+        QTest::newRow("statement marks on the statements") << "flagEntryYES:" << 0 << statements << true << true;
+        QTest::newRow("statement marks on the archives") << "flagEntryNO:" << 0 << archives << true << false;
+        QTest::newRow("statement marks, the view saying no") << "flagEntryYES:" << 0 << statements << false
+                                                             << false;
+        QTest::newRow("statements export elsewhere") << "exportAbstractsToExcel:" << 0 << current << true
+                                                     << false;
+        State downloads = current;
+        downloads.oneAccountWantsDownloads = true;
+        QTest::newRow("update balance without a fetcher") << "updateBalanceOfAccount:" << 0 << downloads << false
+                                                          << false;
+        QTest::newRow("update balance with a fetcher") << "updateBalanceOfAccount:" << 0 << downloads << true
+                                                       << true;
+        QTest::newRow("update balance, no account downloads") << "updateBalanceOfAccount:" << 0 << current
+                                                              << true << false;
+        QTest::newRow("clearing the accounting mark asks the list")
+            << "allowAccountingExport:" << 0 << archives << false << false;
         QTest::newRow("developer command") << "camt54:" << 0 << current << true << false;
         QTest::newRow("any other asks the list") << "copy:" << 0 << current << false << false;
 

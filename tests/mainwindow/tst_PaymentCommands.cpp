@@ -522,6 +522,61 @@ private slots:
         QVERIFY(fixture.host.log.isEmpty());
     }
 
+    // Clearing the accounting-export mark: archived payments go back to exported (barred ones to barred),
+    // a current payment loses only the mark; one undo step puts marks and statuses back.
+    void accountingMarkClearing_data()
+    {
+        QTest::addColumn<bool>("archived");
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<QList<int>>("after");
+        QTest::newRow("archived 13 and barred 15") << true << QList<int>{13, 15} << QList<int>{12, 14};
+        QTest::newRow("archived, already allowed") << true << QList<int>{12} << QList<int>{12};
+        QTest::newRow("current payment keeps its status") << false << QList<int>{2} << QList<int>{2};
+    }
+    void accountingMarkClearing()
+    {
+        QFETCH(bool, archived);
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        PaymentCommandsFixture fixture;
+        PaymentList payments;
+        for (int status : before) {
+            auto payment = paymentCommandsPayment("PaymentCH", status, archived ? 7 : 0);
+            payment->setIsAccExported(status == 13 || status == 15 || !archived ? 3 : 0);
+            payments << payment;
+        }
+        fixture.setPayments(payments);
+        fixture.host.selection = payments;
+        fixture.host.shown = archived ? ZVNPaymentCommandsHost::ShownList::Archived
+                                      : ZVNPaymentCommandsHost::ShownList::Current;
+        const auto marks = [&payments] {
+            QList<int> values;
+            for (const auto& payment : payments)
+                values << payment->isAccExported().value_or(-1);
+            return values;
+        };
+        const QList<int> marksBefore = marks();
+        QVERIFY(fixture.commands.allowAccountingExport());
+        QCOMPARE(paymentCommandsStatuses(payments), after);
+        QCOMPARE(marks(), QList<int>(payments.size(), 0));
+        for (qsizetype i = 0; i < payments.size(); ++i)
+            QVERIFY(fixture.filedUnderStatus(payments.at(i), after.at(i)));
+        const bool changed = marksBefore != marks();
+        QCOMPARE(fixture.document.undoStack().count(), changed ? 1 : 0);
+        if (!changed)
+            return;
+        fixture.document.undoStack().undo();
+        QCOMPARE(paymentCommandsStatuses(payments), before);
+        QCOMPARE(marks(), marksBefore);
+        // Nothing selected, or another tab: nothing done.
+        fixture.host.selection.clear();
+        QVERIFY(!fixture.commands.allowAccountingExport());
+        fixture.host.selection = payments;
+        fixture.host.shown = ZVNPaymentCommandsHost::ShownList::Other;
+        QVERIFY(!fixture.commands.allowAccountingExport());
+        QCOMPARE(fixture.document.undoStack().count(), 1);
+    }
+
     void exportFlag_data()
     {
         QTest::addColumn<bool>("flag");

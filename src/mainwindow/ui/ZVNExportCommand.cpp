@@ -1,11 +1,13 @@
 #include "mainwindow/ui/ZVNExportCommand.h"
 
 #include "bills/ui/ZVNOrdersPreviewSheetController.h"
+#include "bills/ui/ZVNPdfPreviewController.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportChecks.h"
+#include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
@@ -207,6 +209,41 @@ void ZVNExportCommand::displayAllOrdersPreviewBeforeExport(bool overridesWantsUp
         });
 }
 
+ZVNPdfPreviewController& ZVNExportCommand::ensurePreviewWindow()
+{
+    if (!previewWindow_) {
+        previewWindow_ = std::make_unique<ZVNPdfPreviewController>(window_.preferences(), &window_.window());
+        previewWindow_->setObjectName(QStringLiteral("ordersPreviewWindow"));
+    }
+    return *previewWindow_;
+}
+
+void ZVNExportCommand::displayAllOrdersPreview()
+{
+    ZVNDocument* document = window_.document();
+    if (!document || window_.isBinderLocked()) {
+        QApplication::beep();
+        return;
+    }
+    shownAlertKeys_.clear();
+    const int dateStatus = ZVNExportChecks(document->zvnData()).checkDatesOfPaymentsToUploadAreCorrect();
+    // Dates corrected or payments unmarked by the check are seen at once.
+    window_.updateCurrentPaymentsTable();
+    if (dateStatus != 0) {
+        const ZVNExportChecks::DateAlert alert = ZVNExportChecks::forDateStatus(dateStatus);
+        const bool known = !alert.titleKey.isNull();
+        showAlert(known ? alert.titleKey : QStringLiteral("?"),
+                  known ? localizedAlertString(alert.titleKey) : QStringLiteral("?"),
+                  known ? localizedAlertString(alert.messageKey) : QStringLiteral("?"));
+        if (alert.shouldAbort)
+            return;
+    }
+    ZVNPaymentsParser parser;
+    parser.setDocumentsName(document->documentNameWithoutExtension());
+    parser.setupWithZvnDataOverridesWantsUpload(&document->zvnData(), false);
+    ensurePreviewWindow().displayWindowForOrders(parser.orders());
+}
+
 void ZVNExportCommand::raisePaymentsExportSheetAfterXMLValidation(bool overridesWantsUpload)
 {
     ZVNDocument* document = window_.document();
@@ -218,6 +255,12 @@ void ZVNExportCommand::raisePaymentsExportSheetAfterXMLValidation(bool overrides
     sheet_ = new ZVNWindowExportPaymentsController(*document, window_.preferences(), &window_.window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
+    ZVNOrdersDatasourceController& orders = sheet_->ordersDatasourceController();
+    sheet_->setOrderPreviewAvailable(true);
+    connect(&orders, &ZVNOrdersDatasourceController::orderPreviewRequested, this, [this, &orders](int row) {
+        if (const auto order = orders.orderAtRow(row))
+            ensurePreviewWindow().displayWindowForOneOrder(order);
+    });
     connect(sheet_, &QDialog::finished, this, &ZVNExportCommand::sheetEnded);
     sheet_->open();
 }

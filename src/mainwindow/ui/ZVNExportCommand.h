@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class XmlSchema;
 class ZVNOrdersPreviewSheetController;
+class ZVNPdfPreviewController;
 class ZVNWindowExportPaymentsController;
 class ZVNWindowController;
 
@@ -48,6 +50,12 @@ public:
     ZVNWindowExportPaymentsController* sheet() const;
     // The orders preview shown before the export sheet; null until first shown.
     ZVNOrdersPreviewSheetController* previewSheet() const { return previewSheet_; }
+    // The orders preview command: the export's date check first (its corrections stay; a status other than
+    // 0 is said after a beep, and one that stops the export shows no preview), then the orders the export
+    // would make in the preview window. Nothing without a binder or on a locked one.
+    void displayAllOrdersPreview();
+    // The preview window of the command and of the export sheet's "Preview Order…"; null until first shown.
+    ZVNPdfPreviewController* previewWindow() const { return previewWindow_.get(); }
     // The alert keys shown during the last run, in order (their title keys).
     const QStringList& shownAlertKeys() const { return shownAlertKeys_; }
 
@@ -61,6 +69,7 @@ private:
     void raisePaymentsExportSheetAfterXMLValidation(bool overridesWantsUpload);
     void displayAllOrdersPreviewBeforeExport(bool overridesWantsUpload);
     void sheetEnded(int result);
+    ZVNPdfPreviewController& ensurePreviewWindow();
     void showAlert(const QString& titleKey, const QString& title, const QString& message,
                    std::function<void(int)> then = {}, const QStringList& buttons = {});
 
@@ -68,6 +77,7 @@ private:
     AlertHandler alert_;
     QPointer<ZVNWindowExportPaymentsController> sheet_;
     ZVNOrdersPreviewSheetController* previewSheet_ = nullptr;
+    std::unique_ptr<ZVNPdfPreviewController> previewWindow_;
     QStringList shownAlertKeys_;
     const XmlSchema* preflightSchema_ = nullptr;
     QString failedValidationFolder_;

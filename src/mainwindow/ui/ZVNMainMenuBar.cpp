@@ -138,6 +138,8 @@ ZVNMenuValidation::State ZVNMainMenuBar::state() const
     state.mainWindowIsKey = !active || active == &controller_.window();
     state.windowIsEnabled = controller_.zvnWindowIsEnabled();
     state.binderShown = controller_.document() != nullptr;
+    state.oneAccountWantsDownloads =
+        state.binderShown && !controller_.document()->zvnData().activeMyAccountNamesWantingDownload().isEmpty();
     state.binderLocked = controller_.isBinderLocked();
     state.selectedTab = controller_.tabsController().selectedTabIdentifier();
     if (ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_))

@@ -275,6 +275,8 @@ void ZVNPaymentCommandsMenus::buildMenu()
     paymentsMenu_->addSeparator();
     add("barSelectedPaymentsAction", "menuBarPayments", [this] { commands_.setBarred(true); });
     add("unBarSelectedPaymentsAction", "menuUnBarPayments", [this] { commands_.setBarred(false); });
+    add("allowAccountingExportAction", "menuAllowAccountingExport",
+        [this] { commands_.allowAccountingExport(); });
     connect(paymentsMenu_, &QMenu::aboutToShow, this, &ZVNPaymentCommandsMenus::validateMenu);
     validateMenu();
 }
@@ -297,7 +299,8 @@ void ZVNPaymentCommandsMenus::validateMenu()
         {"ownAccountsAction", binder},           {"flagForExportAction", current},
         {"unFlagForExportAction", current},      {"doNotDebitSelectedPaymentsAction", current},
         {"markAsSalaryAction", current},         {"unMarkAsSalaryAction", current},
-        {"barSelectedPaymentsAction", archived}, {"unBarSelectedPaymentsAction", archived}};
+        {"barSelectedPaymentsAction", archived}, {"unBarSelectedPaymentsAction", archived},
+        {"allowAccountingExportAction", current || archived}};
     for (const auto& [name, enabled] : states)
         if (QAction* action = actionNamed(QString::fromLatin1(name)))
             action->setEnabled(enabled);

@@ -47,6 +47,7 @@ const struct
     {"doNotDebitSelectedPaymentsAction", "doNotDebitSelectedPayments:"},
     {"barSelectedPaymentsAction", "barSelectedPayments:"},
     {"unBarSelectedPaymentsAction", "unBarSelectedPayments:"},
+    {"allowAccountingExportAction", "allowAccountingExport:"},
 };
 
 QString contextMenusCommandOf(const QAction* item)

@@ -8,6 +8,7 @@
 #include "mainwindow/ZVNDonePVC.h"
 #include "mainwindow/ZVNPaymentsDragModel.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNCurrentPaymentsDrops.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -109,9 +110,17 @@ ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragMod
             list->document()->doNotDebitPayments(list->selectedPayments());
     };
     list->setHooks(std::move(hooks));
-    model.setMimeWriter([list](const QList<int>& rows) { return list->mimeDataForRows(rows); });
+    model.setMimeWriter([list, current](const QList<int>& rows) {
+        std::unique_ptr<QMimeData> mime = list->mimeDataForRows(rows);
+        // Rows of the current list dropped back onto it would only be copied again: they are known by this.
+        if (mime && current)
+            mime->setData(ZVNCurrentPVC::dragSourceFormat(), QByteArray("1"));
+        return mime;
+    });
     view.tableView()->setDragEnabled(true);
     view.tableView()->setDragDropMode(QAbstractItemView::DragOnly);
+    if (current)
+        ZVNCurrentPaymentsDrops::install(*view.tableView(), *static_cast<ZVNCurrentPVC*>(list), controller);
     QObject::connect(list, &ZVNViewController::scrollToRowRequested, &view,
                      [&view, &model](int row) { view.tableView()->scrollTo(model.index(row, 0)); });
     QObject::connect(list, &ZVNViewController::summaryShouldBeUpdated, &view,

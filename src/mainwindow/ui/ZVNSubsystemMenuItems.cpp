@@ -5,18 +5,23 @@
 #include "database/ZVNBinderLists.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNMenuValidation.h"
+#include "mainwindow/ZVNViewController.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/Payment.h"
 #include "panes/ui/BenDrawerView.h"
+#include "platform/NotificationCenter.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "slips/ui/ZVNInfosSheet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
@@ -88,14 +93,37 @@ void subsystemItemsRaiseInfosSheet(ZVNWindowController& controller)
     if (!document || !commands || controller.isBinderLocked())
         return;
     PaymentList payments = commands->selectedPaymentsOfShownList();
-    if (payments.isEmpty())
+    const bool archive = controller.isArchivesPaymentsViewSelected();
+    if (payments.isEmpty() || (!archive && !controller.isCurrentPaymentsViewSelected())) {
+        QApplication::beep();
         return;
+    }
+    // The rows chosen before the sheet are chosen again after it, whatever its end: the sheet's changes
+    // reload and re-sort the list, which would otherwise leave the user without his selection.
+    ZVNViewController* list =
+        paymentsListController(archive ? controller.donePaymentsVC() : controller.currentPaymentsVC());
+    const PaymentList chosen = payments;
     ZVNAppsPreferences& preferences = controller.preferences();
     ZVNInfosSheet* sheet = ZVNInfosSheet::raise(
-        &controller.window(), *document, std::move(payments), controller.isArchivesPaymentsViewSelected(),
-        preferences.wantsAccDateSynchronized(),
+        &controller.window(), *document, std::move(payments), archive, preferences.wantsAccDateSynchronized(),
         [&preferences](bool linked) { preferences.setWantsAccDateSynchronized(linked); });
     sheet->setObjectName(QStringLiteral("infosSheet"));
+    QPointer<ZVNViewController> guard(list);
+    QObject::connect(sheet, &QDialog::finished, &controller, [guard, chosen, archive](int result) {
+        if (result == QDialog::Accepted && archive) {
+            // A beneficiary's values may have changed in archived payments: the panes read them again.
+            NotificationCenter::defaultCenter().post(
+                QStringLiteral("ZVNBeneficiariesShouldBeUpdatedNotification"));
+            NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGroupsShouldBeUpdatedNotification"));
+        }
+        if (!guard)
+            return;
+        QList<int> rows;
+        for (const auto& payment : chosen)
+            if (const int row = guard->model().rowOfPayment(payment.get()); row >= 0)
+                rows << row;
+        guard->selectRows(rows);
+    });
 }
 
 // The group of the own accounts of every binder ("345"), after the user's yes.
@@ -192,6 +220,27 @@ void subsystemItemsRegisterBeneficiaries(ZVNWindowController& controller, ZVNMen
     });
     add("copyBeneficiariesOrGroupsToPayments:", misc("activateStringForMenu"), 2,
         [pane] { pane->copySelectionToPayments(); });
+    // Every beneficiary of a group chosen in the submenu as a new current payment, one undo step.
+    ZVNMenuRegistry::Item copyGroup;
+    copyGroup.menu = ZVNMainMenuBar::beneficiariesMenu;
+    copyGroup.action = QStringLiteral("copyBenGroupToPayments:");
+    copyGroup.title = misc("menuCopyGroupToPayments");
+    copyGroup.group = 2;
+    copyGroup.enabledWhen = [&controller, pane] {
+        return controller.document() && controller.isCurrentPaymentsViewSelected() &&
+               !pane->controller().groupNames().isEmpty();
+    };
+    QAction* copyGroupItem = registry.registerItem(std::move(copyGroup));
+    auto* copyGroups = new QMenu(copyGroupItem->text(), &controller.window());
+    copyGroups->setObjectName(QStringLiteral("copyGroupToPaymentsMenu"));
+    copyGroupItem->setMenu(copyGroups);
+    QObject::connect(copyGroups, &QMenu::aboutToShow, copyGroups, [copyGroups, pane] {
+        copyGroups->clear();
+        for (const QString& name : pane->controller().groupNames())
+            QObject::connect(
+                copyGroups->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&"))),
+                &QAction::triggered, pane, [pane, name] { pane->controller().copyGroupToPayments(name); });
+    });
     add("renameBeneficiaryOrGroup:", misc("menuRenameBeneficiaryOrGroup"), 3,
         [pane] { pane->renameSelected(); });
     add("deleteBeneficiariesOrGroups:", misc("menuDeleteBeneficiariesOrGroups"), 3,

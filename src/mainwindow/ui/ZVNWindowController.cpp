@@ -1,4 +1,5 @@
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowCommands.h"
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -360,6 +361,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     ZVNBillsWindowCommands::install(*this);
     ZVNPdfBillsIndexerController::registerMenuItems(*this);
     ZVNHelpOverlayController::install(*this);
+    ZVNWindowCommands::install(*this);
     isAwakingFromNib_ = false;
 }
 

@@ -199,6 +199,7 @@ public:
     // application sets to its connection sheet; without one, nothing happens.
     void updateBalanceOfAccount(const QString& accountName);
     void setBalanceFetcher(std::function<void(ZVNWindowController&, const QString& accountName)> fetcher);
+    bool hasBalanceFetcher() const { return bool(balanceFetcher_); }
     // The balances list rebuilds from the binder.
     void refreshAccountsBalances();
 

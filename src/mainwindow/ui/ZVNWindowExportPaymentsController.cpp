@@ -62,7 +62,7 @@ ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument
     layout->addWidget(intro);
 
     orders_ = new ZVNOrdersListView(controller_->ordersDatasourceController(), this);
-    // The order preview comes with the PDF preview window; until then the sheet offers none.
+    // Offered once the window hands the previews to its preview window (setOrderPreviewAvailable).
     orders_->displayOrderButton()->setVisible(false);
     orders_->ordersTableView()->setMinimumHeight(120);
     layout->addWidget(orders_, 1);
@@ -124,6 +124,11 @@ ZVNWindowExportPaymentsController::~ZVNWindowExportPaymentsController()
 bool ZVNWindowExportPaymentsController::aFileHasSuccessfullyBeenExported() const
 {
     return controller_->aFileHasSuccessfullyBeenExported();
+}
+
+void ZVNWindowExportPaymentsController::setOrderPreviewAvailable(bool available)
+{
+    orders_->displayOrderButton()->setVisible(available);
 }
 
 ZVNOrdersDatasourceController& ZVNWindowExportPaymentsController::ordersDatasourceController() const

@@ -44,6 +44,9 @@ public:
     // The marked payments this export leaves out, with their reasons; empty when there are none.
     QString leftOutText() const;
 
+    // Shows the orders list's "Preview Order…" once something shows the previews it asks for.
+    void setOrderPreviewAvailable(bool available);
+
     void validateExport();
     void cancelExport();
 

@@ -197,37 +197,9 @@ BenDrawerController::DropSource BenDrawerView::sourceOf(const QObject* source) c
 
 void BenDrawerView::setCurrentPaymentsView(QWidget* list)
 {
+    // Drops on the list are the list's own (it takes beneficiaries and payments as new current payments);
+    // the pane only needs to know its drags.
     currentPayments_ = list;
-    if (!list)
-        return;
-    // The list takes dragged beneficiaries (and payments of other binders) as new current payments.
-    const auto views = list->findChildren<QAbstractItemView*>();
-    for (QAbstractItemView* view : views) {
-        view->viewport()->setAcceptDrops(true);
-        view->viewport()->installEventFilter(this);
-    }
-}
-
-bool BenDrawerView::eventFilter(QObject* watched, QEvent* event)
-{
-    const auto type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-        return QWidget::eventFilter(watched, event);
-    auto* drop = static_cast<QDropEvent*>(event);
-    const QMimeData* mime = drop->mimeData();
-    // Rows dragged within the list itself are no new payments.
-    if (!mime || !mime->hasFormat(DraggedPayments::clipboardType()) ||
-        sourceOf(drop->source()) == BenDrawerController::DropSource::CurrentPayments)
-        return QWidget::eventFilter(watched, event);
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    if (type == QEvent::Drop) {
-        QString error;
-        ZVNDocument* document = controller_ ? controller_->document() : nullptr;
-        if (!document || !document->importPaymentsFromMimeData(*mime, &error))
-            showRefusal(error);
-    }
-    return true;
 }
 
 QList<int> BenDrawerView::selectedRows() const

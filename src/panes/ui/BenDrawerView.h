@@ -38,8 +38,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     // The place below the outline where the balances pane goes.
     QVBoxLayout* balancesArea() const { return balancesArea_; }
-    // Drags coming from this list are payments of the current binder; the list also takes dragged
-    // beneficiaries and payments as new current payments.
+    // Drags coming from this list are payments of the current binder (the list takes drops itself).
     void setCurrentPaymentsView(QWidget* list);
     // The pane's rows now selected, in order.
     QList<int> selectedRows() const;
@@ -60,9 +59,6 @@ public slots:
 signals:
     // The beneficiaries manager should open on this selection ("groups", "beneficiaries").
     void openManagerRequested(const QVariantMap& selection);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restoreExpansion();
