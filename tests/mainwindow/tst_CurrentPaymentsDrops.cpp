@@ -27,6 +27,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -217,9 +219,10 @@ private slots:
         QTest::newRow("rows of this very list") << "own rows" << false << QStringList() << 0 << false;
         QTest::newRow("two bills") << "b.pdf c.PDF" << true << QStringList() << 2 << false;
         QTest::newRow("a bill with a text file") << "b.pdf notes.txt" << false << QStringList() << 0 << true;
-        QTest::newRow("a csv list, not read yet") << "b.pdf list.csv" << false << QStringList() << 0 << true;
-        QTest::newRow("a tab-separated list, not read yet") << "list.ovzvvpcc" << false << QStringList() << 0
-                                                            << true;
+        // A list without lines comes in as nothing, told by its result; the bill beside it is read.
+        QTest::newRow("a bill and an empty csv list") << "b.pdf list.csv" << true << QStringList() << 1 << false;
+        QTest::newRow("a tab-separated list that is no text") << "list.ovzvvpcc" << true << QStringList() << 0
+                                                              << false;
         QTest::newRow("a folder") << "scans/" << false << QStringList() << 0 << true;
         QTest::newRow("damaged payments") << "damaged" << false << QStringList() << 0 << true;
     }
@@ -274,6 +277,62 @@ private slots:
         QVERIFY(!all.contains(brought.first()));
         QVERIFY(fixture.view().model()->rowOfPayment(all.last().get()) >= 0);
         fixture.document->undoStack().undo();
+        QCOMPARE(fixture.binderNames(), before);
+    }
+
+    // Payment lists dropped on the real list: each comes in as one undo step and its result alert names
+    // the lines left out; a list that is not UTF-8 refuses the drop with the reason and adds nothing.
+    void paymentListsThroughTheList()
+    {
+        DropsWindowFixture fixture;
+        QDir folder(fixture.folder.path());
+        const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+            QFile file(folder.filePath(name));
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+            return QUrl::fromLocalFile(folder.filePath(name));
+        };
+        const auto resultAlert = [&fixture] {
+            return fixture.window->findChild<QMessageBox*>(QStringLiteral("listImportResultAlert"));
+        };
+        const QByteArray tab = "Muster\tHans\t\t3000\tBern\t25-9876-7\t\t\t12.50\t01.03.2025\t\t\t\t\t\t\t\t\n"
+                               "Kurz\tzu\n";
+        const QStringList before = fixture.binderNames();
+        QMimeData tabDrag;
+        tabDrag.setUrls({write(QStringLiteral("payments.ovzvvpcc"), tab)});
+        QVERIFY(fixture.drop(tabDrag));
+        QCOMPARE(fixture.binderNames(), before + QStringList{QStringLiteral("Hans Muster")});
+        QTRY_VERIFY(resultAlert());
+        QVERIFY(resultAlert()->informativeText().contains(QStringLiteral("Line 2")));
+        const QString folderForShots = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (!folderForShots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(folderForShots + QStringLiteral("/list-import-result.png"));
+        }
+        delete resultAlert();
+        fixture.document->undoStack().undo();
+        QCOMPARE(fixture.binderNames(), before);
+
+        const QByteArray csv = "Nr;Typ;Datum;Betrag;Waehrung;Beguenstigter;Konto;x;PC;Bank;Memo;Mitteilung;Ref;y;Land\r\n"
+                               "1;;01.03.2025;99.00;CHF;\"Z\xc3\xbcrcher AG; Technik\", Weg 1, 8000 Z\xc3\xbcrich;25-9876-7;;;;;;;;\r\n";
+        QMimeData csvDrag;
+        csvDrag.setUrls({write(QStringLiteral("beneficiaries.csv"), csv)});
+        QVERIFY(fixture.drop(csvDrag));
+        const auto stored =
+            fixture.document->zvnData().allBeneficiaries().value(QStringLiteral("Zürcher AG; Technik"));
+        QVERIFY(stored);
+        QCOMPARE(stored->benZip(), QStringLiteral("8000"));
+        QCOMPARE(stored->benCity(), QStringLiteral("Zürich"));
+        QTRY_VERIFY(resultAlert());
+        delete resultAlert();
+        fixture.document->undoStack().undo();
+        QVERIFY(!fixture.document->zvnData().allBeneficiaries().contains(QStringLiteral("Zürcher AG; Technik")));
+
+        QMimeData latin;
+        latin.setUrls({write(QStringLiteral("latin.ovzvvpcc"), QByteArray("M\xfcller\t\t\t\t\t25-9876-7\t\t\t1\t\t\t\t\t\t\t\t\t\n"))});
+        QVERIFY(!fixture.drop(latin));
+        QVERIFY(fixture.alert());
+        QVERIFY(fixture.alert()->informativeText().contains(QStringLiteral("UTF-8")));
         QCOMPARE(fixture.binderNames(), before);
     }
 };

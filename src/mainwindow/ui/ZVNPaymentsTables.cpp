@@ -11,11 +11,13 @@
 #include "mainwindow/ui/ZVNCurrentPaymentsDrops.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "paymentfiles/import/ZVNPaymentListImports.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QUndoStack>
@@ -73,6 +75,39 @@ void paymentsTablesAddAction(QWidget& view, const QKeySequence& keys, std::funct
     view.addAction(action);
 }
 
+// Payment lists dropped on the current list come in through their importer; each file's result (counts and
+// every line left out) is told in its own alert, and a refused file refuses the drop with its reason.
+ZVNCurrentPVC::FilesImporter paymentsTablesListImporter(
+    ZVNWindowController& controller,
+    std::function<ZVNListImportResult(ZVNDocument&, const QString&)> import)
+{
+    QPointer<ZVNWindowController> guard(&controller);
+    return [guard, import](const QStringList& paths, QString* reason) {
+        if (!guard || !guard->document())
+            return false;
+        QStringList refusals;
+        for (const QString& path : paths) {
+            const ZVNListImportResult result = import(*guard->document(), path);
+            if (!result.error.isEmpty()) {
+                refusals << ZVNPaymentListImports::resultTitle(result) + QLatin1Char(' ') + result.error;
+                continue;
+            }
+            auto* alert = new QMessageBox(result.leftOut.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                                          ZVNPaymentListImports::resultTitle(result),
+                                          ZVNPaymentListImports::resultTitle(result), QMessageBox::Ok,
+                                          &guard->window());
+            alert->setObjectName(QStringLiteral("listImportResultAlert"));
+            alert->setInformativeText(ZVNPaymentListImports::resultText(result));
+            alert->setWindowModality(Qt::WindowModal);
+            alert->setAttribute(Qt::WA_DeleteOnClose);
+            alert->open();
+        }
+        if (reason)
+            *reason = refusals.join(QLatin1Char('\n'));
+        return refusals.isEmpty();
+    };
+}
+
 // The list's controller: the slip data source and the commands of the list (copy for both tables; delete,
 // cut, paste, duplicate, undo and redo for the current payments).
 ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragModel& model,
@@ -119,8 +154,12 @@ ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragMod
     });
     view.tableView()->setDragEnabled(true);
     view.tableView()->setDragDropMode(QAbstractItemView::DragOnly);
-    if (current)
-        ZVNCurrentPaymentsDrops::install(*view.tableView(), *static_cast<ZVNCurrentPVC*>(list), controller);
+    if (current) {
+        auto* pvc = static_cast<ZVNCurrentPVC*>(list);
+        pvc->setCsvImporter(paymentsTablesListImporter(controller, &ZVNPaymentListImports::importPaymentsListAtPath));
+        pvc->setVpccImporter(paymentsTablesListImporter(controller, &ZVNPaymentListImports::importVPCCAtPath));
+        ZVNCurrentPaymentsDrops::install(*view.tableView(), *pvc, controller);
+    }
     QObject::connect(list, &ZVNViewController::scrollToRowRequested, &view,
                      [&view, &model](int row) { view.tableView()->scrollTo(model.index(row, 0)); });
     QObject::connect(list, &ZVNViewController::summaryShouldBeUpdated, &view,
