@@ -3,6 +3,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNOrderDeletion.h"
 #include "mainwindow/ZVNViewController.h"
 #include "mainwindow/ui/PaymentsTableView.h"
