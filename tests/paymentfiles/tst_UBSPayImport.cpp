@@ -6,6 +6,7 @@
 #include "XBaseTestTables.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "model/AllPayments.h"
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentVP.h"
@@ -79,6 +80,16 @@ private slots:
         salary->setMyAccountName(QStringLiteral("Post"));
         binder.addAMyAccount(salary);
         const int accountsBefore = int(binder.allIndexedMyAccounts().size());
+        // A template of a name the import brings, filed in a group of the binder: undo gives it back there.
+        auto former = AllPayments::newPaymentOfClass(QStringLiteral("PaymentVP"));
+        former->setBeneficiary(QStringLiteral("Müller AG"));
+        former->setBenAccount(QStringLiteral("80-2-2"));
+        binder.addToBeneficiaries(former);
+        auto craftsmen = std::make_shared<BenGroup>();
+        craftsmen->setGroupName(QStringLiteral("Handwerker"));
+        QVERIFY(binder.addBenGroup(craftsmen));
+        binder.addToBeneficiariesToBenGroup(binder.beneficiaryWithName(QStringLiteral("Müller AG")),
+                                            QStringLiteral("Handwerker"));
 
         UBSPayImport import(document);
         QVERIFY(!import.binderHoldsDonePayments());
@@ -113,7 +124,10 @@ private slots:
         document.undoStack().undo();
         QCOMPARE(binder.allPayments().size(), 0);
         QCOMPARE(int(binder.allIndexedMyAccounts().size()), accountsBefore);
-        QVERIFY(!binder.beneficiaryWithName(QStringLiteral("Müller AG")));
+        QCOMPARE(binder.beneficiaryWithName(QStringLiteral("Müller AG"))->benAccount(), QStringLiteral("80-2-2"));
+        const auto filed = binder.groupNamed(QStringLiteral("Handwerker"))->beneficiaryNamed(QStringLiteral("Müller AG"));
+        QVERIFY(filed);
+        QCOMPARE(filed->benAccount(), QStringLiteral("80-2-2"));
         QVERIFY(!binder.groupNamed(QStringLiteral("Lieferanten")));
         document.undoStack().redo();
         QCOMPARE(binder.allPayments().size(), 8);

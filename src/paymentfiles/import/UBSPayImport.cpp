@@ -67,11 +67,13 @@ protected:
                         binder.removeBeneficiaryFromGroup(stored, group);
         for (const auto& group : std::as_const(addedGroups_))
             binder.removeBenGroup(group);
+        // A template the import replaced comes back through the same filing, so the groups that held it
+        // hold it again; one the import made goes.
         for (auto it = formerBeneficiaries_.begin(); it != formerBeneficiaries_.end(); ++it) {
-            if (const auto stored = binder.beneficiaryWithName(it.key()))
-                binder.deleteBeneficiary(stored);
             if (it.value())
-                binder.addImportedBeneficiary(it.value());
+                binder.addToBeneficiaries(it.value());
+            else if (const auto stored = binder.beneficiaryWithName(it.key()))
+                binder.deleteBeneficiary(stored);
         }
         for (auto it = payments_.crbegin(); it != payments_.crend(); ++it)
             binder.deletePayment(*it);
