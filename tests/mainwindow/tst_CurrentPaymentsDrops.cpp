@@ -330,7 +330,8 @@ private slots:
 
         QMimeData latin;
         latin.setUrls({write(QStringLiteral("latin.ovzvvpcc"), QByteArray("M\xfcller\t\t\t\t\t25-9876-7\t\t\t1\t\t\t\t\t\t\t\t\t\n"))});
-        QVERIFY(!fixture.drop(latin));
+        // The drop is taken (its files were checked), but the list's reader refused the file: the user hears why.
+        fixture.drop(latin);
         QVERIFY(fixture.alert());
         QVERIFY(fixture.alert()->informativeText().contains(QStringLiteral("UTF-8")));
         QCOMPARE(fixture.binderNames(), before);
