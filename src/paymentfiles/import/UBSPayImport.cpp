@@ -7,104 +7,13 @@
 #include "model/MyAccount.h"
 #include "model/Payment.h"
 #include "paymentfiles/import/UBSPayConverter.h"
+#include "paymentfiles/import/ZVNImportAdding.h"
 #include "rules/ZVNClearingsManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUndoStack>
-
-namespace {
-
-// Everything one import adds, added and taken away as one step.
-class UBSPayImportCommand : public ZVNDocumentCommand
-{
-public:
-    UBSPayImportCommand(ZVNDocument& document, const UBSPayConverter& converter)
-        : ZVNDocumentCommand(document, QObject::tr("Import from UBS Pay"), Announce::Batch),
-          accounts_(converter.myAccounts()), payments_(converter.zvnPayments()),
-          beneficiaries_(converter.beneficiariesByName()), groups_(converter.zvnBenGroups()),
-          members_(converter.zvnGroupNamesDictionary())
-    {
-    }
-
-protected:
-    void apply() override
-    {
-        ZVNData& binder = data();
-        if (!named_) {
-            for (const auto& account : std::as_const(accounts_))
-                account->setMyAccountName(uniqueName(binder, account->myAccountName()));
-            named_ = true;
-        }
-        for (const auto& account : std::as_const(accounts_))
-            if (!account->myAccountName().isEmpty())
-                binder.addAMyAccount(account);
-        for (const auto& payment : std::as_const(payments_))
-            binder.addPayment(payment);
-        formerBeneficiaries_.clear();
-        for (auto it = beneficiaries_.begin(); it != beneficiaries_.end(); ++it) {
-            formerBeneficiaries_.insert(it.key(), binder.beneficiaryWithName(it.key()));
-            binder.addToBeneficiaries(it.value());
-        }
-        addedGroups_.clear();
-        for (const auto& group : std::as_const(groups_))
-            if (binder.addBenGroup(group))
-                addedGroups_.append(group);
-        for (auto it = members_.begin(); it != members_.end(); ++it)
-            for (const QString& name : it.value())
-                if (const auto stored = binder.beneficiaryWithName(name))
-                    binder.addToBeneficiariesToBenGroup(stored, it.key());
-    }
-
-    void revert() override
-    {
-        ZVNData& binder = data();
-        for (auto it = members_.begin(); it != members_.end(); ++it)
-            if (const auto group = binder.groupNamed(it.key()))
-                for (const QString& name : it.value())
-                    if (const auto stored = binder.beneficiaryWithName(name))
-                        binder.removeBeneficiaryFromGroup(stored, group);
-        for (const auto& group : std::as_const(addedGroups_))
-            binder.removeBenGroup(group);
-        // A template the import replaced comes back through the same filing, so the groups that held it
-        // hold it again; one the import made goes.
-        for (auto it = formerBeneficiaries_.begin(); it != formerBeneficiaries_.end(); ++it) {
-            if (it.value())
-                binder.addToBeneficiaries(it.value());
-            else if (const auto stored = binder.beneficiaryWithName(it.key()))
-                binder.deleteBeneficiary(stored);
-        }
-        for (auto it = payments_.crbegin(); it != payments_.crend(); ++it)
-            binder.deletePayment(*it);
-        for (const auto& account : std::as_const(accounts_))
-            binder.removeAMyAccount(account);
-    }
-
-private:
-    // The name, or "<name>-n" with the smallest n no own account bears.
-    static QString uniqueName(const ZVNData& binder, const QString& name)
-    {
-        if (name.isEmpty() || !binder.myAccountWithName(name))
-            return name;
-        for (qint64 n = 1;; ++n) {
-            const QString candidate = QStringLiteral("%1-%2").arg(name).arg(n);
-            if (!binder.myAccountWithName(candidate))
-                return candidate;
-        }
-    }
-
-    QList<std::shared_ptr<MyAccount>> accounts_;
-    QList<std::shared_ptr<Payment>> payments_;
-    QMap<QString, std::shared_ptr<Payment>> beneficiaries_;
-    QList<std::shared_ptr<BenGroup>> groups_;
-    QMap<QString, QSet<QString>> members_;
-    QMap<QString, std::shared_ptr<Payment>> formerBeneficiaries_;
-    QList<std::shared_ptr<BenGroup>> addedGroups_;
-    bool named_ = false;
-};
-
-} // namespace
 
 UBSPayImport::UBSPayImport(ZVNDocument& document, QObject* parent) : QObject(parent), document_(document) {}
 
@@ -209,6 +118,12 @@ bool UBSPayImport::addResults(QString* error)
         return fail(tr("The UBS Pay data are not converted yet."));
     if (binderHoldsDonePayments())
         return fail(tr("This binder holds done payments already: UBS Pay data go into an empty binder."));
-    document_.undoStack().push(new UBSPayImportCommand(document_, *converter_));
+    ZVNImportAdding::Results results;
+    results.accounts = converter_->myAccounts();
+    results.payments = converter_->zvnPayments();
+    results.beneficiaries = converter_->beneficiariesByName();
+    results.groups = converter_->zvnBenGroups();
+    results.groupMembers = converter_->zvnGroupNamesDictionary();
+    ZVNImportAdding::addImportedResults(document_, tr("Import from UBS Pay"), std::move(results));
     return true;
 }
