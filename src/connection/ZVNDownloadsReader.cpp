@@ -2,6 +2,7 @@
 
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNSharedBankEntries.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "platform/MainThread.h"
 #include "statements/ZVNBankFilesToBankEntriesConverter.h"
 
@@ -37,6 +38,7 @@ void downloadsHandInPortion(const std::shared_ptr<ZVNDownloadsHandIn>& handIn, Q
     if (!context)
         return;
     ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
+    const ZVNErrorsReporting::SavingDeferred oneSavePerPortion;
     const qsizetype end = std::min(handIn->next + ZVNDownloadsReader::handInPortion, handIn->entries.size());
     for (; handIn->next < end; ++handIn->next) {
         const ZVNBankEntryPtr& entry = handIn->entries.at(handIn->next);

@@ -869,6 +869,7 @@ QSet<QString> ZVNSharedBankEntries::indexBankEntriesNoNotificationGetBanksToRepa
     QSet<QString> banks;
     if (shouldSkipIndexing_)
         return banks;
+    const ZVNErrorsReporting::SavingDeferred oneSaveForTheWholeIndex;
     std::vector<ZVNBankEntryPtr> dropped;
     for (const ZVNBankEntryPtr& entry : entries_) {
         if (entry->hasFileOnDisk()) {

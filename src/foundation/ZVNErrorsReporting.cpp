@@ -150,7 +150,27 @@ void ZVNErrorsReporting::reportErrorDescriptionContextWithStackSymbols(const QSt
     const QString stack = withStackSymbols ? stackSymbols() : QString();
     std::lock_guard lock(mutex_);
     appendEntry(description, context, stack);
-    saveLocked();
+    if (savingDeferred_ > 0)
+        savePending_ = true;
+    else
+        saveLocked();
+}
+
+ZVNErrorsReporting::SavingDeferred::SavingDeferred()
+{
+    ZVNErrorsReporting& log = sharedErrorsReporting();
+    std::lock_guard lock(log.mutex_);
+    ++log.savingDeferred_;
+}
+
+ZVNErrorsReporting::SavingDeferred::~SavingDeferred()
+{
+    ZVNErrorsReporting& log = sharedErrorsReporting();
+    std::lock_guard lock(log.mutex_);
+    if (--log.savingDeferred_ == 0 && log.savePending_) {
+        log.savePending_ = false;
+        log.saveLocked();
+    }
 }
 
 void ZVNErrorsReporting::appendEntry(const QString& description, const char* context, const QString& stack)

@@ -63,6 +63,18 @@ public:
     bool hasMissingIbanForAccountAlreadyBeenReported(const QString& account) const;
     void reportMissingIbanForAccount(const QString& account); // does not save
 
+    // Holds the saves of the reports made while it lives (on any thread) and saves once when the last one
+    // ends: a bulk step that may report once per file (reading a year of daily statements) would otherwise
+    // write the whole log, synchronised to disk, for each report.
+    class SavingDeferred
+    {
+    public:
+        SavingDeferred();
+        ~SavingDeferred();
+        SavingDeferred(const SavingDeferred&) = delete;
+        SavingDeferred& operator=(const SavingDeferred&) = delete;
+    };
+
     // Maintenance.
     void save();
     void clear();
@@ -92,6 +104,8 @@ private:
     void takeInOtherProcessesEntriesLocked(const QString& file);
 
     mutable std::recursive_mutex mutex_;
+    int savingDeferred_ = 0;
+    bool savePending_ = false;
     std::shared_ptr<ArchiveDictionary> errorsReporting_;
     std::shared_ptr<ArchiveDictionary> alreadyReportedErrors_;
     QString saveFailure_;

@@ -301,6 +301,33 @@ private slots:
         QVERIFY(ZVNErrorsReporting::loadedErrorsReporting()->allReportsForHelpDesk().contains("via shared"));
         shared.clear();
     }
+
+    // A burst of reports (one per statement file of a year's downloads) is written once, when the outermost
+    // deferral ends, with every report of the burst, also those made on another thread meanwhile.
+    void deferredSavingWritesTheBurstOnce()
+    {
+        ZVNErrorsReporting& shared = ZVNErrorsReporting::sharedErrorsReporting();
+        shared.clear();
+        QFile::remove(ZVNErrorsReporting::path());
+        {
+            const ZVNErrorsReporting::SavingDeferred outer;
+            {
+                const ZVNErrorsReporting::SavingDeferred inner;
+                for (int i = 0; i < 300; ++i)
+                    shared.reportErrorDescriptionContext(QStringLiteral("burst %1").arg(i), "-[Test burst]");
+            }
+            std::thread([&] { shared.reportErrorDescriptionContext("from a worker", "-[Test burst]"); }).join();
+            QVERIFY2(!QFile::exists(ZVNErrorsReporting::path()), "saved before the outer deferral ended");
+        }
+        const QString written = ZVNErrorsReporting::loadedErrorsReporting()->allReportsForHelpDesk();
+        QVERIFY(written.contains("burst 0"));
+        QVERIFY(written.contains("burst 299"));
+        QVERIFY(written.contains("from a worker"));
+        // Without a deferral each report is written at once again.
+        shared.reportErrorDescriptionContext("after the burst", "-[Test burst]");
+        QVERIFY(ZVNErrorsReporting::loadedErrorsReporting()->allReportsForHelpDesk().contains("after the burst"));
+        shared.clear();
+    }
 };
 
 ZV_TEST_CLASS(TestErrorsReporting)
