@@ -871,6 +871,32 @@ private slots:
         manager_.reset();
     }
 
+    // A bank's name drawn as its picture keeps its proportions in the sheet's head; an icon fills its square.
+    void bankPicturesKeepTheirProportions_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("drawn name") << QSize(210, 33) << QSize(210, 33);
+        QTest::newRow("name at twice the size") << QSize(420, 66) << QSize(210, 33);
+        QTest::newRow("large icon") << QSize(128, 128) << QSize(48, 48);
+        QTest::newRow("small icon") << QSize(32, 32) << QSize(32, 32);
+    }
+
+    void bankPicturesKeepTheirProportions()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, shown);
+        startUpload();
+        QImage image(picture, QImage::Format_ARGB32);
+        image.fill(Qt::darkGray);
+        sheet_->setImage(QStringLiteral("bankLogoViewLoginAndPassword"), image);
+        auto* logo = control<QLabel>("bankLogoViewLoginAndPassword");
+        QVERIFY(logo);
+        QCOMPARE(logo->pixmap().size(), shown);
+        QVERIFY(!logo->hasScaledContents());
+        QVERIFY(logo->maximumWidth() >= shown.width());
+    }
+
     void anUploadThroughTheWindowByKeyboardAndButtons()
     {
         MemoryKeychain keyring;

@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
 #include "model/AllPayments.h"
 #include "model/BenGroup.h"
 #include "model/Payment.h"
@@ -356,6 +357,49 @@ private slots:
         QCOMPARE(payment->benClearing(), clearing);
         QCOMPARE(payment->valueForKey(QStringLiteral("bankZip")).toString(), zip);
         QCOMPARE(payment->valueForKey(QStringLiteral("bankCity")).toString(), town);
+    }
+
+    // Files neither list form can read are refused whole, each with the reason the user reads, and the
+    // binder is left alone: a folder, a file over the limit (also one that grows past it), a tab list
+    // that is not UTF-8 (the semicolon list takes Latin 1 too).
+    void refusedListFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("reasonKey");
+        QTest::newRow("semicolon folder") << "folder.csv" << "folder" << "listNotAFile";
+        QTest::newRow("tab folder") << "folder.ovzvvpcc" << "folder" << "listNotAFile";
+        QTest::newRow("semicolon too large") << "big.csv" << "large" << "listTooLarge";
+        QTest::newRow("tab too large") << "big.ovzvvpcc" << "large" << "listTooLarge";
+        QTest::newRow("tab not UTF-8") << "latin.ovzvvpcc" << "latin" << "listNotUTF8";
+    }
+
+    void refusedListFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shape);
+        QFETCH(QString, reasonKey);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (shape == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else if (shape == QLatin1String("large")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(ZVNPaymentsImporter::maximumListFileSize + 1));
+        } else {
+            writeFile(dir, name, vpccLine({"Mxx", "", "", "", "", "25-9876-7", "", "", "1", ""}).toLatin1()
+                                     .replace("Mxx", "M\xFC"));
+        }
+        ZVNDocument document;
+        const qsizetype paymentsBefore = document.zvnData().allPayments().size();
+        const ZVNListImportResult result = name.endsWith(QLatin1String(".csv"))
+                                               ? ZVNPaymentListImports::importPaymentsListAtPath(document, path)
+                                               : ZVNPaymentListImports::importVPCCAtPath(document, path);
+        QCOMPARE(result.error, localizedStringFromTable(QStringLiteral("LocalizedImports"), reasonKey));
+        QCOMPARE(result.added, 0);
+        QCOMPARE(document.zvnData().allPayments().size(), paymentsBefore);
+        QCOMPARE(document.undoStack().count(), 0);
     }
 
     void importsAreOneStepToUndo()

@@ -55,11 +55,19 @@ QProgressBar* sheetProgress(const QString& outlet)
     return bar;
 }
 
+// A bank's picture is either a square icon or its name drawn 210 × 33: the place is as high as the icon and as
+// wide as a name, and the picture is fitted into it keeping its proportions (stretched into a square, a name
+// could not be read).
+constexpr int sheetLogoHeight = 48;
+constexpr int sheetLogoMaximumWidth = 210;
+
 QLabel* sheetLogo(const QString& outlet)
 {
     auto* logo = named(new QLabel, outlet);
-    logo->setFixedSize(48, 48);
-    logo->setScaledContents(true);
+    logo->setFixedHeight(sheetLogoHeight);
+    logo->setMinimumWidth(sheetLogoHeight);
+    logo->setMaximumWidth(sheetLogoMaximumWidth);
+    logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return logo;
 }
 
@@ -610,8 +618,12 @@ void ZVNConnectionSheet::setImage(const QString& outlet, const QImage& image)
     QWidget* w = control(outlet);
     if (auto* qr = qobject_cast<ZVNQRCodeView*>(w))
         qr->setImage(image);
-    else if (auto* l = qobject_cast<QLabel*>(w))
-        l->setPixmap(QPixmap::fromImage(image));
+    else if (auto* l = qobject_cast<QLabel*>(w)) {
+        const QSize room(std::min(l->maximumWidth(), sheetLogoMaximumWidth), sheetLogoHeight);
+        const bool fits = image.width() <= room.width() && image.height() <= room.height();
+        l->setPixmap(QPixmap::fromImage(
+            fits || image.isNull() ? image : image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
 }
 
 void ZVNConnectionSheet::focusControl(const QString& outlet)

@@ -6,7 +6,6 @@
 #include "foundation/Localization.h"
 #include "platform/NotificationCenter.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUndoStack>
 
@@ -17,24 +16,17 @@ QString importsText(const char* key)
     return localizedStringFromTable(QStringLiteral("LocalizedImports"), QString::fromLatin1(key));
 }
 
-// The bytes of a dropped list, or the reason it cannot be read: not a plain file, empty or too large.
+// The bytes of a dropped list, or the reason it cannot be read in the user's words.
 std::optional<QByteArray> listBytes(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    using ListFileFailure = ZVNPaymentsImporter::ListFileFailure;
+    ListFileFailure failure = ListFileFailure::None;
+    auto bytes = ZVNPaymentsImporter::readListFile(path, &failure, error);
+    if (failure == ListFileFailure::NotAFile)
         *error = importsText("listNotAFile");
-        return std::nullopt;
-    }
-    if (info.size() > ZVNPaymentListImports::maximumListSize) {
+    else if (failure == ListFileFailure::TooLarge)
         *error = importsText("listTooLarge");
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    return file.read(ZVNPaymentListImports::maximumListSize + 1);
+    return bytes;
 }
 
 } // namespace
@@ -74,18 +66,22 @@ ZVNListImportResult importVPCCAtPath(ZVNDocument& document, const QString& path)
     ZVNListImportResult result;
     result.kind = ZVNListImportResult::Kind::Payments;
     result.fileName = QFileInfo(path).fileName();
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        result.error = importsText("listNotAFile");
-        return result;
-    }
     ZVNVPCCImport importer(path);
     const PaymentList payments = importer.payments();
-    if (!importer.error().isEmpty()) {
-        result.error = importer.error().startsWith(QLatin1String("not UTF-8"))
-                           ? importsText("listNotUTF8")
-                           : (importer.error() == QLatin1String("too large") ? importsText("listTooLarge")
-                                                                            : importer.error());
+    switch (importer.failure()) {
+    case ZVNVPCCImport::Failure::None:
+        break;
+    case ZVNVPCCImport::Failure::NotAFile:
+        result.error = importsText("listNotAFile");
+        return result;
+    case ZVNVPCCImport::Failure::TooLarge:
+        result.error = importsText("listTooLarge");
+        return result;
+    case ZVNVPCCImport::Failure::NotUTF8:
+        result.error = importsText("listNotUTF8");
+        return result;
+    case ZVNVPCCImport::Failure::Unreadable:
+        result.error = importer.error();
         return result;
     }
     result.dataLines = importer.dataLinesCount();

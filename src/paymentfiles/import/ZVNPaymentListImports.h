@@ -28,7 +28,7 @@ bool isPaymentsListPath(const QString& path);
 bool isVPCCPath(const QString& path);
 
 // Lists beyond this size are refused before anything is read.
-constexpr qint64 maximumListSize = 32 * 1024 * 1024;
+constexpr qint64 maximumListSize = ZVNPaymentsImporter::maximumListFileSize;
 
 ZVNListImportResult importPaymentsListAtPath(ZVNDocument& document, const QString& path);
 ZVNListImportResult importVPCCAtPath(ZVNDocument& document, const QString& path);

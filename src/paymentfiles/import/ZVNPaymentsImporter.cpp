@@ -9,6 +9,8 @@
 #include "rules/EzagSpecsForForeignPayments.h"
 #include "rules/ZVNClearingsManager.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -503,4 +505,33 @@ QString ZVNPaymentsImporter::reasonText(const LeftOutLine& line)
     default:
         return text.arg(line.lineNumber).arg(line.detail);
     }
+}
+
+std::optional<QByteArray> ZVNPaymentsImporter::readListFile(const QString& path, ListFileFailure* failure,
+                                                            QString* systemError)
+{
+    *failure = ListFileFailure::None;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *failure = ListFileFailure::NotAFile;
+        return std::nullopt;
+    }
+    if (info.size() > maximumListFileSize) {
+        *failure = ListFileFailure::TooLarge;
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *failure = ListFileFailure::Unreadable;
+        if (systemError)
+            *systemError = file.errorString();
+        return std::nullopt;
+    }
+    // A file that grew since it was measured is still read only up to the limit and then refused.
+    QByteArray data = file.read(maximumListFileSize + 1);
+    if (data.size() > maximumListFileSize) {
+        *failure = ListFileFailure::TooLarge;
+        return std::nullopt;
+    }
+    return data;
 }

@@ -91,6 +91,13 @@ public:
     // The text of a dropped list: UTF-8 when it starts with a byte-order mark or is valid UTF-8 with
     // bytes past ASCII, else Windows-1252 (Latin 1 for the five bytes that code page leaves undefined).
     static QString textOfListData(const QByteArray& data);
+
+    // Reading a list file from outside (both list forms): a plain file of at most maximumListFileSize bytes.
+    enum class ListFileFailure { None, NotAFile, TooLarge, Unreadable };
+    static constexpr qint64 maximumListFileSize = 32 * 1024 * 1024;
+    // The file's bytes, or none with the failure and, for an unreadable file, the system's reason.
+    static std::optional<QByteArray> readListFile(const QString& path, ListFileFailure* failure,
+                                                  QString* systemError);
     // The reason as the result alert words it.
     static QString reasonText(const LeftOutLine& line);
 

@@ -46,21 +46,33 @@ QDateTime ZVNVPCCImport::dateWithString(const QString& text)
 void ZVNVPCCImport::parse()
 {
     parsed_ = true;
-    QFile input(file_);
-    if (!input.open(QIODevice::ReadOnly)) {
-        error_ = input.errorString();
+    using ListFileFailure = ZVNPaymentsImporter::ListFileFailure;
+    ListFileFailure readFailure = ListFileFailure::None;
+    auto bytes = ZVNPaymentsImporter::readListFile(file_, &readFailure, &error_);
+    if (!bytes) {
+        switch (readFailure) {
+        case ListFileFailure::NotAFile:
+            failure_ = Failure::NotAFile;
+            error_ = QStringLiteral("not a file");
+            break;
+        case ListFileFailure::TooLarge:
+            failure_ = Failure::TooLarge;
+            error_ = QStringLiteral("too large");
+            break;
+        case ListFileFailure::Unreadable:
+        case ListFileFailure::None:
+            failure_ = Failure::Unreadable;
+            break;
+        }
         return;
     }
-    if (input.size() > maximumFileSize) {
-        error_ = QStringLiteral("too large");
-        return;
-    }
-    QByteArray data = input.read(maximumFileSize + 1);
+    QByteArray data = std::move(*bytes);
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     QString problem;
     const auto text = TextEncoding::decode(data, TextEncoding::Encoding::UTF8, &problem);
     if (!text) {
+        failure_ = Failure::NotUTF8;
         error_ = QStringLiteral("not UTF-8: ") + problem;
         return;
     }

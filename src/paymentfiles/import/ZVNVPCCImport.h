@@ -17,7 +17,10 @@ public:
     // The payments of the file, read at the first call only.
     const PaymentList& payments();
     const QString& file() const { return file_; }
-    // Why the file gave nothing: unreadable, too large or not UTF-8. Empty after a good read.
+    // Why the file gave nothing, and its text (the system's reason for an unreadable file). None and empty
+    // after a good read.
+    enum class Failure { None, NotAFile, TooLarge, Unreadable, NotUTF8 };
+    Failure failure() const { return failure_; }
     const QString& error() const { return error_; }
     const QList<ZVNPaymentsImporter::LeftOutLine>& leftOutLines() const { return leftOutLines_; }
     int dataLinesCount() const { return dataLines_; }
@@ -27,7 +30,7 @@ public:
     // The payments of the text itself (tests, and files already read).
     void parseText(const QString& text);
 
-    static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
+    static constexpr qint64 maximumFileSize = ZVNPaymentsImporter::maximumListFileSize;
 
 private:
     void parse();
@@ -35,6 +38,7 @@ private:
     QString file_;
     PaymentList payments_;
     QString error_;
+    Failure failure_ = Failure::None;
     QList<ZVNPaymentsImporter::LeftOutLine> leftOutLines_;
     int dataLines_ = 0;
     bool parsed_ = false;
