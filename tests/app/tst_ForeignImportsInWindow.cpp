@@ -151,7 +151,7 @@ private slots:
         const PaymentList payments = binder.allPayments();
         const auto stored = binder.beneficiaryWithName(QStringLiteral("Wasser AG"));
         QVERIFY(stored);
-        const int steps = document.undoStack().count();
+        const int steps = document.undoStack().index();
 
         registry.action(QStringLiteral("importQuickPay:"))->trigger();
         auto* sheet = qobject_cast<ZVNImportQuickPaySheet*>(ZVNImportSheetCommands::currentSheet(&window().window()));
@@ -168,7 +168,7 @@ private slots:
         QTRY_VERIFY(!ZVNImportSheetCommands::currentSheet(&window().window()));
         QVERIFY(binder.allPayments().isEmpty());
         QVERIFY(!binder.beneficiaryWithName(QStringLiteral("Wasser AG")));
-        QCOMPARE(document.undoStack().count(), steps + 1);
+        QCOMPARE(document.undoStack().index(), steps + 1);
 
         registry.validate();
         QAction* undo = registry.action(QStringLiteral("undo:"));

@@ -11,7 +11,10 @@
 #include "panes/ui/SlipControllerGraph4.h"
 #include "panes/ui/ZVNGraphView4.h"
 #include "panes/ui/ZVNGraphView5.h"
+#include "panes/ui/ZVNMultiSelectionView5.h"
+#include "slips/SlipMultiSelectionController5.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -46,6 +49,73 @@ struct GraphViewsHost : SlipControllerGraph4::Host
     QString currentElement() const override { return element; }
     const ZVNExchangeRates* exchangeRates() const override { return nullptr; }
 };
+
+// Two years of monthly payments for the pictures: 2025 in front of 2024.
+std::shared_ptr<ZVNData> graphViewsTwoYears()
+{
+    auto data = std::make_shared<ZVNData>();
+    PaymentList payments;
+    qint64 order = 1;
+    const int cents2024[] = {120000, 95000, 310000, 80000, 150000, 60000, 0, 220000, 130000, 90000, 175000, 260000};
+    const int cents2025[] = {140000, 110000, 280000, 50000, 190000, 75000, 30000, 0, 0, 0, 0, 0};
+    for (int year : {2024, 2025})
+        for (int month = 1; month <= 12; ++month) {
+            const int cents = (year == 2024 ? cents2024 : cents2025)[month - 1];
+            if (cents == 0)
+                continue;
+            auto p = Entry::create<PaymentQRMANUAL>();
+            p->setDate(QDateTime(QDate(year, month, 15), QTime(12, 0), Qt::UTC));
+            p->setOrderNumber(order++);
+            p->setCurrency(QStringLiteral("CHF"));
+            p->setBeneficiary(QStringLiteral("Rent"));
+            p->setAmount(*Decimal::fromString(QString::number(cents / 100)));
+            payments.append(p);
+        }
+    data->setAllPayments(payments);
+    return data;
+}
+
+struct GraphViewsSummaryHost : SlipMultiSelectionController5::Host
+{
+    std::shared_ptr<ZVNData> data = std::make_shared<ZVNData>();
+    const ZVNData* zvnData() const override { return data.get(); }
+    bool wantsOnlyUsedAccountsShown() const override { return false; }
+    bool isLaunching() const override { return false; }
+    bool isInternetReachable() const override { return false; }
+    void raiseUpdateAccountsBalancesSheetWithAccountName(const QString&) override {}
+};
+
+// Three own accounts with current payments, one of them in euros.
+void graphViewsSummaryFill(ZVNData& data)
+{
+    QList<std::shared_ptr<MyAccount>> accounts;
+    QStringList names;
+    for (const auto& [name, iban] : {std::pair{"Household", "CH4809000000250000012"},
+                                     std::pair{"Business", "CH9300762011623852957"},
+                                     std::pair{"Savings", "CH4431999123000889012"}}) {
+        auto account = MyAccount::create();
+        account->setMyAccountName(QString::fromLatin1(name));
+        account->setMyAccount(QString::fromLatin1(iban));
+        account->setMyIBAN(QString::fromLatin1(iban));
+        account->setMyCurrency(QStringLiteral("CHF"));
+        accounts << account;
+        names << QString::fromLatin1(name);
+    }
+    data.allMyAccounts() = accounts;
+    data.indexMyAccounts(accounts);
+    data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
+    PaymentList payments;
+    for (const auto& [account, currency, amount] :
+         {std::tuple{"Household", "CHF", "160.35"}, std::tuple{"Household", "CHF", "50.00"},
+          std::tuple{"Household", "EUR", "50.00"}, std::tuple{"Business", "CHF", "1200.00"}}) {
+        auto p = Entry::create<PaymentQRMANUAL>();
+        p->setMyAccountName(QString::fromLatin1(account));
+        p->setCurrency(QString::fromLatin1(currency));
+        p->setAmount(*Decimal::fromString(QString::fromLatin1(amount)));
+        payments << p;
+    }
+    data.setAllPayments(payments);
+}
 
 QImage graphViewsRender(QWidget& view)
 {
@@ -171,6 +241,53 @@ private slots:
         ZVNGraphView5 empty(none);
         const QImage nothing = graphViewsRender(empty);
         QVERIFY(nothing.pixelColor(QPoint(int(geometry.gridXWithStep(3) - 10), 280 - 40 - 80)).red() >= 248);
+    }
+
+    // Pictures for a look by eye (ZV_SCREENSHOT_DIR; QT_SCALE_FACTOR gives the scale): the slip's graph of
+    // 2025 against 2024, the base view's plainer one, and the selection summary of three accounts.
+    void pictures()
+    {
+        const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+        if (keep.isEmpty())
+            QSKIP("pictures only with ZV_SCREENSHOT_DIR");
+        QDir().mkpath(keep);
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        GraphViewsHost host;
+        host.data = graphViewsTwoYears();
+        SlipControllerGraph4 slip(QStringLiteral("GraphForAll"));
+        struct Host2025 : SlipControllerGraph4::Host
+        {
+            const GraphViewsHost* base;
+            const ZVNData* zvnData() const override { return base->zvnData(); }
+            QString selectedYear() const override { return QStringLiteral("2025"); }
+            QString selectedCurrency() const override { return QStringLiteral("CHF"); }
+            QString currentElement() const override { return QString(); }
+            const ZVNExchangeRates* exchangeRates() const override { return nullptr; }
+        } host2025;
+        host2025.base = &host;
+        slip.setGraphHost(&host2025);
+        ZVNGraphView5 slipView(slip);
+        slipView.resize(900, 300);
+        slipView.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&slipView));
+        QVERIFY(slipView.grab().save(QDir(keep).filePath(QStringLiteral("graph-slip-scale%1.png").arg(scale))));
+        ZVNGraphView4 baseView(slip);
+        baseView.resize(900, 300);
+        baseView.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&baseView));
+        QVERIFY(baseView.grab().save(QDir(keep).filePath(QStringLiteral("graph-base-scale%1.png").arg(scale))));
+
+        GraphViewsSummaryHost summaryHost;
+        graphViewsSummaryFill(*summaryHost.data);
+        SlipMultiSelectionController5 summary;
+        summary.setMultiSelectionHost(&summaryHost);
+        ZVNMultiSelectionView5 summaryView(summary);
+        summary.updateFields();
+        summaryView.resize(900, 300);
+        summaryView.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&summaryView));
+        QTest::qWait(200);
+        QVERIFY(summaryView.grab().save(QDir(keep).filePath(QStringLiteral("summary-scale%1.png").arg(scale))));
     }
 };
 
