@@ -267,12 +267,12 @@ private slots:
         host2025.base = &host;
         slip.setGraphHost(&host2025);
         ZVNGraphView5 slipView(slip);
-        slipView.resize(900, 300);
+        slipView.resize(900, 280); // the height the slip area gives it
         slipView.show();
         QVERIFY(QTest::qWaitForWindowExposed(&slipView));
         QVERIFY(slipView.grab().save(QDir(keep).filePath(QStringLiteral("graph-slip-scale%1.png").arg(scale))));
         ZVNGraphView4 baseView(slip);
-        baseView.resize(900, 300);
+        baseView.resize(900, 280);
         baseView.show();
         QVERIFY(QTest::qWaitForWindowExposed(&baseView));
         QVERIFY(baseView.grab().save(QDir(keep).filePath(QStringLiteral("graph-base-scale%1.png").arg(scale))));
@@ -283,7 +283,7 @@ private slots:
         summary.setMultiSelectionHost(&summaryHost);
         ZVNMultiSelectionView5 summaryView(summary);
         summary.updateFields();
-        summaryView.resize(900, 300);
+        summaryView.resize(900, 340);
         summaryView.show();
         QVERIFY(QTest::qWaitForWindowExposed(&summaryView));
         QTest::qWait(200);
