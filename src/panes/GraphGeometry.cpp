@@ -72,3 +72,49 @@ QList<QString> GraphGeometry::valueLabels(quint64 factor)
         labels.append(formattedValueString(2 * k * factor));
     return labels;
 }
+
+QList<QLineF> GraphGeometryPlain::gridLines() const
+{
+    QList<QLineF> lines;
+    const qreal right = left + 13 * step();
+    for (int i = 0; i <= 10; ++i) {
+        const qreal y = height_ - (bottom + 20 * i);
+        lines.append(QLineF(left, y, right, y));
+    }
+    for (int i = 0; i <= 13; ++i) {
+        const qreal x = left + step() * i;
+        lines.append(QLineF(x, height_ - bottom, x, height_ - (bottom + 200)));
+    }
+    return lines;
+}
+
+qreal GraphGeometryPlain::barHeightForValue(const Decimal& cents, quint64 factor)
+{
+    if (factor == 0 || cents.isNaN() || cents.isZero() || cents.isNegative())
+        return 0;
+    return 200 * graphGeometryCents(cents) / (static_cast<double>(factor) * 1000);
+}
+
+QList<QRectF> GraphGeometryPlain::barsForMonths(const QList<Decimal>& months, quint64 factor,
+                                                bool currentYear) const
+{
+    QList<QRectF> bars;
+    for (qsizetype i = 0; i < months.size() && i < 12; ++i) {
+        const qreal height = barHeightForValue(months.at(i), factor);
+        if (height <= 0) {
+            bars.append(QRectF());
+            continue;
+        }
+        const qreal x = monthX(int(i) + 1) - (currentYear ? 8 : 16);
+        bars.append(QRectF(x, height_ - bottom - height, barWidth, height));
+    }
+    return bars;
+}
+
+QList<QString> GraphGeometryPlain::valueLabels(quint64 factor)
+{
+    QList<QString> labels;
+    for (quint64 i = 0; i <= 10; ++i)
+        labels.append(GraphGeometry::formattedValueString(i * factor));
+    return labels;
+}

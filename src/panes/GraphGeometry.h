@@ -48,3 +48,37 @@ private:
     qreal width_;
     qreal height_;
 };
+
+// The plainer layout of the base graph view: a black grid of eleven lines by fourteen, eleven value labels
+// (0 to ten steps) on its left, the long month names below, and plain bars 16 points wide, the year before
+// 8 points to the left of the chosen one. Same conventions as GraphGeometry (y runs down from the top).
+class GraphGeometryPlain
+{
+public:
+    static constexpr qreal left = 70;
+    static constexpr qreal bottom = 30; // the grid's base line above the bottom edge
+    static constexpr qreal barWidth = 16;
+    static constexpr qreal valueLabelsRight = 65;
+    static constexpr qreal monthesY = 13;
+
+    GraphGeometryPlain(qreal width, qreal height) : width_(width), height_(height) {}
+
+    // The distance between two months' lines.
+    qreal step() const { return (width_ - 86) / 13; }
+    qreal monthX(int month) const { return left + month * step(); }
+    // Eleven horizontal lines 20 points apart, then fourteen vertical ones from the base line up 200 points.
+    QList<QLineF> gridLines() const;
+    // The bar height of a month total in cents: the grid's 200 points stand for ten steps; 0 for no total
+    // or no scale.
+    static qreal barHeightForValue(const Decimal& cents, quint64 factor);
+    QList<QRectF> barsForMonths(const QList<Decimal>& months, quint64 factor, bool currentYear) const;
+    // Eleven labels 0, factor, ... 10 × factor.
+    static QList<QString> valueLabels(quint64 factor);
+    qreal valueLabelBottom(int i) const { return height_ - (24 + 20 * i); }
+    QPointF titleOrigin() const { return QPointF(70, height_ - 255); }
+    qreal monthLabelsBottom() const { return height_ - monthesY; }
+
+private:
+    qreal width_;
+    qreal height_;
+};

@@ -36,6 +36,8 @@ QList<std::shared_ptr<Payment>> graphDataPayments(ZVNGraphData::Type type, const
         return data.paymentsInYearMonthWithCurrencyForGroup(year, month, anyCurrency, element);
     case ZVNGraphData::Type::MyAccounts:
         return data.paymentsInYearMonthWithCurrencyForMyAccount(year, month, anyCurrency, element);
+    case ZVNGraphData::Type::AllGroups:
+        return {};
     }
     return {};
 }
@@ -58,6 +60,8 @@ std::optional<ZVNGraphData::Type> ZVNGraphData::typeForGraphSlipIdentifier(const
         return Type::Groups;
     if (identifier == u"GraphForMyAccounts")
         return Type::MyAccounts;
+    if (identifier == u"GraphForAllGroups")
+        return Type::AllGroups;
     return std::nullopt;
 }
 
@@ -193,6 +197,8 @@ QString ZVNGraphData::rawTitleSuffix(const QString& year, const QString& currenc
 
 QString ZVNGraphData::titleKey() const
 {
+    if (type_ == Type::AllGroups)
+        return QString();
     static const char* const keys[] = {"GraphForAll", "GraphForBeneficiaries", "GraphForGroups",
                                        "GraphForMyAccounts"};
     return QLatin1String(keys[static_cast<int>(type_)]) +
@@ -206,6 +212,8 @@ ZVNGraphData::Title ZVNGraphData::title()
     const bool allYears = graphDataIsAny(year);
     const bool allCurrencies = graphDataIsAny(currentCurrency());
     Title title;
+    if (type_ == Type::AllGroups)
+        return title;
     // Not every title names all three (a title of all years has no year in it).
     title.text = localizedMiscString(titleKey());
     title.text.replace(QLatin1String("%1"), allYears ? QString() : year)
@@ -244,6 +252,8 @@ QColor ZVNGraphData::currentYearsColor() const
         return ZVNGraphColors::gcRedColor();
     case Type::MyAccounts:
         return ZVNGraphColors::gcGreenColor();
+    case Type::AllGroups:
+        break;
     }
     return {};
 }
@@ -259,6 +269,8 @@ QColor ZVNGraphData::previousYearsColor() const
         return ZVNGraphColors::gcBeigeColor();
     case Type::MyAccounts:
         return ZVNGraphColors::gcPinkColor();
+    case Type::AllGroups:
+        break;
     }
     return {};
 }

@@ -25,7 +25,9 @@ class ZVNExchangeRates;
 class ZVNGraphData
 {
 public:
-    enum class Type { All, Beneficiaries, Groups, MyAccounts };
+    // AllGroups answers nothing of its own: no title, no colours, every month total 0 (no archives
+    // selection asks for it; its identifier is kept so the slip never meets an unknown graph).
+    enum class Type { All, Beneficiaries, Groups, MyAccounts, AllGroups };
 
     // What the graph is drawn for: the archives' chosen year and currency ("all" for any) and the subject
     // (a beneficiary's, group's or own account's name; ignored by the all-payments graph).

@@ -1,7 +1,8 @@
 // Another program's data through the running application, off-screen: File → Import QuickPay… opens its
 // sheet over the window, the folder is chosen, the payment comes into the binder shown as a done order, the
 // refused one goes into the rejects file, and one undo takes the import back. The three import items are in
-// the File menu and enabled with a binder shown.
+// the File menu and enabled with a binder shown. A binder with orders opens the sheet on its warning, where
+// Empty Binder… (confirmed) empties it and closes the sheet, and Edit ▸ Undo brings everything back.
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
@@ -17,6 +18,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/Payment.h"
+#include "model/kinds/PaymentVP.h"
 #include "app/ui/ZVNImportSheetCommands.h"
 #include "paymentfiles/ui/ZVNImportProgramSheets.h"
 #include "platform/StandardFolders.h"
@@ -132,6 +134,49 @@ private slots:
         document.undoStack().undo();
         QCOMPARE(document.zvnData().allPayments().size(), before);
         QVERIFY(!document.zvnData().beneficiaryWithName(QStringLiteral("Strom AG")));
+    }
+
+    void emptyBinderFromTheWarningAndUndo()
+    {
+        ZVNMenuRegistry& registry = ZVNMainMenuBar::of(window())->registry();
+        ZVNDocument& document = *run->controller.currentDocument();
+        ZVNData& binder = document.zvnData();
+        auto order = Entry::create<PaymentVP>();
+        order->setBeneficiary(QStringLiteral("Wasser AG"));
+        order->setBenName(QStringLiteral("Wasser AG"));
+        order->setOrderNumber(3);
+        order->setStatus(12);
+        binder.addPayment(order);
+        binder.addToBeneficiaries(order);
+        const PaymentList payments = binder.allPayments();
+        const auto stored = binder.beneficiaryWithName(QStringLiteral("Wasser AG"));
+        QVERIFY(stored);
+        const int steps = document.undoStack().index();
+
+        registry.action(QStringLiteral("importQuickPay:"))->trigger();
+        auto* sheet = qobject_cast<ZVNImportQuickPaySheet*>(ZVNImportSheetCommands::currentSheet(&window().window()));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->currentPaneIdentifier(), QStringLiteral("warning"));
+        QString question;
+        sheet->confirmReset = [&question](const QString& asked) {
+            question = asked;
+            return true;
+        };
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("warningReset")), Qt::LeftButton);
+        QVERIFY2(question.contains(QStringLiteral("1 of them in a done order")), qPrintable(question));
+        QTRY_VERIFY(!ZVNImportSheetCommands::currentSheet(&window().window()));
+        QVERIFY(binder.allPayments().isEmpty());
+        QVERIFY(!binder.beneficiaryWithName(QStringLiteral("Wasser AG")));
+        QCOMPARE(document.undoStack().index(), steps + 1);
+
+        registry.validate();
+        QAction* undo = registry.action(QStringLiteral("undo:"));
+        QVERIFY(undo && undo->isEnabled());
+        undo->trigger();
+        QCOMPARE(binder.allPayments(), payments);
+        QCOMPARE(binder.beneficiaryWithName(QStringLiteral("Wasser AG")), stored);
+        QCOMPARE(binder.highestOrderNumber().value_or(0), 3);
     }
 };
 

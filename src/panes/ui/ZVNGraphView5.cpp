@@ -26,12 +26,9 @@ QLinearGradient graphViewGradient(const QRectF& rect, const QColor& bottom, cons
 } // namespace
 
 ZVNGraphView5::ZVNGraphView5(SlipControllerGraph4& controller, QWidget* parent)
-    : ZVNSlipFormWidget(controller, parent), graph_(controller)
+    : ZVNGraphView4(controller, parent)
 {
-    setObjectName(QStringLiteral("graphView"));
-    setMinimumHeight(270);
     setMouseTracking(true);
-    connect(&graph_, &SlipControllerGraph4::graphChanged, this, qOverload<>(&QWidget::update));
 }
 
 qreal ZVNGraphView5::monthNamesLongWidth() const
@@ -72,7 +69,7 @@ void ZVNGraphView5::paintEvent(QPaintEvent*)
                          name);
     }
 
-    ZVNGraphData* data = graph_.graphData();
+    ZVNGraphData* data = graphSlip().graphData();
     const quint64 factor = data ? data->factor() : 0;
     if (data) {
         const ZVNGraphData::Title title = data->title();
@@ -133,9 +130,9 @@ void ZVNGraphView5::paintEvent(QPaintEvent*)
 bool ZVNGraphView5::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
-        return ZVNSlipFormWidget::event(event);
+        return ZVNGraphView4::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
-    ZVNGraphData* data = graph_.graphData();
+    ZVNGraphData* data = graphSlip().graphData();
     if (!data) {
         QToolTip::hideText();
         return true;

@@ -1,21 +1,17 @@
 // The archive graph: the chosen year's monthly totals as rounded gradient bars in front of the year
 // before, on a grid of six value lines, with the title above and the month names below. Drawn with
 // QPainter from GraphGeometry at the device's pixel ratio; a tooltip names a bar's month and amount.
-// Main thread only.
+// The plainer drawing of its base, ZVNGraphView4, is replaced whole. Main thread only.
 #pragma once
 
-#include "slips/ui/ZVNSlipFormWidget.h"
+#include "panes/ui/ZVNGraphView4.h"
 
-class SlipControllerGraph4;
-
-class ZVNGraphView5 : public ZVNSlipFormWidget
+class ZVNGraphView5 : public ZVNGraphView4
 {
     Q_OBJECT
 
 public:
     ZVNGraphView5(SlipControllerGraph4& controller, QWidget* parent = nullptr);
-
-    SlipControllerGraph4& graphSlip() const { return graph_; }
     // The widest long month name times twelve, in the month-name font.
     qreal monthNamesLongWidth() const;
     QStringList monthNames() const;
@@ -23,7 +19,4 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
-
-private:
-    SlipControllerGraph4& graph_;
 };

@@ -25,8 +25,10 @@
 #include "rules/CheckSum.h"
 #include "rules/ZVNClearingsManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -151,7 +153,16 @@ bool QuickPayConverter::parseGetErrorMessage(QString* message)
         return fail(misc("qpXmlImportDuplicateFiles"));
     if (!paymentsPath_.isEmpty() && myAccountsXmlDocument_) {
         parseAccounts();
-        parsePayments();
+        const QString broken = parsePayments();
+        if (!broken.isEmpty()) {
+            zvnPaymentsByOrderDates_.clear();
+            zvnMyAccounts_.clear();
+            addedMyAccounts_.clear();
+            addedOrder_.clear();
+            rejected_.clear();
+            return fail(misc("qpXmlImportXMLError").replace(QLatin1String("%@"), broken));
+        }
+        writeRejects();
         return true;
     }
     if (!readingError.isEmpty())
@@ -182,20 +193,23 @@ void QuickPayConverter::parseAccounts()
     }
 }
 
-void QuickPayConverter::parsePayments()
+QString QuickPayConverter::parsePayments()
 {
+    const QString fileName = QFileInfo(paymentsPath_).fileName();
     QFile file(paymentsPath_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("%s", qPrintable(file.errorString()));
-        return;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(fileName, file.errorString());
     QXmlStreamReader reader(&file);
+    int started = 0;      // Payment elements begun
+    bool inside = false;  // the reader stopped within one
     // Each Payment element is copied token by token (re-escaped by the writer, so "&" and "<" survive) and
     // read back as a document of its own.
     while (!reader.atEnd()) {
         reader.readNext();
         if (!reader.isStartElement() || reader.name() != QLatin1String("Payment"))
             continue;
+        ++started;
+        inside = true;
         QByteArray element;
         QXmlStreamWriter writer(&element);
         int depth = 0;
@@ -210,8 +224,9 @@ void QuickPayConverter::parsePayments()
                 break;
             reader.readNext();
         } while (!reader.atEnd() && !reader.hasError());
-        if (reader.hasError())
+        if (reader.hasError() || depth != 0)
             break;
+        inside = false;
         QString error;
         const std::optional<XmlDocument> document = XmlDocument::parse(element, &error);
         std::shared_ptr<Payment> payment = document ? paymentInXMLDocument(*document) : nullptr;
@@ -220,9 +235,27 @@ void QuickPayConverter::parsePayments()
         else
             rejected_ << element;
     }
-    if (reader.hasError())
-        qWarning("%s", qPrintable(reader.errorString()));
-    writeRejects();
+    if (!reader.hasError() && !inside)
+        return QString();
+    // The reader stops at the first fault; what it read before may be a fraction of the user's payments,
+    // so the caller keeps none of it and says where to look.
+    const QString reason = reader.hasError() ? reader.errorString()
+                                             : QCoreApplication::translate("QuickPayConverter",
+                                                                           "the file ends within it");
+    const QString where =
+        inside ? QCoreApplication::translate("QuickPayConverter", "payment %1 (line %2, column %3)")
+                     .arg(started)
+                     .arg(reader.lineNumber())
+                     .arg(reader.columnNumber())
+        : started == 0
+            ? QCoreApplication::translate("QuickPayConverter", "before the first payment (line %1, column %2)")
+                  .arg(reader.lineNumber())
+                  .arg(reader.columnNumber())
+            : QCoreApplication::translate("QuickPayConverter", "after payment %1 (line %2, column %3)")
+                  .arg(started)
+                  .arg(reader.lineNumber())
+                  .arg(reader.columnNumber());
+    return QStringLiteral("%1, %2: %3").arg(fileName, where, reason);
 }
 
 void QuickPayConverter::writeRejects()

@@ -35,7 +35,9 @@ public:
     // Imported order numbers count on from here (the binder's highest), so that they never join its orders.
     void setFirstOrderNumber(qint64 number) { firstOrderNumber_ = number; }
 
-    // True when both files were found and read; false with the message otherwise (nothing converted).
+    // True when both files were found and read; false with the message otherwise (nothing converted). A
+    // payments file that breaks off or turns malformed part way is refused whole, the message naming the
+    // payment where it broke, so an import never stops silently half way.
     bool parseGetErrorMessage(QString* message);
 
     // The accounts of the accounts file, then those added for payments.
@@ -60,7 +62,8 @@ public:
 
 private:
     void parseAccounts();
-    void parsePayments();
+    // Empty when the whole file was read, else where and why it broke (nothing is kept then).
+    QString parsePayments();
     void writeRejects();
 
     QString directoryPath_;

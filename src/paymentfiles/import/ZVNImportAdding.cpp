@@ -6,6 +6,7 @@
 #include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "platform/NotificationCenter.h"
 
 #include <QUndoStack>
 
@@ -33,9 +34,13 @@ protected:
                 account->setMyAccountName(uniqueName(binder, account->myAccountName()));
             named_ = true;
         }
+        // Into the list as well as the index: the list is what a saved binder reads back, and what a reset
+        // of the binder keeps.
         for (const auto& account : std::as_const(results_.accounts))
-            if (!account->myAccountName().isEmpty())
+            if (!account->myAccountName().isEmpty()) {
+                binder.allMyAccounts().append(account);
                 binder.addAMyAccount(account);
+            }
         for (const auto& payment : std::as_const(results_.payments))
             binder.addPayment(payment);
         formerBeneficiaries_.clear();
@@ -74,8 +79,10 @@ protected:
         for (auto it = results_.payments.crbegin(); it != results_.payments.crend(); ++it)
             binder.deletePayment(*it);
         for (const auto& account : std::as_const(results_.accounts))
-            if (!account->myAccountName().isEmpty())
+            if (!account->myAccountName().isEmpty()) {
+                binder.allMyAccounts().removeAll(account);
                 binder.removeAMyAccount(account);
+            }
     }
 
 private:
@@ -96,7 +103,73 @@ private:
     bool named_ = false;
 };
 
+// The binder emptied as ZVNData::resetBinder does it; what it took is kept whole (the same objects, the
+// same order, the derived indexes as they stood), so undo gives back exactly the binder that was.
+class ResetBinderCommand : public ZVNDocumentCommand
+{
+public:
+    ResetBinderCommand(ZVNDocument& document, const QString& title)
+        : ZVNDocumentCommand(document, title, Announce::Nothing)
+    {}
+
+protected:
+    void apply() override
+    {
+        ZVNData& binder = data();
+        payments_ = binder.allPayments();
+        beneficiaries_ = binder.allBeneficiaries();
+        opticalIndex_ = binder.allIndexedBeneficiariesForOpticalReader();
+        groups_ = binder.allBenGroups();
+        menuItems_ = binder.allMyAccountsMenuItems();
+        menuItemsTitles_ = binder.allMyAccountsMenuItemsTitles();
+        binder.resetBinder();
+    }
+
+    void revert() override
+    {
+        ZVNData& binder = data();
+        binder.setAllPayments(payments_);
+        binder.allBeneficiaries() = beneficiaries_;
+        binder.allIndexedBeneficiariesForOpticalReader() = opticalIndex_;
+        binder.allBenGroups() = groups_;
+        binder.setAllMyAccountsMenuItems(menuItems_);
+        binder.setAllMyAccountsMenuItemsTitles(menuItemsTitles_);
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        for (const char* name :
+             {"ZVNMyAccountsListHasChangedNotification", "ZVNGraphDataShouldBeResetNotification",
+              "ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification",
+              "ZVNTableViewShouldReloadDataNotification", "ZVNAllPaymentsShouldBeDisplayedNotification"})
+            center.post(QString::fromLatin1(name));
+    }
+
+private:
+    PaymentList payments_;
+    QMap<QString, std::shared_ptr<Payment>> beneficiaries_;
+    QHash<QString, PaymentList> opticalIndex_;
+    ZVNData::BenGroups groups_;
+    QList<ZVNData::MenuItem> menuItems_;
+    QStringList menuItemsTitles_;
+};
+
 } // namespace
+
+ZVNImportAdding::ResetContents ZVNImportAdding::contentsOfReset(ZVNDocument& document)
+{
+    const ZVNData& binder = document.zvnData();
+    ResetContents contents;
+    contents.payments = binder.allPayments().size();
+    for (const auto& payment : binder.allPayments())
+        if (payment && payment->orderNumber().value_or(0) > 0)
+            ++contents.doneOrders;
+    contents.beneficiaries = binder.allBeneficiaries().size();
+    contents.groups = binder.allBenGroups().byBenGroup.size();
+    return contents;
+}
+
+void ZVNImportAdding::resetBinder(ZVNDocument& document, const QString& title)
+{
+    document.undoStack().push(new ResetBinderCommand(document, title));
+}
 
 void ZVNImportAdding::addImportedResults(ZVNDocument& document, const QString& title, Results results)
 {

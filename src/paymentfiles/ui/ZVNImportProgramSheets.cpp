@@ -72,6 +72,11 @@ void addStartButtons(ZVNImportSheet* sheet, QWidget* startPane, QWidget* warning
     QObject::connect(cancelWarning, &QPushButton::clicked, sheet, cancel);
     QList<QPushButton*> warningButtons{cancelWarning};
     if (warningContinues) {
+        // Importing into a binder emptied first keeps the old orders from mixing with the imported ones.
+        auto* reset = new QPushButton(ZVNImportSheet::tr("Empty Binder…"), warningPane);
+        reset->setObjectName(QStringLiteral("warningReset"));
+        QObject::connect(reset, &QPushButton::clicked, sheet, [sheet] { sheet->cancelSheetAndReset(); });
+        warningButtons << reset;
         auto* goOn = new QPushButton(ZVNImportSheet::tr("Continue"), warningPane);
         goOn->setObjectName(QStringLiteral("warningContinue"));
         QObject::connect(goOn, &QPushButton::clicked, sheet, goStart);

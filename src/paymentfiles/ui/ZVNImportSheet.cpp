@@ -3,11 +3,13 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/ApplicationIcon.h"
+#include "paymentfiles/import/ZVNImportAdding.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -36,6 +38,15 @@ ZVNImportSheet::ZVNImportSheet(ZVNDocument& document, const QString& programName
                                                  QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     };
     quitApplication = [] { QApplication::quit(); };
+    confirmReset = [this](const QString& question) {
+        QMessageBox box(QMessageBox::Warning, tr("Empty the binder?"), question, QMessageBox::NoButton, this);
+        box.setWindowModality(Qt::WindowModal);
+        QPushButton* empty = box.addButton(tr("Empty Binder"), QMessageBox::DestructiveRole);
+        QPushButton* keep = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(keep);
+        box.exec();
+        return box.clickedButton() == empty;
+    };
 
     addPane(QStringLiteral("warning"), tr("This binder holds done payments"), QString());
     warningText_ = pane(QStringLiteral("warning"))->findChild<QLabel*>(QStringLiteral("paneText"));
@@ -135,7 +146,8 @@ void ZVNImportSheet::start()
     const qint64 highest = highestOrderNumber();
     if (highest > 0) {
         warningText_->setText(tr("This binder already holds orders up to number %1. The imported payments "
-                                 "become done orders numbered from %2 on, beside those already here.")
+                                 "become done orders numbered from %2 on, beside those already here. Empty Binder… removes its "
+                                 "payments, beneficiaries and groups first, and closes this sheet.")
                                   .arg(highest)
                                   .arg(highest + 1));
         goPaneWithIdentifier(QStringLiteral("warning"));
@@ -188,6 +200,28 @@ QString ZVNImportSheet::doneMessage() const
 void ZVNImportSheet::cancelSheet()
 {
     done(1);
+}
+
+bool ZVNImportSheet::cancelSheetAndReset()
+{
+    const ZVNImportAdding::ResetContents contents = ZVNImportAdding::contentsOfReset(*document_);
+    const QString payments = contents.payments == 1 ? tr("its 1 payment")
+                                                    : tr("its %1 payments").arg(contents.payments);
+    const QString orders = contents.doneOrders == 1 ? tr("1 of them in a done order")
+                                                    : tr("%1 of them in done orders").arg(contents.doneOrders);
+    const QString beneficiaries = contents.beneficiaries == 1
+                                      ? tr("1 beneficiary")
+                                      : tr("%1 beneficiaries").arg(contents.beneficiaries);
+    const QString groups = contents.groups == 1 ? tr("1 group") : tr("%1 groups").arg(contents.groups);
+    const QString question =
+        tr("Emptying the binder removes %1 (%2), %3 and %4. Its own accounts and preferences stay. "
+           "Edit ▸ Undo brings everything back.")
+            .arg(payments, orders, beneficiaries, groups);
+    if (!confirmReset || !confirmReset(question))
+        return false;
+    ZVNImportAdding::resetBinder(*document_, tr("Empty Binder"));
+    cancelSheet();
+    return true;
 }
 
 void ZVNImportSheet::importAndQuit()

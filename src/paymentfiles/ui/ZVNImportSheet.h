@@ -4,7 +4,8 @@
 // main thread as one undo step.
 //
 // A binder that already holds numbered orders opens on "warning": imported orders are numbered after its
-// highest. The folder chooser and the application's quit are replaceable (tests answer them).
+// highest; there the user may also empty the binder first (after a question naming what goes; one undo step).
+// The folder chooser, that question and the application's quit are replaceable (tests answer them).
 #pragma once
 
 #include <QDialog>
@@ -38,6 +39,12 @@ public:
     std::function<QString()> chooseFolder;
     // What "Import and Quit" ends with, half a second after the sheet closed.
     std::function<void()> quitApplication;
+    // Asks whether the binder may be emptied (the question names what goes); a message box unless replaced.
+    std::function<bool(const QString& question)> confirmReset;
+
+    // Empties the binder after the user confirmed it, as one undo step, and closes the sheet; a refusal
+    // leaves binder and sheet as they are. Whether it emptied.
+    bool cancelSheetAndReset();
 
     // The texts the panes show now (for the user and the tests).
     QString errorMessage() const;
