@@ -250,14 +250,18 @@ bool ZVNEDocumentsManager::addEDocumentPdfData(const ZVNEDocumentPtr& document, 
 
 bool ZVNEDocumentsManager::addEDocumentPdfAtPath(const ZVNEDocumentPtr& document, const QString& path)
 {
-    QString error;
-    auto pdf = PdfDocument::open(path, &error);
-    if (!pdf) {
-        report(QStringLiteral("Could not read the PDF at %1: %2").arg(path, error),
-               "-[ZVNEDocumentsManager addEDocument:pdfAtPath:]");
+    // The file is stored as it is, byte for byte (a restored copy need not be read as a PDF first).
+    QFile file(path);
+    if (file.size() > PdfDocument::maximumFileSize() || !file.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("Could not read the PDF at %1").arg(path), "-[ZVNEDocumentsManager addEDocument:pdfAtPath:]");
         return false;
     }
-    return addEDocumentPdfDocument(document, *pdf);
+    const QByteArray data = file.readAll();
+    if (data.isEmpty()) {
+        report(QStringLiteral("The PDF at %1 is empty").arg(path), "-[ZVNEDocumentsManager addEDocument:pdfAtPath:]");
+        return false;
+    }
+    return addEDocumentPdfData(document, data);
 }
 
 bool ZVNEDocumentsManager::addEDocumentPdfDocument(const ZVNEDocumentPtr& document, const PdfDocument& pdfDocument)

@@ -29,17 +29,26 @@ void eDocDelFail(ZVNError* error, const QString& text, const char* context)
     setErrorWithCodeAndDescription(error, 564, text);
 }
 
-// True when `path` (resolved through links) is `root` or lies below it.
+// True when `path` (resolved through links) is `root` or lies below it. Parts not made yet are taken as
+// they are written below their nearest existing folder (callers pass plain names only).
 bool eDocDelInside(const QString& path, const QString& root)
 {
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     if (canonicalRoot.isEmpty())
         return false;
-    const QFileInfo info(path);
-    // A missing folder cannot lead anywhere; its parent must.
-    const QString resolved = info.exists() ? info.canonicalFilePath()
-                                           : QFileInfo(info.path()).canonicalFilePath() + QLatin1Char('/')
-                                                 + info.fileName();
+    QString existing = QDir::cleanPath(path);
+    QString missing;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        missing = missing.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + missing;
+        const QString parent = info.path();
+        if (parent == existing)
+            return false;
+        existing = parent;
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (!missing.isEmpty())
+        resolved += QLatin1Char('/') + missing;
     return resolved == canonicalRoot || resolved.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
