@@ -266,8 +266,12 @@ bool ZVNEDocumentsManager::cacheEDocumentsPDFsForAccountBeforeDeletion(const QSt
         if (name == QLatin1String(".DS_Store"))
             continue;
         const QString target = cache + QLatin1Char('/') + name;
-        if (QFileInfo::exists(target))
-            continue;
+        // A copy left whole by an earlier rebuild stays; one cut short (another size) is made again.
+        if (QFileInfo::exists(target)) {
+            if (QFileInfo(target).size() == QFileInfo(source.filePath(name)).size())
+                continue;
+            QFile::remove(target);
+        }
         if (!QFile::copy(source.filePath(name), target)) {
             eDocDelFail(error, QStringLiteral("The file %1 could not be copied to %2").arg(source.filePath(name), cache),
                         context);
