@@ -57,7 +57,12 @@ QString ZVNEDocument::title() const
 void ZVNEDocument::setDate(const QDateTime& date)
 {
     date_ = date;
-    dateString_ = date.isValid() ? zvnDescriptionWithFormat(date, QStringLiteral("yyyyMMdd")) : QString();
+}
+
+QString ZVNEDocument::dateString() const
+{
+    // Made when asked: a store of many records is read without formatting a date text for each.
+    return date_.isValid() ? zvnDescriptionWithFormat(date_, QStringLiteral("yyyyMMdd")) : QString();
 }
 
 QString ZVNEDocument::localizedEDocumentTitleForType(int type)

@@ -39,8 +39,8 @@ public:
     QString file() const { return file_; }
     void setFile(const QString& file) { file_ = file; }
     QDateTime date() const { return date_; }
-    void setDate(const QDateTime& date); // sets dateString too
-    QString dateString() const { return dateString_; } // "yyyyMMdd"
+    void setDate(const QDateTime& date); // dateString follows
+    QString dateString() const; // "yyyyMMdd"
     int type() const { return type_; }
     void setType(int type) { type_ = type; }
     QString uniqueIDFromBank() const { return uniqueIDFromBank_; }
@@ -86,7 +86,6 @@ private:
     QString title_;
     QString file_;
     QDateTime date_;
-    QString dateString_;
     int type_ = ZVNEDocumentTypeOther;
     QString uniqueIDFromBank_;
     ArchiveValue bankEntries_;

@@ -351,7 +351,8 @@ void ZVNEDocumentsManager::indexEDocument(const ZVNEDocumentPtr& document)
         eDocumentsToDelete_.insert(document);
         return;
     }
-    const QString year = yearString(document->date());
+    const QDate day = document->date().toLocalTime().date();
+    const QString year = QString::number(day.year());
     allYears_.insert(year);
     bankForAccount_.insert(account, document->bank());
     AccountIndex& index = index_[document->bank()][account];
@@ -359,7 +360,7 @@ void ZVNEDocumentsManager::indexEDocument(const ZVNEDocumentPtr& document)
     index.byID[id] = record;
     index.years[year].insert(record);
     index.years[kAll].insert(record);
-    index.quarters[quarterString(document->date())].insert(record);
+    index.quarters[QStringLiteral("Q%1").arg((day.month() - 1) / 3 + 1)].insert(record);
     index.quarters[kAll].insert(record);
     index.types[document->type()].insert(record);
     index.types[ZVNEDocumentTypeAll].insert(record);
@@ -388,7 +389,7 @@ void ZVNEDocumentsManager::reIndexEDocumentOldType(const ZVNEDocumentPtr& docume
             if (account != bank->end()) {
                 const auto set = account->types.find(oldType);
                 if (set != account->types.end())
-                    set->erase(document.get());
+                    set->remove(document.get());
             }
         }
     }
@@ -411,15 +412,15 @@ void ZVNEDocumentsManager::unindexEDocument(const ZVNEDocument& document)
         return;
     ZVNEDocument* record = const_cast<ZVNEDocument*>(&document);
     const auto byID = account->byID.find(document.uniqueIDFromBank());
-    if (byID != account->byID.end() && byID->second == record)
+    if (byID != account->byID.end() && *byID == record)
         account->byID.erase(byID);
     // Every set of the account, whichever date or type the record had when it was indexed.
     for (auto& set : account->years)
-        set.erase(record);
+        set.remove(record);
     for (auto& set : account->quarters)
-        set.erase(record);
+        set.remove(record);
     for (auto& set : account->types)
-        set.erase(record);
+        set.remove(record);
 }
 
 // --- Queries --------------------------------------------------------------------------------------------------
@@ -453,13 +454,13 @@ ZVNEDocumentsManager::EDocumentSet ZVNEDocumentsManager::selectionInAccount(cons
         types.push_back(&setOf(index.types, int(ZVNEDocumentTypeTax)));
     }
     const auto inTypes = [&](ZVNEDocument* record) {
-        return std::any_of(types.begin(), types.end(), [&](const EDocumentSet* set) { return set->count(record); });
+        return std::any_of(types.begin(), types.end(), [&](const EDocumentSet* set) { return set->contains(record); });
     };
     EDocumentSet result;
     const EDocumentSet& smaller = years.size() <= quarters.size() ? years : quarters;
     const EDocumentSet& larger = &smaller == &years ? quarters : years;
     for (ZVNEDocument* record : smaller) {
-        if (larger.count(record) && inTypes(record))
+        if (larger.contains(record) && inTypes(record))
             result.insert(record);
     }
     return result;
@@ -499,7 +500,7 @@ ZVNEDocumentsManager::eDocumentsForBankAccountYearQuarterType(const QString& ban
         if (!index)
             continue;
         const EDocumentSet part = selectionInAccount(*index, year, quarter, type);
-        all.insert(part.begin(), part.end());
+        all.unite(part);
     }
     return takeRecords(all);
 }
@@ -544,7 +545,7 @@ ZVNEDocumentsManager::EDocumentList ZVNEDocumentsManager::eDocumentsInCurrentDoc
             continue;
         const auto it = index->types.constFind(ZVNEDocumentTypeAll);
         if (it != index->types.cend())
-            all.insert(it->begin(), it->end());
+            all.unite(*it);
     }
     return takeRecords(all);
 }
@@ -703,6 +704,7 @@ bool ZVNEDocumentsManager::initWithCoder(KeyedUnarchiver& coder)
         }
     }
     // Only records with a bank document id are kept; the index is made from them.
+    eDocuments_.reserve(records.elements().size());
     for (const ArchiveValue& item : records.elements()) {
         auto document = item.toObjectOfClass<ZVNEDocument>();
         if (document && !document->uniqueIDFromBank().isNull())

@@ -38,7 +38,7 @@ class ZVNEDocumentsManager : public ArchiveObject
 {
 public:
     using EDocumentList = QList<ZVNEDocumentPtr>;
-    using EDocumentSet = std::unordered_set<ZVNEDocument*>; // members owned by the store's records
+    using EDocumentSet = QSet<ZVNEDocument*>; // members owned by the store's records
 
     static int currentVersion() { return 1; }
 
@@ -176,7 +176,7 @@ public:
     // The index of one account folder.
     struct AccountIndex
     {
-        std::unordered_map<QString, ZVNEDocument*> byID;
+        QHash<QString, ZVNEDocument*> byID;
         QHash<QString, EDocumentSet> years;    // "2024", ..., "all"
         QHash<QString, EDocumentSet> quarters; // "Q1" ... "Q4", "all"
         QHash<int, EDocumentSet> types;        // type, 100
