@@ -209,6 +209,30 @@ bool ZVNEDocumentsManager::save(QString* error)
     return false;
 }
 
+std::unique_ptr<FinishingArchiveWrite>
+ZVNEDocumentsManager::saveFinishingElsewhere(std::function<void(bool ok, const QString& error)> finished,
+                                             QString* error)
+{
+    QString reason;
+    if (skipSaving_ || refusesSaving_ || path_.isEmpty()) {
+        reason = QStringLiteral("the store is not saved now");
+    } else {
+        auto self = std::shared_ptr<ZVNEDocumentsManager>(this, [](ZVNEDocumentsManager*) {});
+        ArchiveValue copy = KeyedArchiver::snapshotOfGraph(ArchiveValue(self), &reason);
+        if (!copy.isNil()) {
+            auto write = KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_, std::move(finished),
+                                                                      &reason);
+            if (write)
+                return write;
+        }
+        report(QStringLiteral("Could not archive the EDocuments manager, the error is:\n%1").arg(reason),
+               "-[ZVNEDocumentsManager save]");
+    }
+    if (error)
+        *error = reason;
+    return nullptr;
+}
+
 // --- Adding ---------------------------------------------------------------------------------------------------
 
 bool ZVNEDocumentsManager::addEDocumentPdfData(const ZVNEDocumentPtr& document, const QByteArray& pdfData)

@@ -32,6 +32,7 @@
 class ZVNData;
 class ZVNDatesForRequestsForEDocuments;
 class ZVNError;
+class FinishingArchiveWrite;
 class PdfDocument;
 
 class ZVNEDocumentsManager : public ArchiveObject
@@ -67,7 +68,14 @@ public:
     // Writes "SharedEDocuments" atomically; false (reported, previous file kept) when saving is suspended
     // or refused, or archiving or writing failed. From another thread, the store is copied on the main
     // thread first (the caller waits for that copy, then archives and writes it itself).
+    // Never call it from another thread while the main thread waits for that thread: use
+    // saveFinishingElsewhere on the main thread instead.
     bool save(QString* error = nullptr);
+    // On the main thread: copies the store now and archives and writes the copy on other threads, so the
+    // main thread goes on at once (a binder switch); `finished` is called there with the outcome. Null,
+    // with the reason, when nothing is written (saving suspended or refused, or the copy failed).
+    std::unique_ptr<FinishingArchiveWrite> saveFinishingElsewhere(std::function<void(bool ok, const QString& error)> finished,
+                                                                  QString* error = nullptr);
     bool skipSaving() const { return skipSaving_; }
     void setSkipSaving(bool skip) { skipSaving_ = skip; }
     bool refusesSaving() const { return refusesSaving_; }

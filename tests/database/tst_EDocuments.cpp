@@ -11,6 +11,7 @@
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
+#include "platform/KeyedArchiver.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -411,6 +412,16 @@ print(obj(d['uniqueIDFromBank']), d['type'], d['seen'], obj(d['bank']))
         QVERIFY(reread);
         QVERIFY(reread->eDocuments().size() >= 200);
         QVERIFY(reread->eDocuments().size() <= size_t(added));
+
+        // Copied on the main thread as it stands, written elsewhere while the store goes on changing.
+        const size_t before = store.eDocuments().size();
+        bool outcome = false;
+        auto write = store.saveFinishingElsewhere([&outcome](bool ok, const QString&) { outcome = ok; });
+        QVERIFY(write);
+        store.addEDocument(edocTestRecord(QStringLiteral("LATER"), 3, edocTestDay(2024, 3, 1)));
+        QVERIFY(write->wait());
+        QVERIFY(outcome);
+        QCOMPARE(ZVNEDocumentsManager::loadedEDocumentsManager(path)->eDocuments().size(), before);
     }
 };
 
