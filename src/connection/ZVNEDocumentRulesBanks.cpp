@@ -33,12 +33,14 @@ QString bankRulesIbanOf(const QString& text)
     const QString compact = QString(text).remove(QLatin1Char(' ')).toUpper();
     if (!isValidIBAN(compact))
         return QString();
-    return compact.startsWith(QLatin1String("CH")) || compact.startsWith(QLatin1String("LI")) ? compact : QString();
+    return compact.startsWith(QLatin1String("CH")) || compact.startsWith(QLatin1String("LI")) ? compact
+                                                                                              : QString();
 }
 
 } // namespace
 
-// --- Postal bank ----------------------------------------------------------------------------------------------
+// --- Postal bank
+// ----------------------------------------------------------------------------------------------
 
 int ZVNEDocumentRulesPF::typeInFileName(const QString& fileName)
 {
@@ -79,7 +81,8 @@ QString ZVNEDocumentRulesPF::ibanInEDocumentsFileName(const QString& fileName) c
     return QString();
 }
 
-// --- Thurgau's cantonal bank ----------------------------------------------------------------------------------
+// --- Thurgau's cantonal bank
+// ----------------------------------------------------------------------------------
 
 const ZVNEDocumentRulesKBTG& ZVNEDocumentRulesKBTG::rules()
 {
@@ -106,7 +109,8 @@ QString ZVNEDocumentRulesKBTG::uniqueIDFromBankInEDocumentsFileName(const QStrin
     return parts.at(parts.size() - 2) + QLatin1Char('_') + parts.last();
 }
 
-// --- UBS ------------------------------------------------------------------------------------------------------
+// --- UBS
+// ------------------------------------------------------------------------------------------------------
 
 const ZVNEDocumentRulesUBS& ZVNEDocumentRulesUBS::rules()
 {
@@ -163,7 +167,8 @@ QString ZVNEDocumentRulesUBS::ibanInEDocumentsFileName(const QString& fileName) 
     return data ? ibanInFileNameAmong(fileName, data->allMyIBANsForBank(QStringLiteral("UBS"))) : QString();
 }
 
-// --- ZKB ------------------------------------------------------------------------------------------------------
+// --- ZKB
+// ------------------------------------------------------------------------------------------------------
 
 const ZVNEDocumentRulesZKB& ZVNEDocumentRulesZKB::rules()
 {
@@ -186,7 +191,7 @@ QString ZVNEDocumentRulesZKB::uniqueIDFromBankInEDocumentsFileName(const QString
 
 QString ZVNEDocumentRulesZKB::eDocumentsTitleInEDocumentsFileName(const QString& fileName) const
 {
-    static const char* const words[] = {"kontoauszug", "gutschrift", "belastung", "mitteilung",
+    static const char* const words[] = {"kontoauszug",    "gutschrift",   "belastung",       "mitteilung",
                                         "zinsabrechnung", "steuerauszug", "vermögensausweis"};
     const QString lower = fileName.toLower();
     for (const char* word : words) {
@@ -210,14 +215,16 @@ QVariantMap ZVNEDocumentRulesZKB::infosInKeywords(const QString& keywords)
     const QString title = pairs.value(QStringLiteral("BelegTitel")).toString();
     if (!title.isEmpty())
         info.insert(QStringLiteral("title"), title);
-    const QString iban = pairs.value(QStringLiteral("GeschaeftsNrIBAN")).toString().remove(QLatin1Char(' ')).toUpper();
+    const QString iban =
+        pairs.value(QStringLiteral("GeschaeftsNrIBAN")).toString().remove(QLatin1Char(' ')).toUpper();
     if (!iban.isEmpty())
         info.insert(QStringLiteral("iban"), iban);
     const QString reference = pairs.value(QStringLiteral("ZKBReferenz")).toString();
     if (!reference.isEmpty())
         info.insert(QStringLiteral("ZKBReferenz"), reference);
     // The category and the title together name the kind.
-    const QString kindText = pairs.value(QStringLiteral("BelegKategorie")).toString() + QLatin1Char(' ') + title;
+    const QString kindText =
+        pairs.value(QStringLiteral("BelegKategorie")).toString() + QLatin1Char(' ') + title;
     if (!kindText.trimmed().isEmpty()) {
         int kind = Other;
         const Keywords keywords = *rules().eDocumentsKeywords();

@@ -76,14 +76,16 @@ ZVNEDocumentPtr importRecordFromInfo(const QVariantMap& info, const QString& fil
 
 ZVNEDocumentsImport::ZVNEDocumentsImport(ZVNEDocumentsManager& store) : store_(store) {}
 
-// --- Accepted banks -------------------------------------------------------------------------------------------
+// --- Accepted banks
+// -------------------------------------------------------------------------------------------
 
 QStringList ZVNEDocumentsImport::banksImplementedForDraggedEDocumentsShortNames()
 {
     return banksImplementedForDraggedEDocumentsShortNamesIsCommandKeyDown(isCommandKeyDown());
 }
 
-QStringList ZVNEDocumentsImport::banksImplementedForDraggedEDocumentsShortNamesIsCommandKeyDown(bool commandKeyDown)
+QStringList
+ZVNEDocumentsImport::banksImplementedForDraggedEDocumentsShortNamesIsCommandKeyDown(bool commandKeyDown)
 {
     if (commandKeyDown)
         return {QStringLiteral("ZKB"), QStringLiteral("PF"), QStringLiteral("KBTG"), QStringLiteral("BCV"),
@@ -96,7 +98,8 @@ bool ZVNEDocumentsImport::acceptsDraggedEDocuments(const MyAccount& account)
     return banksImplementedForDraggedEDocumentsShortNames().contains(account.myBank());
 }
 
-// --- Reading --------------------------------------------------------------------------------------------------
+// --- Reading
+// --------------------------------------------------------------------------------------------------
 
 int ZVNEDocumentsImport::typeForUBSTitle(const QString& title)
 {
@@ -180,9 +183,9 @@ QDateTime ZVNEDocumentsImport::dateWithGermanDateString(const QString& text)
     QString plain = month.normalized(QString::NormalizationForm_D);
     plain.remove(QRegularExpression(QStringLiteral("\\p{Mn}")));
     static const QHash<QString, int> months = {
-        {QStringLiteral("januar"), 1},   {QStringLiteral("februar"), 2},    {QStringLiteral("april"), 4},
-        {QStringLiteral("mai"), 5},      {QStringLiteral("juni"), 6},       {QStringLiteral("juli"), 7},
-        {QStringLiteral("august"), 8},   {QStringLiteral("september"), 9},  {QStringLiteral("septembre"), 9},
+        {QStringLiteral("januar"), 1},   {QStringLiteral("februar"), 2},   {QStringLiteral("april"), 4},
+        {QStringLiteral("mai"), 5},      {QStringLiteral("juni"), 6},      {QStringLiteral("juli"), 7},
+        {QStringLiteral("august"), 8},   {QStringLiteral("september"), 9}, {QStringLiteral("septembre"), 9},
         {QStringLiteral("oktober"), 10}, {QStringLiteral("november"), 11}, {QStringLiteral("dezember"), 12}};
     int number = plain == QLatin1String("marz") ? 3 : months.value(month, 0);
     if (number == 0)
@@ -246,8 +249,9 @@ QVariantMap ZVNEDocumentsImport::infosInPDFDocument(const PdfDocument& document)
 
 QString ZVNEDocumentsImport::ibanInImportedEDocumentsFilename(const QString& fileName, QString* bank)
 {
-    const std::pair<const ZVNEDocumentRules*, const char*> rules[] = {
-        {&ZVNConnectorBCV::rules(), "BCV"}, {&ZVNEDocumentRulesUBS::rules(), "UBS"}, {&ZVNEDocumentRulesPF::rules(), "PF"}};
+    const std::pair<const ZVNEDocumentRules*, const char*> rules[] = {{&ZVNConnectorBCV::rules(), "BCV"},
+                                                                      {&ZVNEDocumentRulesUBS::rules(), "UBS"},
+                                                                      {&ZVNEDocumentRulesPF::rules(), "PF"}};
     for (const auto& [bankRules, code] : rules) {
         const QString iban = bankRules->ibanInEDocumentsFileName(fileName);
         if (!iban.isEmpty()) {
@@ -260,8 +264,9 @@ QString ZVNEDocumentsImport::ibanInImportedEDocumentsFilename(const QString& fil
 }
 
 QVariantMap ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(const PdfDocument& document,
-                                                                     const QString& fileName, const QString& iban,
-                                                                     const QString& bank, bool* known)
+                                                                     const QString& fileName,
+                                                                     const QString& iban, const QString& bank,
+                                                                     bool* known)
 {
     if (known)
         *known = true;
@@ -278,11 +283,12 @@ QVariantMap ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(const PdfDo
         const auto keywords = hasDocumentAttributesInPDFDocument(document, bank);
         QString account = keywords ? keywords->account : QString();
         info.insert(kAccountKey, !account.isNull() ? account : importOrEmpty(iban));
-        const QString title = keywords && !keywords->title.isNull() ? keywords->title
-                                                                     : rules.eDocumentsTitleInEDocumentsFileName(fileName);
+        const QString title = keywords && !keywords->title.isNull()
+                                  ? keywords->title
+                                  : rules.eDocumentsTitleInEDocumentsFileName(fileName);
         info.insert(kTitleKey, importOrEmpty(title));
-        const QDateTime date = keywords && keywords->date.isValid() ? keywords->date
-                                                                     : rules.dateInEDocumentsFileName(fileName);
+        const QDateTime date =
+            keywords && keywords->date.isValid() ? keywords->date : rules.dateInEDocumentsFileName(fileName);
         info.insert(kDateKey, importOrNow(date));
         info.insert(kTypeKey, keywords ? keywords->type : rules.eDocumentsTypeInFileName(fileName));
         info.insert(kIDKey, importOrEmpty(rules.uniqueIDFromBankInEDocumentsFileName(fileName)));
@@ -345,9 +351,11 @@ QVariantMap ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(const PdfDo
     return info;
 }
 
-// --- Importing ------------------------------------------------------------------------------------------------
+// --- Importing
+// ------------------------------------------------------------------------------------------------
 
-bool ZVNEDocumentsImport::importFile(const QString& path, const QString& iban, const QString& bank, bool dragged)
+bool ZVNEDocumentsImport::importFile(const QString& path, const QString& iban, const QString& bank,
+                                     bool dragged)
 {
     if (dragged && !banksImplementedForDraggedEDocumentsShortNames().contains(bank))
         return false;
@@ -382,7 +390,8 @@ bool ZVNEDocumentsImport::addEDocumentFromPDFDataAtPathIbanBank(const QString& p
     return importFile(path, iban, bank, false);
 }
 
-bool ZVNEDocumentsImport::addEDocumentFromDraggedPDFDataAtPathIbanBank(const QString& path, const QString& iban,
+bool ZVNEDocumentsImport::addEDocumentFromDraggedPDFDataAtPathIbanBank(const QString& path,
+                                                                       const QString& iban,
                                                                        const QString& bank)
 {
     return importFile(path, iban, bank, true);
@@ -392,8 +401,8 @@ bool ZVNEDocumentsImport::addEDocumentFromPDFDocumentAtUrlBankAccountDateTitleTy
     const PdfDocument& document, const QString& path, const QString& bank, const QString& account,
     const QDateTime& date, const QString& title, std::optional<int> type)
 {
-    if (!banksImplementedForDraggedEDocumentsShortNames().contains(bank) || bank.isEmpty() || account.isEmpty()
-        || !date.isValid() || title.isNull() || !type)
+    if (!banksImplementedForDraggedEDocumentsShortNames().contains(bank) || bank.isEmpty() ||
+        account.isEmpty() || !date.isValid() || title.isNull() || !type)
         return false;
     const QString fileName = plainLastPathComponent(QFileInfo(path).fileName());
     if (fileName.isNull())
@@ -420,7 +429,8 @@ bool ZVNEDocumentsImport::didAddPdfAtURL(const QString& path, const QStringList&
     if (!keywords)
         return false;
     const QString iban =
-        ZVNSharedMyAccountsManager::sharedMyAccountsManager().myIBANForAccountWithAnyRepresentation(keywords->account);
+        ZVNSharedMyAccountsManager::sharedMyAccountsManager().myIBANForAccountWithAnyRepresentation(
+            keywords->account);
     if (iban.isEmpty() || !acceptingIBANs.contains(iban))
         return false;
     return addEDocumentFromPDFDocumentAtUrlBankAccountDateTitleType(*document, path, QStringLiteral("UBS"),

@@ -25,39 +25,40 @@ class ZVNEDocumentsImport
 public:
     explicit ZVNEDocumentsImport(ZVNEDocumentsManager& store);
 
-    // --- Accepted banks (decided anew at every call) -----------------------------------------------------------
-    // "BCV", "UBS"; with the Ctrl key held "ZKB", "PF", "KBTG" before them.
+    // --- Accepted banks (decided anew at every call)
+    // ----------------------------------------------------------- "BCV", "UBS"; with the Ctrl key held "ZKB",
+    // "PF", "KBTG" before them.
     static QStringList banksImplementedForDraggedEDocumentsShortNames();
     static QStringList banksImplementedForDraggedEDocumentsShortNamesIsCommandKeyDown(bool commandKeyDown);
     static bool acceptsDraggedEDocuments(const MyAccount& account);
 
-    // --- One file --------------------------------------------------------------------------------------------
-    // Imports the file for any bank with rules: false, the file left where it was, when it is no PDF, the
-    // bank has no rules, its id is known, or its PDF could not be stored. On success the source goes to
-    // the Trash.
+    // --- One file
+    // -------------------------------------------------------------------------------------------- Imports
+    // the file for any bank with rules: false, the file left where it was, when it is no PDF, the bank has no
+    // rules, its id is known, or its PDF could not be stored. On success the source goes to the Trash.
     bool addEDocumentFromPDFDataAtPathIbanBank(const QString& path, const QString& iban, const QString& bank);
     // The same, only for a bank of the current accepted list.
     bool addEDocumentFromDraggedPDFDataAtPathIbanBank(const QString& path, const QString& iban,
                                                       const QString& bank);
     // A PDF whose attributes the caller read: false unless all are given and the bank is accepted.
     bool addEDocumentFromPDFDocumentAtUrlBankAccountDateTitleType(const PdfDocument& document,
-                                                                   const QString& path, const QString& bank,
-                                                                   const QString& account,
-                                                                   const QDateTime& date,
-                                                                   const QString& title,
-                                                                   std::optional<int> type);
+                                                                  const QString& path, const QString& bank,
+                                                                  const QString& account,
+                                                                  const QDateTime& date, const QString& title,
+                                                                  std::optional<int> type);
     // The tab's import of one dropped or picked file (IBAN from the name, else from the text; UBS by its
     // keywords); `acceptingIBANs` are the current binder's own accounts that accept imported e-documents.
     bool importFileFromTab(const QString& path, const QStringList& acceptingIBANs);
     // Import by UBS keywords (the tab's didAddPdfAtURL).
     bool didAddPdfAtURL(const QString& path, const QStringList& acceptingIBANs);
 
-    // --- Reading ---------------------------------------------------------------------------------------------
-    // Keys "accountForBankConnectionAsDirectory", "title", "date", "type", "uniqueIDFromBank" (missing:
-    // unknown); an empty map for a bank without rules (`known` false).
-    static QVariantMap infoFromPDFDocumentFileNameIbanBank(const PdfDocument& document, const QString& fileName,
-                                                           const QString& iban, const QString& bank,
-                                                           bool* known = nullptr);
+    // --- Reading
+    // --------------------------------------------------------------------------------------------- Keys
+    // "accountForBankConnectionAsDirectory", "title", "date", "type", "uniqueIDFromBank" (missing: unknown);
+    // an empty map for a bank without rules (`known` false).
+    static QVariantMap infoFromPDFDocumentFileNameIbanBank(const PdfDocument& document,
+                                                           const QString& fileName, const QString& iban,
+                                                           const QString& bank, bool* known = nullptr);
     static QString ibanInImportedEDocumentsFilename(const QString& fileName, QString* bank = nullptr);
     struct Keywords
     {
@@ -68,7 +69,7 @@ public:
     };
     // The UBS keywords of the PDF; none when it has no keywords or the bank has no keyword reader.
     static std::optional<Keywords> hasDocumentAttributesInPDFDocument(const PdfDocument& document,
-                                                                       const QString& bank);
+                                                                      const QString& bank);
     static QString eDocumentTitleInKeywordsUBS(const QString& keywords);
     static QString eDocumentAccountInKeywordsUBS(const QString& keywords);
     static QDateTime eDocumentDateInKeywordsUBS(const QString& keywords);
@@ -83,9 +84,10 @@ public:
     static QString ibanInPDFDocument(const PdfDocument& document);
     static QDateTime dateWithGermanDateString(const QString& text);
 
-    // --- Edition 4 -------------------------------------------------------------------------------------------
-    // Reads the e-documents that the binders at `binderPaths` kept (on a worker), adds them to the store on
-    // the main thread, saves it and calls `done` there with the number of records added.
+    // --- Edition 4
+    // ------------------------------------------------------------------------------------------- Reads the
+    // e-documents that the binders at `binderPaths` kept (on a worker), adds them to the store on the main
+    // thread, saves it and calls `done` there with the number of records added.
     static void importZV4EDocumentsInThread(ZVNEDocumentsManager& store, const QStringList& binderPaths,
                                             std::function<void(int added)> done);
 

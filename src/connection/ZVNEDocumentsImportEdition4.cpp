@@ -32,7 +32,8 @@ ZVNEDocumentPtr edition4Record(const RetainedEDocument& kept)
 
 } // namespace
 
-void ZVNEDocumentsImport::importZV4EDocumentsInThread(ZVNEDocumentsManager& store, const QStringList& binderPaths,
+void ZVNEDocumentsImport::importZV4EDocumentsInThread(ZVNEDocumentsManager& store,
+                                                      const QStringList& binderPaths,
                                                       std::function<void(int added)> done)
 {
     ZVNEDocumentsManager* target = &store;
@@ -70,7 +71,8 @@ void ZVNEDocumentsImport::importZV4EDocumentsInThread(ZVNEDocumentsManager& stor
                 target->addEDocument(record);
             target->save();
             // The tab shows the store as it now stands, without a new start of the program.
-            NotificationCenter::defaultCenter().post(QStringLiteral("ZVNEDocumentsListDidChangeNotification"));
+            NotificationCenter::defaultCenter().post(
+                QStringLiteral("ZVNEDocumentsListDidChangeNotification"));
             if (done)
                 done(int(target->eDocuments().size()) - before);
         });

@@ -99,7 +99,8 @@ QString ZVNDatesForRequestsForEDocuments::latestDateOfDateAndDate(const QString&
 }
 
 void ZVNDatesForRequestsForEDocuments::addToDateForBankAccountFile(const QString& toDate, const QString& bank,
-                                                                   const QString& account, const QString& file)
+                                                                   const QString& account,
+                                                                   const QString& file)
 {
     if (toDate.size() != 10 || bank.isEmpty() || account.isEmpty() || file.isEmpty())
         return;
@@ -122,15 +123,17 @@ QString ZVNDatesForRequestsForEDocuments::latestToDateForBankAccount(const QStri
                                                                      const QString& account) const
 {
     if (!bank.isEmpty() && !account.isEmpty()) {
-        const QString latest = dates_.value(bank).toMap().value(account).toMap().value(kLatestToDate).toString();
+        const QString latest =
+            dates_.value(bank).toMap().value(account).toMap().value(kLatestToDate).toString();
         if (!latest.isEmpty())
             return latest;
     }
     return initialDate();
 }
 
-QStringList ZVNDatesForRequestsForEDocuments::accountsToDownloadForBankAccounts(const QString& bank,
-                                                                                const QStringList& accounts) const
+QStringList
+ZVNDatesForRequestsForEDocuments::accountsToDownloadForBankAccounts(const QString& bank,
+                                                                    const QStringList& accounts) const
 {
     const QString day = yesterday();
     QStringList wanted;

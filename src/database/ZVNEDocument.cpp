@@ -84,9 +84,7 @@ QString ZVNEDocument::pdfPath() const
         if (!folder.isEmpty())
             return folder + QLatin1Char('/') + file_;
     }
-    const auto orNull = [](const QString& text) {
-        return text.isEmpty() ? QStringLiteral("NULL") : text;
-    };
+    const auto orNull = [](const QString& text) { return text.isEmpty() ? QStringLiteral("NULL") : text; };
     eDocumentReport(QStringLiteral("Could not build a file path for e-document named: %1, bank: %2, iban: %3")
                         .arg(orNull(file_), orNull(bank_), orNull(account_)),
                     "-[ZVNEDocument pdfPath]");
@@ -107,8 +105,8 @@ bool ZVNEDocument::isEqual(const ZVNEDocument& other) const
     if (this == &other)
         return true;
     // The ids themselves, not only their hashes: two documents whose ids collide stay two documents.
-    return uniqueIDFromBank_.isNull() == other.uniqueIDFromBank_.isNull()
-           && uniqueIDFromBank_ == other.uniqueIDFromBank_;
+    return uniqueIDFromBank_.isNull() == other.uniqueIDFromBank_.isNull() &&
+           uniqueIDFromBank_ == other.uniqueIDFromBank_;
 }
 
 int ZVNEDocument::compareForDate(const ZVNEDocument& other) const
@@ -168,12 +166,16 @@ void ZVNEDocument::encodeWithCoder(KeyedArchiver& coder) const
 
 bool ZVNEDocument::initWithCoder(KeyedUnarchiver& coder)
 {
-    static const KeyedUnarchiver::KeyList keys{
-        QLatin1StringView("bank"),     QLatin1StringView("accountForBankConnectionAsDirectory"),
-        QLatin1StringView("title"),    QLatin1StringView("file"),
-        QLatin1StringView("date"),     QLatin1StringView("type"),
-        QLatin1StringView("bankEntries"), QLatin1StringView("payments"),
-        QLatin1StringView("uniqueIDFromBank"), QLatin1StringView("seen")};
+    static const KeyedUnarchiver::KeyList keys{QLatin1StringView("bank"),
+                                               QLatin1StringView("accountForBankConnectionAsDirectory"),
+                                               QLatin1StringView("title"),
+                                               QLatin1StringView("file"),
+                                               QLatin1StringView("date"),
+                                               QLatin1StringView("type"),
+                                               QLatin1StringView("bankEntries"),
+                                               QLatin1StringView("payments"),
+                                               QLatin1StringView("uniqueIDFromBank"),
+                                               QLatin1StringView("seen")};
     ArchiveValue values[10];
     coder.decodeKeys(keys, values);
     if (coder.hasFailed())

@@ -40,7 +40,7 @@ public:
     void setFile(const QString& file) { file_ = file; }
     QDateTime date() const { return date_; }
     void setDate(const QDateTime& date); // dateString follows
-    QString dateString() const; // "yyyyMMdd"
+    QString dateString() const;          // "yyyyMMdd"
     int type() const { return type_; }
     void setType(int type) { type_ = type; }
     QString uniqueIDFromBank() const { return uniqueIDFromBank_; }

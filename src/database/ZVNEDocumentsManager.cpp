@@ -67,7 +67,8 @@ void ZVNEDocumentsManager::report(const QString& text, const char* context)
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
 }
 
-// --- Shared instance and persistence --------------------------------------------------------------------------
+// --- Shared instance and persistence
+// --------------------------------------------------------------------------
 
 ZVNEDocumentsManager& ZVNEDocumentsManager::sharedEDocumentsManager()
 {
@@ -89,9 +90,8 @@ const ZVNData* ZVNEDocumentsManager::currentData()
     return document ? &document->zvnData() : nullptr;
 }
 
-std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::loadedEDocumentsManager(const QString& path,
-                                                                                    QString* error,
-                                                                                    bool* missing)
+std::shared_ptr<ZVNEDocumentsManager>
+ZVNEDocumentsManager::loadedEDocumentsManager(const QString& path, QString* error, bool* missing)
 {
     if (missing)
         *missing = false;
@@ -110,8 +110,8 @@ std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::loadedEDocumentsMana
     }
     const QByteArray data = file.readAll();
     QString reason;
-    auto store = KeyedUnarchiver::unarchivedObjectOfClass<ZVNEDocumentsManager>(secureCodingClasses(), data,
-                                                                                &reason);
+    auto store =
+        KeyedUnarchiver::unarchivedObjectOfClass<ZVNEDocumentsManager>(secureCodingClasses(), data, &reason);
     if (!store) {
         if (error)
             *error = QStringLiteral("The e-documents store %1 cannot be read: %2").arg(path, reason);
@@ -121,8 +121,8 @@ std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::loadedEDocumentsMana
     return store;
 }
 
-std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::loadedOrNewEDocumentsManager(const QString& path,
-                                                                                         QString* movedAsidePath)
+std::shared_ptr<ZVNEDocumentsManager>
+ZVNEDocumentsManager::loadedOrNewEDocumentsManager(const QString& path, QString* movedAsidePath)
 {
     QString error;
     bool missing = false;
@@ -174,8 +174,9 @@ bool ZVNEDocumentsManager::save(QString* error)
     if (skipSaving_)
         return false;
     if (refusesSaving_ || path_.isEmpty()) {
-        reason = refusesSaving_ ? QStringLiteral("the unreadable file %1 is kept and not saved over").arg(path_)
-                                : QStringLiteral("the store has no file");
+        reason = refusesSaving_
+                     ? QStringLiteral("the unreadable file %1 is kept and not saved over").arg(path_)
+                     : QStringLiteral("the store has no file");
     } else if (MainThread::isMainThread()) {
         auto self = std::shared_ptr<ZVNEDocumentsManager>(this, [](ZVNEDocumentsManager*) {});
         QString archiveError;
@@ -193,14 +194,16 @@ bool ZVNEDocumentsManager::save(QString* error)
             copy = KeyedArchiver::snapshotOfGraph(ArchiveValue(self), &copyError);
         });
         if (copy.isNil()) {
-            reason = QStringLiteral("Could not archive the EDocuments manager, the error is:\n%1").arg(copyError);
+            reason =
+                QStringLiteral("Could not archive the EDocuments manager, the error is:\n%1").arg(copyError);
         } else {
             QString writeError;
-            auto write = KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_, {}, &writeError);
+            auto write =
+                KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_, {}, &writeError);
             if (write && write->wait(&writeError))
                 return true;
-            reason =
-                QStringLiteral("Could not write the EDocuments manager to disk, the error is:\n%1").arg(writeError);
+            reason = QStringLiteral("Could not write the EDocuments manager to disk, the error is:\n%1")
+                         .arg(writeError);
         }
     }
     report(reason, "-[ZVNEDocumentsManager save]");
@@ -220,8 +223,8 @@ ZVNEDocumentsManager::saveFinishingElsewhere(std::function<void(bool ok, const Q
         auto self = std::shared_ptr<ZVNEDocumentsManager>(this, [](ZVNEDocumentsManager*) {});
         ArchiveValue copy = KeyedArchiver::snapshotOfGraph(ArchiveValue(self), &reason);
         if (!copy.isNil()) {
-            auto write = KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_, std::move(finished),
-                                                                      &reason);
+            auto write = KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_,
+                                                                       std::move(finished), &reason);
             if (write)
                 return write;
         }
@@ -233,7 +236,8 @@ ZVNEDocumentsManager::saveFinishingElsewhere(std::function<void(bool ok, const Q
     return nullptr;
 }
 
-// --- Adding ---------------------------------------------------------------------------------------------------
+// --- Adding
+// ---------------------------------------------------------------------------------------------------
 
 bool ZVNEDocumentsManager::addEDocumentPdfData(const ZVNEDocumentPtr& document, const QByteArray& pdfData)
 {
@@ -251,10 +255,10 @@ bool ZVNEDocumentsManager::addEDocumentPdfData(const ZVNEDocumentPtr& document, 
         bool sameDocument = false;
         if (MainThread::isMainThread()) {
             const ZVNEDocumentPtr stored = eDocumentForUniqueID(document->uniqueIDFromBank());
-            sameDocument = stored && stored->bank() == document->bank()
-                           && stored->accountForBankConnectionAsDirectory()
-                                  == document->accountForBankConnectionAsDirectory()
-                           && stored->file() == document->file();
+            sameDocument = stored && stored->bank() == document->bank() &&
+                           stored->accountForBankConnectionAsDirectory() ==
+                               document->accountForBankConnectionAsDirectory() &&
+                           stored->file() == document->file();
         }
         if (!sameDocument) {
             const QString folder = QFileInfo(path).path();
@@ -264,7 +268,8 @@ bool ZVNEDocumentsManager::addEDocumentPdfData(const ZVNEDocumentPtr& document, 
     }
     QString error;
     if (!writePdfAtomically(path, pdfData, &error)) {
-        report(QStringLiteral("Could not write the PDF to file at path\n%1").arg(path) + QLatin1Char('\n') + error,
+        report(QStringLiteral("Could not write the PDF to file at path\n%1").arg(path) + QLatin1Char('\n') +
+                   error,
                "-[ZVNEDocumentsManager addEDocument:pdfDocument:]");
         return false;
     }
@@ -277,18 +282,21 @@ bool ZVNEDocumentsManager::addEDocumentPdfAtPath(const ZVNEDocumentPtr& document
     // The file is stored as it is, byte for byte (a restored copy need not be read as a PDF first).
     QFile file(path);
     if (file.size() > PdfDocument::maximumFileSize() || !file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("Could not read the PDF at %1").arg(path), "-[ZVNEDocumentsManager addEDocument:pdfAtPath:]");
+        report(QStringLiteral("Could not read the PDF at %1").arg(path),
+               "-[ZVNEDocumentsManager addEDocument:pdfAtPath:]");
         return false;
     }
     const QByteArray data = file.readAll();
     if (data.isEmpty()) {
-        report(QStringLiteral("The PDF at %1 is empty").arg(path), "-[ZVNEDocumentsManager addEDocument:pdfAtPath:]");
+        report(QStringLiteral("The PDF at %1 is empty").arg(path),
+               "-[ZVNEDocumentsManager addEDocument:pdfAtPath:]");
         return false;
     }
     return addEDocumentPdfData(document, data);
 }
 
-bool ZVNEDocumentsManager::addEDocumentPdfDocument(const ZVNEDocumentPtr& document, const PdfDocument& pdfDocument)
+bool ZVNEDocumentsManager::addEDocumentPdfDocument(const ZVNEDocumentPtr& document,
+                                                   const PdfDocument& pdfDocument)
 {
     // The PDF is kept byte for byte: the filter the records' PDFs pass through changes nothing.
     return addEDocumentPdfData(document, pdfDocument.data());
@@ -315,7 +323,8 @@ void ZVNEDocumentsManager::addEDocumentOnMainThread(const ZVNEDocumentPtr& docum
     postUnseenCountChanged();
 }
 
-// --- Known ids ------------------------------------------------------------------------------------------------
+// --- Known ids
+// ------------------------------------------------------------------------------------------------
 
 bool ZVNEDocumentsManager::doesEDocumentExistForBankID(const QString& uniqueID)
 {
@@ -332,7 +341,8 @@ QStringList ZVNEDocumentsManager::allEDocumentsNotToDownload() const
     return eDocumentsNotToDownload_.keys();
 }
 
-void ZVNEDocumentsManager::toEDocumentsNotToDownloadAddIBANForBankID(const QString& iban, const QString& uniqueID)
+void ZVNEDocumentsManager::toEDocumentsNotToDownloadAddIBANForBankID(const QString& iban,
+                                                                     const QString& uniqueID)
 {
     if (iban.isNull() || uniqueID.isNull())
         return;
@@ -351,7 +361,8 @@ void ZVNEDocumentsManager::fromEDocumentsNotToDownloadRemoveIBAN(const QString& 
     }
 }
 
-// --- Index ----------------------------------------------------------------------------------------------------
+// --- Index
+// ----------------------------------------------------------------------------------------------------
 
 void ZVNEDocumentsManager::indexEDocument(const ZVNEDocumentPtr& document)
 {
@@ -447,10 +458,11 @@ void ZVNEDocumentsManager::unindexEDocument(const ZVNEDocument& document)
         set.remove(record);
 }
 
-// --- Queries --------------------------------------------------------------------------------------------------
+// --- Queries
+// --------------------------------------------------------------------------------------------------
 
 const ZVNEDocumentsManager::AccountIndex* ZVNEDocumentsManager::accountIndex(const QString& bank,
-                                                                            const QString& account) const
+                                                                             const QString& account) const
 {
     const auto b = index_.constFind(bank);
     if (b == index_.cend())
@@ -478,7 +490,8 @@ ZVNEDocumentsManager::EDocumentSet ZVNEDocumentsManager::selectionInAccount(cons
         types.push_back(&setOf(index.types, int(ZVNEDocumentTypeTax)));
     }
     const auto inTypes = [&](ZVNEDocument* record) {
-        return std::any_of(types.begin(), types.end(), [&](const EDocumentSet* set) { return set->contains(record); });
+        return std::any_of(types.begin(), types.end(),
+                           [&](const EDocumentSet* set) { return set->contains(record); });
     };
     EDocumentSet result;
     const EDocumentSet& smaller = years.size() <= quarters.size() ? years : quarters;
@@ -502,10 +515,8 @@ ZVNEDocumentsManager::EDocumentList ZVNEDocumentsManager::takeRecords(const EDoc
     return list;
 }
 
-ZVNEDocumentsManager::EDocumentList
-ZVNEDocumentsManager::eDocumentsForBankAccountYearQuarterType(const QString& bank, const QString& account,
-                                                              const QString& year, const QString& quarter,
-                                                              int type) const
+ZVNEDocumentsManager::EDocumentList ZVNEDocumentsManager::eDocumentsForBankAccountYearQuarterType(
+    const QString& bank, const QString& account, const QString& year, const QString& quarter, int type) const
 {
     if (!bank.isEmpty() && account.isEmpty())
         return {};
@@ -529,8 +540,9 @@ ZVNEDocumentsManager::eDocumentsForBankAccountYearQuarterType(const QString& ban
     return takeRecords(all);
 }
 
-ZVNEDocumentsManager::EDocumentList ZVNEDocumentsManager::extractsForBankAccountYearQuarter(
-    const QString& bank, const QString& account, const QString& year, const QString& quarter) const
+ZVNEDocumentsManager::EDocumentList
+ZVNEDocumentsManager::extractsForBankAccountYearQuarter(const QString& bank, const QString& account,
+                                                        const QString& year, const QString& quarter) const
 {
     for (const QString* argument : {&bank, &account, &year, &quarter}) {
         if (argument->isNull() || *argument == kAll)
@@ -548,9 +560,10 @@ ZVNEDocumentsManager::EDocumentList ZVNEDocumentsManager::extractsForBankAccount
         nextQuarter = QStringLiteral("Q1");
         nextYear = QString::number(year.toInt() + 1);
     }
-    EDocumentList list = eDocumentsForBankAccountYearQuarterType(bank, account, year, quarter,
-                                                                 ZVNEDocumentTypeExtract);
-    list += eDocumentsForBankAccountYearQuarterType(bank, account, nextYear, nextQuarter, ZVNEDocumentTypeExtract);
+    EDocumentList list =
+        eDocumentsForBankAccountYearQuarterType(bank, account, year, quarter, ZVNEDocumentTypeExtract);
+    list += eDocumentsForBankAccountYearQuarterType(bank, account, nextYear, nextQuarter,
+                                                    ZVNEDocumentTypeExtract);
     std::stable_sort(list.begin(), list.end(), [](const ZVNEDocumentPtr& a, const ZVNEDocumentPtr& b) {
         return a->compareForDate(*b) < 0;
     });
@@ -617,7 +630,8 @@ QString ZVNEDocumentsManager::bankForAccount(const QString& account) const
     return bank;
 }
 
-// --- Request dates --------------------------------------------------------------------------------------------
+// --- Request dates
+// --------------------------------------------------------------------------------------------
 
 QString ZVNEDocumentsManager::initialDate() const
 {
@@ -630,7 +644,7 @@ QString ZVNEDocumentsManager::yesterday() const
 }
 
 QStringList ZVNEDocumentsManager::accountsToDownloadForBankAccounts(const QString& bank,
-                                                                   const QStringList& accounts) const
+                                                                    const QStringList& accounts) const
 {
     return dates_->accountsToDownloadForBankAccounts(bank, accounts);
 }
@@ -651,7 +665,8 @@ void ZVNEDocumentsManager::removeDatesForBankAccount(const QString& bank, const 
     dates_->removeDatesForBankAccount(bank, account);
 }
 
-// --- Archive --------------------------------------------------------------------------------------------------
+// --- Archive
+// --------------------------------------------------------------------------------------------------
 
 void ZVNEDocumentsManager::encodeWithCoder(KeyedArchiver& coder) const
 {
@@ -674,7 +689,8 @@ void ZVNEDocumentsManager::encodeWithCoder(KeyedArchiver& coder) const
         std::vector<ArchiveValue> items;
         for (const ZVNEDocumentPtr& document : *it)
             items.emplace_back(document);
-        cached->entries.emplace_back(ArchiveValue(it.key()), ArchiveValue(ArchiveArray::make(std::move(items))));
+        cached->entries.emplace_back(ArchiveValue(it.key()),
+                                     ArchiveValue(ArchiveArray::make(std::move(items))));
     }
     coder.encodeObjectForKey(ArchiveValue(cached), "eDocumentsCached");
     coder.encodeObjectForKey(stringSet(allIDsCached_), "allEdocumentsUniqueIDsCached");
@@ -745,7 +761,8 @@ const ArchiveClassSet& ZVNEDocumentsManager::secureCodingClasses()
         set.unite(ZVNEDocument::secureCodingClasses());
         set.add<ZVNEDocumentsManager>();
         set.addFoundation({QStringLiteral("NSString"), QStringLiteral("NSNumber"), QStringLiteral("NSSet"),
-                           QStringLiteral("NSNull"), QStringLiteral("NSDictionary"), QStringLiteral("NSArray")});
+                           QStringLiteral("NSNull"), QStringLiteral("NSDictionary"),
+                           QStringLiteral("NSArray")});
         return set;
     }();
     return classes;

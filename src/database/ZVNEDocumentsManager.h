@@ -47,17 +47,17 @@ public:
     ZVNEDocumentsManager();
     ~ZVNEDocumentsManager() override;
 
-    // --- Shared instance and persistence --------------------------------------------------------------------
-    // The store of the current database, read at the first call (main thread); never released.
+    // --- Shared instance and persistence
+    // -------------------------------------------------------------------- The store of the current database,
+    // read at the first call (main thread); never released.
     static ZVNEDocumentsManager& sharedEDocumentsManager();
     // The store of the file: null when it is missing (`missing` set) or cannot be read (reason in `error`).
-    static std::shared_ptr<ZVNEDocumentsManager> loadedEDocumentsManager(const QString& path,
-                                                                         QString* error = nullptr,
-                                                                         bool* missing = nullptr);
+    static std::shared_ptr<ZVNEDocumentsManager>
+    loadedEDocumentsManager(const QString& path, QString* error = nullptr, bool* missing = nullptr);
     // The store of the file, or a new empty one; an unreadable file is first moved aside (its new name in
     // `movedAsidePath`), and when that fails the new store refuses to save.
-    static std::shared_ptr<ZVNEDocumentsManager> loadedOrNewEDocumentsManager(const QString& path,
-                                                                              QString* movedAsidePath = nullptr);
+    static std::shared_ptr<ZVNEDocumentsManager>
+    loadedOrNewEDocumentsManager(const QString& path, QString* movedAsidePath = nullptr);
     // The binder whose own accounts the queries use; by default the binder shown (tests install theirs).
     using DataProvider = std::function<const ZVNData*()>;
     static void setCurrentDataProvider(DataProvider provider);
@@ -74,8 +74,9 @@ public:
     // On the main thread: copies the store now and archives and writes the copy on other threads, so the
     // main thread goes on at once (a binder switch); `finished` is called there with the outcome. Null,
     // with the reason, when nothing is written (saving suspended or refused, or the copy failed).
-    std::unique_ptr<FinishingArchiveWrite> saveFinishingElsewhere(std::function<void(bool ok, const QString& error)> finished,
-                                                                  QString* error = nullptr);
+    std::unique_ptr<FinishingArchiveWrite>
+    saveFinishingElsewhere(std::function<void(bool ok, const QString& error)> finished,
+                           QString* error = nullptr);
     bool skipSaving() const { return skipSaving_; }
     void setSkipSaving(bool skip) { skipSaving_ = skip; }
     bool refusesSaving() const { return refusesSaving_; }
@@ -83,27 +84,30 @@ public:
     void setVersion(int version) { version_ = version; }
     QByteArray archivedData(QString* error = nullptr) const;
 
-    // --- Adding (none of them saves) -------------------------------------------------------------------------
-    // Writes the PDF to the record's path and adds the record; false (reported) when there is no path or
-    // the PDF could not be written (the record is then not added). A different document whose file name is
-    // taken in the account folder is written under a unique name (the record's file follows).
+    // --- Adding (none of them saves)
+    // ------------------------------------------------------------------------- Writes the PDF to the
+    // record's path and adds the record; false (reported) when there is no path or the PDF could not be
+    // written (the record is then not added). A different document whose file name is taken in the account
+    // folder is written under a unique name (the record's file follows).
     bool addEDocumentPdfData(const ZVNEDocumentPtr& document, const QByteArray& pdfData);
     bool addEDocumentPdfAtPath(const ZVNEDocumentPtr& document, const QString& path);
     bool addEDocumentPdfDocument(const ZVNEDocumentPtr& document, const PdfDocument& pdfDocument);
     // Adds a record whose PDF is in place; from another thread the work is queued to the main thread.
     void addEDocument(const ZVNEDocumentPtr& document);
 
-    // --- Known ids and documents not to download ---------------------------------------------------------------
-    // YES for an id stored, marked not to download, or asked about before in this run; a new id is
-    // recorded as known for the rest of the run (not in the file, so that a failed download is retried).
+    // --- Known ids and documents not to download
+    // --------------------------------------------------------------- YES for an id stored, marked not to
+    // download, or asked about before in this run; a new id is recorded as known for the rest of the run (not
+    // in the file, so that a failed download is retried).
     bool doesEDocumentExistForBankID(const QString& uniqueID);
     QStringList allEDocumentsNotToDownload() const;
     void toEDocumentsNotToDownloadAddIBANForBankID(const QString& iban, const QString& uniqueID);
     void fromEDocumentsNotToDownloadRemoveIBAN(const QString& iban);
 
-    // --- Queries (main thread) -------------------------------------------------------------------------------
-    // A bank with an account (or "all" without bank); year and quarter texts, "all" or null; a type or 100.
-    // Type 0 lists messages and tax documents too. In no particular order.
+    // --- Queries (main thread)
+    // ------------------------------------------------------------------------------- A bank with an account
+    // (or "all" without bank); year and quarter texts, "all" or null; a type or 100. Type 0 lists messages
+    // and tax documents too. In no particular order.
     EDocumentList eDocumentsForBankAccountYearQuarterType(const QString& bank, const QString& account,
                                                           const QString& year, const QString& quarter,
                                                           int type) const;
@@ -126,7 +130,8 @@ public:
         return ZVNEDocument::localizedEDocumentTitleForType(type);
     }
 
-    // --- Index -------------------------------------------------------------------------------------------------
+    // --- Index
+    // -------------------------------------------------------------------------------------------------
     void indexEDocument(const ZVNEDocumentPtr& document);
     void indexEDocuments();
     // After the caller set the record's new type.
@@ -134,7 +139,8 @@ public:
     // A record's seen mark changed: tells the badge (posts the unseen-count notification).
     void eDocumentSeenChanged(const ZVNEDocumentPtr& document);
 
-    // --- Request dates (owned by the store) ------------------------------------------------------------------------
+    // --- Request dates (owned by the store)
+    // ------------------------------------------------------------------------
     ZVNDatesForRequestsForEDocuments& datesForEDocumentsRequestManager() { return *dates_; }
     QString initialDate() const;
     QString yesterday() const;
@@ -144,8 +150,9 @@ public:
     QString latestToDateForBankAccount(const QString& bank, const QString& account) const;
     void removeDatesForBankAccount(const QString& bank, const QString& account);
 
-    // --- Deleting, caching and restoring (ZVNEDocumentsManagerDeletion.cpp) ------------------------------------
-    // Records chosen by the user: each to the Trash with its PDF, then one unseen-count notification.
+    // --- Deleting, caching and restoring (ZVNEDocumentsManagerDeletion.cpp)
+    // ------------------------------------ Records chosen by the user: each to the Trash with its PDF, then
+    // one unseen-count notification.
     void deleteEDocuments(const EDocumentList& documents);
     void deleteEDocument(const ZVNEDocumentPtr& document);
     // Every record and PDF of an own account; false (with the reason, nothing deleted) when its bank or
@@ -154,8 +161,8 @@ public:
     // Bulk deletion: an account of a bank, a whole bank, or (no bank, `everything` set by the command that
     // confirmed it) the whole store. Folders are removed only inside EDocuments. False (reported, nothing
     // deleted) for a bank or account that cannot name a folder, or no bank without `everything`.
-    bool deleteEDocumentsForBankAccountRemovePDFs(const QString& bank, const QString& account, bool removePDFs,
-                                                  bool everything = false);
+    bool deleteEDocumentsForBankAccountRemovePDFs(const QString& bank, const QString& account,
+                                                  bool removePDFs, bool everything = false);
     // Rebuild step one: the account's PDFs copied to its cache folder, its records remembered, then deleted.
     bool cacheAndDeleteEDocumentsForIBAN(const QString& account, ZVNError* error = nullptr);
     bool cacheEDocumentsPDFsForAccountBeforeDeletion(const QString& account, ZVNError* error = nullptr);
@@ -167,14 +174,16 @@ public:
     // The cached records of an account (rebuild in progress).
     EDocumentList cachedEDocumentsForAccount(const QString& account) const;
 
-    // --- Direct access for the import and tests -------------------------------------------------------------
+    // --- Direct access for the import and tests
+    // -------------------------------------------------------------
     const QSet<QString>& allEdocumentsUniqueIDs() const { return allIDs_; }
     bool isUniqueIDKnown(const QString& uniqueID) const
     {
         return allIDs_.contains(uniqueID) || askedIDs_.contains(uniqueID);
     }
 
-    // --- Archive ---------------------------------------------------------------------------------------------
+    // --- Archive
+    // ---------------------------------------------------------------------------------------------
     static QString staticArchiveClassName() { return QStringLiteral("ZVNEDocumentsManager"); }
     QString archiveClassName() const override { return staticArchiveClassName(); }
     void encodeWithCoder(KeyedArchiver& coder) const override;
@@ -207,11 +216,11 @@ private:
 
     int version_ = 1;
     std::unordered_map<QString, ZVNEDocumentPtr> eDocuments_; // by bank document id
-    QHash<QString, EDocumentList> eDocumentsCached_;           // account -> records
+    QHash<QString, EDocumentList> eDocumentsCached_;          // account -> records
     std::unordered_set<ZVNEDocumentPtr> eDocumentsToDelete_;
-    QHash<QString, QString> eDocumentsNotToDownload_; // id -> IBAN
+    QHash<QString, QString> eDocumentsNotToDownload_;    // id -> IBAN
     QHash<QString, QHash<QString, AccountIndex>> index_; // bank -> account -> index
-    QSet<QString> allIDs_;   // stored or wanted by no one: archived
+    QSet<QString> allIDs_;                               // stored or wanted by no one: archived
     QSet<QString> askedIDs_; // asked about in this run (a failed download is asked for again next run)
     QSet<QString> allIDsCached_;
     mutable QHash<QString, QString> bankForAccount_; // a cache

@@ -70,15 +70,17 @@ QString ZVNEDocumentsManager::eDocumentsFolderInside(const QString& bank, const 
         if (part->isNull())
             break;
         if (!isPlainFileName(*part)) {
-            eDocDelReport(QStringLiteral("Refused to remove e-documents: \"%1\" is no folder name").arg(*part),
-                          "-[ZVNEDocumentsManager deleteEDocumentsForBank:account:removePDFs:]");
+            eDocDelReport(
+                QStringLiteral("Refused to remove e-documents: \"%1\" is no folder name").arg(*part),
+                "-[ZVNEDocumentsManager deleteEDocumentsForBank:account:removePDFs:]");
             return QString();
         }
         path += QLatin1Char('/') + *part;
     }
     if (!eDocDelInside(path, root)) {
-        eDocDelReport(QStringLiteral("Refused to remove %1: it lies outside the e-documents folder").arg(path),
-                      "-[ZVNEDocumentsManager deleteEDocumentsForBank:account:removePDFs:]");
+        eDocDelReport(
+            QStringLiteral("Refused to remove %1: it lies outside the e-documents folder").arg(path),
+            "-[ZVNEDocumentsManager deleteEDocumentsForBank:account:removePDFs:]");
         return QString();
     }
     return path;
@@ -95,7 +97,8 @@ QString ZVNEDocumentsManager::cacheFolderForBankAccount(const QString& bank, con
     return eDocDelInside(path, root) ? path : QString();
 }
 
-// --- Single records -------------------------------------------------------------------------------------------
+// --- Single records
+// -------------------------------------------------------------------------------------------
 
 void ZVNEDocumentsManager::deleteEDocuments(const EDocumentList& documents)
 {
@@ -125,20 +128,23 @@ void ZVNEDocumentsManager::deleteEDocument(const ZVNEDocumentPtr& document)
     eDocuments_.erase(stored);
 }
 
-// --- Bulk deletion --------------------------------------------------------------------------------------------
+// --- Bulk deletion
+// --------------------------------------------------------------------------------------------
 
 bool ZVNEDocumentsManager::deleteAllEDocumentsForAccount(const QString& account, ZVNError* error)
 {
     const QString bank = account.isEmpty() ? QString() : bankForAccount(account);
     if (bank.isEmpty() || !isPlainFileName(account)) {
-        eDocDelFail(error,
-                    QStringLiteral("The e-documents of the account \"%1\" are not deleted: its bank is not known")
-                        .arg(account),
-                    "-[ZVNEDocumentsManager deleteAllEDocumentsForAccount:]");
+        eDocDelFail(
+            error,
+            QStringLiteral("The e-documents of the account \"%1\" are not deleted: its bank is not known")
+                .arg(account),
+            "-[ZVNEDocumentsManager deleteAllEDocumentsForAccount:]");
         return false;
     }
     if (!deleteEDocumentsForBankAccountRemovePDFs(bank, account, true)) {
-        eDocDelFail(error, QStringLiteral("The e-documents of the account \"%1\" are not deleted").arg(account),
+        eDocDelFail(error,
+                    QStringLiteral("The e-documents of the account \"%1\" are not deleted").arg(account),
                     "-[ZVNEDocumentsManager deleteAllEDocumentsForAccount:]");
         return false;
     }
@@ -147,8 +153,9 @@ bool ZVNEDocumentsManager::deleteAllEDocumentsForAccount(const QString& account,
     return true;
 }
 
-bool ZVNEDocumentsManager::deleteEDocumentsForBankAccountRemovePDFs(const QString& bank, const QString& account,
-                                                                    bool removePDFs, bool everything)
+bool ZVNEDocumentsManager::deleteEDocumentsForBankAccountRemovePDFs(const QString& bank,
+                                                                    const QString& account, bool removePDFs,
+                                                                    bool everything)
 {
     const char* context = "-[ZVNEDocumentsManager deleteEDocumentsForBank:account:removePDFs:]";
     // The whole store goes only by its own confirmed command, never because a bank was missing.
@@ -157,8 +164,9 @@ bool ZVNEDocumentsManager::deleteEDocumentsForBankAccountRemovePDFs(const QStrin
         return false;
     }
     if (!bank.isEmpty() && (!isPlainFileName(bank) || (!account.isNull() && !isPlainFileName(account)))) {
-        eDocDelReport(QStringLiteral("Refused to delete e-documents of bank \"%1\", account \"%2\"").arg(bank, account),
-                      context);
+        eDocDelReport(
+            QStringLiteral("Refused to delete e-documents of bank \"%1\", account \"%2\"").arg(bank, account),
+            context);
         return false;
     }
     const QString folder = removePDFs ? eDocumentsFolderInside(bank.isEmpty() ? QString() : bank,
@@ -207,21 +215,23 @@ bool ZVNEDocumentsManager::deleteEDocumentsForBankAccountRemovePDFs(const QStrin
     }
 
     if (removePDFs) {
-        const QString which = bank.isEmpty() ? QString()
+        const QString which = bank.isEmpty()     ? QString()
                               : account.isNull() ? QStringLiteral(" for bank %1").arg(bank)
                                                  : QStringLiteral(" for account %1").arg(account);
         bool removed = QFileInfo::exists(folder);
         if (removed)
             removed = moveFileToTrash(folder);
         if (!removed) {
-            eDocDelReport(QStringLiteral("Zolvan error: could not remove e-documents directory%1. The error is:%2")
-                              .arg(which, QFileInfo::exists(folder) ? QStringLiteral("the folder is still there")
-                                                                    : QStringLiteral("no such folder")),
-                          context);
+            eDocDelReport(
+                QStringLiteral("Zolvan error: could not remove e-documents directory%1. The error is:%2")
+                    .arg(which, QFileInfo::exists(folder) ? QStringLiteral("the folder is still there")
+                                                          : QStringLiteral("no such folder")),
+                context);
         } else if (!QDir().mkpath(folder)) {
-            eDocDelReport(QStringLiteral("Zolvan error: could not create e-documents directory%1. The error is:%2")
-                              .arg(which, QStringLiteral("the folder could not be made")),
-                          context);
+            eDocDelReport(
+                QStringLiteral("Zolvan error: could not create e-documents directory%1. The error is:%2")
+                    .arg(which, QStringLiteral("the folder could not be made")),
+                context);
         }
     }
     resetAlreadyDownloadedList();
@@ -237,16 +247,19 @@ void ZVNEDocumentsManager::resetAlreadyDownloadedList()
     }
 }
 
-// --- Rebuild --------------------------------------------------------------------------------------------------
+// --- Rebuild
+// --------------------------------------------------------------------------------------------------
 
-bool ZVNEDocumentsManager::cacheEDocumentsPDFsForAccountBeforeDeletion(const QString& account, ZVNError* error)
+bool ZVNEDocumentsManager::cacheEDocumentsPDFsForAccountBeforeDeletion(const QString& account,
+                                                                       ZVNError* error)
 {
     const char* context = "-[ZVNEDocumentsManager cacheEDocumentsPDFsForAccountBeforeDeletion:error:]";
     const QString bank = account.isEmpty() ? QString() : bankForAccount(account);
     const QString folder = bank.isEmpty() ? QString() : eDocumentsFolderInside(bank, account);
     const QString cache = bank.isEmpty() ? QString() : cacheFolderForBankAccount(bank, account);
     if (folder.isNull() || cache.isNull()) {
-        eDocDelFail(error, QStringLiteral("The e-documents of the account \"%1\" cannot be set aside").arg(account),
+        eDocDelFail(error,
+                    QStringLiteral("The e-documents of the account \"%1\" cannot be set aside").arg(account),
                     context);
         return false;
     }
@@ -261,7 +274,8 @@ bool ZVNEDocumentsManager::cacheEDocumentsPDFsForAccountBeforeDeletion(const QSt
         eDocDelFail(error, QStringLiteral("The folder %1 could not be listed").arg(folder), context);
         return false;
     }
-    const QStringList names = source.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        source.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (name == QLatin1String(".DS_Store"))
             continue;
@@ -273,8 +287,10 @@ bool ZVNEDocumentsManager::cacheEDocumentsPDFsForAccountBeforeDeletion(const QSt
             QFile::remove(target);
         }
         if (!QFile::copy(source.filePath(name), target)) {
-            eDocDelFail(error, QStringLiteral("The file %1 could not be copied to %2").arg(source.filePath(name), cache),
-                        context);
+            eDocDelFail(
+                error,
+                QStringLiteral("The file %1 could not be copied to %2").arg(source.filePath(name), cache),
+                context);
             return false;
         }
     }
@@ -285,16 +301,18 @@ bool ZVNEDocumentsManager::cacheAndDeleteEDocumentsForIBAN(const QString& accoun
 {
     const QString bank = account.isEmpty() ? QString() : bankForAccount(account);
     if (bank.isEmpty() || !isPlainFileName(account)) {
-        eDocDelFail(error,
-                    QStringLiteral("The e-documents of the account \"%1\" are not rebuilt: its bank is not known")
-                        .arg(account),
-                    "-[ZVNEDocumentsManager cacheAndDeleteEDocumentsForIBAN:error:]");
+        eDocDelFail(
+            error,
+            QStringLiteral("The e-documents of the account \"%1\" are not rebuilt: its bank is not known")
+                .arg(account),
+            "-[ZVNEDocumentsManager cacheAndDeleteEDocumentsForIBAN:error:]");
         return false;
     }
     if (!cacheEDocumentsPDFsForAccountBeforeDeletion(account, error))
         return false;
-    eDocumentsCached_.insert(account, eDocumentsForBankAccountYearQuarterType(bank, account, QStringLiteral("all"),
-                                                                              QStringLiteral("all"), ZVNEDocumentTypeAll));
+    eDocumentsCached_.insert(
+        account, eDocumentsForBankAccountYearQuarterType(bank, account, QStringLiteral("all"),
+                                                         QStringLiteral("all"), ZVNEDocumentTypeAll));
     // The records leave the store and the cache holds them before any PDF leaves its folder: saved here,
     // a rebuild cut short by the end of the program finds them again.
     if (!deleteEDocumentsForBankAccountRemovePDFs(bank, account, false)) {
@@ -305,10 +323,11 @@ bool ZVNEDocumentsManager::cacheAndDeleteEDocumentsForIBAN(const QString& accoun
     const QString folder = eDocumentsFolderInside(bank, account);
     if (!folder.isNull() && QFileInfo::exists(folder)) {
         if (!moveFileToTrash(folder))
-            eDocDelReport(QStringLiteral("Zolvan error: could not remove e-documents directory for account %1. "
-                                         "The error is:the folder is still there")
-                              .arg(account),
-                          "-[ZVNEDocumentsManager cacheAndDeleteEDocumentsForIBAN:error:]");
+            eDocDelReport(
+                QStringLiteral("Zolvan error: could not remove e-documents directory for account %1. "
+                               "The error is:the folder is still there")
+                    .arg(account),
+                "-[ZVNEDocumentsManager cacheAndDeleteEDocumentsForIBAN:error:]");
         else
             QDir().mkpath(folder);
     }
@@ -322,7 +341,8 @@ bool ZVNEDocumentsManager::areEDocumentsCachedForAccount(const QString& account)
     return !eDocumentsCached_.value(account).isEmpty();
 }
 
-ZVNEDocumentsManager::EDocumentList ZVNEDocumentsManager::cachedEDocumentsForAccount(const QString& account) const
+ZVNEDocumentsManager::EDocumentList
+ZVNEDocumentsManager::cachedEDocumentsForAccount(const QString& account) const
 {
     return eDocumentsCached_.value(account);
 }
@@ -370,10 +390,13 @@ void ZVNEDocumentsManager::checkAndHandleRemainingPDFsInCacheDirectoryWithAccoun
     if (!cache.isNull() && QFileInfo(cache).isDir()) {
         const QString folder = eDocumentsFolderInside(bank, account);
         const QDir cacheDir(cache);
-        for (const QString& name : cacheDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString& name :
+             cacheDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             QString error;
-            if (folder.isNull() || !(QDir().mkpath(folder) && FileSystem::moveIntoFolder(cacheDir.filePath(name), folder, &error)))
-                eDocDelReport(QStringLiteral("Could not move %1 back to %2: %3").arg(cacheDir.filePath(name), folder, error),
+            if (folder.isNull() || !(QDir().mkpath(folder) &&
+                                     FileSystem::moveIntoFolder(cacheDir.filePath(name), folder, &error)))
+                eDocDelReport(QStringLiteral("Could not move %1 back to %2: %3")
+                                  .arg(cacheDir.filePath(name), folder, error),
                               context);
         }
         // Files that could not go back stay where they are: only an empty folder is removed.
@@ -385,14 +408,17 @@ void ZVNEDocumentsManager::checkAndHandleRemainingPDFsInCacheDirectoryWithAccoun
     if (!bank.isEmpty()) {
         const QString bankFolder = root + QLatin1Char('/') + bank;
         if (QFileInfo(bankFolder).isDir()) {
-            if (!QDir(bankFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (!QDir(bankFolder)
+                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 return;
             if (!QDir().rmdir(bankFolder)) {
-                eDocDelReport(QStringLiteral("Could not remove the cache folder %1").arg(bankFolder), context);
+                eDocDelReport(QStringLiteral("Could not remove the cache folder %1").arg(bankFolder),
+                              context);
                 return;
             }
         }
     }
-    if (QDir(root).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) && !QDir().rmdir(root))
+    if (QDir(root).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+        !QDir().rmdir(root))
         eDocDelReport(QStringLiteral("Could not remove the cache folder %1").arg(root), context);
 }

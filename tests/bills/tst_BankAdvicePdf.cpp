@@ -17,9 +17,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("title and body") << "Interest rates" << "From 1 April the rate is 0.5 %." << "From 1 April";
-        QTest::newRow("markup stays text") << "<b>Notice</b>" << "<img src=x>&amp; <i>done</i>" << "<b>Notice</b>";
-        QTest::newRow("no title") << QString() << "Only a body" << "Only a body";
+        QTest::newRow("title and body") << "Interest rates"
+                                        << "From 1 April the rate is 0.5 %."
+                                        << "From 1 April";
+        QTest::newRow("markup stays text") << "<b>Notice</b>"
+                                           << "<img src=x>&amp; <i>done</i>"
+                                           << "<b>Notice</b>";
+        QTest::newRow("no title") << QString() << "Only a body"
+                                  << "Only a body";
         QTest::newRow("nothing") << QString() << QString() << QString();
         QTest::newRow("too long") << "Long" << QString("A line of the message.\n").repeated(400) << "Long";
     }
@@ -45,7 +50,8 @@ private slots:
         const auto found = pdf->findFirst(expected);
         QVERIFY(found);
         // Indented 50 points from the left edge.
-        QVERIFY2(found->bounds.left() >= 49 && found->bounds.left() < 60, qPrintable(QString::number(found->bounds.left())));
+        QVERIFY2(found->bounds.left() >= 49 && found->bounds.left() < 60,
+                 qPrintable(QString::number(found->bounds.left())));
         if (title.isNull()) {
             // Two empty lines stand before the body.
             QVERIFY(found->bounds.top() > 20);

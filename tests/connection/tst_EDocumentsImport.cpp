@@ -67,37 +67,44 @@ bool importTestWriteWithInfo(const QString& path, const QByteArray& pdf, const Q
         return false;
     file.close();
     const QJsonObject json =
-        QJsonDocument::fromJson(importTestRun(QStringLiteral("qpdf"), {QStringLiteral("--json-output"), plain,
-                                                                       QStringLiteral("-")})
+        QJsonDocument::fromJson(importTestRun(QStringLiteral("qpdf"),
+                                              {QStringLiteral("--json-output"), plain, QStringLiteral("-")})
                                     .toUtf8())
             .object();
     const QJsonArray parts = json.value(QStringLiteral("qpdf")).toArray();
     if (parts.size() < 2)
         return false;
     const int next = parts.at(0).toObject().value(QStringLiteral("maxobjectid")).toInt() + 1;
-    const QJsonObject trailer =
-        parts.at(1).toObject().value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject();
+    const QJsonObject trailer = parts.at(1)
+                                    .toObject()
+                                    .value(QStringLiteral("trailer"))
+                                    .toObject()
+                                    .value(QStringLiteral("value"))
+                                    .toObject();
     QJsonObject info{{QStringLiteral("/CreationDate"), QStringLiteral("u:D:20240131120000")}};
     if (!title.isNull())
         info.insert(QStringLiteral("/Title"), QStringLiteral("u:") + title);
     if (!keywords.isNull())
         info.insert(QStringLiteral("/Keywords"), QStringLiteral("u:") + keywords);
-    QJsonObject update{{QStringLiteral("obj:%1 0 R").arg(next), QJsonObject{{QStringLiteral("value"), info}}},
-                       {QStringLiteral("trailer"),
-                        QJsonObject{{QStringLiteral("value"),
-                                     QJsonObject{{QStringLiteral("/Root"), trailer.value(QStringLiteral("/Root"))},
-                                                 {QStringLiteral("/Size"), next + 1},
-                                                 {QStringLiteral("/Info"), QStringLiteral("%1 0 R").arg(next)}}}}}};
+    QJsonObject update{
+        {QStringLiteral("obj:%1 0 R").arg(next), QJsonObject{{QStringLiteral("value"), info}}},
+        {QStringLiteral("trailer"),
+         QJsonObject{{QStringLiteral("value"),
+                      QJsonObject{{QStringLiteral("/Root"), trailer.value(QStringLiteral("/Root"))},
+                                  {QStringLiteral("/Size"), next + 1},
+                                  {QStringLiteral("/Info"), QStringLiteral("%1 0 R").arg(next)}}}}}};
     QJsonObject header = parts.at(0).toObject();
     header.insert(QStringLiteral("maxobjectid"), next);
     const QString updatePath = path + QStringLiteral(".json");
     QFile updateFile(updatePath);
     if (!updateFile.open(QIODevice::WriteOnly))
         return false;
-    updateFile.write(QJsonDocument(QJsonObject{{QStringLiteral("qpdf"), QJsonArray{header, update}}}).toJson());
+    updateFile.write(
+        QJsonDocument(QJsonObject{{QStringLiteral("qpdf"), QJsonArray{header, update}}}).toJson());
     updateFile.close();
     int exitCode = -1;
-    importTestRun(QStringLiteral("qpdf"), {plain, QStringLiteral("--update-from-json=") + updatePath, path}, &exitCode);
+    importTestRun(QStringLiteral("qpdf"), {plain, QStringLiteral("--update-from-json=") + updatePath, path},
+                  &exitCode);
     QFile::remove(plain);
     QFile::remove(updatePath);
     return exitCode == 0 || exitCode == 3; // 3: done with warnings
@@ -114,7 +121,8 @@ QString importTestWrite(const QString& folder, const QString& name, const QByteA
 }
 
 // UBS keywords of `count` parts: account in part 8, type title in part 13, date in part 14.
-QString importTestUbsKeywords(const QString& account, const QString& title, const QString& date, int count = 14)
+QString importTestUbsKeywords(const QString& account, const QString& title, const QString& date,
+                              int count = 14)
 {
     QStringList parts;
     for (int i = 1; i <= count; ++i)
@@ -179,10 +187,12 @@ private slots:
                                                   "IBAN CH93 0076 2011 6238 5295 7"}
                                    << QDate(2024, 3, 3) << 3 << importTestIban;
         QTest::newRow("old spelling") << QStringList{"Auzug"} << QDate() << 3 << QString();
-        QTest::newRow("credit before debit") << QStringList{"Belastung und Gutschrift", "Zürich, 1. September 2024"}
-                                             << QDate(2024, 9, 1) << 2 << QString();
+        QTest::newRow("credit before debit")
+            << QStringList{"Belastung und Gutschrift", "Zürich, 1. September 2024"} << QDate(2024, 9, 1) << 2
+            << QString();
         QTest::newRow("debit") << QStringList{"Belastung"} << QDate() << 1 << QString();
-        QTest::newRow("message, Maerz") << QStringList{"Meldung", "Zürich, 3. Maerz 2024"} << QDate() << 4 << QString();
+        QTest::newRow("message, Maerz")
+            << QStringList{"Meldung", "Zürich, 3. Maerz 2024"} << QDate() << 4 << QString();
         QTest::newRow("nothing") << QStringList{"Hello"} << QDate() << 0 << QString();
     }
     void textOfThePdf()
@@ -207,20 +217,32 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("title");
-        QTest::newRow("PF three parts") << "PF" << "rep_20240131_CH9300762011623852957.pdf" << QDate(2024, 1, 31) << 3
+        QTest::newRow("PF three parts") << "PF"
+                                        << "rep_20240131_CH9300762011623852957.pdf" << QDate(2024, 1, 31) << 3
                                         << "rep_20240131_CH9300762011623852957" << QString();
-        QTest::newRow("PF six parts") << "PF" << "tax_a_b_c_d_20231231x.pdf" << QDate(2023, 12, 31) << 5
+        QTest::newRow("PF six parts") << "PF"
+                                      << "tax_a_b_c_d_20231231x.pdf" << QDate(2023, 12, 31) << 5
                                       << "tax_a_b_c_d_20231231x" << QString();
-        QTest::newRow("PF four parts") << "PF" << "deb_20240131_x_y.pdf" << QDate() << 2 << "deb_20240131_x_y"
-                                       << QString();
-        QTest::newRow("KBTG") << "KBTG" << "Kontoauszug_1_2_3_4_20240229_77_88.pdf" << QDate(2024, 2, 29) << 3
+        QTest::newRow("PF four parts")
+            << "PF"
+            << "deb_20240131_x_y.pdf" << QDate() << 2 << "deb_20240131_x_y" << QString();
+        QTest::newRow("KBTG") << "KBTG"
+                              << "Kontoauszug_1_2_3_4_20240229_77_88.pdf" << QDate(2024, 2, 29) << 3
                               << "77_88" << QString();
-        QTest::newRow("KBTG short") << "KBTG" << "A_B.pdf" << QDate() << 0 << "A_B" << QString();
-        QTest::newRow("UBS") << "UBS" << "12_releve_mensuel_20240131ABCDEFGHIJKL.pdf" << QDate(2024, 1, 31) << 3
-                             << "20240131ABCDEFGHIJKL" << "releve mensuel";
-        QTest::newRow("UBS short id") << "UBS" << "a_b_c.pdf" << QDate() << 0 << QString() << "a b";
-        QTest::newRow("ZKB word") << "ZKB" << "Kontoauszug-2024-77X.pdf" << QDate() << 3 << "77X" << "Kontoauszug";
-        QTest::newRow("ZKB no word") << "ZKB" << "Zinsen-2024-77X.pdf" << QDate() << 0 << "77X" << "Zinsen";
+        QTest::newRow("KBTG short") << "KBTG"
+                                    << "A_B.pdf" << QDate() << 0 << "A_B" << QString();
+        QTest::newRow("UBS") << "UBS"
+                             << "12_releve_mensuel_20240131ABCDEFGHIJKL.pdf" << QDate(2024, 1, 31) << 3
+                             << "20240131ABCDEFGHIJKL"
+                             << "releve mensuel";
+        QTest::newRow("UBS short id") << "UBS"
+                                      << "a_b_c.pdf" << QDate() << 0 << QString() << "a b";
+        QTest::newRow("ZKB word") << "ZKB"
+                                  << "Kontoauszug-2024-77X.pdf" << QDate() << 3 << "77X"
+                                  << "Kontoauszug";
+        QTest::newRow("ZKB no word") << "ZKB"
+                                     << "Zinsen-2024-77X.pdf" << QDate() << 0 << "77X"
+                                     << "Zinsen";
     }
     void fileNameRules()
     {
@@ -230,18 +252,22 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, id);
         QFETCH(QString, title);
-        const ZVNEDocumentRules* rules = bank == "PF"     ? static_cast<const ZVNEDocumentRules*>(&ZVNEDocumentRulesPF::rules())
-                                         : bank == "KBTG" ? &ZVNEDocumentRulesKBTG::rules()
-                                         : bank == "UBS"  ? static_cast<const ZVNEDocumentRules*>(&ZVNEDocumentRulesUBS::rules())
-                                                          : &ZVNEDocumentRulesZKB::rules();
+        const ZVNEDocumentRules* rules =
+            bank == "PF"     ? static_cast<const ZVNEDocumentRules*>(&ZVNEDocumentRulesPF::rules())
+            : bank == "KBTG" ? &ZVNEDocumentRulesKBTG::rules()
+            : bank == "UBS"  ? static_cast<const ZVNEDocumentRules*>(&ZVNEDocumentRulesUBS::rules())
+                             : &ZVNEDocumentRulesZKB::rules();
         QCOMPARE(rules->dateInEDocumentsFileName(name).date(), date);
-        QCOMPARE(bank == "PF" ? ZVNEDocumentRulesPF::typeInFileName(name) : rules->eDocumentsTypeInFileName(name), type);
+        QCOMPARE(bank == "PF" ? ZVNEDocumentRulesPF::typeInFileName(name)
+                              : rules->eDocumentsTypeInFileName(name),
+                 type);
         QCOMPARE(rules->uniqueIDFromBankInEDocumentsFileName(name), id);
         if (bank == "UBS" || bank == "ZKB")
             QCOMPARE(rules->eDocumentsTitleInEDocumentsFileName(name), title);
         if (bank == "PF" && name.startsWith("rep"))
             QCOMPARE(rules->ibanInEDocumentsFileName(name), importTestIban);
-        QCOMPARE(ZVNEDocumentRulesUBS::ibanInFileNameAmong("x_2011623852957_y.pdf", {"CH93 0076 2011 6238 5295 7"}),
+        QCOMPARE(ZVNEDocumentRulesUBS::ibanInFileNameAmong("x_2011623852957_y.pdf",
+                                                           {"CH93 0076 2011 6238 5295 7"}),
                  importTestIban);
     }
 
@@ -252,11 +278,12 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("account");
-        QTest::newRow("fourteen parts") << importTestUbsKeywords("CH93 0076 2011 6238 5295 7", "Kontoauszug", "20240131")
-                                        << "a_b_20230105ABCDEFGHIJKL.pdf" << QDate(2024, 1, 31) << 3 << importTestIban;
-        QTest::newRow("date with hyphens") << importTestUbsKeywords("0235-00123456.01", "Kontoauszug", "2024-01-31")
-                                           << "a_b_20230105ABCDEFGHIJKL.pdf" << QDate(2023, 1, 5) << 3
-                                           << "0235-00123456.01";
+        QTest::newRow("fourteen parts")
+            << importTestUbsKeywords("CH93 0076 2011 6238 5295 7", "Kontoauszug", "20240131")
+            << "a_b_20230105ABCDEFGHIJKL.pdf" << QDate(2024, 1, 31) << 3 << importTestIban;
+        QTest::newRow("date with hyphens")
+            << importTestUbsKeywords("0235-00123456.01", "Kontoauszug", "2024-01-31")
+            << "a_b_20230105ABCDEFGHIJKL.pdf" << QDate(2023, 1, 5) << 3 << "0235-00123456.01";
         QTest::newRow("hyphens, no date in the name")
             << importTestUbsKeywords("x", "Kontoauszug", "2024-01-31") << "statement.pdf"
             << QDate::currentDate() << 3 << "x";
@@ -278,8 +305,8 @@ private slots:
         QVERIFY2(pdfinfo.contains(QStringLiteral("CreationDate:")), qPrintable(pdfinfo));
         const auto pdf = PdfDocument::open(path);
         QVERIFY(pdf);
-        const QVariantMap info =
-            ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(*pdf, fileName, QString(), QStringLiteral("UBS"));
+        const QVariantMap info = ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(
+            *pdf, fileName, QString(), QStringLiteral("UBS"));
         QCOMPARE(info.value(QStringLiteral("date")).toDateTime().date(), date);
         QCOMPARE(info.value(QStringLiteral("type")).toInt(), type);
         QCOMPARE(info.value(QStringLiteral("accountForBankConnectionAsDirectory")).toString(), account);
@@ -289,21 +316,24 @@ private slots:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("Beleg-2024-REF77.pdf"));
-        QVERIFY(importTestWriteWithInfo(path, importTestPdf({"ZKB"}), QString(),
-                                        QStringLiteral("BelegTitel:Gutschrift;GeschaeftsNrIBAN:ch93 0076 2011 6238 5295 7;"
-                                                       "ZKBReferenz:R-1;Valuta:2024-02-29")));
+        QVERIFY(importTestWriteWithInfo(
+            path, importTestPdf({"ZKB"}), QString(),
+            QStringLiteral("BelegTitel:Gutschrift;GeschaeftsNrIBAN:ch93 0076 2011 6238 5295 7;"
+                           "ZKBReferenz:R-1;Valuta:2024-02-29")));
         const auto pdf = PdfDocument::open(path);
         QVERIFY(pdf);
         const QVariantMap info = ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(
             *pdf, QStringLiteral("Beleg-2024-REF77.pdf"), QString(), QStringLiteral("ZKB"));
-        QCOMPARE(info.value(QStringLiteral("accountForBankConnectionAsDirectory")).toString(), importTestIban);
+        QCOMPARE(info.value(QStringLiteral("accountForBankConnectionAsDirectory")).toString(),
+                 importTestIban);
         QCOMPARE(info.value(QStringLiteral("uniqueIDFromBank")).toString(), QStringLiteral("REF77"));
         QCOMPARE(info.value(QStringLiteral("title")).toString(), QStringLiteral("Gutschrift"));
         QCOMPARE(info.value(QStringLiteral("type")).toInt(), 2);
         QCOMPARE(info.value(QStringLiteral("date")).toDateTime().date(), QDate(2024, 2, 29));
         bool known = true;
-        QVERIFY(ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(*pdf, "x.pdf", QString(), "XYZ", &known)
-                    .isEmpty());
+        QVERIFY(
+            ZVNEDocumentsImport::infoFromPDFDocumentFileNameIbanBank(*pdf, "x.pdf", QString(), "XYZ", &known)
+                .isEmpty());
         QVERIFY(!known);
     }
 
@@ -370,11 +400,11 @@ private slots:
         const auto pdf = PdfDocument::open(path);
         QVERIFY(pdf);
         const QDateTime date = QDateTime(QDate(2024, 1, 31), QTime(0, 0));
-        QVERIFY(!import.addEDocumentFromPDFDocumentAtUrlBankAccountDateTitleType(*pdf, path, "UBS", importTestIban,
-                                                                                  date, QString(), 3));
+        QVERIFY(!import.addEDocumentFromPDFDocumentAtUrlBankAccountDateTitleType(
+            *pdf, path, "UBS", importTestIban, date, QString(), 3));
         QVERIFY(QFileInfo::exists(path));
-        QVERIFY(import.addEDocumentFromPDFDocumentAtUrlBankAccountDateTitleType(*pdf, path, "UBS", importTestIban,
-                                                                                 date, "Kontoauszug", 3));
+        QVERIFY(import.addEDocumentFromPDFDocumentAtUrlBankAccountDateTitleType(
+            *pdf, path, "UBS", importTestIban, date, "Kontoauszug", 3));
         QVERIFY(!QFileInfo::exists(path));
         const auto record = store.eDocumentForUniqueID("20240131ABCDEFGHIJKL");
         QVERIFY(record);

@@ -41,7 +41,8 @@ QByteArray edocTestPdf(const QString& text)
 }
 
 ZVNEDocumentPtr edocTestRecord(const QString& id, int type, const QDateTime& date,
-                               const QString& account = edocTestIban, const QString& bank = QStringLiteral("UBS"))
+                               const QString& account = edocTestIban,
+                               const QString& bank = QStringLiteral("UBS"))
 {
     auto record = std::make_shared<ZVNEDocument>();
     record->setBank(bank);
@@ -73,7 +74,8 @@ std::shared_ptr<ZVNData> edocTestBinder()
     auto data = std::make_shared<ZVNData>();
     QList<std::shared_ptr<MyAccount>> accounts;
     for (const auto& [name, iban, clearing, inactive] :
-         {std::tuple{"Main", edocTestIban, "762", false}, std::tuple{"Savings", edocTestOtherIban, "4835", false},
+         {std::tuple{"Main", edocTestIban, "762", false},
+          std::tuple{"Savings", edocTestOtherIban, "4835", false},
           std::tuple{"Old", edocTestInactiveIban, "8704", true}}) {
         auto account = MyAccount::create();
         account->setMyAccountName(QString::fromLatin1(name));
@@ -123,8 +125,10 @@ private slots:
         QCOMPARE(record.accountForBankConnectionAsDirectory(), edocTestIban);
         record.setType(ZVNEDocumentTypeMessage);
         QCOMPARE(record.title(), localizedMiscString(QStringLiteral("eDocumentTypeNone")));
-        QCOMPARE(ZVNEDocument::localizedEDocumentTitleForType(4), localizedMiscString(QStringLiteral("eDocumentTypeMessage")));
-        QVERIFY(localizedMiscString(QStringLiteral("eDocumentTypeMessage")) != QLatin1String("eDocumentTypeMessage"));
+        QCOMPARE(ZVNEDocument::localizedEDocumentTitleForType(4),
+                 localizedMiscString(QStringLiteral("eDocumentTypeMessage")));
+        QVERIFY(localizedMiscString(QStringLiteral("eDocumentTypeMessage")) !=
+                QLatin1String("eDocumentTypeMessage"));
         record.setType(ZVNEDocumentTypeExtract);
         QCOMPARE(record.title(), localizedMiscString(QStringLiteral("eDocumentTypeExtract")));
         record.setTitle(QStringLiteral("Quarterly statement"));
@@ -155,7 +159,9 @@ private slots:
         QTest::newRow("file climbs") << "UBS" << edocTestIban << "../../SharedEDocuments" << false;
         QTest::newRow("file with slash") << "UBS" << edocTestIban << "x/a.pdf" << false;
         QTest::newRow("bank climbs") << ".." << edocTestIban << "a.pdf" << false;
-        QTest::newRow("account dot-dot") << "UBS" << ".." << "a.pdf" << false;
+        QTest::newRow("account dot-dot") << "UBS"
+                                         << ".."
+                                         << "a.pdf" << false;
         QTest::newRow("empty file") << "UBS" << edocTestIban << "" << false;
     }
     void pathPartsStayInsideTheAccountFolder()
@@ -169,7 +175,8 @@ private slots:
         const QString path = record->pdfPath();
         QCOMPARE(!path.isNull(), hasPath);
         if (hasPath)
-            QCOMPARE(path, currentDatabasePath() + QStringLiteral("/EDocuments/UBS/") + edocTestIban + "/a.pdf");
+            QCOMPARE(path,
+                     currentDatabasePath() + QStringLiteral("/EDocuments/UBS/") + edocTestIban + "/a.pdf");
         ZVNEDocumentsManager store;
         QCOMPARE(store.addEDocumentPdfData(record, edocTestPdf(QStringLiteral("x"))), hasPath);
         QCOMPARE(store.hasEDocuments(), hasPath);
@@ -181,8 +188,9 @@ private slots:
         ZVNEDocumentsManager store;
         int unseenPosts = 0;
         QObject context;
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("ZVNUnseenEDocumentsCountChangedNotification"),
-                                                        nullptr, &context, [&](auto&&...) { ++unseenPosts; });
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("ZVNUnseenEDocumentsCountChangedNotification"), nullptr, &context,
+            [&](auto&&...) { ++unseenPosts; });
         auto first = edocTestRecord(QStringLiteral("A1"), 3, edocTestDay(2024, 1, 10));
         QVERIFY(store.addEDocumentPdfData(first, edocTestPdf(QStringLiteral("first"))));
         auto second = edocTestRecord(QStringLiteral("A1"), 1, edocTestDay(2024, 1, 10));
@@ -190,7 +198,8 @@ private slots:
         QVERIFY(store.addEDocumentPdfData(second, secondPdf));
         QCOMPARE(store.eDocuments().size(), size_t(1));
         QCOMPARE(store.eDocumentForUniqueID(QStringLiteral("A1")), first);
-        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocTestIban, "all", "all", 100).size(), 1);
+        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocTestIban, "all", "all", 100).size(),
+                 1);
         QCOMPARE(second->file(), first->file());
         QFile written(first->pdfPath());
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -261,11 +270,13 @@ private slots:
         for (const auto& row : rows) {
             const QString bank = binder_->myAccountWithAnyAccountRepresentation(row.account)->myBank();
             QVERIFY2(!bank.isEmpty(), qPrintable(row.account));
-            store.addEDocument(edocTestRecord(QString::fromLatin1(row.id), row.type, row.date, row.account, bank));
+            store.addEDocument(
+                edocTestRecord(QString::fromLatin1(row.id), row.type, row.date, row.account, bank));
         }
         const QString bank = store.bankForAccount(edocTestIban);
         const auto ids = [&](const QString& year, const QString& quarter, int type) {
-            return edocTestIds(store.eDocumentsForBankAccountYearQuarterType(bank, edocTestIban, year, quarter, type))
+            return edocTestIds(
+                       store.eDocumentsForBankAccountYearQuarterType(bank, edocTestIban, year, quarter, type))
                 .join(QLatin1Char(','));
         };
         QCOMPARE(ids("all", "all", 0), QStringLiteral("message,other,tax"));
@@ -289,9 +300,11 @@ private slots:
         QVERIFY(store.extractsForBankAccountYearQuarter(bank, edocTestIban, "all", "Q4").isEmpty());
 
         // Without a bank, "all" unites the current binder's active own accounts only.
-        QCOMPARE(edocTestIds(store.eDocumentsForBankAccountYearQuarterType(QString(), "all", "2024", "Q1", 3)),
-                 (QStringList{QStringLiteral("savings"), QStringLiteral("st-2024-q1")}));
-        QVERIFY(store.eDocumentsForBankAccountYearQuarterType(QString(), edocTestIban, "all", "all", 100).isEmpty());
+        QCOMPARE(
+            edocTestIds(store.eDocumentsForBankAccountYearQuarterType(QString(), "all", "2024", "Q1", 3)),
+            (QStringList{QStringLiteral("savings"), QStringLiteral("st-2024-q1")}));
+        QVERIFY(store.eDocumentsForBankAccountYearQuarterType(QString(), edocTestIban, "all", "all", 100)
+                    .isEmpty());
         QVERIFY(store.eDocumentsForBankAccountYearQuarterType(bank, QString(), "all", "all", 100).isEmpty());
 
         QCOMPARE(store.allYearsInEDocuments(), (QStringList{QStringLiteral("2023"), QStringLiteral("2024")}));
@@ -306,7 +319,8 @@ private slots:
         auto noDate = edocTestRecord(QStringLiteral("ND"), 3, QDateTime());
         store.addEDocument(noDate);
         QVERIFY(store.isUniqueIDKnown(QStringLiteral("ND")));
-        QVERIFY(store.eDocumentsForBankAccountYearQuarterType("UBS", edocTestIban, "all", "all", 100).isEmpty());
+        QVERIFY(
+            store.eDocumentsForBankAccountYearQuarterType("UBS", edocTestIban, "all", "all", 100).isEmpty());
         QVERIFY(ZVNErrorsReporting::sharedErrorsReporting().lastReportForHelpDesk().contains(
             QStringLiteral("Could not index an e-document because of a nil attribute")));
         store.indexEDocuments();
@@ -342,7 +356,8 @@ private slots:
         QCOMPARE(record->dateString(), QStringLiteral("20240229"));
         QVERIFY(record->seen());
         QCOMPARE(reread->allEDocumentsNotToDownload(), QStringList{QStringLiteral("NO-1")});
-        QCOMPARE(reread->eDocumentsForBankAccountYearQuarterType("UBS", edocTestIban, "2024", "Q1", 3).size(), 1);
+        QCOMPARE(reread->eDocumentsForBankAccountYearQuarterType("UBS", edocTestIban, "2024", "Q1", 3).size(),
+                 1);
 
         const QString script = QStringLiteral(R"(
 import plistlib, sys
@@ -367,8 +382,9 @@ print(obj(d['uniqueIDFromBank']), d['type'], d['seen'], obj(d['bank']))
         // The record without id is written as it stands and dropped when read (above).
         QVERIFY2(lines.at(2).endsWith(QLatin1String(" 2")) && lines.at(2).contains(QLatin1String("Set")),
                  qPrintable(lines.at(2)));
-        QCOMPARE(lines.at(3), QStringLiteral("ZVNEDocument accountForBankConnectionAsDirectory,bank,date,file,seen,"
-                                             "title,type,uniqueIDFromBank"));
+        QCOMPARE(lines.at(3),
+                 QStringLiteral("ZVNEDocument accountForBankConnectionAsDirectory,bank,date,file,seen,"
+                                "title,type,uniqueIDFromBank"));
         QCOMPARE(lines.at(4), QStringLiteral("R1 3 True UBS"));
     }
 
@@ -399,13 +415,15 @@ print(obj(d['uniqueIDFromBank']), d['type'], d['seen'], obj(d['bank']))
         ZVNEDocumentsManager store;
         store.setPath(path);
         for (int i = 0; i < 200; ++i)
-            store.addEDocument(edocTestRecord(QStringLiteral("T%1").arg(i), 3, edocTestDay(2024, 1, 1 + i % 28)));
+            store.addEDocument(
+                edocTestRecord(QStringLiteral("T%1").arg(i), 3, edocTestDay(2024, 1, 1 + i % 28)));
         QFuture<bool> saved = QtConcurrent::run([&store] { return store.save(); });
         // The main thread goes on changing the store while the worker writes.
         int added = 200;
         while (!saved.isFinished()) {
             QCoreApplication::processEvents();
-            store.addEDocument(edocTestRecord(QStringLiteral("T%1").arg(added++), 3, edocTestDay(2024, 2, 1)));
+            store.addEDocument(
+                edocTestRecord(QStringLiteral("T%1").arg(added++), 3, edocTestDay(2024, 2, 1)));
         }
         QVERIFY(saved.result());
         auto reread = ZVNEDocumentsManager::loadedEDocumentsManager(path);

@@ -25,7 +25,8 @@ std::shared_ptr<ZVNData> edocDelBinder()
 {
     auto data = std::make_shared<ZVNData>();
     QList<std::shared_ptr<MyAccount>> accounts;
-    for (const auto& [iban, clearing] : {std::pair{edocDelIban, "762"}, std::pair{edocDelOtherIban, "4835"}}) {
+    for (const auto& [iban, clearing] :
+         {std::pair{edocDelIban, "762"}, std::pair{edocDelOtherIban, "4835"}}) {
         auto account = MyAccount::create();
         account->setMyAccountName(iban.right(4));
         account->setMyClearing(QString::fromLatin1(clearing));
@@ -94,8 +95,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(QFileInfo::exists(kept->pdfPath()));
         QVERIFY(!store.doesEDocumentExistForBankID(QStringLiteral("D1")));
-        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocDelIban, "all", "all", 100).size(), 1);
-        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocDelIban, "2024", "Q1", 3).size(), 1);
+        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocDelIban, "all", "all", 100).size(),
+                 1);
+        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocDelIban, "2024", "Q1", 3).size(),
+                 1);
 
         // A record the store does not hold (a copy of the same id) deletes nothing.
         auto copy = std::make_shared<ZVNEDocument>(*kept);
@@ -203,7 +206,8 @@ private slots:
         QVERIFY(edocDelAdd(store, QStringLiteral("R2"), edocDelIban));
         store.restoreCachedEdocumentsForAccount(edocDelIban);
         QVERIFY(store.eDocumentForUniqueID(QStringLiteral("R3")));
-        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocDelIban, "all", "all", 100).size(), 3);
+        QCOMPARE(store.eDocumentsForBankAccountYearQuarterType("UBS", edocDelIban, "all", "all", 100).size(),
+                 3);
         QVERIFY(QFileInfo::exists(edocDelFolder("UBS", edocDelIban) + QStringLiteral("/R3.pdf")));
         QVERIFY(!store.areEDocumentsCachedForAccount(edocDelIban));
         QVERIFY(!QFileInfo::exists(edocDelCache("UBS", edocDelIban)));
@@ -225,16 +229,20 @@ private slots:
         const QString path = currentDatabasePath() + QStringLiteral("/DatesForRequestsForEDocuments");
         ZVNDatesForRequestsForEDocuments dates(path);
         const QString bank = QStringLiteral("CLX");
-        QCOMPARE(dates.latestToDateForBankAccount(bank, edocDelIban), ZVNDatesForRequestsForEDocuments::initialDate());
+        QCOMPARE(dates.latestToDateForBankAccount(bank, edocDelIban),
+                 ZVNDatesForRequestsForEDocuments::initialDate());
         QCOMPARE(dates.accountsToDownloadForBankAccounts(bank, {edocDelIban, edocDelOtherIban}),
                  (QStringList{edocDelIban, edocDelOtherIban}));
-        dates.addToDateForBankAccountFile(ZVNDatesForRequestsForEDocuments::yesterday(), bank, edocDelIban, "a.pdf");
+        dates.addToDateForBankAccountFile(ZVNDatesForRequestsForEDocuments::yesterday(), bank, edocDelIban,
+                                          "a.pdf");
         QCOMPARE(dates.accountsToDownloadForBankAccounts(bank, {edocDelIban, edocDelOtherIban}),
                  QStringList{edocDelOtherIban});
         dates.addToDateForBankAccountFile(QStringLiteral("01.01.2020"), bank, edocDelIban, "b.pdf");
-        QCOMPARE(dates.latestToDateForBankAccount(bank, edocDelIban), ZVNDatesForRequestsForEDocuments::yesterday());
+        QCOMPARE(dates.latestToDateForBankAccount(bank, edocDelIban),
+                 ZVNDatesForRequestsForEDocuments::yesterday());
         dates.addToDateForBankAccountFile(QStringLiteral("1.01.2020"), bank, edocDelOtherIban, "c.pdf");
-        QCOMPARE(dates.latestToDateForBankAccount(bank, edocDelOtherIban), ZVNDatesForRequestsForEDocuments::initialDate());
+        QCOMPARE(dates.latestToDateForBankAccount(bank, edocDelOtherIban),
+                 ZVNDatesForRequestsForEDocuments::initialDate());
         QCOMPARE(ZVNDatesForRequestsForEDocuments::latestDateOfDateAndDate("31.12.2023", "01.01.2024"),
                  QStringLiteral("01.01.2024"));
         QVERIFY(ZVNDatesForRequestsForEDocuments::latestDateOfDateAndDate("bad", "01.01.2024").isNull());
@@ -252,10 +260,12 @@ print(a['b.pdf']['toDate'], a['latestToDate'] == a['a.pdf']['toDate'], sorted(d[
                  QStringLiteral("01.01.2020 True ['%1']").arg(edocDelIban));
 
         ZVNDatesForRequestsForEDocuments reread(path);
-        QCOMPARE(reread.latestToDateForBankAccount(bank, edocDelIban), ZVNDatesForRequestsForEDocuments::yesterday());
+        QCOMPARE(reread.latestToDateForBankAccount(bank, edocDelIban),
+                 ZVNDatesForRequestsForEDocuments::yesterday());
         reread.removeDatesForBankAccount(bank, edocDelIban);
         ZVNDatesForRequestsForEDocuments after(path);
-        QCOMPARE(after.latestToDateForBankAccount(bank, edocDelIban), ZVNDatesForRequestsForEDocuments::initialDate());
+        QCOMPARE(after.latestToDateForBankAccount(bank, edocDelIban),
+                 ZVNDatesForRequestsForEDocuments::initialDate());
         QVERIFY(!after.datesForRequestsForEDocuments().value(bank).toMap().contains(edocDelIban));
     }
 };

@@ -60,7 +60,8 @@ EdocKillRun edocKillStart(const QString& mode, int killAfterMs)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZV_EDOCS_KILL_CHILD"), mode);
     environment.insert(QStringLiteral("ZV_EDOCS_KILL_ROOT"), QString::fromLocal8Bit(qgetenv("ZOLVAN_ROOT")));
-    environment.insert(QStringLiteral("ZV_EDOCS_KILL_DATA"), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+    environment.insert(QStringLiteral("ZV_EDOCS_KILL_DATA"),
+                       QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
@@ -154,7 +155,8 @@ private slots:
         const int kills = edocKillCount();
         int killed = 0;
         for (int i = 0; i < kills; ++i) {
-            const EdocKillRun run = edocKillStart(QStringLiteral("save"), 20 + QRandomGenerator::global()->bounded(200));
+            const EdocKillRun run =
+                edocKillStart(QStringLiteral("save"), 20 + QRandomGenerator::global()->bounded(200));
             killed += run.killed ? 1 : 0;
             std::shared_ptr<ZVNEDocumentsManager> store;
             const QString problem = edocKillCheckStore(&store);
@@ -182,7 +184,8 @@ private slots:
         const int kills = edocKillCount();
         int killed = 0, cutShort = 0;
         for (int i = 0; i < kills; ++i) {
-            const EdocKillRun run = edocKillStart(QStringLiteral("rebuild"), QRandomGenerator::global()->bounded(150));
+            const EdocKillRun run =
+                edocKillStart(QStringLiteral("rebuild"), QRandomGenerator::global()->bounded(150));
             killed += run.killed ? 1 : 0;
             std::shared_ptr<ZVNEDocumentsManager> store;
             QString problem = edocKillCheckStore(&store);
@@ -196,7 +199,8 @@ private slots:
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
             QCOMPARE(int(store->eDocuments().size()), edocKillRebuildCount);
         }
-        std::printf("e-documents kill test (rebuilds): %d kills, %d between the two steps\n", killed, cutShort);
+        std::printf("e-documents kill test (rebuilds): %d kills, %d between the two steps\n", killed,
+                    cutShort);
     }
 };
 
