@@ -116,6 +116,14 @@ QList<ZVNEDocumentsListItem> ZVNEDocumentsVC::itemsAtRows(const QList<int>& rows
     return picked;
 }
 
+QList<ZVNEDocumentsListItem> ZVNEDocumentsVC::itemsWithPathsAtRows(const QList<int>& rows) const
+{
+    QList<ZVNEDocumentsListItem> picked = itemsAtRows(rows);
+    for (ZVNEDocumentsListItem& item : picked)
+        item.pdfPath = store_ ? store_->pdfPathForEDocument(item.uniqueIDFromBank) : QString();
+    return picked;
+}
+
 QStringList ZVNEDocumentsVC::idsAtRows(const QList<int>& rows) const
 {
     QStringList ids;
@@ -217,7 +225,7 @@ QStringList ZVNEDocumentsVC::selectionDidChange(const QList<int>& rows)
         }
     }
     QStringList paths;
-    for (const ZVNEDocumentsListItem& item : picked)
+    for (const ZVNEDocumentsListItem& item : itemsWithPathsAtRows(rows))
         if (!item.pdfPath.isEmpty())
             paths << item.pdfPath;
     refreshUnseenEDocumentsCount();

@@ -30,7 +30,7 @@ struct ZVNEDocumentsListItem
     QDate date;
     int type = 0;
     bool seen = false;
-    QString pdfPath; // null when the record has no file place
+    QString pdfPath; // filled only where a PDF is asked for (itemsWithPathsAtRows); null when none
 };
 
 // What the tab asks of the e-documents store.
@@ -46,6 +46,8 @@ public:
     virtual bool setSeen(const QString& uniqueIDFromBank, bool seen) = 0;
     // Files the record under another type (and re-indexes it); false for an unknown id.
     virtual bool fileIntoType(const QString& uniqueIDFromBank, int type) = 0;
+    // Where the record's PDF lies; null when it has no place (bank, account or file missing).
+    virtual QString pdfPathForEDocument(const QString& uniqueIDFromBank) const = 0;
     // The unseen records of the binder's own accounts.
     virtual int unseenEDocumentsCount() const = 0;
     virtual void flagAllAsSeen() = 0;
@@ -90,6 +92,8 @@ public:
     const QList<ZVNEDocumentsListItem>& eDocumentsDatasource() const { return items_; }
     QList<ZVNEDocumentsListItem> itemsAtRows(const QList<int>& rows) const;
     QStringList idsAtRows(const QList<int>& rows) const;
+    // The same with the PDF paths asked of the store (a path is looked up only when needed).
+    QList<ZVNEDocumentsListItem> itemsWithPathsAtRows(const QList<int>& rows) const;
     int rowOfId(const QString& uniqueIDFromBank) const;
     // "eDocumentSingle" below two records, else "eDocumentSeveral", with the count.
     QString summaryText() const;
