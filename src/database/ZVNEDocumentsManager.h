@@ -86,7 +86,8 @@ public:
     void addEDocument(const ZVNEDocumentPtr& document);
 
     // --- Known ids and documents not to download ---------------------------------------------------------------
-    // YES for an id stored, asked about before, or marked not to download; a new id is recorded as known.
+    // YES for an id stored, marked not to download, or asked about before in this run; a new id is
+    // recorded as known for the rest of the run (not in the file, so that a failed download is retried).
     bool doesEDocumentExistForBankID(const QString& uniqueID);
     QStringList allEDocumentsNotToDownload() const;
     void toEDocumentsNotToDownloadAddIBANForBankID(const QString& iban, const QString& uniqueID);
@@ -111,7 +112,7 @@ public:
     EDocumentList allEDocuments() const;
     // The record of that bank document id, or null.
     ZVNEDocumentPtr eDocumentForUniqueID(const QString& uniqueID) const;
-    QString bankForAccount(const QString& account);
+    QString bankForAccount(const QString& account) const;
     static QString localizedEDocumentTitleForType(int type)
     {
         return ZVNEDocument::localizedEDocumentTitleForType(type);
@@ -160,7 +161,10 @@ public:
 
     // --- Direct access for the import and tests -------------------------------------------------------------
     const QSet<QString>& allEdocumentsUniqueIDs() const { return allIDs_; }
-    bool isUniqueIDKnown(const QString& uniqueID) const { return allIDs_.contains(uniqueID); }
+    bool isUniqueIDKnown(const QString& uniqueID) const
+    {
+        return allIDs_.contains(uniqueID) || askedIDs_.contains(uniqueID);
+    }
 
     // --- Archive ---------------------------------------------------------------------------------------------
     static QString staticArchiveClassName() { return QStringLiteral("ZVNEDocumentsManager"); }
@@ -179,7 +183,10 @@ public:
     };
 
 private:
-    friend class ZVNEDocumentsManagerPrivate;
+    // EDocuments[/bank[/account]] when each part is one plain name and the folder lies inside EDocuments
+    // (no link leads out); else a null text (reported).
+    QString eDocumentsFolderInside(const QString& bank, const QString& account) const;
+    QString cacheFolderForBankAccount(const QString& bank, const QString& account) const;
     static void report(const QString& text, const char* context);
     EDocumentSet selectionInAccount(const AccountIndex& index, const QString& year, const QString& quarter,
                                     int type) const;
@@ -196,9 +203,10 @@ private:
     std::unordered_set<ZVNEDocumentPtr> eDocumentsToDelete_;
     QHash<QString, QString> eDocumentsNotToDownload_; // id -> IBAN
     QHash<QString, QHash<QString, AccountIndex>> index_; // bank -> account -> index
-    QSet<QString> allIDs_;
+    QSet<QString> allIDs_;   // stored or wanted by no one: archived
+    QSet<QString> askedIDs_; // asked about in this run (a failed download is asked for again next run)
     QSet<QString> allIDsCached_;
-    QHash<QString, QString> bankForAccount_;
+    mutable QHash<QString, QString> bankForAccount_; // a cache
     QSet<QString> allYears_;
     std::unique_ptr<ZVNDatesForRequestsForEDocuments> dates_;
     QString path_;
