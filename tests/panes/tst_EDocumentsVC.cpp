@@ -446,10 +446,11 @@ private slots:
         const QStringList ids = ZVNEDocumentsVC::idsFromMimeData(rows.get());
         QCOMPARE(ids.size(), 2);
 
+        // As a drag manager delivers it: the pointer enters the selector at the point.
         auto dragTo = [&](const QPointF& point) {
-            QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton, {});
-            QCoreApplication::sendEvent(&selector, &move);
-            return move.isAccepted();
+            QDragEnterEvent enter(point.toPoint(), Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton, {});
+            QCoreApplication::sendEvent(&selector, &enter);
+            return enter.isAccepted();
         };
         // Onto "all" or onto the folder shown: no highlight, nothing filed.
         QVERIFY(!dragTo(QPointF(50, 20)));
@@ -457,8 +458,9 @@ private slots:
         QVERIFY(!dragTo(QPointF(700, 20)));
         QCOMPARE(selector.enteredTag(), -1);
         // Onto "credit": highlighted, and the drop files both records there.
-        QVERIFY(dragTo(QPointF(320, 20)));
+        const bool credit = dragTo(QPointF(320, 20));
         QCOMPARE(selector.enteredTag(), 2);
+        QVERIFY(credit);
         QDropEvent drop(QPointF(320, 20), Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton, {});
         QCoreApplication::sendEvent(&selector, &drop);
         QCOMPARE(selector.enteredTag(), -1);

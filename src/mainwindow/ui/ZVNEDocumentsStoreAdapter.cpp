@@ -4,6 +4,23 @@
 #include "connection/ZVNEDocumentsImport.h"
 #include "database/ZVNEDocument.h"
 #include "database/ZVNEDocumentsManager.h"
+#include "model/MyAccount.h"
+
+namespace {
+
+// The IBANs of the binder's active own accounts whose bank's documents the tab can import. Asked of the
+// import itself, which knows the banks, so no installed service has to relay it.
+QStringList eDocumentsAdapterAcceptingIBANs(const ZVNData& data)
+{
+    QStringList ibans;
+    for (const std::shared_ptr<MyAccount>& account : data.allMyAccounts())
+        if (account && !account->isInactive() && !account->myIBAN().isEmpty() &&
+            ZVNEDocumentsImport::acceptsDraggedEDocuments(*account))
+            ibans << account->myIBAN();
+    return ibans;
+}
+
+} // namespace
 
 ZVNEDocumentsStoreAdapter::ZVNEDocumentsStoreAdapter(std::function<const ZVNData*()> data,
                                                      std::function<ZVNEDocumentsManager&()> store)
@@ -120,7 +137,7 @@ ZVNEDocumentsStoreAccess::ImportAnswer ZVNEDocumentsStoreAdapter::importEDocumen
     ZVNEDocumentsManager& shared = store();
     const QSet<QString> known = shared.allEdocumentsUniqueIDs();
     ZVNEDocumentsImport import(shared);
-    if (!import.importFileFromTab(path, data->allMyIBANsAcceptingEDocumentsImport()))
+    if (!import.importFileFromTab(path, eDocumentsAdapterAcceptingIBANs(*data)))
         return {};
     ImportAnswer answer;
     answer.imported = true;
@@ -137,7 +154,7 @@ ZVNEDocumentsStoreAccess::ImportAnswer ZVNEDocumentsStoreAdapter::importEDocumen
 bool ZVNEDocumentsStoreAdapter::acceptsImports() const
 {
     const ZVNData* data = data_ ? data_() : nullptr;
-    return data && !data->allMyIBANsAcceptingEDocumentsImport().isEmpty();
+    return data && !eDocumentsAdapterAcceptingIBANs(*data).isEmpty();
 }
 
 bool ZVNEDocumentsStoreAdapter::deleteEDocuments(const QStringList& uniqueIDsFromBank, QString* error)

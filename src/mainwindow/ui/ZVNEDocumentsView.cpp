@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,8 +27,33 @@ class EDocumentsTableView : public QTableView
 {
 public:
     std::function<bool(const QList<QUrl>&)> dropped;
+    std::function<void()> deleteKey;
 
 protected:
+    // The delete keys belong to the list while it has the focus (the window's Delete deletes payments).
+    static bool isDeleteKey(const QKeyEvent* key)
+    {
+        return key->modifiers() == Qt::NoModifier &&
+               (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace);
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && isDeleteKey(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QTableView::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (isDeleteKey(event)) {
+            if (deleteKey)
+                deleteKey();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
     void dragEnterEvent(QDragEnterEvent* event) override { dragMoveEvent(event); }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
@@ -130,10 +156,16 @@ ZVNEDocumentsView::ZVNEDocumentsView(QWidget* parent)
     table_->setColumnWidth(ZVNEDocumentsVC::TitleColumn, 320);
     table_->setDragEnabled(true);
     table_->setAcceptDrops(true);
+    table_->viewport()->setAcceptDrops(true);
     table_->setDragDropMode(QAbstractItemView::DragDrop);
     table_->setDefaultDropAction(Qt::CopyAction);
     table_->setDropIndicatorShown(false);
     table->dropped = [this](const QList<QUrl>& urls) { return acceptDroppedUrls(urls); };
+    table->deleteKey = [this] {
+        updateActions();
+        if (QAction* remove = action(QStringLiteral("deleteEDocumentAction")); remove && remove->isEnabled())
+            remove->trigger();
+    };
     layout->addWidget(table_, 1);
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         controller_->sortByColumnClicked(column);
@@ -217,11 +249,6 @@ void ZVNEDocumentsView::buildActions()
                 deleteEDocument();
         });
         addAction(item);
-    }
-    // Delete from the keyboard while the list has the focus.
-    if (QAction* remove = action(QStringLiteral("deleteEDocumentAction"))) {
-        remove->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
-        remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
 }
 
