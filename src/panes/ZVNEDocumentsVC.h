@@ -48,6 +48,8 @@ public:
     virtual bool fileIntoType(const QString& uniqueIDFromBank, int type) = 0;
     // Where the record's PDF lies; null when it has no place (bank, account or file missing).
     virtual QString pdfPathForEDocument(const QString& uniqueIDFromBank) const = 0;
+    // The years of the stored records, oldest first.
+    virtual QStringList allYearsInEDocuments() const = 0;
     // The unseen records of the binder's own accounts.
     virtual int unseenEDocumentsCount() const = 0;
     virtual void flagAllAsSeen() = 0;

@@ -176,7 +176,7 @@ private slots:
             box.grab().save(QDir(shots).filePath(QStringLiteral("edocuments-import-alert.png")));
         });
         const QString dropped =
-            folder.filePath(bcvIBAN + QStringLiteral("_%1-11-30_Avis_de_credit_BCV777.pdf").arg(year));
+            folder.filePath(QStringLiteral("0012345678_%1-11-30_Avis de credit_BCV777.pdf").arg(year));
         {
             QFile file(dropped);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -199,6 +199,7 @@ private slots:
         QVERIFY(imported);
         QCOMPARE(imported->accountForBankConnectionAsDirectory(), bcvIBAN);
         QVERIFY(QFileInfo::exists(imported->pdfPath()));
+        QVERIFY(!QFileInfo::exists(dropped)); // the source goes to the Trash once its copy is stored
         // The list now shows the account's documents of every period and type.
         QCOMPARE(view->shownType(), 100);
         QCOMPARE(model->rowCount(), 4);

@@ -79,6 +79,7 @@ public:
                 return item.pdfPath;
         return {};
     }
+    QStringList allYearsInEDocuments() const override { return {QStringLiteral("2026")}; }
     ImportAnswer importEDocumentAtPath(const QString& path) override { return importAnswers.value(path); }
     bool acceptsImports() const override { return true; }
     bool deleteEDocuments(const QStringList& ids, QString*) override

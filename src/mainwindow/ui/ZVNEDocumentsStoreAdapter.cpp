@@ -108,6 +108,11 @@ QString ZVNEDocumentsStoreAdapter::pdfPathForEDocument(const QString& uniqueIDFr
     return record ? record->pdfPath() : QString();
 }
 
+QStringList ZVNEDocumentsStoreAdapter::allYearsInEDocuments() const
+{
+    return data_ && data_() ? store().allYearsInEDocuments() : QStringList();
+}
+
 int ZVNEDocumentsStoreAdapter::unseenEDocumentsCount() const
 {
     return data_ && data_() ? store().unseenEDocumentsCount() : 0;

@@ -26,6 +26,7 @@ public:
     bool setSeen(const QString& uniqueIDFromBank, bool seen) override;
     bool fileIntoType(const QString& uniqueIDFromBank, int type) override;
     QString pdfPathForEDocument(const QString& uniqueIDFromBank) const override;
+    QStringList allYearsInEDocuments() const override;
     int unseenEDocumentsCount() const override;
     void flagAllAsSeen() override;
     ImportAnswer importEDocumentAtPath(const QString& path) override;

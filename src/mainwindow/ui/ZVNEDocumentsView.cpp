@@ -293,6 +293,8 @@ void ZVNEDocumentsView::setStore(ZVNEDocumentsStoreAccess* store)
 void ZVNEDocumentsView::setupDatasources()
 {
     controller_->refreshUnseenEDocumentsCount();
+    if (ZVNEDocumentsStoreAccess* store = controller_->store())
+        setYears(store->allYearsInEDocuments());
 }
 
 void ZVNEDocumentsView::clearDatasource()
@@ -303,8 +305,14 @@ void ZVNEDocumentsView::clearDatasource()
 
 void ZVNEDocumentsView::setYears(const QStringList& years)
 {
+    // The year the window shows is offered even before a document of it arrives.
+    QStringList offered = years;
+    if (year_ != QLatin1String("all") && !offered.contains(year_)) {
+        offered << year_;
+        std::sort(offered.begin(), offered.end());
+    }
     filling_ = true;
-    bar_->bar().setYearsCurrenciesConfig(years, {}, 2);
+    bar_->bar().setYearsCurrenciesConfig(offered, {}, 2);
     bar_->bar().selectYearCurrencyQuarterSynchronize(year_, QStringLiteral("all"), quarter_, false);
     filling_ = false;
 }
@@ -510,6 +518,9 @@ bool ZVNEDocumentsView::dealImportedEDocuments(const QStringList& paths)
 {
     const ZVNEDocumentsVC::ImportOutcome outcome =
         controller_->dealImportedEDocuments(paths, selectedAccount_ ? selectedAccount_() : account_);
+    // An import may bring a year the bar did not offer.
+    if (outcome.imported > 0)
+        setupDatasources();
     tellAlert(localizedMiscString(QStringLiteral("eDocumentImportedTitle")),
               ZVNEDocumentsVC::importResultMessage(outcome.files, outcome.imported));
     controller_->refreshUnseenEDocumentsCount();
