@@ -92,6 +92,7 @@ private slots:
         account->setWantsDownload(true);
         data->allMyAccounts() = {account};
         data->indexMyAccounts(data->allMyAccounts());
+        data->setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Compte courant")}));
         QCOMPARE(account->myBank(), QStringLiteral("BCV"));
 
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
