@@ -176,7 +176,7 @@ private slots:
             if (entry->menu())
                 menus << entry->menu()->objectName();
         QCOMPARE(menus, (QStringList{"fileMenu", "editMenu", "viewMenu", "paymentsMenu", "beneficiariesMenu",
-                                     "archivesMenu", "abstractsMenu", "helpMenu"}));
+                                     "archivesMenu", "abstractsMenu", "eDocumentsMenu", "helpMenu"}));
         QVERIFY(!fixture.item("showDatabaseInFinder:")->isVisible());
         QVERIFY(!fixture.item("savePainDataForSelectedOrder:")->isVisible());
         QVERIFY(fixture.bar().registry().applyModifiers(Qt::ShiftModifier));

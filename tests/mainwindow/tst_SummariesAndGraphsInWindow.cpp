@@ -170,7 +170,10 @@ private slots:
 
         // Statements: two bank boxes; a click on an account lists its statements.
         QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("accountsAbstracts")));
-        auto* summaries = window->findChild<ZVNBanksAndAccountsSummariesView*>();
+        // The statements tab's own summaries (the e-documents tab has its own).
+        QWidget* statementsPane = window->findChild<QWidget*>(QStringLiteral("statementsSummariesPane"));
+        QVERIFY(statementsPane);
+        auto* summaries = statementsPane->findChild<ZVNBanksAndAccountsSummariesView*>();
         QVERIFY(summaries);
         QTRY_VERIFY(summaries->isVisible());
         QTRY_COMPARE(summaries->layout().boxes.size(), 2);

@@ -15,6 +15,7 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "platform/PdfPages.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -121,6 +122,8 @@ ZVNBillsWindowCommands::ZVNBillsWindowCommands(ZVNWindowController& controller)
     for (QWidget* list : {controller_.currentPaymentsVC(), controller_.donePaymentsVC()})
         if (auto* view = qobject_cast<PaymentsTableView*>(list))
             connect(view, &PaymentsTableView::selectionChanged, this, follow);
+    if (auto* eDocuments = qobject_cast<ZVNEDocumentsView*>(controller_.eDocumentsVC()))
+        connect(eDocuments, &ZVNEDocumentsView::selectedEDocumentsShown, this, follow);
     connect(billsWindow_, &ZVNPdfOcrPreviewWindowController::windowVisibilityChanged, this, [this] {
         if (ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller_))
             bar->revalidate();
@@ -239,6 +242,12 @@ PaymentList ZVNBillsWindowCommands::selectedPayments() const
 {
     ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_);
     return commands ? commands->selectedPaymentsOfShownList() : PaymentList();
+}
+
+QStringList ZVNBillsWindowCommands::selectedEDocumentPaths() const
+{
+    auto* eDocuments = qobject_cast<ZVNEDocumentsView*>(controller_.eDocumentsVC());
+    return eDocuments ? eDocuments->selectedEDocumentPaths() : QStringList();
 }
 
 ZVNDocument* ZVNBillsWindowCommands::document() const

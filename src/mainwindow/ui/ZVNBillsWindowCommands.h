@@ -63,6 +63,7 @@ public:
     // ZVNBillsWindowHost
     QString selectedTabIdentifier() const override;
     PaymentList selectedPayments() const override;
+    QStringList selectedEDocumentPaths() const override;
     ZVNDocument* document() const override;
     bool isMainWindowKey() const override;
     QWidget* mainWindow() const override;

@@ -11,6 +11,7 @@
 #include "mainwindow/ZVNPasteAsBill.h"
 #include "mainwindow/ZVNWindowForwarding.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
+#include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -105,6 +106,51 @@ void ZVNWindowCommands::registerItems()
         item.title = localizedMiscString(QString::fromLatin1(row.titleKey));
         item.group = 10;
         item.handler = [this, action = item.action] { forwardCommand(action); };
+        bar->registry().registerItem(std::move(item));
+    }
+
+    // The e-documents menu: the tab's commands, enabled as its own validation says.
+    const struct
+    {
+        const char* action;
+        const char* titleKey;
+        int group;
+    } eDocuments[] = {{"importEDocuments:", "edocumentsMenuTitleImport", 10},
+                      {"exportEDocuments:", "edocumentsMenuTitleExport", 10},
+                      {"printEDocuments:", "edocumentsMenuTitlePrint", 10},
+                      {"flagAsSeen:", "edocumentsMenuTitleMarkAsRead", 20},
+                      {"flagAsUnseen:", "edocumentsMenuTitleMarkAsUnread", 20},
+                      {"fileEDocumentsIntoDebitAdvice:", "edocumentsMenuTitleFileDebit", 30},
+                      {"fileEDocumentsIntoCreditAdvice:", "edocumentsMenuTitleFileCredit", 30},
+                      {"fileEDocumentsIntoExtract:", "edocumentsMenuTitleFileAdvice", 30},
+                      {"fileEDocumentsIntoOther:", "edocumentsMenuTitleFileOther", 30},
+                      {"deleteEDocument:", "edocumentsMenuTitleDelete", 40}};
+    for (const auto& row : eDocuments) {
+        ZVNMenuRegistry::Item item;
+        item.menu = ZVNMenuRegistry::eDocumentsMenu;
+        item.action = QString::fromLatin1(row.action);
+        item.title = localizedMiscString(QString::fromLatin1(row.titleKey));
+        item.group = row.group;
+        const QString name = QString(item.action).remove(QLatin1Char(':')) + QStringLiteral("Action");
+        item.handler = [this, action = item.action, name] {
+            if (forwardCommand(action) || controller_.isBinderLocked())
+                return;
+            // Commands the window does not forward (printing, deleting) go to the tab's own action.
+            auto* view = qobject_cast<ZVNEDocumentsView*>(controller_.eDocumentsVC());
+            if (view)
+                view->updateActions();
+            QAction* command = view ? view->action(name) : nullptr;
+            if (command && command->isEnabled())
+                command->trigger();
+        };
+        item.enabledWhen = [this, name] {
+            auto* view = qobject_cast<ZVNEDocumentsView*>(controller_.eDocumentsVC());
+            // The tab shown and the selection may have changed since the actions were last set.
+            if (view)
+                view->updateActions();
+            const QAction* command = view ? view->action(name) : nullptr;
+            return controller_.document() != nullptr && command && command->isEnabled();
+        };
         bar->registry().registerItem(std::move(item));
     }
 }

@@ -25,6 +25,9 @@
 #include "mainwindow/ui/ZVNPdfBillsIndexerController.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
+#include "mainwindow/ui/EDocumentsDrawerController.h"
+#include "mainwindow/ui/ZVNEDocumentsStoreAdapter.h"
+#include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNOrdersWindowCommands.h"
@@ -135,15 +138,18 @@ QMargins windowControllerDecorations(const QWidget& window)
     return QMargins(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 0, 0);
 }
 
-QListView* windowControllerPanePlaceholder(const char* name, QWidget* parent)
+// The e-documents tab's way into the shared store, kept as long as the window.
+class WindowControllerEDocumentsStore : public QObject
 {
-    // The left panes and the statements and e-documents lists come with their own windows' work; until
-    // then an empty list holds their place (and their place in the tab order).
-    auto* view = new QListView(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setFrameShape(QFrame::NoFrame);
-    return view;
-}
+public:
+    explicit WindowControllerEDocumentsStore(ZVNWindowController& controller)
+        : QObject(&controller), adapter([&controller]() -> const ZVNData* {
+              ZVNDocument* document = controller.isBinderLocked() ? nullptr : controller.document();
+              return document ? &document->zvnData() : nullptr;
+          })
+    {}
+    ZVNEDocumentsStoreAdapter adapter;
+};
 
 // What the archives pane asks of the window: the binder, the interface state, the archived list.
 class WindowControllerArchiveDrawerHost : public QObject, public ArchiveDrawerHost
@@ -240,8 +246,19 @@ public:
               controller.window().findChild<ZVNButtonsBarInputView*>(QStringLiteral("buttonsBarInput"))),
           archivesBar_(
               controller.window().findChild<ZVNButtonsBarView*>(QStringLiteral("archivesButtonsBar"))),
-          archiveDrawer_(controller.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer")))
+          archiveDrawer_(controller.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"))),
+          eDocuments_(controller.window().findChild<ZVNEDocumentsView*>(QStringLiteral("eDocumentsView"))),
+          eDocumentsDrawer_(
+              controller.window().findChild<EDocumentsDrawerController*>(QStringLiteral("eDocumentsDrawer")))
     {}
+
+    void showEDocumentsAccountAndType(const QString& account, int eDocumentType) override
+    {
+        if (eDocumentsDrawer_)
+            eDocumentsDrawer_->selectMyAccount(account);
+        if (eDocuments_)
+            eDocuments_->showAccountAndType(account, eDocumentType);
+    }
 
     void showArchiveType(int archiveType, const QString& account) override
     {
@@ -269,6 +286,8 @@ public:
             archivesYearShown_ = year;
             archiveDrawer_->controller().setupOrdersDatasource();
         }
+        if (bar == Bar::EDocuments && eDocuments_)
+            eDocuments_->showPeriod(year, quarter);
         if (bar != Bar::Statements || !statements_)
             return;
         statements_->showInterfaceState(statements_->shownAccount(), year, quarter,
@@ -311,6 +330,8 @@ private:
     QPointer<ZVNButtonsBarInputView> dueDateBar_;
     QPointer<ZVNButtonsBarView> archivesBar_;
     QPointer<ArchiveDrawerView> archiveDrawer_;
+    QPointer<ZVNEDocumentsView> eDocuments_;
+    QPointer<EDocumentsDrawerController> eDocumentsDrawer_;
     QString archivesYearShown_;
 };
 
@@ -523,8 +544,12 @@ void ZVNWindowController::buildWindow()
     myAccsAbstractsVC_ = abstractsView;
     auto* abstractsPage = buildDataPage(ZVNTabViewController5::accountsAbstractsIdentifier(), abstractsDrawer,
                                         myAccsAbstractsVC_);
-    auto* eDocumentsDrawer = windowControllerPanePlaceholder("eDocumentsDrawer", nullptr);
-    eDocumentsVC_ = windowControllerPanePlaceholder("eDocumentsView", nullptr);
+    auto* eDocumentsView = new ZVNEDocumentsView;
+    eDocumentsView->setStore(&(new WindowControllerEDocumentsStore(*this))->adapter);
+    eDocumentsVC_ = eDocumentsView;
+    auto* eDocumentsDrawer = new EDocumentsDrawerController(
+        [this]() -> ZVNData* { return document() && !isBinderLocked() ? &document()->zvnData() : nullptr; },
+        [this](const QString& account) { updateBalanceOfAccount(account); });
     auto* eDocumentsPage =
         buildDataPage(ZVNTabViewController5::eDocumentsIdentifier(), eDocumentsDrawer, eDocumentsVC_);
 
@@ -606,9 +631,56 @@ void ZVNWindowController::connectInterfacePersistence()
                                                           info.value(QStringLiteral("currency")).toString(),
                                                           info.value(QStringLiteral("quarter")).toString());
                 });
+    connectEDocuments(*persistence);
     connect(persistence, &ZVNInterfacePersistence::currentPaymentsDateRangeChosen, this, [this](int) {
         if (auto* list = qobject_cast<ZVNCurrentPVC*>(paymentsListController(currentPaymentsVC_)))
             list->displayPayments();
+    });
+}
+
+void ZVNWindowController::connectEDocuments(ZVNInterfacePersistence& persistence)
+{
+    auto* view = qobject_cast<ZVNEDocumentsView*>(eDocumentsVC_);
+    auto* drawer = window_.findChild<EDocumentsDrawerController*>(QStringLiteral("eDocumentsDrawer"));
+    if (!view || !drawer)
+        return;
+    ZVNInterfacePersistence* state = &persistence;
+    connect(view, &ZVNEDocumentsView::typeChosen, state, [state](int type) {
+        state->clickedButton(type, QStringLiteral("ZVNSelectionsButtonViewInEDocuments"));
+    });
+    connect(view, &ZVNEDocumentsView::periodChosen, state, [state](const QString& year, const QString& quarter) {
+        state->yearOrOtherButtonClicked(year, QString(), quarter);
+    });
+    connect(drawer, &EDocumentsDrawerController::accountChosen, state,
+            &ZVNInterfacePersistence::accountInEDocumentsSelected);
+    // After an import or a bank session: that account's documents of every period and type.
+    connect(view, &ZVNEDocumentsView::accountToShowAllOf, state, [state](const QString& account) {
+        state->accountInEDocumentsSelected(account);
+        state->yearOrOtherButtonClicked(QStringLiteral("all"), QString(), QStringLiteral("all"));
+        state->clickedButton(100, QStringLiteral("ZVNSelectionsButtonViewInEDocuments"));
+    });
+    connect(view, &ZVNEDocumentsView::unseenEDocumentsCountChanged, this,
+            &ZVNWindowController::setUnseenEDocumentsCount);
+    connect(this, &ZVNWindowController::allEDocumentsShouldBeFlaggedAsSeen, view, &ZVNEDocumentsView::flagAllAsSeen);
+    connect(view, &ZVNEDocumentsView::eDocumentsDeleted, this, [state] {
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        center.post(QStringLiteral("ZVNMimicUserClickedAccountNotification"), nullptr,
+                    {{QStringLiteral("account"), state->selectedAccount()}});
+        center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    });
+    view->setCurrentTabQuery([this] { return selectedTabIdentifier() == ZVNTabViewController5::eDocumentsIdentifier(); });
+    view->setSelectedAccountQuery([state] { return state->selectedAccount(); });
+    view->setPrintHandler([this] {
+        if (ZVNBillsWindowCommands* bills = ZVNBillsWindowCommands::of(*this))
+            bills->printScannedBills();
+    });
+    connect(this, &ZVNWindowController::documentChanged, view, [this, view, drawer](ZVNDocument* document) {
+        if (!document || isBinderLocked()) {
+            view->clearDatasource();
+            return;
+        }
+        view->setupDatasources();
+        drawer->refresh();
     });
 }
 

@@ -284,6 +284,7 @@ protected:
 private:
     void buildWindow();
     void connectInterfacePersistence();
+    void connectEDocuments(ZVNInterfacePersistence& persistence);
     QWidget* buildDataPage(const QString& identifier, QWidget* leftPane, QWidget* list);
     void buildActions();
     void observeNotifications();
