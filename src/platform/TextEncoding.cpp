@@ -203,7 +203,10 @@ std::optional<QByteArray> encodeLossy(const QString& text, Encoding encoding, QS
                            .arg(QLatin1String(converterName(encoding)), QLatin1String(u_errorName(status)));
         return std::nullopt;
     }
-    // ICU's default from-Unicode callback writes the converter's substitution character.
+    // The question mark where the encoding allows it: ICU's own substitute is often the control character
+    // SUB, or bytes other readers refuse. Encodings that take no one-byte substitute keep theirs.
+    UErrorCode substitution = U_ZERO_ERROR;
+    ucnv_setSubstChars(converter.get(), "?", 1, &substitution);
     QByteArray bytes(text.size() * ucnv_getMaxCharSize(converter.get()) + 16, Qt::Uninitialized);
     const auto* source = reinterpret_cast<const UChar*>(text.utf16());
     int32_t length = ucnv_fromUChars(converter.get(), bytes.data(), int32_t(bytes.size()), source,

@@ -302,31 +302,30 @@ private slots:
     void failedWriteMarksNothing()
     {
         QTemporaryDir folder;
-        const QString locked = folder.filePath(QStringLiteral("locked"));
-        QVERIFY(QDir().mkpath(locked));
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-        if (QFileInfo(locked).isWritable())
-            QSKIP("running with rights that write into a read-only folder");
-        const QVariantMap plugin = filesPlugin({{"automaticExportDirectory", locked}});
+        // A folder stands at the file's name: the write fails whatever the rights of the user running this.
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("blocked.txt"))));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("Name.txt"))));
+        const QVariantMap plugin = filesPlugin({{"automaticExportDirectory", folder.path()}});
         ZVNAccountingExport exporter(QVariantMap{{"plugins", QVariantMap{{"Auto", plugin}}}});
         FilesHostFake host;
         exporter.setHost(&host);
         PaymentList payments;
-        exporter.exportPaymentsWithPlugin(filesPair(&payments), QStringLiteral("Auto"));
+        exporter.exportPaymentsWithPluginProposedFileName(filesPair(&payments), QStringLiteral("Auto"),
+                                                          QStringLiteral("blocked"));
         QVERIFY(exporter.lastWrittenPath().isEmpty());
         QCOMPARE(host.alerts.size(), 1);
         QVERIFY(host.alerts.first().startsWith(localizedAlertString(QStringLiteral("332a"))));
+        QCOMPARE(host.beeps, 1);
         for (const auto& payment : payments) {
             QCOMPARE(payment->status().value_or(-1), 12);
             QCOMPARE(payment->isAccExported().value_or(-1), 0);
         }
-        QVERIFY(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
         ZVNError error;
         QVERIFY(!exporter.forVatExportPaymentsWithPluginAtPathGetError(payments, QStringLiteral("Auto"),
-                                                                       locked + QStringLiteral("/Name"), &error));
+                                                                       folder.filePath(QStringLiteral("Name")), &error));
         QVERIFY(!error.isNull());
         QCOMPARE(payments.first()->status().value_or(-1), 12);
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void vatVariant()
