@@ -14,7 +14,9 @@
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNDocumentsManager.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
+#include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNViewController.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
@@ -28,6 +30,7 @@
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -125,12 +128,15 @@ private slots:
         document.docPrefs()->setAccountingApp(QStringLiteral("Pairs"));
         const auto rent = accountingWindowPayment(QStringLiteral("Vermieter AG"), QStringLiteral("1250.05"));
         document.addPayment(rent);
+        // The slip's fields are not the point here: the payment counts as flagged for export.
+        rent->setIsExportable(true);
         window().selectCurrentPayments();
         window().updateTableViews();
         ZVNViewController* list = paymentsListController(window().currentPaymentsVC());
         QVERIFY(list);
         QTRY_VERIFY(list->model().paymentsDatasourceArray().contains(rent));
 
+        QVERIFY(QDir().mkpath(desktopPath()));
         QTemporaryDir chosen;
         const QString target = chosen.filePath(QStringLiteral("Buchungen.txt"));
         QString shownFolder;
@@ -146,7 +152,7 @@ private slots:
             if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty())
                 panel->grab().save(QDir(keep).filePath(QStringLiteral("accounting-save-panel.png")));
             dialog->selectFile(target);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         QAction* action = ZVNMainMenuBar::of(window())->registry().action(QStringLiteral("exportForAccounting:"));
         QVERIFY(action);
@@ -165,10 +171,19 @@ private slots:
             panelShown = true;
             qobject_cast<QDialog*>(panel)->reject();
         });
+        // The panel was the key window; the window's commands come back with the window.
+        QApplication::setActiveWindow(&window().window());
+        QVERIFY(QTest::qWaitForWindowActive(&window().window()));
+        ZVNMainMenuBar::of(window())->registry().validate();
+        QVERIFY(action->isEnabled());
         action->trigger();
         QVERIFY(!panelShown);
-        auto* alert = window().window().findChild<QWidget*>(QStringLiteral("accountingExportAlert"));
+        QWidget* alert = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == QLatin1String("accountingExportAlert") && widget->isVisible())
+                alert = widget;
         QVERIFY(alert);
+        QCOMPARE(alert->windowTitle(), localizedAlertString(QStringLiteral("35a")));
         if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty())
             alert->grab().save(QDir(keep).filePath(QStringLiteral("accounting-nothing-to-export.png")));
         alert->close();
