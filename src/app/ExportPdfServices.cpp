@@ -27,8 +27,10 @@ void ExportPdfServices::exportAccountingData(const QList<std::shared_ptr<Payment
     const QString plugin = ZVNAccountingExport::accountingAppOfDocument(document);
     if (!exporter.exportsAutomaticallyWithPlugin(plugin))
         return;
+    // The shared exporter outlives every binder: it knows this one for this export only.
     exporter.setDocument(document);
     exporter.exportPaymentsWithPlugin(payments, plugin);
+    exporter.setDocument(nullptr);
 }
 
 QByteArray ExportPdfServices::paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,

@@ -17,6 +17,19 @@
 
 namespace {
 
+// The binder the accounting dates filled in belong to, for the time of one export: the shared exporter
+// outlives every binder and must not keep one.
+struct AccountingBinderScope
+{
+    explicit AccountingBinderScope(ZVNDocument* document)
+    {
+        ZVNAccountingExport::sharedAccountingExport().setDocument(document);
+    }
+    ~AccountingBinderScope() { ZVNAccountingExport::sharedAccountingExport().setDocument(nullptr); }
+    AccountingBinderScope(const AccountingBinderScope&) = delete;
+    AccountingBinderScope& operator=(const AccountingBinderScope&) = delete;
+};
+
 std::function<void(QWidget*)>& accountingSavePanelObserver()
 {
     static std::function<void(QWidget*)> observer;
@@ -119,7 +132,7 @@ void exportArchivedForAccounting(ZVNWindowController& controller)
     if (!list || !controller.document())
         return;
     auto& exporter = ZVNAccountingExport::sharedAccountingExport();
-    exporter.setDocument(controller.document());
+    const AccountingBinderScope binder(controller.document());
     const QString plugin = ZVNAccountingExport::accountingAppOfDocument(controller.document());
     PaymentList exportable;
     for (const auto& payment : list->model().paymentsDatasourceArray())
@@ -151,7 +164,7 @@ void exportCounterpartsForAccounting(ZVNWindowController& controller)
     if (!list || !controller.document())
         return;
     auto& exporter = ZVNAccountingExport::sharedAccountingExport();
-    exporter.setDocument(controller.document());
+    const AccountingBinderScope binder(controller.document());
     const QString plugin = ZVNAccountingExport::accountingAppOfDocument(controller.document());
     PaymentList payments;
     if (exporter.areCounterpartsCreatedWithPluginNamed(plugin))
