@@ -6,6 +6,7 @@
 #include "app/ui/ZVNImportZV4PanelController.h" // the commands' inline accessors need the complete class
 #include "app/ui/ZVNPdfImportCommands.h"
 #include "app/ui/ZVNImportSheetCommands.h"
+#include "app/ui/ZVNAccountingExportCommands.h"
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
@@ -170,6 +171,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
     ZVNDatabaseCommands::registerMenuItems(*window->controller());
     ZVNPdfImportCommands::registerMenuItems(*window->controller());
     ZVNImportSheetCommands::registerMenuItems(*window->controller());
+    ZVNAccountingExportCommands::registerWithWindow(*window->controller());
     ZVNConnectionServices::registerWithWindow(*window->controller());
     return window;
 }

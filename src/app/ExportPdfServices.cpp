@@ -5,6 +5,7 @@
 #include "binder/ZVNDocument.h"
 #include "connection/ZVNBankConnectionLog.h"
 #include "database/ZVNDocumentsManager.h"
+#include "paymentfiles/accounting/ZVNAccountingExport.h"
 
 void ExportPdfServices::logBankMessageOfTypeForBank(const QString& message, int type,
                                                     const QString& bank) const
@@ -17,6 +18,17 @@ BinderData* ExportPdfServices::currentBinderData() const
 {
     ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
     return document ? &document->zvnData() : nullptr;
+}
+
+void ExportPdfServices::exportAccountingData(const QList<std::shared_ptr<Payment>>& payments) const
+{
+    ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
+    ZVNAccountingExport& exporter = ZVNAccountingExport::sharedAccountingExport();
+    const QString plugin = ZVNAccountingExport::accountingAppOfDocument(document);
+    if (!exporter.exportsAutomaticallyWithPlugin(plugin))
+        return;
+    exporter.setDocument(document);
+    exporter.exportPaymentsWithPlugin(payments, plugin);
 }
 
 QByteArray ExportPdfServices::paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,

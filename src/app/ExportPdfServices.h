@@ -10,6 +10,8 @@ class ExportPdfServices : public ExportServices
 {
 public:
     BinderData* currentBinderData() const override;
+    // An order just exported goes to the binder's accounting program when it exports automatically.
+    void exportAccountingData(const QList<std::shared_ptr<Payment>>& payments) const override;
     // Into the installed bank log (ZVNBankConnectionLog).
     void logBankMessageOfTypeForBank(const QString& message, int type, const QString& bank) const override;
     bool writePaymentsAsPdf(const QList<std::shared_ptr<Payment>>& payments, const QString& documentsName,

@@ -12,6 +12,7 @@
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNPaymentsPasteboard.h"
 #include "model/Payment.h"
+#include "paymentfiles/accounting/ZVNAccountingExport.h"
 #include "platform/Decimal.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StandardFolders.h"
@@ -409,8 +410,14 @@ ZVNViewController::accExportablePaymentsWithCounterpartsForPayments(const Paymen
 
 QString ZVNViewController::accountingExportForPayments(const PaymentList& payments) const
 {
-    return hooks_.accountingText ? hooks_.accountingText(payments)
-                                 : ZVNPaymentsPasteboard::plainTextForPayments(payments);
+    if (hooks_.accountingText)
+        return hooks_.accountingText(payments);
+    // Dragged or copied payments carry the text the binder's accounting program reads, every payment
+    // handed in; a binder whose program is not installed gets one plain line per payment.
+    const ZVNAccountingExport& exporter = ZVNAccountingExport::sharedAccountingExport();
+    const QVariantMap plugin = exporter.pluginNamed(ZVNAccountingExport::accountingAppOfDocument(document()));
+    return plugin.isEmpty() ? ZVNPaymentsPasteboard::plainTextForPayments(payments)
+                            : exporter.fileStringWithPaymentsPluginExportAll(payments, plugin, true);
 }
 
 QString ZVNViewController::draggedFileNameForPayments(const PaymentList& payments)

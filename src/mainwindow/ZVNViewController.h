@@ -45,7 +45,8 @@ public:
         std::function<void()> doNotDebitSelectedPayments;
         // The crash backup of the binder's current payments (default: the shared fast-save manager).
         std::function<void(ZVNDocument&)> saveDocumentFast;
-        // The accounting text of payments for other programs (default: one plain line per payment).
+        // The accounting text of payments for other programs (default: the text of the binder's accounting
+        // program, all payments handed in).
         std::function<QString(const PaymentList&)> accountingText;
         // The path of a payment's bill, null without one (default: none).
         std::function<QString(const Payment&)> pdfPathForPayment;

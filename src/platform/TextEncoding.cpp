@@ -74,6 +74,18 @@ const char* converterName(Encoding encoding)
         return "ibm-852";
     case Encoding::DOS865:
         return "ibm-865";
+    case Encoding::Windows1251:
+        return "windows-1251";
+    case Encoding::Windows1253:
+        return "windows-1253";
+    case Encoding::Windows1254:
+        return "windows-1254";
+    case Encoding::ShiftJIS:
+        return "Shift_JIS";
+    case Encoding::EUCJP:
+        return "EUC-JP";
+    case Encoding::ISO2022JP:
+        return "ISO-2022-JP";
     }
     return "UTF-8";
 }
@@ -178,6 +190,42 @@ std::optional<QByteArray> encode(const QString& text, Encoding encoding, QString
         return std::nullopt;
     }
     bytes.truncate(target - targetStart);
+    return bytes;
+}
+
+std::optional<QByteArray> encodeLossy(const QString& text, Encoding encoding, QString* problem)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(converterName(encoding), &status));
+    if (U_FAILURE(status) || !converter) {
+        if (problem)
+            *problem = QStringLiteral("no converter for %1: %2")
+                           .arg(QLatin1String(converterName(encoding)), QLatin1String(u_errorName(status)));
+        return std::nullopt;
+    }
+    // The question mark where the encoding allows it: ICU's own substitute is often the control character
+    // SUB, or bytes other readers refuse. Encodings that take no one-byte substitute keep theirs.
+    UErrorCode substitution = U_ZERO_ERROR;
+    ucnv_setSubstChars(converter.get(), "?", 1, &substitution);
+    QByteArray bytes(text.size() * ucnv_getMaxCharSize(converter.get()) + 16, Qt::Uninitialized);
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    int32_t length = ucnv_fromUChars(converter.get(), bytes.data(), int32_t(bytes.size()), source,
+                                     int32_t(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        // Stateful encodings add escape sequences beyond the per-character bound.
+        status = U_ZERO_ERROR;
+        ucnv_reset(converter.get());
+        bytes.resize(length + 1);
+        length = ucnv_fromUChars(converter.get(), bytes.data(), int32_t(bytes.size()), source,
+                                 int32_t(text.size()), &status);
+    }
+    if (U_FAILURE(status)) {
+        if (problem)
+            *problem = QStringLiteral("%1 conversion failed: %2")
+                           .arg(QLatin1String(converterName(encoding)), QLatin1String(u_errorName(status)));
+        return std::nullopt;
+    }
+    bytes.truncate(length);
     return bytes;
 }
 

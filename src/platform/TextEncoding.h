@@ -24,6 +24,12 @@ enum class Encoding {
     DOS850, // Western European
     DOS852, // Central European
     DOS865, // Nordic
+    Windows1251, // Cyrillic
+    Windows1253, // Greek
+    Windows1254, // Turkish
+    ShiftJIS,
+    EUCJP,
+    ISO2022JP,
 };
 
 // The encoding of a Windows, DOS or Mac code page number (1252, 850, 10000, ...); nullopt for one not listed.
@@ -39,6 +45,10 @@ std::optional<QString> decode(const QByteArray& bytes, Encoding encoding, QStrin
 // The bytes of the text in the encoding; nullopt when a character cannot be written in it, with the
 // character and its position in `problem`.
 std::optional<QByteArray> encode(const QString& text, Encoding encoding, QString* problem = nullptr);
+
+// The bytes of the text in the encoding, a character it cannot hold replaced by the encoding's substitute
+// (mostly "?"); nullopt, with the reason, only when the encoding has no converter here.
+std::optional<QByteArray> encodeLossy(const QString& text, Encoding encoding, QString* problem = nullptr);
 
 // The text reduced to ASCII for fixed-width records: letters lose their accents (é -> e, Ü -> U) and any
 // other character outside ASCII becomes "?".

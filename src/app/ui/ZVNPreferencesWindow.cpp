@@ -1,6 +1,7 @@
 #include "app/ui/ZVNPreferencesWindow.h"
 
 #include "app/ui/ZVNDatabaseLocationPage.h"
+#include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "paymentfiles/accounting/ZVNAccountingExport.h"
 #include "platform/StandardFolders.h"
 #include "preferences/ZVNAppsPreferences.h"
 
@@ -73,6 +75,7 @@ ZVNPreferencesWindow::ZVNPreferencesWindow(ZVNAppsPreferences& preferences, ZVNP
     pages_->addTab(buildListsPage(), localizedToolbarString(QStringLiteral("tbShortBusinessMisc")));
     databaseLocation_ = new ZVNDatabaseLocationPage;
     pages_->addTab(databaseLocation_, localizedToolbarString(QStringLiteral("tbShortBusinessDatabase")));
+    pages_->addTab(buildAccountingPage(), localizedToolbarString(QStringLiteral("tbShortAccountingExport")));
     pages_->addTab(buildBindersPage(), localizedToolbarString(QStringLiteral("tbShowHideBinders")));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -261,6 +264,18 @@ QWidget* ZVNPreferencesWindow::buildBindersPage()
     return page;
 }
 
+QWidget* ZVNPreferencesWindow::buildAccountingPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("9"));
+    auto* layout = new QFormLayout(page);
+    accountingExport_ = new QComboBox(page);
+    accountingExport_->setObjectName(QStringLiteral("accountingExportPopup"));
+    accountingExport_->addItems(ZVNAccountingExport::sharedAccountingExport().allPluginsMenu());
+    layout->addRow(localizedToolbarString(QStringLiteral("tbLongAccountingExport")), accountingExport_);
+    return page;
+}
+
 // --- Showing and reading the settings ----------------------------------------------------------------------
 
 void ZVNPreferencesWindow::setupSettings()
@@ -286,6 +301,13 @@ void ZVNPreferencesWindow::setupSettings()
     onlyUsedAccounts_->setChecked(form.onlyUsedAccounts);
     orderNumbers_->setChecked(form.orderNumbersDisplayed);
     showBinders(form.binders);
+    // The accounting program belongs to the binder shown, not to the application.
+    ZVNDocument* binder = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
+    const QString program = ZVNAccountingExport::accountingAppOfDocument(binder);
+    if (accountingExport_->findText(program) < 0 && !program.isEmpty())
+        accountingExport_->addItem(program); // a program no longer installed stays visible as chosen
+    accountingExport_->setCurrentIndex(qMax(0, accountingExport_->findText(program)));
+    accountingExport_->setEnabled(binder && binder->docPrefs());
     updateDateControls();
     updateExportControls();
 }
@@ -406,6 +428,9 @@ bool ZVNPreferencesWindow::ok()
         failures << localizedMiscString(QStringLiteral("preferencesNotSaved"))
                         .arg(preferences_.preferencesFilePath());
     if (failures.isEmpty()) {
+        ZVNDocument* binder = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
+        if (binder && binder->docPrefs() && accountingExport_->currentIndex() >= 0)
+            binder->docPrefs()->setAccountingApp(accountingExport_->currentText());
         databaseLocation_->validate();
         accept();
         return true;

@@ -1,6 +1,6 @@
 // The preferences window: not modal, pages "1" (new payments and the interface language), "2" (export),
-// "4" (columns), "5" (lists), "6" (the database's place, ZVNDatabaseLocationPage) and "10" (hidden
-// binders). It shows the preferences as they are when it opens (ZVNPreferencesSettings) and stores them
+// "4" (columns), "5" (lists), "6" (the database's place, ZVNDatabaseLocationPage), "9" (the current binder's accounting program) and
+// "10" (hidden binders). It shows the preferences as they are when it opens (ZVNPreferencesSettings) and stores them
 // only on OK, which also writes the preferences file; Cancel and closing the window change nothing. A day
 // typed out of range is refused beside its field and keeps the window open; a binder that could not be
 // hidden or shown is told, and the table shows where the files are. Reset asks first (alert 571) and then
@@ -58,6 +58,7 @@ private:
     QWidget* buildColumnsPage();
     QWidget* buildListsPage();
     QWidget* buildBindersPage();
+    QWidget* buildAccountingPage();
     void updateDateControls();
     void updateExportControls();
     void showBinders(const QList<ZVNHiddenBinders::Row>& rows);
@@ -90,6 +91,7 @@ private:
     QCheckBox* onlyUsedAccounts_ = nullptr;
     QCheckBox* orderNumbers_ = nullptr;
     QTableWidget* binders_ = nullptr;
+    QComboBox* accountingExport_ = nullptr;
     ZVNDatabaseLocationPage* databaseLocation_ = nullptr;
     bool fillingBinders_ = false;
 };
