@@ -98,14 +98,14 @@ bool RetainedArchiveRecord::hasSameContents(const RetainedArchiveRecord& other) 
     return true;
 }
 
-std::shared_ptr<ZVNEDocumentsManager> ZVNEDocumentsManager::makeNew()
+std::shared_ptr<RetainedEDocumentsManager> RetainedEDocumentsManager::makeNew()
 {
-    return std::make_shared<ZVNEDocumentsManager>();
+    return std::make_shared<RetainedEDocumentsManager>();
 }
 
-std::shared_ptr<ZVNEDocument> ZVNEDocument::makeNew()
+std::shared_ptr<RetainedEDocument> RetainedEDocument::makeNew()
 {
-    return std::make_shared<ZVNEDocument>();
+    return std::make_shared<RetainedEDocument>();
 }
 
 std::shared_ptr<RetainedBankEntry> RetainedBankEntry::makeNew()

@@ -59,10 +59,10 @@ private:
     };
 
 // An earlier edition's e-documents store, found in old binders and never written again.
-ZVN_RETAINED_CLASS(ZVNEDocumentsManager)
+ZVN_RETAINED_CLASS_NAMED(RetainedEDocumentsManager, "ZVNEDocumentsManager")
 // The records such a store holds, and the statement entries they refer to (kept as they are: the
 // working statement entry class, ZVNBankEntry, lives with the shared statement store above the binder).
-ZVN_RETAINED_CLASS(ZVNEDocument)
+ZVN_RETAINED_CLASS_NAMED(RetainedEDocument, "ZVNEDocument")
 ZVN_RETAINED_CLASS_NAMED(RetainedBankEntry, "ZVNBankEntry")
 
 #undef ZVN_RETAINED_CLASS

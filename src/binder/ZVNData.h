@@ -34,7 +34,7 @@ class FinishingArchiveWrite;
 class MyAccount;
 class ZVNBankLogins;
 class ZVNDocPrefs;
-class ZVNEDocumentsManager;
+class RetainedEDocumentsManager;
 class ZVNPdfOcrManager;
 class ZVNRecurrenceManager;
 struct Notification;
@@ -142,8 +142,8 @@ public:
     const std::shared_ptr<ZVNRecurrenceManager>& recurrenceManager() const { return recurrenceManager_; }
     void setRecurrenceManager(const std::shared_ptr<ZVNRecurrenceManager>& manager);
     // An earlier edition's e-documents store found in the file; never written back.
-    const std::shared_ptr<ZVNEDocumentsManager>& eDocumentsManager4() const { return eDocumentsManager_; }
-    void setEDocumentsManager(const std::shared_ptr<ZVNEDocumentsManager>& manager)
+    const std::shared_ptr<RetainedEDocumentsManager>& eDocumentsManager4() const { return eDocumentsManager_; }
+    void setEDocumentsManager(const std::shared_ptr<RetainedEDocumentsManager>& manager)
     {
         eDocumentsManager_ = manager;
     }
@@ -617,7 +617,7 @@ private:
     std::shared_ptr<ZVNPdfOcrManager> pdfOcrManager_;
     QVariantMap accountsInfos_;
     std::shared_ptr<ZVNRecurrenceManager> recurrenceManager_;
-    std::shared_ptr<ZVNEDocumentsManager> eDocumentsManager_;
+    std::shared_ptr<RetainedEDocumentsManager> eDocumentsManager_;
     std::shared_ptr<ZVNBankLogins> bankLogins_;
     QByteArray accountingManagerArchive_;
     QByteArray accountingManagerSetAside_;

@@ -130,7 +130,7 @@ bool ZVNData::initWithCoder(KeyedUnarchiver& coder)
     const qint64 version = coder.decodeInt64ForKey("zvnDataVersion");
 
     const QString log = coder.decodeStringForKey("log");
-    const auto eDocuments = coder.decodeObjectOfClassForKey<ZVNEDocumentsManager>("eDocumentsManager");
+    const auto eDocuments = coder.decodeObjectOfClassForKey<RetainedEDocumentsManager>("eDocumentsManager");
     const auto recurrence = coder.decodeObjectOfClassForKey<ZVNRecurrenceManager>("recurrenceManager");
     const ArchiveValue users = coder.decodeObjectForKey("users");
     const ArchiveValue payments = coder.decodeObjectForKey("allPayments");
@@ -291,8 +291,8 @@ const ArchiveClassSet& ZVNData::secureCodingClasses()
         set.add<ZVNPdfOcrManager>();
         set.add<ZVNRecurrenceManager>();
         set.add<ZVNBankLogins>();
-        set.add<ZVNEDocumentsManager>();
-        set.add<ZVNEDocument>();
+        set.add<RetainedEDocumentsManager>();
+        set.add<RetainedEDocument>();
         set.add<RetainedBankEntry>();
         set.addFoundation(
             {QStringLiteral("NSString"), QStringLiteral("NSMutableString"), QStringLiteral("NSNumber"),

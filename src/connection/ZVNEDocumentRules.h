@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
+#include <QVariantMap>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -69,11 +71,62 @@ public:
 };
 
 // The postal bank's account labels (the postal account stands between the account and the date label, in
-// four languages); its other rules come with its connector.
+// four languages) and its file names: the first three letters give the kind ("rep" statement, "tax" tax
+// document, "cre" and "deb" advices), the date "yyyyMMdd" opens the second part of a three-part name or
+// the sixth of a six-part name ("_"-separated), and the name without extension is the bank's identifier.
 class ZVNEDocumentRulesPF final : public ZVNEDocumentRules
 {
 public:
     static const ZVNEDocumentRulesPF& rules();
     const char* connectorClassName() const override { return "ZVNConnectorPF"; }
     QList<std::pair<QString, QString>> accountsLabelsInEDocumentsPdf() const override;
+    // The kind from the first three letters (this bank has no keyword table).
+    static int typeInFileName(const QString& fileName);
+    QDateTime dateInEDocumentsFileName(const QString& fileName) const override;
+    QString uniqueIDFromBankInEDocumentsFileName(const QString& fileName) const override;
+    // The first "_"-separated part that is a Swiss or Liechtenstein IBAN.
+    QString ibanInEDocumentsFileName(const QString& fileName) const override;
+};
+
+// Thurgau's cantonal bank: the sixth "_"-separated part is the date "yyyyMMdd", the last two parts the
+// bank's identifier; "Kontoauszug" marks a statement.
+class ZVNEDocumentRulesKBTG final : public ZVNEDocumentRules
+{
+public:
+    static const ZVNEDocumentRulesKBTG& rules();
+    const char* connectorClassName() const override { return "ZVNConnectorKBTG"; }
+    std::optional<Keywords> eDocumentsKeywords() const override;
+    QDateTime dateInEDocumentsFileName(const QString& fileName) const override;
+    QString uniqueIDFromBankInEDocumentsFileName(const QString& fileName) const override;
+};
+
+// UBS: the last "_"-separated part, 20 characters opening with the date "yyyyMMdd", is the bank's
+// identifier; the parts before it are the title; the account is the current binder's UBS account whose IBAN
+// (after its twelfth character) the name holds; "releve" marks a statement.
+class ZVNEDocumentRulesUBS final : public ZVNEDocumentRules
+{
+public:
+    static const ZVNEDocumentRulesUBS& rules();
+    const char* connectorClassName() const override { return "ZVNConnectorUBS"; }
+    std::optional<Keywords> eDocumentsKeywords() const override;
+    QDateTime dateInEDocumentsFileName(const QString& fileName) const override;
+    QString uniqueIDFromBankInEDocumentsFileName(const QString& fileName) const override;
+    QString eDocumentsTitleInEDocumentsFileName(const QString& fileName) const override;
+    // `ibans`: the UBS own accounts' IBANs (the current binder's when none are given).
+    QString ibanInEDocumentsFileName(const QString& fileName) const override;
+    static QString ibanInFileNameAmong(const QString& fileName, const QStringList& ibans);
+};
+
+// ZKB: the last "-"-separated part is the bank's identifier; a document word in the name gives a generic
+// title, else the first part does; and the PDF's "Keywords" ("Name:Value;...") describe the document.
+class ZVNEDocumentRulesZKB final : public ZVNEDocumentRules
+{
+public:
+    static const ZVNEDocumentRulesZKB& rules();
+    const char* connectorClassName() const override { return "ZVNConnectorZKB"; }
+    std::optional<Keywords> eDocumentsKeywords() const override;
+    QString uniqueIDFromBankInEDocumentsFileName(const QString& fileName) const override;
+    QString eDocumentsTitleInEDocumentsFileName(const QString& fileName) const override;
+    // From the keywords text: "title", "iban", "ZKBReferenz", "type", "date"; empty without keywords.
+    static QVariantMap infosInKeywords(const QString& keywords);
 };

@@ -1,11 +1,13 @@
 #include "database/ZVNBinderSharedStoresAdapter.h"
 
+#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
 
 ZVNBinderSharedStoresAdapter::ZVNBinderSharedStoresAdapter(ZVNSharedBankEntries* bankEntries,
-                                                           ZVNSharedMyAccountsManager* myAccounts)
-    : bankEntries_(bankEntries), myAccounts_(myAccounts)
+                                                           ZVNSharedMyAccountsManager* myAccounts,
+                                                           ZVNEDocumentsManager* eDocuments)
+    : bankEntries_(bankEntries), myAccounts_(myAccounts), eDocuments_(eDocuments)
 {}
 
 ZVNBinderSharedStoresAdapter& ZVNBinderSharedStoresAdapter::sharedAdapter()
@@ -38,6 +40,11 @@ ZVNBinderSharedStoresAdapter::currentBalanceForAccountOfData(const QString& acco
 QStringList ZVNBinderSharedStoresAdapter::allYearsInAbstracts() const
 {
     return bankEntries().allYearsInAbstracts();
+}
+
+QStringList ZVNBinderSharedStoresAdapter::allYearsInEDocuments() const
+{
+    return (eDocuments_ ? *eDocuments_ : ZVNEDocumentsManager::sharedEDocumentsManager()).allYearsInEDocuments();
 }
 
 QString ZVNBinderSharedStoresAdapter::myAccountForBankConnectionForIBAN(const QString& iban) const
