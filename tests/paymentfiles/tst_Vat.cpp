@@ -355,6 +355,51 @@ private slots:
         QCOMPARE(vatPdfPages(pdf("vatEDocumentsAbstractsPDFFileName")), 3);
     }
 
+    // With the application's own accounting exporter and its "Standard" description: the file's amounts
+    // add up to the quarter's payments of the account to the cent, the refused one included, and every one
+    // of them is booked afterwards (13, the refused one 15); other quarters and accounts stay as they were.
+    void accountingFileOfTheQuarter()
+    {
+        VatFixture fixture;
+        ZVNVatExporter::Services services;
+        services.desktopPath = fixture.desktop.path();
+        ZVNVatExporter::installServices(services);
+        ZVNVatExporter exporter(fixture.data, QStringLiteral("Muster"), vatIban, "2024", "Q1");
+        ZVNError error;
+        QVERIFY(exporter.createDirectoriesGetError(&error));
+        QVERIFY2(exporter.exportForAccountingGetError(&error), qPrintable(error.localizedDescription()));
+        QCOMPARE(exporter.writtenFiles().size(), 1);
+        const QString path = exporter.writtenFiles().first();
+        QCOMPARE(QFileInfo(path).fileName(), exporter.accountingFileBaseName() + QStringLiteral(".txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        Decimal written = *Decimal::fromString(QStringLiteral("0"));
+        int lines = 0;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            QVERIFY2(fields.size() > 4, qPrintable(line));
+            const auto amount = Decimal::fromString(fields.at(4));
+            QVERIFY2(amount, qPrintable(line));
+            written = written + *amount;
+            ++lines;
+        }
+        Decimal expected = *Decimal::fromString(QStringLiteral("0"));
+        int count = 0;
+        for (const auto& row : vatRows) {
+            const QDate day = QDate::fromString(QString::fromLatin1(row.date), Qt::ISODate);
+            if (QLatin1String(row.account) == QLatin1String("Main") && day.year() == 2024 && day.month() <= 3) {
+                expected = expected + *Decimal::fromString(QString::fromLatin1(row.amount));
+                ++count;
+            }
+        }
+        QCOMPARE(lines, count);
+        QCOMPARE(written.toString(2, Decimal::RoundingMode::Bankers), expected.toString(2, Decimal::RoundingMode::Bankers));
+        QCOMPARE(fixture.payment("Rent")->status().value_or(0), 13);
+        QCOMPARE(fixture.payment("Refused")->status().value_or(0), 15);
+        QCOMPARE(fixture.payment("April")->status().value_or(0), 12);
+        QCOMPARE(fixture.payment("Other")->status().value_or(0), 12);
+    }
+
     // Empty sections fail and are told, the others are written all the same; the self-booking program gets
     // no accounting file.
     void failuresAreTold_data()

@@ -7,6 +7,7 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
+#include "paymentfiles/accounting/ZVNAccountingExport.h"
 #include "paymentfiles/accounting/ZVNVatExporter.h"
 
 #include <QAction>
@@ -92,6 +93,8 @@ QString ZVNVatCommands::exportVat(int tag)
         return QString();
     ZVNData& data = document->zvnData();
     const QString binder = document->documentNameWithoutExtension();
+    // The accounting file's rules fill in accounting dates: they are kept through this binder, as edits.
+    ZVNAccountingExport::sharedAccountingExport().setDocument(document);
     ZVNVatExporter::clearPreviousExportForYear(binder, year, quarter);
     QString message;
     QString folder;

@@ -7,12 +7,15 @@
 #include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNPdfOcrManager.h"
 #include "database/ZVNBankEntry.h"
+#include "database/ZVNEDocument.h"
+#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/ErrorFactory.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
+#include "paymentfiles/accounting/ZVNAccountingExport.h"
 #include "platform/AtomicFile.h"
 #include "platform/PdfPages.h"
 
@@ -78,6 +81,34 @@ ZVNVatExporter::Services ZVNVatExporter::defaultServices()
     services.desktopPath = desktopPath();
     services.bankEntries = [](const QString& year, const QString& quarter, const QString& iban) {
         return ZVNSharedBankEntries::sharedBankEntries().bankEntriesForYearQuarterAccount(year, quarter, iban);
+    };
+    services.accounting = [](const PaymentList& payments, const QString& plugin, const QString& pathWithoutExtension,
+                             QString* writtenPath, ZVNError* error) {
+        ZVNAccountingExport& exporter = ZVNAccountingExport::sharedAccountingExport();
+        if (!exporter.forVatExportPaymentsWithPluginAtPathGetError(payments, plugin, pathWithoutExtension, error))
+            return false;
+        if (writtenPath)
+            *writtenPath = exporter.lastWrittenPath();
+        return true;
+    };
+    services.eDocuments = [](const QString& bank, const QString& iban, const QString& year, const QString& quarter,
+                             EDocumentKind kind) {
+        const ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        const QString filedUnder = store.bankForAccount(iban);
+        const QString storeBank = filedUnder.isEmpty() ? bank : filedUnder;
+        // Every type of the quarter; the statements are those of the quarter and the following one.
+        ZVNEDocumentsManager::EDocumentList documents =
+            kind == EDocumentKind::All
+                ? store.eDocumentsForBankAccountYearQuarterType(storeBank, iban, year, quarter, 100)
+                : store.extractsForBankAccountYearQuarter(storeBank, iban, year, quarter);
+        // The store answers in no particular order: the joined document reads from the oldest on.
+        std::stable_sort(documents.begin(), documents.end(),
+                         [](const auto& a, const auto& b) { return a->date() < b->date(); });
+        QStringList paths;
+        for (const auto& document : documents)
+            if (document && !document->pdfPath().isEmpty())
+                paths << document->pdfPath();
+        return paths;
     };
     return services;
 }

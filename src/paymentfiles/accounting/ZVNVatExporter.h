@@ -7,8 +7,8 @@
 // before today's) and clear an earlier export of a period. Clearing takes away only the files an export
 // writes, then the folders it left empty: whatever the user put into the folder stays.
 //
-// The accounting file and the e-documents come from their own stores through two function objects, so that
-// this exporter knows neither the plug-in descriptions nor the e-documents' filing. Main thread.
+// The accounting file, the statement entries and the e-documents come through function objects (the shared
+// exporter and stores by default), so that each can be given in place for a test. Main thread.
 #pragma once
 
 #include "foundation/ZVNError.h"
@@ -53,7 +53,8 @@ public:
         const QString& year, const QString& quarter, const QString& iban)>;
 
     // Where an export goes and what it draws on; the defaults are the user's Desktop, the shared statement
-    // store and none for the accounting file and the e-documents (those steps then fail with 101 and 105).
+    // store, the shared accounting exporter (the binder's accounting program) and the shared e-documents
+    // store.
     struct Services
     {
         QString desktopPath;
