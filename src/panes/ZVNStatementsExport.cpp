@@ -23,7 +23,8 @@ ZVNExcelExportAbstracts::ZVNExcelExportAbstracts(QList<ZVNExcelExportColumn> col
 void ZVNExcelExportAbstracts::writeRowElementForRowIndex(QXmlStreamWriter& xml, qsizetype index) const
 {
     const ZVNBankEntry& entry = *entries_.at(index);
-    writeRowStart(xml, 15);
+    // Tall rows: the detailed text of an entry runs over several lines.
+    writeRowStart(xml, 75);
     for (const ZVNExcelExportColumn& column : tableColumns()) {
         const QString& identifier = column.identifier;
         if (identifier == QLatin1String("date"))
@@ -34,6 +35,8 @@ void ZVNExcelExportAbstracts::writeRowElementForRowIndex(QXmlStreamWriter& xml, 
             writeAmountCell(xml, entry.amount());
         else if (identifier == QLatin1String("balance"))
             writeAmountCell(xml, entry.balance());
+        else if (identifier == QLatin1String("text"))
+            writeTextCell(xml, entry.detailedText(), QStringLiteral("wraps"));
         else
             writeTextCell(xml, cellText_ ? cellText_(index, identifier) : QString());
     }

@@ -16,7 +16,8 @@
 
 class ZVNData;
 
-// The workbook of statement entries: dates and amounts as typed cells, texts as the list shows them.
+// The workbook of statement entries: dates and amounts as typed cells, the entry's whole detailed text
+// wrapped in its cell, other texts as the list shows them.
 class ZVNExcelExportAbstracts : public ZVNExcelExport
 {
 public:

@@ -21,6 +21,7 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNHelpOverlayController.h"
 #include "mainwindow/ui/ZVNPrintCommands.h"
+#include "mainwindow/ui/ZVNVatCommands.h"
 #include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNPdfBillsIndexerController.h"
 #include "mainwindow/ui/ZVNMainSplitViewController.h"
@@ -379,6 +380,7 @@ ZVNWindowController::ZVNWindowController(ZVNWindow& window, ZVNAppsPreferences& 
     observeNotifications();
     ZVNOrdersWindowCommands::install(*this);
     ZVNPrintCommands::install(*this);
+    ZVNVatCommands::install(*this);
     ZVNBillsWindowCommands::install(*this);
     ZVNPdfBillsIndexerController::registerMenuItems(*this);
     ZVNHelpOverlayController::install(*this);
