@@ -56,6 +56,7 @@ inline std::shared_ptr<MyAccount> account(const QString& name, const QString& cl
     account->setMyAccount(iban);
     account->setMyIBAN(iban);
     account->setMyName(QStringLiteral("Muster Household"));
+    account->setMyAdress(QStringLiteral("Bundesgasse 1"));
     account->setMyZip(QStringLiteral("3000"));
     account->setMyCity(QStringLiteral("Bern"));
     account->setMyTelebankingContract(contract);

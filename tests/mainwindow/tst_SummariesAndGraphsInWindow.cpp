@@ -170,7 +170,9 @@ private slots:
 
         // Statements: two bank boxes; a click on an account lists its statements.
         QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("accountsAbstracts")));
-        auto* summaries = window->findChild<ZVNBanksAndAccountsSummariesView*>();
+        auto* statementsPane = window->findChild<QWidget*>(QStringLiteral("statementsSummariesPane"));
+        QVERIFY(statementsPane); // the archives have summaries of their own
+        auto* summaries = statementsPane->findChild<ZVNBanksAndAccountsSummariesView*>();
         QVERIFY(summaries);
         QTRY_VERIFY(summaries->isVisible());
         QTRY_COMPARE(summaries->layout().boxes.size(), 2);
