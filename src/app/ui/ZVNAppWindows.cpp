@@ -24,6 +24,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "panes/ui/ZVNBanksAndAccountsSummariesView.h"
 #include "panes/ui/ZVNSelectionsButtonViewInArchives.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
