@@ -810,7 +810,7 @@ private slots:
         ZVNData& data = fixture.document->zvnData();
         exporttest::fill(data);
         for (const auto& account : data.allMyAccounts())
-            account->setMyAdress(QString());
+            account->setMyAdress(QStringLiteral(""));
         fixture.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
         QVERIFY(fixture.controller().checkMyAccountsAreComplete()); // no addresses

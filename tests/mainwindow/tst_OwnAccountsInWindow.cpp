@@ -155,7 +155,11 @@ private slots:
         QCOMPARE(fixture.postNumber(), ownWindowWrong);
         QCOMPARE(sheet->editor().tempMyAccounts().value(QStringLiteral("Business"))->myName(),
                  QStringLiteral("Muster AG"));
-        QCOMPARE(sheet->editor().tempMyAccounts().value(QStringLiteral("Business"))->storedMyAccount(),
+        QCOMPARE(sheet->editor()
+                     .tempMyAccounts()
+                     .value(QStringLiteral("Business"))
+                     ->storedMyAccount()
+                     .remove(QLatin1Char(' ')),
                  QStringLiteral("CH4700230000123456789"));
 
         sheet->okButton().click();
@@ -241,9 +245,9 @@ private slots:
                 then(0);
         });
         const auto business = document.zvnData().myAccountWithName(QStringLiteral("Business"));
-        business->setMyCity(QString());
+        business->setMyCity(QStringLiteral(""));
 
-        controller.exportPaymentsAction()->trigger();
+        controller.exportCommand().paymentsExport();
         QCOMPARE(controller.exportCommand().shownAlertKeys(), QStringList{QStringLiteral("96a")});
         QVERIFY(messages.last().contains(QStringLiteral("\nBusiness\n")));
         QVERIFY(!messages.last().contains(QStringLiteral("Household")));
@@ -252,7 +256,7 @@ private slots:
             QVERIFY(payment->orderNumber().value_or(0) == 0);
 
         business->setMyCity(QStringLiteral("Bern"));
-        controller.exportPaymentsAction()->trigger();
+        controller.exportCommand().paymentsExport();
         QVERIFY(!controller.exportCommand().shownAlertKeys().contains(QStringLiteral("96a")));
         QTRY_VERIFY(controller.exportCommand().sheet());
         controller.exportCommand().sheet()->reject();

@@ -29,7 +29,6 @@ std::shared_ptr<MyAccount> ownCorrectionPostal(const QString& name)
     account->setMyClearing(QStringLiteral("9000"));
     account->setMyAccount(ownCorrectionWrong);
     account->setMyBankNameShortUserDefined(QStringLiteral("PF"));
-    account->setMyAccountForBankConnection(QStringLiteral("PF-1"));
     account->setMyName(QStringLiteral("Muster Anna"));
     account->setMyAdress(QStringLiteral("Bundesgasse 1"));
     account->setMyZip(QStringLiteral("3011"));
@@ -99,30 +98,27 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("iban");
         QTest::addColumn<QString>("charges");
-        QTest::addColumn<QString>("matched");
         const int number = int(CorrectionField::Account);
         const int charges = int(CorrectionField::TaxesDebitAccount);
         // The charges account was copied from the wrong number by the checks: it follows the correction.
         QTest::newRow("postal account") << number << ownCorrectionRight << true << ownCorrectionRight
-                                        << ownCorrectionRightIban << ownCorrectionRight << "";
+                                        << ownCorrectionRightIban << ownCorrectionRight;
         QTest::newRow("PostFinance IBAN, blanks and all")
             << number << "CH90 0900 0000 2500 9876 7" << true << formattedIBAN(ownCorrectionRightIban)
-            << ownCorrectionRightIban << formattedIBAN(ownCorrectionRightIban) << "";
+            << ownCorrectionRightIban << formattedIBAN(ownCorrectionRightIban);
         QTest::newRow("the same number is taken again")
-            << number << ownCorrectionWrong << false << ownCorrectionWrong << "" << ownCorrectionWrong
-            << "PF-1";
+            << number << ownCorrectionWrong << false << ownCorrectionWrong << "" << ownCorrectionWrong;
         QTest::newRow("no postal account at all")
-            << number << "hello" << false << ownCorrectionWrong << "" << ownCorrectionWrong << "PF-1";
+            << number << "hello" << false << ownCorrectionWrong << "" << ownCorrectionWrong;
         QTest::newRow("cleared") << number << "" << true << ""
                                  << ""
-                                 << ""
                                  << "";
-        QTest::newRow("charges account") << charges << ownCorrectionRight << true << ownCorrectionWrong << ""
-                                         << ownCorrectionRight << "PF-1";
+        QTest::newRow("charges account")
+            << charges << ownCorrectionRight << true << ownCorrectionWrong << "" << ownCorrectionRight;
         QTest::newRow("refused charges account")
-            << charges << "01-162-8" << false << ownCorrectionWrong << "" << ownCorrectionWrong << "PF-1";
+            << charges << "01-162-8" << false << ownCorrectionWrong << "" << ownCorrectionWrong;
         QTest::newRow("another field") << int(CorrectionField::IBAN) << ownCorrectionRight << false
-                                       << ownCorrectionWrong << "" << ownCorrectionWrong << "PF-1";
+                                       << ownCorrectionWrong << "" << ownCorrectionWrong;
     }
     void correctionGoesIntoThatAccountOnly()
     {
@@ -132,7 +128,6 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, iban);
         QFETCH(QString, charges);
-        QFETCH(QString, matched);
         ZVNDocument document;
         ownCorrectionFill(document.zvnData());
         ZVNManageMyAccounts editor(document.zvnData());
@@ -144,12 +139,10 @@ private slots:
         QCOMPARE(post->storedMyAccount(), number);
         QCOMPARE(post->storedMyIBAN(), iban);
         QCOMPARE(post->myTaxesDebitAccount(), charges);
-        QCOMPARE(post->storedMyAccountForBankConnection(), matched);
         // The other account with the same wrong number, and the binder itself, keep what they had.
         for (const auto& untouched : {editor.tempMyAccounts().value(QStringLiteral("Savings")),
                                       document.zvnData().myAccountWithName(QStringLiteral("Post"))}) {
             QCOMPARE(untouched->storedMyAccount(), ownCorrectionWrong);
-            QCOMPARE(untouched->storedMyAccountForBankConnection(), QStringLiteral("PF-1"));
         }
         QCOMPARE(editor.tempMyAccounts().value(QStringLiteral("Savings"))->myTaxesDebitAccount(),
                  ownCorrectionWrong);

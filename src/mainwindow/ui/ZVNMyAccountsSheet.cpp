@@ -831,6 +831,9 @@ void ZVNMyAccountsSheet::raisePostalCorrection(const QString& accountName, const
                 textField->setText(account->storedMyAccount());
                 sheet.fields_.value(QStringLiteral("myIBAN"))
                     ->setText(formattedIBAN(account->storedMyIBAN()));
+                // The charges account may have followed the number.
+                sheet.fields_.value(QStringLiteral("myTaxesDebitAccount"))
+                    ->setText(account->myTaxesDebitAccount());
             }
             sheet.loading_ = wasLoading;
             if (result.returnCode == 1) {
