@@ -43,4 +43,7 @@ public:
     virtual bool wantsOrderNumbersShownInDrawer() const = 0;
     virtual bool wantsInvertedSortForOrdersList() const = 0;
     virtual void beep() = 0;
+    // The refresh arrow of an own account in the pane: its balance is fetched from the bank. Nothing where
+    // the window offers no bank connection.
+    virtual void updateBalanceOfAccount(const QString& accountName) { (void)accountName; }
 };

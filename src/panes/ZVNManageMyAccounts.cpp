@@ -486,16 +486,20 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
             fault.field = Field::Name;
         return fault;
     }
+    const auto postalFault = [this](const std::shared_ptr<MyAccount>& account, Field field,
+                                    const QString& refused) {
+        Fault fault = faultFor(account, field, QStringLiteral("myAccountsPostAccountA"),
+                               localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(refused));
+        fault.wantsPostalCorrection = true;
+        fault.refusedText = refused;
+        return fault;
+    };
     for (const auto& account : accounts)
         if (!account->isPostAccountOK())
-            return faultFor(
-                account, Field::Account, QStringLiteral("myAccountsPostAccountA"),
-                localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(account->myAccount()));
+            return postalFault(account, Field::Account, account->myAccount());
     for (const auto& account : accounts)
         if (!account->isMyTaxesDebitAccountOK())
-            return faultFor(account, Field::TaxesDebitAccount, QStringLiteral("myAccountsPostAccountA"),
-                            localizedAlertString(QStringLiteral("myAccountsPostAccountB"))
-                                .arg(account->myTaxesDebitAccount()));
+            return postalFault(account, Field::TaxesDebitAccount, account->myTaxesDebitAccount());
     for (const auto& account : accounts) {
         const int error = account->isBankAccountOKError();
         if (error == 1)
@@ -531,6 +535,36 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
                                 .arg(formattedIBAN(account->myIBAN()), account->myAccount()));
     }
     return Fault();
+}
+
+bool ZVNManageMyAccounts::takeCorrectedPostalAccount(const QString& accountName, Field field,
+                                                     const QString& corrected)
+{
+    const auto account = accounts_.value(accountName);
+    const QString text = corrected.trimmed();
+    if (!account || (field != Field::Account && field != Field::TaxesDebitAccount))
+        return false;
+    // The sheet accepts only what the rule accepts; a value from anywhere else is checked again here.
+    if (!text.isEmpty() && !isValidPostalAccountOrPostFinanceIBAN(text))
+        return false;
+    if (field == Field::TaxesDebitAccount) {
+        account->setMyTaxesDebitAccount(text);
+        return true;
+    }
+    const bool iban = isSwissIBAN(text);
+    const QString number = iban ? formattedIBAN(text) : text;
+    const QString refused = account->myAccount();
+    if (number != account->storedMyAccount())
+        account->setMyAccountForBankConnection(QString());
+    account->setMyAccount(number);
+    // A charges account copied from the refused number fails the same check: it follows the correction
+    // rather than asking for the same correction a second time.
+    if (!refused.isEmpty() && account->myTaxesDebitAccount() == refused &&
+        !isValidPostalAccountOrPostFinanceIBAN(refused))
+        account->setMyTaxesDebitAccount(number);
+    if (!text.isEmpty() && account->storedMyIBAN().isEmpty())
+        account->setMyIBAN(manageMyAccountsWithoutBlanks(iban ? text : ibanForPostalAccount(text)));
+    return true;
 }
 
 // --- Saving ------------------------------------------------------------------------------------------------

@@ -45,6 +45,11 @@ public:
         QString messageKey; // the alert's key, e.g. "98a"
         QString message;
         QString informative;
+        // A postal account or charges account that fails its check: the user is offered the correction
+        // sheet with this text rather than an alert, and the corrected value goes back through
+        // takeCorrectedPostalAccount().
+        bool wantsPostalCorrection = false;
+        QString refusedText;
         bool isFault() const { return field != Field::None; }
     };
 
@@ -103,6 +108,14 @@ public:
     // copies (an IBAN taken from a Swiss IBAN typed as the account number, the charges account of a
     // postal account); those completions stay even when a later check fails.
     Fault check();
+
+    // The correction sheet's answer for a postal account: written into the named account only, into its
+    // number (Field::Account) or its charges account (Field::TaxesDebitAccount). A text the postal rule
+    // refuses, another field or an account no longer there changes nothing (false). An empty text (the
+    // sheet's Clear) empties the field. A new number loses the bank's account matched to the old one, gives
+    // an account without IBAN the IBAN of the corrected number, and a charges account that was the refused
+    // number the corrected one.
+    bool takeCorrectedPostalAccount(const QString& accountName, Field field, const QString& corrected);
 
     // Hands the edited accounts to the binder: payments follow renamed accounts, the accounts and rows
     // replace the binder's, and the current payments debited from an account take its numbers again, or

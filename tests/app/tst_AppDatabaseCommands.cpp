@@ -183,8 +183,8 @@ private slots:
         QCOMPARE(currentDatabasePath(), defaultDatabasePath());
     }
 
-    // File → Import Earlier Edition Binders…: the files are read off the main thread, then taken under free names
-    // and the last one is shown; a quit asked for meanwhile waits for the end.
+    // File → Import Earlier Edition Binders…: the files are read off the main thread, then taken under free
+    // names and the last one is shown; a quit asked for meanwhile waits for the end.
     void edition3BindersFromTheFileMenuWithAQuitMeanwhile()
     {
         const QString binder = QStringLiteral(ZV_TEST_DATA_DIR "/archives/binder-v1.archive");
@@ -209,6 +209,12 @@ private slots:
         QCOMPARE(run->controller.currentDocument(), manager.currentDocument());
         // Back to the binder the rest of the run works with.
         QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Household.ZVda")));
+        // The imported binders' own accounts are incomplete: the alert that names them on
+        // the window is closed, as the user would.
+        QTest::qWait(50);
+        for (auto* alert :
+             window().window().findChildren<QMessageBox*>(QStringLiteral("incompleteMyAccountsAlert")))
+            alert->close();
     }
 
     // Page "6": a package chosen and Cancel starts nothing; chosen again and OK, the binder's lock is

@@ -109,6 +109,16 @@ void subsystemItemsPackage(bool protect = false)
     auto savings = MyAccount::create();
     savings->setMyAccountName(QStringLiteral("Savings"));
     savings->setMyCurrency(QStringLiteral("CHF"));
+    // Complete, so that no alert about incomplete accounts lies over the window when the binder opens.
+    savings->setMyClearing(QStringLiteral("4835"));
+    savings->setMyAccount(QStringLiteral("CH5604835012345678009"));
+    savings->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+    savings->setMyBankNameShortUserDefined(QStringLiteral("CS"));
+    savings->setMyName(QStringLiteral("Muster Anna"));
+    savings->setMyAdress(QStringLiteral("Bundesgasse 1"));
+    savings->setMyZip(QStringLiteral("3011"));
+    savings->setMyCity(QStringLiteral("Bern"));
+    savings->setMyTelebankingContract(QStringLiteral("K-100"));
     data.addAMyAccount(savings);
     if (protect) {
         QByteArray password("open sesame");

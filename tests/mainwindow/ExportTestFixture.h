@@ -56,6 +56,7 @@ inline std::shared_ptr<MyAccount> account(const QString& name, const QString& cl
     account->setMyAccount(iban);
     account->setMyIBAN(iban);
     account->setMyName(QStringLiteral("Muster Household"));
+    account->setMyAdress(QStringLiteral("Bundesgasse 1"));
     account->setMyZip(QStringLiteral("3000"));
     account->setMyCity(QStringLiteral("Bern"));
     account->setMyTelebankingContract(contract);
@@ -90,7 +91,9 @@ inline std::shared_ptr<PaymentCH> swissTransfer(const QString& beneficiary, cons
 // Debited, flagged for export and dated on a banking day in a week.
 inline void flag(ZVNData& data, const std::shared_ptr<Payment>& p, const QString& accountName)
 {
+    // As the binder debits: the account's fields, then its IBAN.
     p->debitPaymentWithMyAccount(data.myAccountWithName(accountName).get());
+    p->setMyIBAN(data.myAccountWithName(accountName)->myIBAN());
     p->setDate(bankingDayFrom(QDateTime::currentDateTime().addDays(7)));
     p->setIsExportable(true);
     p->updateStatus();
@@ -134,6 +137,7 @@ inline void fill(ZVNData& data)
         data.addPayment(p);
     }
     later->debitPaymentWithMyAccount(data.myAccountWithName(QStringLiteral("Household")).get());
+    later->setMyIBAN(data.myAccountWithName(QStringLiteral("Household"))->myIBAN());
     later->setDate(bankingDayFrom(QDateTime::currentDateTime().addDays(7)));
     later->updateStatus();
     data.addPayment(later);

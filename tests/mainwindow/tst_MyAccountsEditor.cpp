@@ -809,6 +809,8 @@ private slots:
         MyAccountsWindowFixture fixture;
         ZVNData& data = fixture.document->zvnData();
         exporttest::fill(data);
+        for (const auto& account : data.allMyAccounts())
+            account->setMyAdress(QStringLiteral(""));
         fixture.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
         QVERIFY(fixture.controller().checkMyAccountsAreComplete()); // no addresses

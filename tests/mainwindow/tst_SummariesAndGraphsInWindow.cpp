@@ -170,9 +170,8 @@ private slots:
 
         // Statements: two bank boxes; a click on an account lists its statements.
         QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("accountsAbstracts")));
-        // The statements tab's own summaries (the e-documents tab has its own).
-        QWidget* statementsPane = window->findChild<QWidget*>(QStringLiteral("statementsSummariesPane"));
-        QVERIFY(statementsPane);
+        auto* statementsPane = window->findChild<QWidget*>(QStringLiteral("statementsSummariesPane"));
+        QVERIFY(statementsPane); // the archives and the e-documents have summaries of their own
         auto* summaries = statementsPane->findChild<ZVNBanksAndAccountsSummariesView*>();
         QVERIFY(summaries);
         QTRY_VERIFY(summaries->isVisible());

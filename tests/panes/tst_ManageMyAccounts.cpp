@@ -261,8 +261,8 @@ private slots:
         QVERIFY(ZVNManageMyAccounts::helpTextFor(postal.get()).contains(QStringLiteral("PostFinance")));
         qputenv("ZOLVAN_LANGUAGE", "de");
         QVERIFY(ZVNManageMyAccounts::helpResourceFor(postal.get()).contains(QStringLiteral("/de/")));
-        qputenv("ZOLVAN_LANGUAGE", "it"); // no Italian text: English
-        QVERIFY(ZVNManageMyAccounts::helpResourceFor(postal.get()).contains(QStringLiteral("/en/")));
+        qputenv("ZOLVAN_LANGUAGE", "it");
+        QVERIFY(ZVNManageMyAccounts::helpResourceFor(postal.get()).contains(QStringLiteral("/it/")));
         qputenv("ZOLVAN_LANGUAGE", "en");
         const auto raiffeisen = manageTestAccount(QStringLiteral("Raif"), QStringLiteral("80808"),
                                                   QStringLiteral("CH9380808002345678901"));

@@ -11,10 +11,10 @@
 #include "database/ui/ZVNDocumentsManagerAlert.h"
 #include "database/ui/ZVNLockAlertPanelController.h"
 #include "foundation/Localization.h"
-#include "preferences/ZVNAppsPreferences.h"
 #include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +24,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,15 @@ ZVNAppWindows::ZVNAppWindows(MainWindowFactory factory, QObject* parent)
             this, [this](ZVNDocument* document, const QString& binderName) {
                 if (mainWindow_)
                     ApplicationShell::showBinderInMainWindow(*mainWindow_, binderName, document);
+            });
+    // A binder just opened names its incomplete own accounts, on the window once it shows the binder.
+    connect(&ZVNDocumentsManager::sharedDocumentsManager(),
+            &ZVNDocumentsManager::myAccountsCompletenessCheckRequested, this, [this] {
+                auto* window = qobject_cast<ZVNWindow*>(mainWindow_.get());
+                if (window && window->controller())
+                    window->controller()->checkMyAccountsAreCompleteWhenShown();
+                else
+                    completenessCheckPending_ = true;
             });
 }
 
@@ -102,6 +112,9 @@ void ZVNAppWindows::showMainWindow(const QString& binderName)
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+    if (std::exchange(completenessCheckPending_, false))
+        if (auto* window = qobject_cast<ZVNWindow*>(mainWindow_.get()); window && window->controller())
+            window->controller()->checkMyAccountsAreCompleteWhenShown();
     if (firstShowing && billsWindowRestoredAtStart)
         restoreBillsWindow();
     appWindowsScreenshot(mainWindow_.get(), QStringLiteral("main-window"));

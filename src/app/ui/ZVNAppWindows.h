@@ -85,4 +85,5 @@ private:
     QPointer<QWidget> lastAlert_;
     QPointer<ZVNWindowWaitController> waitPanel_;
     QPointer<QProgressDialog> progress_;
+    bool completenessCheckPending_ = false; // a binder opened before the main window was made
 };

@@ -11,6 +11,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "panes/ZVNManageMyAccounts.h"
 #include "paymentfiles/ZVNPain001ErrorHandler.h"
 #include "paymentfiles/ZVNPaymentsParser.h"
 #include "platform/NotificationCenter.h"
@@ -135,6 +136,14 @@ void ZVNExportCommand::raisePaymentsExportSheet()
     ZVNDocument* document = window_.document();
     if (!document)
         return;
+    // A payment file needs its debtor's holder and address: an incomplete own account stops the export.
+    QString incompleteTitle;
+    QString incompleteMessage;
+    if (ZVNManageMyAccounts::areSomeMyAccountsUncompleted(document->zvnData(), &incompleteMessage,
+                                                          &incompleteTitle)) {
+        showAlert(QStringLiteral("96a"), incompleteTitle, incompleteMessage);
+        return;
+    }
     ZVNExportChecks checks(document->zvnData());
     checks.setSchema(preflightSchema_);
     if (!failedValidationFolder_.isEmpty())

@@ -15,6 +15,7 @@
 #include "rules/TextLengthFormatter.h"
 #include "slips/ZVNClearingSearch.h"
 #include "slips/ui/WindowClearingController.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
 #include "slips/ui/ZVNTextField.h"
 
 #include <QApplication>
@@ -702,10 +703,11 @@ bool ZVNMyAccountsSheet::eventFilter(QObject* watched, QEvent* event)
 }
 
 // What a user expects of the number fields as they are left: a Swiss IBAN typed as the account number
-// fills the IBAN and the clearing; a postal account gets its IBAN; a refused number says why.
+// fills the IBAN and the clearing; a postal account gets its IBAN; a refused one opens the correction sheet.
 void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
 {
-    if (shownName_.isEmpty())
+    // The field loses the focus to the correction sheet itself: its answer is still to come.
+    if (shownName_.isEmpty() || correcting_)
         return;
     ZVNTextField* ibanField = fields_.value(QStringLiteral("myIBAN"));
     ZVNTextField* clearingField = fields_.value(QStringLiteral("myClearing"));
@@ -735,8 +737,7 @@ void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
                 clearingField->setText(institutionIdOfIBAN(number));
         } else if (postal) {
             if (!isValidPostalAccountOrPostFinanceIBAN(number)) {
-                showFault(localizedAlertString(QStringLiteral("myAccountsPostAccountA")),
-                          localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(number));
+                raisePostalCorrection(shownName_, property, number, false);
                 return;
             }
             if (myAccountsSheetText(ibanField).isEmpty())
@@ -747,8 +748,7 @@ void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
         const QString number = myAccountsSheetText(accountField);
         if (postal && !number.isEmpty()) {
             if (!isValidPostalAccountOrPostFinanceIBAN(number)) {
-                showFault(localizedAlertString(QStringLiteral("myAccountsPostAccountA")),
-                          localizedAlertString(QStringLiteral("myAccountsPostAccountB")).arg(number));
+                raisePostalCorrection(shownName_, QStringLiteral("myAccount"), number, false);
             } else if (myAccountsSheetText(ibanField).isEmpty()) {
                 const QString iban = isSwissIBAN(number) ? number : ibanForPostalAccount(number);
                 if (isSwissIBAN(number))
@@ -784,6 +784,65 @@ void ZVNMyAccountsSheet::showFault(const QString& message, const QString& inform
     faultLabel_->setText(informative.isEmpty() ? message : message + QLatin1Char('\n') + informative);
 }
 
+void ZVNMyAccountsSheet::raisePostalCorrection(const QString& accountName, const QString& property,
+                                               const QString& refused, bool beep)
+{
+    if (correcting_)
+        return;
+    const ZVNManageMyAccounts::Field field = property == QLatin1String("myTaxesDebitAccount")
+                                                 ? ZVNManageMyAccounts::Field::TaxesDebitAccount
+                                                 : ZVNManageMyAccounts::Field::Account;
+    if (beep)
+        QApplication::beep();
+    faultLabel_->clear();
+    correcting_ = true;
+    ZVNFormatterCorrectionDialog::Request request;
+    request.kind = ZVNFormatterCorrectionController::Kind::PaNoRefAndPaIBANCheck;
+    request.refusedText = refused;
+    QPointer<ZVNMyAccountsSheet> guard(this);
+    correctionSheet_ = ZVNFormatterCorrectionDialog::raise(
+        this, request,
+        [guard, accountName, property, field](const ZVNFormatterCorrectionController::Result& result) {
+            if (!guard)
+                return;
+            ZVNMyAccountsSheet& sheet = *guard;
+            sheet.correcting_ = false;
+            sheet.correctionSheet_.clear();
+            ZVNTextField* textField = sheet.fields_.value(property);
+            // Escape: everything stays as it was.
+            if (!result.correctedValue) {
+                if (textField && sheet.shownName_ == accountName)
+                    textField->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            // The fields' other edits are kept in the copy before the corrected value goes into it.
+            if (sheet.shownName_ == accountName)
+                sheet.saveSelectedAccount();
+            if (!sheet.editor_->takeCorrectedPostalAccount(accountName, field, *result.correctedValue))
+                return;
+            const auto account = sheet.editor_->tempMyAccounts().value(accountName);
+            if (!account || sheet.shownName_ != accountName || !textField)
+                return;
+            const bool wasLoading = sheet.loading_;
+            sheet.loading_ = true;
+            if (field == ZVNManageMyAccounts::Field::TaxesDebitAccount) {
+                textField->setText(account->myTaxesDebitAccount());
+            } else {
+                textField->setText(account->storedMyAccount());
+                sheet.fields_.value(QStringLiteral("myIBAN"))
+                    ->setText(formattedIBAN(account->storedMyIBAN()));
+                // The charges account may have followed the number.
+                sheet.fields_.value(QStringLiteral("myTaxesDebitAccount"))
+                    ->setText(account->myTaxesDebitAccount());
+            }
+            sheet.loading_ = wasLoading;
+            if (result.returnCode == 1) {
+                textField->setFocus(Qt::OtherFocusReason);
+                textField->selectAll();
+            }
+        });
+}
+
 QString ZVNMyAccountsSheet::shownFault() const
 {
     return faultLabel_->text();
@@ -797,6 +856,15 @@ void ZVNMyAccountsSheet::accept()
     saveSelectedAccount();
     faultLabel_->clear();
     const ZVNManageMyAccounts::Fault fault = editor_->check();
+    if (fault.wantsPostalCorrection) {
+        reloadList(editor_->rowOfAccountNamed(fault.accountName));
+        raisePostalCorrection(fault.accountName,
+                              fault.field == ZVNManageMyAccounts::Field::TaxesDebitAccount
+                                  ? QStringLiteral("myTaxesDebitAccount")
+                                  : QStringLiteral("myAccount"),
+                              fault.refusedText, true);
+        return;
+    }
     if (fault.isFault()) {
         QApplication::beep();
         reloadList(editor_->rowOfAccountNamed(fault.accountName));

@@ -4,12 +4,14 @@
 // connection, OK and Cancel. An account file, a pasted account or dragged rows that cannot be read say why
 // under the fields and change nothing. It edits the copies of ZVNManageMyAccounts;
 // OK runs the checks and, when they pass, hands the accounts to the binder and saves it; Cancel drops the
-// copies. A refused field or a failed check shows its reason under the fields. Window-modal on the main
-// window; main thread only.
+// copies. A refused field or a failed check shows its reason under the fields; a postal account that fails
+// its check, typed or found by OK, opens the correction sheet instead, whose answer goes into that account
+// only. Window-modal on the main window; main thread only.
 #pragma once
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <memory>
 
 class QCheckBox;
@@ -66,6 +68,8 @@ public:
     QPushButton& cancelButton() const { return *cancelButton_; }
     // The reason shown for the last refused field or failed check (empty when none).
     QString shownFault() const;
+    // The correction sheet of a postal account while it is up, else null.
+    QDialog* correctionSheet() const { return correctionSheet_.data(); }
 
     void accept() override;
 
@@ -80,6 +84,10 @@ private:
     void nameEditingFinished();
     void fieldLeft(ZVNTextField* field);
     void showFault(const QString& message, const QString& informative);
+    // Offers the correction sheet for the refused text of an account's number ("myAccount") or charges
+    // account ("myTaxesDebitAccount"); `beep` for a fault found by OK.
+    void raisePostalCorrection(const QString& accountName, const QString& property, const QString& refused,
+                               bool beep);
     void newAccount();
     void deleteAccount();
     void addAccountRow(int row);
@@ -108,5 +116,7 @@ private:
     QLabel* emptyHint_ = nullptr; // says what fills the list while it is empty
     QHash<QString, ZVNTextField*> fields_;
     QString shownName_; // the account the fields show, empty for none
+    QPointer<QDialog> correctionSheet_;
+    bool correcting_ = false; // from raising the correction sheet until its answer is taken
     bool loading_ = false;
 };

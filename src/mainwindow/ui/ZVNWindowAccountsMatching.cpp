@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 void ZVNWindowController::updateBalanceOfAccount(const QString& accountName)
 {
@@ -55,6 +56,30 @@ bool ZVNWindowController::checkMyAccountsAreComplete()
     alert->setWindowModality(Qt::WindowModal);
     alert->open();
     return true;
+}
+
+void ZVNWindowController::checkMyAccountsAreCompleteWhenShown()
+{
+    if (!completenessCheckPending_) {
+        // Once the binder is unlocked by its password, the check waiting for it runs.
+        connect(this, &ZVNWindowController::binderLockChanged, this,
+                &ZVNWindowController::runPendingCompletenessCheck, Qt::UniqueConnection);
+    }
+    completenessCheckPending_ = true;
+    // Queued: the opening ends first (the window takes the binder; a protected one asks for its password).
+    QTimer::singleShot(0, this, &ZVNWindowController::runPendingCompletenessCheck);
+}
+
+void ZVNWindowController::runPendingCompletenessCheck()
+{
+    if (!completenessCheckPending_ || !window().isVisible() || !document() || isBinderLocked())
+        return;
+    completenessCheckPending_ = false;
+    // One alert at a time: a binder opened again while its alert is still up adds none.
+    for (auto* shown : window().findChildren<QMessageBox*>(QStringLiteral("incompleteMyAccountsAlert")))
+        if (shown->isVisible())
+            return;
+    checkMyAccountsAreComplete();
 }
 
 void ZVNWindowController::matchAccountForBankInterfaceWithModalDelegateInfosMatchAutomatically(

@@ -216,6 +216,10 @@ public:
         return controller_.preferences().wantsInvertedSortForOrdersList();
     }
     void beep() override { QApplication::beep(); }
+    void updateBalanceOfAccount(const QString& accountName) override
+    {
+        controller_.updateBalanceOfAccount(accountName);
+    }
 
 private:
     ZVNInterfacePersistence& persistence() const { return controller_.interfacePersistence(); }

@@ -206,6 +206,10 @@ public:
     // When some own accounts are incomplete, an alert on the window names them (a payment file from them
     // would be refused). Answers whether it was shown.
     bool checkMyAccountsAreComplete();
+    // The same check after a binder was opened, made once the window shows that binder to the user:
+    // visible and, for a protected binder, unlocked (the account names are not for whoever stands at the
+    // screen before the password).
+    void checkMyAccountsAreCompleteWhenShown();
 
     // The matching sheet, made at its first use and kept; null before.
     ZVNMatchAccountsSheetController* matchAccountsSheetController() const;
@@ -283,6 +287,7 @@ protected:
 
 private:
     void buildWindow();
+    void runPendingCompletenessCheck();
     void connectInterfacePersistence();
     void connectEDocuments(ZVNInterfacePersistence& persistence);
     QWidget* buildDataPage(const QString& identifier, QWidget* leftPane, QWidget* list);
@@ -314,6 +319,7 @@ private:
     ZVNExportCommand* exportCommand_ = nullptr;
     ZVNSplitViewController* balancesSplitViewController_ = nullptr;
     std::function<void(ZVNWindowController&, const QString&)> balanceFetcher_;
+    bool completenessCheckPending_ = false;
     QPointer<ZVNMatchAccountsSheetController> zvnMatchAccountsSheetController_;
     QMap<QString, QIcon> icons_;
     bool iconsForDarkPalette_ = false;

@@ -1,14 +1,20 @@
 #include "panes/ui/ArchiveDrawerView.h"
 
+#include "binder/ZVNData.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNFonts.h"
+#include "model/MyAccount.h"
 #include "panes/ArchiveDrawerController.h"
+#include "panes/ArchiveDrawerHost.h"
+#include "panes/ui/ZVNBanksAndAccountsSummariesView.h"
 #include "panes/ui/ZVNSelectionsButtonViewInArchives.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 #include <QVBoxLayout>
@@ -49,6 +55,68 @@ public:
     }
 };
 
+// The summaries of the own accounts choose through the list of own accounts behind them, as a click on
+// its row would: one account, or none for all of them.
+class ArchiveDrawerSummariesDelegate : public QObject, public ZVNBanksAndAccountsSummariesView::Delegate
+{
+public:
+    ArchiveDrawerSummariesDelegate(ArchiveDrawerHost& host, ArchiveDrawerController& controller,
+                                   QObject* parent)
+        : QObject(parent), host_(host), controller_(controller)
+    {}
+
+    QVariantMap accountsInfos() const override
+    {
+        ZVNData* data = host_.zvnData();
+        if (!data)
+            return {};
+        // Balances change with every statement read: the infos are made afresh for each drawing.
+        data->refreshAccountsInfos();
+        return data->accountsInfos();
+    }
+    QString nameOf(const QString& account) const
+    {
+        if (account == QLatin1String("all"))
+            return account;
+        ZVNData* data = host_.zvnData();
+        const std::shared_ptr<MyAccount> found =
+            data ? data->myAccountWithAnyAccountRepresentation(account) : nullptr;
+        return found ? found->myAccountName() : QString();
+    }
+    // The summaries' key of an account's name: its IBAN, or the name for an account without one.
+    QString keyOf(const QString& name) const
+    {
+        if (name.isEmpty() || name == QLatin1String("all"))
+            return name;
+        ZVNData* data = host_.zvnData();
+        const std::shared_ptr<MyAccount> found = data ? data->myAccountWithName(name) : nullptr;
+        return found && !found->myIBAN().isEmpty() ? found->myIBAN() : name;
+    }
+    void userClickedAccount(const QString& account) override
+    {
+        const QString name = nameOf(account);
+        if (name.isEmpty() || controller_.tagOfSelectedArchiveType() != 4)
+            return;
+        const int row = int(controller_.rowTitles().indexOf(name));
+        QItemSelectionModel& selection = controller_.selectionModel();
+        if (row < 0)
+            selection.clearSelection(); // "all", or an inactive account the list leaves out
+        else
+            selection.select(controller_.index(row, 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    void userClickedUpdateArrowForAccount(const QString& account) override
+    {
+        const QString name = nameOf(account);
+        if (!name.isEmpty() && name != QLatin1String("all"))
+            host_.updateBalanceOfAccount(name);
+    }
+
+private:
+    ArchiveDrawerHost& host_;
+    ArchiveDrawerController& controller_;
+};
+
 } // namespace
 
 ArchiveDrawerView::ArchiveDrawerView(ArchiveDrawerHost& host, QWidget* parent) : QWidget(parent)
@@ -78,7 +146,24 @@ ArchiveDrawerView::ArchiveDrawerView(ArchiveDrawerHost& host, QWidget* parent) :
     list_->setItemDelegate(new ArchiveDrawerTabsDelegate(list_));
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
-    layout->addWidget(list_, 1);
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("drawersTabView"));
+    pages_->addWidget(list_);
+    summaries_ = new ZVNBanksAndAccountsSummariesViewController(pages_);
+    summaries_->setObjectName(QStringLiteral("archivesAccountsSummaries"));
+    auto* summariesDelegate = new ArchiveDrawerSummariesDelegate(host, *controller_, summaries_);
+    summaries_->setDelegate(summariesDelegate);
+    summariesKeyOf_ = [summariesDelegate](const QString& name) { return summariesDelegate->keyOf(name); };
+    pages_->addWidget(summaries_);
+    layout->addWidget(pages_, 1);
+    // The summaries show the list's choice, also one made otherwise (a restored state, a shown order).
+    connect(&controller_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ArchiveDrawerView::summariesFollowTheList);
+    connect(controller_, &QAbstractItemModel::modelReset, this, [this] {
+        if (pages_->currentWidget() == summaries_)
+            summaries_->refreshView();
+        summariesFollowTheList();
+    });
 
     // The interface state takes the type first; the tag's list is then rebuilt for it.
     connect(selector_, &ZVNSelectionsButtonView::clickedButton, this, [this](const QVariantMap& info) {
@@ -107,8 +192,23 @@ void ArchiveDrawerView::showArchiveType(int archiveType)
     selector_->setSelected(archiveType);
     selector_->update();
     search_->setVisible(archiveType == 1);
+    pages_->setCurrentWidget(archiveType == 4 ? static_cast<QWidget*>(summaries_) : list_);
     if (changed)
         controller_->reloadTableView();
+    if (archiveType == 4) {
+        summaries_->refreshView();
+        summariesFollowTheList();
+    }
+}
+
+void ArchiveDrawerView::summariesFollowTheList()
+{
+    if (controller_->tagOfSelectedArchiveType() != 4)
+        return;
+    const QVariant chosen = controller_->currentElement();
+    const QString key = chosen.isValid() ? summariesKeyOf_(chosen.toString()) : QStringLiteral("all");
+    if (summaries_->view()->selectedAccount() != key)
+        summaries_->selectMyAccount(key);
 }
 
 bool ArchiveDrawerView::eventFilter(QObject* watched, QEvent* event)

@@ -1,0 +1,337 @@
+// Own accounts through the real window, off-screen. A postal account that fails its check opens the
+// correction sheet over the own-accounts sheet, whether OK finds it or the user leaves the field: the
+// corrected account goes into that account only and reaches the binder file with OK, a refused text keeps
+// the sheet up, Escape and Clear do what they say. The export stops on the "96" alert while an own account is
+// incomplete and goes on to its orders once it is complete. The archives choose their own account from the
+// drawn summaries per bank.
+#include "ExportTestFixture.h"
+#include "TestMain.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/ZVNExportCommand.h"
+#include "mainwindow/ui/ZVNMyAccountsSheet.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "model/MyAccount.h"
+#include "panes/ArchiveDrawerController.h"
+#include "panes/ZVNManageMyAccounts.h"
+#include "panes/ui/ArchiveDrawerView.h"
+#include "panes/ui/ZVNBanksAndAccountsSummariesView.h"
+#include "paymentfiles/ZVNPain001.h"
+#include "preferences/ZVNAppsPreferences.h"
+#include "rules/AccountRules.h"
+#include "slips/ui/ZVNFormatterCorrectionDialog.h"
+#include "slips/ui/ZVNTextField.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString ownWindowWrong = QStringLiteral("25-9876-8");
+const QString ownWindowRight = QStringLiteral("25-9876-7");
+const QString ownWindowRightIban = QStringLiteral("CH9009000000250098767");
+
+std::shared_ptr<MyAccount> ownWindowPostal(const QString& name, const QString& number)
+{
+    auto account = exporttest::account(name, QStringLiteral("9000"), QString(), QStringLiteral("E-100"),
+                                       QStringLiteral("PF"));
+    account->setMyAccount(number);
+    account->setMyIBAN(QString());
+    return account;
+}
+
+// A window on a binder stored in a temporary folder, with a postal account "Post" and a bank account
+// "Business".
+struct OwnAccountsWindowFixture
+{
+    QTemporaryDir folder;
+    ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+    std::unique_ptr<ZVNDocument> document = std::make_unique<ZVNDocument>();
+    std::unique_ptr<ZVNWindow> window;
+
+    explicit OwnAccountsWindowFixture(const QString& postNumber)
+    {
+        document->setFileURL(folder.filePath(QStringLiteral("Household.ZVda")));
+        ZVNData& data = document->zvnData();
+        const QList<std::shared_ptr<MyAccount>> accounts{
+            ownWindowPostal(QStringLiteral("Post"), postNumber),
+            exporttest::account(QStringLiteral("Business"), QStringLiteral("230"),
+                                QStringLiteral("CH4700230000123456789"), QStringLiteral("K-200"),
+                                QStringLiteral("UBS"))};
+        data.allMyAccounts() = accounts;
+        data.indexMyAccounts(accounts);
+        data.setAllMyAccountsMenuItems(
+            ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Post"), QStringLiteral("Business")}));
+        document->makeWindowControllers();
+        window = ZVNWindowController::createMainWindow(preferences);
+        controller().setDocument(document.get());
+        window->show();
+    }
+    ~OwnAccountsWindowFixture() { window.reset(); }
+    ZVNWindowController& controller() const { return *window->controller(); }
+    ZVNMyAccountsSheet* openSheet() const
+    {
+        QAction* item =
+            ZVNPaymentCommandsMenus::of(controller())->actionNamed(QStringLiteral("ownAccountsAction"));
+        if (!item)
+            return nullptr;
+        item->trigger();
+        return ZVNMyAccountsSheet::of(controller());
+    }
+    QString postNumber() const
+    {
+        return document->zvnData().myAccountWithName(QStringLiteral("Post"))->storedMyAccount();
+    }
+};
+
+ZVNFormatterCorrectionDialog* ownWindowCorrection(ZVNMyAccountsSheet& sheet)
+{
+    return qobject_cast<ZVNFormatterCorrectionDialog*>(sheet.correctionSheet());
+}
+
+void ownWindowLeave(ZVNMyAccountsSheet& sheet, const QString& property, const QString& text)
+{
+    ZVNTextField* field = sheet.field(property);
+    QVERIFY(field);
+    field->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+    emit field->editingFinished();
+}
+
+} // namespace
+
+class OwnAccountsInWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // OK finds the wrong postal account while another account is shown: its row is selected and the
+    // correction sheet offers the refused number; a still wrong one keeps the sheet, the right one goes
+    // into that account, and the next OK writes it to the binder file.
+    void okOffersTheCorrectionOfAWrongPostalAccount()
+    {
+        OwnAccountsWindowFixture fixture(ownWindowWrong);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Business")));
+        sheet->field(QStringLiteral("myName"))->setText(QStringLiteral("Muster AG")); // an edit of Business
+        sheet->okButton().click();
+        QTRY_VERIFY(ownWindowCorrection(*sheet));
+        ZVNFormatterCorrectionDialog* correction = ownWindowCorrection(*sheet);
+        QVERIFY(ZVNMyAccountsSheet::of(fixture.controller())); // the own-accounts sheet stays
+        QCOMPARE(sheet->accountsList().currentItem()->text(), QStringLiteral("Post"));
+        QCOMPARE(correction->textField()->text(), ownWindowWrong);
+        QVERIFY(!correction->explanationLabel()->text().isEmpty());
+        QVERIFY(sheet->shownFault().isEmpty());
+        screenshot(*fixture.window, *sheet, correction);
+
+        correction->textField()->setText(QStringLiteral("25-9876-9"));
+        correction->okButton()->click();
+        QVERIFY(ownWindowCorrection(*sheet) == correction); // refused: the sheet stays
+        correction->textField()->setText(ownWindowRight);
+        correction->okButton()->click();
+        QTRY_VERIFY(!ownWindowCorrection(*sheet));
+        QCOMPARE(sheet->field(QStringLiteral("myAccount"))->text(), ownWindowRight);
+        QCOMPARE(sheet->field(QStringLiteral("myIBAN"))->text(), formattedIBAN(ownWindowRightIban));
+        // Only the copy has it until OK; Business kept its edit.
+        QCOMPARE(fixture.postNumber(), ownWindowWrong);
+        QCOMPARE(sheet->editor().tempMyAccounts().value(QStringLiteral("Business"))->myName(),
+                 QStringLiteral("Muster AG"));
+        QCOMPARE(sheet->editor()
+                     .tempMyAccounts()
+                     .value(QStringLiteral("Business"))
+                     ->storedMyAccount()
+                     .remove(QLatin1Char(' ')),
+                 QStringLiteral("CH4700230000123456789"));
+
+        sheet->okButton().click();
+        QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
+        QVERIFY(!ownWindowCorrection(*sheet));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        ZVNDocument reread;
+        QVERIFY(reread.readFromURL(fixture.document->fileURL()));
+        const auto post = reread.zvnData().myAccountWithName(QStringLiteral("Post"));
+        QVERIFY(post);
+        QCOMPARE(post->storedMyAccount(), ownWindowRight);
+        QCOMPARE(post->myIBAN(), ownWindowRightIban);
+        QCOMPARE(post->myTaxesDebitAccount(), ownWindowRight);
+        QCOMPARE(reread.zvnData().myAccountWithName(QStringLiteral("Business"))->myName(),
+                 QStringLiteral("Muster AG"));
+    }
+
+    // A wrong postal account typed and left opens the sheet at once; its three ends.
+    void leavingAWrongPostalAccountOffersTheCorrection_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("iban");
+        QTest::newRow("corrected") << "corrected" << ownWindowRight << formattedIBAN(ownWindowRightIban);
+        QTest::newRow("Escape keeps what was typed") << "escape" << ownWindowWrong << "";
+        QTest::newRow("Clear empties the number") << "clear"
+                                                  << ""
+                                                  << "";
+    }
+    void leavingAWrongPostalAccountOffersTheCorrection()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, number);
+        QFETCH(QString, iban);
+        OwnAccountsWindowFixture fixture(ownWindowRight);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Post")));
+        sheet->field(QStringLiteral("myIBAN"))->clear();
+        ownWindowLeave(*sheet, QStringLiteral("myAccount"), ownWindowWrong);
+        QTRY_VERIFY(ownWindowCorrection(*sheet));
+        ZVNFormatterCorrectionDialog* correction = ownWindowCorrection(*sheet);
+        QCOMPARE(correction->textField()->text(), ownWindowWrong);
+        if (answer == QLatin1String("corrected")) {
+            correction->textField()->setText(ownWindowRight);
+            correction->okButton()->click();
+        } else if (answer == QLatin1String("escape")) {
+            QTest::keyClick(correction, Qt::Key_Escape);
+        } else {
+            correction->clearButton()->click();
+        }
+        QTRY_VERIFY(!ownWindowCorrection(*sheet));
+        QCOMPARE(sheet->field(QStringLiteral("myAccount"))->text(), number);
+        QCOMPARE(sheet->field(QStringLiteral("myIBAN"))->text(), iban);
+        // Nothing reaches the binder before OK: Cancel leaves it as it was.
+        sheet->cancelButton().click();
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        QCOMPARE(fixture.postNumber(), ownWindowRight);
+    }
+
+    // The export's last check before its orders: an incomplete own account stops it with the "96" alert
+    // naming that account; completed, the export goes on to its orders.
+    void exportStopsOnIncompleteOwnAccounts()
+    {
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+        preferences.setDontDisplayOrdersPreviewBeforeExport(true);
+        ZVNPain001::installAsPain001Writer();
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Household.ZVda")));
+        exporttest::fill(document.zvnData());
+        document.makeWindowControllers();
+        auto window = ZVNWindowController::createMainWindow(preferences);
+        ZVNWindowController& controller = *window->controller();
+        controller.setDocument(&document);
+        QStringList messages;
+        controller.exportCommand().setAlertHandler([&messages](const QString&, const QString& message,
+                                                               const QStringList&,
+                                                               std::function<void(int)> then) {
+            messages << message;
+            if (then)
+                then(0);
+        });
+        const auto business = document.zvnData().myAccountWithName(QStringLiteral("Business"));
+        business->setMyCity(QStringLiteral(""));
+
+        controller.exportCommand().paymentsExport();
+        QCOMPARE(controller.exportCommand().shownAlertKeys(), QStringList{QStringLiteral("96a")});
+        QVERIFY(messages.last().contains(QStringLiteral("\nBusiness\n")));
+        QVERIFY(!messages.last().contains(QStringLiteral("Household")));
+        QVERIFY(!controller.exportCommand().sheet());
+        for (const auto& payment : document.zvnData().paymentsWithStatusExportable())
+            QVERIFY(payment->orderNumber().value_or(0) == 0);
+
+        business->setMyCity(QStringLiteral("Bern"));
+        controller.exportCommand().paymentsExport();
+        QVERIFY(!controller.exportCommand().shownAlertKeys().contains(QStringLiteral("96a")));
+        QTRY_VERIFY(controller.exportCommand().sheet());
+        controller.exportCommand().sheet()->reject();
+        window.reset();
+    }
+
+    // The archives' own accounts: the drawn summaries per bank in place of the list; a click on an
+    // account narrows the archived payments to it, the check box to all of them, the arrow fetches the
+    // balance through the window's bank connection.
+    void archivesChooseTheirAccountFromTheSummaries()
+    {
+        OwnAccountsWindowFixture fixture(ownWindowRight);
+        fixture.document->zvnData().myAccountWithName(QStringLiteral("Post"))->setWantsDownload(true);
+        QStringList fetched;
+        fixture.controller().setBalanceFetcher(
+            [&fetched](ZVNWindowController&, const QString& account) { fetched << account; });
+        fixture.window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNWindowController& controller = fixture.controller();
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
+        controller.interfacePersistence().archiveTypeSelected(4);
+        auto* pane = fixture.window->findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"));
+        QVERIFY(pane);
+        ZVNBanksAndAccountsSummariesView* summaries = pane->summaries().view();
+        QTRY_VERIFY(summaries->isVisible());
+        QVERIFY(!pane->drawersTableView().isVisible());
+        QTRY_COMPARE(summaries->layout().boxes.size(), 2);
+        QCOMPARE(summaries->selectedAccount(), QStringLiteral("all"));
+        QVERIFY(pane->summaries().allAccountsBox()->isChecked());
+
+        const auto business = summaries->layout().boxes.at(1).accounts.at(0);
+        QCOMPARE(business.myAccountName, QStringLiteral("Business"));
+        QTest::mouseClick(summaries, Qt::LeftButton, {}, business.selectionRect.center().toPoint());
+        QTRY_COMPARE(controller.interfacePersistence().selectedAccount(), QStringLiteral("Business"));
+        QCOMPARE(pane->controller().currentElement(), QVariant(QStringLiteral("Business")));
+        QCOMPARE(summaries->selectedAccount(), business.iban);
+        QVERIFY(!pane->summaries().allAccountsBox()->isChecked());
+
+        pane->summaries().allAccountsBox()->click();
+        QTRY_COMPARE(controller.interfacePersistence().selectedAccount(), QStringLiteral("all"));
+        QVERIFY(!pane->controller().currentElement().isValid());
+
+        const auto post = summaries->layout().boxes.at(0).accounts.at(0);
+        QCOMPARE(post.myAccountName, QStringLiteral("Post"));
+        QVERIFY(!post.arrowRect.isEmpty());
+        QVERIFY(business.arrowRect.isEmpty());
+        QTest::mouseMove(summaries, post.arrowRect.center().toPoint());
+        QTest::mouseClick(summaries, Qt::LeftButton, {}, post.arrowRect.center().toPoint());
+        QTRY_COMPARE(fetched, QStringList{QStringLiteral("Post")});
+
+        // Back to another type, the list takes its place again.
+        controller.interfacePersistence().archiveTypeSelected(1);
+        QTRY_VERIFY(pane->drawersTableView().isVisible());
+        QVERIFY(!summaries->isVisible());
+    }
+
+private:
+    // ZV_SCREENSHOT_DIR: the correction sheet over the own-accounts sheet over the window.
+    static void screenshot(QWidget& window, QWidget& sheet, QWidget* correction)
+    {
+        const QByteArray folder = qgetenv("ZV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(200);
+        QPixmap shot = window.grab();
+        QPainter painter(&shot);
+        const QPixmap sheetShot = sheet.grab();
+        const int sheetX = (shot.width() - sheetShot.width()) / 2;
+        painter.drawPixmap(sheetX, 40, sheetShot);
+        const QPixmap correctionShot = correction->grab();
+        painter.drawPixmap((shot.width() - correctionShot.width()) / 2, 60, correctionShot);
+        painter.end();
+        shot.save(QFile::decodeName(folder) + QStringLiteral("/own-accounts-postal-correction.png"));
+    }
+};
+
+ZV_TEST_CLASS(OwnAccountsInWindow)
+#include "tst_OwnAccountsInWindow.moc"
