@@ -160,13 +160,16 @@ private slots:
             } else {
                 // The sender is killed within its run; the receiver at the same moment or a little later.
                 const int wait = QRandomGenerator::global()->bounded(int(runMs * 11 / 10) + 1);
-                if (!sender->waitForFinished(wait) && sender->state() == QProcess::Running)
+                // A child that ended by itself within the wait is not killed (nor waited for again).
+                if (!sender->waitForFinished(wait) && sender->state() == QProcess::Running) {
                     ::kill(pid_t(sender->processId()), SIGKILL);
-                QVERIFY(sender->waitForFinished(transferKillWait));
+                    QVERIFY(sender->waitForFinished(transferKillWait));
+                }
                 QTest::qWait(QRandomGenerator::global()->bounded(int(runMs / 10) + 1));
-                if (receiver->state() == QProcess::Running)
+                if (receiver->state() == QProcess::Running) {
                     ::kill(pid_t(receiver->processId()), SIGKILL);
-                QVERIFY(receiver->waitForFinished(transferKillWait));
+                    QVERIFY(receiver->waitForFinished(transferKillWait));
+                }
             }
             const QString round_ = QStringLiteral("round %1: ").arg(round);
             const qsizetype left = transferKillHoldings(QStringLiteral("Private")).size();
