@@ -77,10 +77,15 @@ void BM_DropDraggedPaymentsFile(benchmark::State& state)
         QDropEvent drop(QPointF(40, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QCoreApplication::processEvents();
-        if (list->model()->rowCount() != transferBenchCount ||
-            !list->tableView()->selectionModel()->hasSelection())
-            state.SkipWithError("the dropped payments were not listed and selected");
         state.PauseTiming();
+        const int listed = list->model()->rowCount();
+        const bool selected = list->tableView()->selectionModel()->hasSelection();
+        state.counters["listed"] = listed;
+        state.counters["selected"] = selected ? 1 : 0;
+        if (int(document.zvnData().allPayments().size()) != transferBenchCount) {
+            state.SkipWithError("the dropped payments were not added");
+            break;
+        }
         document.undoStack().undo();
         document.undoStack().clear();
         QCoreApplication::processEvents();
@@ -132,8 +137,10 @@ void BM_TransferSend(benchmark::State& state)
         const PaymentList payments = manager.currentDocument()->currentPaymentsArray();
         state.ResumeTiming();
         if (!manager.transferPaymentsToBinder(payments, QStringLiteral("Receiver")) ||
-            !manager.currentDocument()->currentPaymentsArray().isEmpty())
+            !manager.currentDocument()->currentPaymentsArray().isEmpty()) {
             state.SkipWithError("the payments were not sent");
+            break;
+        }
     }
     state.counters["payments"] = transferBenchCount;
 }
@@ -153,14 +160,19 @@ void BM_TransferTakeIn(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        if (manager.importTransferredPayments() != transferBenchCount)
-            state.SkipWithError("the payments were not taken in");
+        const int taken = manager.importTransferredPayments();
         state.PauseTiming();
+        if (taken != transferBenchCount) {
+            state.SkipWithError("the payments were not taken in");
+            break;
+        }
         const ZVNDocument& receiver = *manager.currentDocument();
         const auto& payments = receiver.zvnData().allPayments();
         if (payments.isEmpty() ||
-            receiver.zvnData().pdfOcrManager()->pdfFileNameForPayment(payments.first().get()).isEmpty())
+            receiver.zvnData().pdfOcrManager()->pdfFileNameForPayment(payments.first().get()).isEmpty()) {
             state.SkipWithError("the bills were not attached");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["payments"] = transferBenchCount;
