@@ -61,6 +61,18 @@ void ZVNDocPrefs::setArchiveDrawerState(const std::optional<QVariantMap>& value)
     archiveDrawerState_ = value ? ArchiveVariants::toArchiveValue(*value, true) : ArchiveValue();
 }
 
+std::optional<QVariantMap> ZVNDocPrefs::pageSetup() const
+{
+    if (pageSetup_.isNil())
+        return std::nullopt;
+    return ArchiveVariants::toVariant(pageSetup_).toMap();
+}
+
+void ZVNDocPrefs::setPageSetup(const std::optional<QVariantMap>& value)
+{
+    pageSetup_ = value ? ArchiveVariants::toArchiveValue(*value, true) : ArchiveValue();
+}
+
 // The login and PostFinance group first, then the rest, as the earlier editions wrote them.
 void ZVNDocPrefs::encodeWithCoder(KeyedArchiver& coder) const
 {
@@ -85,6 +97,7 @@ void ZVNDocPrefs::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeObjectForKey(archiveDrawerState_, "archiveDrawerState");
     coder.encodeStringForKey(chosenCSToken_, "chosenCSToken");
     coder.encodeInt64ForKey(markedDisplayModeInPreferences_, "markedDisplayModeInPreferences");
+    coder.encodeObjectForKey(pageSetup_, "pageSetup");
 }
 
 bool ZVNDocPrefs::initWithCoder(KeyedUnarchiver& coder)
@@ -114,6 +127,8 @@ bool ZVNDocPrefs::initWithCoder(KeyedUnarchiver& coder)
     currentAccount_ = coder.decodeStringForKey("currentAccount");
     const ArchiveValue drawer = coder.decodeObjectForKey("archiveDrawerState");
     archiveDrawerState_ = drawer.toDictionary() ? drawer : ArchiveValue();
+    const ArchiveValue pageSetup = coder.decodeObjectForKey("pageSetup");
+    pageSetup_ = pageSetup.toDictionary() ? pageSetup : ArchiveValue();
     // Stored as a 32-bit number; a value out of that range is a damaged choice, not a damaged binder.
     const qint64 mode = coder.decodeInt64ForKey("markedDisplayModeInPreferences");
     markedDisplayModeInPreferences_ =

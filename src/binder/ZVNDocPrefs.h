@@ -44,6 +44,11 @@ public:
     // None when unset.
     std::optional<QVariantMap> archiveDrawerState() const;
     void setArchiveDrawerState(const std::optional<QVariantMap>& value);
+    // The page setup chosen for this binder's printing: "printerName", "paper" (a page size's key, as
+    // "A4"), "orientation" (0 portrait, 1 landscape) and "margins" (left, top, right, bottom in points).
+    // None when never chosen.
+    std::optional<QVariantMap> pageSetup() const;
+    void setPageSetup(const std::optional<QVariantMap>& value);
     qint64 tagForWantedGraph() const { return tagForWantedGraph_; }
     void setTagForWantedGraph(qint64 value) { tagForWantedGraph_ = value; }
     qint64 tagForWantedPrintOption() const { return tagForWantedPrintOption_; }
@@ -75,6 +80,7 @@ private:
     ArchiveValue ezagOrderNumbers_;
     QString lastDebitedMyAccount_;
     ArchiveValue archiveDrawerState_; // kept in its archive form, so it is written as held
+    ArchiveValue pageSetup_;
     mutable QString currentCurrency_;
     mutable QString currentYear_;
     mutable QString currentQuarter_;

@@ -209,6 +209,9 @@ public:
     // The payments of a dragged-payments file, each added as a copy with a new serial, its dates and the
     // automatic items; an empty list for another extension, null (and the reason) for a refused file.
     std::optional<PaymentList> importDraggedPaymentsAtPath(const QString& path, QString* error = nullptr);
+    // The payments of several dragged-payments files of one drop, added in one step with at most one alert
+    // about deprecated slip types; a refused file says why and the others still come in.
+    PaymentList importDraggedPaymentsAtPaths(const QStringList& paths);
     // The same from the clipboard's payments ("ZVNPaymentPBType"); null when it holds none or they are
     // refused.
     std::optional<PaymentList> importPaymentsFromMimeData(const QMimeData& mimeData,

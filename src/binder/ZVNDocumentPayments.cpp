@@ -339,11 +339,12 @@ ZVNDocument::addDuplicatedPaymentKeepingDatesAndMyAccount(const std::shared_ptr<
 
 void ZVNDocument::addDraggedPaymentsAtPaths(const QStringList& paths)
 {
+    importDraggedPaymentsAtPaths(paths);
     for (const QString& path : paths) {
         const QString extension = QFileInfo(path).suffix();
         if (extension == DraggedPayments::fileExtension())
-            importDraggedPaymentsAtPath(path);
-        else if (extension == QLatin1String("pdf") || extension == QLatin1String("PDF"))
+            continue;
+        if (extension == QLatin1String("pdf") || extension == QLatin1String("PDF"))
             pdfQueueToConvert_.append(path); // read when the bills reader takes the queue
         // "ovzvvpcc" payment lists wait for their reader; every other file is passed over.
     }
@@ -373,12 +374,13 @@ PaymentList ZVNDocument::addDecodedPayments(const PaymentList& decoded, const QS
     return added;
 }
 
-std::optional<PaymentList> ZVNDocument::importDraggedPaymentsAtPath(const QString& path, QString* error)
+namespace {
+
+// The payments of a dragged-payments file; a refused file is logged and told in an alert.
+std::optional<PaymentList> documentPaymentsDecodeDragged(const QString& path, QString* error)
 {
-    if (QFileInfo(path).suffix() != DraggedPayments::fileExtension())
-        return PaymentList();
     QString reason;
-    const auto decoded = DraggedPayments::paymentsFromFile(path, &reason);
+    auto decoded = DraggedPayments::paymentsFromFile(path, &reason);
     if (!decoded) {
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
             QStringLiteral("payments == nil, thr error is: %1").arg(reason),
@@ -388,9 +390,37 @@ std::optional<PaymentList> ZVNDocument::importDraggedPaymentsAtPath(const QStrin
                                                  .arg(QFileInfo(path).fileName(), reason));
         if (error)
             *error = reason;
-        return std::nullopt;
     }
+    return decoded;
+}
+
+} // namespace
+
+std::optional<PaymentList> ZVNDocument::importDraggedPaymentsAtPath(const QString& path, QString* error)
+{
+    if (QFileInfo(path).suffix() != DraggedPayments::fileExtension())
+        return PaymentList();
+    const auto decoded = documentPaymentsDecodeDragged(path, error);
+    if (!decoded)
+        return std::nullopt;
     return addDecodedPayments(*decoded, localizedMiscString(QStringLiteral("undoAddPayments")));
+}
+
+PaymentList ZVNDocument::importDraggedPaymentsAtPaths(const QStringList& paths)
+{
+    PaymentList decoded;
+    bool any = false;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).suffix() != DraggedPayments::fileExtension())
+            continue;
+        if (const auto payments = documentPaymentsDecodeDragged(path, nullptr)) {
+            decoded += *payments;
+            any = true;
+        }
+    }
+    if (!any)
+        return {};
+    return addDecodedPayments(decoded, localizedMiscString(QStringLiteral("undoAddPayments")));
 }
 
 std::optional<PaymentList> ZVNDocument::importPaymentsFromMimeData(const QMimeData& mimeData, QString* error)

@@ -208,6 +208,88 @@ bool documentsManagerAppendTransfer(const PaymentList& payments, const QString& 
     return documentsManagerWriteTransfer(dictionary, context);
 }
 
+// --- The record of what receiving binders took in ------------------------------------------------------------
+// A receiving binder may take payments in before their source binder, killed between the transfer file's
+// write and its own, is opened again: the entries are gone from the transfer file by then. The record beside
+// it keeps, per source binder, the serials taken in, until that source is opened and has let them go. It is
+// read and written only under the transfer file's guard. Source binder -> array of serials.
+
+QString documentsManagerTakenPath()
+{
+    return ZVNDocumentsManager::transferredPaymentsPath() + QStringLiteral("_Taken");
+}
+
+enum class DocumentsManagerTakenRead { Missing, Read, Unreadable };
+
+DocumentsManagerTakenRead documentsManagerReadTaken(QHash<QString, QSet<QString>>& out, QString* error)
+{
+    out.clear();
+    QByteArray data;
+    switch (SharedFileGuard::readFile(documentsManagerTakenPath(), 16 * 1024 * 1024, &data, error)) {
+    case SharedFileGuard::Read::Missing:
+        return DocumentsManagerTakenRead::Missing;
+    case SharedFileGuard::Read::Unreadable:
+    case SharedFileGuard::Read::TooLarge:
+        return DocumentsManagerTakenRead::Unreadable;
+    case SharedFileGuard::Read::Read:
+        break;
+    }
+    const auto root = PropertyList::read(data, error);
+    if (!root || !root->isDictionary()) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("The record of taken payments holds no dictionary.");
+        return DocumentsManagerTakenRead::Unreadable;
+    }
+    for (const auto& [source, serials] : root->entries())
+        for (const PlistValue& serial : serials.items())
+            if (serial.isString())
+                out[source].insert(serial.toString());
+    return DocumentsManagerTakenRead::Read;
+}
+
+bool documentsManagerWriteTaken(const QHash<QString, QSet<QString>>& taken, const char* context)
+{
+    const QString path = documentsManagerTakenPath();
+    PlistValue root = PlistValue::dictionary();
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        if (it->isEmpty())
+            continue;
+        QStringList sorted(it->cbegin(), it->cend());
+        sorted.sort();
+        PlistValue serials = PlistValue::array();
+        for (const QString& serial : std::as_const(sorted))
+            serials.append(serial);
+        root.insert(it.key(), serials);
+    }
+    if (root.size() == 0) {
+        if (QFile::remove(path) || !QFileInfo::exists(path))
+            return true;
+        documentsManagerReport(QStringLiteral("Could not remove the file %1").arg(path), context);
+        return false;
+    }
+    QString error;
+    if (PropertyList::writeFile(path, root, PropertyList::Format::Xml, &error))
+        return true;
+    documentsManagerReport(QStringLiteral("Could not write the file %1: %2").arg(path, error), context);
+    return false;
+}
+
+// Adds what a binder just took in to the record; an unreadable record is set aside, never written over.
+bool documentsManagerRecordTaken(const QHash<QString, QSet<QString>>& added, const char* context)
+{
+    QHash<QString, QSet<QString>> taken;
+    QString error;
+    if (documentsManagerReadTaken(taken, &error) == DocumentsManagerTakenRead::Unreadable) {
+        documentsManagerReport(error, context);
+        if (!documentsManagerMoveAside(documentsManagerTakenPath(), context))
+            return false;
+        taken.clear();
+    }
+    for (auto it = added.cbegin(); it != added.cend(); ++it)
+        taken[it.key()].unite(*it);
+    return documentsManagerWriteTaken(taken, context);
+}
+
 // Takes the entries of these payments (sent by `source`) out of the receiving binder's list while they wait;
 // answers the payments whose entries were there.
 PaymentList documentsManagerTakeBackTransfer(const PaymentList& payments, const QString& binderName,
@@ -228,6 +310,14 @@ PaymentList documentsManagerTakeBackTransfer(const PaymentList& payments, const 
     QHash<QString, std::shared_ptr<Payment>> bySerial;
     for (const auto& payment : payments)
         bySerial.insert(payment->serialAsString(), payment);
+    // An entry still in the file may have been taken in already, by a receiving binder that ended before
+    // it could clear its entries: that payment is the receiver's and does not come back.
+    // Unreadable, nobody can tell: the entries then stay for the receiver.
+    QHash<QString, QSet<QString>> taken;
+    if (documentsManagerReadTaken(taken, &error) == DocumentsManagerTakenRead::Unreadable)
+        return {};
+    for (const QString& serial : taken.value(source))
+        bySerial.remove(serial);
     PaymentList back;
     std::vector<ArchiveValue> kept;
     for (const auto& item : items->items) {
@@ -560,33 +650,52 @@ bool ZVNDocumentsManager::transferPaymentsToBinder(const PaymentList& payments, 
 int ZVNDocumentsManager::finishTransfersFromCurrentBinder()
 {
     const char* context = "-[ZVNDocumentsManager finishTransfersFromCurrentBinder]";
-    if (!current_ || !QFileInfo::exists(transferredPaymentsPath()))
+    if (!current_ ||
+        (!QFileInfo::exists(transferredPaymentsPath()) && !QFileInfo::exists(documentsManagerTakenPath())))
         return 0;
     const SharedFileGuard guard(transferredPaymentsPath());
     if (!guard.held()) {
         documentsManagerReport(guard.errorString(), context);
         return 0;
     }
+    // Whatever copy of a payment of this binder waits in the transfer file or was taken in already: these
+    // payments left this binder, only its file did not know yet.
+    QSet<QString> sent;
     std::shared_ptr<ArchiveDictionary> dictionary;
     QString error;
-    if (documentsManagerReadTransfer(dictionary, &error) != DocumentsManagerTransferRead::Read)
-        return 0;
-    const QSet<QString> sent = documentsManagerSentSerials(*dictionary, currentBinderName_);
+    if (documentsManagerReadTransfer(dictionary, &error) == DocumentsManagerTransferRead::Read)
+        sent = documentsManagerSentSerials(*dictionary, currentBinderName_);
+    QHash<QString, QSet<QString>> taken;
+    error.clear();
+    const auto takenRead = documentsManagerReadTaken(taken, &error);
+    if (takenRead == DocumentsManagerTakenRead::Unreadable)
+        documentsManagerReport(error, context);
+    const bool recorded = taken.contains(currentBinderName_);
+    sent.unite(taken.value(currentBinderName_));
     PaymentList handedOver;
     for (const auto& payment : current_->zvnData().allPayments())
         if (sent.contains(payment->serialAsString()))
             handedOver << payment;
-    if (handedOver.isEmpty())
+    if (handedOver.isEmpty() && !recorded)
         return 0;
-    // The copies wait in the file: these payments left this binder, only its file did not know yet.
     for (const auto& payment : std::as_const(handedOver)) {
         if (ZVNPdfOcrManager* bills = current_->zvnData().pdfOcrManager().get())
             bills->resetIndexOfPayments({payment});
         current_->zvnData().deletePayment(payment);
     }
-    if (!current_->saveDocument(&error))
-        documentsManagerReport(error, context);
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNPaymentAddedNotification"));
+    if (!handedOver.isEmpty()) {
+        if (!current_->saveDocument(&error)) {
+            // The record stays: the next opening lets them go again.
+            documentsManagerReport(error, context);
+            return int(handedOver.size());
+        }
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNPaymentAddedNotification"));
+    }
+    // This binder's file holds none of them any more: their record may go.
+    if (recorded) {
+        taken.remove(currentBinderName_);
+        documentsManagerWriteTaken(taken, context);
+    }
     return int(handedOver.size());
 }
 
@@ -613,11 +722,24 @@ int ZVNDocumentsManager::importTransferredPayments()
     const auto items = dictionary->value(ArchiveValue(currentBinderName_)).toArray();
     if (!items)
         return 0;
+    // A payment whose copy this binder holds already was taken in before, and the process ended before its
+    // entry left the file: it is not taken twice.
+    QSet<QString> held;
+    for (const auto& payment : current_->zvnData().allPayments())
+        held.insert(payment->serialAsString());
     PaymentList added;
     QStringList bills;
+    QHash<QString, QSet<QString>> taken;
     for (const auto& item : items->items) {
         const auto entry = item.toDictionary();
+        const QString source = entry->value(ArchiveValue("sourceBinder")).toString();
+        const QString sourceSerial = entry->value(ArchiveValue("sourceSerial")).toString();
+        if (!source.isEmpty() && !sourceSerial.isEmpty())
+            taken[source].insert(sourceSerial);
         const auto payment = entry->value(ArchiveValue("payment")).toObjectOfClass<Payment>();
+        if (held.contains(payment->serialAsString()))
+            continue;
+        held.insert(payment->serialAsString());
         current_->setAutomaticItemsInPayment(payment);
         added << payment;
         // Only a plain name of a file in the shared bills folder is attached; anything else stays out.
@@ -625,35 +747,34 @@ int ZVNDocumentsManager::importTransferredPayments()
         const bool plain = !bill.isEmpty() && QFileInfo(bill).fileName() == bill && bill != QLatin1String("..");
         bills << (plain && QFileInfo::exists(QDir(billsPDFFolderPath()).filePath(bill)) ? bill : QString());
     }
-    // All of them in one step; the step is not kept to undo (below): the payments are this binder's now.
-    current_->undoStack().push(new ZVNAddPaymentsCommand(*current_, added, -1,
-                                                         ZVNDocumentCommand::Announce::Batch,
-                                                         localizedMiscString(QStringLiteral("undoAddPayments"))));
-    ZVNPdfOcrManager* index = current_->zvnData().pdfOcrManager().get();
-    for (qsizetype i = 0; index && i < added.size(); ++i)
-        if (!bills.at(i).isEmpty())
-            index->indexPaymentWithPdfFileName(*added.at(i), bills.at(i));
-    // The payments must be in the binder's file before they leave the transfer file; when either write
-    // fails they are taken out again and wait for the next opening, so they are never taken in twice.
-    const auto takeOut = [this, &added, index] {
-        if (index)
-            index->resetIndexOfPayments(added);
-        current_->undoStack().undo();
+    if (!added.isEmpty()) {
+        // All of them in one step; the step is not kept to undo (below): the payments are this binder's now.
+        current_->undoStack().push(new ZVNAddPaymentsCommand(
+            *current_, added, -1, ZVNDocumentCommand::Announce::Batch,
+            localizedMiscString(QStringLiteral("undoAddPayments"))));
+        ZVNPdfOcrManager* index = current_->zvnData().pdfOcrManager().get();
+        for (qsizetype i = 0; index && i < added.size(); ++i)
+            if (!bills.at(i).isEmpty())
+                index->indexPaymentWithPdfFileName(*added.at(i), bills.at(i));
+        // The payments must be in the binder's file before they leave the transfer file; when the binder
+        // cannot be written they are taken out again and wait for the next opening.
+        if (!current_->saveDocument(&error)) {
+            documentsManagerReport(error, context);
+            if (index)
+                index->resetIndexOfPayments(added);
+            current_->undoStack().undo();
+            current_->undoStack().clear();
+            return 0;
+        }
+        // Undoing the taking-in would drop payments that exist nowhere else any more.
         current_->undoStack().clear();
-    };
-    if (!current_->saveDocument(&error)) {
-        documentsManagerReport(error, context);
-        takeOut();
-        return 0;
     }
+    // The sources learn what was taken before the entries go; should either write fail, the entries stay
+    // and are passed over next time, since this binder holds their payments now.
+    if (!documentsManagerRecordTaken(taken, context))
+        return int(added.size());
     dictionary->remove(ArchiveValue(currentBinderName_));
-    if (!documentsManagerWriteTransfer(dictionary, context)) {
-        takeOut();
-        current_->saveDocument();
-        return 0;
-    }
-    // Undoing the taking-in would drop payments that exist nowhere else any more.
-    current_->undoStack().clear();
+    documentsManagerWriteTransfer(dictionary, context);
     return int(added.size());
 }
 

@@ -136,8 +136,10 @@ public:
     bool transferPaymentsToBinder(const PaymentList& payments, const QString& binderName);
     // Takes in the payments waiting for the shown binder; answers how many were added.
     int importTransferredPayments();
-    // Payments of this binder whose copies wait in the transfer file (a transfer interrupted before the
-    // binder was written) leave it now, and the binder is written; answers how many. Run on opening.
+    // Payments of this binder whose copies wait in the transfer file or were taken in by their receiving
+    // binder (a transfer interrupted before this binder was written) leave it now, and the binder is
+    // written; answers how many. Run on opening. What the receivers took in is recorded beside the transfer
+    // file ("Transferred_Payments_Taken") until its source binder was opened again.
     int finishTransfersFromCurrentBinder();
     // Removes the crash backups ("*.zvnTemp") at the top of the package at quit.
     void cleanupTemporaryBackups();

@@ -543,8 +543,8 @@ bool ZVNCurrentPVC::acceptDrop(const QMimeData& mime, bool fromThisList, QString
         if (!paths.isEmpty() && !importer(paths, &reason) && !reason.isEmpty())
             reasons << reason;
     };
-    for (const QString& path : files.draggedPayments)
-        binder->importDraggedPaymentsAtPath(path); // a refused file says why itself
+    // All files in one step with one alert about deprecated slip types; a refused file says why itself.
+    binder->importDraggedPaymentsAtPaths(files.draggedPayments);
     run(csvImporter_, files.csv);
     run(vpccImporter_, files.vpcc);
     if (!files.pdfs.isEmpty()) {

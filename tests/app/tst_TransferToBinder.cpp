@@ -265,6 +265,80 @@ private slots:
         QVERIFY(manager.currentDocument()->zvnData().allPayments().isEmpty());
         QVERIFY(manager.closeAllDocuments());
     }
+
+    // Killed after the transfer file was written and before "Private" was: "Private" still holds Bruno on
+    // disk. Whichever binder is opened first, and also when "Business" was killed after taking Bruno in and
+    // before its entry left the file, Bruno ends in "Business" once, with his bill, and "Private" lets him go.
+    void transferCutShortWhicheverBinderOpensFirst_data()
+    {
+        QTest::addColumn<bool>("receiverFirst");
+        QTest::addColumn<bool>("receiverCutShort");
+        QTest::newRow("receiver first") << true << false;
+        QTest::newRow("source first") << false << false;
+        QTest::newRow("receiver killed before clearing its entry") << true << true;
+    }
+    void transferCutShortWhicheverBinderOpensFirst()
+    {
+        QFETCH(bool, receiverFirst);
+        QFETCH(bool, receiverCutShort);
+        transferTestPackage();
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        const auto fileBytes = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const auto putBack = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        };
+        const QString privatePath = QDir(currentDatabasePath()).filePath(QStringLiteral("Private.ZVda"));
+        const QString transfers = ZVNDocumentsManager::transferredPaymentsPath();
+        const QString taken = transfers + QStringLiteral("_Taken");
+        const QByteArray privateBefore = fileBytes(privatePath);
+        QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Private.ZVda")));
+        QVERIFY(manager.transferPaymentsToBinder(manager.currentDocument()->currentPaymentsArray(),
+                                                 QStringLiteral("Business")));
+        QVERIFY(manager.closeAllDocuments());
+        QVERIFY(putBack(privatePath, privateBefore));
+        const QByteArray waiting = fileBytes(transfers);
+        QVERIFY(!waiting.isEmpty());
+
+        const auto openBusiness = [&] {
+            QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Business.ZVda")));
+            if (receiverCutShort) {
+                QVERIFY(manager.closeAllDocuments());
+                QVERIFY(putBack(transfers, waiting));
+                QVERIFY(QFileInfo::exists(taken));
+            }
+        };
+        if (receiverFirst) {
+            openBusiness();
+            QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Private.ZVda")));
+            QVERIFY(manager.currentDocument()->zvnData().allPayments().isEmpty());
+            // Let go, the record of what was taken is no longer needed.
+            QVERIFY(!QFileInfo::exists(taken));
+            QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Business.ZVda")));
+        } else {
+            QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Private.ZVda")));
+            QVERIFY(manager.currentDocument()->zvnData().allPayments().isEmpty());
+            openBusiness();
+            QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Business.ZVda")));
+        }
+        ZVNDocument& business = *manager.currentDocument();
+        QCOMPARE(transferTestNames(business), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Supplier")}));
+        for (const auto& payment : business.zvnData().allPayments())
+            if (payment->beneficiary() == QLatin1String("Bruno"))
+                QCOMPARE(business.zvnData().pdfOcrManager()->pdfFileNameForPayment(payment.get()), transferBillName);
+        QVERIFY(!QFileInfo::exists(transfers));
+        // Both opened once more from their files: still once, and the record gone with the source's opening.
+        QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Private.ZVda")));
+        QVERIFY(manager.currentDocument()->zvnData().allPayments().isEmpty());
+        QVERIFY(!QFileInfo::exists(taken));
+        QVERIFY(manager.defineDocumentNamedAsCurrent(QStringLiteral("Business.ZVda")));
+        QCOMPARE(transferTestNames(*manager.currentDocument()),
+                 (QStringList{QStringLiteral("Bruno"), QStringLiteral("Supplier")}));
+        QVERIFY(manager.closeAllDocuments());
+    }
 };
 
 ZV_TEST_CLASS(TransferToBinder)

@@ -9,6 +9,8 @@
 //       takes the lock once (exit 4 when refused).
 //   transfer <user> <host> <sender> <target> <count> <tag>
 //       opens <sender> and sends <count> new payments ("<tag>-<n>") to <target>, one at a time.
+//   transferAll <user> <host> <sender> <target>
+//       opens <sender>, says "opened" and sends its payments to <target>, one at a time.
 //   receive <user> <host> <target> <stop-file>
 //       opens <target> and takes in what was sent to it until <stop-file> exists, then once more.
 //   record <binder> <rounds>
@@ -109,6 +111,21 @@ int transfer(const QString& sender, const QString& target, int count, const QStr
             return 3;
         }
     }
+    manager.closeAllDocuments();
+    return 0;
+}
+
+int transferAll(const QString& sender, const QString& target)
+{
+    auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+    if (!manager.defineDocumentNamedAsCurrent(sender + QStringLiteral(".ZVda")))
+        return 8;
+    std::printf("opened\n");
+    std::fflush(stdout);
+    const PaymentList payments = manager.currentDocument()->currentPaymentsArray();
+    for (const auto& payment : payments)
+        if (!manager.transferPaymentsToBinder({payment}, target))
+            return 3;
     manager.closeAllDocuments();
     return 0;
 }
@@ -327,6 +344,8 @@ int main(int argc, char** argv)
         return lock(binder);
     if (command == QLatin1String("merge") && args.size() == 6)
         return merge(binder, args[5]);
+    if (command == QLatin1String("transferAll") && args.size() == 6)
+        return transferAll(binder, args[5]);
     if (command == QLatin1String("transfer") && args.size() == 8)
         return transfer(binder, args[5], args[6].toInt(), args[7]);
     if (command == QLatin1String("receive") && args.size() == 6)

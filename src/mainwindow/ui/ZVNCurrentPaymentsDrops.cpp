@@ -1,16 +1,20 @@
 #include "mainwindow/ui/ZVNCurrentPaymentsDrops.h"
 
+#include "binder/DraggedPayments.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNCurrentPVC.h"
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "panes/BenDrawerController.h"
+#include "panes/ui/BenDrawerView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 
@@ -77,6 +81,10 @@ bool ZVNCurrentPaymentsDrops::eventFilter(QObject* watched, QEvent* event)
         if (taken) {
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
+            // Payments taken from the beneficiaries: the pane goes back from its search to all its groups,
+            // so the names just paid are not the only ones left in view.
+            if (drop->mimeData()->hasFormat(DraggedPayments::clipboardType()))
+                resetBeneficiariesSearch();
         } else {
             drop->ignore();
         }
@@ -88,6 +96,16 @@ bool ZVNCurrentPaymentsDrops::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void ZVNCurrentPaymentsDrops::resetBeneficiariesSearch()
+{
+    auto* pane = controller_.window().findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+    if (!pane)
+        return;
+    if (QLineEdit* field = pane->searchField())
+        field->clear();
+    pane->controller().resetSearch();
 }
 
 void ZVNCurrentPaymentsDrops::setHighlighted(bool highlighted)

@@ -31,6 +31,7 @@ private:
     ZVNCurrentPaymentsDrops(QAbstractItemView& table, ZVNCurrentPVC& list, ZVNWindowController& controller);
     void setHighlighted(bool highlighted);
     void showRefusal(const QString& reason);
+    void resetBeneficiariesSearch();
 
     QAbstractItemView& table_;
     QWidget* viewport_;

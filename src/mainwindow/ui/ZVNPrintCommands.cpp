@@ -4,6 +4,7 @@
 #include "bills/ZVNPrintController.h"
 #include "bills/ZVNWindowPrinting.h"
 #include "binder/ZVNData.h"
+#include "binder/ZVNDocPrefs.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/Localization.h"
@@ -32,11 +33,13 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -326,14 +329,26 @@ std::unique_ptr<ZVNWindowPrinting> ZVNPrintCommands::shownTable() const
 
 bool ZVNPrintCommands::choosePrinter(QPrinter& printer, bool landscape)
 {
-    // The paper is fixed by what is printed; the page setup chooses the printer.
-    if (pageSetup_)
-        printer.setPrinterName(pageSetup_->printerName());
+    // The paper is fixed by what is printed; the binder's page setup chooses the printer.
+    if (const auto setup = storedPageSetup())
+        applyPageSetup(printer, {{QStringLiteral("printerName"), setup->value(QStringLiteral("printerName"))}});
     printCommandsPaper(printer, landscape);
-    if (chooser_)
-        return chooser_(printer);
-    QPrintDialog dialog(&printer, &controller_.window());
-    return dialog.exec() == QDialog::Accepted;
+    bool chosen = false;
+    if (chooser_) {
+        chosen = chooser_(printer);
+    } else {
+        QPrintDialog dialog(&printer, &controller_.window());
+        chosen = dialog.exec() == QDialog::Accepted;
+    }
+    // The printer chosen for the job is kept for the next one; the paper stays the page setup's.
+    if (chosen && printer.outputFormat() == QPrinter::NativeFormat) {
+        QVariantMap setup = storedPageSetup().value_or(QVariantMap());
+        if (setup.value(QStringLiteral("printerName")).toString() != printer.printerName()) {
+            setup.insert(QStringLiteral("printerName"), printer.printerName());
+            storePageSetup(setup, false);
+        }
+    }
+    return chosen;
 }
 
 void ZVNPrintCommands::printOrders()
@@ -466,10 +481,80 @@ void ZVNPrintCommands::finishTablePrint(bool printed)
 
 void ZVNPrintCommands::runPageLayout()
 {
-    if (!pageSetup_) {
-        pageSetup_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printCommandsPaper(*pageSetup_, false);
+    QPrinter printer(QPrinter::HighResolution);
+    printCommandsPaper(printer, false);
+    printer.setFullPage(false);
+    if (const auto setup = storedPageSetup())
+        applyPageSetup(printer, *setup);
+    bool accepted = false;
+    if (pageSetupChooser_) {
+        accepted = pageSetupChooser_(printer);
+    } else {
+        QPageSetupDialog dialog(&printer, &controller_.window());
+        accepted = dialog.exec() == QDialog::Accepted;
     }
-    QPageSetupDialog dialog(pageSetup_.get(), &controller_.window());
-    dialog.exec();
+    // Kept with the binder, which is written at once as after every page setup.
+    if (accepted)
+        storePageSetup(pageSetupOf(printer), true);
+}
+
+std::optional<QVariantMap> ZVNPrintCommands::storedPageSetup() const
+{
+    const ZVNDocument* document = controller_.document();
+    if (!document || !document->zvnData().docPrefs())
+        return std::nullopt;
+    return document->zvnData().docPrefs()->pageSetup();
+}
+
+void ZVNPrintCommands::storePageSetup(const QVariantMap& setup, bool save)
+{
+    ZVNDocument* document = controller_.document();
+    if (!document || !document->zvnData().docPrefs())
+        return;
+    document->zvnData().docPrefs()->setPageSetup(setup);
+    if (save)
+        document->saveDocument();
+}
+
+QVariantMap ZVNPrintCommands::pageSetupOf(const QPrinter& printer)
+{
+    const QPageLayout layout = printer.pageLayout();
+    const QMarginsF margins = layout.margins(QPageLayout::Point);
+    return {{QStringLiteral("printerName"), printer.printerName()},
+            {QStringLiteral("paper"), QPageSize::key(layout.pageSize().id())},
+            {QStringLiteral("orientation"), layout.orientation() == QPageLayout::Landscape ? 1 : 0},
+            {QStringLiteral("margins"),
+             QVariantList{margins.left(), margins.top(), margins.right(), margins.bottom()}}};
+}
+
+void ZVNPrintCommands::applyPageSetup(QPrinter& printer, const QVariantMap& setup)
+{
+    // A printer of another computer (the binder may be opened elsewhere) is not forced on this one.
+    const QString name = setup.value(QStringLiteral("printerName")).toString();
+    if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name))
+        printer.setPrinterName(name);
+    const QString paper = setup.value(QStringLiteral("paper")).toString();
+    for (int id = 0; !paper.isEmpty() && id <= int(QPageSize::LastPageSize); ++id) {
+        const auto size = QPageSize::PageSizeId(id);
+        if (size != QPageSize::Custom && QPageSize::key(size) == paper) {
+            printer.setPageSize(QPageSize(size));
+            break;
+        }
+    }
+    if (setup.contains(QStringLiteral("orientation")))
+        printer.setPageOrientation(setup.value(QStringLiteral("orientation")).toInt() == 1 ? QPageLayout::Landscape
+                                                                                             : QPageLayout::Portrait);
+    const QVariantList margins = setup.value(QStringLiteral("margins")).toList();
+    if (margins.size() == 4) {
+        double values[4] = {};
+        bool sane = true;
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            values[i] = margins.at(i).toDouble(&ok);
+            // Never more than a third of an A4 page's width: anything else is a damaged value.
+            sane = sane && ok && std::isfinite(values[i]) && values[i] >= 0 && values[i] <= 200;
+        }
+        if (sane)
+            printer.setPageMargins(QMarginsF(values[0], values[1], values[2], values[3]), QPageLayout::Point);
+    }
 }

@@ -12,8 +12,10 @@
 #include "model/Payment.h"
 
 #include <QObject>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -37,6 +39,14 @@ public:
     // is true. Tests give a printer to a file.
     using PrinterChooser = std::function<bool(QPrinter& printer)>;
     void setPrinterChooser(PrinterChooser chooser) { chooser_ = std::move(chooser); }
+    // Where the page setup is chosen (the page setup window by default); kept when the answer is true.
+    void setPageSetupChooser(PrinterChooser chooser) { pageSetupChooser_ = std::move(chooser); }
+
+    // The page setup as the binder keeps it ("printerName", "paper", "orientation", "margins"), and back
+    // onto a printer: an unknown paper, a printer this computer does not have or margins out of reason
+    // leave that part as the printer had it.
+    static QVariantMap pageSetupOf(const QPrinter& printer);
+    static void applyPageSetup(QPrinter& printer, const QVariantMap& setup);
 
     // One printed list per debit account of the current payments (those that cannot be exported yet in one
     // of their own), titled with today's date and the account; several lines a payment unless the
@@ -77,6 +87,9 @@ protected:
 private:
     void registerItems();
     bool choosePrinter(QPrinter& printer, bool landscape);
+    // The binder's page setup, and its keeping after a choice.
+    std::optional<QVariantMap> storedPageSetup() const;
+    void storePageSetup(const QVariantMap& setup, bool save);
     PaymentList unbarredArchivedPayments() const;
     QString archivesPrintTitle() const;
     std::shared_ptr<ZVNPrintController> printedOrder(const PaymentList& payments, const QString& title) const;
@@ -86,7 +99,7 @@ private:
 
     ZVNWindowController& controller_;
     PrinterChooser chooser_;
-    std::unique_ptr<QPrinter> pageSetup_;
+    PrinterChooser pageSetupChooser_;
     // The table print running: its pages, printer, painter, next page and wait sheet.
     struct TableJob;
     std::unique_ptr<TableJob> tableJob_;
