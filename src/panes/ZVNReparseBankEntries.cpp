@@ -78,10 +78,18 @@ ZVNReparseBankEntries::Reading ZVNReparseBankEntries::readFiles(
 qsizetype ZVNReparseBankEntries::swapIn(ZVNSharedBankEntries& store, const Plan& plan, const Reading& reading)
 {
     Q_ASSERT(MainThread::isMainThread());
-    // Which unread files the store had recorded as read: they stay recorded with their entries.
+    // Files that gave nothing, and files that came while the others were read (a download meanwhile),
+    // keep their entries; those the store had recorded as read stay recorded.
+    QStringList untouched = reading.unreadPaths;
+    QSet<QString> planned;
+    for (const QString& path : plan.paths)
+        planned.insert(QFileInfo(path).fileName());
+    for (const QString& path : store.abstractFilesPathsForBankAccount(plan.bank, plan.account))
+        if (!planned.contains(QFileInfo(path).fileName()))
+            untouched << path;
     QStringList stillRecorded;
     QSet<QString> keptNames;
-    for (const QString& path : reading.unreadPaths) {
+    for (const QString& path : std::as_const(untouched)) {
         reparseFileNamesOf(path, keptNames);
         const QString name = QFileInfo(path).fileName();
         if (store.parsedFiles()

@@ -69,8 +69,9 @@ public:
     // reading stops between two files once `cancelled` is set.
     static Reading readFiles(const Plan& plan, const std::function<void(int done, int total)>& progress = {},
                              const std::atomic<bool>* cancelled = nullptr);
-    // Main thread, one step: the account's entries replaced by those read (the entries of unread files
-    // stay), the files recorded as read, the index rebuilt. Not saved. The account's entries after it.
+    // Main thread, one step: the account's entries replaced by those read (the entries of unread files,
+    // and of files that came after the plan, stay), the files recorded as read, the index rebuilt. Not
+    // saved. The account's entries after it.
     static qsizetype swapIn(ZVNSharedBankEntries& store, const Plan& plan, const Reading& reading);
     // The bar's value after `done` of `total` files.
     static int progressPercent(int done, int total);

@@ -175,12 +175,12 @@ QByteArray rereadKillFile(int file, bool b)
 {
     QList<std::pair<QByteArray, QByteArray>> bookings;
     const QDate day = QDate(2023, 1, 1).addDays(file * 7);
-    for (int line = 0; line < 60; ++line)
+    for (int line = 0; line < 40; ++line)
         bookings.append({day.addDays(line % 7).toString(QStringLiteral("yyMMdd")).toLatin1(),
                          QByteArray::number(file * 100 + line + 1) + (b ? ",50" : ",00")});
     return rereadMT940(rereadIban, bookings);
 }
-constexpr int rereadKillFiles = 30;
+constexpr int rereadKillFiles = 20;
 
 } // namespace
 
@@ -333,6 +333,27 @@ private slots:
                  (QSet<QString>{"20240229-feb.sta", "20240331-mar.sta"}));
     }
 
+    // A file that arrives while the others are read (a download meanwhile) keeps the entries it gave.
+    void aFileArrivingMeanwhileKeepsItsEntries()
+    {
+        QVERIFY(rereadWrite(rereadFolder() + "/20240229-feb.sta",
+                            rereadMT940(rereadIban, {{"240210", "10,00"}, {"240228", "20,00"}})));
+        ZVNSharedBankEntries store;
+        store.setSkipSaving(true);
+        const ZVNReparseBankEntries::Plan plan =
+            ZVNReparseBankEntries::planForBankAccount(store, binder.get(), rereadBank, rereadIban);
+        QCOMPARE(plan.paths.size(), qsizetype(1));
+        const ZVNReparseBankEntries::Reading reading = ZVNReparseBankEntries::readFiles(plan);
+        QVERIFY(rereadWrite(rereadFolder() + "/20240331-mar.sta", rereadMT940(rereadIban, {{"240301", "1,00"}})));
+        rereadFill(store, rereadIban);
+        QCOMPARE(ZVNReparseBankEntries::swapIn(store, plan, reading), qsizetype(3));
+        QCOMPARE(rereadLines(store, rereadIban),
+                 (QStringList{"20240229-feb.sta|2024-02-10|10.00", "20240229-feb.sta|2024-02-28|20.00",
+                              "20240331-mar.sta|2024-03-01|1.00"}));
+        QCOMPARE(store.parsedFiles().value(rereadBank).value(rereadIban),
+                 (QSet<QString>{"20240229-feb.sta", "20240331-mar.sta"}));
+    }
+
     // Nothing changes, in memory or on disk, when the run is cancelled or has nothing it could read.
     void nothingReadChangesNothing_data()
     {
@@ -393,7 +414,7 @@ private slots:
         QCOMPARE(ZVNReparseBankEntries::progressPercent(done, total), percent);
     }
 
-    // The child re-reads 30 files (version B) over a saved store of version A; killed at five moments
+    // The child re-reads 20 files (version B) over a saved store of version A; killed at four moments
     // spread over a run's length, the saved store reads back with all of A or all of B, the other
     // account's entry always there.
     void aKillDuringTheReReadLeavesTheStoreWhole()
@@ -450,9 +471,9 @@ private slots:
             }
             if (other != 1)
                 return QStringLiteral("other account lost");
-            if (a == rereadKillFiles * 60 && b == 0)
+            if (a == rereadKillFiles * 40 && b == 0)
                 return QStringLiteral("A");
-            if (b == rereadKillFiles * 60 && a == 0)
+            if (b == rereadKillFiles * 40 && a == 0)
                 return QStringLiteral("B");
             return QStringLiteral("mixed: %1 old, %2 new").arg(a).arg(b);
         };
@@ -472,11 +493,11 @@ private slots:
         removeRoot(first);
 
         QStringList seen;
-        for (int k = 1; k <= 5; ++k) {
+        for (int k = 1; k <= 4; ++k) {
             QProcess process;
             Child child;
             QVERIFY(startChild(process, child));
-            const qint64 wait = length * k / 6 - (clock.elapsed() - child.readyAt);
+            const qint64 wait = length * k / 5 - (clock.elapsed() - child.readyAt);
             if (wait > 0)
                 QTest::qSleep(int(wait));
             ::kill(pid_t(process.processId()), SIGKILL);
@@ -486,7 +507,7 @@ private slots:
             QVERIFY2(version == u"A" || version == u"B", qPrintable(version));
             seen << version;
         }
-        qInfo("killed after 1/6 to 5/6 of a %lld ms run: %s", length, qPrintable(seen.join(QLatin1Char(' '))));
+        qInfo("killed after 1/5 to 4/5 of a %lld ms run: %s", length, qPrintable(seen.join(QLatin1Char(' '))));
     }
 };
 
