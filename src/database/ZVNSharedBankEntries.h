@@ -215,7 +215,9 @@ public:
     void clearParsedFilesIndexForBankAccount(const QString& bank, const QString& account);
     void clearIsoAndNoIsoIndexForBank(const QString& bank);
     bool hasFileBeenParsedOldStyle(const QString& path) const;
-    void removeEntriesForAccountNoIndex(const QString& account);
+    // The account's entries leave the set (those read from a file named in `keptFileNames` stay); the
+    // index is cleared for the caller to rebuild.
+    void removeEntriesForAccountNoIndex(const QString& account, const QSet<QString>& keptFileNames = {});
     void removeEntriesForAccount(const QString& account);
     void resetAllBankEntries();
     void reloadDeletedMT940FilesForBankAccount(const QString& bank, const QString& account);
@@ -231,6 +233,10 @@ public:
     // One account read again; where camt.053 and MT940 files of an ISO account overlap, camt.053 wins from
     // its first value day.
     void reparseForBankAccount(const QString& bank, const QString& account);
+    // What a re-read of one account keeps of its files' entries (each file's list sorted by value date, in
+    // the order the files were read), all in one list: where camt.053 and MT940 files of an account that
+    // takes ISO statements cover the same days, the camt.053 entries alone stand from their first value day.
+    static EntryList entriesKeptOfFilesRead(const QList<EntryList>& files, bool isISO);
     // Files whose statements name another account of the bank move to that account's folder (never over
     // a file of the same name); the tree is read again when one moved.
     void fixAndReparseEntriesForBank(const QString& bank);

@@ -292,7 +292,8 @@ bool ZVNSharedBankEntries::hasFileBeenParsedOldStyle(const QString& path) const
 
 // --- Removing and re-reading -------------------------------------------------------------------------------
 
-void ZVNSharedBankEntries::removeEntriesForAccountNoIndex(const QString& account)
+void ZVNSharedBankEntries::removeEntriesForAccountNoIndex(const QString& account,
+                                                         const QSet<QString>& keptFileNames)
 {
     if (account.isEmpty())
         return;
@@ -306,8 +307,9 @@ void ZVNSharedBankEntries::removeEntriesForAccountNoIndex(const QString& account
         iban = account;
     std::vector<ZVNBankEntryPtr> leaving;
     for (const ZVNBankEntryPtr& entry : entries_) {
-        if (entry->account() == account ||
-            (!iban.isEmpty() && (entry->iban() == iban || entry->account() == iban)))
+        if ((entry->account() == account ||
+             (!iban.isEmpty() && (entry->iban() == iban || entry->account() == iban))) &&
+            !keptFileNames.contains(entry->fileName()))
             leaving.push_back(entry);
     }
     for (const ZVNBankEntryPtr& entry : leaving)
@@ -438,13 +440,23 @@ void ZVNSharedBankEntries::reparseForBankAccount(const QString& bank, const QStr
     clearParsedFilesIndexForBankAccount(bank, account);
     removeEntriesForAccountNoIndex(account);
 
+    QList<EntryList> files;
+    for (const QString& path : paths)
+        files.append(parsedEntriesAtPath(statementFileForDownloadPath(path)));
+    addBankEntriesNoIndex(entriesKeptOfFilesRead(files, isISO));
+    reIndexBankEntriesNoNotification();
+    save();
+}
+
+ZVNSharedBankEntries::EntryList ZVNSharedBankEntries::entriesKeptOfFilesRead(const QList<EntryList>& files,
+                                                                             bool isISO)
+{
     EntryList gathered;
     QDateTime isoStart;
     QDateTime mt940End;
     bool metISO = false;
     bool metOther = false;
-    for (const QString& path : paths) {
-        const EntryList entries = parsedEntriesAtPath(statementFileForDownloadPath(path));
+    for (const EntryList& entries : files) {
         if (entries.isEmpty())
             continue;
         gathered.append(entries);
@@ -467,9 +479,7 @@ void ZVNSharedBankEntries::reparseForBankAccount(const QString& bank, const QStr
             return !entry->isISOEntry() && !(entry->dateValue().isValid() && entry->dateValue() < isoStart);
         });
     }
-    addBankEntriesNoIndex(gathered);
-    reIndexBankEntriesNoNotification();
-    save();
+    return gathered;
 }
 
 void ZVNSharedBankEntries::fixMisformedCSMT940FileNames()

@@ -20,6 +20,8 @@ constexpr WindowForwardingRow windowForwardingRows[] = {
     {"exportAbstractsToExcel:", Target::Statements, "accountsAbstracts", true},
     {"discardFilesForSelectedAccount:", Target::Statements, nullptr, true},
     {"reparseEntriesForSelectedAccount:", Target::Statements, nullptr, true},
+    {"discardAvailabeFilesOnServerForSelectedAccount:", Target::Statements, nullptr, true},
+    {"resetAccountForBankConnection:", Target::Statements, nullptr, true},
     {"flagAsSeen:", Target::EDocuments, nullptr, true},
     {"flagAsUnseen:", Target::EDocuments, nullptr, true},
     {"exportEDocuments:", Target::EDocuments, nullptr, true},

@@ -5,6 +5,7 @@
 #include "mainwindow/ZVNMenuValidation.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNToolbarCustomizeDialog.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -13,8 +14,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -115,6 +119,9 @@ bool ZVNMainToolbar::isAvailable(const QString& identifier) const
         identifier == QLatin1String("NSToolbarCustomizeToolbarItemIdentifier") ||
         identifier == QLatin1String("Search"))
         return true;
+    // The statements' row form and marks filter, while the window has the statements view.
+    if (identifier == QLatin1String("Lines") || identifier == QLatin1String("ToggleBullets"))
+        return qobject_cast<ZVNMyAccountsAbstractsView*>(controller_.myAccsAbstractsVC()) != nullptr;
     for (const char* name : mainToolbarPaymentItems)
         if (identifier == QLatin1String(name))
             return true;
@@ -166,6 +173,53 @@ QAction* ZVNMainToolbar::actionFor(const QString& identifier)
         connect(action, &QAction::triggered, this, [this, command] { runCommandItem(command); });
         ownActions_.insert(identifier, action);
         validateCommandItems();
+        return action;
+    }
+    auto* statements = qobject_cast<ZVNMyAccountsAbstractsView*>(controller_.myAccsAbstractsVC());
+    if (identifier == QLatin1String("Lines") && statements) {
+        const auto* item = ZVNToolbarModel::catalogueItem(identifier);
+        auto* action = new QAction(&bar);
+        action->setObjectName(QStringLiteral("expandCollapseLines:"));
+        action->setToolTip(localizedToolbarString(QString::fromLatin1(item->tooltipKey)));
+        action->setProperty("itemIdentifier", identifier);
+        const auto follow = [this, action, statements] {
+            action->setText(statements->labelForHasOneLine());
+            action->setIcon(controller_.iconNamed(statements->imageForHasOneLine()));
+        };
+        follow();
+        connect(action, &QAction::triggered, statements, &ZVNMyAccountsAbstractsView::expandCollapseLines);
+        connect(statements, &ZVNMyAccountsAbstractsView::displayChoicesChanged, action, follow);
+        ownActions_.insert(identifier, action);
+        return action;
+    }
+    if (identifier == QLatin1String("ToggleBullets") && statements) {
+        // Three segments as the bar above the list has them: unmarked only, all, marked only.
+        auto* control = new QWidget(&bar);
+        control->setObjectName(QStringLiteral("toggleBulletsSegmentedControl"));
+        control->setToolTip(localizedToolbarString(QStringLiteral("tooltipFlag")));
+        auto* row = new QHBoxLayout(control);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* segments = new QButtonGroup(control);
+        const char* keys[] = {"abstractsMarksUnmarked", "abstractsMarksAll", "abstractsMarksMarked"};
+        for (int segment = 0; segment < 3; ++segment) {
+            auto* button = new QToolButton(control);
+            button->setText(localizedMiscString(QString::fromLatin1(keys[segment])));
+            button->setCheckable(true);
+            segments->addButton(button, segment);
+            row->addWidget(button);
+        }
+        const auto follow = [segments, statements] {
+            if (QAbstractButton* button = segments->button(statements->shownMarks()))
+                button->setChecked(true);
+        };
+        follow();
+        connect(segments, &QButtonGroup::idClicked, statements, &ZVNMyAccountsAbstractsView::displayMarked);
+        connect(statements, &ZVNMyAccountsAbstractsView::displayChoicesChanged, segments, follow);
+        QAction* action = bar.addWidget(control);
+        bar.removeAction(action);
+        action->setProperty("itemIdentifier", identifier);
+        ownActions_.insert(identifier, action);
         return action;
     }
     if (identifier == QLatin1String("Search")) {

@@ -11,6 +11,7 @@
 #include "foundation/Localization.h"
 #include "foundation/ZVNColors.h"
 #include "foundation/ZVNFonts.h"
+#include "mainwindow/ui/ZVNReparseBankEntriesSheetController.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/MyAccount.h"
 #include "panes/ZVNMyAccountsAbstractsVC.h"
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QHeaderView>
 #include <QLabel>
@@ -221,9 +223,11 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
         if (filling_)
             return;
         account_ = selectedAccountName();
+        validateAccountCommands();
         displayDataForCurrentInterface();
         emit accountChosen(account_);
     });
+    buildAccountCommands();
 
     auto& center = NotificationCenter::defaultCenter();
     for (const char* name :
@@ -280,6 +284,7 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     connect(marks_, &QButtonGroup::idClicked, this, [this](int marks) {
         displayDataForCurrentInterface();
         emit marksChosen(marks);
+        emit displayChoicesChanged();
     });
 
     exportButton_ = new QToolButton(bar);
@@ -322,6 +327,7 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     oneLine_->setChecked(true);
     connect(oneLine_, &QToolButton::toggled, this, [this](bool checked) {
         table_->setWordWrap(!checked);
+        emit displayChoicesChanged();
         // Before the first listing there is nothing to lay out again (and no store to open for it).
         if (!vc_)
             return;
@@ -414,6 +420,7 @@ void ZVNMyAccountsAbstractsView::showInterfaceState(const QString& account, cons
     quarter_ = quarter;
     marks_->button(marks)->setChecked(true);
     reloadEntries();
+    emit displayChoicesChanged();
 }
 
 void ZVNMyAccountsAbstractsView::setOneLine(bool oneLine)
@@ -424,6 +431,27 @@ void ZVNMyAccountsAbstractsView::setOneLine(bool oneLine)
 bool ZVNMyAccountsAbstractsView::isOneLine() const
 {
     return oneLine_->isChecked();
+}
+
+QString ZVNMyAccountsAbstractsView::labelForHasOneLine() const
+{
+    return localizedToolbarString(isOneLine() ? QStringLiteral("tbShortLines") : QStringLiteral("tbShortMultiLines"));
+}
+
+QString ZVNMyAccountsAbstractsView::imageForHasOneLine() const
+{
+    return isOneLine() ? QStringLiteral("IconMoreLines") : QStringLiteral("IconOneLine");
+}
+
+void ZVNMyAccountsAbstractsView::displayMarked(int marks)
+{
+    QAbstractButton* button = marks_->button(marks);
+    if (!button || button->isChecked())
+        return;
+    button->setChecked(true);
+    displayDataForCurrentInterface();
+    emit marksChosen(marks);
+    emit displayChoicesChanged();
 }
 
 int ZVNMyAccountsAbstractsView::shownMarks() const
@@ -473,6 +501,7 @@ void ZVNMyAccountsAbstractsView::fillDrawer(const ZVNData* data)
     accounts_->setCurrentRow(current);
     account_ = selectedAccountName();
     filling_ = false;
+    validateAccountCommands();
 }
 
 // Every year that holds statements (newest first) and "all"; without a chosen year, or with a year of the
@@ -863,4 +892,167 @@ std::unique_ptr<ZVNBankEntriesPrintController> ZVNMyAccountsAbstractsView::print
     return std::make_unique<ZVNBankEntriesPrintController>(
         rows, account ? account->localizedNameOfConnectionInterfaceIDIfImplemented() : QString(),
         account ? account->myName() : QString(), number, first.dateValue(), last.dateValue());
+}
+
+// --- The chosen account's downloaded statements ------------------------------------------------------------
+
+void ZVNMyAccountsAbstractsView::buildAccountCommands()
+{
+    const struct
+    {
+        const char* name;
+        const char* titleKey;
+        void (ZVNMyAccountsAbstractsView::*command)();
+    } commands[] = {
+        {"reparseEntriesForSelectedAccountAction", "menuReparseEntries",
+         &ZVNMyAccountsAbstractsView::reparseEntriesForSelectedAccount},
+        {"discardAvailabeFilesOnServerForSelectedAccountAction", "menuDiscardFilesOnServer",
+         &ZVNMyAccountsAbstractsView::discardAvailabeFilesOnServerForSelectedAccount},
+        {"discardFilesForSelectedAccountAction", "menuDiscardDownloadedFiles",
+         &ZVNMyAccountsAbstractsView::discardFilesForSelectedAccount},
+        {"resetAccountForBankConnectionAction", "menuResetAccountForBankConnection",
+         &ZVNMyAccountsAbstractsView::resetAccountForBankConnection},
+    };
+    for (const auto& row : commands) {
+        auto* action = new QAction(localizedMiscString(QString::fromLatin1(row.titleKey)), this);
+        action->setObjectName(QString::fromLatin1(row.name));
+        connect(action, &QAction::triggered, this, row.command);
+        addAction(action);
+    }
+    // The pane's menu acts on the account under the pointer, which becomes the chosen one.
+    accounts_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(accounts_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        if (QListWidgetItem* item = accounts_->itemAt(position))
+            accounts_->setCurrentItem(item);
+        validateAccountCommands();
+        QMenu menu(accounts_);
+        for (QAction* action : actions())
+            if (action->objectName().endsWith(QLatin1String("ForSelectedAccountAction")) ||
+                action->objectName() == QLatin1String("resetAccountForBankConnectionAction"))
+                menu.addAction(action);
+        menu.exec(accounts_->viewport()->mapToGlobal(position));
+    });
+    validateAccountCommands();
+}
+
+void ZVNMyAccountsAbstractsView::validateAccountCommands()
+{
+    const bool connected = bool(selectedConnectedAccount());
+    for (QAction* action : actions())
+        if (action->objectName().endsWith(QLatin1String("ForSelectedAccountAction")) ||
+            action->objectName() == QLatin1String("resetAccountForBankConnectionAction"))
+            action->setEnabled(connected && !(reparseSheet_ && reparseSheet_->isRunning()));
+}
+
+ZVNReparseBankEntriesSheetController* ZVNMyAccountsAbstractsView::reparseBankEntriesSheetController() const
+{
+    return reparseSheet_.data();
+}
+
+std::shared_ptr<MyAccount> ZVNMyAccountsAbstractsView::selectedConnectedAccount() const
+{
+    const std::shared_ptr<ZVNData> data = data_.lock();
+    const QString name = accounts_ ? selectedAccountName() : QString();
+    if (!data || name.isEmpty() || name == QLatin1String("all"))
+        return nullptr;
+    std::shared_ptr<MyAccount> account = data->myAccountWithName(name);
+    return account && account->hasConnectionInterface() ? account : nullptr;
+}
+
+QVariantMap ZVNMyAccountsAbstractsView::bankAndAccountOfSelected() const
+{
+    QVariantMap info;
+    const std::shared_ptr<ZVNData> data = data_.lock();
+    const std::shared_ptr<MyAccount> account = selectedConnectedAccount();
+    if (!data || !account)
+        return info;
+    const QString name = account->myAccountName();
+    const QString onServer = data->myAccountForBankConnectionForAccountWithAnyRepresentation(name);
+    const QString bank = data->shortNameOfConnectionInterfaceIDIfImplementedOfMyaccountNamed(name);
+    if (!onServer.isEmpty())
+        info.insert(QStringLiteral("account"), onServer);
+    if (!bank.isEmpty())
+        info.insert(QStringLiteral("bank"), bank);
+    return info;
+}
+
+bool ZVNMyAccountsAbstractsView::confirm(const QString& key, bool confirmIsC)
+{
+    const QString title = localizedAlertString(key + QLatin1Char('a'));
+    const QString text = localizedAlertString(key + QLatin1Char('b'));
+    const QString cancel = localizedAlertString(key + QLatin1Char(confirmIsC ? 'd' : 'c'));
+    const QString go = localizedAlertString(key + QLatin1Char(confirmIsC ? 'c' : 'd'));
+    if (confirmHandler_)
+        return confirmHandler_(title, text, cancel, go);
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, window());
+    box.setInformativeText(text);
+    box.addButton(cancel, QMessageBox::RejectRole);
+    QPushButton* confirmButton = box.addButton(go, QMessageBox::AcceptRole);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return box.clickedButton() == confirmButton;
+}
+
+void ZVNMyAccountsAbstractsView::reparseEntriesForSelectedAccount()
+{
+    const std::shared_ptr<ZVNData> data = data_.lock();
+    const std::shared_ptr<MyAccount> account = selectedConnectedAccount();
+    if (!data || !account || (reparseSheet_ && reparseSheet_->isRunning()))
+        return QApplication::beep();
+    const QString bank =
+        data->shortNameOfConnectionInterfaceIDIfImplementedOfMyaccountNamed(account->myAccountName());
+    if (bank.isEmpty() || account->myIBAN().isEmpty())
+        return QApplication::beep();
+    if (!reparseSheet_) {
+        reparseSheet_ = new ZVNReparseBankEntriesSheetController(window());
+        connect(reparseSheet_, &ZVNReparseBankEntriesSheetController::reparseFinished, this, [this] {
+            validateAccountCommands();
+            reloadEntries();
+        });
+    }
+    reparseSheet_->setStore(store_);
+    reparseSheet_->setData(data);
+    reparseSheet_->setBank(bank);
+    reparseSheet_->setAccount(account->myIBAN());
+    reparseSheet_->setup();
+    reparseSheet_->showSheet();
+}
+
+void ZVNMyAccountsAbstractsView::discardAvailabeFilesOnServerForSelectedAccount()
+{
+    const QVariantMap info = bankAndAccountOfSelected();
+    if (info.isEmpty())
+        return QApplication::beep();
+    if (!confirm(QStringLiteral("543")))
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNDownloadedFilesShouldBeDiscardeSelectivelydNotification"), nullptr, info);
+    center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+}
+
+void ZVNMyAccountsAbstractsView::discardFilesForSelectedAccount()
+{
+    const QVariantMap info = bankAndAccountOfSelected();
+    if (info.isEmpty())
+        return QApplication::beep();
+    if (!confirm(QStringLiteral("75")))
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNDownloadedFilesShouldBeDiscardedNotification"), nullptr, info);
+    center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+}
+
+void ZVNMyAccountsAbstractsView::resetAccountForBankConnection()
+{
+    const std::shared_ptr<MyAccount> account = selectedConnectedAccount();
+    if (!account)
+        return QApplication::beep();
+    if (!confirm(QStringLiteral("87"), true))
+        return;
+    account->setMyAccountForBankConnection(QString());
+    account->setHasConnectedOnce(false);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    center.post(QStringLiteral("ZVNMatchAccountSheetShouldBeRaisedNotification"), nullptr,
+                {{QStringLiteral("notMatchedMyAccount"), account->myAccountName()}});
 }

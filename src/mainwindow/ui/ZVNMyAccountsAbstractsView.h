@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@ class ZVNSharedBankEntries;
 class ZVNWindowController;
 class ZVNMyAccountsAbstractsModel;
 class ZVNBankEntriesPrintController;
+class ZVNReparseBankEntriesSheetController;
+class MyAccount;
 
 class ZVNMyAccountsAbstractsView : public QWidget
 {
@@ -53,6 +56,14 @@ public:
     void showInterfaceState(const QString& account, const QString& year, const QString& quarter, int marks);
     void setOneLine(bool oneLine);
     bool isOneLine() const;
+    // The window's "Lines" item: the other row form (rows deselected, listed again); its label and icon
+    // name for the present form ("tbShortLines" with "IconMoreLines" for one-line rows, else
+    // "tbShortMultiLines" with "IconOneLine").
+    void expandCollapseLines() { setOneLine(!isOneLine()); }
+    QString labelForHasOneLine() const;
+    QString imageForHasOneLine() const;
+    // The window's "ToggleBullets" item: the marks filter chosen there, as in the bar above the list.
+    void displayMarked(int marks);
     QString shownAccount() const { return account_; }
     QString shownYear() const { return year_; }
     QString shownQuarter() const { return quarter_; }
@@ -95,6 +106,27 @@ public:
     // Null without entries.
     std::unique_ptr<ZVNBankEntriesPrintController> printController();
 
+    // --- The downloaded statements of the own account chosen in the pane ---
+    // Each command is also an action of the view ("reparseEntriesForSelectedAccountAction", ...), enabled
+    // while the pane's account has a bank connection; the pane's context menu offers them for the account
+    // under the pointer.
+    // The own account chosen in the pane; null for "all" or an account without a bank connection.
+    std::shared_ptr<MyAccount> selectedConnectedAccount() const;
+    // "Read Again": the re-read sheet for the account, over the window.
+    void reparseEntriesForSelectedAccount();
+    // After a confirmation: the files still on the bank's server are offered again at the next download.
+    void discardAvailabeFilesOnServerForSelectedAccount();
+    // After a confirmation: the account's downloaded files are discarded (a copy stays in the cache).
+    void discardFilesForSelectedAccount();
+    // After a confirmation: the account forgets its bank-side account, and the matching sheet is raised.
+    void resetAccountForBankConnection();
+    // Made at the first "Read Again", then kept.
+    ZVNReparseBankEntriesSheetController* reparseBankEntriesSheetController() const;
+    // Asks the user (title, text, the cancelling button, the confirming button); true to go on.
+    using ConfirmHandler = std::function<bool(const QString& title, const QString& text, const QString& cancel,
+                                              const QString& confirm)>;
+    void setConfirmHandler(ConfirmHandler handler) { confirmHandler_ = std::move(handler); }
+
 signals:
     // "Show Order": the payments of the selected entry's matched order should be selected in the archives.
     void showOrderRequested(qint64 orderNumber);
@@ -102,6 +134,8 @@ signals:
     void accountChosen(const QString& account);
     void periodChosen(const QString& year, const QString& quarter);
     void marksChosen(int marks);
+    // The row form or the marks filter shown changed (the toolbar's items follow).
+    void displayChoicesChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,6 +159,11 @@ private:
     QString proposedName(bool byBookingDate) const;
     QStringList columnTitles() const;
     QList<QStringList> listedCells() const;
+    void buildAccountCommands();
+    void validateAccountCommands();
+    // The alert's buttons: "c" cancels and "d" confirms, or the other way round.
+    bool confirm(const QString& key, bool confirmIsC = false);
+    QVariantMap bankAndAccountOfSelected() const;
 
     ZVNSharedBankEntries* store_ = nullptr;
     std::unique_ptr<ZVNMyAccountsAbstractsVC> vc_;
@@ -141,6 +180,8 @@ private:
     QLineEdit* searchField_ = nullptr;
     QLabel* foundSummary_ = nullptr;
     QToolButton* exportButton_ = nullptr;
+    QPointer<ZVNReparseBankEntriesSheetController> reparseSheet_;
+    ConfirmHandler confirmHandler_;
     SavePathChooser savePathChooser_;
     AlertHandler alertHandler_;
     QString zipFolder_;

@@ -153,6 +153,32 @@ void ZVNWindowCommands::registerItems()
         };
         bar->registry().registerItem(std::move(item));
     }
+
+    // The downloaded statements of the account chosen in the statements pane.
+    const struct
+    {
+        const char* action;
+        const char* titleKey;
+    } accountCommands[] = {{"reparseEntriesForSelectedAccount:", "menuReparseEntries"},
+                           {"discardAvailabeFilesOnServerForSelectedAccount:", "menuDiscardFilesOnServer"},
+                           {"discardFilesForSelectedAccount:", "menuDiscardDownloadedFiles"},
+                           {"resetAccountForBankConnection:", "menuResetAccountForBankConnection"}};
+    for (const auto& row : accountCommands) {
+        ZVNMenuRegistry::Item item;
+        item.menu = ZVNMenuRegistry::abstractsMenu;
+        item.action = QString::fromLatin1(row.action);
+        item.title = localizedMiscString(QString::fromLatin1(row.titleKey));
+        item.group = 20;
+        item.handler = [this, action = item.action] { forwardCommand(action); };
+        item.enabledWhen = [this, action = item.action] {
+            const QWidget* view = controller_.myAccsAbstractsVC();
+            const QString name = QString(action).remove(QLatin1Char(':')) + QStringLiteral("Action");
+            const QAction* command = view ? view->findChild<QAction*>(name) : nullptr;
+            return controller_.selectedTabIdentifier() == QLatin1String("accountsAbstracts") && command &&
+                   command->isEnabled();
+        };
+        bar->registry().registerItem(std::move(item));
+    }
 }
 
 bool ZVNWindowCommands::forwardCommand(const QString& action)
