@@ -42,6 +42,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 Q_DECLARE_METATYPE(ZVNWindowForwarding::Target)
 

@@ -212,6 +212,17 @@ QString ZVNAccountingExport::counterpartFieldValue(Payment& payment, const QStri
     const QVariant value = payment.valueForKey(field);
     if (!value.isValid() || value.isNull())
         return QStringLiteral("");
+    if (value.typeId() == QMetaType::QDateTime) {
+        // A date goes out in the plug-in's pattern, as every date of the export does.
+        return value.toDateTime().isValid()
+                   ? zvnDescriptionWithFormat(value.toDateTime(), dateFormatInPlugin(plugin))
+                   : QStringLiteral("");
+    }
+    return plainTextOfValue(value);
+}
+
+QString ZVNAccountingExport::plainTextOfValue(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::QString:
         return value.toString();
@@ -224,11 +235,6 @@ QString ZVNAccountingExport::counterpartFieldValue(Payment& payment, const QStri
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::QDateTime:
-        // A date goes out in the plug-in's pattern, as every date of the export does.
-        return value.toDateTime().isValid()
-                   ? zvnDescriptionWithFormat(value.toDateTime(), dateFormatInPlugin(plugin))
-                   : QStringLiteral("");
     default:
         break;
     }
@@ -237,6 +243,10 @@ QString ZVNAccountingExport::counterpartFieldValue(Payment& payment, const QStri
     if (value.metaType() == QMetaType::fromType<std::optional<Decimal>>()) {
         const auto decimal = value.value<std::optional<Decimal>>();
         return decimal ? exportPlainNumber(decimal->toString()) : QStringLiteral("");
+    }
+    if (value.metaType() == QMetaType::fromType<std::optional<int>>()) {
+        const auto number = value.value<std::optional<int>>();
+        return number ? QString::number(*number) : QStringLiteral("");
     }
     // Anything else has no text an accounting program could read.
     return QStringLiteral("");

@@ -185,6 +185,10 @@ public:
     // The moment automatic file names are stamped with; the clock unless a test sets it.
     void setNow(const QDateTime& now) { now_ = now; }
 
+    // A value of a payment as an accounting program reads it: a text as it stands, a number in plain decimals
+    // (no grouping, no trailing zeros), a flag as 1 or 0; empty for anything else.
+    static QString plainTextOfValue(const QVariant& value);
+
 private:
     QString plainFieldValue(Payment& payment, const QString& field, const QVariantMap& plugin,
                             bool* quotable) const;

@@ -19,46 +19,10 @@ QString textOrEmpty(const QString& text)
 }
 
 // 12.50 kept in cents goes out as 12.5, the plain decimal text accounting programs read.
-QString plainTextDecimal(QString text)
-{
-    if (!text.contains(QLatin1Char('.')))
-        return text;
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 // A text as it stands, a number as its decimal text; anything else has no text an accounting program reads.
 QString plainScalarText(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 15);
-    default:
-        break;
-    }
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return plainTextDecimal(value.value<Decimal>().toString());
-    if (value.metaType() == QMetaType::fromType<std::optional<Decimal>>()) {
-        const auto decimal = value.value<std::optional<Decimal>>();
-        return decimal ? plainTextDecimal(decimal->toString()) : QStringLiteral("");
-    }
-    if (value.metaType() == QMetaType::fromType<std::optional<int>>()) {
-        const auto number = value.value<std::optional<int>>();
-        return number ? QString::number(*number) : QStringLiteral("");
-    }
-    return QStringLiteral("");
+    return ZVNAccountingExport::plainTextOfValue(value);
 }
 
 bool plainIsAbsent(const QVariant& value)
