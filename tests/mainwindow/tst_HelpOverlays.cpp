@@ -3,8 +3,10 @@
 // is active, closed by a click for good (the preference remembers it), brought back from the Help menu,
 // swapped with the tab, and never shown over a protected binder.
 #include "TestMain.h"
+#include "bills/ui/ZVNPdfOcrPreviewWindow.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
 #include "mainwindow/ZVNHelpOverlays.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
