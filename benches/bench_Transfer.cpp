@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -74,6 +75,9 @@ void BM_DropDraggedPaymentsFile(benchmark::State& state)
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     for (auto _ : state) {
+        // The list takes a drop only after the drag came over it, as a user's drag does.
+        QDragEnterEvent enter(QPoint(40, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
         QDropEvent drop(QPointF(40, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QCoreApplication::processEvents();
