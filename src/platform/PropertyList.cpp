@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTimeZone>
+#include <QVariant>
 #include <cmath>
 #include <plist/plist.h>
 
@@ -692,4 +693,84 @@ bool PropertyList::writeFile(const QString& path, const PlistValue& value, Forma
         return false;
     }
     return true;
+}
+
+QVariant PlistValue::toVariant() const
+{
+    switch (type()) {
+    case PlistValue::Type::String:
+        return toString();
+    case PlistValue::Type::Integer:
+        return qlonglong(toInt64());
+    case PlistValue::Type::UnsignedInteger:
+        return qulonglong(toUInt64());
+    case PlistValue::Type::Real:
+        return toDouble();
+    case PlistValue::Type::Boolean:
+        return toBool();
+    case PlistValue::Type::Date:
+        return toDate().toDateTime();
+    case PlistValue::Type::Data:
+        return toData();
+    case PlistValue::Type::Array: {
+        QVariantList list;
+        for (const PlistValue& item : items())
+            list.append(item.toVariant());
+        return list;
+    }
+    case PlistValue::Type::Dictionary: {
+        QVariantMap map;
+        for (const auto& [key, item] : entries())
+            map.insert(key, item.toVariant());
+        return map;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+PlistValue PlistValue::fromVariant(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return PlistValue(value.toString());
+    case QMetaType::Bool:
+        return PlistValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return PlistValue(int64_t(value.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        return PlistValue(uint64_t(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PlistValue(value.toDouble());
+    case QMetaType::QDateTime:
+        return PlistValue::fromDateTime(value.toDateTime());
+    case QMetaType::QByteArray:
+        return PlistValue(value.toByteArray());
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        PlistValue::Array array;
+        for (const QVariant& item : value.toList())
+            if (PlistValue converted = fromVariant(item); !converted.isNone())
+                array.push_back(std::move(converted));
+        return PlistValue::array(std::move(array));
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        PlistValue dictionary = PlistValue::dictionary();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (PlistValue converted = fromVariant(it.value()); !converted.isNone())
+                dictionary.insert(it.key(), std::move(converted));
+        return dictionary;
+    }
+    default:
+        return PlistValue();
+    }
 }

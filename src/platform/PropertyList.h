@@ -24,6 +24,7 @@
 #include <vector>
 
 class PlistValue;
+class QVariant;
 struct PlistArrayData;
 struct PlistDictionaryData;
 
@@ -79,6 +80,10 @@ public:
     }
     static PlistValue array(Array items = {});
     static PlistValue dictionary(std::vector<Entry> entries = {});
+    // Qt's variants and back: texts, numbers, flags, dates (UTC), data, lists and maps. A uid or None gives an
+    // invalid variant; a variant of another type gives None, and is left out of the containers it sits in.
+    static PlistValue fromVariant(const QVariant& value);
+    QVariant toVariant() const;
 
     Type type() const;
     bool isNone() const { return type() == Type::None; }

@@ -552,7 +552,7 @@ QVariantList ZVNAppsPreferences::dictionaryList(Pref pref) const
         return out;
     for (const PlistValue& item : stored.items()) {
         if (item.isDictionary()) {
-            out.append(variantForPlist(item));
+            out.append(item.toVariant());
             continue;
         }
         if (!item.isString())
@@ -574,89 +574,9 @@ void ZVNAppsPreferences::setDictionaryList(Pref pref, const QVariantList& value)
     for (const QVariant& item : value) {
         const int type = item.metaType().id();
         if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QString)
-            array.push_back(plistForVariant(item));
+            array.push_back(PlistValue::fromVariant(item));
     }
     slot(pref) = PlistValue::array(std::move(array));
-}
-
-QVariant ZVNAppsPreferences::variantForPlist(const PlistValue& value)
-{
-    switch (value.type()) {
-    case PlistValue::Type::String:
-        return value.toString();
-    case PlistValue::Type::Integer:
-        return qlonglong(value.toInt64());
-    case PlistValue::Type::UnsignedInteger:
-        return qulonglong(value.toUInt64());
-    case PlistValue::Type::Real:
-        return value.toDouble();
-    case PlistValue::Type::Boolean:
-        return value.toBool();
-    case PlistValue::Type::Date:
-        return value.toDate().toDateTime();
-    case PlistValue::Type::Data:
-        return value.toData();
-    case PlistValue::Type::Array: {
-        QVariantList list;
-        for (const PlistValue& item : value.items())
-            list.append(variantForPlist(item));
-        return list;
-    }
-    case PlistValue::Type::Dictionary: {
-        QVariantMap map;
-        for (const auto& [key, item] : value.entries())
-            map.insert(key, variantForPlist(item));
-        return map;
-    }
-    default:
-        return QVariant();
-    }
-}
-
-PlistValue ZVNAppsPreferences::plistForVariant(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return PlistValue(value.toString());
-    case QMetaType::Bool:
-        return PlistValue(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-        return PlistValue(int64_t(value.toLongLong()));
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-        return PlistValue(uint64_t(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return PlistValue(value.toDouble());
-    case QMetaType::QDateTime:
-        return PlistValue::fromDateTime(value.toDateTime());
-    case QMetaType::QByteArray:
-        return PlistValue(value.toByteArray());
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        PlistValue::Array array;
-        for (const QVariant& item : value.toList())
-            if (PlistValue converted = plistForVariant(item); !converted.isNone())
-                array.push_back(std::move(converted));
-        return PlistValue::array(std::move(array));
-    }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        PlistValue dictionary = PlistValue::dictionary();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            if (PlistValue converted = plistForVariant(it.value()); !converted.isNone())
-                dictionary.insert(it.key(), std::move(converted));
-        return dictionary;
-    }
-    default:
-        return PlistValue();
-    }
 }
 
 PlistValue ZVNAppsPreferences::map(Pref pref) const

@@ -76,10 +76,6 @@ public:
     // back as dictionaries; texts given are kept as texts, other items are left out.
     QVariantList dictionaryList(Pref pref) const;
     void setDictionaryList(Pref pref, const QVariantList& value);
-    // Property-list values and their QVariant counterparts (texts, numbers, flags, dates, data, arrays,
-    // dictionaries); anything else gives an invalid QVariant or a None value.
-    static QVariant variantForPlist(const PlistValue& value);
-    static PlistValue plistForVariant(const QVariant& value);
     bool hasValue(Pref pref) const { return !values_[size_t(pref)].isNone(); }
     void removeValue(Pref pref) { values_[size_t(pref)] = PlistValue(); }
 

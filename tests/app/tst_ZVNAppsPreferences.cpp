@@ -67,7 +67,7 @@ PlistValue valueOf(const ZVNAppsPreferences& prefs, const PreferenceKey& key)
     case PrefType::Map:
         return prefs.map(key.pref);
     case PrefType::DictionaryList:
-        return ZVNAppsPreferences::plistForVariant(prefs.dictionaryList(key.pref));
+        return PlistValue::fromVariant(prefs.dictionaryList(key.pref));
     }
     return PlistValue();
 }
@@ -98,7 +98,7 @@ void setValue(ZVNAppsPreferences& prefs, const PreferenceKey& key, const PlistVa
         prefs.setMap(key.pref, value);
         break;
     case PrefType::DictionaryList:
-        prefs.setDictionaryList(key.pref, ZVNAppsPreferences::variantForPlist(value).toList());
+        prefs.setDictionaryList(key.pref, value.toVariant().toList());
         break;
     }
 }
@@ -509,7 +509,7 @@ private slots:
         QFETCH(qint64, asSetting);
         QFETCH(int, asCode);
         const QString iban = QStringLiteral("CH9300762011623852957");
-        const PlistValue number = ZVNAppsPreferences::plistForVariant(stored);
+        const PlistValue number = PlistValue::fromVariant(stored);
         QTemporaryDir dir;
         ZVNAppsPreferences written(dir.path());
         PlistValue file = PlistValue::dictionary();

@@ -27,40 +27,6 @@
 
 namespace {
 
-QVariant filesVariant(const PlistValue& value)
-{
-    switch (value.type()) {
-    case PlistValue::Type::String:
-        return value.toString();
-    case PlistValue::Type::Integer:
-        return QVariant::fromValue(qlonglong(value.toInt64()));
-    case PlistValue::Type::UnsignedInteger:
-        return QVariant::fromValue(qulonglong(value.toUInt64()));
-    case PlistValue::Type::Real:
-        return value.toDouble();
-    case PlistValue::Type::Boolean:
-        return value.toBool();
-    case PlistValue::Type::Date:
-        return value.toDate().toDateTime();
-    case PlistValue::Type::Data:
-        return value.toData();
-    case PlistValue::Type::Array: {
-        QVariantList list;
-        for (const PlistValue& item : value.items())
-            list.append(filesVariant(item));
-        return list;
-    }
-    case PlistValue::Type::Dictionary: {
-        QVariantMap map;
-        for (const auto& [key, item] : value.entries())
-            map.insert(key, filesVariant(item));
-        return map;
-    }
-    default:
-        return QVariant();
-    }
-}
-
 qint64 filesVersion(const PlistValue& file)
 {
     return file.isDictionary() ? file.value("version").toInt64(0) : 0;
@@ -126,7 +92,7 @@ QVariantMap ZVNAccountingExport::loadedPluginTable(const QString& applicationCop
     const auto application = PropertyList::readFile(applicationCopyPath, &problem);
     const bool applicationRead = application && application->isDictionary();
     if (!applicationRead || filesVersion(*application) <= filesVersion(user))
-        return filesVariant(user).toMap();
+        return user.toVariant().toMap();
 
     PlistValue merged = *application;
     PlistValue plugins = merged.value("plugins").isDictionary() ? merged.value("plugins") : PlistValue::dictionary();
@@ -145,7 +111,7 @@ QVariantMap ZVNAccountingExport::loadedPluginTable(const QString& applicationCop
         return QVariantMap();
     }
     const auto written = PropertyList::readFile(userCopyPath, &problem);
-    return written && written->isDictionary() ? filesVariant(*written).toMap() : QVariantMap();
+    return written && written->isDictionary() ? written->toVariant().toMap() : QVariantMap();
 }
 
 ZVNAccountingExport& ZVNAccountingExport::sharedAccountingExport()
