@@ -143,8 +143,9 @@ int ZVNEDocumentsVC::rowOfId(const QString& uniqueIDFromBank) const
 QString ZVNEDocumentsVC::summaryText() const
 {
     const int count = int(items_.size());
-    return localizedMiscString(count < 2 ? QStringLiteral("eDocumentSingle") : QStringLiteral("eDocumentSeveral"))
-        .arg(count);
+    // "0 e-documents" in English and German, "0 e-document" in French: the language's own rule for none.
+    const bool one = pluralCategory(interfaceLanguageCode(), count) == PluralCategory::One;
+    return localizedMiscString(one ? QStringLiteral("eDocumentSingle") : QStringLiteral("eDocumentSeveral")).arg(count);
 }
 
 // --- Sorting -----------------------------------------------------------------------------------------------

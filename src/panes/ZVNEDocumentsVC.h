@@ -97,7 +97,7 @@ public:
     // The same with the PDF paths asked of the store (a path is looked up only when needed).
     QList<ZVNEDocumentsListItem> itemsWithPathsAtRows(const QList<int>& rows) const;
     int rowOfId(const QString& uniqueIDFromBank) const;
-    // "eDocumentSingle" below two records, else "eDocumentSeveral", with the count.
+    // "eDocumentSingle" for one record (for none too where the language says so), else "eDocumentSeveral", with the count.
     QString summaryText() const;
 
     // Sorting: keys "seen", "date", "title", "file" with their direction, the first deciding first.

@@ -168,6 +168,11 @@ private slots:
                                                       QStringLiteral("Q2"), 0);
         QCOMPARE(idsInOrder(vc), QStringList{"E"});
         QCOMPARE(vc.summaryText(), localizedMiscString(QStringLiteral("eDocumentSingle")).arg(1));
+        // None: English counts nothing in the plural.
+        vc.displayEDocumentsForAccountYearQuarterType(QStringLiteral("all"), QStringLiteral("2026"),
+                                                      QStringLiteral("Q4"), 0);
+        QVERIFY(idsInOrder(vc).isEmpty());
+        QCOMPARE(vc.summaryText(), QStringLiteral("0 e-documents"));
     }
 
     void selectionAndMarks()
