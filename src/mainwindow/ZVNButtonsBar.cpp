@@ -247,6 +247,26 @@ int ZVNButtonsBar::currencyOverFlowItemsNeeded() const
 
 // --- Geometry ----------------------------------------------------------------------------------------------
 
+double ZVNButtonsBar::narrowestWidth() const
+{
+    // The items at their narrowest, as buildButtons lays them out with no room: "everything" and the folded
+    // years, the separator, "everything" and the four quarters, the separator, "everything" and one overflow
+    // button (or the single currency).
+    int buttons = 1 + yearItemsAtNarrowest();
+    int separators = 0;
+    if (config_ == 2 || config_ == 3) {
+        buttons += 1 + int(quarters().size());
+        ++separators;
+    }
+    if (config_ != 2) {
+        buttons += 1 + int(std::min<qsizetype>(currencies_.size(), 1));
+        ++separators;
+    }
+    const QRectF last = rectOfButtonAtIndexSeparators(buttons + separators - 1, separators);
+    // The same margin after the last button as before the first.
+    return last.right() + rectOfButtonAtIndexSeparators(0, 0).left();
+}
+
 QRectF ZVNButtonsBar::rectOfButtonAtIndexSeparators(int index, int separators) const
 {
     return QRectF(20 + 70 * (index - separators) + 21 * separators, 5, 50, 15);

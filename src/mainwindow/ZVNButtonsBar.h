@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QRectF>
+#include <algorithm>
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
@@ -86,6 +87,11 @@ public:
     // folded; otherwise as the years fold (one more than the buttons that do not fit, the overflow button
     // taking a place), at most all of them, never a single one.
     int currencyOverFlowItemsNeeded() const;
+    // The width in which every group still shows whole, its years and currencies folded as far as they go:
+    // below it the last buttons (a quarter, a currency) would be cut off.
+    double narrowestWidth() const;
+    // The year buttons after "everything" with no room left: the overflow button alone (none without years).
+    virtual int yearItemsAtNarrowest() const { return years_.isEmpty() ? 0 : 1; }
     virtual QRectF rectOfButtonAtIndexSeparators(int index, int separators) const;
     virtual QRectF rectOfSeparatorAtIndex(int index) const;
     int occurencesOfSeparatorAtIndex(int index) const;
@@ -148,6 +154,8 @@ class ZVNButtonsBar5 : public ZVNButtonsBar
 public:
     using ZVNButtonsBar::ZVNButtonsBar;
     int overFlowItemsNeeded() const override;
+    // The newest year stays beside the overflow button whatever the width.
+    int yearItemsAtNarrowest() const override { return int(std::min<qsizetype>(years().size(), 2)); }
     QRectF rectOfButtonAtIndexSeparators(int index, int separators) const override;
     QRectF rectOfSeparatorAtIndex(int index) const override;
     bool hasHoverColourOfItsOwn() const override { return true; }

@@ -144,6 +144,44 @@ private slots:
         QCOMPARE(buttonsBarTitles(bar, "year").mid(1), shownYears);
     }
 
+    // At its narrowest width every group shows whole: the last quarter or currency is not cut off, however
+    // many years and currencies fold away.
+    void narrowestWidthShowsEveryGroup_data()
+    {
+        QTest::addColumn<QStringList>("years");
+        QTest::addColumn<QStringList>("currencies");
+        QTest::addColumn<int>("config");
+        QTest::addColumn<QString>("lastTitle");
+        QTest::newRow("statements, ten years") << buttonsBarYearsRange(2015, 2024) << QStringList() << 2 << "Q4";
+        QTest::newRow("statements, no year yet") << QStringList() << QStringList() << 2 << "Q4";
+        QTest::newRow("archives, many currencies")
+            << buttonsBarYearsRange(2019, 2024) << QStringList{"CHF", "EUR", "USD", "GBP"} << 3 << "CHF";
+        QTest::newRow("years and one currency") << buttonsBarYearsRange(2020, 2024) << QStringList{"EUR"} << 1
+                                                << "EUR";
+    }
+    void narrowestWidthShowsEveryGroup()
+    {
+        QFETCH(QStringList, years);
+        QFETCH(QStringList, currencies);
+        QFETCH(int, config);
+        QFETCH(QString, lastTitle);
+        for (const bool fiveVariant : {false, true}) {
+            std::unique_ptr<ZVNButtonsBar> bar = fiveVariant ? std::make_unique<ZVNButtonsBar5>()
+                                                             : std::make_unique<ZVNButtonsBar>();
+            bar->setYearsCurrenciesConfig(years, currencies, config);
+            const double narrowest = bar->narrowestWidth();
+            bar->setWidth(narrowest);
+            QVERIFY(!bar->buttons().isEmpty());
+            QCOMPARE(bar->buttons().last().title, lastTitle);
+            for (const ZVNButtonsBar::Item& item : bar->buttons())
+                QVERIFY2(bar->rectOfButton(item).right() <= narrowest,
+                         qPrintable(QStringLiteral("%1 ends at %2 in %3")
+                                        .arg(item.title)
+                                        .arg(bar->rectOfButton(item).right())
+                                        .arg(narrowest)));
+        }
+    }
+
     void geometryAndHits_data()
     {
         QTest::addColumn<QPointF>("point");

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,7 +52,14 @@ ZVNButtonsBarView::ZVNButtonsBarView(Variant variant, QWidget* parent) : QWidget
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(variant == Variant::Bar5 ? 40 : 25);
-    connect(bar_, &ZVNButtonsBar::needsDisplay, this, qOverload<>(&QWidget::update));
+    connect(bar_, &ZVNButtonsBar::needsDisplay, this, [this] {
+        update();
+        // New years, currencies or groups change how narrow the bar can go.
+        if (const double narrowest = bar_->narrowestWidth(); narrowest != narrowest_) {
+            narrowest_ = narrowest;
+            updateGeometry();
+        }
+    });
     connect(bar_, &ZVNButtonsBar::overflowMenuRequested, this, &ZVNButtonsBarView::openOverflowMenu);
 }
 
@@ -63,7 +72,12 @@ QMenu* ZVNButtonsBarView::overflowMenu() const
 
 QSize ZVNButtonsBarView::sizeHint() const
 {
-    return QSize(600, height());
+    return QSize(std::max(600, minimumSizeHint().width()), height());
+}
+
+QSize ZVNButtonsBarView::minimumSizeHint() const
+{
+    return QSize(int(std::ceil(bar_->narrowestWidth())), height());
 }
 
 QRectF ZVNButtonsBarView::viewRect(const QRectF& barRect) const

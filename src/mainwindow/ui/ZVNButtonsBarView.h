@@ -28,6 +28,8 @@ public:
     QPoint centreOfItem(int index) const;
     QRectF viewRect(const QRectF& barRect) const;
     QSize sizeHint() const override;
+    // Never narrower than the bar at its narrowest: a layout short of room must not cut off the last quarter.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,4 +46,5 @@ private:
     QPointer<QMenu> menu_;
     QPoint lastPressGlobal_;
     int hovered_ = -1;
+    double narrowest_ = 0;
 };

@@ -64,6 +64,70 @@ bool abstractsViewRightAligned(int column)
 }
 constexpr int abstractsViewColumnCount = int(std::size(abstractsViewColumns));
 
+// The bar above the entries: the year and quarter bar on the left, the marks, export and one-line buttons on
+// the right. When both do not fit on one line the buttons go to a second line, so the period bar keeps the
+// room it needs at its narrowest (in a window of the default width the last quarter would be cut off).
+class AbstractsBarRow : public QWidget
+{
+public:
+    static constexpr int margin = 8;
+    static constexpr int gap = 8;
+    static constexpr int lineGap = 4;
+
+    AbstractsBarRow(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+    void setParts(QWidget* period, QWidget* controls)
+    {
+        period_ = period;
+        controls_ = controls;
+    }
+    bool wrapped() const { return wrapped_; }
+    bool wrapsAtWidth(int width) const
+    {
+        return width < 2 * margin + period_->minimumSizeHint().width() + gap + controls_->sizeHint().width();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(2 * margin + std::max(period_->minimumSizeHint().width(), controls_->sizeHint().width()),
+                     heightForWidth(0));
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(2 * margin + period_->sizeHint().width() + gap + controls_->sizeHint().width(),
+                     heightForWidth(width()));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int line = std::max(period_->sizeHint().height(), controls_->sizeHint().height());
+        return 2 * lineGap + (wrapsAtWidth(width) ? 2 * line + lineGap : line);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int w = width();
+        const QSize controls = controls_->sizeHint();
+        const int line = std::max(period_->sizeHint().height(), controls.height());
+        wrapped_ = wrapsAtWidth(w);
+        if (wrapped_) {
+            period_->setGeometry(margin, lineGap + (line - period_->height()) / 2, w - 2 * margin, period_->height());
+            controls_->setGeometry(w - margin - controls.width(), 2 * lineGap + line, controls.width(), line);
+        } else {
+            const int periodWidth = w - 2 * margin - gap - controls.width();
+            period_->setGeometry(margin, lineGap + (line - period_->height()) / 2, periodWidth, period_->height());
+            controls_->setGeometry(w - margin - controls.width(), lineGap, controls.width(), line);
+        }
+        if (const int height = heightForWidth(w); height != this->height())
+            setFixedHeight(height);
+    }
+
+private:
+    QWidget* period_ = nullptr;
+    QWidget* controls_ = nullptr;
+    bool wrapped_ = false;
+};
+
 } // namespace
 
 // The entries list's rows as the controller answers them.
@@ -248,16 +312,18 @@ ZVNMyAccountsAbstractsView::~ZVNMyAccountsAbstractsView()
 
 void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
 {
-    auto* bar = new QWidget(this);
+    auto* bar = new AbstractsBarRow(this);
     bar->setObjectName(QStringLiteral("abstractsBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(8);
     periodBar_ = new ZVNButtonsBarView(ZVNButtonsBarView::Variant::Standard, bar);
     periodBar_->setObjectName(QStringLiteral("abstractsPeriodBar"));
     periodBar_->bar().setName(QStringLiteral("abstracts"));
     periodBar_->bar().setYearsCurrenciesConfig({}, {}, 2);
-    row->addWidget(periodBar_, 1);
+    auto* controls = new QWidget(bar);
+    controls->setObjectName(QStringLiteral("abstractsBarControls"));
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    bar->setParts(periodBar_, controls);
     connect(&periodBar_->bar(), &ZVNButtonsBar::yearOrOtherButtonClickedWithInfo, this, [this] {
         if (filling_)
             return;
@@ -273,7 +339,7 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     marks_->setExclusive(true);
     const char* markKeys[] = {"abstractsMarksUnmarked", "abstractsMarksAll", "abstractsMarksMarked"};
     for (int segment = 0; segment < 3; ++segment) {
-        auto* button = new QToolButton(bar);
+        auto* button = new QToolButton(controls);
         button->setObjectName(QStringLiteral("abstractsMarks%1").arg(segment));
         button->setText(localizedMiscString(QString::fromLatin1(markKeys[segment])));
         button->setCheckable(true);
@@ -287,7 +353,7 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
         emit displayChoicesChanged();
     });
 
-    exportButton_ = new QToolButton(bar);
+    exportButton_ = new QToolButton(controls);
     exportButton_->setObjectName(QStringLiteral("abstractsExport"));
     exportButton_->setText(localizedMiscString(QStringLiteral("saveToCSVButtonTitle")));
     exportButton_->setPopupMode(QToolButton::InstantPopup);
@@ -320,7 +386,7 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
     exportButton_->setMenu(exportMenu);
     row->addWidget(exportButton_);
 
-    oneLine_ = new QToolButton(bar);
+    oneLine_ = new QToolButton(controls);
     oneLine_->setObjectName(QStringLiteral("abstractsOneLine"));
     oneLine_->setText(localizedMiscString(QStringLiteral("abstractsOneLine")));
     oneLine_->setCheckable(true);
