@@ -14,6 +14,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "paymentfiles/ZVNPain001.h"
+#include "platform/MemoryReuse.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QApplication>
@@ -95,6 +96,7 @@ bool prepareStart(int argc, char** argv)
     // A write past a file-size limit (ulimit -f) would end the process by its signal in the middle of a
     // save; ignored, the write fails with EFBIG and the save reports it as it does a full disk.
     ::signal(SIGXFSZ, SIG_IGN);
+    keepFreedMemoryForReuse();
     readLocalTimeZoneOnce();
     if (displayMissing(askedPlatform(argc, argv), qEnvironmentVariable("DISPLAY"),
                        qEnvironmentVariable("WAYLAND_DISPLAY"))) {
