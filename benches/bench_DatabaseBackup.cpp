@@ -5,11 +5,12 @@
 //
 // The operations the menus and the preferences start (through the documents manager, binders read in the
 // copy, journal) also measure the longest time the main thread's event loop waited meanwhile (counter
-// "mainThreadMaxGapMs", to stay under 50 ms), watched by a 5 ms timer, and the main thread's own processor time
-// per operation ("mainThreadCpuMs": what other threads and a loaded machine add to the gaps is not in it). The argument is the number of payments
-// of the binder shown: 1,000, and 20,000 (the binder benchmarks' binder). A backup and a move save that
-// binder first, which takes the main thread; a restore does not. An edition-3 import reads the file on a
-// worker, then shows it as every binder is shown: read on the main thread.
+// "mainThreadMaxGapMs", to stay under 50 ms), watched by a 5 ms timer, and the main thread's own processor
+// time per operation ("mainThreadCpuMs": what other threads and a loaded machine add to the gaps is not in
+// it). The argument is the number of payments of the binder shown: 1,000, and 20,000 (the binder benchmarks'
+// binder). A backup and a move save that binder first, which takes the main thread for the copy of its
+// payments; a restore does not. An edition-3 import reads the file on a worker and shows the binder read
+// there; the switch saves the binder shown before on the main thread, as every switch does.
 #include "BenchBinder.h"
 #include "BenchMain.h"
 #include "binder/ZVNData.h"
@@ -292,8 +293,8 @@ void BM_MoveThroughTheManager(benchmark::State& state)
 }
 BENCHMARK(BM_MoveThroughTheManager)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// An edition-3 file of 20,000 payments brought in: read on a worker, copied, then shown (the binder shown
-// before saved, the new one read as every binder opening reads it).
+// An edition-3 file of 20,000 payments brought in: read on a worker, copied, then shown as read there (the
+// binder shown before saved on the main thread).
 void BM_Edition3ImportThroughTheManager(benchmark::State& state)
 {
     backupBenchShow(state);

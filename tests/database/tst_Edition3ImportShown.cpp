@@ -107,13 +107,11 @@ private slots:
         payment->setBeneficiary(QStringLiteral("Renamed"));
         payment->indexWithOldValue(before, payment->beneficiary(), QStringLiteral("beneficiary"));
         QCoreApplication::processEvents();
-        const PaymentList filed =
-            shown->zvnData().paymentsForAttributeValue(QStringLiteral("beneficiary"), QStringLiteral("Renamed"));
+        const PaymentList filed = shown->zvnData().paymentsForAttributeValue(QStringLiteral("beneficiary"),
+                                                                             QStringLiteral("Renamed"));
         QCOMPARE(filed.size(), 1);
         QCOMPARE(filed.first(), payment);
-        QVERIFY(shown->zvnData()
-                    .paymentsForAttributeValue(QStringLiteral("beneficiary"), before)
-                    .isEmpty());
+        QVERIFY(shown->zvnData().paymentsForAttributeValue(QStringLiteral("beneficiary"), before).isEmpty());
     }
 
     // The file outside is replaced after the worker read it and before it is copied: the binder shown is
