@@ -5,10 +5,12 @@
 //
 // The operations the menus and the preferences start (through the documents manager, binders read in the
 // copy, journal) also measure the longest time the main thread's event loop waited meanwhile (counter
-// "mainThreadMaxGapMs", to stay under 50 ms), watched by a 5 ms timer. The argument is the number of payments
-// of the binder shown: 1,000, and 20,000 (the binder benchmarks' binder). A backup and a move save that
-// binder first, which takes the main thread; a restore does not. An edition-3 import reads the file on a
-// worker, then shows it as every binder is shown: read on the main thread.
+// "mainThreadMaxGapMs", to stay under 50 ms), watched by a 5 ms timer, and the main thread's own processor
+// time per operation ("mainThreadCpuMs": what other threads and a loaded machine add to the gaps is not in
+// it). The argument is the number of payments of the binder shown: 1,000, and 20,000 (the binder benchmarks'
+// binder). A backup and a move save that binder first, which takes the main thread for the copy of its
+// payments; a restore does not. An edition-3 import reads the file on a worker and shows the binder read
+// there; the switch saves the binder shown before on the main thread, as every switch does.
 #include "BenchBinder.h"
 #include "BenchMain.h"
 #include "binder/ZVNData.h"
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <time.h>
 
 namespace {
 
@@ -115,6 +118,7 @@ public:
     bool run(const std::function<bool()>& start)
     {
         ok_ = false;
+        const double cpuBefore = threadCpuMs();
         sinceLast_.start();
         tick_.start();
         const bool started = start();
@@ -122,6 +126,8 @@ public:
             loop_.exec();
         worst_ = std::max(worst_, sinceLast_.elapsed());
         tick_.stop();
+        cpuMs_ += threadCpuMs() - cpuBefore;
+        ++runs_;
         return started && ok_;
     }
     void done(bool ok)
@@ -130,12 +136,28 @@ public:
         loop_.quit();
     }
     qint64 worst() const { return worst_; }
+    double cpuMsPerRun() const { return runs_ ? cpuMs_ / runs_ : 0.0; }
+    // The figures of one benchmark: the longest gap and the main thread's processor time per operation.
+    void report(benchmark::State& state) const
+    {
+        state.counters["mainThreadMaxGapMs"] = double(worst_);
+        state.counters["mainThreadCpuMs"] = cpuMsPerRun();
+    }
 
 private:
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
     QEventLoop loop_;
     QTimer tick_;
     QElapsedTimer sinceLast_;
     qint64 worst_ = 0;
+    double cpuMs_ = 0;
+    int runs_ = 0;
     bool ok_ = false;
 };
 
@@ -159,7 +181,7 @@ void BM_IdleMainThread(benchmark::State& state)
             }))
             state.SkipWithError("the loop did not end");
     }
-    state.counters["mainThreadMaxGapMs"] = double(gaps.worst());
+    gaps.report(state);
 }
 BENCHMARK(BM_IdleMainThread)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -211,7 +233,7 @@ void BM_BackupThroughTheManager(benchmark::State& state)
         if (!gaps.run([&] { return manager.saveDatabaseTo(target.filePath(QStringLiteral("Backup")), false); }))
             state.SkipWithError("the backup failed");
     }
-    state.counters["mainThreadMaxGapMs"] = double(gaps.worst());
+    gaps.report(state);
 }
 BENCHMARK(BM_BackupThroughTheManager)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -235,7 +257,7 @@ void BM_RestoreThroughTheManager(benchmark::State& state)
         manager.resetAfterPackageReplaced();
         state.ResumeTiming();
     }
-    state.counters["mainThreadMaxGapMs"] = double(gaps.worst());
+    gaps.report(state);
 }
 BENCHMARK(BM_RestoreThroughTheManager)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -267,12 +289,12 @@ void BM_MoveThroughTheManager(benchmark::State& state)
             state.SkipWithError("the move back failed");
         relaunch();
     }
-    state.counters["mainThreadMaxGapMs"] = double(gaps.worst());
+    gaps.report(state);
 }
 BENCHMARK(BM_MoveThroughTheManager)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// An edition-3 file of 20,000 payments brought in: read on a worker, copied, then shown (the binder shown
-// before saved, the new one read as every binder opening reads it).
+// An edition-3 file of 20,000 payments brought in: read on a worker, copied, then shown as read there (the
+// binder shown before saved on the main thread).
 void BM_Edition3ImportThroughTheManager(benchmark::State& state)
 {
     backupBenchShow(state);
@@ -291,7 +313,7 @@ void BM_Edition3ImportThroughTheManager(benchmark::State& state)
         QFile::remove(QDir(currentDatabasePath()).filePath(imported + QStringLiteral(".ZVda")));
         state.ResumeTiming();
     }
-    state.counters["mainThreadMaxGapMs"] = double(gaps.worst());
+    gaps.report(state);
 }
 BENCHMARK(BM_Edition3ImportThroughTheManager)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -62,6 +62,15 @@ ZVNData::~ZVNData()
         NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+void ZVNData::adoptOnMainThread()
+{
+    Q_ASSERT(MainThread::isMainThread());
+    // Read here, it observes already; read elsewhere, its payments' announcements were not made, and
+    // none is needed: a binder's indexes are made whole when it is read, wherever that is.
+    if (observerTokens_.empty())
+        registerObservers();
+}
+
 void ZVNData::registerObservers()
 {
     // Only this binder's own payments are re-filed (see indexPayment), so several live data roots

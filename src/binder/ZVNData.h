@@ -87,6 +87,10 @@ public:
     static std::shared_ptr<ZVNData> zvnDataWithArchivedData(const QByteArray& data, QString* error = nullptr);
     // The same from a file, which is only read.
     static std::shared_ptr<ZVNData> zvnDataWithContentsOfFile(const QString& path, QString* error = nullptr);
+    // A binder read on another thread, handed to the main thread to be shown there: from now on it belongs
+    // to the main thread and observes what a binder read there observes. On the main thread, once the
+    // reading thread has let go of it.
+    void adoptOnMainThread();
     QByteArray archivedData(QString* error = nullptr) const;
     // Writes atomically: a failure leaves the previous file as it was and says why.
     bool writeToFile(const QString& path, QString* error = nullptr) const;

@@ -12,6 +12,7 @@
 #include "model/Payment.h"
 #include "platform/MainThread.h"
 
+#include <algorithm>
 #include <optional>
 #include "model/PreparedArchiveValues.h"
 #include "platform/KeyedArchiver.h"
@@ -60,7 +61,13 @@ void ZVNData::encodeWithCoder(KeyedArchiver& coder) const
         menuItemsTitles_ = menuItemsTitlesForMenuItems(menuItems_);
     // The payments' values are gathered on other threads while this one writes (or copies) them. A copy
     // keeps the gathering threads until it is archived: its values name their keys by the threads' texts.
-    const PreparedArchiveValues preparedPayments(allPayments_);
+    // A copy holds its thread until every value is gathered, and nothing else of the save runs meanwhile:
+    // each processor but that thread's gathers.
+    const unsigned gatherers =
+        coder.isTakingSnapshot() && allPayments_.size() >= PreparedArchiveValues::kFewRecords
+            ? std::min(KeyedArchiver::encodingThreads(), 3u)
+            : 0;
+    const PreparedArchiveValues preparedPayments(allPayments_, gatherers);
     if (coder.isTakingSnapshot())
         coder.encodeLater([threads = preparedPayments.keepGatheringThreads()](KeyedArchiver&) {});
 

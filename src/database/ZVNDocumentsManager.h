@@ -27,6 +27,7 @@
 #include <memory>
 
 class Payment;
+class ZVNData;
 class ZVNDocument;
 class ZVNRecurrenceTimer;
 using PaymentList = QList<std::shared_ptr<Payment>>;
@@ -304,7 +305,10 @@ private:
     void releaseCurrent(bool save);
     // Opens and shows the binder file: the one way a binder becomes the shown one.
     // With `evenWhenShown`, a binder already shown has its lock and record made sure of.
-    bool switchToBinder(const QString& fileName, bool evenWhenShown, ZVNError* error);
+    // `readElsewhere`, when given, is the binder already read from that file on another thread: it is
+    // shown as read instead of being read again here.
+    bool switchToBinder(const QString& fileName, bool evenWhenShown, ZVNError* error,
+                        std::shared_ptr<ZVNData> readElsewhere = nullptr);
     bool failOpening(ZVNError* error, int code, const QString& description);
     void beginOpening();
     void endOpening();
@@ -327,7 +331,9 @@ private:
     void adoptDefinedPackage(const QString& packagePath, bool readable, const QString& error);
     // An edition-3 file the import takes (it read as a binder): its name made free, then copied.
     ZV3Import takeZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination);
-    void finishZV3Import(const QStringList& paths, const QList<bool>& readable);
+    struct ZV3ReadBinder;
+    void finishZV3Import(const QStringList& paths, const QList<bool>& readable,
+                         const std::shared_ptr<ZV3ReadBinder>& lastRead);
     void pauseSharedStores();
     void resumeSharedStores();
 

@@ -523,19 +523,55 @@ bool zv3ImportCandidate(const QString& path)
            QFileInfo(path).isFile();
 }
 
-// Any thread: a binder read there stays there (ZVNData).
-bool zv3FileReadsAsBinder(const QString& path)
+// Any thread: a binder read there stays there (ZVNData). Null, and the reason in the error log, when the
+// file does not read as a binder.
+std::shared_ptr<ZVNData> zv3FileReadAsBinder(const QString& path)
 {
     QString reason;
-    if (ZVNData::zvnDataWithContentsOfFile(path, &reason))
-        return true;
+    if (auto data = ZVNData::zvnDataWithContentsOfFile(path, &reason))
+        return data;
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
         QStringLiteral("Failed to import file %1: %2").arg(path, reason),
         "-[ZVNDocumentsManager importZV3DocumentAtPath:isUnique:]");
-    return false;
+    return nullptr;
+}
+
+bool zv3FileReadsAsBinder(const QString& path)
+{
+    return zv3FileReadAsBinder(path) != nullptr;
+}
+
+// What a file looks like from outside, taken afresh: its size and time of change.
+struct ZV3FileStamp
+{
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(const ZV3FileStamp&) const = default;
+};
+
+ZV3FileStamp zv3FileStampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? ZV3FileStamp{info.size(), info.lastModified()} : ZV3FileStamp{};
+}
+
+// Frees a binder read on a worker, and not shown, on a worker too: it never was the main thread's.
+void zv3FreeElsewhere(std::shared_ptr<ZVNData> data)
+{
+    if (data)
+        QThreadPool::globalInstance()->start([data = std::move(data)]() mutable { data.reset(); });
 }
 
 } // namespace
+
+// The last binder the import's worker read, with its file as it was while read: shown as read when the
+// copy in the package is still that file, so the main thread does not read it again.
+struct ZVNDocumentsManager::ZV3ReadBinder
+{
+    QString path;
+    ZV3FileStamp stamp;
+    std::shared_ptr<ZVNData> data;
+};
 
 ZVNDocumentsManager::ZV3Import
 ZVNDocumentsManager::importZV3DocumentAtPath(const QString& path, bool isUnique, QString* destination)
@@ -592,18 +628,35 @@ bool ZVNDocumentsManager::importZV3Documents(const QStringList& paths)
     databaseIsBeingSaved_ = true;
     QThreadPool::globalInstance()->start([this, paths] {
         QList<bool> readable;
-        for (const QString& path : paths)
-            readable << (zv3ImportCandidate(path) && zv3FileReadsAsBinder(path));
+        // Only the last file read can be the one shown: the others are freed here as soon as read.
+        auto lastRead = std::make_shared<ZV3ReadBinder>();
+        for (const QString& path : paths) {
+            const ZV3FileStamp before = zv3FileStampOf(path);
+            std::shared_ptr<ZVNData> data = zv3ImportCandidate(path) ? zv3FileReadAsBinder(path) : nullptr;
+            readable << bool(data);
+            if (!data)
+                continue;
+            lastRead->data.reset();
+            // A file changed while it was read is read again when shown.
+            lastRead->path = before == zv3FileStampOf(path) ? path : QString();
+            lastRead->stamp = before;
+            if (!lastRead->path.isNull())
+                lastRead->data = std::move(data);
+        }
         QMetaObject::invokeMethod(
-            this, [this, paths, readable] { finishZV3Import(paths, readable); }, Qt::QueuedConnection);
+            this, [this, paths, readable, lastRead] { finishZV3Import(paths, readable, lastRead); },
+            Qt::QueuedConnection);
     });
     return true;
 }
 
-void ZVNDocumentsManager::finishZV3Import(const QStringList& paths, const QList<bool>& readable)
+void ZVNDocumentsManager::finishZV3Import(const QStringList& paths, const QList<bool>& readable,
+                                          const std::shared_ptr<ZV3ReadBinder>& lastRead)
 {
     databaseIsBeingSaved_ = false;
     QString last;
+    QString lastSource;
+    QString lastDestination;
     int imported = 0;
     for (qsizetype n = 0; n < paths.size(); ++n) {
         QString destination;
@@ -611,12 +664,21 @@ void ZVNDocumentsManager::finishZV3Import(const QStringList& paths, const QList<
             takeZV3DocumentAtPath(paths.at(n), paths.size() == 1, &destination) == ZV3Import::Imported) {
             ++imported;
             last = QFileInfo(destination).fileName();
+            lastSource = paths.at(n);
+            lastDestination = destination;
         }
     }
+    // The binder read on the worker is shown when it is the one shown and its file, the source and the
+    // copy taken of it, are still what was read; otherwise the switch reads the copy, as any switch does.
+    std::shared_ptr<ZVNData> read = std::move(lastRead->data);
+    if (read && (lastRead->path != lastSource || zv3FileStampOf(lastSource) != lastRead->stamp ||
+                 zv3FileStampOf(lastDestination).size != lastRead->stamp.size))
+        zv3FreeElsewhere(std::move(read));
     if (imported > 0) {
         refreshDocumentsMenus();
         // The last one taken is shown; the switch saves and releases the binder shown before.
-        defineDocumentNamedAsCurrent(last);
+        switchToBinder(last, false, nullptr, std::move(read));
     }
+    zv3FreeElsewhere(std::move(read));
     emit zv3ImportFinished(imported);
 }

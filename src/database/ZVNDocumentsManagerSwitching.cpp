@@ -238,7 +238,8 @@ void ZVNDocumentsManager::endOpening()
     documentsSwitchingPost("ZVNShouldAllowIndexingBankEntriesNotification");
 }
 
-bool ZVNDocumentsManager::switchToBinder(const QString& rawName, bool evenWhenShown, ZVNError* error)
+bool ZVNDocumentsManager::switchToBinder(const QString& rawName, bool evenWhenShown, ZVNError* error,
+                                         std::shared_ptr<ZVNData> readElsewhere)
 {
     const QString fileName = documentsNameWithExtension(rawName);
     const QString path = fullPathOfDocument(fileName);
@@ -281,7 +282,12 @@ bool ZVNDocumentsManager::switchToBinder(const QString& rawName, bool evenWhenSh
     beginOpening();
     auto document = std::make_unique<ZVNDocument>();
     QString reason;
-    if (!document->readFromURL(path, &reason)) {
+    if (readElsewhere) {
+        // Read on a worker, so this thread kept answering meanwhile: it is this thread's binder now.
+        readElsewhere->adoptOnMainThread();
+        document->setZvnData(std::move(readElsewhere));
+        document->setFileURL(path);
+    } else if (!document->readFromURL(path, &reason)) {
         lock->unlockDocument(name);
         documentsSwitchingRestoreRecord(previousRecord);
         endOpening();

@@ -69,6 +69,10 @@ public:
     }
     // Writes the archive values under their keys.
     void encodeWithCoder(KeyedArchiver& coder) const override;
+    // Copied for another thread as its values at this moment (a binder copies tens of thousands).
+    std::shared_ptr<ArchiveObject> makeSnapshotCopy(const QString& className,
+                                                    const QStringList& classChain) const override;
+    void fillSnapshotCopy(ArchiveObject& copy, KeyedArchiver& coder) const override;
     // Runs init() (the kind's defaults; no serial is issued, the stored one is taken), then
     // initWithArchiveValues() with the stored keys.
     bool initWithCoder(KeyedUnarchiver& coder) override;

@@ -126,30 +126,60 @@ void entryEncodeValues(KeyedArchiver& coder, const KindArchive::Values& values,
     });
 }
 
+// A record copied for another thread: its values as they were, in key order, and the copies of the
+// collections among them. Written as the record would have been written then.
+class EntrySnapshotCopy final : public ArchiveObject
+{
+public:
+    EntrySnapshotCopy(const QString& className, const QStringList& classChain)
+        : className_(className), classChain_(classChain)
+    {}
+    QString archiveClassName() const override { return className_; }
+    QStringList archiveClassChain() const override { return classChain_; }
+    bool initWithCoder(KeyedUnarchiver&) override { return false; } // a copy is only ever written
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        if (values)
+            entryEncodeValues(coder, *values, &made);
+    }
+
+    std::optional<KindArchive::Values> values;
+    std::vector<ArchiveValue> made;
+
+private:
+    QString className_;
+    QStringList classChain_;
+};
+
 } // namespace
+
+std::shared_ptr<ArchiveObject> Entry::makeSnapshotCopy(const QString& className,
+                                                       const QStringList& classChain) const
+{
+    return std::make_shared<EntrySnapshotCopy>(className, classChain);
+}
+
+void Entry::fillSnapshotCopy(ArchiveObject& copy, KeyedArchiver& coder) const
+{
+    // The values as they are now (gathered ahead or here; whoever gathered them stays until the copy is
+    // archived), and the records and collections they refer to copied with the graph, so the other thread
+    // never reads a record.
+    auto& own = static_cast<EntrySnapshotCopy&>(copy);
+    std::optional<KindArchive::Values>& values = own.values;
+    values = PreparedArchiveValues::take(*this);
+    if (!values) {
+        KindArchive::Values gathered;
+        archiveValuesInto(gathered);
+        values.emplace(gathered.takeInKeyOrder());
+    }
+    values->forEachInKeyOrder([&coder, &own](const KindArchive::Values::Item& item) {
+        if (!entryValueIsPlain(item))
+            own.made.push_back(coder.snapshotValue(archiveValueOf(item.value)));
+    });
+}
 
 void Entry::encodeWithCoder(KeyedArchiver& coder) const
 {
-    if (coder.isTakingSnapshot()) {
-        // Copied for another thread: the values as they are now (gathered ahead or here; whoever gathered
-        // them stays until the copy is archived), and the records and collections they refer to copied with
-        // the graph, so the other thread never reads a record.
-        std::optional<KindArchive::Values> taken = PreparedArchiveValues::take(*this);
-        if (!taken)
-            archiveValuesInto(taken.emplace());
-        KindArchive::Values values = std::move(*taken);
-        values.putInKeyOrder();
-        values.shrinkToFit();
-        std::vector<ArchiveValue> made;
-        values.forEachInKeyOrder([&coder, &made](const KindArchive::Values::Item& item) {
-            if (!entryValueIsPlain(item))
-                made.push_back(coder.snapshotValue(archiveValueOf(item.value)));
-        });
-        coder.encodeLater([values = std::move(values), made = std::move(made)](KeyedArchiver& later) {
-            entryEncodeValues(later, values, &made);
-        });
-        return;
-    }
     std::optional<KindArchive::Values> values = PreparedArchiveValues::take(*this);
     if (!values)
         archiveValuesInto(values.emplace());

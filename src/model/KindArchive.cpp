@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <deque>
 
@@ -190,6 +191,23 @@ void Values::putInKeyOrder()
         sorted.push_back(std::move(items_[i]));
     items_ = std::move(sorted);
     ordered_ = true;
+}
+
+Values Values::takeInKeyOrder()
+{
+    Values taken{Unreserved{}};
+    if (ordered_) {
+        taken.items_.reserve(items_.size());
+        std::move(items_.begin(), items_.end(), std::back_inserter(taken.items_));
+    } else {
+        const std::vector<quint32> order = keyOrder();
+        taken.items_.reserve(order.size());
+        for (const quint32 i : order)
+            taken.items_.push_back(std::move(items_[i]));
+    }
+    items_.clear();
+    ordered_ = true;
+    return taken;
 }
 
 QVariantMap Values::toMap() const

@@ -170,8 +170,16 @@ public:
     void putInKeyOrder();
     // Gives back the room made for values never written (kept for long, the values take less memory).
     void shrinkToFit() { items_.shrink_to_fit(); }
+    // The values in key order, each key once, in room of their own size; this object is left empty and
+    // keeps its room for the next record's values. Values gathered for many records through one such
+    // object cost one allocation each, and no memory that is written once and thrown away.
+    Values takeInKeyOrder();
 
 private:
+    struct Unreserved
+    {
+    };
+    explicit Values(Unreserved) {}
     void insertLiteral(const char* key, QVariant value);
     // The places of the items in key order, each key's last written only.
     std::vector<quint32> keyOrder() const;

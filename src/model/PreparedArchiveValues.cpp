@@ -46,9 +46,10 @@ struct PreparedArchiveValues::State
 
     void gather(uint32_t i)
     {
-        KindArchive::Values& gathered = values[i].emplace();
-        records[i]->archiveValuesInto(gathered);
-        gathered.putInKeyOrder();
+        // Gathered where the room of the records before is reused; kept in room of their own size.
+        thread_local KindArchive::Values gathering;
+        records[i]->archiveValuesInto(gathering);
+        values[i].emplace(gathering.takeInKeyOrder());
         states[i].store(Ready, std::memory_order_release);
         states[i].notify_all();
     }

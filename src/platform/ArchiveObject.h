@@ -40,6 +40,24 @@ public:
     virtual void encodeWithCoder(KeyedArchiver& coder) const = 0;
     // Fills the object made by its factory. False (or coder.failWithError) refuses the whole archive.
     virtual bool initWithCoder(KeyedUnarchiver& coder) = 0;
+    // While KeyedArchiver::snapshotOfGraph copies a graph: a class whose objects are copied by the tens of
+    // thousands may make the copy itself instead of having its encode calls recorded. makeSnapshotCopy
+    // gives the copy empty (known before it is filled, so that a reference back to the object finds it);
+    // fillSnapshotCopy fills it, passing what it refers to through coder.snapshotValue and encoding
+    // nothing. The copy's encodeWithCoder must make the calls this object's would have made. Null (the
+    // default): the calls are recorded.
+    virtual std::shared_ptr<ArchiveObject> makeSnapshotCopy(const QString& className,
+                                                            const QStringList& classChain) const
+    {
+        Q_UNUSED(className);
+        Q_UNUSED(classChain);
+        return nullptr;
+    }
+    virtual void fillSnapshotCopy(ArchiveObject& copy, KeyedArchiver& coder) const
+    {
+        Q_UNUSED(copy);
+        Q_UNUSED(coder);
+    }
 };
 
 // An object of a class the reader tolerates without knowing it (a class of an earlier edition). It keeps

@@ -31,6 +31,8 @@ public:
 
     void encodeWithCoder(KeyedArchiver& coder) const override
     {
+        if (firstLater_)
+            firstLater_(coder);
         size_t later = 0;
         for (const Call& c : calls_) {
             switch (c.call) {
@@ -71,7 +73,10 @@ public:
         }
     }
 
-    std::vector<Call> calls_;
+    // An object that hands over its fields to be encoded later usually makes no other call: that one is
+    // kept here, without a call list of its own (a binder copies tens of thousands of such records).
+    std::function<void(KeyedArchiver&)> firstLater_;
+    std::vector<Call> calls_; // after firstLater_
     std::vector<std::function<void(KeyedArchiver&)>> laters_;
 
 private:
@@ -86,7 +91,7 @@ struct KeyedArchiver::Snapshot
     // The originals are held until the copy is complete: a value built for the occasion and freed could
     // otherwise leave its address to the next one, which would be taken for the first.
     std::vector<ArchiveValue> originals;
-    std::vector<SnapshotRecord*> open; // the records being filled, innermost last
+    std::vector<SnapshotRecord*> open; // the records being filled, innermost last (null: a copy of its own)
     // The chain of the first object of each class name: the one the archive writes for the name.
     QHash<QString, QStringList> chains;
     // Keys are literals or texts of the objects, known again by where they lie and what they say.
@@ -163,12 +168,22 @@ ArchiveValue KeyedArchiver::snapshotValue(const ArchiveValue& value)
         auto chain = s.chains.constFind(name);
         if (chain == s.chains.cend())
             chain = s.chains.insert(name, object->archiveClassChain());
-        auto record = std::make_shared<SnapshotRecord>(name, *chain);
-        copy = ArchiveValue(record);
-        s.copies.insert(identity, copy);
-        s.open.push_back(record.get());
-        object->encodeWithCoder(*this);
-        s.open.pop_back();
+        if (auto own = object->makeSnapshotCopy(name, *chain)) {
+            copy = ArchiveValue(own);
+            s.copies.insert(identity, copy);
+            // No record is open meanwhile: an encode call from the filling is refused, not taken for the
+            // enclosing object's.
+            s.open.push_back(nullptr);
+            object->fillSnapshotCopy(*own, *this);
+            s.open.pop_back();
+        } else {
+            auto record = std::make_shared<SnapshotRecord>(name, *chain);
+            copy = ArchiveValue(record);
+            s.copies.insert(identity, copy);
+            s.open.push_back(record.get());
+            object->encodeWithCoder(*this);
+            s.open.pop_back();
+        }
     } else if (const auto dictionary = value.toDictionary()) {
         auto entries = ArchiveDictionary::make(dictionary->isMutable);
         copy = ArchiveValue(entries);
@@ -207,11 +222,15 @@ void KeyedArchiver::reserveSnapshot(size_t records)
 
 void KeyedArchiver::encodeLater(std::function<void(KeyedArchiver&)> later)
 {
-    if (!snapshot_ || snapshot_->open.empty()) {
+    if (!snapshot_ || snapshot_->open.empty() || !snapshot_->open.back()) {
         fail(QStringLiteral("Encoding later is for objects copied for another thread."));
         return;
     }
     SnapshotRecord& record = *snapshot_->open.back();
+    if (record.calls_.empty() && !record.firstLater_) {
+        record.firstLater_ = std::move(later);
+        return;
+    }
     record.calls_.push_back({QString(), Recorded::Later, ArchiveValue(), QDateTime()});
     record.laters_.push_back(std::move(later));
 }
@@ -222,7 +241,7 @@ bool KeyedArchiver::recorded(QAnyStringView key, Recorded call, ArchiveValue val
         return false;
     if (failed_)
         return true;
-    if (snapshot_->open.empty()) {
+    if (snapshot_->open.empty() || !snapshot_->open.back()) {
         fail(QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key.toString()));
         return true;
     }
