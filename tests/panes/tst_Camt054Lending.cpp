@@ -320,7 +320,7 @@ private slots:
         QTest::newRow("no notification")
             << QByteArray("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"
                           "<GrpHdr><MsgId>M</MsgId></GrpHdr></BkToCstmrDbtCdtNtfctn></Document>")
-            << 0 << "no debit/credit notification";
+            << 0 << "";
         QTest::newRow("no account")
             << QByteArray(lendingNotification(order, bookingtest::household)).replace("<Acct>", "<X>").replace("</Acct>", "</X>")
             << 0 << "names no account";

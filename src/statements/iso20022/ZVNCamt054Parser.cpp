@@ -94,9 +94,7 @@ Camt054ReferencesList ZVNCamt054Parser::referencesGetError(QString* error) const
     const QList<XmlNode> notifications = xmlDocument()->nodes(QStringLiteral("//Ntfctn"), &queryError);
     if (!queryError.isNull())
         return fail(queryError);
-    if (notifications.isEmpty())
-        return fail(QStringLiteral("The document holds no debit/credit notification (Ntfctn)."));
-
+    // A document without notifications lends nothing, as a statement without entries stores nothing.
     Camt054ReferencesList found;
     for (const XmlNode& notification : notifications) {
         QString account = camt054Reference(notification, u"Acct/Id/IBAN");

@@ -25,8 +25,8 @@ public:
     QString notificationAccountGetIsIBAN(bool* isIBAN, QString* error = nullptr) const;
 
     // The references of every booking of every notification that has an account servicer's reference
-    // and names something (message, block or transaction). Nothing, with the reason in `error`, for a
-    // document that is no notification, a notification without account, or a booking whose amount or
-    // transaction amounts are malformed or do not add up to it: such a file lends nothing at all.
+    // and names something (message, block or transaction); none for a document without notifications.
+    // Nothing, with the reason in `error`, for a notification without account, or a booking whose amount
+    // or transaction amounts are malformed or do not add up to it: such a file lends nothing at all.
     Camt054ReferencesList referencesGetError(QString* error = nullptr) const;
 };
