@@ -20,6 +20,7 @@
 #include "statements/iso20022/ZVNISOManager.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -346,6 +347,27 @@ private slots:
             QVERIFY2(error.contains(refusal), qPrintable(error));
         // A notification stays out of the list: the statement conversion takes no entry from it.
         QVERIFY(reader.bankEntries().isEmpty());
+    }
+
+    // The public notifications of ../shared: each gives references that can be lent (a reference, and
+    // something to lend) or says why it gives none.
+    void publicNotifications()
+    {
+        ZV_REQUIRE_SHARED(samples, QStringLiteral("data/samples/camt054"));
+        int lendable = 0;
+        QDirIterator it(samples, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            ZVNCamt054Parser reader(ZVNISO20022Parser::Source::xmlFilePath(it.next()));
+            QVERIFY(reader.parse());
+            QString error;
+            const Camt054ReferencesList references = reader.referencesGetError(&error);
+            QVERIFY2(error.isNull() || (references.isEmpty() && !error.isEmpty()), qPrintable(it.filePath()));
+            for (const Camt054References& lent : references) {
+                QVERIFY(!lent.acctSvcrRef.isEmpty() && !lent.account.isEmpty() && lent.lendsSomething());
+                ++lendable;
+            }
+        }
+        QVERIFY(lendable > 0);
     }
 };
 
