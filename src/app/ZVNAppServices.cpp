@@ -146,6 +146,10 @@ public:
         }
         return result;
     }
+    int lendCamt054References(const Camt054ReferencesList& references) const override
+    {
+        return ZVNSharedBankEntries::sharedBankEntries().lendCamt054References(references);
+    }
 };
 
 // What payments ask of the binder shown and of the own-accounts registry.

@@ -16,6 +16,7 @@
 
 #include "platform/ArchiveObject.h"
 #include "statements/BankEntryRecord.h"
+#include "statements/Camt054References.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -41,6 +42,9 @@ public:
     static QString uniqueIdentifierForDate(const QDateTime& date);
 
     const BankEntryRecord& record() const { return record_; }
+    // Takes what a notification of the same booking lends (references it lacks); true when it changed.
+    // The references are no part of what makes two entries equal.
+    bool takeLentReferences(const Camt054References& references) { return references.lendTo(record_); }
 
     // --- Fields ------------------------------------------------------------------------------------------
     int version() const { return version_; } // 0 for a record that stored none

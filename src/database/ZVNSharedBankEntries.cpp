@@ -812,6 +812,9 @@ void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
     const QString iban = ibanForEntry(*entry);
     if (!iban.isEmpty() && iban != entry->account() && entry->iban().isEmpty())
         entry->setIban(iban);
+    // A notification read before its statement (or a statement read again) lends its references here.
+    if (!lentReferences_.isEmpty())
+        lendReferencesToEntry(*entry);
     // Attributes already asked for are kept up to date; the others are filed at their first use.
     for (int number = 0; number < kIndexCount; ++number) {
         if (indexFiled_[size_t(number)])
@@ -821,6 +824,47 @@ void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
                     "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
     indexParsedFile(entry->fileName(), entry->bank(), iban,
                     "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
+}
+
+bool ZVNSharedBankEntries::lendReferencesToEntry(ZVNBankEntry& entry) const
+{
+    const BankEntryRecord& record = entry.record();
+    if (record.acctSvcrRef.isEmpty())
+        return false;
+    for (const QString& account : {record.iban, record.account}) {
+        if (account.isEmpty())
+            continue;
+        const auto found = lentReferences_.constFind(Camt054References::keyFor(account, record.acctSvcrRef));
+        if (found != lentReferences_.cend())
+            return entry.takeLentReferences(*found);
+    }
+    return false;
+}
+
+bool ZVNSharedBankEntries::keepLentReferences(const Camt054ReferencesList& references)
+{
+    bool kept = false;
+    for (const Camt054References& lent : references) {
+        if (lent.acctSvcrRef.isEmpty() || Camt054References::normalizedAccount(lent.account).isEmpty() ||
+            !lent.lendsSomething() || lentReferences_.contains(lent.key()))
+            continue;
+        lentReferences_.insert(lent.key(), lent);
+        kept = true;
+    }
+    return kept;
+}
+
+int ZVNSharedBankEntries::lendCamt054References(const Camt054ReferencesList& references)
+{
+    if (!keepLentReferences(references))
+        return 0;
+    int lent = 0;
+    for (const ZVNBankEntryPtr& entry : entries_)
+        lent += lendReferencesToEntry(*entry) ? 1 : 0;
+    save();
+    if (lent > 0)
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBankEntriesShouldBeRedisplayedNotification"));
+    return lent;
 }
 
 void ZVNSharedBankEntries::indexParsedFile(const QString& fileName, const QString& bank,
@@ -1548,6 +1592,23 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
                                                               : ArchiveValue(ArchiveDictionary::make(true)),
                              "isoAndNoIsoIndex");
     coder.encodeObjectForKey(ArchiveValue(hasCheckedIbans_), "hasCheckedIbans");
+
+    auto lent = ArchiveDictionary::make(true);
+    for (auto it = lentReferences_.constBegin(); it != lentReferences_.constEnd(); ++it) {
+        auto record = ArchiveDictionary::make(false);
+        const auto put = [&record](const char* key, const QString& value) {
+            if (!value.isNull())
+                record->insert(ArchiveValue(key), ArchiveValue(value));
+        };
+        put("account", it->account);
+        put("acctSvcrRef", it->acctSvcrRef);
+        put("amount", it->amount ? it->amount->toString() : QString());
+        put("msgId", it->msgId);
+        put("pmtInfId", it->pmtInfId);
+        put("endToEndId", it->endToEndId);
+        lent->insert(ArchiveValue(it.key()), ArchiveValue(record));
+    }
+    coder.encodeObjectForKey(ArchiveValue(lent), "lentReferences");
 }
 
 bool ZVNSharedBankEntries::initWithCoder(KeyedUnarchiver& coder)
@@ -1602,6 +1663,27 @@ bool ZVNSharedBankEntries::initWithCoder(KeyedUnarchiver& coder)
     version_ = version.kind() == ArchiveValue::Kind::Integer
                    ? int(std::clamp<int64_t>(version.toInt64(), 0, 1000))
                    : 0;
+    if (const auto lent = coder.decodeObjectForKey("lentReferences").toDictionary()) {
+        Camt054ReferencesList kept;
+        for (const auto& [key, value] : lent->entries) {
+            const auto record = value.toDictionary();
+            if (!record)
+                continue;
+            const auto text = [&record](const char* name) { return record->value(ArchiveValue(name)).toString(); };
+            Camt054References references;
+            references.account = text("account");
+            references.acctSvcrRef = text("acctSvcrRef");
+            const QString amount = text("amount");
+            references.amount = amount.isEmpty() ? std::nullopt : Decimal::fromString(amount);
+            references.msgId = text("msgId");
+            references.pmtInfId = text("pmtInfId");
+            references.endToEndId = text("endToEndId");
+            if (!amount.isEmpty() && !references.amount)
+                continue; // a damaged amount would lend to no entry or to the wrong one
+            kept.append(references);
+        }
+        keepLentReferences(kept);
+    }
     const ArchiveValue iso = coder.decodeObjectForKey("isoAndNoIsoIndex");
     isoAndNoIsoIndex_ = iso.toDictionary() ? iso : ArchiveValue(ArchiveDictionary::make(true));
     return !coder.hasFailed();

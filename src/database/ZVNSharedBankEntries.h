@@ -265,6 +265,14 @@ public:
     // The shared store follows the statements view's discard notifications while `context` lives.
     static void observeDownloadNotifications(QObject* context);
 
+    // --- References lent by debit/credit notifications (camt.054) ------------------------------------------
+    // Keeps each booking's references (the first kept of an account and reference stands: the same
+    // notification read again adds nothing) and lends them to the entries held, each entry taking only
+    // what it lacks; entries indexed later, also when their statement is read again, take them as they
+    // are indexed. Saves when something new is kept. The number of entries that took some. Main thread.
+    int lendCamt054References(const Camt054ReferencesList& references);
+    const QHash<QString, Camt054References>& lentCamt054References() const { return lentReferences_; }
+
     // --- Keyed archive
     // --------------------------------------------------------------------------------------
     static QString staticArchiveClassName() { return QStringLiteral("ZVNSharedBankEntries"); }
@@ -293,6 +301,10 @@ private:
     // writes them as they are, and the store keeps them).
     void fileEveryIndex();
     QString ibanForEntry(const ZVNBankEntry& entry) const;
+    // Lends the entry the references kept for its booking; true when it took some.
+    bool lendReferencesToEntry(ZVNBankEntry& entry) const;
+    // Keeps the references not kept yet; true when some were new.
+    bool keepLentReferences(const Camt054ReferencesList& references);
     void indexParsedFile(const QString& fileName, const QString& bank, const QString& account,
                          const char* context);
     const std::vector<ZVNBankEntry*>* indexed(const QString& attribute, const QString& key) const;
@@ -328,6 +340,7 @@ private:
     QHash<QString, Displayed> displayed_;
     ArchiveValue isoAndNoIsoIndex_;       // kept as read
     QSet<QString> cachedFilesForAccount_; // accounts whose cached files were put back
+    QHash<QString, Camt054References> lentReferences_; // by Camt054References::key
     QString highestEntryID_;
     QString path_;
     std::shared_ptr<const SyncedFile> synced_;

@@ -95,7 +95,13 @@ void ZVNSharedBankEntries::mergeSavedStore(const ZVNSharedBankEntries& saved)
     for (const auto& [entry, flag] : synced.entries)
         before.emplace(entry, flag);
 
+    // References another copy kept lend to the entries held here too (and to those it added, as they
+    // are indexed below).
     bool changed = false;
+    if (keepLentReferences(saved.lentReferences_.values())) {
+        for (const ZVNBankEntryPtr& entry : entries_)
+            changed = lendReferencesToEntry(*entry) || changed;
+    }
     std::vector<ZVNBankEntryPtr> added;
     for (const ZVNBankEntryPtr& theirs : saved.entries_) {
         const auto mine = entries_.find(theirs);

@@ -4,11 +4,13 @@
 #include "foundation/AmountHelpers.h"
 #include "foundation/Localization.h"
 #include "model/Payment.h"
+#include "platform/XmlDocument.h"
 #include "rules/AccountRules.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISOManager.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -87,6 +89,8 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importFile(const QString& path)
         return importStatusReport(path, result);
     if (type == ZVNISOManager::Camt053)
         return importStatement(path, result);
+    if (type == ZVNISOManager::Camt054)
+        return importNotification(path, result);
     result.text = bankFileImportText("bankFileRefused")
                       .arg(result.fileName, bankFileImportText("bankFileNotABankFile"));
     return result;
@@ -145,6 +149,37 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& 
     // bookings are stored, but this binder does not show them), or that the statement names no account.
     if (!alert.isNull())
         result.text += QLatin1Char('\n') + alert;
+    return result;
+}
+
+ZVNBankFileImport::FileResult ZVNBankFileImport::importNotification(const QString& path, FileResult result)
+{
+    // Through the intake's road for a delivered file: read, and the references handed to the store.
+    QFile file(path);
+    const qint64 limit = XmlParseLimits().maxBytes;
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.read(limit + 1);
+    if (data.size() > limit) {
+        result.text = bankFileImportText("bankFileRefused")
+                          .arg(result.fileName, localizedMiscString(QStringLiteral("camt053FileTooLarge")).arg(limit >> 20));
+        return result;
+    }
+    ZVNISOManager manager;
+    ZVNError error;
+    if (!manager.addIsoDataNamedGetError(data, result.fileName, &error)) {
+        result.text = bankFileImportText("bankFileRefused")
+                          .arg(result.fileName, error.isNull() ? bankFileImportText("bankFileUnreadable")
+                                                               : error.localizedDescription());
+        return result;
+    }
+    result.outcome = FileOutcome::NotificationRead;
+    result.entries = manager.lastCamt054Lending();
+    const qsizetype bookings = manager.camt054References().size();
+    result.text = bookings == 0 ? bankFileImportText("bankFileNotificationNoReferences").arg(result.fileName)
+                                : bankFileImportCounted("bankFileNotificationRead", bookings)
+                                      .arg(result.fileName)
+                                      .arg(bookings);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Bank files the user picks from the File menu ("Read Bank Files…"): pain.002 status reports are applied
 // to the shown binder's sent payments, camt.053 statements go through the ISO intake into the statements
-// store. Each file gets one line of outcome the window shows, so a report that answers none of this
+// store, and camt.054 notifications lend their bookings' references to the statement entries (those held
+// and those read later). Each file gets one line of outcome the window shows, so a report that answers none of this
 // binder's payments, a statement that adds no booking, or a file that is no bank file, is said as such
 // (with the reason) and never passes for success.
 //
@@ -24,6 +25,7 @@ public:
         ReportUnmatched, // a status report for none of the binder's payments
         StatementRead,   // a camt.053 statement whose bookings the statements store now holds
         StatementNoNews, // a camt.053 statement without bookings, or whose bookings the store held already
+        NotificationRead, // a camt.054 notification whose references are kept for the statement entries
         Refused          // no bank file of the kinds read here, one that cannot be read, or a statement
                          // whose bookings the store did not keep
     };
@@ -33,7 +35,8 @@ public:
         QString fileName;
         FileOutcome outcome = FileOutcome::Refused;
         int payments = 0; // payments whose status a report changed
-        int entries = 0;  // bookings a statement added to the statements store
+        int entries = 0;  // bookings a statement added to the statements store; entries a notification
+                          // lent references to
         // The accounts a statement names, each with the bookings read for it (new or known).
         QList<QPair<QString, qsizetype>> accounts;
         QString text; // the lines shown for the file
@@ -57,6 +60,7 @@ public:
 private:
     FileResult importStatusReport(const QString& path, FileResult result);
     static FileResult importStatement(const QString& path, FileResult result);
+    static FileResult importNotification(const QString& path, FileResult result);
 
     ZVNDocument* document_ = nullptr;
     bool paymentsChanged_ = false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "statements/BankEntryRecord.h"
+#include "statements/Camt054References.h"
 
 #include <QList>
 #include <QString>
@@ -95,6 +96,14 @@ public:
     {
         Q_UNUSED(entries);
         return {};
+    }
+    // Keeps the notifications' references (for good: an entry read later, or read again, takes them too)
+    // and lends them to the entries the store holds; saves when something new is kept. The number of
+    // entries that took some.
+    virtual int lendCamt054References(const Camt054ReferencesList& references) const
+    {
+        Q_UNUSED(references);
+        return 0;
     }
 
     // The installed services, or the default ones that answer as no open binder.

@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "statements/iso20022/ISOImagePdf.h"
 #include "statements/iso20022/ISOIntakeServices.h"
+#include "statements/iso20022/ZVNCamt054Parser.h"
 #include "statements/iso20022/ZVNISO20022Parser.h"
 #include "statements/iso20022/ZVNPain002Manager.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
@@ -160,7 +161,10 @@ bool ZVNISOManager::addXmlDataNamedGetError(const QByteArray& data, const QStrin
         savePAIN002XmlNamed(&*document, name);
         return true;
     }
-    return true; // camt.054: registered only
+    // A notification: its references go to the statement entries of its bookings.
+    const bool read = parseCAMT054GetError(*document, error);
+    aggregateCAMT053AndCAMT054GetError(error);
+    return read;
 }
 
 bool ZVNISOManager::addArchiveDataNamedGetError(const QByteArray& data, const QString& name, ZVNError* error)
@@ -202,6 +206,7 @@ bool ZVNISOManager::takeExtractedFolderGetError(const QString& folder, ZVNError*
 
     QStringList xmlPaths;
     QStringList pdfNames;
+    QList<XmlDocument> notifications;
     for (const QString& relative : items) {
         if (!isVisibleFileName(relative))
             continue;
@@ -233,9 +238,22 @@ bool ZVNISOManager::takeExtractedFolderGetError(const QString& folder, ZVNError*
             savePAIN002XmlNamed(&*document, name);
         } else if (type == Camt053 && !fileLastCamt053GetError(error)) {
             return false;
+        } else if (type == Camt054) {
+            notifications.append(*document);
         }
     }
-    return true;
+    // The notifications last: one that cannot be read must not keep the statements of the delivery out.
+    bool read = true;
+    for (const XmlDocument& notification : notifications) {
+        ZVNError failure;
+        if (!parseCAMT054GetError(notification, &failure) && read) {
+            read = false;
+            isoManagerSetError(error, failure);
+        }
+    }
+    if (!notifications.isEmpty())
+        aggregateCAMT053AndCAMT054GetError(error);
+    return read;
 }
 
 QString ZVNISOManager::pdfFromImageAtPath(const QString& path)
@@ -307,21 +325,40 @@ void ZVNISOManager::refreshAbstracts()
 
 bool ZVNISOManager::parseCAMT054GetError(ZVNError* error)
 {
-    for (const DocumentRecord& record : isoXmlDocuments_.value(keyForISOType(Camt054)))
-        parseCAMT054GetError(record.xmlDocument, error);
-    return true;
+    bool read = true;
+    for (const DocumentRecord& record : isoXmlDocuments_.value(keyForISOType(Camt054))) {
+        ZVNError failure;
+        if (!parseCAMT054GetError(record.xmlDocument, &failure) && read) {
+            read = false;
+            isoManagerSetError(error, failure);
+        }
+    }
+    return read;
 }
 
 bool ZVNISOManager::parseCAMT054GetError(const XmlDocument& document, ZVNError* error)
 {
-    Q_UNUSED(document);
-    Q_UNUSED(error);
+    const ZVNCamt054Parser reader(ZVNISO20022Parser::Source::xmlDocument(document, QString()));
+    QString reason;
+    const Camt054ReferencesList read = reader.referencesGetError(&reason);
+    if (!reason.isNull()) {
+        isoManagerSetError(error, errorWithCodeAndDescription(114, reason));
+        return false;
+    }
+    for (const Camt054References& references : read) {
+        const bool known = std::any_of(camt054References_.cbegin(), camt054References_.cend(),
+                                       [&](const Camt054References& kept) { return kept.isEqual(references); });
+        if (!known)
+            camt054References_.append(references);
+    }
     return true;
 }
 
 bool ZVNISOManager::aggregateCAMT053AndCAMT054GetError(ZVNError* error)
 {
     Q_UNUSED(error);
+    lastCamt054Lending_ =
+        camt054References_.isEmpty() ? 0 : ISOIntakeServices::current().lendCamt054References(camt054References_);
     return true;
 }
 

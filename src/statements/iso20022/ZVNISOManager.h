@@ -17,6 +17,7 @@
 #include "platform/Archive.h"
 #include "platform/Decimal.h"
 #include "platform/XmlDocument.h"
+#include "statements/Camt054References.h"
 #include "statements/iso20022/Pain002Report.h"
 
 #include <QHash>
@@ -123,9 +124,18 @@ public:
     // Reads every registered statement and hands all entries to the statement store; the accounts named.
     bool parseCAMT053GetDebitedAccountsGetError(QStringList* accounts = nullptr, ZVNError* error = nullptr);
     const Camt053Reading& lastCamt053Reading() const { return lastCamt053Reading_; }
+    // Reads the references of every registered notification (camt.054); false with the first one's error
+    // when one cannot be read (the others are read all the same).
     bool parseCAMT054GetError(ZVNError* error = nullptr);
+    // Reads the references of one notification into those this intake lends; false with a clear error for
+    // a document that is no readable notification (it then lends nothing).
     bool parseCAMT054GetError(const XmlDocument& document, ZVNError* error = nullptr);
+    // Hands the references read to the statement store, which lends them to the statement entries of the
+    // same account and account servicer's reference, now or when their statement comes.
     bool aggregateCAMT053AndCAMT054GetError(ZVNError* error = nullptr);
+    const Camt054ReferencesList& camt054References() const { return camt054References_; }
+    // The entries that took references at the last hand-over.
+    int lastCamt054Lending() const { return lastCamt054Lending_; }
     void refreshAbstracts();
 
     // --- Manual imports (after the user picked the files)
@@ -188,5 +198,7 @@ private:
     QString temporaryFolder_;
     QString filingFailure_;
     Camt053Reading lastCamt053Reading_;
+    Camt054ReferencesList camt054References_;
+    int lastCamt054Lending_ = 0;
     Archive::Limits archiveLimits_ = defaultArchiveLimits();
 };
