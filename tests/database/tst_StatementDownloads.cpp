@@ -27,7 +27,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QScopeGuard>
 #include <QtConcurrent>
+#include <atomic>
+#include <thread>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
@@ -465,9 +468,20 @@ private slots:
         QVERIFY(expected.count() > 0);
         ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         store.resetAllBankEntries();
-        QFuture<void> done =
-            QtConcurrent::run([] { ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true); });
-        QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 60000);
+        // A thread of its own, joined: its end is then seen by the thread sanitizer too (a pool task's is not).
+        std::atomic<bool> finished = false;
+        std::thread worker([&finished] {
+            ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true);
+            finished.store(true, std::memory_order_release);
+        });
+        // Joined once it has finished; a worker stuck waiting for this thread is left behind by a failure.
+        const auto joinWorker = qScopeGuard([&worker, &finished] {
+            if (finished.load(std::memory_order_acquire))
+                worker.join();
+            else
+                worker.detach();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.load(std::memory_order_acquire), 60000);
         QCOMPARE(store.count(), expected.count());
     }
 
@@ -501,9 +515,20 @@ private slots:
         downloadsTestWrite(downloadsTestAccountFolder() + "/.hidden.sta", "x");
         ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         store.resetAllBankEntries();
-        QFuture<void> done =
-            QtConcurrent::run([] { ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true); });
-        QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 20000);
+        // A thread of its own, joined: its end is then seen by the thread sanitizer too (a pool task's is not).
+        std::atomic<bool> finished = false;
+        std::thread worker([&finished] {
+            ZVNSharedBankEntries::reloadAllBankEntriesInThreadIsLaunching(true);
+            finished.store(true, std::memory_order_release);
+        });
+        // Joined once it has finished; a worker stuck waiting for this thread is left behind by a failure.
+        const auto joinWorker = qScopeGuard([&worker, &finished] {
+            if (finished.load(std::memory_order_acquire))
+                worker.join();
+            else
+                worker.detach();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.load(std::memory_order_acquire), 20000);
         QCOMPARE(store.count(), 6);
         QVERIFY(store.hasIndexedValue("fileName", "a.sta"));
         QVERIFY(host.alerts.isEmpty());
