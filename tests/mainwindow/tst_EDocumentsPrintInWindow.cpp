@@ -1,5 +1,7 @@
 // The window's Print command (File menu, Ctrl+P) on the E-Documents tab: offered only while documents are
-// selected there, and printing exactly the selected documents' pages, joined, through the bills window.
+// selected there, and printing exactly the selected documents' pages, joined, through the bills window. And
+// the bills window closed: selecting a document marks it seen but does not open the window, which shows the
+// selected document once the user opens it.
 #include "TestMain.h"
 #include "bills/ZVNPDFDocument.h"
 #include "bills/ui/ZVNPdfOcrPreviewWindowController.h"
@@ -64,20 +66,29 @@ ZVNEDocumentPtr eDocPrintRecord(const QString& id, const QDate& date)
     return record;
 }
 
-} // namespace
-
-class EDocumentsPrintInWindow : public QObject
+// The shared store with three statements of the binder's BCV account (3, 2 and 1 pages), and the real main
+// window on the binder, shown and active, its E-Documents tab on the statements.
+struct EDocPrintWindow
 {
-    Q_OBJECT
+    QTemporaryDir folder;
+    ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+    std::shared_ptr<ZVNData> data = std::make_shared<ZVNData>();
+    std::unique_ptr<ZVNDocument> document;
+    std::unique_ptr<ZVNWindow> window;
+    ZVNEDocumentsView* view = nullptr;
 
-private slots:
-    void initTestCase() { zvtest::isolatedRoot(); }
-
-    void printCommandPrintsTheSelectedDocuments()
+    ~EDocPrintWindow()
     {
-        QTemporaryDir folder;
-        ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
-        auto data = std::make_shared<ZVNData>();
+        if (window)
+            window->controller()->setDocument(nullptr);
+        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        store.deleteEDocuments(store.allEDocuments());
+        ZVNEDocumentsManager::setCurrentDataProvider({});
+    }
+    ZVNWindowController& controller() const { return *window->controller(); }
+
+    void open()
+    {
         auto account = MyAccount::create();
         account->setMyAccountName(QStringLiteral("Compte courant"));
         account->setMyClearing(QStringLiteral("767"));
@@ -91,38 +102,55 @@ private slots:
         store.setSkipSaving(true);
         const ZVNData* binder = data.get();
         ZVNEDocumentsManager::setCurrentDataProvider([binder] { return binder; });
-        const auto forget = qScopeGuard([] { ZVNEDocumentsManager::setCurrentDataProvider({}); });
         const int year = QDate::currentDate().year();
         QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P3"), QDate(year, 3, 31)), eDocPrintPdf(3)));
         QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P2"), QDate(year, 2, 28)), eDocPrintPdf(2)));
         QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P1"), QDate(year, 1, 31)), eDocPrintPdf(1)));
         QCoreApplication::processEvents();
 
-        auto document = std::make_unique<ZVNDocument>();
+        document = std::make_unique<ZVNDocument>();
         document->setFileURL(folder.filePath(QStringLiteral("Household.ZVda")));
         document->setZvnData(data);
         document->makeWindowControllers();
-        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
-        ZVNWindowController& controller = *window->controller();
-        controller.setDocument(document.get());
-        const auto detach = qScopeGuard([&controller] { controller.setDocument(nullptr); });
+        window = ZVNWindowController::createMainWindow(preferences);
+        controller().setDocument(document.get());
         window->resize(1440, 860);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        view = qobject_cast<ZVNEDocumentsView*>(controller().eDocumentsVC());
+        QVERIFY(view);
+        controller().tabActions().at(3)->trigger();
+        QVERIFY(view->isVisible());
+        QTest::mouseClick(view->typeSelector(), Qt::LeftButton, {}, QPoint(520, 20)); // the statements
+        QCOMPARE(view->typeSelector()->selected(), 3);
+        QCOMPARE(view->eDocumentsTableView()->model()->rowCount(), 3);
+    }
+};
 
+} // namespace
+
+class EDocumentsPrintInWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { zvtest::isolatedRoot(); }
+
+    void printCommandPrintsTheSelectedDocuments()
+    {
+        EDocPrintWindow shown;
+        shown.open();
+        if (QTest::currentTestFailed())
+            return;
+        ZVNWindowController& controller = shown.controller();
+        ZVNEDocumentsView* view = shown.view;
+        const QTemporaryDir& folder = shown.folder;
+        QTableView* table = view->eDocumentsTableView();
         ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller);
         QVERIFY(bar);
         QAction* print = bar->registry().action(QStringLiteral("printOrders:"));
         QVERIFY(print);
-        auto* view = qobject_cast<ZVNEDocumentsView*>(controller.eDocumentsVC());
-        QVERIFY(view);
-        controller.tabActions().at(3)->trigger();
-        QVERIFY(view->isVisible());
-        QTest::mouseClick(view->typeSelector(), Qt::LeftButton, {}, QPoint(520, 20)); // the statements
-        QCOMPARE(view->typeSelector()->selected(), 3);
-        QTableView* table = view->eDocumentsTableView();
-        QCOMPARE(table->model()->rowCount(), 3);
 
         // Nothing selected: the window's Print is not offered on this tab.
         table->clearSelection();
@@ -155,8 +183,34 @@ private slots:
         print->trigger();
         QTest::qWait(300);
         QCOMPARE(asked, 1);
+    }
 
-        store.deleteEDocuments(store.allEDocuments());
+    // The bills window closed: a selection marks the document seen but leaves the window closed; opened
+    // afterwards, the window shows the selected document.
+    void selectionWithTheBillsWindowClosed()
+    {
+        EDocPrintWindow shown;
+        shown.open();
+        if (QTest::currentTestFailed())
+            return;
+        ZVNBillsWindowCommands* bills = ZVNBillsWindowCommands::of(shown.controller());
+        QVERIFY(bills);
+        ZVNPdfOcrPreviewWindowController& billsWindow = bills->pdfOcrWindowController();
+        bills->closeBillsWindow();
+        QVERIFY(!billsWindow.isWindowVisible());
+        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        store.eDocumentForUniqueID(QStringLiteral("P2"))->setSeen(false);
+        shown.view->controller().displayAgain();
+
+        shown.view->selectRows({shown.view->controller().rowOfId(QStringLiteral("P2"))});
+        QVERIFY(store.eDocumentForUniqueID(QStringLiteral("P2"))->seen());
+        QTest::qWait(200);
+        QVERIFY(!billsWindow.isWindowVisible());
+
+        bills->openBillsWindow();
+        QVERIFY(billsWindow.isWindowVisible());
+        QTRY_VERIFY(billsWindow.document() != nullptr);
+        QCOMPARE(billsWindow.document()->pageCount(), 2);
     }
 };
 
