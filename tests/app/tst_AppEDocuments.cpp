@@ -281,6 +281,14 @@ private slots:
             QCOMPARE(run.waitPanelsSaying(waitMessage), 0);
             QVERIFY(!store.eDocumentForUniqueID(QStringLiteral("V4-2")));
             QVERIFY(store.eDocumentForUniqueID(QStringLiteral("V4-1")));
+            // Another edition-4 database taken in: its binders' e-documents are due at the next start.
+            QVERIFY(preferences.eDocumentsOfEdition4Imported());
+            emit ZVNDocumentsManager::sharedDocumentsManager().packageOperationFinished(
+                ZVNDocumentsManager::PackageOperation::Backup, true, QString());
+            QVERIFY(preferences.eDocumentsOfEdition4Imported());
+            emit ZVNDocumentsManager::sharedDocumentsManager().packageOperationFinished(
+                ZVNDocumentsManager::PackageOperation::ImportEdition4, true, QString());
+            QVERIFY(!preferences.eDocumentsOfEdition4Imported());
             QVERIFY(run.quit());
         }
         store.deleteEDocuments(store.allEDocuments());
