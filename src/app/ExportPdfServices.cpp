@@ -4,6 +4,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "connection/ZVNBankConnectionLog.h"
+#include "connection/ZVNEDocumentsImport.h"
 #include "database/ZVNDocumentsManager.h"
 #include "paymentfiles/accounting/ZVNAccountingExport.h"
 
@@ -12,6 +13,11 @@ void ExportPdfServices::logBankMessageOfTypeForBank(const QString& message, int 
 {
     if (ZVNBankConnectionLog* log = ZVNBankConnectionLog::installed())
         log->logBankMessageOfTypeForBank(message, type, bank);
+}
+
+bool ExportPdfServices::acceptsDraggedEDocuments(const MyAccount& account) const
+{
+    return ZVNEDocumentsImport::acceptsDraggedEDocuments(account);
 }
 
 BinderData* ExportPdfServices::currentBinderData() const

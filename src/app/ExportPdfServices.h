@@ -1,5 +1,5 @@
 // The export services the application answers for orders and payment files: the current binder's data,
-// and each order as printed pages (ZVNPrintController: totals per currency, several lines per payment),
+// whether an account's bank has e-documents the import can read, and each order as printed pages (ZVNPrintController: totals per currency, several lines per payment),
 // in memory for the previews or written atomically beside the export. Installed by ZVNAppServices; tests may
 // install one of their own.
 #pragma once
@@ -14,6 +14,8 @@ public:
     void exportAccountingData(const QList<std::shared_ptr<Payment>>& payments) const override;
     // Into the installed bank log (ZVNBankConnectionLog).
     void logBankMessageOfTypeForBank(const QString& message, int type, const QString& bank) const override;
+    // The banks whose PDFs the e-documents import reads (with Ctrl held, more of them).
+    bool acceptsDraggedEDocuments(const MyAccount& account) const override;
     bool writePaymentsAsPdf(const QList<std::shared_ptr<Payment>>& payments, const QString& documentsName,
                             const QString& title, const QString& path, QString* error) const override;
     QByteArray paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,

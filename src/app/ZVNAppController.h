@@ -184,6 +184,8 @@ private:
     void offerEdition4Import();
     void dealRightsErrorOnLaunch(const QString& error);
     void binderDidOpen();
+    // Once a run, after the first binder is shown: the e-documents that edition-4 binders kept.
+    void importEdition4EDocumentsIfDue();
     void backUpCurrentPayments();
     bool openFirstBinderNotUsed();
     void handleDocumentIsUsed(const QString& recordedBinder);
@@ -198,6 +200,7 @@ private:
     bool isLaunching_ = false;
     bool recoveredFromCrash_ = false;
     bool crashBackupChecked_ = false;
+    bool edition4EDocumentsChecked_ = false;
     bool didNotFindDatabase_ = false;
     bool launchedWithDocument_ = false;
     bool shouldSkipSaving_ = false;

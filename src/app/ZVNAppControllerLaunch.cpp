@@ -5,6 +5,7 @@
 
 #include "app/ZVNAppControllerWindows.h"
 #include "app/ZVNCrashMarker.h"
+#include "app/ZVNEdition4EDocuments.h"
 #include "app/ZVNOsSupport.h"
 #include "app/ZVNPackageCleanup.h"
 #include "binder/ZVNData.h"
@@ -13,6 +14,8 @@
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
+#include "database/ZVNSharedMyAccountsManager.h"
 #include "database/ZVNLock.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
@@ -538,6 +541,30 @@ void ZVNAppController::binderDidOpen()
     tableViewIsLoadingInitially_ = false;
     finishLaunchFiles();
     emit binderOpened(name, restored);
+    importEdition4EDocumentsIfDue();
+}
+
+void ZVNAppController::importEdition4EDocumentsIfDue()
+{
+    if (edition4EDocumentsChecked_ || !windows_)
+        return;
+    edition4EDocumentsChecked_ = true;
+    auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+    if (!ZVNEdition4EDocuments::isDue(preferences, packagePath()))
+        return;
+    windows_->startWaitPanel(localizedMiscString(QStringLiteral("rebuildingEDocuments")));
+    QPointer<ZVNAppController> self(this);
+    ZVNEdition4EDocuments::run(
+        ZVNEDocumentsManager::sharedEDocumentsManager(), preferences, ZVNSharedMyAccountsManager::documentsURLs(),
+        [self](const ZVNEDocumentsImport::Edition4Outcome& outcome) {
+            if (!self || !self->windows_)
+                return;
+            self->windows_->closeWaitPanel();
+            if (outcome.whole())
+                return;
+            self->windows_->showAlert(localizedMiscString(QStringLiteral("eDocumentsOfEdition4NotImportedTitle")),
+                                      ZVNEdition4EDocuments::failureText(outcome), QString(), {});
+        });
 }
 
 void ZVNAppController::backUpCurrentPayments()

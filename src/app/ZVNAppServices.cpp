@@ -21,6 +21,7 @@
 #include "model/MyAccountBankTables.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 #include "statements/StatementReader.h"
 #include "statements/iso20022/ISOIntakeServices.h"
@@ -353,6 +354,15 @@ void ZVNAppServices::followDocumentsManager()
     connect(&manager, &ZVNDocumentsManager::binderRenamed, this,
             [&registry](const QString& oldName, const QString& newName) {
                 registry.renameBinder(oldName, newName);
+            });
+    // A database of edition 4 taken in: its binders' e-documents are still to come into the shared store.
+    connect(&manager, &ZVNDocumentsManager::packageOperationFinished, this,
+            [](ZVNDocumentsManager::PackageOperation operation, bool ok, const QString&) {
+                if (operation != ZVNDocumentsManager::PackageOperation::ImportEdition4 || !ok)
+                    return;
+                auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+                preferences.setEDocumentsOfEdition4Imported(false);
+                preferences.savePreferencesToDisk();
             });
     // At the first binder shown: a registry without its file (first start, lost file) is rebuilt.
     connect(&controller_, &ZVNAppController::binderOpened, this,

@@ -87,9 +87,18 @@ public:
     // --- Edition 4
     // ------------------------------------------------------------------------------------------- Reads the
     // e-documents that the binders at `binderPaths` kept (on a worker), adds them to the store on the main
-    // thread, saves it and calls `done` there with the number of records added.
+    // thread, saves it and calls `done` there. A binder that cannot be read is skipped and named in the
+    // outcome. Records are merged by bank document id: one the store holds already stays as it is, so an
+    // import run again adds nothing twice.
+    struct Edition4Outcome
+    {
+        int added = 0;
+        QStringList unreadBinders; // "<file>: <reason>"
+        QString saveError;         // the store took the records but could not be written
+        bool whole() const { return unreadBinders.isEmpty() && saveError.isEmpty(); }
+    };
     static void importZV4EDocumentsInThread(ZVNEDocumentsManager& store, const QStringList& binderPaths,
-                                            std::function<void(int added)> done);
+                                            std::function<void(const Edition4Outcome&)> done);
 
 private:
     bool importFile(const QString& path, const QString& iban, const QString& bank, bool dragged);

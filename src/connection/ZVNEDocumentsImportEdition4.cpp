@@ -1,5 +1,7 @@
 // The e-documents that binders of edition 4 kept inside their data: read on a worker, added to the shared
-// store on the main thread (their PDFs are in the EDocuments folder already), then the store is saved.
+// store on the main thread (their PDFs are in the EDocuments folder already), then the store is saved. A binder
+// that cannot be read is skipped and named, so the caller can try again: the binders read are not read in
+// vain, since this edition drops their edition-4 store the next time it saves them.
 #include "connection/ZVNEDocumentsImport.h"
 
 #include "binder/RetainedArchiveRecord.h"
@@ -9,6 +11,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
+#include <QFileInfo>
 #include <QThreadPool>
 #include <unordered_map>
 
@@ -34,10 +37,11 @@ ZVNEDocumentPtr edition4Record(const RetainedEDocument& kept)
 
 void ZVNEDocumentsImport::importZV4EDocumentsInThread(ZVNEDocumentsManager& store,
                                                       const QStringList& binderPaths,
-                                                      std::function<void(int added)> done)
+                                                      std::function<void(const Edition4Outcome&)> done)
 {
     ZVNEDocumentsManager* target = &store;
     QThreadPool::globalInstance()->start([target, binderPaths, done = std::move(done)] {
+        Edition4Outcome outcome;
         // Records are merged by bank document id; the first binder that holds one gives it.
         std::unordered_map<QString, ZVNEDocumentPtr> gathered;
         for (const QString& path : binderPaths) {
@@ -47,6 +51,7 @@ void ZVNEDocumentsImport::importZV4EDocumentsInThread(ZVNEDocumentsManager& stor
                 ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
                     QStringLiteral("Could not open document with error: %1").arg(error),
                     "-[ZVNEDocumentsManager importZV4EDocumentsInThread]");
+                outcome.unreadBinders << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error);
                 continue;
             }
             const auto manager = data->eDocumentsManager4();
@@ -65,16 +70,19 @@ void ZVNEDocumentsImport::importZV4EDocumentsInThread(ZVNEDocumentsManager& stor
         records.reserve(gathered.size());
         for (auto& [id, record] : gathered)
             records.push_back(std::move(record));
-        MainThread::post([target, records = std::move(records), done] {
+        MainThread::post([target, records = std::move(records), outcome, done]() mutable {
             const int before = int(target->eDocuments().size());
             for (const ZVNEDocumentPtr& record : records)
                 target->addEDocument(record);
-            target->save();
+            outcome.added = int(target->eDocuments().size()) - before;
+            QString error;
+            if (!target->save(&error))
+                outcome.saveError =
+                    error.isEmpty() ? QStringLiteral("the e-documents store is not saved now") : error;
             // The tab shows the store as it now stands, without a new start of the program.
-            NotificationCenter::defaultCenter().post(
-                QStringLiteral("ZVNEDocumentsListDidChangeNotification"));
+            NotificationCenter::defaultCenter().post(QStringLiteral("ZVNEDocumentsListDidChangeNotification"));
             if (done)
-                done(int(target->eDocuments().size()) - before);
+                done(outcome);
         });
     });
 }

@@ -4,6 +4,7 @@
 #include "binder/ZVNDocument.h"
 #include "database/ZVNDatesForRequestsForEDocuments.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManagerSync.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/ZVNErrorsReporting.h"
@@ -57,7 +58,8 @@ bool writePdfAtomically(const QString& path, const QByteArray& data, QString* er
 } // namespace
 
 ZVNEDocumentsManager::ZVNEDocumentsManager()
-    : dates_(std::make_unique<ZVNDatesForRequestsForEDocuments>()), path_(sharedEDocumentsPath())
+    : dates_(std::make_unique<ZVNDatesForRequestsForEDocuments>()), path_(sharedEDocumentsPath()),
+      sync_(std::make_shared<SyncState>())
 {}
 
 ZVNEDocumentsManager::~ZVNEDocumentsManager() = default;
@@ -103,6 +105,8 @@ ZVNEDocumentsManager::loadedEDocumentsManager(const QString& path, QString* erro
             *error = QStringLiteral("EDocuments manager's data at URL %1 loaded from disk was nil").arg(path);
         return nullptr;
     }
+    // Stamped before it is read: a file replaced meanwhile is merged again at the next save.
+    const SharedFileGuard::Stamp stamp = SharedFileGuard::stampOf(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("EDocuments manager's data at URL %1 loaded from disk was nil").arg(path);
@@ -118,6 +122,7 @@ ZVNEDocumentsManager::loadedEDocumentsManager(const QString& path, QString* erro
         return nullptr;
     }
     store->path_ = path;
+    store->rememberSyncedFile(stamp);
     return store;
 }
 
@@ -178,29 +183,52 @@ bool ZVNEDocumentsManager::save(QString* error)
                      ? QStringLiteral("the unreadable file %1 is kept and not saved over").arg(path_)
                      : QStringLiteral("the store has no file");
     } else if (MainThread::isMainThread()) {
-        auto self = std::shared_ptr<ZVNEDocumentsManager>(this, [](ZVNEDocumentsManager*) {});
-        QString archiveError;
-        if (KeyedArchiver::archiveRootObjectToFile(ArchiveValue(self), path_, &archiveError))
-            return true;
-        reason = QStringLiteral("Could not write the EDocuments manager to disk, the error is:\n%1")
-                     .arg(archiveError);
+        // Merged and written under the guard: another copy saving at the same moment waits, and what it
+        // saved before is taken in instead of written over.
+        const std::unique_ptr<SharedFileGuard> guard = guardAndMergeSavedFile(&reason);
+        if (guard) {
+            auto self = std::shared_ptr<ZVNEDocumentsManager>(this, [](ZVNEDocumentsManager*) {});
+            QString archiveError;
+            if (KeyedArchiver::archiveRootObjectToFile(ArchiveValue(self), path_, &archiveError)) {
+                rememberSyncedFile(SharedFileGuard::stampOf(path_));
+                return true;
+            }
+            reason = QStringLiteral("Could not write the EDocuments manager to disk, the error is:\n%1")
+                         .arg(archiveError);
+        }
     } else {
         // Another thread (a binder closed during a switch): the main thread, which alone changes the store,
-        // copies it as it stands; the copy is archived and written here.
+        // takes the guard, merges and copies the store as it stands; the copy is archived and written here
+        // while this thread holds the guard (the main thread never waits for this one while it holds it).
         ArchiveValue copy;
         QString copyError;
+        std::unique_ptr<SharedFileGuard> guard;
+        std::shared_ptr<const SyncedFile> previous;
+        std::shared_ptr<const SyncedFile> pending;
         MainThread::runAndWait([&] {
+            guard = guardAndMergeSavedFile(&copyError);
+            if (!guard)
+                return;
             auto self = std::shared_ptr<ZVNEDocumentsManager>(this, [](ZVNEDocumentsManager*) {});
             copy = KeyedArchiver::snapshotOfGraph(ArchiveValue(self), &copyError);
+            if (copy.isNil())
+                return;
+            previous = sync_->current;
+            pending = syncedFileNow();
+            sync_->current = pending;
         });
         if (copy.isNil()) {
-            reason =
-                QStringLiteral("Could not archive the EDocuments manager, the error is:\n%1").arg(copyError);
+            reason = guard ? QStringLiteral("Could not archive the EDocuments manager, the error is:\n%1")
+                                 .arg(copyError)
+                           : copyError;
         } else {
             QString writeError;
             auto write =
                 KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_, {}, &writeError);
-            if (write && write->wait(&writeError))
+            const bool written = write && write->wait(&writeError);
+            settleSyncedFile(sync_, pending, previous, written, path_);
+            guard.reset();
+            if (written)
                 return true;
             reason = QStringLiteral("Could not write the EDocuments manager to disk, the error is:\n%1")
                          .arg(writeError);
@@ -219,17 +247,32 @@ ZVNEDocumentsManager::saveFinishingElsewhere(std::function<void(bool ok, const Q
     QString reason;
     if (skipSaving_ || refusesSaving_ || path_.isEmpty()) {
         reason = QStringLiteral("the store is not saved now");
-    } else {
+    } else if (std::shared_ptr<SharedFileGuard> guard = guardAndMergeSavedFile(&reason)) {
         auto self = std::shared_ptr<ZVNEDocumentsManager>(this, [](ZVNEDocumentsManager*) {});
         ArchiveValue copy = KeyedArchiver::snapshotOfGraph(ArchiveValue(self), &reason);
         if (!copy.isNil()) {
-            auto write = KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_,
-                                                                       std::move(finished), &reason);
+            const std::shared_ptr<const SyncedFile> previous = sync_->current;
+            const std::shared_ptr<const SyncedFile> pending = syncedFileNow();
+            sync_->current = pending;
+            // The guard is held until the file is in place, and let go on the thread that wrote it.
+            auto settle = [sync = sync_, pending, previous, guard, path = path_,
+                           finished = std::move(finished)](bool ok, const QString& writeError) mutable {
+                settleSyncedFile(sync, pending, previous, ok, path);
+                guard.reset();
+                if (finished)
+                    finished(ok, writeError);
+            };
+            guard.reset(); // the write holds it now
+            auto write =
+                KeyedArchiver::archiveSnapshotToFileElsewhere(std::move(copy), path_, std::move(settle), &reason);
             if (write)
                 return write;
+            sync_->current = previous;
         }
         report(QStringLiteral("Could not archive the EDocuments manager, the error is:\n%1").arg(reason),
                "-[ZVNEDocumentsManager save]");
+    } else {
+        report(reason, "-[ZVNEDocumentsManager save]");
     }
     if (error)
         *error = reason;

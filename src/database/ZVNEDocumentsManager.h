@@ -14,10 +14,18 @@
 //
 // A file that cannot be read is kept beside as "SharedEDocuments.unreadable-<date>" and the store starts
 // empty; a store that could not move it aside refuses to save, so the file is never written over.
+//
+// Several copies of the program (of several users) may share the database: each save takes the file's guard
+// between processes, takes in what another copy saved since this store last read or wrote the file, then
+// writes. What the file held then tells who changed what: a record in the file that the store never saw was
+// added by the other copy and is taken; one the store saw that is gone from the file was deleted there and
+// goes here too (its PDF went with it); one this store deleted stays deleted; a seen mark or type this store
+// left as it was takes the other's.
 #pragma once
 
 #include "database/ZVNEDocument.h"
 #include "platform/ArchiveObject.h"
+#include "platform/SharedFileGuard.h"
 
 #include <QHash>
 #include <QList>
@@ -214,6 +222,23 @@ private:
     QString moveUnreadableFileAside(const QString& path);
     bool saveOnThisThread(const ArchiveValue& root, QString* error);
 
+    // What the file held when this store last read or wrote it (ZVNEDocumentsManagerFile.cpp). Main thread.
+    struct SyncedFile;
+    struct SyncState;
+    std::shared_ptr<const SyncedFile> syncedFileNow() const;
+    void rememberSyncedFile(const SharedFileGuard::Stamp& stamp);
+    // After a write elsewhere: the record of the write (`pending`) gets the file's stamp, or, when nothing
+    // was written, the one before it (`previous`) comes back; taken while the guard is held.
+    static void settleSyncedFile(const std::shared_ptr<SyncState>& sync,
+                                 const std::shared_ptr<const SyncedFile>& pending,
+                                 const std::shared_ptr<const SyncedFile>& previous, bool written,
+                                 const QString& path);
+    // The guard taken and what another copy saved merged in: the guard to hold until the file is written,
+    // or null with the reason.
+    std::unique_ptr<SharedFileGuard> guardAndMergeSavedFile(QString* error);
+    bool mergeSavedFile(QString* error);
+    void mergeSavedStore(const ZVNEDocumentsManager& saved);
+
     int version_ = 1;
     std::unordered_map<QString, ZVNEDocumentPtr> eDocuments_; // by bank document id
     QHash<QString, EDocumentList> eDocumentsCached_;          // account -> records
@@ -229,4 +254,5 @@ private:
     QString path_;
     bool skipSaving_ = false;
     bool refusesSaving_ = false;
+    std::shared_ptr<SyncState> sync_;
 };

@@ -156,12 +156,14 @@ Answer menuValidationApplication(const QString& action, int tag, const State& st
     if (!state.mainWindowIsKey)
         return {false, {}};
     // Print prints the orders of the payments lists, every pane of the archives included (several orders,
-    // own accounts, groups or beneficiaries chosen give one list each), and the statements tab's entries
-    // as a statement. The e-documents tab has no printing of its own yet.
+    // own accounts, groups or beneficiaries chosen give one list each), the statements tab's entries as a
+    // statement, and the e-documents selected in their tab (their PDFs joined).
     if (action == QLatin1String("printOrders:"))
         return {state.binderShown && (state.selectedTab == QLatin1String("currentPayments") ||
                                       state.selectedTab == QLatin1String("donePayments") ||
-                                      state.selectedTab == QLatin1String("accountsAbstracts")),
+                                      state.selectedTab == QLatin1String("accountsAbstracts") ||
+                                      (state.selectedTab == QLatin1String("eDocuments") &&
+                                       state.selectedEDocuments > 0)),
                 {}};
     if (action == QLatin1String("printWindow:"))
         return {state.selectedTab == QLatin1String("currentPayments") ||

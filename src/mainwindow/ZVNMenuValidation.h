@@ -28,6 +28,7 @@ struct State
     int beneficiaryGroups = 0;             // groups of the binder shown
     int archiveType = 0;                   // the archives pane's type: 0 all, 1 beneficiaries, 2 orders, ...
     bool archivesPaneHasFocus = false;     // the archives pane's list holds the keyboard focus
+    int selectedEDocuments = 0;            // rows selected in the e-documents tab's list
 };
 
 // The tags of items that act on the selected payments: the toolbar's menu forms, and the items of the

@@ -370,7 +370,9 @@ QStringList ZVNEDocumentsVC::pathsForImport(const QStringList& chosen)
         if (!isVisibleFileName(info.fileName()) || !info.exists())
             continue;
         if (!info.isDir()) {
-            paths << info.absoluteFilePath();
+            // A pipe or device under a chosen name would hold the import reading it for ever.
+            if (info.isFile())
+                paths << info.absoluteFilePath();
             continue;
         }
         // Links inside are not followed: a folder linking to its parent would never end.

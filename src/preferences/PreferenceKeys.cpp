@@ -37,6 +37,7 @@ std::array<PreferenceKey, prefCount> makeTable()
         {Pref::wantsInvertedSortForOrdersList, "wantsInvertedSortForOrdersList", T::Flag, "ZVNInvertOrdersListSortOrderUDKey", nullptr, R::Value, no},
         {Pref::dontDisplayOrdersPreviewBeforeExport, "dontDisplayOrdersPreviewBeforeExport", T::Flag, "ZVNDontDisplayOrdersPreviewBeforeExport", nullptr, R::Value, no},
         {Pref::displaysThumbnailView, "displaysThumbnailView", T::Flag, "ZVNDisplaysThumbnailViewUDKey", nullptr, R::Value, no},
+        {Pref::eDocumentsOfEdition4Imported, "eDocumentsOfEdition4Imported", T::Flag, "ZVNEDocumentsOfEdition4ImportedUDKey", nullptr, R::Unchanged, {}},
         // numbers
         {Pref::pdfScaleFactor, "pdfScaleFactor", T::Double, "ZVNPDFScaleFactorUDKey", nullptr, R::Value, PlistValue(0.25)},
         {Pref::pdfDisplayMode, "pdfDisplayMode", T::Integer, "ZVNPDFDisplayModeUDKey", nullptr, R::Value, PlistValue(0)},

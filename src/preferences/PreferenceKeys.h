@@ -35,6 +35,7 @@ enum class Pref : int {
     wantsInvertedSortForOrdersList,
     dontDisplayOrdersPreviewBeforeExport,
     displaysThumbnailView,
+    eDocumentsOfEdition4Imported,
     // numbers
     pdfScaleFactor,
     pdfDisplayMode,

@@ -124,6 +124,8 @@ public:
     ZV_PREF_FLAG(wantsInvertedSortForOrdersList, WantsInvertedSortForOrdersList)
     ZV_PREF_FLAG(dontDisplayOrdersPreviewBeforeExport, DontDisplayOrdersPreviewBeforeExport)
     ZV_PREF_FLAG(displaysThumbnailView, DisplaysThumbnailView)
+    // Set once the e-documents that edition-4 binders kept are in the shared store.
+    ZV_PREF_FLAG(eDocumentsOfEdition4Imported, EDocumentsOfEdition4Imported)
     ZV_PREF_REAL(pdfScaleFactor, PdfScaleFactor)
     ZV_PREF_INT(pdfDisplayMode, PdfDisplayMode)
     ZV_PREF_REAL(currentPaymentsSplitterPosition, CurrentPaymentsSplitterPosition)

@@ -20,6 +20,10 @@
 //       loads the statement store, says "loaded" and waits for a line; then flags the entry with the
 //       first booking text, clears the flag of the second, removes the entries of the account ("-": none
 //       of either), adds an entry with the last text, saves and says "saved".
+//   edocs <store> <add-id> <delete-id> <seen-id>
+//       loads the e-documents store, says "loaded" and waits for a line; then adds a BCV statement of
+//       <add-id>, deletes the record of <delete-id>, marks the record of <seen-id> seen ("-": none of
+//       either), saves and says "saved".
 //   probe <file>
 //       reads the shared file of that name the way the program does; it must come back.
 //   guard <path>
@@ -39,6 +43,7 @@
 #include "binder/ZVNDocument.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNImportBindersPass.h"
 #include "database/ZVNLock.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -49,6 +54,7 @@
 #include "platform/SharedFileGuard.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -225,6 +231,47 @@ int mark(const QString& path, const QString& flagText, const QString& clearText,
     return 0;
 }
 
+int eDocuments(const QString& path, const QString& addID, const QString& deleteID, const QString& seenID)
+{
+    QString error;
+    auto store = ZVNEDocumentsManager::loadedEDocumentsManager(path, &error);
+    if (!store) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 8;
+    }
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    auto record = std::make_shared<ZVNEDocument>();
+    record->setBank(QStringLiteral("BCV"));
+    record->setAccountForBankConnectionAsDirectory(QStringLiteral("CH7500767000123456789"));
+    record->setUniqueIDFromBank(addID);
+    record->setFile(addID + QStringLiteral(".pdf"));
+    record->setType(3);
+    record->setDate(QDateTime(QDate(2026, 3, 31), QTime(12, 0)));
+    store->addEDocument(record);
+    if (deleteID != QLatin1String("-")) {
+        const ZVNEDocumentPtr deleted = store->eDocumentForUniqueID(deleteID);
+        if (!deleted)
+            return 9;
+        store->deleteEDocuments({deleted});
+    }
+    if (seenID != QLatin1String("-")) {
+        const ZVNEDocumentPtr seen = store->eDocumentForUniqueID(seenID);
+        if (!seen)
+            return 9;
+        seen->setSeen(true);
+    }
+    if (!store->save(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 5;
+    }
+    std::printf("saved\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 int probe(const QString& file)
 {
     if (file == QLatin1String("Locks"))
@@ -279,6 +326,8 @@ int main(int argc, char** argv)
         return record(args[2], args[3].toInt());
     if (command == QLatin1String("mark") && args.size() == 7)
         return mark(args[2], args[3], args[4], args[5], args[6]);
+    if (command == QLatin1String("edocs") && args.size() == 6)
+        return eDocuments(args[2], args[3], args[4], args[5]);
     if (command == QLatin1String("probe"))
         return probe(args[2]);
     if (command == QLatin1String("report") && args.size() == 4) {

@@ -7,12 +7,14 @@
 #include "binder/ZVNDocument.h"
 #include "bills/ZVNPDFDocument.h"
 #include "bills/ui/ZVNPdfOcrPreviewWindowController.h"
+#include "connection/ZVNEDocumentsImport.h"
 #include "database/ZVNEDocumentsManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "model/ExportServices.h"
 #include "model/MyAccount.h"
 #include "panes/ui/ZVNSelectionsButtonViewInEDocuments.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -26,6 +28,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +72,16 @@ ZVNEDocumentPtr eDocumentsWindowRecord(const QString& id, int type, const QDate&
     return record;
 }
 
+// What the application installs for own accounts asking whether their bank's PDFs can be imported (the
+// application's own answer is tested through its start in the app tests).
+struct EDocumentsWindowServices : ExportServices
+{
+    bool acceptsDraggedEDocuments(const MyAccount& account) const override
+    {
+        return ZVNEDocumentsImport::acceptsDraggedEDocuments(account);
+    }
+};
+
 } // namespace
 
 class EDocumentsInWindow : public QObject
@@ -82,6 +95,9 @@ private slots:
     {
         QTemporaryDir folder;
         ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+        EDocumentsWindowServices services;
+        ExportServices::install(&services);
+        const auto uninstall = qScopeGuard([] { ExportServices::install(nullptr); });
         auto data = std::make_shared<ZVNData>();
         auto account = MyAccount::create();
         account->setMyAccountName(QStringLiteral("Compte courant"));

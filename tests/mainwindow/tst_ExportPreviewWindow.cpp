@@ -12,6 +12,7 @@
 #include "bills/ui/ZVNPDFView.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNPrintCommands.h"
 #include "mainwindow/ui/ZVNWindow.h"

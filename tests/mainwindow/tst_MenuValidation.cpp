@@ -76,14 +76,23 @@ private slots:
         QTest::newRow("printWindow on the statements") << "printWindow:" << 0 << statements << true << false;
         QTest::newRow("printWindow on the e-documents") << "printWindow:" << 0 << eDocuments << true << false;
         // Print: the payments lists print their orders, on the archives whatever the pane chose (several
-        // orders print one list each); the statements and e-documents have no printing of their own yet.
+        // orders print one list each); the statements their entries; the e-documents their selected rows.
         State noBinder = current;
         noBinder.binderShown = false;
         QTest::newRow("print on the current payments") << "printOrders:" << 0 << current << true << true;
         QTest::newRow("print on the archives, several orders chosen")
             << "printOrders:" << 0 << orderRow << true << true;
         QTest::newRow("print on the statements") << "printOrders:" << 0 << statements << true << true;
-        QTest::newRow("print on the e-documents") << "printOrders:" << 0 << eDocuments << true << false;
+        State eDocumentsChosen = eDocuments;
+        eDocumentsChosen.selectedEDocuments = 2;
+        QTest::newRow("print on the e-documents, none selected")
+            << "printOrders:" << 0 << eDocuments << true << false;
+        QTest::newRow("print on the e-documents, two selected")
+            << "printOrders:" << 0 << eDocumentsChosen << true << true;
+        State eDocumentsNoBinder = eDocumentsChosen;
+        eDocumentsNoBinder.binderShown = false;
+        QTest::newRow("print on the e-documents, selected, no binder")
+            << "printOrders:" << 0 << eDocumentsNoBinder << true << false;
         QTest::newRow("print without a binder") << "printOrders:" << 0 << noBinder << true << false;
         QTest::newRow("print while another window is key")
             << "printOrders:" << 0 << otherWindow << true << false;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 
@@ -341,9 +342,14 @@ private slots:
             QFile made(root.filePath(QString::fromLatin1(name)));
             QVERIFY(made.open(QIODevice::WriteOnly));
         }
+        // Pipes, chosen or inside the folder, are no files to read; a link back up is not followed.
+        QVERIFY(::mkfifo(QFile::encodeName(root.filePath(QStringLiteral("pipe.pdf"))).constData(), 0600) == 0);
+        QVERIFY(::mkfifo(QFile::encodeName(root.filePath(QStringLiteral("picked/sub/pipe.pdf"))).constData(), 0600) == 0);
+        QVERIFY(QFile::link(root.path(), root.filePath(QStringLiteral("picked/sub/up"))));
         const QStringList paths = ZVNEDocumentsVC::pathsForImport(
             {root.filePath(QStringLiteral("picked")), root.filePath(QStringLiteral(".hidden.pdf")),
-             root.filePath(QStringLiteral("c.pdf")), root.filePath(QStringLiteral("missing.pdf"))});
+             root.filePath(QStringLiteral("c.pdf")), root.filePath(QStringLiteral("missing.pdf")),
+             root.filePath(QStringLiteral("pipe.pdf"))});
         QCOMPARE(paths, (QStringList{root.filePath(QStringLiteral("picked/a.pdf")),
                                      root.filePath(QStringLiteral("picked/sub/B.PDF")),
                                      root.filePath(QStringLiteral("c.pdf"))}));

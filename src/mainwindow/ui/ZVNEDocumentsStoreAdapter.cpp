@@ -4,23 +4,6 @@
 #include "connection/ZVNEDocumentsImport.h"
 #include "database/ZVNEDocument.h"
 #include "database/ZVNEDocumentsManager.h"
-#include "model/MyAccount.h"
-
-namespace {
-
-// The IBANs of the binder's active own accounts whose bank's documents the tab can import. Asked of the
-// import itself, which knows the banks, so no installed service has to relay it.
-QStringList eDocumentsAdapterAcceptingIBANs(const ZVNData& data)
-{
-    QStringList ibans;
-    for (const std::shared_ptr<MyAccount>& account : data.allMyAccounts())
-        if (account && !account->isInactive() && !account->myIBAN().isEmpty() &&
-            ZVNEDocumentsImport::acceptsDraggedEDocuments(*account))
-            ibans << account->myIBAN();
-    return ibans;
-}
-
-} // namespace
 
 ZVNEDocumentsStoreAdapter::ZVNEDocumentsStoreAdapter(std::function<const ZVNData*()> data,
                                                      std::function<ZVNEDocumentsManager&()> store)
@@ -142,7 +125,7 @@ ZVNEDocumentsStoreAccess::ImportAnswer ZVNEDocumentsStoreAdapter::importEDocumen
     ZVNEDocumentsManager& shared = store();
     const QSet<QString> known = shared.allEdocumentsUniqueIDs();
     ZVNEDocumentsImport import(shared);
-    if (!import.importFileFromTab(path, eDocumentsAdapterAcceptingIBANs(*data)))
+    if (!import.importFileFromTab(path, data->allMyIBANsAcceptingEDocumentsImport()))
         return {};
     ImportAnswer answer;
     answer.imported = true;
@@ -159,7 +142,7 @@ ZVNEDocumentsStoreAccess::ImportAnswer ZVNEDocumentsStoreAdapter::importEDocumen
 bool ZVNEDocumentsStoreAdapter::acceptsImports() const
 {
     const ZVNData* data = data_ ? data_() : nullptr;
-    return data && !eDocumentsAdapterAcceptingIBANs(*data).isEmpty();
+    return data && !data->allMyIBANsAcceptingEDocumentsImport().isEmpty();
 }
 
 bool ZVNEDocumentsStoreAdapter::deleteEDocuments(const QStringList& uniqueIDsFromBank, QString* error)

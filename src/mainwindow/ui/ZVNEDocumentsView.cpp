@@ -3,6 +3,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNButtonsBar.h"
 #include "mainwindow/ui/ZVNButtonsBarView.h"
+#include "mainwindow/ui/ZVNFilesAndFoldersDialog.h"
 #include "panes/ui/ZVNSelectionsButtonViewInEDocuments.h"
 #include "platform/NotificationCenter.h"
 
@@ -499,8 +500,8 @@ void ZVNEDocumentsView::importEDocuments()
     }
     const QStringList chosen =
         chooseFiles_ ? chooseFiles_()
-                     : QFileDialog::getOpenFileNames(window(), localizedMiscString(QStringLiteral("eDocumentImportedTitle")),
-                                                     QString(), QStringLiteral("PDF (*.pdf *.PDF)"));
+                     : ZVNFilesAndFoldersDialog::choose(window(), localizedMiscString(QStringLiteral("eDocumentImportedTitle")),
+                                                        QStringLiteral("PDF (*.pdf *.PDF)"));
     if (chosen.isEmpty())
         return;
     dealImportedEDocuments(ZVNEDocumentsVC::pathsForImport(chosen));

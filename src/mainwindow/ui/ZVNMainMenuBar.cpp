@@ -1,6 +1,7 @@
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 
 #include "mainwindow/ui/ZVNBillsWindowCommands.h"
+#include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
 #include "mainwindow/ui/ZVNMenuMnemonicKeeper.h"
 
@@ -115,6 +116,11 @@ ZVNMainMenuBar::ZVNMainMenuBar(ZVNWindowController& controller)
     for (QWidget* list : {controller_.currentPaymentsVC(), controller_.donePaymentsVC()})
         if (auto* view = qobject_cast<PaymentsTableView*>(list))
             connect(view, &PaymentsTableView::selectionChanged, this, &ZVNMainMenuBar::revalidate);
+    if (auto* eDocuments = qobject_cast<ZVNEDocumentsView*>(controller_.eDocumentsVC())) {
+        connect(eDocuments, &ZVNEDocumentsView::selectedEDocumentsShown, this, &ZVNMainMenuBar::revalidate);
+        // A list filled again drops its selection without telling the selection's watchers.
+        connect(&eDocuments->controller(), &QAbstractItemModel::modelReset, this, &ZVNMainMenuBar::revalidate);
+    }
     if (BenDrawerView* pane = mainMenuBarBeneficiariesPane(controller_)) {
         connect(pane->outlineView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &ZVNMainMenuBar::revalidate);
@@ -150,6 +156,8 @@ ZVNMenuValidation::State ZVNMainMenuBar::state() const
     }
     const ZVNMainToolbar* toolbar = ZVNMainToolbar::of(controller_);
     state.toolbarVisible = toolbar ? !toolbar->isUserHidden() : !controller_.toolbar().isHidden();
+    if (const auto* eDocuments = qobject_cast<const ZVNEDocumentsView*>(controller_.eDocumentsVC()))
+        state.selectedEDocuments = int(eDocuments->selectedRows().size());
     if (const BenDrawerView* pane = mainMenuBarBeneficiariesPane(controller_)) {
         state.beneficiariesPaneSelectedRows = int(pane->selectedRows().size());
         state.beneficiaryGroups = int(pane->controller().groupNames().size());

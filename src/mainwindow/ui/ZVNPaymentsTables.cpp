@@ -11,6 +11,7 @@
 #include "mainwindow/ui/ZVNCurrentPaymentsDrops.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindow.h"
 #include "paymentfiles/import/ZVNPaymentListImports.h"
 #include "preferences/ZVNAppsPreferences.h"
 

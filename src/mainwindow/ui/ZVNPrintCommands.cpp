@@ -13,6 +13,7 @@
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -353,6 +354,12 @@ bool ZVNPrintCommands::choosePrinter(QPrinter& printer, bool landscape)
 
 void ZVNPrintCommands::printOrders()
 {
+    // The e-documents tab prints the selected documents as its own Print item does.
+    if (controller_.selectedTabIdentifier() == ZVNTabViewController5::eDocumentsIdentifier()) {
+        if (auto* view = qobject_cast<ZVNEDocumentsView*>(controller_.eDocumentsVC()))
+            view->printEDocuments();
+        return;
+    }
     // The statements tab prints its listed entries as a statement.
     if (controller_.selectedTabIdentifier() == ZVNTabViewController5::accountsAbstractsIdentifier()) {
         auto* view = qobject_cast<ZVNMyAccountsAbstractsView*>(

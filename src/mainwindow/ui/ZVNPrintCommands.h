@@ -2,7 +2,8 @@
 // order lists: on the current payments the orders not exported yet, one per debit account; on the archives
 // the shown payments as one list titled by the pane's choice (an order, an own account, a group, a
 // beneficiary), or, when the pane's choice covers several, one list per order, own account, group or
-// beneficiary. Print Window (Shift+Ctrl+P) prints the shown payments list as landscape table pages; Page
+// beneficiary; on the statements the listed entries as a statement; on the e-documents the selected
+// documents' PDFs joined, through the bills window. Print Window (Shift+Ctrl+P) prints the shown payments list as landscape table pages; Page
 // Setup chooses the printer. Both print through the system's print window, drawing the pages straight onto
 // the printer.
 //

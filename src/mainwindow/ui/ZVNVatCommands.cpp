@@ -6,6 +6,7 @@
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "mainwindow/ui/ZVNWindow.h"
 #include "model/MyAccount.h"
 #include "paymentfiles/accounting/ZVNAccountingExport.h"
 #include "paymentfiles/accounting/ZVNVatExporter.h"

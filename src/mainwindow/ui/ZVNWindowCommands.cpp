@@ -14,6 +14,7 @@
 #include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 
 #include <QAction>
