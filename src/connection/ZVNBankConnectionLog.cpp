@@ -9,6 +9,7 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/Localization.h"
+#include "platform/FileSystem.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
@@ -170,12 +171,8 @@ bool ZVNBankConnectionLog::logMessageToSharedLog(const QString& entry, QString* 
             texts = *value;
         } else {
             // Never written over: the unreadable file goes aside for support, and a new one begins.
-            const QString stamp =
-                DateFormat::format(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd-HHmmss"));
-            QString aside = path + QStringLiteral(".unreadable-") + stamp;
-            for (int n = 2; QFileInfo::exists(aside); ++n)
-                aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
-            if (!QFile::rename(path, aside)) {
+            const QString aside = FileSystem::moveUnreadableAside(path);
+            if (aside.isNull()) {
                 if (error)
                     *error = QStringLiteral("%1 cannot be read (%2) nor moved aside").arg(path, reason);
                 return false;

@@ -3,6 +3,7 @@
 #include "database/ZVNBindersManager.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "platform/FileSystem.h"
 #include "platform/Keychain.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -172,12 +173,9 @@ std::shared_ptr<ZVNPasswordManager> ZVNPasswordManager::loadFromFile(const QStri
             KeyedUnarchiver::unarchivedObjectFromFile(secureCodingClasses(), path, &error, pwmLimits()),
             error);
         if (!manager) {
-            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-            QString aside = path + QStringLiteral(".unreadable-") + stamp;
-            for (int n = 2; QFileInfo::exists(aside); ++n)
-                aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+            const QString aside = FileSystem::moveUnreadableAside(path);
             const QString message =
-                QFile::rename(path, aside)
+                !aside.isNull()
                     ? QStringLiteral("The remembered logins could not be read (%1); the file was moved to %2 "
                                      "and no login is remembered now.")
                           .arg(error, aside)

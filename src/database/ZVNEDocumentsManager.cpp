@@ -9,6 +9,7 @@
 #include "foundation/DateHelpers.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
+#include "platform/FileSystem.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -150,11 +151,8 @@ ZVNEDocumentsManager::loadedOrNewEDocumentsManager(const QString& path, QString*
 
 QString ZVNEDocumentsManager::moveUnreadableFileAside(const QString& path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(path, aside)) {
+    const QString aside = FileSystem::moveUnreadableAside(path);
+    if (aside.isNull()) {
         report(QStringLiteral("The unreadable e-documents store %1 could not be moved aside; it is not saved "
                               "over")
                    .arg(path),

@@ -3,6 +3,7 @@
 #include "database/ZVNSharedBankEntries.h"
 
 #include "foundation/ZVNErrorsReporting.h"
+#include "platform/FileSystem.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -39,11 +40,8 @@ void ZVNSharedBankEntries::rememberSyncedFile(const SharedFileGuard::Stamp& stam
 
 QString ZVNSharedBankEntries::moveUnreadableFileAside(const QString& path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(path, aside))
+    const QString aside = FileSystem::moveUnreadableAside(path);
+    if (aside.isNull())
         return QString();
     report(QStringLiteral("The unreadable statement store was moved to %1").arg(aside),
            "+[ZVNSharedBankEntries loadedBankEntries]");

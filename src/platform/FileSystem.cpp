@@ -2,6 +2,7 @@
 
 #include "platform/ErrorOut.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,6 +109,15 @@ CaseLookup lookUpIgnoringCase(const QString& path)
     lookup.foundPath = QDir(parent).filePath(found);
     lookup.isDirectory = QFileInfo(lookup.foundPath).isDir();
     return lookup;
+}
+
+QString moveUnreadableAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    return QFile::rename(path, aside) ? aside : QString();
 }
 
 } // namespace FileSystem

@@ -36,4 +36,9 @@ QString firstCaseInsensitiveItemFound(const QString& name, const QStringList& na
 // Names of the items in a folder, hidden ones included; empty for a missing folder.
 QStringList itemNames(const QString& folder);
 
+// A file the program cannot read is never written over: it is renamed beside itself to
+// "<name>.unreadable-<yyyyMMdd-HHmmss>" (with "-2", "-3"... when that is taken) and kept for support. The new
+// path, or null when it could not be renamed.
+QString moveUnreadableAside(const QString& path);
+
 } // namespace FileSystem
