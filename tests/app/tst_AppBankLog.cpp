@@ -1,5 +1,6 @@
 // The bank log of a running application: the export's and the ISO intake's entries reach the binder shown
 // and the shared file through the services the application installs, and "Show bank log" shows them.
+#include "AppRun.h"
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
@@ -30,27 +31,7 @@
 
 namespace {
 
-void appBankLogRemoveEverything()
-{
-    ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-    QDir(defaultDatabasePath()).removeRecursively();
-    QFile::remove(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath());
-}
-
-struct AppBankLogRun
-{
-    static bool configure()
-    {
-        ApplicationShell::configure(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        ZVNAppController::initializeClass();
-        return true;
-    }
-    bool configured = configure();
-    ZVNAppController controller;
-    ZVNAppServices services{controller};
-    ZVNAppWindows windows{&ApplicationShell::createMainWindow};
-    bool windowsSet = (controller.setWindows(&windows), true);
-};
+using AppBankLogRun = AppRun;
 
 } // namespace
 
@@ -58,8 +39,8 @@ class AppBankLog : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { appBankLogRemoveEverything(); }
-    void cleanupTestCase() { appBankLogRemoveEverything(); }
+    void init() { appRunRemoveEverything(); }
+    void cleanupTestCase() { appRunRemoveEverything(); }
 
     void exportAndIntakeEntriesReachTheLog()
     {

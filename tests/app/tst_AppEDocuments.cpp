@@ -2,6 +2,7 @@
 // bank's PDFs can be imported (the tab's import follows), and the e-documents that binders of edition 4 kept
 // come into the shared store once, at the start that finds their PDFs, behind the wait message; a binder
 // that cannot be read leaves the store as it was and the flag unset, so the next start tries again.
+#include "AppRun.h"
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
@@ -42,34 +43,9 @@ namespace {
 const QString appEDocsBcvIBAN = QStringLiteral("CH7500767000123456789");
 const QString appEDocsZkbIBAN = QStringLiteral("CH9300700110000123456");
 
-void appEDocsRemoveEverything()
-{
-    ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-    QDir(defaultDatabasePath()).removeRecursively();
-    QFile::remove(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath());
-}
 
-// The application's objects, made and installed in the order of its run.
-struct AppEDocsRun
+struct AppEDocsRun : AppRun
 {
-    static bool configure()
-    {
-        ApplicationShell::configure(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        ZVNAppController::initializeClass();
-        return true;
-    }
-    bool quit()
-    {
-        if (controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Cancel)
-            return false;
-        controller.applicationWillTerminate();
-        return true;
-    }
-    ZVNWindowController* windowController() const
-    {
-        auto* window = qobject_cast<ZVNWindow*>(windows.mainWindowWidget());
-        return window ? window->controller() : nullptr;
-    }
     // The wait panels of the run that showed the message (the run's windows delete theirs when it ends).
     static int waitPanelsSaying(const QString& message)
     {
@@ -79,12 +55,6 @@ struct AppEDocsRun
                 count += panel->message() == message;
         return count;
     }
-
-    bool configured = configure();
-    ZVNAppController controller;
-    ZVNAppServices services{controller};
-    ZVNAppWindows windows{&ApplicationShell::createMainWindow};
-    bool windowsSet = (controller.setWindows(&windows), true);
 };
 
 std::shared_ptr<MyAccount> appEDocsAccount(const QString& name, const QString& clearing, const QString& iban)
@@ -169,8 +139,8 @@ class AppEDocuments : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { appEDocsRemoveEverything(); }
-    void cleanupTestCase() { appEDocsRemoveEverything(); }
+    void init() { appRunRemoveEverything(); }
+    void cleanupTestCase() { appRunRemoveEverything(); }
 
     // Through the running application: an account of a bank whose PDFs the import reads says yes, another
     // no, and the tab offers its import only while the binder has an account that says yes.

@@ -2,6 +2,7 @@
 // real stores of a running application (its preferences, the binder shown, the main window), not by the
 // answers a lower folder falls back on while nothing is installed: a payment's recurrence, the accounting
 // program a new binder takes, the last date typed, the main window's tab and the deprecated-kind alert.
+#include "AppRun.h"
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
@@ -35,36 +36,7 @@
 
 namespace {
 
-void installedServicesRemoveEverything()
-{
-    ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
-    QDir(defaultDatabasePath()).removeRecursively();
-    QFile::remove(ZVNAppsPreferences::sharedAppsPreferences().preferencesFilePath());
-}
-
-// The application's objects, made and installed in the order of its run (main, then ApplicationShell::run).
-struct InstalledServicesRun
-{
-    static bool configure()
-    {
-        ApplicationShell::configure(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        ZVNAppController::initializeClass();
-        return true;
-    }
-    bool quit()
-    {
-        if (controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Cancel)
-            return false;
-        controller.applicationWillTerminate();
-        return true;
-    }
-
-    bool configured = configure();
-    ZVNAppController controller;
-    ZVNAppServices services{controller};
-    ZVNAppWindows windows{&ApplicationShell::createMainWindow};
-    bool windowsSet = (controller.setWindows(&windows), true);
-};
+using InstalledServicesRun = AppRun;
 
 void installedServicesSetLastDateRemembered(ZVNAppsPreferences& preferences, bool remembered)
 {
@@ -82,8 +54,8 @@ class AppInstalledServices : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { installedServicesRemoveEverything(); }
-    void cleanupTestCase() { installedServicesRemoveEverything(); }
+    void init() { appRunRemoveEverything(); }
+    void cleanupTestCase() { appRunRemoveEverything(); }
 
     void lowerFoldersAreAnsweredFromTheRealStores()
     {
