@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -43,7 +44,11 @@ bool transferKillCopyTree(const QString& from, const QString& to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+        if (it.fileInfo().isDir() ? QDir().mkpath(target) : QFile::copy(path, target))
+            continue;
+        // A file written atomically elsewhere just then (its temporary name renamed away) is no part of the
+        // package; anything else that cannot be copied fails the fixture.
+        if (QFileInfo::exists(path))
             return false;
     }
     return true;
