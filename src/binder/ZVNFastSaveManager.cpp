@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 namespace {
 
@@ -141,6 +142,10 @@ const ArchiveClassSet& ZVNFastSaveManager::documentSecureCodingClasses()
 
 quint64 ZVNFastSaveManager::saveDocumentFast()
 {
+    if (suspended_) {
+        savesMissed_ = true;
+        return 0;
+    }
     const QString path = fastSavedFilePath();
     if (path.isNull()) {
         fastSaveReport(
@@ -168,6 +173,10 @@ void ZVNFastSaveManager::deleteTemporaryBackup()
     // Payments restored after a crash live only in memory and in this backup until the binder is saved.
     if (shouldNotDeleteBackup_ || restoredNotSaved_ || path.isNull())
         return;
+    if (suspended_) {
+        deletesMissed_ = true;
+        return;
+    }
     if (!QFile::exists(path) && !writer_->hasPendingWork(path))
         return;
     if (!currentBinderName_.isNull())
@@ -191,6 +200,25 @@ void ZVNFastSaveManager::binderWasSaved()
 void ZVNFastSaveManager::waitUntilWritten() const
 {
     writer_->waitUntilIdle();
+}
+
+void ZVNFastSaveManager::suspendWriting()
+{
+    suspended_ = true;
+    writer_->waitUntilIdle();
+}
+
+void ZVNFastSaveManager::resumeWriting(bool carryOutMissed)
+{
+    if (!suspended_)
+        return;
+    suspended_ = false;
+    const bool deletes = std::exchange(deletesMissed_, false) && carryOutMissed;
+    const bool saves = std::exchange(savesMissed_, false) && carryOutMissed;
+    if (deletes)
+        deleteTemporaryBackup();
+    if (saves || deletes)
+        saveDocumentFast();
 }
 
 quint64 ZVNFastSaveManager::lastSnapshotSequence() const

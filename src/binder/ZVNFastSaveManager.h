@@ -67,6 +67,14 @@ public:
     // Blocks until every snapshot and removal asked for so far is on disk.
     void waitUntilWritten() const;
     quint64 lastSnapshotSequence() const;
+    // While the database package is copied or replaced, nothing is written into it: what is in flight is
+    // waited for, and the snapshots and removals asked for meanwhile are carried out at resumeWriting (a
+    // run that ends with the package replaced never resumes, so the old binder's backup never lands in
+    // the new package).
+    void suspendWriting();
+    // With carryOutMissed false what was asked for meanwhile is dropped: it was about a package that is gone.
+    void resumeWriting(bool carryOutMissed = true);
+    bool writingSuspended() const { return suspended_; }
     // Told on the writer's thread about each snapshot written or removal carried out (sequence, success).
     void setWriteObserver(std::function<void(quint64, bool)> observer);
 
@@ -102,6 +110,9 @@ private:
     QString currentBinderName_;
     bool shouldNotDeleteBackup_ = false;
     bool restoredNotSaved_ = false;
+    bool suspended_ = false;
+    bool savesMissed_ = false;
+    bool deletesMissed_ = false;
     BackupDictionary backup_;
     std::unique_ptr<ZVNBackupWriter> writer_;
 };

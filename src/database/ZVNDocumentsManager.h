@@ -335,7 +335,7 @@ private:
     void finishZV3Import(const QStringList& paths, const QList<bool>& readable,
                          const std::shared_ptr<ZV3ReadBinder>& lastRead);
     void pauseSharedStores();
-    void resumeSharedStores();
+    void resumeSharedStores(bool packageKept = true);
 
     std::unique_ptr<ZVNDocument> current_;
     std::unique_ptr<ZVNRecurrenceTimer> recurrenceTimer_;

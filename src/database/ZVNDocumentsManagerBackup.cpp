@@ -5,6 +5,7 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNLock.h"
@@ -169,7 +170,7 @@ void ZVNDocumentsManager::resetAfterPackageReplaced()
     if (databaseIsBeingSaved_)
         return;
     databaseIsBeingRestored_ = false;
-    resumeSharedStores();
+    resumeSharedStores(false);
 }
 
 // --- The frame of every copy ----------------------------------------------------------------------------
@@ -179,11 +180,16 @@ void ZVNDocumentsManager::pauseSharedStores()
     auto& entries = ZVNSharedBankEntries::sharedBankEntries();
     bankEntriesSkippedSavingBefore_ = entries.skipSaving();
     entries.setSkipSaving(true);
+    // The crash backup of the binder shown is written on its own thread at any time: into the package
+    // being copied it would change a file under the copy, into a package being replaced it would bring the
+    // old binder's payments back at the next start.
+    ZVNFastSaveManager::sharedFastSaveManager().suspendWriting();
 }
 
-void ZVNDocumentsManager::resumeSharedStores()
+void ZVNDocumentsManager::resumeSharedStores(bool packageKept)
 {
     ZVNSharedBankEntries::sharedBankEntries().setSkipSaving(bankEntriesSkippedSavingBefore_);
+    ZVNFastSaveManager::sharedFastSaveManager().resumeWriting(packageKept);
 }
 
 bool ZVNDocumentsManager::startPackageCopy(PackageOperation operation, const QString& source,

@@ -3,6 +3,7 @@
 // files of edition 3 taken only when they read as binders.
 #include "TestMain.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNLock.h"
@@ -197,8 +198,16 @@ private slots:
         QVERIFY(entries.skipSaving());
         // One copy at a time.
         QVERIFY(!manager.saveDatabaseTo(desktop.filePath(QStringLiteral("Tuesday")), false));
+        // The crash backup asked for during the copy is held back, and written once the copy is done.
+        auto& fastSave = ZVNFastSaveManager::sharedFastSaveManager();
+        QVERIFY(!fastSave.fastSavedFilePath().isEmpty());
+        QFile::remove(fastSave.fastSavedFilePath());
+        QCOMPARE(fastSave.saveDocumentFast(), quint64(0));
         QString information;
         QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
+        QVERIFY(!fastSave.writingSuspended());
+        fastSave.waitUntilWritten();
+        QVERIFY(QFileInfo::exists(fastSave.fastSavedFilePath()));
 
         QStringList onlyInPackage = backupTestLocksOnlyInA();
         if (withoutPDFs)
@@ -346,10 +355,18 @@ private slots:
         QSignalSpy relaunch(&manager, &ZVNDocumentsManager::quitAndRelaunchRequested);
         QVERIFY(manager.restoreDatabaseAtURL(backup));
         QVERIFY(manager.databaseIsBeingRestored());
+        // The old binder's crash backup never lands in the restored package (the next start would bring
+        // its payments back), nor in the old one while it is removed.
+        auto& fastSave = ZVNFastSaveManager::sharedFastSaveManager();
+        QCOMPARE(fastSave.saveDocumentFast(), quint64(0));
         QString information;
         QVERIFY2(backupTestFinished(finished, &information), qPrintable(information));
         QCOMPARE(relaunch.size(), 1);
         QCOMPARE(backupTestDiff(backup, currentDatabasePath()), QStringList());
+        const QStringList crashBackups{QStringLiteral("*.zvnTemp")};
+        QCOMPARE(QDir(currentDatabasePath()).entryList(crashBackups, QDir::Files),
+                 QDir(backup).entryList(crashBackups, QDir::Files));
+        QVERIFY(fastSave.writingSuspended());
         // The package in use was removed once the backup was in place; nothing is saved into it any more.
         QCOMPARE(backupTestPackagesBeside(), QStringList{QFileInfo(currentDatabasePath()).fileName()});
         QVERIFY(manager.databaseIsBeingRestored());
