@@ -12,12 +12,14 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -505,8 +507,13 @@ ZVNPackageCopier::Result ZVNPackageCopier::copyPackage(const QString& sourcePath
     entry.step = ZVNPackageSwapJournal::Step::Cleaning;
     if (!options.journalPath.isEmpty())
         journal.write(entry);
-    if (targetThere)
-        FileSystem::removeItem(aside); // a leftover is removed by the next start's recovery
+    // A report or a guard file another thread was writing by the old path as the package went aside can
+    // land in it while it is removed: a second pass takes that too. A leftover is removed by the next
+    // start's recovery.
+    if (targetThere && !FileSystem::removeItem(aside)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FileSystem::removeItem(aside);
+    }
     if (options.journalPath.isEmpty())
         return result;
     if (options.journalContinuesAsMove) {
