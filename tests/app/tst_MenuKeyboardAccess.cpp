@@ -87,6 +87,13 @@ struct KeyboardAccessRun
                                            [] { return false; },
                                            QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Desk"))}};
     Qt::KeyboardModifiers held = Qt::NoModifier;
+    int heldReads = 0; // how often the menu bar read the keys
+    // Until the menu bar has read the keys again: what it shows follows `held` from then on.
+    bool heldWasRead()
+    {
+        const int before = heldReads;
+        return QTest::qWaitFor([this, before] { return heldReads > before; }, 3000);
+    }
     KeyboardAccessRun()
     {
         controller.setWindows(&windows);
@@ -109,7 +116,10 @@ struct KeyboardAccessRun
         if (!QTest::qWaitFor([this] { return windows.mainWindowWidget() && controller.currentDocument(); },
                              10000))
             return false;
-        bar().setModifiersSource([this] { return held; });
+        bar().setModifiersSource([this] {
+            ++heldReads;
+            return held;
+        });
         window().resize(1280, 800);
         window().show();
         window().activateWindow();
@@ -271,7 +281,7 @@ private slots:
                 QVERIFY2(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000),
                          qPrintable(entry->text()));
                 run.held = held;
-                QTest::qWait(250); // the keys are read every 100 ms while a menu is open
+                QVERIFY(run.heldWasRead()); // every 100 ms while a menu is open
                 const QString where =
                     QStringLiteral("%1 %2 [%3]").arg(language, entry->text(), QString::number(int(held), 16));
                 problems << keyboardAccessWalk(menu, where);
