@@ -74,6 +74,7 @@ function(zv_add_test folder)
   # No precompiled header: a test folder compiles in one or two batches, and making the header (23 s of CPU
   # under the sanitizers) costs more than the 5 s it saves each batch.
   zv_refresh_autogen(${exe} "${test_sources}")
+  file(STRINGS "${PROJECT_SOURCE_DIR}/tests/costs.txt" cost_lines REGEX "^${folder}\\.")
   foreach(src ${test_sources})
     file(STRINGS "${src}" lines REGEX "^ZV_TEST_CLASS\\(")
     foreach(line ${lines})
@@ -82,6 +83,11 @@ function(zv_add_test folder)
       set_tests_properties(${folder}.${cls} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
         TIMEOUT 300)
+      foreach(cost_line ${cost_lines})
+        if(cost_line MATCHES "^${folder}\\.${cls} ([0-9]+)$")
+          set_tests_properties(${folder}.${cls} PROPERTIES COST ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endfunction()
