@@ -6,6 +6,7 @@
 // and the file keeps the form every edition reads.
 #include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNEDocumentsManagerSync.h"
+#include "database/SharedStoreFile.h"
 
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/KeyedUnarchiver.h"
@@ -84,34 +85,12 @@ bool ZVNEDocumentsManager::mergeSavedFile(QString* error)
     const SyncedFile* synced = sync_->current.get();
     if (!now.isValid() || (synced && synced->stamp.isValid() && synced->stamp == now))
         return true; // nobody saved since this store read or wrote the file
-    QByteArray data;
-    QString reason;
-    std::shared_ptr<ZVNEDocumentsManager> saved;
-    switch (SharedFileGuard::readFile(path_, ArchiveLimits().maxBytes, &data, &reason)) {
-    case SharedFileGuard::Read::Missing:
-        return true;
-    case SharedFileGuard::Read::Read:
-        saved = KeyedUnarchiver::unarchivedObjectOfClass<ZVNEDocumentsManager>(secureCodingClasses(), data,
-                                                                                &reason);
-        break;
-    case SharedFileGuard::Read::Unreadable:
-    case SharedFileGuard::Read::TooLarge:
-        break;
-    }
-    if (saved) {
-        mergeSavedStore(*saved);
-        return true;
-    }
-    // Another copy left something this one cannot read: it is kept beside, never written over.
-    report(QStringLiteral("The e-documents store saved by another process cannot be read: %1").arg(reason),
-           "-[ZVNEDocumentsManager save]");
-    if (!moveUnreadableFileAside(path_).isNull())
-        return true;
-    if (error)
-        *error = QStringLiteral("The e-documents store is not saved: the unreadable file %1 could not be moved "
-                                "aside")
-                     .arg(path_);
-    return false;
+    return mergeSavedStoreFile<ZVNEDocumentsManager>(
+        path_, secureCodingClasses(), ArchiveLimits(),
+        {QStringLiteral("e-documents store"), "-[ZVNEDocumentsManager save]"},
+        [this](const ZVNEDocumentsManager& saved) { mergeSavedStore(saved); },
+        [this](const QString& path) { return moveUnreadableFileAside(path); }, &ZVNEDocumentsManager::report,
+        error);
 }
 
 void ZVNEDocumentsManager::mergeSavedStore(const ZVNEDocumentsManager& saved)

@@ -2,6 +2,7 @@
 // or wrote it, and the merge of what another process saved since into this store before it is written.
 #include "database/ZVNSharedBankEntries.h"
 
+#include "database/SharedStoreFile.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyedUnarchiver.h"
@@ -53,34 +54,11 @@ bool ZVNSharedBankEntries::mergeSavedFile(QString* error)
     const SharedFileGuard::Stamp now = SharedFileGuard::stampOf(path_);
     if (!now.isValid() || (synced_ && synced_->stamp == now))
         return true; // nobody saved since this store read or wrote the file
-    QByteArray data;
-    QString reason;
-    std::shared_ptr<ZVNSharedBankEntries> saved;
-    switch (SharedFileGuard::readFile(path_, archiveLimits().maxBytes, &data, &reason)) {
-    case SharedFileGuard::Read::Missing:
-        return true;
-    case SharedFileGuard::Read::Read:
-        saved = KeyedUnarchiver::unarchivedObjectOfClass<ZVNSharedBankEntries>(secureCodingClasses(), data,
-                                                                               &reason, archiveLimits());
-        break;
-    case SharedFileGuard::Read::Unreadable:
-    case SharedFileGuard::Read::TooLarge:
-        break;
-    }
-    if (saved) {
-        mergeSavedStore(*saved);
-        return true;
-    }
-    // Another copy left something this one cannot read: it is kept beside, never written over.
-    report(QStringLiteral("The statement store saved by another process cannot be read: %1").arg(reason),
-           "-[ZVNSharedBankEntries save]");
-    if (!moveUnreadableFileAside(path_).isNull())
-        return true;
-    if (error)
-        *error = QStringLiteral("The statement store is not saved: the unreadable file %1 could not be moved "
-                                "aside")
-                     .arg(path_);
-    return false;
+    return mergeSavedStoreFile<ZVNSharedBankEntries>(
+        path_, secureCodingClasses(), archiveLimits(),
+        {QStringLiteral("statement store"), "-[ZVNSharedBankEntries save]"},
+        [this](const ZVNSharedBankEntries& saved) { mergeSavedStore(saved); },
+        &ZVNSharedBankEntries::moveUnreadableFileAside, &ZVNSharedBankEntries::report, error);
 }
 
 void ZVNSharedBankEntries::mergeSavedStore(const ZVNSharedBankEntries& saved)
