@@ -11,6 +11,7 @@
 #include "foundation/ApplicationInfo.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/Localization.h"
+#include "interface/WindowCloseKey.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "paymentfiles/ZVNPain001.h"
@@ -129,6 +130,7 @@ void configure(QApplication& app)
     applyInterfaceLanguage(ZVNAppsPreferences::sharedAppsPreferences(), &app);
     // Payment files ask for their text through the model; the writer lives above it.
     ZVNPain001::installAsPain001Writer();
+    WindowCloseKey::install(app);
 }
 
 QString applyInterfaceLanguage(const ZVNAppsPreferences& preferences, QCoreApplication* app)
@@ -150,6 +152,7 @@ std::unique_ptr<QMainWindow> createMainWindow()
 {
     std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow();
     window->setObjectName(QStringLiteral("mainWindow"));
+    WindowCloseKey::keepKeyFor(*window);
     window->setWindowTitle(ApplicationInfo::displayName());
     // What the window asks of the application is answered by the controller running at that moment (none
     // in the smoke test: then the window's defaults hold). Closing is asked of the application before the

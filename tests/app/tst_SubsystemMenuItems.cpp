@@ -341,6 +341,29 @@ private slots:
         QVERIFY(ownAccounts->isEnabled());
     }
 
+    // Ctrl+W closes the manager, wherever its focus is, and leaves the binder's window and binder open.
+    void closeKeyClosesTheManagerNotTheBinder()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        run.open(run.bar().menu(ZVNMainMenuBar::beneficiariesMenu));
+        run.item("openManageBeneficiariesWindow:")->trigger();
+        auto* manager = run.window().findChild<ZVNBeneficiariesManagerWindow*>();
+        QVERIFY(manager);
+        QTRY_VERIFY(manager->isVisible());
+        auto* search = manager->findChild<QLineEdit*>(QStringLiteral("search"));
+        QVERIFY(search);
+        manager->activateWindow();
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!manager->isVisible());
+        run.window().activateWindow();
+        QTest::keyClick(&run.window(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(run.window().isVisible());
+        QVERIFY(run.controller.currentDocument());
+    }
+
     // "Manage Beneficiaries…" opens the manager on the selected payments' beneficiaries when the pane has
     // no selection; the manager's context menu merges two rows and deletes one.
     void beneficiariesManagerFromTheMenu()
