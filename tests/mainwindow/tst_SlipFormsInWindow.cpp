@@ -11,6 +11,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/AmountHelpers.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ZVNSlipContainer.h"
@@ -350,6 +351,38 @@ private slots:
         QTest::keyClick(fixture.field(QStringLiteral("date")), Qt::Key_Tab);
         QCOMPARE(payment->date().date(), QDate(2027, 1, 15));
         QCOMPARE(fixture.preferences->lastDateUsed().date(), remembered ? QDate(2027, 1, 15) : QDate());
+    }
+
+    // An amount or a date typed in the form's own way is shown, once the field is left, as the payment
+    // keeps it, on the generic form and the slip forms alike.
+    void typedValueShownAsStored_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("SEPA amount") << "PaymentSEPA" << "amount" << "1234.5" << "1'234.50";
+        QTest::newRow("SEPA date") << "PaymentSEPA" << "date" << "311227" << "31.12.2027";
+        QTest::newRow("CH amount") << "PaymentCH" << "amount" << "20000" << "20'000.00";
+        QTest::newRow("QR-bill amount") << "PaymentQRMANUAL" << "amount" << "7.5" << "7.50";
+    }
+    void typedValueShownAsStored()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, identifier);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.first(kind);
+        fixture.list()->selectPayment(payment);
+        QVERIFY(fixture.type(identifier, typed));
+        QTest::keyClick(fixture.field(identifier), Qt::Key_Tab);
+        QCOMPARE(fixture.field(identifier)->text(), shown);
+        if (identifier == QLatin1String("amount"))
+            QCOMPARE(formattedAmountString(payment->amount().value_or(Decimal())), shown);
+        else
+            QCOMPARE(payment->date().date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
     }
 
     // The postal code typed into the hand-typed QR-bill fills the town from the bundled table when it

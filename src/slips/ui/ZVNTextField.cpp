@@ -13,6 +13,8 @@
 ZVNTextField::ZVNTextField(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &ZVNTextField::setCorrectColor);
+    // Connected before anyone else: whoever commits the text on the same signal reads the formatted form.
+    connect(this, &QLineEdit::editingFinished, this, &ZVNTextField::showFormattedText);
 }
 
 ZVNTextField::ZVNTextField(int tag, QWidget* parent) : ZVNTextField(parent)
@@ -140,6 +142,22 @@ void ZVNTextField::setObjectValue(const QVariant& value)
         setMaxLength(int(qMax(limit, shown.size())));
     setText(shown);
     setCorrectColor();
+}
+
+void ZVNTextField::showFormattedText()
+{
+    if (!validator_ || isDefaultTitleOrEmpty())
+        return;
+    QVariant object;
+    if (!validator_->formatter().getObjectValueForStringErrorDescription(&object, text(), nullptr))
+        return;
+    const QString shown = validator_->displayString(object);
+    if (shown.isEmpty() || shown == text())
+        return;
+    // The edit stays the user's: a commit that asks whether the field was changed still hears yes.
+    const bool modified = isModified();
+    setText(shown);
+    setModified(modified);
 }
 
 void ZVNTextField::focusInEvent(QFocusEvent* event)

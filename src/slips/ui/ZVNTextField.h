@@ -50,6 +50,9 @@ public:
     QVariant objectValue() const;
     // Shows an object through the formatter (its text without one); an invalid value empties the field.
     void setObjectValue(const QVariant& value);
+    // When the editing ends, a text the formatter takes is shown as the formatter shows its value (an
+    // amount typed 1234.5 reads 1'234.50, a date typed 311226 reads 31.12.2026).
+    void showFormattedText();
 
 signals:
     void clicked();
