@@ -465,11 +465,18 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
     const QList<std::shared_ptr<MyAccount>> accounts = accountsInRowOrder();
 
     // An incomplete account. A bank account without IBAN takes a Swiss IBAN typed as its number; without
-    // one it is left to the IBAN check, which says what is wrong more precisely.
+    // one it is left to the IBAN check, which says what is wrong more precisely. One without number takes
+    // its Swiss IBAN as its number: a Swiss bank account has no other number its holder would know.
     for (const auto& account : accounts) {
         QString accessor;
         if (account->isRequiredCompleteGetAccessor(&accessor))
             continue;
+        if (account->isBankAccount() && account->myAccount().isEmpty() &&
+            isSwissIBAN(account->storedMyIBAN())) {
+            account->setMyAccount(formattedIBAN(account->storedMyIBAN()));
+            if (account->isRequiredCompleteGetAccessor(&accessor))
+                continue;
+        }
         if (account->isBankAccount() && account->storedMyIBAN().isEmpty()) {
             const QString number = account->myAccount();
             if (!isSwissIBAN(number))

@@ -274,6 +274,34 @@ private slots:
                         .endsWith(QStringLiteral("/Help-ELSE.html")));
     }
 
+    // A bank account typed with its IBAN only takes a Swiss IBAN as its number; a foreign one is not a
+    // number the account's Swiss bank would know, and the alert still asks for it.
+    void bankAccountWithIbanOnlyTakesItAsItsNumber_data()
+    {
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("Swiss IBAN") << "CH5604835012345678009" << "CH56 0483 5012 3456 7800 9" << false;
+        QTest::newRow("German IBAN") << "DE89370400440532013000" << "" << true;
+    }
+    void bankAccountWithIbanOnlyTakesItAsItsNumber()
+    {
+        QFETCH(QString, iban);
+        QFETCH(QString, number);
+        QFETCH(bool, fault);
+        ZVNDocument document;
+        manageTestFill(document.zvnData(), {"Household"});
+        ZVNManageMyAccounts editor(document.zvnData());
+        const std::shared_ptr<MyAccount> account = editor.tempMyAccounts().first();
+        account->setMyAccount(QStringLiteral("")); // as the field typed empty leaves it
+        account->setMyIBAN(iban);
+        const ZVNManageMyAccounts::Fault found = editor.check();
+        QCOMPARE(found.isFault(), fault);
+        if (fault)
+            QCOMPARE(found.field, ZVNManageMyAccounts::Field::Account);
+        QCOMPARE(account->myAccount(), number);
+    }
+
     // The "96" alert names every incomplete account on its own line between the two texts.
     void incompleteAccountsAlert()
     {
