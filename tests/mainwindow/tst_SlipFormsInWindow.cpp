@@ -354,7 +354,7 @@ private slots:
     }
 
     // An amount or a date typed in the form's own way is shown, once the field is left, as the payment
-    // keeps it, on the generic form and the slip forms alike.
+    // keeps it, on the generic form and the slip forms alike; the booking date copied from the date too.
     void typedValueShownAsStored_data()
     {
         QTest::addColumn<QString>("kind");
@@ -381,8 +381,11 @@ private slots:
         QCOMPARE(fixture.field(identifier)->text(), shown);
         if (identifier == QLatin1String("amount"))
             QCOMPARE(formattedAmountString(payment->amount().value_or(Decimal())), shown);
-        else
+        else {
             QCOMPARE(payment->date().date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
+            // The booking date, empty before, takes the date as shown, not as typed.
+            QCOMPARE(payment->accDate(), shown);
+        }
     }
 
     // The postal code typed into the hand-typed QR-bill fills the town from the bundled table when it
