@@ -1,11 +1,17 @@
 #include "mainwindow/ZVNBankFileImport.h"
 
+#include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "database/ZVNSharedBankEntries.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/AmountHelpers.h"
 #include "foundation/Localization.h"
+#include "model/MyAccount.h"
 #include "model/Payment.h"
 #include "platform/XmlDocument.h"
 #include "rules/AccountRules.h"
+#include "statements/StatementReader.h"
+#include "statements/ZVNBankFilesToBankEntriesConverter.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISOManager.h"
 #include "statements/iso20022/ZVNPain002Parser.h"
@@ -62,52 +68,44 @@ QString bankFileImportAccountLines(const QList<QPair<QString, qsizetype>>& accou
     return lines;
 }
 
-} // namespace
-
-QList<ZVNBankFileImport::FileResult> ZVNBankFileImport::importFiles(const QStringList& paths)
+// Letters and digits of an account, upper case: "CRESCHZZ80A/CH93 0076 …" and "ch930076…" compare.
+QString bankFileImportAccountKey(const QString& text)
 {
-    QList<FileResult> results;
-    for (const QString& path : paths)
-        results << importFile(path);
-    if (paymentsChanged_ && document_)
-        saved_ = document_->saveWithWaitPanel();
-    return results;
+    QString key;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            key += c.toUpper();
+    return key;
 }
 
-ZVNBankFileImport::FileResult ZVNBankFileImport::importFile(const QString& path)
+// Whether a statement's entries or statements name the own account: by its IBAN anywhere in the account
+// they give (MT940 writes "BIC/IBAN"), or by its number given whole.
+bool bankFileImportNamesAccount(const StatementReader& reader, const BankEntryRecords& entries,
+                                const MyAccount& account)
 {
-    FileResult result;
-    result.fileName = QFileInfo(path).fileName();
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable()) {
-        result.text = bankFileImportText("bankFileRefused")
-                          .arg(result.fileName, bankFileImportText("bankFileUnreadable"));
-        return result;
-    }
-    const int type = ZVNISO20022Parser::isoTypeInDocumentAtPath(path);
-    if (type == ZVNISOManager::Pain002)
-        return importStatusReport(path, result);
-    if (type == ZVNISOManager::Camt053)
-        return importStatement(path, result);
-    if (type == ZVNISOManager::Camt054)
-        return importNotification(path, result);
-    result.text = bankFileImportText("bankFileRefused")
-                      .arg(result.fileName, bankFileImportText("bankFileNotABankFile"));
-    return result;
+    const QString iban = bankFileImportAccountKey(account.myIBAN());
+    const QString number = bankFileImportAccountKey(account.myAccount());
+    const auto names = [&](const QString& text) {
+        const QString key = bankFileImportAccountKey(text);
+        return !key.isEmpty() && ((!iban.isEmpty() && key.contains(iban)) || key == number ||
+                                  (!number.isEmpty() && key.endsWith(QLatin1Char('/') + number)));
+    };
+    for (const BankEntryRecord& entry : entries)
+        if (names(entry.iban) || names(entry.account))
+            return true;
+    for (const StatementSummary& statement : reader.statements())
+        if (names(statement.account))
+            return true;
+    return false;
 }
 
-ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& path, FileResult result)
+// What a statement's reading did, said for its file: bookings stored (with the account's balance), bookings
+// known before, none at all, or bookings the store did not keep; `alert` adds what the intake said.
+ZVNBankFileImport::FileResult bankFileImportStatementResult(const ZVNISOManager::Camt053Reading& reading,
+                                                            ZVNBankFileImport::FileResult result,
+                                                            const QString& alert)
 {
-    // An intake without bank files the statement under the bank of its account's IBAN, where the store
-    // (and the data tree's repair) look for it.
-    ZVNISOManager manager;
-    bool read = false;
-    const QString alert = manager.importCAMT053ManuallyFromPaths({path}, &read);
-    if (!read) {
-        result.text = bankFileImportText("bankFileRefused").arg(result.fileName, alert);
-        return result;
-    }
-    const ZVNISOManager::Camt053Reading& reading = manager.lastCamt053Reading();
+    using FileOutcome = ZVNBankFileImport::FileOutcome;
     result.entries = reading.entriesAdded;
     for (const auto& [account, count] : reading.entriesPerAccount)
         if (!account.isEmpty())
@@ -150,6 +148,114 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& 
     if (!alert.isNull())
         result.text += QLatin1Char('\n') + alert;
     return result;
+}
+
+} // namespace
+
+QList<ZVNBankFileImport::FileResult> ZVNBankFileImport::importFiles(const QStringList& paths)
+{
+    QList<FileResult> results;
+    for (const QString& path : paths)
+        results << importFile(path);
+    if (paymentsChanged_ && document_)
+        saved_ = document_->saveWithWaitPanel();
+    return results;
+}
+
+ZVNBankFileImport::FileResult ZVNBankFileImport::importFile(const QString& path)
+{
+    FileResult result;
+    result.fileName = QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        result.text = bankFileImportText("bankFileRefused")
+                          .arg(result.fileName, bankFileImportText("bankFileUnreadable"));
+        return result;
+    }
+    const int type = ZVNISO20022Parser::isoTypeInDocumentAtPath(path);
+    if (type == ZVNISOManager::Pain002)
+        return importStatusReport(path, result);
+    if (type == ZVNISOManager::Camt053)
+        return importStatement(path, result);
+    if (type == ZVNISOManager::Camt054)
+        return importNotification(path, result);
+    return importBankStatement(path, result);
+}
+
+ZVNBankFileImport::FileResult ZVNBankFileImport::importBankStatement(const QString& path, FileResult result)
+{
+    const auto refused = [&result](const QString& reason) {
+        result.text = bankFileImportText("bankFileRefused").arg(result.fileName, reason);
+        return result;
+    };
+    // Asked before anything is read: a file beyond what any statement is never read into memory.
+    const qint64 limit = XmlParseLimits().maxBytes;
+    if (QFileInfo(path).size() > limit)
+        return refused(localizedMiscString(QStringLiteral("camt053FileTooLarge")).arg(limit >> 20));
+    if (!document_)
+        return refused(bankFileImportText("bankFileNotABankFile"));
+    // The statement's families are told apart by the bank's reader alone: each own account's bank reader
+    // is asked in turn, and the first whose reading names that account takes the file.
+    bool readByABank = false;
+    for (const std::shared_ptr<MyAccount>& account : document_->zvnData().allMyAccounts()) {
+        if (!account || account->isCashAccount())
+            continue;
+        const QString iban = account->myIBAN();
+        const QString bank = iban.isEmpty() ? QString() : bankShortForIBANFolder(iban);
+        std::unique_ptr<StatementReader> reader =
+            bank.isEmpty() ? nullptr : ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(path, bank);
+        if (!reader || !reader->parse())
+            continue;
+        readByABank = true;
+        if (!bankFileImportNamesAccount(*reader, reader->bankEntries(), *account))
+            continue;
+        // Filed where the store reads the account's statements again, and read from there, so that both
+        // readings give the same entries, naming the filed file.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return refused(bankFileImportText("bankFileUnreadable"));
+        const QByteArray data = file.read(limit + 1);
+        if (data.size() > limit)
+            return refused(localizedMiscString(QStringLiteral("camt053FileTooLarge")).arg(limit >> 20));
+        ZVNISOManager filing;
+        QString filed;
+        if (!filing.fileStatementDataNamed(data, result.fileName, bank, iban, &filed))
+            return refused(filing.filingFailure());
+        std::unique_ptr<StatementReader> filedReader =
+            ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(filed, bank);
+        if (!filedReader || !filedReader->parse())
+            return refused(bankFileImportText("bankFileUnreadable"));
+        ZVNSharedBankEntries::sharedBankEntries().indexParsedFileAtPath(filed);
+        BankEntryRecords entries = filedReader->takeBankEntries();
+        ZVNISOManager::Camt053Reading reading;
+        reading.entriesRead = entries.size();
+        reading.iban = iban;
+        if (!entries.isEmpty()) {
+            reading.entriesPerAccount.append({iban, entries.size()});
+            reading.currency = entries.last().currency.isEmpty() ? account->myCurrency() : entries.last().currency;
+            reading.balance = entries.last().balance;
+        }
+        const ISOIntakeServices::ImportedEntries stored =
+            ISOIntakeServices::current().addImportedBankEntries(std::move(entries));
+        reading.entriesAdded = stored.added;
+        reading.entriesHeld = stored.held;
+        return bankFileImportStatementResult(reading, std::move(result), QString());
+    }
+    return refused(bankFileImportText(readByABank ? "bankFileOtherAccount" : "bankFileNotABankFile"));
+}
+
+ZVNBankFileImport::FileResult ZVNBankFileImport::importStatement(const QString& path, FileResult result)
+{
+    // An intake without bank files the statement under the bank of its account's IBAN, where the store
+    // (and the data tree's repair) look for it.
+    ZVNISOManager manager;
+    bool read = false;
+    const QString alert = manager.importCAMT053ManuallyFromPaths({path}, &read);
+    if (!read) {
+        result.text = bankFileImportText("bankFileRefused").arg(result.fileName, alert);
+        return result;
+    }
+    return bankFileImportStatementResult(manager.lastCamt053Reading(), std::move(result), alert);
 }
 
 ZVNBankFileImport::FileResult ZVNBankFileImport::importNotification(const QString& path, FileResult result)

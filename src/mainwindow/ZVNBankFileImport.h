@@ -1,7 +1,8 @@
 // Bank files the user picks from the File menu ("Read Bank Files…"): pain.002 status reports are applied
 // to the shown binder's sent payments, camt.053 statements go through the ISO intake into the statements
 // store, and camt.054 notifications lend their bookings' references to the statement entries (those held
-// and those read later). Each file gets one line of outcome the window shows, so a report that answers none of this
+// and those read later). A statement of another family (MT940, OFX, the postal bank's XML) is read by the
+// reader of the bank of the own account it names, filed in that account's folder and stored. Each file gets one line of outcome the window shows, so a report that answers none of this
 // binder's payments, a statement that adds no booking, or a file that is no bank file, is said as such
 // (with the reason) and never passes for success.
 //
@@ -60,6 +61,8 @@ public:
 private:
     FileResult importStatusReport(const QString& path, FileResult result);
     static FileResult importStatement(const QString& path, FileResult result);
+    // An MT940, OFX or postal-bank XML statement of one of the binder's own accounts.
+    FileResult importBankStatement(const QString& path, FileResult result);
     static FileResult importNotification(const QString& path, FileResult result);
 
     ZVNDocument* document_ = nullptr;

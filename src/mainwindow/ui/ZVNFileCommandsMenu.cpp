@@ -123,7 +123,7 @@ QStringList ZVNFileCommandsMenu::askForBankFiles()
         &controller_.window(), localizedMiscString(QStringLiteral("bankFilesDialogTitle")),
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
         localizedMiscString(QStringLiteral("bankFilesDialogFilter")) +
-            QStringLiteral(" (*.xml *.XML *.zip *.tar *.tgz *.gz);;") +
+            QStringLiteral(" (*.xml *.XML *.zip *.tar *.tgz *.gz *.sta *.STA *.mt940 *.940 *.txt *.TXT *.ofx *.OFX);;") +
             localizedMiscString(QStringLiteral("bankFilesDialogAllFiles")) + QStringLiteral(" (*)"));
 }
 

@@ -104,6 +104,12 @@ public:
     // every statement is filed; when not, filingFailure() says why.
     bool saveCAMT053XmlNamed(const XmlDocument* document, const QString& name);
     const QString& filingFailure() const { return filingFailure_; }
+    // Files a statement of another family (MT940, OFX, the postal bank's XML) into the account's folder
+    // below the bank, as a camt.053 statement is filed: under its own name, a free one when that name holds
+    // another file, nothing new when the same file is there. The filed file's path through `filedPath`;
+    // false with filingFailure() when it cannot be filed.
+    bool fileStatementDataNamed(const QByteArray& data, const QString& name, const QString& bank,
+                                const QString& account, QString* filedPath);
     // The bank folder a statement of the IBAN is filed in: the intake's bank, else (an intake of files the
     // user picked) the bank of the IBAN, as the data tree's repair would file it. Null when there is none.
     QString filingBankForIban(const QString& iban) const;
@@ -181,6 +187,9 @@ private:
                                   QList<DocumentRecord>* filed);
     bool fileCamt053Statement(const XmlDocument& document, const QByteArray& xml, const QString& name,
                               QString* filedName);
+    // The file's bytes into the folder under `fileName` or a free name beside it (see above).
+    bool fileDataInFolder(const QString& folder, const QString& fileName, const QByteArray& data,
+                          QString* filedName);
     // Files the statement registered last and registers it as filed; error 113 when it cannot be filed.
     bool fileLastCamt053GetError(ZVNError* error);
     // Error 113 with the reason the statement was not filed, when there is one.

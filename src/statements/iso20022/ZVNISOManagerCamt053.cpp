@@ -37,6 +37,29 @@ QString ZVNISOManager::filingBankForIban(const QString& iban) const
     return bankShortForIBANFolder(iban);
 }
 
+bool ZVNISOManager::fileStatementDataNamed(const QByteArray& data, const QString& name, const QString& bank,
+                                           const QString& account, QString* filedPath)
+{
+    filingFailure_.clear();
+    const QString fileName = fileNameFromOutside(name);
+    const QString folder =
+        fileName.isNull() || bank.isEmpty() ? QString() : accountDownloadsFolderPath(bank, account);
+    if (folder.isNull()) {
+        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFolder")).arg(account);
+        return false;
+    }
+    QString filedName;
+    if (!fileDataInFolder(folder, fileName, data, &filedName)) {
+        if (filingFailure_.isEmpty())
+            filingFailure_ =
+                localizedMiscString(QStringLiteral("camt053FilingNoFreeName")).arg(account, fileName);
+        return false;
+    }
+    if (filedPath)
+        *filedPath = QDir(folder).filePath(filedName);
+    return true;
+}
+
 bool ZVNISOManager::saveCAMT053XmlNamed(const XmlDocument* document, const QString& name)
 {
     filingFailure_.clear();
@@ -90,6 +113,16 @@ bool ZVNISOManager::fileCamt053Statement(const XmlDocument& document, const QByt
         filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFolder")).arg(account);
         return false;
     }
+    if (fileDataInFolder(folder, fileName, xml, filedName))
+        return true;
+    if (filingFailure_.isEmpty())
+        filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFreeName")).arg(account, fileName);
+    return false;
+}
+
+bool ZVNISOManager::fileDataInFolder(const QString& folder, const QString& fileName, const QByteArray& xml,
+                                     QString* filedName)
+{
     // Banks reuse member names from one delivery to the next: a name that holds another statement is
     // kept, and this one gets a name of its own ("name-2.xml"), since a later re-reading needs both. The
     // same statement delivered again finds itself and is not filed twice.
@@ -124,8 +157,7 @@ bool ZVNISOManager::fileCamt053Statement(const XmlDocument& document, const QByt
         file.cancelWriting();
         return false;
     }
-    filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFreeName")).arg(account, fileName);
-    return false;
+    return false; // no free name: the caller says so
 }
 
 bool ZVNISOManager::fileLastCamt053GetError(ZVNError* error)
