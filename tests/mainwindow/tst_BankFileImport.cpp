@@ -9,6 +9,8 @@
 #include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/AccountRulesProvider.h"
+#include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
 #include "mainwindow/ZVNBankFileImport.h"
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ui/PaymentsTableView.h"
@@ -36,12 +38,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -573,6 +578,77 @@ private slots:
         QCOMPARE(lines.at(1).trimmed(),
                  QStringLiteral("Account CH07 0070 0110 0000 4200 1: 2 bookings read"));
         QCOMPARE(lines.at(2).trimmed(), QStringLiteral("Account CH09 0078 1000 0000 0770 5: 1 booking read"));
+    }
+
+    // Statements of the other families go by the bank of the own account they name: an MT940 of
+    // "Household" (its bank reads MT940) and an OFX of "Business" (its bank reads OFX) are filed in the
+    // account's folder and stored; read again, nothing new; an MT940 of an account this binder does not
+    // have, or a statement no own account's bank reads, is refused and filed nowhere.
+    void statementsOfOtherFamiliesGoByTheirAccountsBank_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<int>("bookings");
+        QTest::newRow("MT940 of Household")
+            << "mt940/cs.txt" << "0835-123456-71" << "CH5604835012345678009" << "CH5604835012345678009" << 5;
+        QTest::newRow("OFX of Business") << "ofx/ubs_details.ofx"
+                                         << "0230-12345678.01R"
+                                         << "CH4700230000123456789"
+                                         << "CH4700230000123456789" << 3;
+        QTest::newRow("MT940 of another account") << "mt940/cs.txt" << "" << "" << "" << 0;
+        QTest::newRow("OFX of another account") << "ofx/ubs_details.ofx" << "" << "" << "" << 0;
+    }
+    void statementsOfOtherFamiliesGoByTheirAccountsBank()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, iban);
+        QFETCH(int, bookings);
+        QDir(downloadsFolderPath()).removeRecursively();
+        BankFileImportFixture fixture;
+        BankFileImportRules rules;
+        AccountRulesProvider::install(&rules);
+        const auto uninstall = qScopeGuard([] { AccountRulesProvider::install(nullptr); });
+        QFile original(QStringLiteral(ZV_TEST_DATA_DIR "/") + sample);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray bytes = original.readAll();
+        if (!from.isEmpty())
+            bytes.replace(from.toLatin1(), to.toLatin1());
+        const QString path = fixture.write(QFileInfo(sample).fileName(), bytes);
+        ZVNBankFileImport import(fixture.document.get());
+        const ZVNBankFileImport::FileResult first = import.importFile(path);
+        QStringList everywhere;
+        QDirIterator it(downloadsFolderPath(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            everywhere << it.next();
+        if (bookings == 0) {
+            QCOMPARE(int(first.outcome), int(ZVNBankFileImport::FileOutcome::Refused));
+            QVERIFY2(first.text.contains(localizedMiscString(QStringLiteral("bankFileOtherAccount"))),
+                     qPrintable(first.text));
+            QCOMPARE(everywhere, QStringList());
+            QCOMPARE(fixture.services->statements.count(), 0);
+            return;
+        }
+        QVERIFY2(first.outcome == ZVNBankFileImport::FileOutcome::StatementRead, qPrintable(first.text));
+        QCOMPARE(first.entries, bookings);
+        QVERIFY2(first.text.contains(formattedIBAN(iban)), qPrintable(first.text));
+        QCOMPARE(everywhere.size(), 1);
+        QCOMPARE(QFileInfo(everywhere.first()).dir().dirName(), iban);
+        QCOMPARE(QFile(everywhere.first()).size(), qint64(bytes.size()));
+        QCOMPARE(fixture.services->statements.bankEntriesForAttributeValue(QStringLiteral("iban"), iban).size(),
+                 bookings);
+        // The same file once more: nothing new, and no second copy.
+        const ZVNBankFileImport::FileResult again = import.importFile(path);
+        QCOMPARE(int(again.outcome), int(ZVNBankFileImport::FileOutcome::StatementNoNews));
+        QCOMPARE(fixture.services->statements.count(), qsizetype(bookings));
+        QDirIterator after(downloadsFolderPath(), QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        while (after.hasNext() && !after.next().isEmpty())
+            ++files;
+        QCOMPARE(files, 1);
     }
 
     void filesThatChangeNothingAreSaidSo_data()
