@@ -227,6 +227,11 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importBankStatement(const QStri
             return refused(bankFileImportText("bankFileUnreadable"));
         ZVNSharedBankEntries::sharedBankEntries().indexParsedFileAtPath(filed);
         BankEntryRecords entries = filedReader->takeBankEntries();
+        // A reader that names the account by its number (OFX) leaves the IBAN to the store's look-up of the
+        // own accounts; the file is known to be this account's.
+        for (BankEntryRecord& entry : entries)
+            if (entry.iban.isEmpty())
+                entry.iban = iban;
         ZVNISOManager::Camt053Reading reading;
         reading.entriesRead = entries.size();
         reading.iban = iban;

@@ -254,6 +254,30 @@ private slots:
         QCOMPARE(store.bankEntriesForAccountWithAnyRepresentation(appBankFilesHouseholdIban).size(), 3);
     }
 
+    // An MT940 statement of the same account, read by its bank's reader: filed beside the camt.053 one,
+    // its bookings stored and on the Statements tab; the account's files read again give the same lines.
+    void mt940OfAnOwnAccountIsStoredAndReadAgainTheSame()
+    {
+        QFile sample(QStringLiteral(ZV_TEST_DATA_DIR "/mt940/cs.txt"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QString text = QString::fromLatin1(sample.readAll());
+        text.replace(QStringLiteral("0835-123456-71"), appBankFilesHouseholdIban);
+        ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
+        const qsizetype before = store.bankEntriesForAccountWithAnyRepresentation(appBankFilesHouseholdIban).size();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        const QString alert = readBankFiles({write(QStringLiteral("statement.sta"), text)}, &icon);
+        QVERIFY2(alert.contains(QStringLiteral("3 new bookings stored; balance CHF 750.00")), qPrintable(alert));
+        QCOMPARE(icon, QMessageBox::Information);
+        QVERIFY(appBankFilesBelow(downloads())
+                    .contains(QStringLiteral("CS/%1/statement.sta").arg(appBankFilesHouseholdIban)));
+        QCOMPARE(store.bankEntriesForAccountWithAnyRepresentation(appBankFilesHouseholdIban).size(), before + 3);
+        const QStringList listed = listedOnStatementsTab(QStringLiteral("Household"), QStringLiteral("2021"));
+        QCOMPARE(listed.size(), 3);
+        store.reparseForBankAccount(QStringLiteral("CS"), appBankFilesHouseholdIban);
+        QCOMPARE(store.bankEntriesForAccountWithAnyRepresentation(appBankFilesHouseholdIban).size(), before + 3);
+        QCOMPARE(listedOnStatementsTab(QStringLiteral("Household"), QStringLiteral("2021")), listed);
+    }
+
     // Files that give nothing say so, and why; nothing lands in the store or the Downloads tree for them.
     void statementsThatGiveNothingSaySoAndWhy_data()
     {

@@ -84,7 +84,10 @@ public:
             entries.append(ZVNBankEntry::bankEntryWithRecord(std::move(record)));
         const qsizetype before = statements.count();
         statements.addImportedBankEntries(entries);
-        return {int(statements.count() - before), int(statements.count() - before)};
+        int held = 0;
+        for (const ZVNBankEntryPtr& entry : entries)
+            held += statements.containsBankEntry(entry) ? 1 : 0;
+        return {int(statements.count() - before), held};
     }
 
     mutable ZVNSharedBankEntries statements;
@@ -591,12 +594,13 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("iban");
         QTest::addColumn<int>("bookings");
+        // The MT940 file repeats its first statement: its three bookings are stored once.
         QTest::newRow("MT940 of Household")
-            << "mt940/cs.txt" << "0835-123456-71" << "CH5604835012345678009" << "CH5604835012345678009" << 5;
+            << "mt940/cs.txt" << "0835-123456-71" << "CH5604835012345678009" << "CH5604835012345678009" << 3;
         QTest::newRow("OFX of Business") << "ofx/ubs_details.ofx"
                                          << "0230-12345678.01R"
                                          << "CH4700230000123456789"
-                                         << "CH4700230000123456789" << 3;
+                                         << "CH4700230000123456789" << 2;
         QTest::newRow("MT940 of another account") << "mt940/cs.txt" << "" << "" << "" << 0;
         QTest::newRow("OFX of another account") << "ofx/ubs_details.ofx" << "" << "" << "" << 0;
     }
