@@ -22,6 +22,7 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
 #include "model/PaymentStatus.h"
 #include "paymentfiles/ZVNPain001.h"
@@ -601,6 +602,10 @@ private slots:
                                          << "0230-12345678.01R"
                                          << "CH4700230000123456789"
                                          << "CH4700230000123456789" << 2;
+        // A postal account of the binder, added for this row: the postal bank's XML names it.
+        QTest::newRow("PostFinance XML of a postal account")
+            << "postfinance/statement.xml" << "CH12 0900 0000 1234 5678 9" << "CH90 0900 0000 2500 9876 7"
+            << "CH9009000000250098767" << -1;
         QTest::newRow("MT940 of another account") << "mt940/cs.txt" << "" << "" << "" << 0;
         QTest::newRow("OFX of another account") << "ofx/ubs_details.ofx" << "" << "" << "" << 0;
     }
@@ -621,9 +626,20 @@ private slots:
         QByteArray bytes = original.readAll();
         if (!from.isEmpty())
             bytes.replace(from.toLatin1(), to.toLatin1());
+        if (bookings < 0) {
+            auto postal = MyAccount::create();
+            postal->setMyAccountName(QStringLiteral("Postal"));
+            postal->setMyClearing(QStringLiteral("9000"));
+            postal->setMyAccount(QStringLiteral("25-9876-7"));
+            postal->setMyIBAN(iban);
+            fixture.document->zvnData().allMyAccounts().append(postal);
+            fixture.document->zvnData().indexMyAccounts(fixture.document->zvnData().allMyAccounts());
+        }
         const QString path = fixture.write(QFileInfo(sample).fileName(), bytes);
         ZVNBankFileImport import(fixture.document.get());
         const ZVNBankFileImport::FileResult first = import.importFile(path);
+        if (bookings < 0) // as many as the postal bank's reader reads of it
+            bookings = first.entries;
         QStringList everywhere;
         QDirIterator it(downloadsFolderPath(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
@@ -637,10 +653,13 @@ private slots:
             return;
         }
         QVERIFY2(first.outcome == ZVNBankFileImport::FileOutcome::StatementRead, qPrintable(first.text));
+        QVERIFY(bookings > 0);
         QCOMPARE(first.entries, bookings);
         QVERIFY2(first.text.contains(formattedIBAN(iban)), qPrintable(first.text));
         QCOMPARE(everywhere.size(), 1);
-        QCOMPARE(QFileInfo(everywhere.first()).dir().dirName(), iban);
+        // In the account's folder (the postal bank's statement in a folder of its own there).
+        QVERIFY2(everywhere.first().contains(QLatin1Char('/') + iban + QLatin1Char('/')),
+                 qPrintable(everywhere.first()));
         QCOMPARE(QFile(everywhere.first()).size(), qint64(bytes.size()));
         QCOMPARE(fixture.services->statements.bankEntriesForAttributeValue(QStringLiteral("iban"), iban).size(),
                  bookings);

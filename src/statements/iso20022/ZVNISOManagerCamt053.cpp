@@ -48,15 +48,43 @@ bool ZVNISOManager::fileStatementDataNamed(const QByteArray& data, const QString
         filingFailure_ = localizedMiscString(QStringLiteral("camt053FilingNoFolder")).arg(account);
         return false;
     }
+    QString target = folder;
+    if (bank == QLatin1String("PF")) {
+        // The postal bank's statements each lie in a folder of their own (a download), where the store
+        // reads the statement of the folder: a free folder, or the one that holds this very file.
+        const QString base = QFileInfo(fileName).completeBaseName().isEmpty()
+                                 ? fileName
+                                 : QFileInfo(fileName).completeBaseName();
+        target.clear();
+        for (int n = 1; n <= 1000 && target.isNull(); ++n) {
+            const QString candidate =
+                QDir(folder).filePath(n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n));
+            const QFileInfo info(candidate);
+            if (!info.exists() && !info.isSymLink()) {
+                if (QDir().mkdir(candidate))
+                    target = candidate;
+                break;
+            }
+            QFile existing(QDir(candidate).filePath(fileName));
+            if (info.isDir() && !info.isSymLink() && existing.size() == data.size() &&
+                existing.open(QIODevice::ReadOnly) && existing.readAll() == data)
+                target = candidate;
+        }
+        if (target.isNull()) {
+            filingFailure_ =
+                localizedMiscString(QStringLiteral("camt053FilingNoFreeName")).arg(account, fileName);
+            return false;
+        }
+    }
     QString filedName;
-    if (!fileDataInFolder(folder, fileName, data, &filedName)) {
+    if (!fileDataInFolder(target, fileName, data, &filedName)) {
         if (filingFailure_.isEmpty())
             filingFailure_ =
                 localizedMiscString(QStringLiteral("camt053FilingNoFreeName")).arg(account, fileName);
         return false;
     }
     if (filedPath)
-        *filedPath = QDir(folder).filePath(filedName);
+        *filedPath = QDir(target).filePath(filedName);
     return true;
 }
 
