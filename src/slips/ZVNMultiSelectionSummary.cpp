@@ -30,9 +30,11 @@ void multiSelectionAdd(Decimal& total, QMap<QString, Decimal>& leftOut,
         leftOut[from] = leftOut.value(from, Decimal::zero()) + payment.amount;
 }
 
+// "0 other payments", "1 other payment" in English; French says "0 autre paiement".
 QString multiSelectionCountText(const char* one, const char* several, int count)
 {
-    return localizedMiscString(QLatin1String(count >= 2 ? several : one)).arg(count);
+    const bool singular = pluralCategory(interfaceLanguageCode(), count) == PluralCategory::One;
+    return localizedMiscString(QLatin1String(singular ? one : several)).arg(count);
 }
 
 } // namespace
@@ -86,9 +88,11 @@ QVariantMap ZVNMultiSelectionSummary::accountsInfoFor(const Account& account,
         info.insert(QStringLiteral("fullAccountNameAmount"), amount);
         info.insert(QStringLiteral("validatedPaymentsPreviewAmount"), amount);
         info.insert(QStringLiteral("validatedPaymentsLabel"),
-                    localizedMiscString(QStringLiteral("validatedLabelInMultiselectionSlipSeveral")).arg(0));
+                    multiSelectionCountText("validatedLabelInMultiselectionSlip",
+                                            "validatedLabelInMultiselectionSlipSeveral", 0));
         info.insert(QStringLiteral("otherPaymentsLabel"),
-                    localizedMiscString(QStringLiteral("otherLabelInMultiselectionSlip")).arg(0));
+                    multiSelectionCountText("otherLabelInMultiselectionSlip",
+                                            "otherLabelInMultiselectionSlipSeveral", 0));
         info.insert(QStringLiteral("withoutRate"), QStringLiteral(""));
         info.insert(QStringLiteral("previewIsIncomplete"), false);
         return info;

@@ -11,6 +11,7 @@
 #include "slips/SlipMultiSelectionController5.h"
 #include "slips/ZVNMultiSelectionSummary.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -118,7 +119,7 @@ private slots:
                                                                    "1 validated payment", "990.60"}
                                                     << "" << false;
         QTest::newRow("euros converted, no downloads") << false << euros
-                                                       << QStringList{"0.00", "0 other payment", "9.40",
+                                                       << QStringList{"0.00", "0 other payments", "9.40",
                                                                       "1 validated payment", ""}
                                                        << "" << false;
         // No rate for dollars: never added, shown beside, and the forecast says it is incomplete.
@@ -166,7 +167,13 @@ private slots:
         QCOMPARE(info.value("validatedPaymentsPreviewAmount").toString(), QStringLiteral("12.30"));
         QCOMPARE(info.value("validatedPaymentsTotalAmount").toString(), QStringLiteral("0.00"));
         QCOMPARE(info.value("validatedPaymentsLabel").toString(), QStringLiteral("0 validated payments"));
-        QCOMPARE(info.value("otherPaymentsLabel").toString(), QStringLiteral("0 other payment"));
+        QCOMPARE(info.value("otherPaymentsLabel").toString(), QStringLiteral("0 other payments"));
+        // French counts 0 as one.
+        qputenv("ZOLVAN_LANGUAGE", "fr");
+        const auto english = qScopeGuard([] { qputenv("ZOLVAN_LANGUAGE", "en"); });
+        const QVariantMap french = Summary::accountsInfoFor(account, {}, nullptr, false);
+        QCOMPARE(french.value("validatedPaymentsLabel").toString(), QStringLiteral("0 paiement validé"));
+        QCOMPARE(french.value("otherPaymentsLabel").toString(), QStringLiteral("0 autre paiement"));
     }
 
     void titleLine_data()
