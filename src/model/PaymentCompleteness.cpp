@@ -79,9 +79,14 @@ Answer whyNotExportable(const Payment& payment)
         return {Cause::FaultyQRCode, QString(), completenessText("incompleteReasonFaultyQRCode")};
     if (payment.isDeprecated())
         return {Cause::DeprecatedKind, QString(), completenessText("incompleteReasonDeprecatedKind")};
-    const QString missing = firstMissingRequestedField(payment);
+    QString missing = firstMissingRequestedField(payment);
     if (missing.isNull())
         return {};
+    // The label is taken from the name as it is typed: on an empty form the name is what to type first.
+    if (missing == QLatin1String("beneficiary") &&
+        payment.requestedFields().contains(QLatin1String("benName")) &&
+        isMissingRequestedValue(QStringLiteral("benName"), payment.valueForKey(QStringLiteral("benName"))))
+        missing = QStringLiteral("benName");
     if (missing == QLatin1String("benClearing"))
         return {Cause::MissingClearing, missing, completenessText("incompleteReasonMissingClearing")};
     if (missing == QLatin1String("myAccountName"))

@@ -55,6 +55,14 @@ private slots:
         QTest::newRow("no beneficiary name")
             << "PaymentCH"
             << "benName=" << int(Cause::MissingField) << "benName" << title("benName");
+        // The label follows the name as it is typed: with neither, the name is asked for; a name typed
+        // and its label cleared asks for the label.
+        QTest::newRow("no label, no name")
+            << "PaymentCH"
+            << "beneficiary=;benName=" << int(Cause::MissingField) << "benName" << title("benName");
+        QTest::newRow("no label") << "PaymentCH"
+                                  << "beneficiary=" << int(Cause::MissingField) << "beneficiary"
+                                  << title("beneficiary");
         QTest::newRow("no amount") << "PaymentCH"
                                    << "amount=0" << int(Cause::MissingField) << "amount" << title("amount");
         QTest::newRow("no clearing") << "PaymentCH"
