@@ -416,5 +416,10 @@ bool ZVNDocumentsManager::closeCurrentDocument()
 
 bool ZVNDocumentsManager::closeAllDocuments()
 {
-    return closeCurrentDocument();
+    const bool closed = closeCurrentDocument();
+    // The crash backup the closing asked for is written on its own thread: on disk before the caller goes
+    // on, who may copy, move or remove the package next (a late write would land in it or bring a removed
+    // folder's name back).
+    ZVNFastSaveManager::sharedFastSaveManager().waitUntilWritten();
+    return closed;
 }
