@@ -78,8 +78,10 @@ QString bankFileImportAccountKey(const QString& text)
     return key;
 }
 
-// Whether a statement's entries or statements name the own account: by its IBAN anywhere in the account
-// they give (MT940 writes "BIC/IBAN"), or by its number given whole.
+// Whether a statement's entries or statements name the own account. An entry with an IBAN (the reader's,
+// or the one it made of the account's number) names the account only by that IBAN: it is the folder the
+// store looks for its file in. One without names it by its IBAN anywhere in the account it gives, or by
+// its number, alone or after the bank's BIC ("BIC/number").
 bool bankFileImportNamesAccount(const StatementReader& reader, const BankEntryRecords& entries,
                                 const MyAccount& account)
 {
@@ -87,12 +89,18 @@ bool bankFileImportNamesAccount(const StatementReader& reader, const BankEntryRe
     const QString number = bankFileImportAccountKey(account.myAccount());
     const auto names = [&](const QString& text) {
         const QString key = bankFileImportAccountKey(text);
-        return !key.isEmpty() && ((!iban.isEmpty() && key.contains(iban)) || key == number ||
-                                  (!number.isEmpty() && key.endsWith(QLatin1Char('/') + number)));
-    };
-    for (const BankEntryRecord& entry : entries)
-        if (names(entry.iban) || names(entry.account))
+        if (key.isEmpty())
+            return false;
+        if (!iban.isEmpty() && key.contains(iban))
             return true;
+        const qsizetype before = key.size() - number.size();
+        return !number.isEmpty() && key.endsWith(number) && (before == 0 || before == 8 || before == 11);
+    };
+    for (const BankEntryRecord& entry : entries) {
+        if (!entry.iban.isEmpty() ? !iban.isEmpty() && bankFileImportAccountKey(entry.iban) == iban
+                                  : names(entry.account))
+            return true;
+    }
     for (const StatementSummary& statement : reader.statements())
         if (names(statement.account))
             return true;

@@ -606,6 +606,9 @@ private slots:
         QTest::newRow("PostFinance XML of a postal account")
             << "postfinance/statement.xml" << "CH12 0900 0000 1234 5678 9" << "CH90 0900 0000 2500 9876 7"
             << "CH9009000000250098767" << -1;
+        // The account named by the number the binder keeps for it.
+        QTest::newRow("OFX naming Business by its number")
+            << "ofx/ubs_details.ofx" << "" << "0230-12345678.01R" << "CH4700230000123456789" << 2;
         QTest::newRow("MT940 of another account") << "mt940/cs.txt" << "" << "" << "" << 0;
         QTest::newRow("OFX of another account") << "ofx/ubs_details.ofx" << "" << "" << "" << 0;
     }
@@ -626,6 +629,10 @@ private slots:
         QByteArray bytes = original.readAll();
         if (!from.isEmpty())
             bytes.replace(from.toLatin1(), to.toLatin1());
+        else if (!to.isEmpty())
+            for (const auto& account : fixture.document->zvnData().allMyAccounts())
+                if (account->myIBAN() == iban)
+                    account->setMyAccount(to);
         if (bookings < 0) {
             auto postal = MyAccount::create();
             postal->setMyAccountName(QStringLiteral("Postal"));
