@@ -7,6 +7,7 @@
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppServices.h"
 #include "app/ui/ZVNAppWindows.h"
+#include "app/ui/ZVNBinderManagementWindows.h"
 #include "database/ZVNDocumentsManager.h"
 #include "foundation/DataTreePaths.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -16,6 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 inline void appRunRemoveEverything()
 {
@@ -39,6 +44,21 @@ struct AppRun
             return false;
         controller.applicationWillTerminate();
         return true;
+    }
+    // Starts as the application starts and creates the first binder in the welcome window as the user
+    // does (a name, then the button): the binder opened, or null when none opened.
+    ZVNDocument* startWithFirstBinder(const QString& name)
+    {
+        QSignalSpy opened(&controller, &ZVNAppController::binderOpened);
+        controller.applicationDidFinishLaunching();
+        ZVNFirstBinderWindow* first = windows.firstBinderWindow();
+        if (!first)
+            return nullptr;
+        first->nameField()->setText(name);
+        QTest::mouseClick(first->createButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&opened] { return opened.size() == 1; }, 5000))
+            return nullptr;
+        return controller.currentDocument();
     }
     ZVNWindowController* windowController() const
     {

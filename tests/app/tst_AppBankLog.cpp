@@ -45,14 +45,7 @@ private slots:
     void exportAndIntakeEntriesReachTheLog()
     {
         AppBankLogRun run;
-        QSignalSpy opened(&run.controller, &ZVNAppController::binderOpened);
-        run.controller.applicationDidFinishLaunching();
-        ZVNFirstBinderWindow* first = run.windows.firstBinderWindow();
-        QVERIFY(first);
-        first->nameField()->setText(QStringLiteral("Household"));
-        QTest::mouseClick(first->createButton(), Qt::LeftButton);
-        QTRY_COMPARE(opened.size(), 1);
-        ZVNDocument* document = run.controller.currentDocument();
+        ZVNDocument* document = run.startWithFirstBinder(QStringLiteral("Household"));
         QVERIFY(document);
         QVERIFY(ZVNBankConnectionLog::installed());
         QVERIFY(dynamic_cast<const ZVNURLConnection*>(&SynchronousRequestSender::current()));

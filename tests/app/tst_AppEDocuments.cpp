@@ -147,14 +147,7 @@ private slots:
     void accountsAskTheApplicationWhetherTheirBankIsRead()
     {
         AppEDocsRun run;
-        QSignalSpy opened(&run.controller, &ZVNAppController::binderOpened);
-        run.controller.applicationDidFinishLaunching();
-        ZVNFirstBinderWindow* first = run.windows.firstBinderWindow();
-        QVERIFY(first);
-        first->nameField()->setText(QStringLiteral("Banks"));
-        QTest::mouseClick(first->createButton(), Qt::LeftButton);
-        QTRY_COMPARE(opened.size(), 1);
-        ZVNDocument* document = run.controller.currentDocument();
+        ZVNDocument* document = run.startWithFirstBinder(QStringLiteral("Banks"));
         QVERIFY(document);
         const auto bcv = appEDocsAccount(QStringLiteral("Compte courant"), QStringLiteral("767"), appEDocsBcvIBAN);
         const auto zkb = appEDocsAccount(QStringLiteral("Privatkonto"), QStringLiteral("700"), appEDocsZkbIBAN);
@@ -196,13 +189,7 @@ private slots:
         QVERIFY(waitMessage != QStringLiteral("rebuildingEDocuments"));
         {
             AppEDocsRun run;
-            QSignalSpy opened(&run.controller, &ZVNAppController::binderOpened);
-            run.controller.applicationDidFinishLaunching();
-            ZVNFirstBinderWindow* first = run.windows.firstBinderWindow();
-            QVERIFY(first);
-            first->nameField()->setText(QStringLiteral("Household"));
-            QTest::mouseClick(first->createButton(), Qt::LeftButton);
-            QTRY_COMPARE(opened.size(), 1);
+            QVERIFY(run.startWithFirstBinder(QStringLiteral("Household")));
             QCOMPARE(run.waitPanelsSaying(waitMessage), 0);
             QVERIFY(run.quit());
         }

@@ -70,14 +70,7 @@ private slots:
         preferences.setAccountingApp(QStringLiteral("Ledger"));
 
         InstalledServicesRun run;
-        QSignalSpy opened(&run.controller, &ZVNAppController::binderOpened);
-        run.controller.applicationDidFinishLaunching();
-        ZVNFirstBinderWindow* first = run.windows.firstBinderWindow();
-        QVERIFY(first);
-        first->nameField()->setText(QStringLiteral("Services"));
-        QTest::mouseClick(first->createButton(), Qt::LeftButton);
-        QTRY_COMPARE(opened.size(), 1);
-        ZVNDocument* document = run.controller.currentDocument();
+        ZVNDocument* document = run.startWithFirstBinder(QStringLiteral("Services"));
         QVERIFY(document);
         auto* window = qobject_cast<ZVNWindow*>(run.windows.mainWindowWidget());
         QVERIFY(window && window->controller());

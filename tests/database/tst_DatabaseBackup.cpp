@@ -1,6 +1,7 @@
 // Backup, restore and move of the database package through the documents manager, each copy checked with
 // GNU diff against the package; an edition-4 package made by the reference-archive tool brought in; binder
 // files of edition 3 taken only when they read as binders.
+#include "FreshDatabase.h"
 #include "TestMain.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -48,14 +49,8 @@ void backupTestWrite(const QString& path, const QByteArray& content)
 // a file in every PDF folder.
 void backupTestFreshPackage()
 {
-    auto& manager = backupTestManager();
-    manager.closeAllDocuments();
-    manager.resetAfterPackageReplaced();
-    ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
-    ZVNLock::setProcessIdentity({QStringLiteral("me"), QStringLiteral("here"), QStringLiteral("1")});
-    QDir(defaultDatabasePath()).removeRecursively();
-    QVERIFY(manager.createEmptyDatabase(QStringLiteral("Private")));
-    QVERIFY(manager.createDocumentNamed(QStringLiteral("Firm")));
+    QVERIFY(freshDatabaseWithBinder(QStringLiteral("Private")));
+    QVERIFY(backupTestManager().createDocumentNamed(QStringLiteral("Firm")));
     const QDir package(currentDatabasePath());
     backupTestWrite(package.filePath(QStringLiteral("Downloads/ZKB/CH9300762011623852957/st.xml")),
                     "<Document/>");

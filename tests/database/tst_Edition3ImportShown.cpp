@@ -2,6 +2,7 @@
 // that thread keeps answering: shown, it is the main thread's binder like any other (it observes its
 // payments' changes and files them), and it is what the package holds, also when the file outside changed
 // between the reading and the copy.
+#include "FreshDatabase.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -63,16 +64,7 @@ class Edition3ImportShown : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        auto& manager = edition3ShownManager();
-        manager.closeAllDocuments();
-        manager.resetAfterPackageReplaced();
-        ZVNAppsPreferences::sharedAppsPreferences().setCustomDatabaseLocation(QString());
-        ZVNLock::setProcessIdentity({QStringLiteral("me"), QStringLiteral("here"), QStringLiteral("1")});
-        QDir(defaultDatabasePath()).removeRecursively();
-        QVERIFY(manager.createEmptyDatabase(QStringLiteral("Private")));
-    }
+    void init() { QVERIFY(freshDatabaseWithBinder(QStringLiteral("Private"))); }
 
     void cleanupTestCase()
     {
