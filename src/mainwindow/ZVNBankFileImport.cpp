@@ -3,8 +3,8 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNSharedBankEntries.h"
-#include "foundation/DataTreePaths.h"
 #include "foundation/AmountHelpers.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "model/MyAccount.h"
 #include "model/Payment.h"
@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -203,16 +204,23 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importBankStatement(const QStri
     if (!document_)
         return refused(bankFileImportText("bankFileNotABankFile"));
     // The statement's families are told apart by the bank's reader alone: each own account's bank reader
-    // is asked in turn, and the first whose reading names that account takes the file.
+    // is asked in turn (each bank's once), and the first reading that names that account takes the file.
     bool readByABank = false;
+    QHash<QString, std::shared_ptr<StatementReader>> readings; // by bank; null: the bank's reader refused
     for (const std::shared_ptr<MyAccount>& account : document_->zvnData().allMyAccounts()) {
         if (!account || account->isCashAccount())
             continue;
         const QString iban = account->myIBAN();
         const QString bank = iban.isEmpty() ? QString() : bankShortForIBANFolder(iban);
-        std::unique_ptr<StatementReader> reader =
-            bank.isEmpty() ? nullptr : ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(path, bank);
-        if (!reader || !reader->parse())
+        if (bank.isEmpty())
+            continue;
+        if (!readings.contains(bank)) {
+            std::shared_ptr<StatementReader> reader =
+                ZVNBankFilesToBankEntriesConverter::parserForFileAtPath(path, bank);
+            readings.insert(bank, reader && reader->parse() ? reader : nullptr);
+        }
+        const std::shared_ptr<StatementReader> reader = readings.value(bank);
+        if (!reader)
             continue;
         readByABank = true;
         if (!bankFileImportNamesAccount(*reader, reader->bankEntries(), *account))
