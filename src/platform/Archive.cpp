@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <memory>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -70,6 +74,23 @@ std::optional<QStringList> safeComponents(QString name, int maxDepth)
     return components;
 }
 
+// The next member's header, counted against the limit of members: true with `entry` set, true with
+// `entry` null at the end, false (with `error`) for a damaged archive or a member too many.
+bool nextMember(archive* reader, const Archive::Limits& limits, int* members, archive_entry** entry,
+                QString* error)
+{
+    const int status = archive_read_next_header(reader, entry);
+    if (status == ARCHIVE_EOF) {
+        *entry = nullptr;
+        return true;
+    }
+    if (status < ARCHIVE_WARN)
+        return fail(error, archiveError(reader));
+    if (++*members > limits.maxMembers)
+        return fail(error, QStringLiteral("the archive holds more than %1 members").arg(limits.maxMembers));
+    return true;
+}
+
 bool extractMembers(archive* reader, const QString& root, const Archive::Limits& limits, QString* error)
 {
     const QDir rootDir(root);
@@ -78,15 +99,11 @@ bool extractMembers(archive* reader, const QString& root, const Archive::Limits&
     archive_entry* entry = nullptr;
     QByteArray buffer(chunkSize, Qt::Uninitialized);
     for (;;) {
-        const int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF)
+        if (!nextMember(reader, limits, &members, &entry, error))
+            return false;
+        if (!entry)
             return true;
-        if (status < ARCHIVE_WARN)
-            return fail(error, archiveError(reader));
         const QString name = entryName(entry);
-        if (++members > limits.maxMembers)
-            return fail(error,
-                        QStringLiteral("the archive holds more than %1 members").arg(limits.maxMembers));
         const auto components = safeComponents(name, limits.maxDepth);
         if (!components)
             return fail(error, QStringLiteral("refused member \"%1\": its path leaves the folder").arg(name));
@@ -137,9 +154,120 @@ bool extractMembers(archive* reader, const QString& root, const Archive::Limits&
     }
 }
 
+// The total the archive unpacks to may not pass this many bytes (see Limits).
+qint64 allowedTotal(const Archive::Limits& limits, qint64 archiveSize)
+{
+    qint64 byRatio = std::numeric_limits<qint64>::max();
+    if (limits.maxExpansionRatio > 0 && archiveSize < byRatio / limits.maxExpansionRatio)
+        byRatio = std::max(limits.expansionFloor, archiveSize * limits.maxExpansionRatio);
+    return std::min(limits.maxTotalSize, byRatio);
+}
+
+QString totalRefusal(qint64 allowed, const Archive::Limits& limits)
+{
+    return allowed < limits.maxTotalSize
+               ? QStringLiteral("the archive unpacks to more than %1 bytes, over %2 times its own size")
+                     .arg(allowed)
+                     .arg(limits.maxExpansionRatio)
+               : QStringLiteral("the archive unpacks to more than %1 bytes in all").arg(allowed);
+}
+
+// The first pass over the archive: its members' stated sizes (counted by reading, without writing, where
+// the archive states none) against the limits, before anything is written.
+bool membersWithinLimits(archive* reader, const Archive::Limits& limits, qint64 allowed, QString* error)
+{
+    qint64 total = 0;
+    int members = 0;
+    archive_entry* entry = nullptr;
+    QByteArray buffer(chunkSize, Qt::Uninitialized);
+    for (;;) {
+        if (!nextMember(reader, limits, &members, &entry, error))
+            return false;
+        if (!entry)
+            return true;
+        const QString name = entryName(entry);
+        if (archive_entry_filetype(entry) != AE_IFREG)
+            continue; // folders hold no data; links and devices are refused by the extraction
+        qint64 size = 0;
+        if (archive_entry_size_is_set(entry)) {
+            size = std::max<qint64>(0, archive_entry_size(entry));
+        } else {
+            for (;;) {
+                const la_ssize_t read = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
+                if (read < 0)
+                    return fail(error, QStringLiteral("\"%1\": %2").arg(name, archiveError(reader)));
+                if (read == 0 || size > limits.maxMemberSize || total + size > allowed)
+                    break;
+                size += read;
+            }
+        }
+        if (size > limits.maxMemberSize)
+            return fail(error, QStringLiteral("refused member \"%1\": larger than %2 bytes")
+                                   .arg(name)
+                                   .arg(limits.maxMemberSize));
+        total += size;
+        if (total > allowed)
+            return fail(error, totalRefusal(allowed, limits));
+    }
+}
+
+ArchiveReader openArchiveReader(const QString& archivePath, QString* error)
+{
+    ArchiveReader reader(archive_read_new());
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_format_gnutar(reader.get());
+    archive_read_support_filter_gzip(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 10240) !=
+        ARCHIVE_OK) {
+        fail(error, QStringLiteral("could not open the archive \"%1\": %2")
+                        .arg(archivePath, archiveError(reader.get())));
+        return nullptr;
+    }
+    return reader;
+}
+
 bool isLink(const QFileInfo& info)
 {
     return info.isSymLink() || info.isShortcut() || info.isJunction();
+}
+
+bool sameFileContent(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        const QByteArray chunk = first.read(chunkSize);
+        if (chunk.isEmpty() || chunk != second.read(chunkSize))
+            return false;
+    }
+    return second.atEnd();
+}
+
+// Moves the file to the first free name beside `target` ("name-2.ext", ...), never over an existing item.
+bool moveToFreeName(const QString& file, const QString& target, QString* error)
+{
+    const QFileInfo given(target);
+    const QString suffix = given.suffix().isEmpty() ? QString() : QLatin1Char('.') + given.suffix();
+    const QString base = given.suffix().isEmpty() ? given.fileName() : given.completeBaseName();
+    constexpr int maxNames = 10000;
+    for (int n = 2; n <= maxNames; ++n) {
+        const QString candidate =
+            given.dir().filePath(QStringLiteral("%1-%2%3").arg(base, QString::number(n), suffix));
+        const QFileInfo info(candidate);
+        if (info.exists() || info.isSymLink())
+            continue;
+        // link(2) fails when the name has been taken meanwhile, where rename(2) would replace.
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(candidate).constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(error, QStringLiteral("could not move \"%1\" beside \"%2\"").arg(file, target));
+        }
+        QFile::remove(file);
+        return true;
+    }
+    return fail(error, QStringLiteral("no free name beside \"%1\"").arg(target));
 }
 
 bool moveItems(const QString& from, const QString& into, Archive::ExistingItems existing, QString* error)
@@ -170,6 +298,13 @@ bool moveItems(const QString& from, const QString& into, Archive::ExistingItems 
                 return fail(error, QStringLiteral("\"%1\" exists and is a folder").arg(target));
             if (existing == Archive::ExistingItems::Keep)
                 continue;
+            if (existing == Archive::ExistingItems::KeepBoth) {
+                if (sameFileContent(item.filePath(), target))
+                    continue;
+                if (!moveToFreeName(item.filePath(), target, error))
+                    return false;
+                continue;
+            }
         }
         // rename(2) replaces an existing file atomically.
         if (::rename(QFile::encodeName(item.filePath()).constData(), QFile::encodeName(target).constData()) !=
@@ -253,18 +388,18 @@ std::optional<QString> extractToNewFolder(const QString& archivePath, const QStr
         fail(error, QStringLiteral("could not create a folder in \"%1\"").arg(parentFolder));
         return std::nullopt;
     }
-    ArchiveReader reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_format_gnutar(reader.get());
-    archive_read_support_filter_gzip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 10240) !=
-        ARCHIVE_OK) {
-        fail(error, QStringLiteral("could not open the archive \"%1\": %2")
-                        .arg(archivePath, archiveError(reader.get())));
-        return std::nullopt;
+    const qint64 allowed = allowedTotal(limits, QFileInfo(archivePath).size());
+    {
+        const ArchiveReader survey = openArchiveReader(archivePath, error);
+        if (!survey || !membersWithinLimits(survey.get(), limits, allowed, error))
+            return std::nullopt;
     }
-    if (!extractMembers(reader.get(), folder.path(), limits, error))
+    const ArchiveReader reader = openArchiveReader(archivePath, error);
+    if (!reader)
+        return std::nullopt;
+    Archive::Limits counted = limits;
+    counted.maxTotalSize = allowed;
+    if (!extractMembers(reader.get(), folder.path(), counted, error))
         return std::nullopt; // the temporary folder removes itself and whatever was written
     folder.setAutoRemove(false);
     return folder.path();

@@ -18,19 +18,29 @@ struct Limits
     qint64 maxTotalSize = qint64(2) << 30;
     int maxMembers = 50000;
     int maxDepth = 64;
+    // Beyond `expansionFloor` bytes in all, an archive may unpack to at most this many times its own
+    // size: documents and images compress far less, a bomb of repeated bytes far more.
+    int maxExpansionRatio = 200;
+    qint64 expansionFloor = qint64(64) << 20;
 };
 
 // Extracts a zip or tar archive (tar may be gzip-compressed) into a new private folder (mode 0700) made
 // inside `parentFolder`, which must exist. Returns that folder's path; nullopt with `error` when the archive
-// cannot be read or is refused, in which case nothing is left behind.
+// cannot be read or is refused, in which case nothing is left behind. The members' sizes as the archive
+// states them are added up before anything is written: an archive whose members pass the limits in number,
+// size, total or expansion is refused without a byte written (and the bytes written are counted all the
+// same, for an archive that states less than it holds).
 std::optional<QString> extractToNewFolder(const QString& archivePath, const QString& parentFolder,
                                           QString* error = nullptr, const Limits& limits = {});
 
-enum class ExistingItems { Replace, Keep };
+// What becomes of a file that exists already under a moved file's name: replaced by it, kept (the moved
+// one is dropped), or kept beside it: the moved file then takes the first free name "name-2.ext",
+// "name-3.ext", ..., unless the existing file has the same content (the same delivery again, dropped).
+enum class ExistingItems { Replace, Keep, KeepBoth };
 
 // Moves everything in `fromFolder` into `intoFolder` (created when missing), merging sub-folders. An item
-// that exists already is replaced or kept as asked. A symbolic link in the target, or a file where a folder
-// is needed (or the other way round), is never written through and fails the move. `fromFolder` is removed
+// that exists already is handled as asked. A symbolic link in the target, or a file where a folder is
+// needed (or the other way round), is never written through and fails the move. `fromFolder` is removed
 // at the end.
 bool moveContents(const QString& fromFolder, const QString& intoFolder, ExistingItems existing,
                   QString* error = nullptr);

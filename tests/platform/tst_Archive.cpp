@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "ZeroFilledZip.h"
 #include "platform/Archive.h"
 
 #include <QDir>
@@ -193,6 +194,46 @@ private slots:
         QVERIFY(filesBelow(parent).isEmpty());
         small.maxMembers = 2;
         QVERIFY(Archive::extractToNewFolder(zip, parent, &error, small));
+    }
+
+    // A zip of about a megabyte holding four members of 249 MiB of zeros, each under the cap of a member:
+    // refused from what the archive states, before anything is written (meanwhile no file may grow past
+    // 8 MiB: an extraction under way would fail on the write instead), whether by the cap of the whole or,
+    // for every caller with the default limits, by how far it unpacks beyond its own size.
+    void refusesBombsBeforeWritingThem_data()
+    {
+        QTest::addColumn<qint64>("maxTotalSize");
+        QTest::addColumn<int>("maxExpansionRatio");
+        QTest::addColumn<QString>("reason");
+        const Archive::Limits defaults;
+        QTest::newRow("default limits") << defaults.maxTotalSize << defaults.maxExpansionRatio
+                                        << "times its own size";
+        QTest::newRow("the total's cap alone") << (qint64(512) << 20) << 0 << "in all";
+    }
+    void refusesBombsBeforeWritingThem()
+    {
+        QFETCH(qint64, maxTotalSize);
+        QFETCH(int, maxExpansionRatio);
+        QFETCH(QString, reason);
+        const QString path = work.filePath(QStringLiteral("bomb.zip"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZeroFilledZip::make(4, 249));
+        file.close();
+        const QString parent = work.filePath(QStringLiteral("bomb"));
+        QDir().mkpath(parent);
+        Archive::Limits limits;
+        limits.maxMemberSize = qint64(256) << 20;
+        limits.maxTotalSize = maxTotalSize;
+        limits.maxExpansionRatio = maxExpansionRatio;
+        QString error;
+        {
+            const ZeroFilledZip::FileSizeCap cap(8 << 20);
+            QVERIFY(!Archive::extractToNewFolder(path, parent, &error, limits));
+        }
+        QVERIFY2(error.contains(QStringLiteral("unpacks to more than")) && error.contains(reason),
+                 qPrintable(error));
+        QVERIFY(filesBelow(parent).isEmpty());
     }
 
     void refusesCorruptArchives()

@@ -4,6 +4,7 @@
 #include "ISOTestSupport.h"
 #include "Pain002Builder.h"
 #include "TestMain.h"
+#include "ZeroFilledZip.h"
 #include "foundation/ErrorFactory.h"
 #include "foundation/Localization.h"
 #include "statements/iso20022/ZVNISOManager.h"
@@ -410,6 +411,28 @@ private slots:
         QCOMPARE(intakeFilesBelow(around.path()), QStringList{QStringLiteral("tmp")});
         QCOMPARE(intakeFilesBelow(env.database()), databaseBefore);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/zvn-intake-x.xml")));
+        QVERIFY(manager.isoXmlDocuments().isEmpty());
+    }
+
+    // A zip of about a megabyte holding four members of 249 MiB of zeros: each passes the intake's cap of
+    // a member, together they do not pass its cap of the whole. The intake's own limits refuse it from
+    // what the archive states, before anything is written: meanwhile no file may grow past 8 MiB (the
+    // extraction would fail on the write, with another reason, had it begun).
+    void aBombOfLargeMembersIsRefusedBeforeItIsWritten()
+    {
+        const QByteArray bomb = ZeroFilledZip::make(4, 249);
+        QVERIFY(bomb.size() < (2 << 20));
+        const QStringList databaseBefore = intakeFilesBelow(env.database());
+        ZVNISOManager manager = intake();
+        ZVNError error;
+        {
+            const ZeroFilledZip::FileSizeCap cap(8 << 20);
+            QVERIFY(!manager.addIsoDataNamedGetError(bomb, QStringLiteral("delivery.zip"), &error));
+        }
+        QVERIFY2(error.localizedDescription().contains(QStringLiteral("unpacks to more than")),
+                 qPrintable(error.localizedDescription()));
+        QCOMPARE(intakeFilesBelow(around.path()), QStringList{QStringLiteral("tmp")});
+        QCOMPARE(intakeFilesBelow(env.database()), databaseBefore);
         QVERIFY(manager.isoXmlDocuments().isEmpty());
     }
 

@@ -102,10 +102,11 @@ QStringList ZVNISOManager::zipExtensions()
 Archive::Limits ZVNISOManager::defaultArchiveLimits()
 {
     // A delivery holds a few statements and their voucher images: a statement may be large (the XML reader
-    // takes up to 256 MiB), but thousands of members or gigabytes in all are no delivery.
+    // takes up to 256 MiB), but thousands of members or more than twice the largest statement in all are
+    // no delivery. The Archive layer also refuses an archive that unpacks to far more than its size.
     Archive::Limits limits;
     limits.maxMemberSize = qint64(256) << 20;
-    limits.maxTotalSize = qint64(1) << 30;
+    limits.maxTotalSize = qint64(512) << 20;
     limits.maxMembers = 10000;
     limits.maxDepth = 16;
     return limits;
