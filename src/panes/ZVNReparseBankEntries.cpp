@@ -13,12 +13,14 @@
 
 namespace {
 
-// The names an entry of the downloaded item may carry as its file: the item's own, and for a bank that
-// keeps each statement in a folder the statement file's, alone and behind its folder.
+// The names an entry of the downloaded item may carry as its file: the item's own, alone and behind its
+// folder (the postal bank's reader names its entries' file so), and for a bank that keeps each statement
+// in a folder the statement file's, alone and behind its folder.
 void reparseFileNamesOf(const QString& path, QSet<QString>& names)
 {
     const QFileInfo item(path);
     names.insert(item.fileName());
+    names.insert(item.dir().dirName() + QLatin1Char('/') + item.fileName());
     const QString statement = statementFileForDownloadPath(path);
     if (statement != path) {
         const QFileInfo file(statement);

@@ -17,6 +17,7 @@
 #include "foundation/ZVNError.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
+#include "platform/Archive.h"
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
 #include "statements/DownloadedFileAccounts.h"
@@ -287,6 +288,61 @@ private slots:
         // Read again, the account gives the same entries, not twice as many.
         store.reparseForBankAccount(downloadsTestBank, downloadsTestIban);
         QCOMPARE(store.count(), qsizetype(camtKept + mt940Kept + 1));
+    }
+
+    // Banks name the statement in every compressed delivery alike: re-reading the account expands each
+    // delivery beside the statements already there, under a free name, so that every delivery's bookings
+    // stay in the store; the same delivery twice is kept once. Each delivery is "name:kind:month", kind
+    // "zip" (member "statement.sta"), "gz" or "plain".
+    void compressedDeliveriesOfOneNameAreAllKept_data()
+    {
+        QTest::addColumn<QStringList>("deliveries");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("bookings");
+        QTest::newRow("three zips, two alike")
+            << QStringList{"a-feb.zip:zip:02", "b-feb-again.zip:zip:02", "c-jan.zip:zip:01"}
+            << QStringList{"statement-2.sta", "statement.sta"} << 2;
+        QTest::newRow("a zip beside an earlier statement")
+            << QStringList{"statement.sta:plain:01", "z-mar.zip:zip:03"}
+            << QStringList{"statement-2.sta", "statement.sta"} << 2;
+        QTest::newRow("a gzip beside an earlier statement")
+            << QStringList{"statement.sta:plain:01", "statement.sta.gz:gz:02"}
+            << QStringList{"statement-2.sta", "statement.sta"} << 2;
+    }
+    void compressedDeliveriesOfOneNameAreAllKept()
+    {
+        QFETCH(QStringList, deliveries);
+        QFETCH(QStringList, files);
+        QFETCH(int, bookings);
+        const QString folder = downloadsTestAccountFolder();
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& delivery : std::as_const(deliveries)) {
+            const QStringList parts = delivery.split(QLatin1Char(':'));
+            const QByteArray month = parts.at(2).toLatin1();
+            const QByteArray statement = downloadsTestMT940(
+                downloadsTestNumber.toLatin1(), downloadsTestMT940Line("24" + month + "10", month + ",00"));
+            const QString path = folder + QLatin1Char('/') + parts.at(0);
+            if (parts.at(1) == QLatin1String("zip")) {
+                const std::optional<QByteArray> zip = Archive::zipData(statement, QStringLiteral("statement.sta"));
+                QVERIFY(zip);
+                downloadsTestWrite(path, *zip);
+            } else if (parts.at(1) == QLatin1String("gz")) {
+                const QString plain = QDir(currentDatabasePath()).filePath(QStringLiteral("plain.sta"));
+                downloadsTestWrite(plain, statement);
+                QVERIFY(Archive::gzipFile(plain, path));
+            } else {
+                downloadsTestWrite(path, statement);
+            }
+        }
+        ZVNSharedBankEntries store;
+        store.setSkipSaving(true);
+        store.reparseForBankAccount(downloadsTestBank, downloadsTestIban);
+        QCOMPARE(downloadsTestFileNames(folder), files);
+        QCOMPARE(store.count(), qsizetype(bookings));
+        // Read again, nothing is expanded over anything, and nothing is counted twice.
+        store.reparseForBankAccount(downloadsTestBank, downloadsTestIban);
+        QCOMPARE(downloadsTestFileNames(folder), files);
+        QCOMPARE(store.count(), qsizetype(bookings));
     }
 
     // Discarding: with a copy in the cache folder or without; the copy put back at the next download.

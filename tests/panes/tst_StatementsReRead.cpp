@@ -87,6 +87,21 @@ QByteArray rereadMT940(const QString& iban, const QList<std::pair<QByteArray, QB
            ":62F:C240331CHF100,00\n";
 }
 
+// A statement of the postal bank's XML for the account, with one credit of that day ("yyyyMMdd").
+QByteArray rereadPostalStatement(const QByteArray& day, const QByteArray& amount)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IC xmlns:PF=\"http://www.post.ch/xml\"><KONAUS>"
+           "<DTM><C507><D_2005 Value=\"202\"/><D_2380>" + day + "</D_2380></C507></DTM>"
+           "<SG2><FII><C078><D_3194>30-1234-5</D_3194><D_3192>" + rereadIban.toLatin1() +
+           "</D_3192><D_6345 Value=\"CHF\"/></C078></FII></SG2>"
+           "<SG4><LIN><PF:D_0805 Value=\"LNE\"/></LIN><SG5><MOA><C516><D_5025 Value=\"15\"/><D_5004>" + amount +
+           "</D_5004></C516><PF:D_5003>+</PF:D_5003></MOA><DTM><C507><D_2005 Value=\"202\"/><D_2380>" + day +
+           "</D_2380></C507></DTM></SG5><SG6><DTM><C507><D_2005 Value=\"209\"/><D_2380>" + day +
+           "</D_2380></C507></DTM><MOA><C516><D_5025 Value=\"210\"/><D_5004>" + amount +
+           "</D_5004></C516><PF:D_5003>+</PF:D_5003></MOA><FTX><D_4451 Value=\"AAI\"/><C108><D_4440>Credit " +
+           day + "</D_4440></C108></FTX></SG6></SG4></KONAUS></IC>\n";
+}
+
 QByteArray rereadCamt(const QList<std::pair<QByteArray, QByteArray>>& bookings)
 {
     QByteArray entries;
@@ -148,7 +163,8 @@ void rereadFill(ZVNSharedBankEntries& store, const QString& iban)
 
 // Runs the re-read as the sheet does and waits for its end.
 ZVNReparseBankEntries::Outcome rereadRun(ZVNSharedBankEntries& store, const ZVNData* data, QList<int>* progress = nullptr,
-                                         QList<int>* stages = nullptr, bool cancel = false)
+                                         QList<int>* stages = nullptr, bool cancel = false,
+                                         const QString& bank = rereadBank)
 {
     QObject context;
     std::optional<ZVNReparseBankEntries::Outcome> outcome;
@@ -162,7 +178,7 @@ ZVNReparseBankEntries::Outcome rereadRun(ZVNSharedBankEntries& store, const ZVND
             stages->append(int(stage));
     };
     callbacks.done = [&outcome](const ZVNReparseBankEntries::Outcome& result) { outcome = result; };
-    auto run = ZVNReparseBankEntries::start(store, data, rereadBank, rereadIban, &context, std::move(callbacks));
+    auto run = ZVNReparseBankEntries::start(store, data, bank, rereadIban, &context, std::move(callbacks));
     if (cancel)
         run->cancel();
     if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 60000))
@@ -331,6 +347,37 @@ private slots:
                               "20240331-mar.sta|2024-03-01|1.00", "20240331-mar.sta|2024-03-15|2.00"}));
         QCOMPARE(store.parsedFiles().value(rereadBank).value(rereadIban),
                  (QSet<QString>{"20240229-feb.sta", "20240331-mar.sta"}));
+    }
+
+    // The same for the postal bank, whose statements lie each in a download folder of its own and whose
+    // entries name their file behind that folder: a statement that now gives nothing, under a name without
+    // a date, stays in the list and keeps its entries, as the sheet promises.
+    void aPostalBankFileThatGivesNothingKeepsItsEntries_data()
+    {
+        QTest::addColumn<QByteArray>("now");
+        QTest::newRow("cut off, no XML") << rereadPostalStatement("20240228", "20.00").left(120);
+        QTest::newRow("an error page") << QByteArray("<html>Service unavailable</html>");
+    }
+    void aPostalBankFileThatGivesNothingKeepsItsEntries()
+    {
+        QFETCH(QByteArray, now);
+        const QString folder = downloadsFolderPath() + QStringLiteral("/PF/") + rereadIban;
+        QVERIFY(rereadWrite(folder + "/jan/20240131-jan.xml", rereadPostalStatement("20240131", "10.00")));
+        QVERIFY(rereadWrite(folder + "/feb/statement.xml", rereadPostalStatement("20240228", "20.00")));
+        ZVNSharedBankEntries store;
+        store.setSkipSaving(true);
+        for (const QString& path : store.abstractFilesPathsForBankAccount(QStringLiteral("PF"), rereadIban)) {
+            store.addAndIndexBankEntries(ZVNSharedBankEntries::parsedEntriesAtPathNoIndex(path));
+            store.indexParsedFileAtPath(path);
+        }
+        const QStringList before{"feb/statement.xml|2024-02-28|20.00", "jan/20240131-jan.xml|2024-01-31|10.00"};
+        QCOMPARE(rereadLines(store, rereadIban), before);
+        QVERIFY(rereadWrite(folder + "/feb/statement.xml", now));
+        const ZVNReparseBankEntries::Outcome outcome =
+            rereadRun(store, binder.get(), nullptr, nullptr, false, QStringLiteral("PF"));
+        QVERIFY(outcome.changed);
+        QCOMPARE(outcome.unreadPaths, QStringList{folder + "/feb/statement.xml"});
+        QCOMPARE(rereadLines(store, rereadIban), before);
     }
 
     // A file that arrives while the others are read (a download meanwhile) keeps the entries it gave.

@@ -871,13 +871,20 @@ bool MT940Utilities::unzipFilesInDirectoryAtPath(const QString& folder, bool* un
         QString reason;
         bool done = true;
         if (isGzip(head)) {
-            // The content replaces the archive under the name without ".gz" (the same name without one).
-            const QString target = name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)
-                                       ? dir.filePath(name.chopped(3))
-                                       : path;
-            done = !target.isEmpty() && Archive::gunzipFile(path, target, &reason);
-            if (done && target != path)
-                done = QFile::remove(path);
+            // The content replaces the archive under the name without ".gz" (the same name without one);
+            // an earlier statement under that name stays, and this one goes beside it as a zip member does.
+            const bool suffixed = name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive);
+            const QString target = suffixed ? name.chopped(3) : QString();
+            if (target.isNull()) {
+                done = Archive::gunzipFile(path, path, &reason, maxStatementFileSize);
+            } else {
+                QTemporaryDir work(dir.filePath(QStringLiteral(".gunzip-XXXXXX")));
+                done = !target.isEmpty() && work.isValid() &&
+                       Archive::gunzipFile(path, work.filePath(target), &reason, maxStatementFileSize) &&
+                       Archive::moveContents(work.path(), folder, Archive::ExistingItems::KeepBoth,
+                                             &reason) &&
+                       QFile::remove(path);
+            }
         } else if (isZip(head)) {
             Archive::Limits limits;
             limits.maxMemberSize = maxStatementFileSize;
@@ -887,8 +894,10 @@ bool MT940Utilities::unzipFilesInDirectoryAtPath(const QString& folder, bool* un
             const auto extracted = work.isValid()
                                        ? Archive::extractToNewFolder(path, work.path(), &reason, limits)
                                        : std::nullopt;
+            // Banks name the member of every delivery alike: a member whose name holds an earlier
+            // statement goes beside it under a free name, so that every delivery stays for a re-read.
             done = extracted &&
-                   Archive::moveContents(*extracted, folder, Archive::ExistingItems::Replace, &reason) &&
+                   Archive::moveContents(*extracted, folder, Archive::ExistingItems::KeepBoth, &reason) &&
                    QFile::remove(path);
         } else {
             continue;
@@ -1039,9 +1048,13 @@ QStringList MT940Utilities::postFinanceRenamedPaths(const QStringList& paths, co
             result << path;
             continue;
         }
+        // A file that cannot be renamed (a short name, no readable creation date) stays in the list under
+        // its own name: leaving it out would make a re-read take it for gone and drop its entries.
         const QString name = info.fileName();
-        if (name.size() < 8)
+        if (name.size() < 8) {
+            result << path;
             continue;
+        }
         bool number = false;
         const int stamp = name.left(8).toInt(&number);
         if (number && utilitiesAllDigits(QStringView(name).left(8)) && stamp >= 20000001 &&
@@ -1050,8 +1063,10 @@ QStringList MT940Utilities::postFinanceRenamedPaths(const QStringList& paths, co
             continue;
         }
         const auto document = XmlDocument::parseFile(path);
-        if (!document)
+        if (!document) {
+            result << path;
             continue;
+        }
         const QString created = document->firstText(QStringLiteral("//GrpHdr/CreDtTm"));
         QDateTime date = QDateTime::fromString(created.trimmed(), Qt::ISODateWithMs);
         if (!date.isValid())
