@@ -119,7 +119,17 @@ ZVNBankFileImport::FileResult bankFileImportStatementResult(const ZVNISOManager:
     for (const auto& [account, count] : reading.entriesPerAccount)
         if (!account.isEmpty())
             result.accounts.append({account, count});
-    if (reading.entriesHeld < reading.entriesRead) {
+    // Entries the reader refused never reach the store: said with their number and reasons, never left
+    // to the error log alone, and a file whose every entry was refused is no statement read.
+    const QString refusedLine =
+        reading.entriesRefused == 0
+            ? QString()
+            : bankFileImportCounted("bankFileEntriesRefused", reading.entriesRefused)
+                  .arg(reading.entriesRefused)
+                  .arg(reading.refusalReasons.join(QStringLiteral("; ")));
+    if (reading.entriesRead == 0 && reading.entriesRefused > 0) {
+        result.text = bankFileImportText("bankFileRefused").arg(result.fileName, refusedLine);
+    } else if (reading.entriesHeld < reading.entriesRead) {
         result.text =
             bankFileImportText("bankFileRefused")
                 .arg(result.fileName, bankFileImportCounted("bankFileStatementNotKept", reading.entriesRead)
@@ -150,6 +160,11 @@ ZVNBankFileImport::FileResult bankFileImportStatementResult(const ZVNISOManager:
                           .arg(result.fileName, formattedIBAN(reading.iban))
                           .arg(reading.entriesAdded)
                           .arg(balance);
+    }
+    if (!refusedLine.isNull() && reading.entriesRead > 0) {
+        // Some bookings of the file are missing from what was stored: the file is not read as a whole.
+        result.outcome = FileOutcome::Refused;
+        result.text += QLatin1Char('\n') + refusedLine;
     }
     result.text += bankFileImportAccountLines(result.accounts);
     // What the intake adds: the statement's accounts that are no active own account of this binder (their
@@ -250,6 +265,8 @@ ZVNBankFileImport::FileResult ZVNBankFileImport::importBankStatement(const QStri
                 entry.iban = iban;
         ZVNISOManager::Camt053Reading reading;
         reading.entriesRead = entries.size();
+        reading.entriesRefused = filedReader->refusedEntriesCount();
+        reading.refusalReasons = filedReader->refusalReasons();
         reading.iban = iban;
         if (!entries.isEmpty()) {
             reading.entriesPerAccount.append({iban, entries.size()});

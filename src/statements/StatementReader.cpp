@@ -4,6 +4,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 
 #include <algorithm>
+#include <limits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -32,6 +33,20 @@ void StatementReader::noteWrongBalance(const QString& account, const QString& st
                .arg(account, statement, expected.toString(),
                     closing ? closing->toString() : QStringLiteral("missing")),
            context);
+}
+
+void StatementReader::noteRefusedEntries(qint64 count, const QString& reason)
+{
+    constexpr qsizetype maxReasons = 5;
+    refusedEntries_ += int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max() - refusedEntries_));
+    if (!reason.isEmpty() && !refusalReasons_.contains(reason) && refusalReasons_.size() < maxReasons)
+        refusalReasons_.append(reason);
+}
+
+void StatementReader::clearRefusedEntries()
+{
+    refusedEntries_ = 0;
+    refusalReasons_.clear();
 }
 
 std::optional<Decimal> statementAmountFromText(const QString& input)

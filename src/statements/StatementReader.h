@@ -58,6 +58,11 @@ public:
     const QStringList& reports() const { return reports_; }
     // Statements whose closing balance is not their opening balance plus their entries.
     int wrongBalanceCount() const { return wrongBalanceCount_; }
+    // The entries the last parse refused (an amount or date it cannot take exactly, a statement left out
+    // with its entries), and why, in the interface language, each reason once: what the user is told
+    // beside the bookings stored.
+    int refusedEntriesCount() const { return refusedEntries_; }
+    const QStringList& refusalReasons() const { return refusalReasons_; }
     // Off: reports are only kept, not sent to the error log (mass reading, fuzzing).
     void setReportsToErrorLog(bool on) { reportsToErrorLog_ = on; }
 
@@ -71,11 +76,15 @@ protected:
     void report(const QString& description, const char* context);
     void noteWrongBalance(const QString& account, const QString& statement, const Decimal& expected,
                           const std::optional<Decimal>& closing, const char* context);
+    void noteRefusedEntries(qint64 count, const QString& reason);
+    void clearRefusedEntries();
 
     BankEntryRecords bankEntries_;
     QList<StatementSummary> statements_;
     QStringList reports_;
     int wrongBalanceCount_ = 0;
+    int refusedEntries_ = 0;
+    QStringList refusalReasons_;
     int reportCount_ = 0;
     bool reportsToErrorLog_ = true;
 };

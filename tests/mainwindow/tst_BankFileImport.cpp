@@ -584,6 +584,32 @@ private slots:
         QCOMPARE(lines.at(2).trimmed(), QStringLiteral("Account CH09 0078 1000 0000 0770 5: 1 booking read"));
     }
 
+    // A statement of eight bookings, three of them with more decimals than francs have: the five others
+    // are stored exactly, and the alert says beside them how many were refused and why; the file does not
+    // pass for read whole.
+    void refusedBookingsAreSaidInTheAlert()
+    {
+        BankFileImportFixture fixture;
+        BankFileImportRules rules;
+        AccountRulesProvider::install(&rules);
+        fixture.menu().readBankFiles({QStringLiteral(ZV_TEST_DATA_DIR "/camt053/inexact-amounts.xml")});
+        AccountRulesProvider::install(nullptr);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        const QString text = fixture.alertText(&icon);
+        QVERIFY2(text.contains(QStringLiteral("5 new bookings stored")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("3 bookings of the file were refused and not stored")),
+                 qPrintable(text));
+        for (const char* amount : {"1.005", "0.00001", "7.12345"})
+            QVERIFY2(text.contains(QLatin1String(amount)), amount);
+        QCOMPARE(icon, QMessageBox::Warning);
+        QStringList stored;
+        for (const auto& entry : fixture.services->statements.bankEntriesForAttributeValue(
+                 QStringLiteral("iban"), QStringLiteral("CH0700700110000042001")))
+            stored << entry->amount()->toString();
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"-20.50", "-40.00", "10.00", "100.00", "3.50"}));
+    }
+
     // Statements of the other families go by the bank of the own account they name: an MT940 of
     // "Household" (its bank reads MT940) and an OFX of "Business" (its bank reads OFX) are filed in the
     // account's folder and stored; read again, nothing new; an MT940 of an account this binder does not

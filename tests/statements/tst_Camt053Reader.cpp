@@ -169,6 +169,51 @@ private slots:
         QVERIFY(reader->reports().isEmpty());
     }
 
+    // Each statement of a message is told with its own account, balances and number of entries, in file
+    // order, also two of one account one after the other: its opening balance and its own entries make
+    // its closing balance.
+    void everyStatementKeepsItsOwnEntries_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("piecewise");
+        QTest::addColumn<QStringList>("statements"); // "account currency opening>closing entries"
+        const QStringList oneAccount{"CH0700700110000042001 CHF 500.00>508.85 1",
+                                     "CH0700700110000042001 CHF 508.85>501.85 1"};
+        const QStringList twoAccounts{"CH0700700110000042001 CHF 500.00>450.00 1",
+                                      "CH0900781000000007705 CHF -20.00>1180.00 1",
+                                      "CH0700700110000042001 CHF 450.00>475.50 1"};
+        for (const bool piecewise : {false, true}) {
+            const char* mode = piecewise ? ", entry by entry" : ", whole";
+            QTest::addRow("one account, two statements%s", mode)
+                << "one-account-two-statements.xml" << piecewise << oneAccount;
+            QTest::addRow("two accounts%s", mode) << "two-accounts.xml" << piecewise << twoAccounts;
+        }
+    }
+    void everyStatementKeepsItsOwnEntries()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, piecewise);
+        QFETCH(QStringList, statements);
+        auto reader = camtReadFile(file, piecewise);
+        QVERIFY(reader);
+        QVERIFY(reader->parse());
+        QStringList told;
+        qsizetype first = 0;
+        for (const StatementSummary& statement : reader->statements()) {
+            told << QStringLiteral("%1 %2 %3>%4 %5")
+                        .arg(statement.account, statement.currency, statement.openingBalance->toString(),
+                             statement.closingBalance->toString())
+                        .arg(statement.entries);
+            Decimal balance = *statement.openingBalance;
+            for (qsizetype i = first; i < first + statement.entries; ++i)
+                balance = balance + *reader->bankEntries()[i].amount;
+            QCOMPARE(balance, *statement.closingBalance);
+            first += statement.entries;
+        }
+        QCOMPARE(told, statements);
+        QCOMPARE(first, reader->bankEntries().size());
+    }
+
     // Entries only in a later statement are read; a later statement that cannot be read leaves the others.
     void laterStatements()
     {
@@ -284,6 +329,70 @@ private slots:
                                  "malformed amount \"NaN\"", "malformed date \"2026-13-45\""})
             QVERIFY2(reports.join('\n').contains(QLatin1String(text)), text);
         QVERIFY(reports.constFirst().contains("is refused"));
+    }
+
+    // The schema allows five decimals, a currency has its minor unit's: an amount with more decimals than
+    // its currency has is refused and counted with its reason, never cut to cents ("1.005" stored as
+    // 1.00 would change the booking and every balance after it). Trailing zeros are no decimals, and a
+    // currency of three decimals keeps its three exactly.
+    void decimalsBeyondTheCurrencyRefuseTheEntry_data()
+    {
+        QTest::addColumn<QByteArray>("amount");
+        QTest::addColumn<QByteArray>("currency");
+        QTest::addColumn<QString>("kept"); // the amount stored; empty when the entry is refused
+        QTest::newRow("francs, three decimals") << QByteArray("1.005") << QByteArray("CHF") << "";
+        QTest::newRow("euros, five decimals") << QByteArray("0.00001") << QByteArray("EUR") << "";
+        QTest::newRow("francs, trailing zeros") << QByteArray("1.50000") << QByteArray("CHF") << "1.50";
+        QTest::newRow("francs, one decimal") << QByteArray("12.5") << QByteArray("CHF") << "12.50";
+        QTest::newRow("dinars, three decimals") << QByteArray("1.005") << QByteArray("BHD") << "1.005";
+        QTest::newRow("dinars, four decimals") << QByteArray("1.0005") << QByteArray("BHD") << "";
+    }
+    void decimalsBeyondTheCurrencyRefuseTheEntry()
+    {
+        QFETCH(QByteArray, amount);
+        QFETCH(QByteArray, currency);
+        QFETCH(QString, kept);
+        auto reader = camtRead(camtStatement(camtEntry("10.00", "CRDT", "2024-03-02") +
+                                             camtEntry(amount, "CRDT", "2024-03-03", QByteArray(), currency)));
+        QVERIFY(reader->parse());
+        if (kept.isEmpty()) {
+            QCOMPARE(camtBookings(*reader), QStringList{"CH9300762011623852957 10.00>1010.00"});
+            QCOMPARE(reader->refusedEntriesCount(), 1);
+            QCOMPARE(reader->refusalReasons().size(), 1);
+            QVERIFY2(reader->refusalReasons().constFirst().contains(QString::fromLatin1(amount)) &&
+                         reader->refusalReasons().constFirst().contains(QString::fromLatin1(currency)),
+                     qPrintable(reader->refusalReasons().constFirst()));
+            return;
+        }
+        QCOMPARE(reader->bankEntries().size(), 2);
+        QCOMPARE(reader->bankEntries()[1].amount->toString(), kept);
+        QCOMPARE(*reader->bankEntries()[1].balance, Decimal(1010) + *Decimal::fromString(kept));
+        QCOMPARE(reader->refusedEntriesCount(), 0);
+    }
+
+    // A balance with more decimals than its currency has leaves its statement out (its running balances
+    // would count from a value the bank did not write); its entries are counted as refused, with why.
+    void inexactBalanceLeavesTheStatementOut_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("closing balance") << QByteArray(">0.00<") << QByteArray(">100.005<");
+        QTest::newRow("opening balance") << QByteArray(">1000.00<") << QByteArray(">1000.001<");
+    }
+    void inexactBalanceLeavesTheStatementOut()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray xml =
+            camtStatement(camtEntry("1.00", "CRDT", "2024-03-02") + camtEntry("2.00", "CRDT", "2024-03-03"));
+        xml.replace(from, to);
+        auto reader = camtRead(xml);
+        QVERIFY(!reader->parse());
+        QVERIFY(reader->bankEntries().isEmpty());
+        QCOMPARE(reader->refusedEntriesCount(), 2);
+        QCOMPARE(reader->refusalReasons().size(), 1);
+        QVERIFY2(reader->refusalReasons().constFirst().contains(QString::fromLatin1(to.mid(1, to.size() - 2))),
+                 qPrintable(reader->refusalReasons().constFirst()));
     }
 
     // A malformed balance or creation date leaves the whole statement out, as a malformed balance of an

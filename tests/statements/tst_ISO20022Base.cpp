@@ -42,8 +42,11 @@ private slots:
                                << "1234.00";
         QTest::newRow("one decimal") << "0.5"
                                      << "0.50";
-        QTest::newRow("three decimals cut") << "7.999"
-                                            << "7.99";
+        // Never cut to cents: the reader refuses an amount with more decimals than its currency has.
+        QTest::newRow("three decimals kept") << "7.999"
+                                             << "7.999";
+        QTest::newRow("trailing zeros past the cents") << "7.5000"
+                                                       << "7.50";
         QTest::newRow("empty") << ""
                                << "0.00";
         QTest::newRow("dot only") << "12."

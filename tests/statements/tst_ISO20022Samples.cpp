@@ -97,6 +97,11 @@ private slots:
             QCOMPARE(*reader.bankEntries().constLast().amount,
                      isoSamplesMoney(later.last().toObject().value("getAmount").toObject(), &currency));
             QCOMPARE(reader.bankEntries().constLast().currency, currency);
+            // The later statement is told with its own entries only, those the source states for it.
+            QVERIFY(reader.statements().size() > 1);
+            QCOMPARE(reader.statements().constLast().entries, later.size());
+            QCOMPARE(reader.statements().constFirst().entries,
+                     reader.bankEntries().size() - qsizetype(later.size()));
             return;
         }
 
@@ -246,6 +251,22 @@ private slots:
             QCOMPARE(a.acctSvcrRef, b.acctSvcrRef);
             QCOMPARE(a.duplicated, b.duplicated);
         }
+        // Both tell the same statements, each with the entries of its own element in the file.
+        QCOMPARE(piecewise.statements().size(), whole.statements().size());
+        const QList<XmlNode> statements = document->nodes(QStringLiteral("/Document/BkToCstmrStmt/Stmt"));
+        qsizetype told = 0;
+        for (qsizetype i = 0; i < whole.statements().size(); ++i) {
+            const StatementSummary& a = piecewise.statements()[i];
+            const StatementSummary& b = whole.statements()[i];
+            QCOMPARE(a.account, b.account);
+            QCOMPARE(a.openingBalance, b.openingBalance);
+            QCOMPARE(a.closingBalance, b.closingBalance);
+            QCOMPARE(a.entries, b.entries);
+            if (whole.statements().size() == statements.size() && whole.reports().isEmpty())
+                QCOMPARE(b.entries, statements.at(i).children(QStringLiteral("Ntry")).size());
+            told += b.entries;
+        }
+        QCOMPARE(told, whole.bankEntries().size());
     }
 
     void swissCodesOfTheSamplesHaveTexts()

@@ -205,6 +205,47 @@ private slots:
         QVERIFY2(reader.reports()[0].contains(report), qPrintable(reader.reports()[0]));
     }
 
+    // Every date of a transaction is read the same way, in both forms of the file and whatever blanks and
+    // comments follow the value: the booking date from DTPOSTED, the value date from DTAVAIL, else from
+    // DTUSER (the day of the transaction itself) when the bank gives no DTAVAIL.
+    void everyDateIsReadAlike_data()
+    {
+        QTest::addColumn<QString>("dates"); // the transaction's date elements
+        QTest::addColumn<QString>("booked");
+        QTest::addColumn<QString>("value");
+        const QString comment = QStringLiteral("   <!-- as the bank wrote it -->");
+        QTest::newRow("DTUSER, SGML, blanks and a comment")
+            << "<DTPOSTED>20240110" + comment + "\n<DTUSER>20240108" + comment + "\n"
+            << "2024-01-10" << "2024-01-08";
+        QTest::newRow("DTUSER, XML, blanks and a comment")
+            << "<DTPOSTED>20240110120000" + comment + "</DTPOSTED>\n<DTUSER>20240108120000.000[-5:EST]" +
+                   comment + "</DTUSER>\n"
+            << "2024-01-10" << "2024-01-08";
+        QTest::newRow("DTAVAIL before DTUSER")
+            << "<DTPOSTED>20240110\n<DTUSER>20240108  \n<DTAVAIL>20240111" + comment + "\n"
+            << "2024-01-10" << "2024-01-11";
+        QTest::newRow("no value date") << "<DTPOSTED>20240110" + comment + "\n"
+                                       << "2024-01-10" << "";
+    }
+    void everyDateIsReadAlike()
+    {
+        QFETCH(QString, dates);
+        QFETCH(QString, booked);
+        QFETCH(QString, value);
+        const QString transaction =
+            QStringLiteral("<STMTTRN>\n%1<TRNAMT>-5.00\n<MEMO>Kiosk\n</STMTTRN>\n").arg(dates);
+        const QString text = ofxReaderSgml(
+            ofxReaderStatement(QStringLiteral("111"), QStringLiteral("CHF"), QStringLiteral("10.00"), transaction));
+        MT940SwiftFileParserUBS reader(QStringLiteral("/x/a.ofx"), QStringLiteral("german"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parseText(text));
+        QCOMPARE(reader.bankEntries().size(), 1);
+        QVERIFY2(reader.reports().isEmpty(), qPrintable(reader.reports().join('\n')));
+        const BankEntryRecord& entry = reader.bankEntries()[0];
+        QCOMPARE(entry.date.date().toString(Qt::ISODate), booked);
+        QCOMPARE(entry.dateValue.isValid() ? entry.dateValue.date().toString(Qt::ISODate) : QString(), value);
+    }
+
     void bankDetailsBecomeTextLines_data()
     {
         QTest::addColumn<QString>("details");

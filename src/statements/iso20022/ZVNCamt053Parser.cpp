@@ -2,12 +2,14 @@
 
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/Localization.h"
+#include "platform/CurrencyUnits.h"
 #include "rules/AccountRules.h"
 
 #include <QFile>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -19,6 +21,32 @@ const QString camtHeader = QStringLiteral("/Document[1]/BkToCstmrStmt[1]/GrpHdr[
 QString camtQuoted(const QString& text)
 {
     return QLatin1Char('"') + text.left(40) + QLatin1Char('"');
+}
+
+// Decimals of an amount in the schema's form, trailing zeros left out ("1.500" has one).
+qsizetype camtDecimals(QStringView text)
+{
+    text = text.trimmed();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    QStringView fraction = text.sliced(point + 1);
+    while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0'))
+        fraction.chop(1);
+    return fraction.size();
+}
+
+// Why an amount is refused that has more decimals than amounts of its currency have (the schema allows
+// five, "1.005" CHF is no amount of the account): null when it has no more. At least two are taken, as
+// every total is kept in cents; the currencies with more (three for the dinars) keep theirs.
+QString camtInexactAmount(const QString& text, const QString& currency)
+{
+    const int allowed = std::max(2, currencyMinorUnitDigits(currency));
+    if (camtDecimals(text) <= allowed)
+        return QString();
+    return localizedMiscString(QStringLiteral("statementAmountInexact"))
+        .arg(text.trimmed().left(40), currency.isEmpty() ? QStringLiteral("?") : currency)
+        .arg(allowed);
 }
 
 // The source with its file left unparsed: the reader reads it itself.
@@ -520,6 +548,8 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
     if (error)
         *error = QString();
     bankEntries_.clear();
+    statements_.clear();
+    clearRefusedEntries();
     statementsFound_ = false;
     const qsizetype statements = statementsCount();
     BankEntryRecords entries;
@@ -537,6 +567,14 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
         if (!failed)
             firstError = statementError;
         failed = true;
+        // The statement's entries are not stored: the user is told how many, and why.
+        const qint64 leftOut = ntryCountGetError();
+        if (leftOut > 0 && leftOut != std::numeric_limits<qint64>::max())
+            noteRefusedEntries(leftOut, localizedMiscString(QStringLiteral("statementLeftOut"))
+                                            .arg(stmtIdGetError().left(40),
+                                                 !leftOutReason_.isEmpty()
+                                                     ? leftOutReason_
+                                                     : localizedMiscString(QStringLiteral("statementUnreadable"))));
         const QString which = statements > 1
                                   ? QStringLiteral(" (statement %1 of %2)").arg(statement + 1).arg(statements)
                                   : QString();
@@ -569,11 +607,17 @@ bool ZVNCamt053Parser::readStatement(BankEntryRecords* collected, QString* error
     };
     failedPart_.clear();
     malformed_.clear();
+    leftOutReason_.clear();
     const qint64 count = ntryCountGetError(&queryError);
     if (!queryError.isNull())
         return fail("the entries");
-    if (count == 0)
+    if (count == 0) {
+        // Nothing to read; what the statement says of itself is told all the same.
+        statements_.append(summaryOfStatement());
+        malformed_.clear();
+        leftOutReason_.clear();
         return true;
+    }
 
     // The header every statement with entries must have. The electronic sequence number is optional:
     // many banks leave it out.
@@ -606,13 +650,13 @@ bool ZVNCamt053Parser::readStatement(BankEntryRecords* collected, QString* error
     // The running balance counts from the opening balance; a statement that gives only its closing
     // balance counts back from it.
     QDateTime balanceDate;
-    QString balanceCurrency;
+    QString openingCurrency, closingCurrency;
     const std::optional<Decimal> opening =
-        stmtBalOPBDGetDateGetCurrency(&balanceDate, &balanceCurrency, &queryError);
+        stmtBalOPBDGetDateGetCurrency(&balanceDate, &openingCurrency, &queryError);
     if (!queryError.isNull() || !malformed_.isEmpty())
         return fail("the opening balance");
     const std::optional<Decimal> closing =
-        stmtBalCLBDGetDateGetCurrency(&balanceDate, &balanceCurrency, &queryError);
+        stmtBalCLBDGetDateGetCurrency(&balanceDate, &closingCurrency, &queryError);
     if (!queryError.isNull() || !malformed_.isEmpty())
         return fail("the closing balance");
     if (!opening && !closing)
@@ -640,6 +684,7 @@ bool ZVNCamt053Parser::readStatement(BankEntryRecords* collected, QString* error
                        .arg(i + 1)
                        .arg(camtQuoted(statementId), fileName(), refusal),
                    "-[ZVNCamt053Parser parse]");
+            noteRefusedEntries(1, refusal);
             continue;
         }
         entry->dateOfExtract = statementDate;
@@ -684,8 +729,33 @@ bool ZVNCamt053Parser::readStatement(BankEntryRecords* collected, QString* error
             balance = balance + *entry.amount;
         entry.balance = balance;
     }
+    // The statement as read, with the entries it gave: each statement's entries are its own, also where
+    // several statements of one account follow each other in the message.
+    StatementSummary summary;
+    summary.account = account;
+    summary.currency = !openingCurrency.isEmpty() ? openingCurrency : closingCurrency;
+    summary.openingBalance = opening;
+    summary.closingBalance = closing;
+    summary.entries = entries.size();
+    statements_.append(std::move(summary));
     collected->append(std::move(entries));
     return true;
+}
+
+StatementSummary ZVNCamt053Parser::summaryOfStatement() const
+{
+    StatementSummary summary;
+    bool isIBAN = false;
+    QString registryIBAN;
+    summary.account = stmtAcctGetIsIBANGetIBAN(&isIBAN, &registryIBAN);
+    if (!isIBAN && !registryIBAN.isEmpty())
+        summary.account = registryIBAN;
+    QDateTime date;
+    QString openingCurrency, closingCurrency;
+    summary.openingBalance = stmtBalOPBDGetDateGetCurrency(&date, &openingCurrency);
+    summary.closingBalance = stmtBalCLBDGetDateGetCurrency(&date, &closingCurrency);
+    summary.currency = !openingCurrency.isEmpty() ? openingCurrency : closingCurrency;
+    return summary;
 }
 
 std::optional<BankEntryRecord> ZVNCamt053Parser::entryAtIndex(qint64 index, QString* refusal,
@@ -694,17 +764,26 @@ std::optional<BankEntryRecord> ZVNCamt053Parser::entryAtIndex(qint64 index, QStr
     // A malformed amount or date would be stored as some other value (the digits it starts with, no
     // date): the entry is refused instead.
     const XmlNode node = entryAt(index);
-    const QString amountText = textOf(childAt(node, u"Amt"));
+    const XmlNode amountNode = childAt(node, u"Amt");
+    const QString amountText = textOf(amountNode);
     if (!amountText.isNull() && !isSchemaAmountText(amountText)) {
-        *refusal = QStringLiteral("malformed amount ") + camtQuoted(amountText);
+        *refusal = localizedMiscString(QStringLiteral("statementAmountMalformed")).arg(camtQuoted(amountText));
         return std::nullopt;
+    }
+    // Neither cut to cents (the totals would no longer be the bank's) nor kept with decimals the
+    // currency does not have.
+    if (!amountText.isNull()) {
+        *refusal = camtInexactAmount(amountText, amountNode.attribute(QStringLiteral("Ccy")).trimmed());
+        if (!refusal->isNull())
+            return std::nullopt;
     }
     for (const QStringView choice : {QStringView(u"BookgDt"), QStringView(u"ValDt")}) {
         const XmlNode date = childAt(node, choice);
         const QString day = textOf(childAt(date, u"Dt"));
         const QString time = day.isNull() ? textOf(childAt(date, u"DtTm")) : QString();
         if ((!day.isNull() && !isSchemaDateText(day)) || (!time.isNull() && !isSchemaDateTimeText(time))) {
-            *refusal = QStringLiteral("malformed date ") + camtQuoted(day.isNull() ? time : day);
+            *refusal = localizedMiscString(QStringLiteral("statementDateMalformed"))
+                           .arg(camtQuoted(day.isNull() ? time : day));
             return std::nullopt;
         }
     }
@@ -912,6 +991,14 @@ std::optional<Decimal> ZVNCamt053Parser::balanceOfType(const QString& type, QDat
     if (ccy.isNull()) {
         if (error)
             *error = queryError;
+        return std::nullopt;
+    }
+    // A balance with decimals its currency does not have is no balance of the account: its statement is
+    // left out rather than counted with a value the bank did not write.
+    const QString inexact = camtInexactAmount(amountText, ccy.trimmed());
+    if (!inexact.isNull()) {
+        malformed_ = QStringLiteral("amount ") + camtQuoted(amountText);
+        leftOutReason_ = inexact;
         return std::nullopt;
     }
     const QString sign = statementLookUp(balance + QStringLiteral("/CdtDbtInd"), error);

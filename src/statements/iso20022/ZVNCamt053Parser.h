@@ -11,7 +11,10 @@
 // Amounts and dates from the bank are taken only in the schema's form (ActiveOrHistoricCurrencyAndAmount,
 // ISODate, ISODateTime): an entry with a malformed amount or date is left out, a statement with a malformed
 // balance or creation date is left out, each with a report, as the MT940 readers do with their lines and
-// balances. Nothing made from a malformed text is stored.
+// balances. Nothing made from a malformed text is stored. An amount keeps every decimal it has; one with more
+// decimals than its currency has (the schema allows five) refuses its entry, or its statement when it is a
+// balance: cut to cents it would be another booking. What was refused is counted with its reasons
+// (refusedEntriesCount), for the user.
 #pragma once
 
 #include "statements/iso20022/ZVNISO20022Parser.h"
@@ -73,7 +76,8 @@ public:
     // --- Reading
     bool parse() override;
     QString readerClassName() const override { return QStringLiteral("ZVNCamt053Parser"); }
-    // Reads every statement into bankEntries. A statement without a required header element, without any
+    // Reads every statement into bankEntries, and each statement read into statements() with the entries
+    // it gave. A statement without a required header element, without any
     // balance to count from, or with a malformed one is left out and reported; false (with the error of a
     // failed query, else null) when statements have entries and none of them could be read. `parse`
     // reports what was missing.
@@ -185,7 +189,10 @@ private:
     QString statementLookUp(const QString& relative, QString* error = nullptr) const;
     std::optional<Decimal> balanceOfType(const QString& type, QDateTime* date, QString* currency,
                                          QString* error) const;
-    // Reads the current statement's entries onto `entries`; false when the statement is left out.
+    // What the current statement says of its account and balances, read without failing.
+    StatementSummary summaryOfStatement() const;
+    // Reads the current statement's entries onto `entries`, and its summary; false when the statement is
+    // left out.
     bool readStatement(BankEntryRecords* entries, QString* error);
     // The entry at the position, or a refusal (its reason) when its amount or a date is malformed.
     std::optional<BankEntryRecord> entryAtIndex(qint64 index, QString* refusal, QString* error) const;
@@ -201,6 +208,7 @@ private:
     mutable bool statementsFound_ = false;
     QString failedPart_;        // what the last reading missed, for its report
     mutable QString malformed_; // the malformed balance or date that left the statement out, for its report
+    mutable QString leftOutReason_; // why, for the user, when a balance is inexact
     // A file read piece by piece: its bytes, its XML declaration and where each statement's entries lie;
     // the entry parsed last.
     bool piecewise_ = false;

@@ -180,17 +180,24 @@ Decimal ZVNISO20022Parser::amountWithISOString(const QString& text)
     const QStringView view(text);
     const qsizetype dot = view.indexOf(QLatin1Char('.'));
     const Decimal units = isoLeadingDigits(dot < 0 ? view : view.left(dot));
-    qint64 cents = 0;
-    if (dot >= 0) {
-        const QStringView fraction = view.mid(dot + 1);
-        if (fraction.size() >= 2)
-            cents = isoLeadingInteger(fraction.left(2));
-        else if (fraction.size() == 1)
-            cents = isoLeadingInteger(fraction) * 10;
-    }
-    // units * 100 + cents, exponent -2: "12.5" is 12.50 and stays so when written.
-    const Decimal value = units * Decimal(100) + Decimal(cents);
-    return Decimal::fromParts(value.mantissa(), -2, false).value_or(Decimal());
+    // The fraction's leading digits, without trailing zeros past the second: "12.5" is 12.50 and stays so
+    // when written, "1.005" stays 1.005 (cutting it to 1.00 would change the booking without a word).
+    QStringView fraction = dot < 0 ? QStringView() : view.mid(dot + 1);
+    qsizetype digits = 0;
+    while (digits < fraction.size() && fraction[digits] >= QLatin1Char('0') && fraction[digits] <= QLatin1Char('9'))
+        ++digits;
+    fraction = fraction.left(std::min<qsizetype>(digits, 30));
+    while (fraction.size() > 2 && fraction.back() == QLatin1Char('0'))
+        fraction.chop(1);
+    const int scale = int(std::max<qsizetype>(2, fraction.size()));
+    Decimal factor(1);
+    for (int i = 0; i < scale; ++i)
+        factor = factor * Decimal(10);
+    const Decimal minor =
+        isoLeadingDigits(fraction.toString().leftJustified(scale, QLatin1Char('0')));
+    // units * 10^scale + the fraction's digits, exponent -scale.
+    const Decimal value = units * factor + minor;
+    return Decimal::fromParts(value.mantissa(), -scale, false).value_or(Decimal());
 }
 
 qint64 ZVNISO20022Parser::integerWithISOString(const QString& text)

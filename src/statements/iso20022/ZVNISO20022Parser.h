@@ -55,8 +55,9 @@ public:
     // A date from an ISO date text: "2024-03-15", "2024-03-15T10:12:00", "20240315" (the time part is
     // ignored), that day at 00:00 UTC; null for a shorter text or one that names no day.
     static QDateTime dateWithISOString(const QString& text);
-    // An ISO amount ("1234", "12.5", "7.999") in cents, the decimals past the second cut off; zero for an
-    // empty text. Always positive: the caller applies the credit/debit indicator.
+    // An ISO amount ("1234", "12.5", "7.999") exactly, with at least two decimals ("12.5" is 12.50, "7.999"
+    // stays 7.999: nothing is cut off); zero for an empty text. Always positive: the caller applies the
+    // credit/debit indicator, and refuses an amount with more decimals than its currency has.
     static Decimal amountWithISOString(const QString& text);
     // The integer value of a text's leading digits (after white space), as a sequence number is read; 0 when
     // it starts with none.

@@ -240,6 +240,10 @@ bool ZVNISOManager::parseCAMT053GetDebitedAccountsGetError(QStringList* accounts
                                        ZVNCamt053Parser::debitedIbanInDocument(record.xmlDocument)})
             if (!account.isEmpty() && !found.contains(account))
                 found << account;
+        reading.entriesRefused += reader.refusedEntriesCount();
+        for (const QString& reason : reader.refusalReasons())
+            if (!reading.refusalReasons.contains(reason))
+                reading.refusalReasons << reason;
         BankEntryRecords read = reader.takeBankEntries();
         for (const BankEntryRecord& entry : read) {
             const QString account = entry.iban.isEmpty() ? entry.account : entry.iban;

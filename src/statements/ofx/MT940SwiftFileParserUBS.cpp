@@ -3,6 +3,7 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
+#include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "platform/SharedFileGuard.h"
 #include "platform/TextEncoding.h"
@@ -420,6 +421,7 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
     bankEntries_.clear();
     statements_.clear();
     reports_.clear();
+    clearRefusedEntries();
     QString markupError;
     const auto document = ofxDocument(text, &markupError);
     if (!markupError.isEmpty()) {
@@ -475,30 +477,45 @@ bool MT940SwiftFileParserUBS::parseText(const QString& text)
             entry.dateOfExtract = dateOfExtract;
             // A value that is there but cannot be read refuses the entry: a zero amount or a missing date
             // would put a wrong booking into the books without a word.
+            // Every date of the transaction is read the same way. The value date is the day the funds
+            // are available; a bank that gives none gives the day of the transaction itself (DTUSER),
+            // which stands in for it.
             QString dateRefusal;
+            QString dateRefused; // the text, for the user
             for (const auto& [element, field] :
-                 {std::pair{"DTPOSTED", &entry.date}, std::pair{"DTAVAIL", &entry.dateValue}}) {
+                 {std::pair{"DTPOSTED", &entry.date}, std::pair{"DTAVAIL", &entry.dateValue},
+                  std::pair{"DTUSER", &entry.dateValue}}) {
                 const QString dateText = ofxValue(transaction, element);
-                if (dateText.isEmpty())
+                if (dateText.isEmpty() || field->isValid())
                     continue;
                 *field = dateOf(dateText);
-                if (!field->isValid() && dateRefusal.isNull())
+                if (!field->isValid() && dateRefusal.isNull()) {
                     dateRefusal =
                         QStringLiteral("unreadable date %1 \"%2\"").arg(QLatin1String(element), dateText);
+                    dateRefused = localizedMiscString(QStringLiteral("statementDateMalformed"))
+                                      .arg(QLatin1Char('"') + dateText.left(40) + QLatin1Char('"'));
+                }
             }
             QString refusal;
+            QString refused;
             const QString amountText = ofxValue(transaction, "TRNAMT");
             if (!amountText.isNull()) {
                 entry.amount = statementAmountFromText(amountText);
-                if (!entry.amount)
+                if (!entry.amount) {
                     refusal = QStringLiteral("unreadable amount \"%1\"").arg(amountText);
+                    refused = localizedMiscString(QStringLiteral("statementAmountMalformed"))
+                                  .arg(QLatin1Char('"') + amountText.left(40) + QLatin1Char('"'));
+                }
             }
-            if (refusal.isNull())
+            if (refusal.isNull()) {
                 refusal = dateRefusal;
+                refused = dateRefused;
+            }
             if (!refusal.isNull()) {
                 report(QStringLiteral("Entry refused in %1, line %2: %3")
                            .arg(name, QString::number(transaction.line()), refusal),
                        ofxReaderContext);
+                noteRefusedEntries(1, refused);
                 // The refused booking keeps its place among the others: the running balances cannot be
                 // counted back over it. One whose day cannot be read could stand anywhere.
                 refusedOutOfPlace = refusedOutOfPlace || !dateRefusal.isNull();
