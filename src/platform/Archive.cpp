@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -235,7 +235,8 @@ bool isLink(const QFileInfo& info)
 bool sameFileContent(const QString& a, const QString& b)
 {
     QFile first(a), second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
+        !second.open(QIODevice::ReadOnly))
         return false;
     while (!first.atEnd()) {
         const QByteArray chunk = first.read(chunkSize);
