@@ -33,16 +33,6 @@ const QString rereadIban = QStringLiteral("CH9300762011623852957");
 const QString rereadOtherIban = QStringLiteral("CH5604835012345678009");
 const QString rereadBank = QStringLiteral("BCGE");
 
-class ReReadRules : public AccountRulesProvider
-{
-public:
-    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-    QString bankShortForIBAN(const QString& iban) const override
-    {
-        return ::isSwissIBAN(iban) ? rereadBank : QString();
-    }
-};
-
 class ReReadRegistry : public DatabaseServicesProvider
 {
 public:
@@ -60,6 +50,21 @@ public:
     {
         const QString iban = ibanOf(account);
         return iban.isEmpty() ? QStringList() : QStringList{iban};
+    }
+};
+
+class ReReadRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
+    QString bankShortForIBAN(const QString& iban) const override
+    {
+        return ::isSwissIBAN(iban) ? rereadBank : QString();
+    }
+    // The postal bank's folders are named by the account's IBAN (the test's account stands for one).
+    QString ibanForPostalAccount(const QString& account) const override
+    {
+        return ReReadRegistry::ibanOf(account).isEmpty() ? ::ibanForPostalAccount(account) : account;
     }
 };
 
