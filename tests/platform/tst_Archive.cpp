@@ -206,8 +206,8 @@ private slots:
         QTest::addColumn<int>("maxExpansionRatio");
         QTest::addColumn<QString>("reason");
         const Archive::Limits defaults;
-        QTest::newRow("default limits") << defaults.maxTotalSize << defaults.maxExpansionRatio
-                                        << "times its own size";
+        QTest::newRow("default limits")
+            << defaults.maxTotalSize << defaults.maxExpansionRatio << "times its own size";
         QTest::newRow("the total's cap alone") << (qint64(512) << 20) << 0 << "in all";
     }
     void refusesBombsBeforeWritingThem()

@@ -352,8 +352,9 @@ private slots:
         QFETCH(QByteArray, amount);
         QFETCH(QByteArray, currency);
         QFETCH(QString, kept);
-        auto reader = camtRead(camtStatement(camtEntry("10.00", "CRDT", "2024-03-02") +
-                                             camtEntry(amount, "CRDT", "2024-03-03", QByteArray(), currency)));
+        auto reader =
+            camtRead(camtStatement(camtEntry("10.00", "CRDT", "2024-03-02") +
+                                   camtEntry(amount, "CRDT", "2024-03-03", QByteArray(), currency)));
         QVERIFY(reader->parse());
         if (kept.isEmpty()) {
             QCOMPARE(camtBookings(*reader), QStringList{"CH9300762011623852957 10.00>1010.00"});
@@ -391,8 +392,9 @@ private slots:
         QVERIFY(reader->bankEntries().isEmpty());
         QCOMPARE(reader->refusedEntriesCount(), 2);
         QCOMPARE(reader->refusalReasons().size(), 1);
-        QVERIFY2(reader->refusalReasons().constFirst().contains(QString::fromLatin1(to.mid(1, to.size() - 2))),
-                 qPrintable(reader->refusalReasons().constFirst()));
+        QVERIFY2(
+            reader->refusalReasons().constFirst().contains(QString::fromLatin1(to.mid(1, to.size() - 2))),
+            qPrintable(reader->refusalReasons().constFirst()));
     }
 
     // A malformed balance or creation date leaves the whole statement out, as a malformed balance of an

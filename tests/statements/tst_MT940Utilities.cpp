@@ -445,8 +445,9 @@ private slots:
             folder);
         // A file that cannot be renamed (a short name, no XML) stays in the list under its own name: a
         // re-read that did not find it would take it for gone and drop its entries.
-        QCOMPARE(paths, (QStringList{folder + "/20210105-statement.xml", folder + "/20210101-dated.xml",
-                                     folder + "/short", folder + "/notxml.xml", dir.filePath("elsewhere.xml")}));
+        QCOMPARE(paths,
+                 (QStringList{folder + "/20210105-statement.xml", folder + "/20210101-dated.xml",
+                              folder + "/short", folder + "/notxml.xml", dir.filePath("elsewhere.xml")}));
         QVERIFY(QFile::exists(folder + "/20210105-statement.xml"));
     }
 };

@@ -216,16 +216,20 @@ private slots:
         const QString comment = QStringLiteral("   <!-- as the bank wrote it -->");
         QTest::newRow("DTUSER, SGML, blanks and a comment")
             << "<DTPOSTED>20240110" + comment + "\n<DTUSER>20240108" + comment + "\n"
-            << "2024-01-10" << "2024-01-08";
+            << "2024-01-10"
+            << "2024-01-08";
         QTest::newRow("DTUSER, XML, blanks and a comment")
             << "<DTPOSTED>20240110120000" + comment + "</DTPOSTED>\n<DTUSER>20240108120000.000[-5:EST]" +
                    comment + "</DTUSER>\n"
-            << "2024-01-10" << "2024-01-08";
+            << "2024-01-10"
+            << "2024-01-08";
         QTest::newRow("DTAVAIL before DTUSER")
             << "<DTPOSTED>20240110\n<DTUSER>20240108  \n<DTAVAIL>20240111" + comment + "\n"
-            << "2024-01-10" << "2024-01-11";
+            << "2024-01-10"
+            << "2024-01-11";
         QTest::newRow("no value date") << "<DTPOSTED>20240110" + comment + "\n"
-                                       << "2024-01-10" << "";
+                                       << "2024-01-10"
+                                       << "";
     }
     void everyDateIsReadAlike()
     {
@@ -234,8 +238,8 @@ private slots:
         QFETCH(QString, value);
         const QString transaction =
             QStringLiteral("<STMTTRN>\n%1<TRNAMT>-5.00\n<MEMO>Kiosk\n</STMTTRN>\n").arg(dates);
-        const QString text = ofxReaderSgml(
-            ofxReaderStatement(QStringLiteral("111"), QStringLiteral("CHF"), QStringLiteral("10.00"), transaction));
+        const QString text = ofxReaderSgml(ofxReaderStatement(QStringLiteral("111"), QStringLiteral("CHF"),
+                                                              QStringLiteral("10.00"), transaction));
         MT940SwiftFileParserUBS reader(QStringLiteral("/x/a.ofx"), QStringLiteral("german"));
         reader.setReportsToErrorLog(false);
         QVERIFY(reader.parseText(text));

@@ -570,11 +570,12 @@ bool ZVNCamt053Parser::parseCAMT053GetError(QString* error)
         // The statement's entries are not stored: the user is told how many, and why.
         const qint64 leftOut = ntryCountGetError();
         if (leftOut > 0 && leftOut != std::numeric_limits<qint64>::max())
-            noteRefusedEntries(leftOut, localizedMiscString(QStringLiteral("statementLeftOut"))
-                                            .arg(stmtIdGetError().left(40),
-                                                 !leftOutReason_.isEmpty()
-                                                     ? leftOutReason_
-                                                     : localizedMiscString(QStringLiteral("statementUnreadable"))));
+            noteRefusedEntries(leftOut,
+                               localizedMiscString(QStringLiteral("statementLeftOut"))
+                                   .arg(stmtIdGetError().left(40),
+                                        !leftOutReason_.isEmpty()
+                                            ? leftOutReason_
+                                            : localizedMiscString(QStringLiteral("statementUnreadable"))));
         const QString which = statements > 1
                                   ? QStringLiteral(" (statement %1 of %2)").arg(statement + 1).arg(statements)
                                   : QString();
@@ -767,7 +768,8 @@ std::optional<BankEntryRecord> ZVNCamt053Parser::entryAtIndex(qint64 index, QStr
     const XmlNode amountNode = childAt(node, u"Amt");
     const QString amountText = textOf(amountNode);
     if (!amountText.isNull() && !isSchemaAmountText(amountText)) {
-        *refusal = localizedMiscString(QStringLiteral("statementAmountMalformed")).arg(camtQuoted(amountText));
+        *refusal =
+            localizedMiscString(QStringLiteral("statementAmountMalformed")).arg(camtQuoted(amountText));
         return std::nullopt;
     }
     // Neither cut to cents (the totals would no longer be the bank's) nor kept with decimals the

@@ -184,7 +184,8 @@ Decimal ZVNISO20022Parser::amountWithISOString(const QString& text)
     // when written, "1.005" stays 1.005 (cutting it to 1.00 would change the booking without a word).
     QStringView fraction = dot < 0 ? QStringView() : view.mid(dot + 1);
     qsizetype digits = 0;
-    while (digits < fraction.size() && fraction[digits] >= QLatin1Char('0') && fraction[digits] <= QLatin1Char('9'))
+    while (digits < fraction.size() && fraction[digits] >= QLatin1Char('0') &&
+           fraction[digits] <= QLatin1Char('9'))
         ++digits;
     fraction = fraction.left(std::min<qsizetype>(digits, 30));
     while (fraction.size() > 2 && fraction.back() == QLatin1Char('0'))
@@ -193,8 +194,7 @@ Decimal ZVNISO20022Parser::amountWithISOString(const QString& text)
     Decimal factor(1);
     for (int i = 0; i < scale; ++i)
         factor = factor * Decimal(10);
-    const Decimal minor =
-        isoLeadingDigits(fraction.toString().leftJustified(scale, QLatin1Char('0')));
+    const Decimal minor = isoLeadingDigits(fraction.toString().leftJustified(scale, QLatin1Char('0')));
     // units * 10^scale + the fraction's digits, exponent -scale.
     const Decimal value = units * factor + minor;
     return Decimal::fromParts(value.mantissa(), -scale, false).value_or(Decimal());

@@ -50,7 +50,7 @@ public:
         int entriesHeld = 0;       // those the store holds afterwards, new or not
         int entriesRefused = 0;    // entries the readers refused (not among those read), and why
         QStringList refusalReasons;
-        QString iban;              // the account of the last statement with entries
+        QString iban; // the account of the last statement with entries
         // Each account the statements read name, in the order first met, with its entries read.
         QList<QPair<QString, qsizetype>> entriesPerAccount;
         QString currency;

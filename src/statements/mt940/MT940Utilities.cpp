@@ -879,11 +879,11 @@ bool MT940Utilities::unzipFilesInDirectoryAtPath(const QString& folder, bool* un
                 done = Archive::gunzipFile(path, path, &reason, maxStatementFileSize);
             } else {
                 QTemporaryDir work(dir.filePath(QStringLiteral(".gunzip-XXXXXX")));
-                done = !target.isEmpty() && work.isValid() &&
-                       Archive::gunzipFile(path, work.filePath(target), &reason, maxStatementFileSize) &&
-                       Archive::moveContents(work.path(), folder, Archive::ExistingItems::KeepBoth,
-                                             &reason) &&
-                       QFile::remove(path);
+                done =
+                    !target.isEmpty() && work.isValid() &&
+                    Archive::gunzipFile(path, work.filePath(target), &reason, maxStatementFileSize) &&
+                    Archive::moveContents(work.path(), folder, Archive::ExistingItems::KeepBoth, &reason) &&
+                    QFile::remove(path);
             }
         } else if (isZip(head)) {
             Archive::Limits limits;
