@@ -34,6 +34,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -215,6 +216,13 @@ private slots:
         };
         for (const char* id : {"BCV7001", "BCV7002"})
             QVERIFY(appEDocsWriteFile(sourceOf(id), appEDocsPdf(QStringLiteral("Relevé IBAN CH75 0076 7000 1234 5678 9"))));
+        // Whatever happens, the shared store keeps nothing of this test for the next ones.
+        const auto forget = qScopeGuard([] {
+            ZVNEDocumentsManager& shared = ZVNEDocumentsManager::sharedEDocumentsManager();
+            for (const char* id : {"BCV7001", "BCV7002"})
+                if (const ZVNEDocumentPtr record = shared.eDocumentForUniqueID(QString::fromLatin1(id)))
+                    shared.deleteEDocuments({record});
+        });
         {
             AppEDocsRun run;
             ZVNDocument* document = run.startWithFirstBinder(QStringLiteral("Letters"));
@@ -249,8 +257,6 @@ private slots:
         QCOMPARE(kept->type(), int(ZVNEDocumentTypeTax));
         QVERIFY(QFileInfo::exists(kept->pdfPath()));
         QVERIFY(!reread->eDocumentForUniqueID(QStringLiteral("BCV7002")));
-        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
-        store.deleteEDocuments({store.eDocumentForUniqueID(QStringLiteral("BCV7001"))});
     }
 
     // PDFs of the postal bank and ZKB whose date cannot be read are refused with their source kept (the
