@@ -331,7 +331,8 @@ ZVNEDocumentsManager::saveFinishingElsewhere(std::function<void(bool ok, const Q
 
 QString ZVNEDocumentsManager::whyNotIndexable(const ZVNEDocument& document)
 {
-    if (document.uniqueIDFromBank().isEmpty())
+    // The index's own rules (indexEDocument): an empty id is an id, no id is none.
+    if (document.uniqueIDFromBank().isNull())
         return QStringLiteral("it has no document id from the bank");
     if (!document.date().isValid())
         return QStringLiteral("its date could not be read");
