@@ -3,6 +3,7 @@
 // come into the shared store once, at the start that finds their PDFs, behind the wait message; a binder
 // that cannot be read leaves the store as it was and the flag unset, so the next start tries again.
 #include "AppRun.h"
+#include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
@@ -31,9 +32,6 @@
 #include "connection/ZVNEDocumentsImport.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QScopeGuard>
 #include <QDir>
 #include <QFile>
@@ -141,16 +139,7 @@ bool appEDocsWriteFile(const QString& path, const QByteArray& bytes)
 // A one-page PDF with the line of text.
 QByteArray appEDocsPdf(const QString& line)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        QPainter painter(&writer);
-        painter.drawText(QPointF(60, 100), line);
-    }
-    return bytes;
+    return pdftest::drawnPdf({[line](QPainter& painter) { painter.drawText(QPointF(60, 100), line); }});
 }
 
 // The store's file as the next start of the application reads it.
