@@ -4,6 +4,7 @@
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
