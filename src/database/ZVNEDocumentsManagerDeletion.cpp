@@ -160,8 +160,8 @@ bool ZVNEDocumentsManager::removeRecordKeepingPdf(const ZVNEDocumentPtr& documen
     unindexEDocument(*document);
     const QString path = document->pdfPath();
     if (!path.isNull())
-        pdfsToTrash_.append({document->bank(), document->accountForBankConnectionAsDirectory(),
-                             document->file(), path});
+        pdfsToTrash_.append(
+            {document->bank(), document->accountForBankConnectionAsDirectory(), document->file(), path});
     eDocuments_.erase(stored);
     return true;
 }
@@ -255,10 +255,11 @@ bool ZVNEDocumentsManager::deleteEDocumentsForBankAccountRemovePDFs(const QStrin
     // The folder goes only once the file no longer lists its records; a store without a file to keep in
     // step (or saving suspended by a package copy) removes it at once.
     if (removePDFs && !skipSaving_ && !path_.isEmpty() && !save()) {
-        eDocDelReport(QStringLiteral("The e-documents folder %1 is kept: the store could not be saved without "
-                                     "its records")
-                          .arg(folder),
-                      context);
+        eDocDelReport(
+            QStringLiteral("The e-documents folder %1 is kept: the store could not be saved without "
+                           "its records")
+                .arg(folder),
+            context);
         removePDFs = false;
     } else if (!removePDFs) {
         noteChanged();

@@ -317,7 +317,8 @@ bool ZVNImportBindersPass::bringEDocumentPdf(ZVNEDocument& record, QString* reas
     const QString from = sourcePackagePath_ + QLatin1Char('/') + eDocumentsFolderName() + relative;
     const QString folder = packagePath_ + QLatin1Char('/') + eDocumentsFolderName() + relative;
     QByteArray theirs;
-    if (QFileInfo(from + QLatin1Char('/') + file).isSymLink() || !QFileInfo(from + QLatin1Char('/') + file).isFile()) {
+    if (QFileInfo(from + QLatin1Char('/') + file).isSymLink() ||
+        !QFileInfo(from + QLatin1Char('/') + file).isFile()) {
         *reason = QStringLiteral("its PDF %1 is missing").arg(from + QLatin1Char('/') + file);
         return false;
     }
@@ -351,7 +352,8 @@ bool ZVNImportBindersPass::bringEDocumentPdf(ZVNEDocument& record, QString* reas
     return false;
 }
 
-void ZVNImportBindersPass::synchronizeWithSharedEDocuments(ZVNEDocumentsManager& store, QList<ZVNError>& errors)
+void ZVNImportBindersPass::synchronizeWithSharedEDocuments(ZVNEDocumentsManager& store,
+                                                           QList<ZVNError>& errors)
 {
     const char* context = "-[ZVNImportBindersSheetController synchronizeWithSharedEDocumentsAtPath:]";
     QByteArray archive;
@@ -386,7 +388,8 @@ void ZVNImportBindersPass::synchronizeWithSharedEDocuments(ZVNEDocumentsManager&
         }
         QString copyReason;
         if (!bringEDocumentPdf(*record, &copyReason)) {
-            fail(QStringLiteral("The e-document %1 could not be imported: %2").arg(record->file(), copyReason));
+            fail(QStringLiteral("The e-document %1 could not be imported: %2")
+                     .arg(record->file(), copyReason));
             continue;
         }
         coming.append(record);
@@ -396,7 +399,8 @@ void ZVNImportBindersPass::synchronizeWithSharedEDocuments(ZVNEDocumentsManager&
     QString saveError;
     MainThread::runAndWait([&] { store.addEDocumentsTakenIn(coming, &saveError); });
     if (!saveError.isEmpty())
-        fail(QStringLiteral("The e-documents of %1 could not be saved: %2").arg(sourcePackagePath_, saveError));
+        fail(QStringLiteral("The e-documents of %1 could not be saved: %2")
+                 .arg(sourcePackagePath_, saveError));
 }
 
 bool ZVNImportBindersPass::importBinderAtPath(const QString& binderPath, const QStringList& existingBills,

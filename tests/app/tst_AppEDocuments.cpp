@@ -32,11 +32,11 @@
 #include "connection/ZVNEDocumentsImport.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,10 +201,12 @@ private slots:
         QTemporaryDir inbox;
         const int year = QDate::currentDate().year();
         const auto sourceOf = [&](const char* id) {
-            return inbox.filePath(QStringLiteral("0012345678_%1-03-31_Releve_%2.pdf").arg(year).arg(QLatin1String(id)));
+            return inbox.filePath(
+                QStringLiteral("0012345678_%1-03-31_Releve_%2.pdf").arg(year).arg(QLatin1String(id)));
         };
         for (const char* id : {"BCV7001", "BCV7002"})
-            QVERIFY(appEDocsWriteFile(sourceOf(id), appEDocsPdf(QStringLiteral("Relevé IBAN CH75 0076 7000 1234 5678 9"))));
+            QVERIFY(appEDocsWriteFile(sourceOf(id),
+                                      appEDocsPdf(QStringLiteral("Relevé IBAN CH75 0076 7000 1234 5678 9"))));
         // Whatever happens, the shared store keeps nothing of this test for the next ones.
         const auto forget = qScopeGuard([] {
             ZVNEDocumentsManager& shared = ZVNEDocumentsManager::sharedEDocumentsManager();
@@ -216,8 +218,9 @@ private slots:
             AppEDocsRun run;
             ZVNDocument* document = run.startWithFirstBinder(QStringLiteral("Letters"));
             QVERIFY(document);
-            appEDocsSetAccounts(document->zvnData(), {appEDocsAccount(QStringLiteral("Compte courant"),
-                                                                      QStringLiteral("767"), appEDocsBcvIBAN)});
+            appEDocsSetAccounts(
+                document->zvnData(),
+                {appEDocsAccount(QStringLiteral("Compte courant"), QStringLiteral("767"), appEDocsBcvIBAN)});
             ZVNWindowController* window = run.windowController();
             QVERIFY(window);
             auto* view = qobject_cast<ZVNEDocumentsView*>(window->eDocumentsVC());
@@ -227,7 +230,8 @@ private slots:
                 QVERIFY2(tab.importEDocumentAtPath(sourceOf(id)).imported, id);
                 QVERIFY(!QFileInfo::exists(sourceOf(id)));
             }
-            QTRY_VERIFY(appEDocsStoreOnDisk() && appEDocsStoreOnDisk()->eDocumentForUniqueID(QStringLiteral("BCV7002")));
+            QTRY_VERIFY(appEDocsStoreOnDisk() &&
+                        appEDocsStoreOnDisk()->eDocumentForUniqueID(QStringLiteral("BCV7002")));
 
             QVERIFY(tab.setSeen(QStringLiteral("BCV7001"), true));
             QVERIFY(tab.fileIntoType(QStringLiteral("BCV7001"), ZVNEDocumentTypeTax));
@@ -259,10 +263,22 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("imported");
         const QString iban = QStringLiteral("CH9300762011623852957");
-        QTest::newRow("PF without date") << "PF" << "deb_x_" + iban + "_y.pdf" << "Belastung" << "deb_x_" + iban + "_y" << false;
-        QTest::newRow("PF with date") << "PF" << "rep_20240131_" + iban + ".pdf" << "Auszug" << "rep_20240131_" + iban << true;
-        QTest::newRow("ZKB without date") << "ZKB" << "Kontoauszug-2024-77X.pdf" << "Auszug" << "77X" << false;
-        QTest::newRow("ZKB with date") << "ZKB" << "Kontoauszug-2024-78X.pdf" << "Zürich, 3. März 2024" << "78X" << true;
+        QTest::newRow("PF without date") << "PF"
+                                         << "deb_x_" + iban + "_y.pdf"
+                                         << "Belastung"
+                                         << "deb_x_" + iban + "_y" << false;
+        QTest::newRow("PF with date") << "PF"
+                                      << "rep_20240131_" + iban + ".pdf"
+                                      << "Auszug"
+                                      << "rep_20240131_" + iban << true;
+        QTest::newRow("ZKB without date") << "ZKB"
+                                          << "Kontoauszug-2024-77X.pdf"
+                                          << "Auszug"
+                                          << "77X" << false;
+        QTest::newRow("ZKB with date") << "ZKB"
+                                       << "Kontoauszug-2024-78X.pdf"
+                                       << "Zürich, 3. März 2024"
+                                       << "78X" << true;
     }
     void eDocumentsWithoutDateAreRefused()
     {
@@ -277,7 +293,8 @@ private slots:
         QVERIFY(appEDocsWriteFile(source, appEDocsPdf(text)));
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
         ZVNEDocumentsImport import(store);
-        QCOMPARE(import.addEDocumentFromPDFDataAtPathIbanBank(source, QStringLiteral("CH9300762011623852957"), bank),
+        QCOMPARE(import.addEDocumentFromPDFDataAtPathIbanBank(source, QStringLiteral("CH9300762011623852957"),
+                                                              bank),
                  imported);
         QCOMPARE(QFileInfo::exists(source), !imported);
         const ZVNEDocumentPtr record = store.eDocumentForUniqueID(id);

@@ -14,12 +14,12 @@
 #include "database/ZVNBinderUsers.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNEDocumentsManager.h"
-#include "foundation/DataTreePaths.h"
 #include "database/ZVNPasswordDigest.h"
 #include "database/ui/ZVNImportBindersSheetController.h"
 #include "database/ui/ZVNMergeBindersWaitPanelController.h"
 #include "database/ui/ZVNPasswordSheetController.h"
 #include "database/ui/ZVNProtectDocumentSheetController.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -327,7 +327,8 @@ private slots:
         ZVNData travel;
         QVERIFY(travel.writeToFile(other + QStringLiteral("/Travel.ZVda")));
         const QString iban = QStringLiteral("CH9300762011623852957");
-        const QString relative = QStringLiteral("/EDocuments/UBS/") + iban + QStringLiteral("/Imported-1.pdf");
+        const QString relative =
+            QStringLiteral("/EDocuments/UBS/") + iban + QStringLiteral("/Imported-1.pdf");
         QDir().mkpath(QFileInfo(other + relative).absolutePath());
         QFile pdf(other + relative);
         QVERIFY(pdf.open(QIODevice::WriteOnly));

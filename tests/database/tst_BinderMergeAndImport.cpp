@@ -507,7 +507,8 @@ private slots:
         const ZVNEDocumentPtr clash = store.eDocumentForUniqueID(QStringLiteral("CLASH"));
         QVERIFY(clash && clash->file() != QLatin1String("clash.pdf"));
         QCOMPARE(mergeImportRead(clash->pdfPath()), QByteArray("theirs CLASH"));
-        QCOMPARE(mergeImportRead(here + folder + QStringLiteral("clash.pdf")), QByteArray("ours, another document"));
+        QCOMPARE(mergeImportRead(here + folder + QStringLiteral("clash.pdf")),
+                 QByteArray("ours, another document"));
         QVERIFY(!store.eDocumentForUniqueID(QStringLiteral("LOST")));
         const auto saved = ZVNEDocumentsManager::loadedEDocumentsManager(store.path());
         QVERIFY(saved && saved->eDocumentForUniqueID(QStringLiteral("NEW")) &&

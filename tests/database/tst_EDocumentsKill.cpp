@@ -177,8 +177,9 @@ private slots:
             // Nothing reported saved is missing; the only record more is the one whose save the kill cut
             // short after its file was in place.
             const QSet<QString> lost = saved - found;
-            QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("saved records gone: ") +
-                                                QStringList(lost.begin(), lost.end()).join(QLatin1Char(' '))));
+            QVERIFY2(lost.isEmpty(),
+                     qPrintable(QStringLiteral("saved records gone: ") +
+                                QStringList(lost.begin(), lost.end()).join(QLatin1Char(' '))));
             const QSet<QString> unreported = found - saved;
             QVERIFY2(unreported.size() <= 1,
                      qPrintable(QStringLiteral("records never reported saved: ") +

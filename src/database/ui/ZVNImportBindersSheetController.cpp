@@ -18,7 +18,6 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-
 ZVNImportBindersSheetController::ZVNImportBindersSheetController(const QString& packagePath,
                                                                  const QString& desktopPath, QWidget* parent)
     : QDialog(parent), packagePath_(packagePath), desktopPath_(desktopPath)
