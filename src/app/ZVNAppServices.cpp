@@ -11,6 +11,7 @@
 #include "database/ZVNBankEntry.h"
 #include "database/ZVNDataTreeCheck.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "database/ZVNSharedMyAccountsManager.h"
 #include "database/ZVNStatementsReindexer.h"
@@ -236,6 +237,7 @@ ZVNAppServices::~ZVNAppServices()
     if (ZVNBankConnectionLog::installed() == &providers_->bankLog)
         ZVNBankConnectionLog::install(nullptr);
     setDataTreeWaitPanelStarter({});
+    ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(false);
 }
 
 void ZVNAppServices::installHooks()
@@ -328,11 +330,16 @@ void ZVNAppServices::installHooks()
             return common.importInboxPDFAtPath(path);
         return common.importPDFAtPath(path);
     };
+    // Both shared stores are saved when a binder closes (and so at quit); the e-documents store also soon
+    // after each change. A store never read in this run has nothing to save.
     hooks.saveSharedStores = [] {
         ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         if (!store.path().isEmpty())
             store.save();
+        if (ZVNEDocumentsManager* eDocuments = ZVNEDocumentsManager::sharedEDocumentsManagerIfRead())
+            eDocuments->save();
     };
+    ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(true);
 
     // The registry of own accounts: rebuilt from the binder files when its own file is missing.
     hooks.resetSharedMyAccounts = [] { ZVNSharedMyAccountsManager::sharedMyAccountsManager().reset(); };

@@ -21,10 +21,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace {
 
 const QString kAll = QStringLiteral("all");
+
+// The shared store once it was read, and whether its changes save it (the application says so).
+std::atomic<ZVNEDocumentsManager*> sharedEDocumentsRead{nullptr};
+std::atomic<bool> sharedEDocumentsSavesWhenChanged{false};
 
 ZVNEDocumentsManager::DataProvider& eDocumentsDataProvider()
 {
@@ -75,9 +81,41 @@ void ZVNEDocumentsManager::report(const QString& text, const char* context)
 
 ZVNEDocumentsManager& ZVNEDocumentsManager::sharedEDocumentsManager()
 {
-    static const std::shared_ptr<ZVNEDocumentsManager> store =
-        loadedOrNewEDocumentsManager(sharedEDocumentsPath());
+    static const std::shared_ptr<ZVNEDocumentsManager> store = [] {
+        auto read = loadedOrNewEDocumentsManager(sharedEDocumentsPath());
+        sharedEDocumentsRead = read.get();
+        return read;
+    }();
     return *store;
+}
+
+ZVNEDocumentsManager* ZVNEDocumentsManager::sharedEDocumentsManagerIfRead()
+{
+    return sharedEDocumentsRead.load();
+}
+
+void ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(bool saves)
+{
+    sharedEDocumentsSavesWhenChanged = saves;
+}
+
+void ZVNEDocumentsManager::noteChanged()
+{
+    if (this != sharedEDocumentsRead.load() || !sharedEDocumentsSavesWhenChanged)
+        return;
+    if (!MainThread::isMainThread()) {
+        MainThread::post([this] { noteChanged(); });
+        return;
+    }
+    if (std::exchange(saveQueued_, true))
+        return;
+    // One save for every change of this turn of the event loop; the shared store lives as long as the
+    // process.
+    MainThread::post([this] {
+        saveQueued_ = false;
+        if (sharedEDocumentsSavesWhenChanged)
+            save();
+    });
 }
 
 void ZVNEDocumentsManager::setCurrentDataProvider(DataProvider provider)
@@ -189,6 +227,8 @@ bool ZVNEDocumentsManager::save(QString* error)
             QString archiveError;
             if (KeyedArchiver::archiveRootObjectToFile(ArchiveValue(self), path_, &archiveError)) {
                 rememberSyncedFile(SharedFileGuard::stampOf(path_));
+                // The file no longer lists the deleted records: their PDFs may go now.
+                trashPdfs(std::exchange(pdfsToTrash_, {}));
                 return true;
             }
             reason = QStringLiteral("Could not write the EDocuments manager to disk, the error is:\n%1")
@@ -203,6 +243,7 @@ bool ZVNEDocumentsManager::save(QString* error)
         std::unique_ptr<SharedFileGuard> guard;
         std::shared_ptr<const SyncedFile> previous;
         std::shared_ptr<const SyncedFile> pending;
+        QList<PdfToTrash> pdfs;
         MainThread::runAndWait([&] {
             guard = guardAndMergeSavedFile(&copyError);
             if (!guard)
@@ -214,6 +255,7 @@ bool ZVNEDocumentsManager::save(QString* error)
             previous = sync_->current;
             pending = syncedFileNow();
             sync_->current = pending;
+            pdfs = std::exchange(pdfsToTrash_, {});
         });
         if (copy.isNil()) {
             reason = guard ? QStringLiteral("Could not archive the EDocuments manager, the error is:\n%1")
@@ -226,6 +268,13 @@ bool ZVNEDocumentsManager::save(QString* error)
             const bool written = write && write->wait(&writeError);
             settleSyncedFile(sync_, pending, previous, written, path_);
             guard.reset();
+            if (!pdfs.isEmpty())
+                MainThread::runAndWait([&] {
+                    if (written)
+                        trashPdfs(pdfs);
+                    else
+                        pdfsToTrash_ += pdfs;
+                });
             if (written)
                 return true;
             reason = QStringLiteral("Could not write the EDocuments manager to disk, the error is:\n%1")
@@ -280,10 +329,31 @@ ZVNEDocumentsManager::saveFinishingElsewhere(std::function<void(bool ok, const Q
 // --- Adding
 // ---------------------------------------------------------------------------------------------------
 
+QString ZVNEDocumentsManager::whyNotIndexable(const ZVNEDocument& document)
+{
+    // The index's own rules (indexEDocument): an empty id is an id, no id is none.
+    if (document.uniqueIDFromBank().isNull())
+        return QStringLiteral("it has no document id from the bank");
+    if (!document.date().isValid())
+        return QStringLiteral("its date could not be read");
+    if (document.bank().isEmpty())
+        return QStringLiteral("it has no bank");
+    if (document.accountForBankConnectionAsDirectory().isEmpty())
+        return QStringLiteral("it has no account");
+    return QString();
+}
+
 bool ZVNEDocumentsManager::addEDocumentPdfData(const ZVNEDocumentPtr& document, const QByteArray& pdfData)
 {
     if (!document)
         return false;
+    // A record the index cannot take would be gone at the next start while its source went to the Trash:
+    // it is refused before anything is written, and the caller keeps its source.
+    if (const QString why = whyNotIndexable(*document); !why.isNull()) {
+        report(QStringLiteral("The e-document %1 is not added: %2").arg(document->file(), why),
+               "-[ZVNEDocumentsManager addEDocument:pdfDocument:]");
+        return false;
+    }
     QString path = document->pdfPath();
     if (path.isNull()) {
         report(QStringLiteral("Could not add an e-document because the pdf path was NULL"),
@@ -360,8 +430,48 @@ void ZVNEDocumentsManager::addEDocumentOnMainThread(const ZVNEDocumentPtr& docum
     const auto [it, inserted] = eDocuments_.try_emplace(id, document);
     // The stored record of that id stays (and stays indexed); the new one is dropped.
     indexEDocument(it->second);
-    Q_UNUSED(inserted);
+    if (inserted)
+        noteChanged();
     postUnseenCountChanged();
+}
+
+int ZVNEDocumentsManager::addEDocumentsTakenIn(const EDocumentList& documents, QString* saveError)
+{
+    int added = 0;
+    for (const ZVNEDocumentPtr& document : documents) {
+        if (!document || eDocuments_.count(document->uniqueIDFromBank()) != 0)
+            continue;
+        if (const QString why = whyNotIndexable(*document); !why.isNull()) {
+            report(QStringLiteral("The e-document %1 is not taken in: %2").arg(document->file(), why),
+                   "-[ZVNEDocumentsManager addEDocumentsTakenIn:]");
+            continue;
+        }
+        const auto it = eDocuments_.try_emplace(document->uniqueIDFromBank(), document).first;
+        indexEDocument(it->second);
+        ++added;
+    }
+    if (added == 0)
+        return 0;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNEDocumentsListDidChangeNotification"));
+    postUnseenCountChanged();
+    QString reason;
+    if (!save(&reason) && saveError)
+        *saveError = reason.isEmpty() ? QStringLiteral("saving is suspended") : reason;
+    return added;
+}
+
+std::optional<ZVNEDocumentsManager::EDocumentList>
+ZVNEDocumentsManager::eDocumentsInArchivedData(const QByteArray& data, QString* error)
+{
+    QString reason;
+    const auto store =
+        KeyedUnarchiver::unarchivedObjectOfClass<ZVNEDocumentsManager>(secureCodingClasses(), data, &reason);
+    if (!store) {
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("the archive holds no e-documents store") : reason;
+        return std::nullopt;
+    }
+    return store->allEDocuments();
 }
 
 // --- Known ids
@@ -388,18 +498,24 @@ void ZVNEDocumentsManager::toEDocumentsNotToDownloadAddIBANForBankID(const QStri
     if (iban.isNull() || uniqueID.isNull())
         return;
     eDocumentsNotToDownload_.insert(uniqueID, iban);
+    noteChanged();
 }
 
 void ZVNEDocumentsManager::fromEDocumentsNotToDownloadRemoveIBAN(const QString& iban)
 {
     if (iban.isNull())
         return;
+    bool removed = false;
     for (auto it = eDocumentsNotToDownload_.begin(); it != eDocumentsNotToDownload_.end();) {
-        if (it.value() == iban)
+        if (it.value() == iban) {
             it = eDocumentsNotToDownload_.erase(it);
-        else
+            removed = true;
+        } else {
             ++it;
+        }
     }
+    if (removed)
+        noteChanged();
 }
 
 // --- Index
@@ -456,6 +572,13 @@ void ZVNEDocumentsManager::indexEDocuments()
 
 void ZVNEDocumentsManager::reIndexEDocumentOldType(const ZVNEDocumentPtr& document, int oldType)
 {
+    reIndexQuietly(document, oldType);
+    if (document)
+        noteChanged();
+}
+
+void ZVNEDocumentsManager::reIndexQuietly(const ZVNEDocumentPtr& document, int oldType)
+{
     if (!document)
         return;
     if (!document->bank().isEmpty() && !document->accountForBankConnectionAsDirectory().isEmpty()) {
@@ -475,6 +598,7 @@ void ZVNEDocumentsManager::reIndexEDocumentOldType(const ZVNEDocumentPtr& docume
 void ZVNEDocumentsManager::eDocumentSeenChanged(const ZVNEDocumentPtr& document)
 {
     Q_UNUSED(document);
+    noteChanged();
     postUnseenCountChanged();
 }
 

@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -59,6 +60,12 @@ public:
     // -------------------------------------------------------------------- The store of the current database,
     // read at the first call (main thread); never released.
     static ZVNEDocumentsManager& sharedEDocumentsManager();
+    // The shared store when it was read in this run, else null (nothing of it to save).
+    static ZVNEDocumentsManager* sharedEDocumentsManagerIfRead();
+    // Set by the application: every change of the shared store (a record added, deleted, marked, filed, a
+    // document not to download) saves it soon after on the main thread, several changes of one turn of
+    // the event loop with one save. Off, changes wait for the next explicit save.
+    static void setSharedStoreSavesWhenChanged(bool saves);
     // The store of the file: null when it is missing (`missing` set) or cannot be read (reason in `error`).
     static std::shared_ptr<ZVNEDocumentsManager>
     loadedEDocumentsManager(const QString& path, QString* error = nullptr, bool* missing = nullptr);
@@ -94,14 +101,26 @@ public:
 
     // --- Adding (none of them saves)
     // ------------------------------------------------------------------------- Writes the PDF to the
-    // record's path and adds the record; false (reported) when there is no path or the PDF could not be
-    // written (the record is then not added). A different document whose file name is taken in the account
-    // folder is written under a unique name (the record's file follows).
+    // record's path and adds the record; false (reported) when the record could not be indexed (no bank
+    // document id, date, bank or account: it would be lost at the next start), there is no path or the PDF
+    // could not be written (the record is then not added, nothing written). A different document whose file
+    // name is taken in the account folder is written under a unique name (the record's file follows).
     bool addEDocumentPdfData(const ZVNEDocumentPtr& document, const QByteArray& pdfData);
     bool addEDocumentPdfAtPath(const ZVNEDocumentPtr& document, const QString& path);
     bool addEDocumentPdfDocument(const ZVNEDocumentPtr& document, const PdfDocument& pdfDocument);
-    // Adds a record whose PDF is in place; from another thread the work is queued to the main thread.
+    // Adds a record whose PDF is in place; from another thread the work is queued to the main thread. A
+    // record that cannot be indexed leaves its id known and is dropped at the next indexing (reported).
     void addEDocument(const ZVNEDocumentPtr& document);
+    // Why the record cannot be indexed (and so would not survive a reload); a null text when it can.
+    static QString whyNotIndexable(const ZVNEDocument& document);
+    // Records of another database whose PDFs are in place here: those whose bank document id this store
+    // does not hold are added, then the store is saved. The number added; `saveError` set when the save
+    // failed (the records stay in memory until a later save).
+    int addEDocumentsTakenIn(const EDocumentList& documents, QString* saveError = nullptr);
+    // The records of a store's archive (another database's "SharedEDocuments"), read against the store's
+    // allow-list; null with the reason when it cannot be read.
+    static std::optional<EDocumentList> eDocumentsInArchivedData(const QByteArray& data,
+                                                                 QString* error = nullptr);
 
     // --- Known ids and documents not to download
     // --------------------------------------------------------------- YES for an id stored, marked not to
@@ -159,15 +178,18 @@ public:
     void removeDatesForBankAccount(const QString& bank, const QString& account);
 
     // --- Deleting, caching and restoring (ZVNEDocumentsManagerDeletion.cpp)
-    // ------------------------------------ Records chosen by the user: each to the Trash with its PDF, then
-    // one unseen-count notification.
+    // ------------------------------------ Records chosen by the user: the records leave the store, the
+    // store is saved, and only then do their PDFs go to the Trash (then one unseen-count notification): a
+    // stop in between never leaves a saved record without its PDF. When the save fails, the PDFs wait for
+    // the next save that succeeds.
     void deleteEDocuments(const EDocumentList& documents);
     void deleteEDocument(const ZVNEDocumentPtr& document);
     // Every record and PDF of an own account; false (with the reason, nothing deleted) when its bank or
     // account is unknown.
     bool deleteAllEDocumentsForAccount(const QString& account, ZVNError* error = nullptr);
     // Bulk deletion: an account of a bank, a whole bank, or (no bank, `everything` set by the command that
-    // confirmed it) the whole store. Folders are removed only inside EDocuments. False (reported, nothing
+    // confirmed it) the whole store. Folders are removed only inside EDocuments, and only once the store
+    // is saved without the records (a failed save keeps the folder, reported). False (reported, nothing
     // deleted) for a bank or account that cannot name a folder, or no bank without `everything`.
     bool deleteEDocumentsForBankAccountRemovePDFs(const QString& bank, const QString& account,
                                                   bool removePDFs, bool everything = false);
@@ -217,6 +239,20 @@ private:
                                     int type) const;
     const AccountIndex* accountIndex(const QString& bank, const QString& account) const;
     void unindexEDocument(const ZVNEDocument& document);
+    void reIndexQuietly(const ZVNEDocumentPtr& document, int oldType);
+    // A change the file does not hold yet: the shared store saves it soon (when the application asks so).
+    void noteChanged();
+    // PDFs of deleted records, trashed once a save without those records succeeded.
+    struct PdfToTrash
+    {
+        QString bank;
+        QString account;
+        QString file;
+        QString path;
+    };
+    bool removeRecordKeepingPdf(const ZVNEDocumentPtr& document);
+    void saveThenTrashPdfs();
+    void trashPdfs(const QList<PdfToTrash>& pdfs);
     void addEDocumentOnMainThread(const ZVNEDocumentPtr& document);
     EDocumentList takeRecords(const EDocumentSet& set) const;
     QString moveUnreadableFileAside(const QString& path);
@@ -254,5 +290,7 @@ private:
     QString path_;
     bool skipSaving_ = false;
     bool refusesSaving_ = false;
+    bool saveQueued_ = false;
+    QList<PdfToTrash> pdfsToTrash_;
     std::shared_ptr<SyncState> sync_;
 };

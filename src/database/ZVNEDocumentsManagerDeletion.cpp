@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -102,30 +103,67 @@ QString ZVNEDocumentsManager::cacheFolderForBankAccount(const QString& bank, con
 
 void ZVNEDocumentsManager::deleteEDocuments(const EDocumentList& documents)
 {
+    bool removed = false;
     for (const ZVNEDocumentPtr& document : documents)
-        deleteEDocument(document);
+        removed = removeRecordKeepingPdf(document) || removed;
+    if (removed)
+        saveThenTrashPdfs();
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNUnseenEDocumentsCountChangedNotification"));
 }
 
 void ZVNEDocumentsManager::deleteEDocument(const ZVNEDocumentPtr& document)
 {
-    if (!document)
+    if (removeRecordKeepingPdf(document))
+        saveThenTrashPdfs();
+}
+
+void ZVNEDocumentsManager::saveThenTrashPdfs()
+{
+    // A store without a file to keep in step (or one whose saving is suspended by a package copy) has
+    // nothing a PDF could outlive.
+    if (skipSaving_ || path_.isEmpty()) {
+        trashPdfs(std::exchange(pdfsToTrash_, {}));
         return;
+    }
+    // A save that succeeds trashes them; a failed one leaves them for the next.
+    save();
+}
+
+void ZVNEDocumentsManager::trashPdfs(const QList<PdfToTrash>& pdfs)
+{
+    for (const PdfToTrash& pdf : pdfs) {
+        // A record stored again meanwhile (the same document downloaded anew) owns the file now.
+        bool owned = false;
+        if (const AccountIndex* index = accountIndex(pdf.bank, pdf.account)) {
+            for (const ZVNEDocument* record : index->byID)
+                owned = owned || record->file() == pdf.file;
+        }
+        if (!owned && QFileInfo::exists(pdf.path))
+            moveFileToTrash(pdf.path);
+    }
+}
+
+bool ZVNEDocumentsManager::removeRecordKeepingPdf(const ZVNEDocumentPtr& document)
+{
+    if (!document)
+        return false;
     // Only the stored record: a record of the same id that the store does not hold names no file of it.
     const auto stored = eDocuments_.find(document->uniqueIDFromBank());
     if (stored == eDocuments_.end() || stored->second != document) {
         eDocDelReport(QStringLiteral("Refused to delete an e-document the store does not hold:\n%1")
                           .arg(document->description()),
                       "-[ZVNEDocumentsManager deleteEDocument:]");
-        return;
+        return false;
     }
     allIDs_.remove(document->uniqueIDFromBank());
     askedIDs_.remove(document->uniqueIDFromBank());
     unindexEDocument(*document);
     const QString path = document->pdfPath();
-    if (!path.isNull() && QFileInfo::exists(path))
-        moveFileToTrash(path);
+    if (!path.isNull())
+        pdfsToTrash_.append(
+            {document->bank(), document->accountForBankConnectionAsDirectory(), document->file(), path});
     eDocuments_.erase(stored);
+    return true;
 }
 
 // --- Bulk deletion
@@ -214,6 +252,18 @@ bool ZVNEDocumentsManager::deleteEDocumentsForBankAccountRemovePDFs(const QStrin
         }
     }
 
+    // The folder goes only once the file no longer lists its records; a store without a file to keep in
+    // step (or saving suspended by a package copy) removes it at once.
+    if (removePDFs && !skipSaving_ && !path_.isEmpty() && !save()) {
+        eDocDelReport(
+            QStringLiteral("The e-documents folder %1 is kept: the store could not be saved without "
+                           "its records")
+                .arg(folder),
+            context);
+        removePDFs = false;
+    } else if (!removePDFs) {
+        noteChanged();
+    }
     if (removePDFs) {
         const QString which = bank.isEmpty()     ? QString()
                               : account.isNull() ? QStringLiteral(" for bank %1").arg(bank)

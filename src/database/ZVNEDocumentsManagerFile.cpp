@@ -124,7 +124,7 @@ void ZVNEDocumentsManager::mergeSavedStore(const ZVNEDocumentsManager& saved)
         if (knewIt && own.type() == was->type && theirs->type() != own.type()) {
             const int oldType = own.type();
             own.setType(theirs->type());
-            reIndexEDocumentOldType(mine->second, oldType);
+            reIndexQuietly(mine->second, oldType);
             changed = true;
         }
     }

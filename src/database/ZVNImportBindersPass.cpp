@@ -3,13 +3,17 @@
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNData.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/ErrorFactory.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "platform/ArchiveValue.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileReading.h"
+#include "platform/MainThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,23 +229,22 @@ QStringList ZVNImportBindersPass::bindersInPackage(const QString& packagePath)
     return paths;
 }
 
-std::optional<QStringList> ZVNImportBindersPass::duplicateBillsPdfs(ZVNError* error)
+std::optional<QStringList> ZVNImportBindersPass::duplicateBillsPdfs(QList<ZVNError>& errors)
 {
     const QString source = sourcePackagePath_ + QLatin1Char('/') + billsPDFFolderName();
     const QString destination = packagePath_ + QLatin1Char('/') + billsPDFFolderName();
     const auto names = importIsRealDirectory(source) ? importListedNames(source, QDir::Files) : std::nullopt;
     if (!names) {
-        if (error)
-            *error = importError(DirectoryNotListedError,
-                                 QStringLiteral("Content of directory %1 could not be retrieved"), source);
+        errors.append(importError(DirectoryNotListedError,
+                                  QStringLiteral("Content of directory %1 could not be retrieved"), source));
         return std::nullopt;
     }
-    if (!importIsRealDirectory(destination) && !QDir().mkpath(destination)) {
-        if (error)
-            *error = importError(DirectoryNotCopiedError, QStringLiteral("Directory %1 could not be copied"),
-                                 source);
-        return std::nullopt;
-    }
+    const bool canCopy = importIsRealDirectory(destination) || QDir().mkpath(destination);
+    if (!canCopy)
+        errors.append(
+            importError(DirectoryNotCopiedError, QStringLiteral("Directory %1 could not be copied"), source));
+    // Every name is looked at: a name taken here must be known even after a failed copy, or the imported
+    // payment would point at this package's unrelated bill of that name.
     QStringList existing;
     for (const QString& name : *names) {
         const QString target = destination + QLatin1Char('/') + name;
@@ -250,14 +253,154 @@ std::optional<QStringList> ZVNImportBindersPass::duplicateBillsPdfs(ZVNError* er
             continue;
         }
         QString reason;
-        if (!importCopyFile(source + QLatin1Char('/') + name, target, &reason)) {
-            if (error)
-                *error = importError(FileNotCopiedError, QStringLiteral("File %1 could not be copied"),
-                                     source + QLatin1Char('/') + name, reason);
-            return std::nullopt;
-        }
+        if (canCopy && !importCopyFile(source + QLatin1Char('/') + name, target, &reason))
+            errors.append(importError(FileNotCopiedError, QStringLiteral("File %1 could not be copied"),
+                                      source + QLatin1Char('/') + name, reason));
     }
     return existing;
+}
+
+bool ZVNImportBindersPass::readSharedStoreFile(const QString& name, const QString& what, const char* context,
+                                               QByteArray* bytes, QList<ZVNError>& errors) const
+{
+    const QString path = sourcePackagePath_ + QLatin1Char('/') + name;
+    const QFileInfo info(path);
+    QString reason;
+    if (!info.exists() && !info.isSymLink()) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("Could not synchronize %1 at path: %2 (no such file)").arg(name, path), context);
+        return false;
+    }
+    if (info.isSymLink() || !info.isFile())
+        reason = QStringLiteral("not a plain file");
+    else if (FileReading::readAtMost(path, maximumFileBytes, bytes, &reason) == FileReading::Outcome::Read)
+        return true;
+    else if (reason.isEmpty())
+        reason = QStringLiteral("larger than %1 bytes").arg(maximumFileBytes);
+    const QString text = QStringLiteral("The %1 %2 could not be read (%3)").arg(what, path, reason);
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+    errors.append(errorWithCodeAndDescription(SharedStoreNotMergedError, text));
+    return false;
+}
+
+ZVNImportBindersPass::SharedStores ZVNImportBindersPass::SharedStores::program()
+{
+    SharedStores stores;
+    stores.takeBankEntries = &ZVNImportBindersPass::takeBankEntriesIntoSharedStore;
+    stores.eDocuments = &ZVNEDocumentsManager::sharedEDocumentsManager();
+    return stores;
+}
+
+QString ZVNImportBindersPass::takeBankEntriesIntoSharedStore(const QByteArray& archive)
+{
+    QString reason;
+    const auto store = ZVNSharedBankEntries::bankEntriesWithArchivedData(archive, &reason);
+    if (!store)
+        return reason.isEmpty() ? QStringLiteral("the archive holds no statement store") : reason;
+    ZVNSharedBankEntries::EntryList entries;
+    for (const auto& entry : store->allBankEntries())
+        entries.append(entry);
+    ZVNSharedBankEntries::handOverBankEntries(std::move(entries));
+    return QString();
+}
+
+bool ZVNImportBindersPass::bringEDocumentPdf(ZVNEDocument& record, QString* reason) const
+{
+    const QString bank = record.bank();
+    const QString account = record.accountForBankConnectionAsDirectory();
+    const QString file = record.file();
+    if (!isPlainFileName(bank) || !isPlainFileName(account) || !isPlainFileName(file)) {
+        *reason = QStringLiteral("no plain folder or file name");
+        return false;
+    }
+    const QString relative = QLatin1Char('/') + bank + QLatin1Char('/') + account;
+    const QString from = sourcePackagePath_ + QLatin1Char('/') + eDocumentsFolderName() + relative;
+    const QString folder = packagePath_ + QLatin1Char('/') + eDocumentsFolderName() + relative;
+    QByteArray theirs;
+    if (QFileInfo(from + QLatin1Char('/') + file).isSymLink() ||
+        !QFileInfo(from + QLatin1Char('/') + file).isFile()) {
+        *reason = QStringLiteral("its PDF %1 is missing").arg(from + QLatin1Char('/') + file);
+        return false;
+    }
+    if (FileReading::readAtMost(from + QLatin1Char('/') + file, maximumFileBytes, &theirs, reason) !=
+        FileReading::Outcome::Read)
+        return false;
+    if (!QDir().mkpath(folder) || !importIsRealDirectory(folder)) {
+        *reason = QStringLiteral("the folder %1 could not be made").arg(folder);
+        return false;
+    }
+    // A file of that name here is this record's PDF only when it holds the same bytes.
+    QString target = folder + QLatin1Char('/') + file;
+    if (importItemExists(target)) {
+        QByteArray ours;
+        if (!QFileInfo(target).isSymLink() &&
+            FileReading::readAtMost(target, maximumFileBytes, &ours) == FileReading::Outcome::Read &&
+            ours == theirs)
+            return true;
+    }
+    // Another process may take the free name first: the rename refuses, and the next free name is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QString name = importItemExists(target) ? uniqueFileNameInFolder(file, folder) : file;
+        if (importWriteNewFile(theirs, folder + QLatin1Char('/') + name, reason)) {
+            record.setFile(name);
+            return true;
+        }
+        target = folder + QLatin1Char('/') + name;
+        if (!importItemExists(target))
+            return false;
+    }
+    return false;
+}
+
+void ZVNImportBindersPass::synchronizeWithSharedEDocuments(ZVNEDocumentsManager& store,
+                                                           QList<ZVNError>& errors)
+{
+    const char* context = "-[ZVNImportBindersSheetController synchronizeWithSharedEDocumentsAtPath:]";
+    QByteArray archive;
+    if (!readSharedStoreFile(QStringLiteral("SharedEDocuments"), QStringLiteral("e-documents list"), context,
+                             &archive, errors))
+        return;
+    // The records are read and compared on the main thread, which owns the store; the PDFs are copied here.
+    std::optional<ZVNEDocumentsManager::EDocumentList> records;
+    QString reason;
+    QSet<QString> held;
+    MainThread::runAndWait([&] {
+        records = ZVNEDocumentsManager::eDocumentsInArchivedData(archive, &reason);
+        for (const auto& [id, record] : store.eDocuments())
+            held.insert(id);
+    });
+    const auto fail = [&](const QString& text) {
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+        errors.append(errorWithCodeAndDescription(SharedStoreNotMergedError, text));
+    };
+    if (!records) {
+        fail(QStringLiteral("The e-documents list %1/SharedEDocuments could not be read (%2)")
+                 .arg(sourcePackagePath_, reason));
+        return;
+    }
+    ZVNEDocumentsManager::EDocumentList coming;
+    for (const ZVNEDocumentPtr& record : *records) {
+        if (!record || held.contains(record->uniqueIDFromBank()))
+            continue;
+        if (const QString why = ZVNEDocumentsManager::whyNotIndexable(*record); !why.isNull()) {
+            fail(QStringLiteral("The e-document %1 could not be imported: %2").arg(record->file(), why));
+            continue;
+        }
+        QString copyReason;
+        if (!bringEDocumentPdf(*record, &copyReason)) {
+            fail(QStringLiteral("The e-document %1 could not be imported: %2")
+                     .arg(record->file(), copyReason));
+            continue;
+        }
+        coming.append(record);
+    }
+    if (coming.isEmpty())
+        return;
+    QString saveError;
+    MainThread::runAndWait([&] { store.addEDocumentsTakenIn(coming, &saveError); });
+    if (!saveError.isEmpty())
+        fail(QStringLiteral("The e-documents of %1 could not be saved: %2")
+                 .arg(sourcePackagePath_, saveError));
 }
 
 bool ZVNImportBindersPass::importBinderAtPath(const QString& binderPath, const QStringList& existingBills,
@@ -410,24 +553,31 @@ void ZVNImportBindersPass::importAbstractsOrEdocuments(bool isAbstracts, QList<Z
     }
 }
 
-ZVNImportBindersPass::Result
-ZVNImportBindersPass::run(const QStringList& binderPaths,
-                          const std::function<void(const QByteArray&)>& handOverEntries)
+ZVNImportBindersPass::Result ZVNImportBindersPass::run(const QStringList& binderPaths,
+                                                       const SharedStores& stores)
 {
     Result result;
     if (binderPaths.isEmpty())
         return result;
-    ZVNError error;
-    const std::optional<QStringList> existing = duplicateBillsPdfs(&error);
-    if (!existing)
-        result.errors.append(error);
-    if (handOverEntries) {
+    const std::optional<QStringList> existing = duplicateBillsPdfs(result.errors);
+    if (stores.takeBankEntries) {
+        const char* context = "-[ZVNImportBindersSheetController synchronizeWithSharedBankEntriesAtPath:]";
         QByteArray entries;
-        const QString path = sourcePackagePath_ + QStringLiteral("/SharedBankEntries");
-        if (!QFileInfo(path).isSymLink() &&
-            FileReading::readAtMost(path, maximumFileBytes, &entries) == FileReading::Outcome::Read)
-            handOverEntries(entries);
+        if (readSharedStoreFile(QStringLiteral("SharedBankEntries"), QStringLiteral("statement entries"),
+                                context, &entries, result.errors)) {
+            QString reason;
+            MainThread::runAndWait([&] { reason = stores.takeBankEntries(entries); });
+            if (!reason.isEmpty()) {
+                const QString text = QStringLiteral("The statement entries %1/SharedBankEntries could not be "
+                                                    "read (%2)")
+                                         .arg(sourcePackagePath_, reason);
+                ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+                result.errors.append(errorWithCodeAndDescription(SharedStoreNotMergedError, text));
+            }
+        }
     }
+    if (stores.eDocuments)
+        synchronizeWithSharedEDocuments(*stores.eDocuments, result.errors);
     for (const QString& path : binderPaths) {
         QString name;
         ZVNError binderError;

@@ -3,6 +3,7 @@
 // come into the shared store once, at the start that finds their PDFs, behind the wait message; a binder
 // that cannot be read leaves the store as it was and the flag unset, so the next start tries again.
 #include "AppRun.h"
+#include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
@@ -28,11 +29,14 @@
 #include "platform/KeyedArchiver.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include "connection/ZVNEDocumentsImport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +136,18 @@ bool appEDocsWriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A one-page PDF with the line of text.
+QByteArray appEDocsPdf(const QString& line)
+{
+    return pdftest::drawnPdf({[line](QPainter& painter) { painter.drawText(QPointF(60, 100), line); }});
+}
+
+// The store's file as the next start of the application reads it.
+std::shared_ptr<ZVNEDocumentsManager> appEDocsStoreOnDisk()
+{
+    return ZVNEDocumentsManager::loadedEDocumentsManager(sharedEDocumentsPath());
+}
+
 } // namespace
 
 class AppEDocuments : public QObject
@@ -175,6 +191,118 @@ private slots:
         bcv->setIsInactive(false);
 
         QVERIFY(run.quit());
+    }
+
+    // Through the running application: an e-document imported in the tab is in the store's file soon after
+    // (its source is in the Trash by then), and a seen mark, a filing and a deletion made in the tab are
+    // in it when the application quits; the next start reads the file.
+    void eDocumentChangesSurviveARestart()
+    {
+        QTemporaryDir inbox;
+        const int year = QDate::currentDate().year();
+        const auto sourceOf = [&](const char* id) {
+            return inbox.filePath(
+                QStringLiteral("0012345678_%1-03-31_Releve_%2.pdf").arg(year).arg(QLatin1String(id)));
+        };
+        for (const char* id : {"BCV7001", "BCV7002"})
+            QVERIFY(appEDocsWriteFile(sourceOf(id),
+                                      appEDocsPdf(QStringLiteral("Relevé IBAN CH75 0076 7000 1234 5678 9"))));
+        // Whatever happens, the shared store keeps nothing of this test for the next ones.
+        const auto forget = qScopeGuard([] {
+            ZVNEDocumentsManager& shared = ZVNEDocumentsManager::sharedEDocumentsManager();
+            for (const char* id : {"BCV7001", "BCV7002"})
+                if (const ZVNEDocumentPtr record = shared.eDocumentForUniqueID(QString::fromLatin1(id)))
+                    shared.deleteEDocuments({record});
+        });
+        {
+            AppEDocsRun run;
+            ZVNDocument* document = run.startWithFirstBinder(QStringLiteral("Letters"));
+            QVERIFY(document);
+            appEDocsSetAccounts(
+                document->zvnData(),
+                {appEDocsAccount(QStringLiteral("Compte courant"), QStringLiteral("767"), appEDocsBcvIBAN)});
+            ZVNWindowController* window = run.windowController();
+            QVERIFY(window);
+            auto* view = qobject_cast<ZVNEDocumentsView*>(window->eDocumentsVC());
+            QVERIFY(view && view->controller().store());
+            ZVNEDocumentsStoreAccess& tab = *view->controller().store();
+            for (const char* id : {"BCV7001", "BCV7002"}) {
+                QVERIFY2(tab.importEDocumentAtPath(sourceOf(id)).imported, id);
+                QVERIFY(!QFileInfo::exists(sourceOf(id)));
+            }
+            QTRY_VERIFY(appEDocsStoreOnDisk() &&
+                        appEDocsStoreOnDisk()->eDocumentForUniqueID(QStringLiteral("BCV7002")));
+
+            QVERIFY(tab.setSeen(QStringLiteral("BCV7001"), true));
+            QVERIFY(tab.fileIntoType(QStringLiteral("BCV7001"), ZVNEDocumentTypeTax));
+            const QString deletedPdf = tab.pdfPathForEDocument(QStringLiteral("BCV7002"));
+            QVERIFY(QFileInfo::exists(deletedPdf));
+            QString error;
+            QVERIFY(tab.deleteEDocuments({QStringLiteral("BCV7002")}, &error));
+            QVERIFY(!QFileInfo::exists(deletedPdf));
+            QVERIFY(run.quit());
+        }
+        const auto reread = appEDocsStoreOnDisk();
+        QVERIFY(reread);
+        const ZVNEDocumentPtr kept = reread->eDocumentForUniqueID(QStringLiteral("BCV7001"));
+        QVERIFY(kept);
+        QVERIFY(kept->seen());
+        QCOMPARE(kept->type(), int(ZVNEDocumentTypeTax));
+        QVERIFY(QFileInfo::exists(kept->pdfPath()));
+        QVERIFY(!reread->eDocumentForUniqueID(QStringLiteral("BCV7002")));
+    }
+
+    // PDFs of the postal bank and ZKB whose date cannot be read are refused with their source kept (the
+    // tab counts them as not imported) and nothing of them in the store or its file; with a date they
+    // come in.
+    void eDocumentsWithoutDateAreRefused_data()
+    {
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("imported");
+        const QString iban = QStringLiteral("CH9300762011623852957");
+        QTest::newRow("PF without date") << "PF"
+                                         << "deb_x_" + iban + "_y.pdf"
+                                         << "Belastung"
+                                         << "deb_x_" + iban + "_y" << false;
+        QTest::newRow("PF with date") << "PF"
+                                      << "rep_20240131_" + iban + ".pdf"
+                                      << "Auszug"
+                                      << "rep_20240131_" + iban << true;
+        QTest::newRow("ZKB without date") << "ZKB"
+                                          << "Kontoauszug-2024-77X.pdf"
+                                          << "Auszug"
+                                          << "77X" << false;
+        QTest::newRow("ZKB with date") << "ZKB"
+                                       << "Kontoauszug-2024-78X.pdf"
+                                       << "Zürich, 3. März 2024"
+                                       << "78X" << true;
+    }
+    void eDocumentsWithoutDateAreRefused()
+    {
+        QFETCH(QString, bank);
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QString, id);
+        QFETCH(bool, imported);
+        QTemporaryDir inbox;
+        QVERIFY(QDir().mkpath(QFileInfo(sharedEDocumentsPath()).absolutePath()));
+        const QString source = inbox.filePath(file);
+        QVERIFY(appEDocsWriteFile(source, appEDocsPdf(text)));
+        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        ZVNEDocumentsImport import(store);
+        QCOMPARE(import.addEDocumentFromPDFDataAtPathIbanBank(source, QStringLiteral("CH9300762011623852957"),
+                                                              bank),
+                 imported);
+        QCOMPARE(QFileInfo::exists(source), !imported);
+        const ZVNEDocumentPtr record = store.eDocumentForUniqueID(id);
+        QCOMPARE(bool(record), imported);
+        QVERIFY(store.save());
+        QCOMPARE(bool(appEDocsStoreOnDisk()->eDocumentForUniqueID(id)), imported);
+        if (record)
+            store.deleteEDocuments({record});
     }
 
     // Three starts of the application: the first finds no PDFs (nothing to do); the second finds the PDFs

@@ -13,11 +13,13 @@
 #include "connection/ui/ZVNSecureTextField.h"
 #include "database/ZVNBinderUsers.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNPasswordDigest.h"
 #include "database/ui/ZVNImportBindersSheetController.h"
 #include "database/ui/ZVNMergeBindersWaitPanelController.h"
 #include "database/ui/ZVNPasswordSheetController.h"
 #include "database/ui/ZVNProtectDocumentSheetController.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -308,6 +310,69 @@ private slots:
         QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().binderNames().size() == 3);
         QTest::mouseClick(sheet->rightButton(), Qt::LeftButton);
         QCOMPARE(run.terminate.size(), 1);
+    }
+
+    // The other database's e-documents come listed (the PDF alone would be an orphan), saved in this
+    // database's file; its statement-entries file that cannot be read ends the import with errors, named
+    // in the error file on the desktop.
+    void importSheetListsTheOtherEDocumentsAndNamesWhatItCouldNotRead()
+    {
+        protectionWindowsPackage(false);
+        const QString other = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("WithDocs.ZVdc"));
+        const QString desk = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Desk"));
+        QDir(other).removeRecursively();
+        QFile::remove(desk + QStringLiteral("/ZolvanImportingErrors.txt"));
+        QDir().mkpath(desk);
+        QDir().mkpath(other + QStringLiteral("/Bills-PDF"));
+        ZVNData travel;
+        QVERIFY(travel.writeToFile(other + QStringLiteral("/Travel.ZVda")));
+        const QString iban = QStringLiteral("CH9300762011623852957");
+        const QString relative =
+            QStringLiteral("/EDocuments/UBS/") + iban + QStringLiteral("/Imported-1.pdf");
+        QDir().mkpath(QFileInfo(other + relative).absolutePath());
+        QFile pdf(other + relative);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4 imported\n%%EOF\n");
+        pdf.close();
+        {
+            auto record = std::make_shared<ZVNEDocument>();
+            record->setBank(QStringLiteral("UBS"));
+            record->setAccountForBankConnectionAsDirectory(iban);
+            record->setFile(QStringLiteral("Imported-1.pdf"));
+            record->setDate(QDateTime(QDate(2024, 5, 31), QTime(8, 0)));
+            record->setType(ZVNEDocumentTypeExtract);
+            record->setUniqueIDFromBank(QStringLiteral("IMPORTED-1"));
+            ZVNEDocumentsManager theirs;
+            theirs.setPath(other + QStringLiteral("/SharedEDocuments"));
+            theirs.addEDocument(record);
+            QVERIFY(theirs.save());
+        }
+        QFile entries(other + QStringLiteral("/SharedBankEntries"));
+        QVERIFY(entries.open(QIODevice::WriteOnly));
+        entries.write("bplist00 not a statement store");
+        entries.close();
+
+        ProtectionRun run;
+        run.protection.importBindersFromAnotherDatabase();
+        ZVNImportBindersSheetController* sheet = run.protection.importSheet();
+        QVERIFY(sheet);
+        sheet->setupWithDatabase(other);
+        sheet->setChecked(0, true);
+        QSignalSpy finished(sheet, &ZVNImportBindersSheetController::importFinished);
+        QTest::mouseClick(sheet->rightButton(), Qt::LeftButton);
+        QVERIFY(finished.size() == 1 || finished.wait(20000));
+        QCOMPARE(sheet->step(), int(ZVNImportBindersSheetController::DoneWithErrors));
+        QFile errors(desk + QStringLiteral("/ZolvanImportingErrors.txt"));
+        QVERIFY(errors.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(errors.readAll()).contains(other + QStringLiteral("/SharedBankEntries")));
+
+        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        const ZVNEDocumentPtr imported = store.eDocumentForUniqueID(QStringLiteral("IMPORTED-1"));
+        QVERIFY(imported);
+        QVERIFY(QFileInfo::exists(imported->pdfPath()));
+        const auto onDisk = ZVNEDocumentsManager::loadedEDocumentsManager(sharedEDocumentsPath());
+        QVERIFY(onDisk && onDisk->eDocumentForUniqueID(QStringLiteral("IMPORTED-1")));
+        store.deleteEDocuments({imported});
     }
 };
 

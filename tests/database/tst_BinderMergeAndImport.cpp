@@ -8,6 +8,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNImportBindersPass.h"
 #include "database/ZVNLock.h"
 #include "foundation/PathUtilities.h"
@@ -404,6 +405,121 @@ private slots:
         const ZVNImportBindersPass::Result again = ZVNImportBindersPass(here, there).run({});
         QVERIFY(again.errors.isEmpty());
         QCOMPARE(mergeImportRead(here + QStringLiteral("/Downloads/UBS/CH1/st1.xml")), QByteArray("ours"));
+    }
+
+    // Bills that cannot be copied (larger than the bound) stop nothing: the bills after them come, a
+    // name taken here is still seen, so the imported payment gets the other package's bill under a new
+    // name and never this package's unrelated bill of that name; every failure is listed.
+    void unreadableBillsStopNothing()
+    {
+        mergeImportTwoBinders();
+        mergeImportManager().closeAllDocuments();
+        const QString here = currentDatabasePath();
+        const QString there = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("BadBills.ZVdc"));
+        QDir(there).removeRecursively();
+        // Listed first: two sparse files over the bound, then the name taken here, then a new bill.
+        for (const char* name : {"A-huge.pdf", "B-huge.pdf"}) {
+            QDir().mkpath(there + QStringLiteral("/Bills-PDF"));
+            QFile huge(there + QStringLiteral("/Bills-PDF/") + QString::fromLatin1(name));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(ZVNImportBindersPass::maximumFileBytes + 1));
+        }
+        mergeImportWrite(here + QStringLiteral("/Bills-PDF/C-taken.pdf"), "bill here");
+        mergeImportWrite(there + QStringLiteral("/Bills-PDF/C-taken.pdf"), "bill there");
+        mergeImportWrite(there + QStringLiteral("/Bills-PDF/D-new.pdf"), "new bill");
+        ZVNData other;
+        other.setAllPayments({mergeImportPayment(QStringLiteral("O1"), 31)});
+        mergeImportIndexBill(other, 31, QStringLiteral("C-taken.pdf"));
+        QVERIFY(other.writeToFile(there + QStringLiteral("/Travel.ZVda")));
+
+        const ZVNImportBindersPass::Result result =
+            ZVNImportBindersPass(here, there).run(ZVNImportBindersPass::bindersInPackage(there));
+        QStringList failed;
+        for (const ZVNError& error : result.errors) {
+            QCOMPARE(error.code(), qint64(ZVNImportBindersPass::FileNotCopiedError));
+            failed << QFileInfo(error.localizedDescription().section(QLatin1Char(' '), 1, 1)).fileName();
+        }
+        QCOMPARE(failed, (QStringList{QStringLiteral("A-huge.pdf"), QStringLiteral("B-huge.pdf")}));
+        QVERIFY(!QFileInfo::exists(here + QStringLiteral("/Bills-PDF/A-huge.pdf")));
+        QCOMPARE(mergeImportRead(here + QStringLiteral("/Bills-PDF/D-new.pdf")), QByteArray("new bill"));
+        QCOMPARE(mergeImportRead(here + QStringLiteral("/Bills-PDF/C-taken.pdf")), QByteArray("bill here"));
+        QCOMPARE(result.importedBinders, QStringList{QStringLiteral("Travel")});
+        const auto imported = ZVNData::zvnDataWithContentsOfFile(here + QStringLiteral("/Travel.ZVda"));
+        QVERIFY(imported);
+        const QString bill = mergeImportBillOf(*imported, 31);
+        QVERIFY(bill != QLatin1String("C-taken.pdf"));
+        QCOMPARE(mergeImportRead(here + QStringLiteral("/Bills-PDF/") + bill), QByteArray("bill there"));
+    }
+
+    // The other package's e-documents join the store given: one this store lacks comes in with its PDF,
+    // under a free name when a different PDF has its name here (that file kept); one it holds stays as it
+    // is; one whose PDF is missing is listed as an error. The store is saved with them, and a second pass
+    // adds and copies nothing.
+    void importListsTheOtherPackagesEDocuments()
+    {
+        mergeImportTwoBinders();
+        mergeImportManager().closeAllDocuments();
+        const QString here = currentDatabasePath();
+        const QString there = QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Docs.ZVdc"));
+        QDir(there).removeRecursively();
+        QDir().mkpath(there + QStringLiteral("/Bills-PDF"));
+        ZVNData other;
+        QVERIFY(other.writeToFile(there + QStringLiteral("/Travel.ZVda")));
+        const QString iban = QStringLiteral("CH9300762011623852957");
+        const QString folder = QStringLiteral("/EDocuments/UBS/") + iban + QLatin1Char('/');
+        const auto record = [&](const QString& id, const QString& file) {
+            auto made = std::make_shared<ZVNEDocument>();
+            made->setBank(QStringLiteral("UBS"));
+            made->setAccountForBankConnectionAsDirectory(iban);
+            made->setFile(file);
+            made->setDate(QDateTime(QDate(2024, 2, 29), QTime(9, 0)));
+            made->setUniqueIDFromBank(id);
+            return made;
+        };
+        {
+            ZVNEDocumentsManager theirs;
+            theirs.setPath(there + QStringLiteral("/SharedEDocuments"));
+            for (const auto& [id, file] : {std::pair{"NEW", "new.pdf"}, std::pair{"CLASH", "clash.pdf"},
+                                           std::pair{"HELD", "held.pdf"}, std::pair{"LOST", "lost.pdf"}}) {
+                theirs.addEDocument(record(QString::fromLatin1(id), QString::fromLatin1(file)));
+                if (QByteArray(id) != "LOST")
+                    mergeImportWrite(there + folder + QString::fromLatin1(file), QByteArray("theirs ") + id);
+            }
+            QVERIFY(theirs.save());
+        }
+        ZVNEDocumentsManager store;
+        store.setPath(here + QStringLiteral("/SharedEDocuments"));
+        const ZVNEDocumentPtr held = record(QStringLiteral("HELD"), QStringLiteral("held.pdf"));
+        QVERIFY(store.addEDocumentPdfData(held, "ours HELD"));
+        mergeImportWrite(here + folder + QStringLiteral("clash.pdf"), "ours, another document");
+
+        ZVNImportBindersPass::SharedStores stores;
+        stores.eDocuments = &store;
+        const ZVNImportBindersPass::Result result =
+            ZVNImportBindersPass(here, there).run(ZVNImportBindersPass::bindersInPackage(there), stores);
+        QCOMPARE(result.errors.size(), 1);
+        QCOMPARE(result.errors.first().code(), qint64(ZVNImportBindersPass::SharedStoreNotMergedError));
+        QVERIFY(result.errors.first().localizedDescription().contains(QStringLiteral("lost.pdf")));
+        QCOMPARE(store.eDocumentForUniqueID(QStringLiteral("HELD")), held);
+        QCOMPARE(mergeImportRead(held->pdfPath()), QByteArray("ours HELD"));
+        QCOMPARE(mergeImportRead(store.eDocumentForUniqueID(QStringLiteral("NEW"))->pdfPath()),
+                 QByteArray("theirs NEW"));
+        const ZVNEDocumentPtr clash = store.eDocumentForUniqueID(QStringLiteral("CLASH"));
+        QVERIFY(clash && clash->file() != QLatin1String("clash.pdf"));
+        QCOMPARE(mergeImportRead(clash->pdfPath()), QByteArray("theirs CLASH"));
+        QCOMPARE(mergeImportRead(here + folder + QStringLiteral("clash.pdf")),
+                 QByteArray("ours, another document"));
+        QVERIFY(!store.eDocumentForUniqueID(QStringLiteral("LOST")));
+        const auto saved = ZVNEDocumentsManager::loadedEDocumentsManager(store.path());
+        QVERIFY(saved && saved->eDocumentForUniqueID(QStringLiteral("NEW")) &&
+                saved->eDocumentForUniqueID(QStringLiteral("CLASH")));
+
+        const int files = int(QDir(here + folder).entryList(QDir::Files).size());
+        const ZVNImportBindersPass::Result again =
+            ZVNImportBindersPass(here, there).run(ZVNImportBindersPass::bindersInPackage(there), stores);
+        QCOMPARE(again.errors.size(), 1); // the missing PDF, again
+        QCOMPARE(int(store.eDocuments().size()), 3);
+        QCOMPARE(int(QDir(here + folder).entryList(QDir::Files).size()), files);
     }
 
     // A pass killed at any moment leaves no file under its final name that is shorter than its source.

@@ -107,6 +107,60 @@ private slots:
         QVERIFY(QFileInfo::exists(kept->pdfPath()));
     }
 
+    // What a start right after a deletion finds (as after a kill there): the file no longer lists the
+    // deleted records before their PDFs leave, for one record, several, and an account's whole folder;
+    // every record still listed has its PDF. A save that fails keeps the PDF until one succeeds.
+    void deletionSavesBeforeThePdfsGo()
+    {
+        ZVNEDocumentsManager store;
+        const QString path = currentDatabasePath() + QStringLiteral("/SharedEDocuments");
+        store.setPath(path);
+        QList<ZVNEDocumentPtr> records;
+        for (const char* id : {"S1", "S2", "S3", "S4", "S5"})
+            records << edocDelAdd(store, QString::fromLatin1(id), edocDelIban);
+        const auto other = edocDelAdd(store, QStringLiteral("O1"), edocDelOtherIban, QStringLiteral("ZKB"));
+        QVERIFY(!records.contains(nullptr) && other);
+        QVERIFY(store.save());
+        const auto startFinds = [&](const QStringList& ids) {
+            const auto reread = ZVNEDocumentsManager::loadedEDocumentsManager(path);
+            QStringList listed;
+            for (const auto& [id, record] : reread->eDocuments()) {
+                listed << id;
+                if (!QFileInfo::exists(record->pdfPath()))
+                    return QStringLiteral("%1 is listed without its PDF").arg(id);
+            }
+            listed.sort();
+            return listed == ids ? QString() : listed.join(QLatin1Char(' '));
+        };
+        const QString firstPdf = records.at(0)->pdfPath();
+        store.deleteEDocument(records.at(0));
+        QCOMPARE(startFinds({"O1", "S2", "S3", "S4", "S5"}), QString());
+        QVERIFY(!QFileInfo::exists(firstPdf));
+
+        store.deleteEDocuments({records.at(1), records.at(2)});
+        QCOMPARE(startFinds({"O1", "S4", "S5"}), QString());
+        QVERIFY(!QFileInfo::exists(records.at(1)->pdfPath()));
+
+        // The save fails (the store's folder is a file): the PDF stays until a save succeeds.
+        const QString blocked = currentDatabasePath() + QStringLiteral("/blocked");
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        store.setPath(blocked + QStringLiteral("/SharedEDocuments"));
+        const QString fourthPdf = records.at(3)->pdfPath();
+        store.deleteEDocuments({records.at(3)});
+        QVERIFY(QFileInfo::exists(fourthPdf));
+        store.setPath(path);
+        QVERIFY(store.save());
+        QVERIFY(!QFileInfo::exists(fourthPdf));
+        QCOMPARE(startFinds({"O1", "S5"}), QString());
+
+        // A whole account: its folder goes only with the file saved without its records.
+        QVERIFY(store.deleteAllEDocumentsForAccount(edocDelIban));
+        QCOMPARE(startFinds({"O1"}), QString());
+        QVERIFY(!QFileInfo::exists(records.at(4)->pdfPath()));
+    }
+
     void deletingAnAccountKeepsTheOthers()
     {
         ZVNEDocumentsManager store;

@@ -1,8 +1,9 @@
 // Reliability of the e-documents store: a child process (this test program, run on its child slot) adds
 // documents and saves the store, or rebuilds an account's e-documents (set aside, deleted, put back) over and
 // over, and is killed with SIGKILL at random moments. After every kill the store must open, every record in
-// it must have its PDF, nothing saved may be lost, and a rebuild cut short must give back every document once
-// its second step runs. ZV_KILL_COUNT sets the kills per kind (default 4); tools/edocuments-kill-test runs
+// it must have its PDF, it must list exactly the records the child reported saved (and at most the one whose
+// save the kill cut short), and a rebuild cut short must give back every document once its second step
+// runs. ZV_KILL_COUNT sets the kills per kind (default 4); tools/edocuments-kill-test runs
 // hundreds and prints the figures.
 #include "TestMain.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 #include <csignal>
@@ -52,6 +54,7 @@ struct EdocKillRun
 {
     bool killed = false;
     int exitCode = -1;
+    QStringList saved; // the records the child reported saved, in order
 };
 
 EdocKillRun edocKillStart(const QString& mode, int killAfterMs)
@@ -84,6 +87,10 @@ EdocKillRun edocKillStart(const QString& mode, int killAfterMs)
     }
     child.waitForFinished(120000);
     run.exitCode = run.killed ? -1 : child.exitCode();
+    output += child.readAllStandardOutput();
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("saved "))
+            run.saved << QString::fromUtf8(line.mid(6));
     return run;
 }
 
@@ -139,6 +146,8 @@ private slots:
                 const QString id = QStringLiteral("S%1").arg(n);
                 QVERIFY(store->addEDocumentPdfData(edocKillRecord(id, n % 300), edocKillPdf(id)));
                 QVERIFY(store->save());
+                std::printf("saved %s\n", qPrintable(id));
+                std::fflush(stdout);
             }
         }
         for (;;) {
@@ -151,7 +160,7 @@ private slots:
     {
         QDir(currentDatabasePath()).removeRecursively();
         QVERIFY(QDir().mkpath(currentDatabasePath()));
-        size_t saved = 0;
+        QSet<QString> saved; // every record a child reported saved, or found saved after a kill
         const int kills = edocKillCount();
         int killed = 0;
         for (int i = 0; i < kills; ++i) {
@@ -161,11 +170,25 @@ private slots:
             std::shared_ptr<ZVNEDocumentsManager> store;
             const QString problem = edocKillCheckStore(&store);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            QVERIFY2(store->eDocuments().size() >= saved, "records that were saved are gone");
-            saved = store->eDocuments().size();
+            saved.unite(QSet<QString>(run.saved.begin(), run.saved.end()));
+            QSet<QString> found;
+            for (const auto& [id, record] : store->eDocuments())
+                found.insert(id);
+            // Nothing reported saved is missing; the only record more is the one whose save the kill cut
+            // short after its file was in place.
+            const QSet<QString> lost = saved - found;
+            QVERIFY2(lost.isEmpty(),
+                     qPrintable(QStringLiteral("saved records gone: ") +
+                                QStringList(lost.begin(), lost.end()).join(QLatin1Char(' '))));
+            const QSet<QString> unreported = found - saved;
+            QVERIFY2(unreported.size() <= 1,
+                     qPrintable(QStringLiteral("records never reported saved: ") +
+                                QStringList(unreported.begin(), unreported.end()).join(QLatin1Char(' '))));
+            saved = found;
         }
-        QVERIFY(saved > 0);
-        std::printf("e-documents kill test (saves): %d kills, %zu records saved\n", killed, saved);
+        QVERIFY(!saved.isEmpty());
+        std::printf("e-documents kill test (saves): %d kills, %lld records saved\n", killed,
+                    static_cast<long long>(saved.size()));
     }
 
     void killsDuringRebuilds()
@@ -181,6 +204,10 @@ private slots:
             }
             QVERIFY(store.save());
         }
+        QStringList rebuilt;
+        for (int n = 0; n < edocKillRebuildCount; ++n)
+            rebuilt << QStringLiteral("R%1").arg(n);
+        rebuilt.sort();
         const int kills = edocKillCount();
         int killed = 0, cutShort = 0;
         for (int i = 0; i < kills; ++i) {
@@ -197,7 +224,11 @@ private slots:
             }
             problem = edocKillCheckStore(&store);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            QCOMPARE(int(store->eDocuments().size()), edocKillRebuildCount);
+            QStringList found;
+            for (const auto& [id, record] : store->eDocuments())
+                found << id;
+            found.sort();
+            QCOMPARE(found, rebuilt);
         }
         std::printf("e-documents kill test (rebuilds): %d kills, %d between the two steps\n", killed,
                     cutShort);

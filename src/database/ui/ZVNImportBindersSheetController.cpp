@@ -1,10 +1,10 @@
 #include "database/ui/ZVNImportBindersSheetController.h"
 
 #include "database/ZVNImportBindersPass.h"
-#include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -17,23 +17,6 @@
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
-
-namespace {
-
-// The other package's statement entries, handed to the shared store on the main thread.
-void importSheetHandOverEntries(const QByteArray& archive)
-{
-    QString reason;
-    const auto store = ZVNSharedBankEntries::bankEntriesWithArchivedData(archive, &reason);
-    if (!store)
-        return;
-    ZVNSharedBankEntries::EntryList entries;
-    for (const auto& entry : store->allBankEntries())
-        entries.append(entry);
-    ZVNSharedBankEntries::handOverBankEntries(std::move(entries));
-}
-
-} // namespace
 
 ZVNImportBindersSheetController::ZVNImportBindersSheetController(const QString& packagePath,
                                                                  const QString& desktopPath, QWidget* parent)
@@ -185,13 +168,12 @@ void ZVNImportBindersSheetController::importBindersAtPaths(const QStringList& pa
     QPointer<ZVNImportBindersSheetController> self(this);
     const QString here = packagePath_;
     const QString there = databasePath_;
-    QThreadPool::globalInstance()->start([self, here, there, paths] {
+    // The shared stores are asked for here, on the main thread that owns them; the pass hands them what
+    // it reads on the main thread too.
+    const ZVNImportBindersPass::SharedStores stores = ZVNImportBindersPass::SharedStores::program();
+    QThreadPool::globalInstance()->start([self, here, there, paths, stores] {
         ZVNImportBindersPass pass(here, there);
-        const ZVNImportBindersPass::Result result = pass.run(paths, [](const QByteArray& archive) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [archive] { importSheetHandOverEntries(archive); },
-                Qt::QueuedConnection);
-        });
+        const ZVNImportBindersPass::Result result = pass.run(paths, stores);
         const QList<ZVNError> errors = result.errors;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
