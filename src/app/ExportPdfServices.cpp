@@ -7,6 +7,8 @@
 #include "connection/ZVNEDocumentsImport.h"
 #include "database/ZVNDocumentsManager.h"
 #include "paymentfiles/accounting/ZVNAccountingExport.h"
+#include "platform/NotificationCenter.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 void ExportPdfServices::logBankMessageOfTypeForBank(const QString& message, int type,
                                                     const QString& bank) const
@@ -18,6 +20,16 @@ void ExportPdfServices::logBankMessageOfTypeForBank(const QString& message, int 
 bool ExportPdfServices::acceptsDraggedEDocuments(const MyAccount& account) const
 {
     return ZVNEDocumentsImport::acceptsDraggedEDocuments(account);
+}
+
+bool ExportPdfServices::wantsOrderNumbersShownInDrawer() const
+{
+    return ZVNAppsPreferences::classWantsOrderNumbersShownInDrawer();
+}
+
+void ExportPdfServices::updateButtonBars() const
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"));
 }
 
 BinderData* ExportPdfServices::currentBinderData() const

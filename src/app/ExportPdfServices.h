@@ -10,6 +10,14 @@ class ExportPdfServices : public ExportServices
 {
 public:
     BinderData* currentBinderData() const override;
+    // The class-level copy of the preference, as loaded for this run.
+    bool wantsOrderNumbersShownInDrawer() const override;
+    void setLastDTADateStamp(const QString& stamp) const override { lastDTADateStamp_ = stamp; }
+    QString lastDTADateStamp() const { return lastDTADateStamp_; }
+    // The main window's year and currency bars take the years and currencies of the orders just made.
+    void updateButtonBars() const override;
+    // The desktop's file managers watch their folders themselves: nothing to tell them.
+    void noteFileSystemChanged(const QString& path) const override { Q_UNUSED(path); }
     // An order just exported goes to the binder's accounting program when it exports automatically.
     void exportAccountingData(const QList<std::shared_ptr<Payment>>& payments) const override;
     // Into the installed bank log (ZVNBankConnectionLog).
@@ -21,4 +29,7 @@ public:
     QByteArray paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,
                                      const QString& documentsName, const QString& title,
                                      QString* error) const override;
+
+private:
+    mutable QString lastDTADateStamp_;
 };

@@ -70,6 +70,13 @@ ZVNAppController::ZVNAppController(QObject* parent)
                     emit terminateRequested();
                 quitAfterPackageCopy_ = false;
             });
+    // No binder can be shown any more (none opens, or every one is held by somebody else): the first-binder
+    // window offers a new one, as at a start without binders.
+    connect(&ZVNDocumentsManager::sharedDocumentsManager(), &ZVNDocumentsManager::firstDocumentWindowRequested,
+            this, [this] {
+                if (windows_ && !ZVNDocumentsManager::sharedDocumentsManager().currentDocument())
+                    firstDocument();
+            });
     // An edition-3 import reads its files first; a quit asked for meanwhile comes once it has ended.
     connect(&ZVNDocumentsManager::sharedDocumentsManager(), &ZVNDocumentsManager::zv3ImportFinished, this,
             [this] {
@@ -158,8 +165,6 @@ void ZVNAppController::savePasswordManager()
         ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
             QStringLiteral("The remembered logins could not be saved: %1").arg(error),
             "-[ZVNAppController applicationWillTerminate:]");
-    if (hooks_.savePasswordManager)
-        hooks_.savePasswordManager();
 }
 
 bool ZVNAppController::needsLockedDatabaseAlertSheetForWindow(QObject* window)
@@ -180,8 +185,42 @@ bool ZVNAppController::databaseIsBeingRestored() const
 
 void ZVNAppController::saveSharedStores()
 {
-    if (hooks_.saveSharedStores)
-        hooks_.saveSharedStores();
+    hooks_.saveSharedStores();
+}
+
+QStringList ZVNAppController::missingHooks(const Hooks& hooks)
+{
+    QStringList missing;
+    const auto check = [&missing](bool set, const char* name) {
+        if (!set)
+            missing << QString::fromLatin1(name);
+    };
+    check(bool(hooks.databaseFolderProblems), "databaseFolderProblems");
+    check(bool(hooks.rebuildDatabaseFolders), "rebuildDatabaseFolders");
+    check(bool(hooks.shouldParseBankEntries), "shouldParseBankEntries");
+    check(bool(hooks.reloadAllBankEntriesInThreadOnLaunch), "reloadAllBankEntriesInThreadOnLaunch");
+    check(bool(hooks.shouldIndexAllBankEntries), "shouldIndexAllBankEntries");
+    check(bool(hooks.indexAllBankEntriesOnLaunch), "indexAllBankEntriesOnLaunch");
+    check(bool(hooks.isIndexingBankEntries), "isIndexingBankEntries");
+    check(bool(hooks.checkBankEntriesIndexForCurrentBinder), "checkBankEntriesIndexForCurrentBinder");
+    check(bool(hooks.setAppControllerInRegistries), "setAppControllerInRegistries");
+    check(bool(hooks.resetSharedMyAccounts), "resetSharedMyAccounts");
+    check(bool(hooks.saveSharedStores), "saveSharedStores");
+    check(bool(hooks.importPDFAtPath), "importPDFAtPath");
+    return missing;
+}
+
+void ZVNAppController::installHooks(Hooks hooks)
+{
+    const QStringList missing = missingHooks(hooks);
+    if (!missing.isEmpty()) {
+        appControllerReport(QStringLiteral("Hooks missing: %1").arg(missing.join(QStringLiteral(", "))),
+                            "-[ZVNAppController installHooks:]");
+        Q_ASSERT_X(false, "ZVNAppController::installHooks", "every hook must be installed");
+        return;
+    }
+    hooks_ = std::move(hooks);
+    hooksInstalled_ = true;
 }
 
 void ZVNAppController::showAlert(const QString& title, const QString& message)
@@ -326,12 +365,6 @@ void ZVNAppController::importClickedPDF()
     if (!document || pdfPathToImport_.isEmpty())
         return;
     const QString path = std::exchange(pdfPathToImport_, QString());
-    if (!hooks_.importPDFAtPath) {
-        // The bills reader is not part of this build yet: the file stays where it is, nothing is lost.
-        appControllerReport(QStringLiteral("No reader for PDF bills, the file stays at %1").arg(path),
-                            "-[ZVNDocumentsManager importClickedPDF]");
-        return;
-    }
     if (hooks_.importPDFAtPath(*document, path))
         backUpCurrentPayments();
 }

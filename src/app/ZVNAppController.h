@@ -29,8 +29,9 @@ class ZVNAppController : public QObject, public ZVNDocumentHost
     Q_OBJECT
 
 public:
-    // The stores that all binders share and the data-tree check; each hook may be missing (then its step
-    // is skipped). Hooks that read or index statements run off the main thread and must not touch widgets.
+    // The stores that all binders share and the data-tree check: the application's services answer every
+    // one (installHooks checks that none is missing; a step is never skipped silently). Hooks that read or
+    // index statements run off the main thread and must not touch widgets.
     struct Hooks
     {
         // The data tree's problems (empty: sound) and the repair, which calls `done` on the main thread when
@@ -53,9 +54,9 @@ public:
         std::function<void()> saveSharedStores;
         // A PDF taken in as a bill of the document; true when it was.
         std::function<bool(ZVNDocument&, const QString&)> importPDFAtPath;
-        // Run after the remembered logins were saved at quit.
-        std::function<void()> savePasswordManager;
     };
+    // The names of the hooks that are not set; empty when every one is.
+    static QStringList missingHooks(const Hooks& hooks);
 
     enum class Road { None, KnownPackage, KeptLocation, NewDatabase, RightsError, NotFound };
     enum class TerminateReply { Now, Later, Cancel };
@@ -72,7 +73,11 @@ public:
 
     void setWindows(ZVNAppControllerWindows* windows) { windows_ = windows; }
     ZVNAppControllerWindows* windows() const { return windows_; }
-    Hooks& hooks() { return hooks_; }
+    // Takes the application's hooks. A missing one is a fault of the installation: it is named in the error
+    // log and stops a debug build at once, and the launch refuses to start without them.
+    void installHooks(Hooks hooks);
+    const Hooks& hooks() const { return hooks_; }
+    bool hooksInstalled() const { return hooksInstalled_; }
 
     // --- Start-up --------------------------------------------------------------------------------------
     // Takes one of the start-up roads; `files` are the files handed on the command line.
@@ -196,6 +201,7 @@ private:
 
     ZVNAppControllerWindows* windows_ = nullptr;
     Hooks hooks_;
+    bool hooksInstalled_ = false;
     Road road_ = Road::None;
     bool isLaunching_ = false;
     bool recoveredFromCrash_ = false;

@@ -78,6 +78,14 @@ void ZVNAppController::initializeClass()
 
 void ZVNAppController::applicationDidFinishLaunching(const QStringList& files)
 {
+    if (!hooksInstalled_) {
+        // Without its services the start-up would skip steps without a word: it does not start at all.
+        ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+            QStringLiteral("The application's hooks were not installed"),
+            "-[ZVNAppController applicationDidFinishLaunching:]");
+        Q_ASSERT_X(false, "ZVNAppController::applicationDidFinishLaunching", "hooks not installed");
+        return;
+    }
     isLaunching_ = true;
     const ZVNOsSupport& system = ZVNOsSupport::sharedOsSupport();
     if (!system.checkOsAllowed()) {
@@ -104,8 +112,7 @@ void ZVNAppController::applicationDidFinishLaunching(const QStringList& files)
             openFile(file);
         }
     }
-    if (hooks_.setAppControllerInRegistries)
-        hooks_.setAppControllerInRegistries(this);
+    hooks_.setAppControllerInRegistries(this);
     takeRoad();
     isLaunching_ = false;
 }
@@ -313,9 +320,8 @@ void ZVNAppController::dealDatabaseNotFoundOrCreated()
 
 void ZVNAppController::dealDatabaseFoundOrCreated()
 {
-    const QStringList problems =
-        hooks_.databaseFolderProblems ? hooks_.databaseFolderProblems() : QStringList();
-    if (!problems.isEmpty() && hooks_.rebuildDatabaseFolders) {
+    const QStringList problems = hooks_.databaseFolderProblems();
+    if (!problems.isEmpty()) {
         QPointer<ZVNAppController> self(this);
         hooks_.rebuildDatabaseFolders(problems, [self] {
             if (self)
@@ -328,10 +334,8 @@ void ZVNAppController::dealDatabaseFoundOrCreated()
 
 void ZVNAppController::continueAfterDataTreeCheck()
 {
-    if (hooks_.shouldParseBankEntries && hooks_.reloadAllBankEntriesInThreadOnLaunch &&
-        hooks_.shouldParseBankEntries()) {
-        if (hooks_.resetSharedMyAccounts)
-            hooks_.resetSharedMyAccounts();
+    if (hooks_.shouldParseBankEntries()) {
+        hooks_.resetSharedMyAccounts();
         QPointer<ZVNAppController> self(this);
         auto reload = hooks_.reloadAllBankEntriesInThreadOnLaunch;
         QThreadPool::globalInstance()->start([self, reload] {
@@ -343,8 +347,7 @@ void ZVNAppController::continueAfterDataTreeCheck()
         });
         return;
     }
-    if (hooks_.shouldIndexAllBankEntries && hooks_.indexAllBankEntriesOnLaunch &&
-        hooks_.shouldIndexAllBankEntries()) {
+    if (hooks_.shouldIndexAllBankEntries()) {
         QPointer<ZVNAppController> self(this);
         hooks_.indexAllBankEntriesOnLaunch([self] {
             MainThread::post([self] {
@@ -593,7 +596,7 @@ void ZVNAppController::checkBankEntries()
 void ZVNAppController::pollIndexing(int remaining)
 {
     // A running indexing is waited for on a timer: the main thread keeps serving the user meanwhile.
-    if (hooks_.isIndexingBankEntries && hooks_.isIndexingBankEntries() && remaining > 0) {
+    if (hooks_.isIndexingBankEntries() && remaining > 0) {
         QPointer<ZVNAppController> self(this);
         QTimer::singleShot(100, this, [self, remaining] {
             if (self)
@@ -601,6 +604,5 @@ void ZVNAppController::pollIndexing(int remaining)
         });
         return;
     }
-    if (hooks_.checkBankEntriesIndexForCurrentBinder)
-        hooks_.checkBankEntriesIndexForCurrentBinder();
+    hooks_.checkBankEntriesIndexForCurrentBinder();
 }

@@ -242,7 +242,7 @@ ZVNAppServices::~ZVNAppServices()
 
 void ZVNAppServices::installHooks()
 {
-    ZVNAppController::Hooks& hooks = controller_.hooks();
+    ZVNAppController::Hooks hooks;
     QPointer<ZVNAppController> controller(&controller_);
     Providers* providers = providers_.get();
 
@@ -347,6 +347,7 @@ void ZVNAppServices::installHooks()
         ZVNSharedBankEntries::setCurrentDataProvider(
             []() -> const ZVNData* { return appServicesCurrentData(); });
     };
+    controller_.installHooks(std::move(hooks));
 }
 
 void ZVNAppServices::followDocumentsManager()

@@ -505,7 +505,6 @@ void ZVNDocument::closeSuper()
         return;
     closed_ = true;
     ZVNCommonInDocument6And7::sharedCommonInDocument6And7().documentWillClose(this);
-    emit documentClosed();
 }
 
 void ZVNDocument::killRecurrentPaymentsTimer()

@@ -279,7 +279,6 @@ signals:
     void changed();
     // After each full save, with its outcome.
     void saved(bool ok, const QString& error);
-    void documentClosed();
 
 private:
     // Makes a decoded data root this document's; logs and answers false when there is none.

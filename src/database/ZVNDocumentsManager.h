@@ -270,7 +270,6 @@ signals:
     void quitAndRelaunchRequested();
     void documentsMenusChanged();
     void documentsPopupSelectionRequested(const QString& popupTitle);
-    void myAccountsMenusShouldBeUpdated();
     // A binder file left the package: its own accounts leave the shared registry.
     void binderDeleted(const QString& binderName);
     void binderRenamed(const QString& oldName, const QString& newName);

@@ -54,7 +54,6 @@ void ZVNDocumentsManager::updateMyAccountsMenus()
 {
     // Observers compare the sender by identity only: the empty set of changed accounts is "no sender".
     NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"));
-    emit myAccountsMenusShouldBeUpdated();
 }
 
 void ZVNDocumentsManager::setCurrentUser(const QString& user)

@@ -4,6 +4,7 @@
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNDocumentHost.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -401,8 +402,9 @@ bool ZVNCurrentPVC::pasteFromMimeData(const QMimeData& mimeData, QString* error)
     }
     undo.endMacro();
     updateTableView();
+    // Once per paste, however many pasted payments are of kinds no longer offered.
     if (deprecated)
-        emit deprecatedPaymentTypeAlertRequested();
+        ZVNDocumentHost::current().raiseDeprecatedPaymentTypeAlertSheet();
     saveDocumentFast();
     return true;
 }

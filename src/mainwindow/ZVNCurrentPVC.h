@@ -151,10 +151,6 @@ public:
     };
     void pastePaymentsInfos(const QList<DeletedPaymentRecord>& records);
 
-signals:
-    // The deprecated-kind alert is due (once per paste).
-    void deprecatedPaymentTypeAlertRequested();
-
 private:
     void observeNotifications();
     bool postponeWhileBusy(const std::function<void()>& retry);

@@ -7,6 +7,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QPointer>
@@ -177,14 +178,16 @@ void ZVNInterfacePersistence::yearOrOtherButtonClicked(const QString& year, cons
     if (!quarter.isNull())
         selectedQuarter_ = quarter;
     clicked();
-    emit graphsShouldBeUpdated();
+    // The graphs take the new choice (their data is computed afresh at the next drawing).
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeUpdatedNotification"));
 }
 
 void ZVNInterfacePersistence::userClickedAccount(const QString& account)
 {
     selectedAccount_ = account;
     clicked();
-    emit graphsShouldBeUpdated();
+    // The graphs take the new choice (their data is computed afresh at the next drawing).
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeUpdatedNotification"));
 }
 
 void ZVNInterfacePersistence::userClickedDateFilter(int range)

@@ -140,7 +140,6 @@ public:
     qint64 selectedMarkedDisplayModeInAbstracts() const { return markedDisplayMode_; }
 
 signals:
-    void graphsShouldBeUpdated();
     void graphsShouldBeRedrawn();
     // The due-date filter of the current payments changed: the list shows that range.
     void currentPaymentsDateRangeChosen(int range);

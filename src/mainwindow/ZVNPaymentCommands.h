@@ -29,27 +29,27 @@ public:
     // The selected payments of the list shown, in selection order.
     virtual PaymentList selectedPaymentsOfShownList() const = 0;
 
-    // The slip container's part; neutral while there is none.
+    // The slip container's part (every answer is the window's: none has a neutral default).
     // Commits the field being edited in the slip shown.
-    virtual void validateSelectedField() {}
+    virtual void validateSelectedField() = 0;
     // Makes the slip controller of the slip type when the container shows none yet.
-    virtual void createSlipControllerIfNoneIsShown(const QString& identifier) { (void)identifier; }
+    virtual void createSlipControllerIfNoneIsShown(const QString& identifier) = 0;
     // Whether the slip shown is the form of a failed scan, which takes a new payment in its payment's place.
-    virtual bool isFailedScanSlipShown() const { return false; }
-    virtual void swapSelectedPaymentWithPayment(const std::shared_ptr<Payment>& payment) { (void)payment; }
+    virtual bool isFailedScanSlipShown() const = 0;
+    virtual void swapSelectedPaymentWithPayment(const std::shared_ptr<Payment>& payment) = 0;
 
     // The list's part.
-    virtual void deselectAllCurrentPayments() {}
+    virtual void deselectAllCurrentPayments() = 0;
     // A new payment is in the binder: the current list shows and selects it.
-    virtual void newPaymentWasAdded(const std::shared_ptr<Payment>& payment) { (void)payment; }
+    virtual void newPaymentWasAdded(const std::shared_ptr<Payment>& payment) = 0;
     // The payments changed in place: their rows are reloaded, the selection kept, the slip shown again.
-    virtual void paymentsWereChanged(const PaymentList& payments) { (void)payments; }
+    virtual void paymentsWereChanged(const PaymentList& payments) = 0;
     // Ends the editing of a field (the window's first responder resigned).
-    virtual void resignFirstResponder() {}
+    virtual void resignFirstResponder() = 0;
     // Writes the crash backup of the binder's current payments now.
-    virtual void saveCrashBackup() {}
+    virtual void saveCrashBackup() = 0;
     // The graphs and the slip's stamp are redrawn (archived payments barred or unbarred).
-    virtual void graphsShouldBeUpdated() {}
+    virtual void graphsShouldBeUpdated() = 0;
     // Payments the export could not take were left unmarked: one line each (who, how much, why), which
     // the user must see.
     virtual void exportFlagsWereRefused(const QStringList& lines) = 0;

@@ -154,12 +154,9 @@ bool ZVNTabViewController5::runSwitch(const QString& identifier, const QString& 
 {
     if (tagForIdentifier(identifier) == noTag || (isBinderLocked() && identifier != emptyIdentifier()))
         return false;
-    host_.setStatementsSwitchingTabs(true);
     if (afterLock || identifier != previous) {
-        if (!selectTabViewItem(identifier, afterLock)) {
-            host_.setStatementsSwitchingTabs(false);
+        if (!selectTabViewItem(identifier, afterLock))
             return false;
-        }
         if (identifier == currentPaymentsIdentifier())
             host_.updateCurrentPaymentsTable();
     }
@@ -167,7 +164,6 @@ bool ZVNTabViewController5::runSwitch(const QString& identifier, const QString& 
     host_.handleToolbarOnTabViewSelection(identifier, previous);
     host_.deselectAllPaymentsTables();
     selectSegmentForIdentifier(identifier);
-    host_.setStatementsSwitchingTabs(false);
     auto& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("NSTableViewSelectionDidChangeNotification"), host_.currentTableView());
     center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"), host_.currentTableView());

@@ -37,7 +37,7 @@ public:
     virtual void updateCurrentPaymentsTable() {}
     // The interface state follows the tab shown.
     virtual void switchedToTab(const QString& identifier) { Q_UNUSED(identifier); }
-    virtual void setStatementsSwitchingTabs(bool switching) { Q_UNUSED(switching); }
+    // The statements tab was selected: its list shows the entries for the interface state again.
     virtual void statementsDisplayData() {}
     // The table the selection notifications name (null when the tab has none).
     virtual const void* currentTableView() const { return nullptr; }

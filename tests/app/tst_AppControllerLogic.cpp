@@ -1,6 +1,7 @@
 // The controller's logic without widgets (a recording stand-in for the windows): the crash marker, the
 // clean-up at class load, the files handed to the application, the rights test, the statement hooks at
 // launch and the index check that waits without blocking.
+#include "AppTestHooks.h"
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppControllerWindows.h"
@@ -21,6 +22,7 @@
 #include "foundation/DatabaseServicesProvider.h"
 #include "rules/AccountRules.h"
 #include "model/ModelServices.h"
+#include "model/PaymentsOrder.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNISOManager.h"
 #include <QDir>
@@ -236,6 +238,7 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(QString, event);
         ZVNAppController controller;
+        controller.installHooks(appTestInertHooks());
         RecordingWindows windows;
         controller.setWindows(&windows);
         QCOMPARE(controller.openFile(QDir::temp().filePath(file)), taken);
@@ -256,13 +259,15 @@ private slots:
         std::atomic<bool> release{false};
         std::atomic<bool> onMain{true};
         bool reset = false;
-        controller.hooks().shouldParseBankEntries = [] { return true; };
-        controller.hooks().resetSharedMyAccounts = [&] { reset = true; };
-        controller.hooks().reloadAllBankEntriesInThreadOnLaunch = [&] {
+        ZVNAppController::Hooks hooks = appTestInertHooks();
+        hooks.shouldParseBankEntries = [] { return true; };
+        hooks.resetSharedMyAccounts = [&] { reset = true; };
+        hooks.reloadAllBankEntriesInThreadOnLaunch = [&] {
             onMain = QThread::currentThread() == qApp->thread();
             while (!release)
                 QThread::msleep(5);
         };
+        controller.installHooks(hooks);
         QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().createEmptyDatabase(QStringLiteral("Stmt")));
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
         ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk();
@@ -292,14 +297,16 @@ private slots:
         controller.setWindows(&windows);
         std::function<void()> repairDone;
         QStringList repaired;
-        controller.hooks().databaseFolderProblems = [] {
-            return QStringList{QStringLiteral("bank_directory_is_wrong_case")};
+        bool treeSound = false;
+        ZVNAppController::Hooks hooks = appTestInertHooks();
+        hooks.databaseFolderProblems = [&treeSound] {
+            return treeSound ? QStringList() : QStringList{QStringLiteral("bank_directory_is_wrong_case")};
         };
-        controller.hooks().rebuildDatabaseFolders = [&](const QStringList& problems,
-                                                        std::function<void()> done) {
+        hooks.rebuildDatabaseFolders = [&](const QStringList& problems, std::function<void()> done) {
             repaired = problems;
             repairDone = std::move(done);
         };
+        controller.installHooks(hooks);
         QVERIFY(ZVNDocumentsManager::sharedDocumentsManager().createEmptyDatabase(QStringLiteral("Tree")));
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
         ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk();
@@ -307,7 +314,7 @@ private slots:
         QCOMPARE(repaired, QStringList{QStringLiteral("bank_directory_is_wrong_case")});
         QVERIFY(!windows.events.contains(QStringLiteral("main:Tree")));
         QVERIFY(repairDone);
-        controller.hooks().databaseFolderProblems = [] { return QStringList(); };
+        treeSound = true;
         repairDone();
         QVERIFY(windows.events.contains(QStringLiteral("main:Tree")));
         controller.applicationWillTerminate();
@@ -317,6 +324,8 @@ private slots:
     void servicesAreInstalledWhileTheyLive()
     {
         ZVNAppController controller;
+        QVERIFY(!controller.hooksInstalled());
+        QCOMPARE(ZVNAppController::missingHooks(ZVNAppController::Hooks()).size(), 12);
         const DatabaseServicesProvider* before = &DatabaseServicesProvider::current();
         const ISOIntakeServices* intakeBefore = &ISOIntakeServices::current();
         {
@@ -325,8 +334,16 @@ private slots:
             QVERIFY(&ISOIntakeServices::current() != intakeBefore);
             QCOMPARE(ModelServices::current().statusDescriptionForStatusCode(QStringLiteral("AC01")),
                      ZVNISOManager::statusDescriptionForStatusCode(QStringLiteral("AC01")));
-            QVERIFY(controller.hooks().databaseFolderProblems && controller.hooks().rebuildDatabaseFolders);
-            QVERIFY(controller.hooks().saveSharedStores && controller.hooks().indexAllBankEntriesOnLaunch);
+            // Every hook of the start-up and the quit is the services' own (none left to a silent default).
+            QVERIFY(controller.hooksInstalled());
+            QCOMPARE(ZVNAppController::missingHooks(controller.hooks()), QStringList());
+            // The order titles follow the preference the run loaded (the export services answer it).
+            const bool shown = ZVNAppsPreferences::classWantsOrderNumbersShownInDrawer();
+            ZVNAppsPreferences::setClassWantsOrderNumbersShownInDrawer(true);
+            const QString title = PaymentsOrder::orderNameAsInInterfaceWithMyAccountNameOrderNumberOrderDate(
+                QStringLiteral("Household"), 7, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+            ZVNAppsPreferences::setClassWantsOrderNumbersShownInDrawer(shown);
+            QVERIFY2(title.startsWith(QStringLiteral("7 | ")), qPrintable(title));
             // The account rules the download folders need: an IBAN names its folder, a postal account its IBAN.
             QVERIFY(AccountRulesProvider::current().isSwissIBAN(QStringLiteral("CH93 0076 2011 6238 5295 7")));
             QCOMPARE(AccountRulesProvider::current().ibanForPostalAccount(QStringLiteral("80-2-2")),
@@ -350,8 +367,10 @@ private slots:
         ZVNAppController controller;
         int polls = 0;
         bool checked = false;
-        controller.hooks().isIndexingBankEntries = [&] { return ++polls < 4; };
-        controller.hooks().checkBankEntriesIndexForCurrentBinder = [&] { checked = true; };
+        ZVNAppController::Hooks hooks = appTestInertHooks();
+        hooks.isIndexingBankEntries = [&] { return ++polls < 4; };
+        hooks.checkBankEntriesIndexForCurrentBinder = [&] { checked = true; };
+        controller.installHooks(hooks);
         QElapsedTimer clock;
         clock.start();
         controller.checkBankEntries();
@@ -371,6 +390,7 @@ private slots:
         preferences.setCustomDatabaseLocation(gone);
         QVERIFY(preferences.savePreferencesToDisk());
         ZVNAppController controller;
+        controller.installHooks(appTestInertHooks());
         RecordingWindows windows;
         controller.setWindows(&windows);
         controller.applicationDidFinishLaunching();
@@ -400,6 +420,7 @@ private slots:
         QVERIFY(ZVNAppsPreferences::sharedAppsPreferences().hasCustomDatabaseLocationAfterRest());
 
         ZVNAppController controller;
+        controller.installHooks(appTestInertHooks());
         RecordingWindows windows;
         controller.setWindows(&windows);
         controller.applicationDidFinishLaunching();
@@ -436,6 +457,7 @@ private slots:
                                     edition4DatabasePath()}),
                  0);
         ZVNAppController controller;
+        controller.installHooks(appTestInertHooks());
         RecordingWindows windows;
         controller.setWindows(&windows);
         QSignalSpy terminate(&controller, &ZVNAppController::terminateRequested);
@@ -473,6 +495,7 @@ private slots:
         QVERIFY(journal.write({ZVNPackageSwapJournal::Step::Swapping, QStringLiteral("restore"), QString(),
                                temporary, package, aside}));
         ZVNAppController controller;
+        controller.installHooks(appTestInertHooks());
         RecordingWindows windows;
         controller.setWindows(&windows);
         controller.applicationDidFinishLaunching();
@@ -488,6 +511,7 @@ private slots:
     void quitIsRefusedWhileABinderIsSaved()
     {
         ZVNAppController controller;
+        controller.installHooks(appTestInertHooks());
         controller.incrementDocumentsAreSavingCount();
         QVERIFY(controller.applicationShouldTerminate() == ZVNAppController::TerminateReply::Cancel);
         controller.decrementDocumentsAreSavingCount();
@@ -498,6 +522,7 @@ private slots:
     void waitPanelFromAnotherThreadShowsOnTheMainThread()
     {
         ZVNAppController controller;
+        controller.installHooks(appTestInertHooks());
         RecordingWindows windows;
         controller.setWindows(&windows);
         controller.updateWaitMessage(QStringLiteral("one")); // no panel yet: it opens

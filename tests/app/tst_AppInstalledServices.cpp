@@ -18,8 +18,11 @@
 #include "foundation/AppPreferencesProvider.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
+#include "mainwindow/ZVNCurrentPVC.h"
+#include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "model/AllPayments.h"
 #include "model/ModelServices.h"
 #include "model/kinds/PaymentQR.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -115,6 +118,47 @@ private slots:
         QVERIFY(alert->text() != QStringLiteral("303a")); // a text of the tables, not the bare key
         alert->accept();
 
+        // A payment of a kind no longer offered, copied and pasted in the current payments list: the same
+        // alert comes up on the window, once for the paste.
+        auto old = AllPayments::newPaymentOfClass(QStringLiteral("PaymentBP"));
+        QVERIFY(old && old->isDeprecated());
+        document->addPayment(old);
+        auto* current =
+            qobject_cast<ZVNCurrentPVC*>(paymentsListController(window->controller()->currentPaymentsVC()));
+        QVERIFY(current);
+        current->selectPayment(old);
+        QCOMPARE(current->selectedPayments().size(), 1);
+        QVERIFY(current->copy());
+        QString error;
+        QVERIFY2(current->paste(&error), qPrintable(error));
+        auto* pasted = qobject_cast<QMessageBox*>(run.windows.lastAlert());
+        QVERIFY(pasted);
+        QVERIFY(pasted->isVisible());
+        QCOMPARE(pasted->text(), localizedAlertString(QStringLiteral("303a")));
+        pasted->accept();
+
+        QVERIFY(run.quit());
+    }
+
+    // No binder can be shown any more (the only one became unreadable while none was shown): the documents
+    // manager's fallback ends in the first-binder window, as at a start without binders.
+    void noBinderLeftShowsTheFirstBinderWindow()
+    {
+        InstalledServicesRun run;
+        ZVNDocument* document = run.startWithFirstBinder(QStringLiteral("Only"));
+        QVERIFY(document);
+        const QString path = document->fileURL();
+        auto& manager = ZVNDocumentsManager::sharedDocumentsManager();
+        manager.closeAllDocuments();
+        QVERIFY(!manager.currentDocument());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a binder");
+        file.close();
+        QVERIFY(!run.windows.firstBinderWindow() || !run.windows.firstBinderWindow()->isVisible());
+        QVERIFY(!manager.displayFirstDocumentNotUsed());
+        QVERIFY(run.windows.firstBinderWindow());
+        QVERIFY(run.windows.firstBinderWindow()->isVisible());
         QVERIFY(run.quit());
     }
 };

@@ -1,5 +1,6 @@
 // Start-up and quit driven through the real windows, off-screen, on the test's own empty data root: the
 // first-binder window, the package with its binder, the main window, the clean quit, the second start.
+#include "AppTestHooks.h"
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNCrashMarker.h"
@@ -36,7 +37,11 @@ struct StartUpRun
     ZVNAppWindows windows{nullptr};
     QSignalSpy opened{&controller, &ZVNAppController::binderOpened};
     QSignalSpy terminate{&controller, &ZVNAppController::terminateRequested};
-    StartUpRun() { controller.setWindows(&windows); }
+    StartUpRun()
+    {
+        controller.installHooks(appTestInertHooks());
+        controller.setWindows(&windows);
+    }
 
     // The clean quit as the application runs it: the reply, then the end of the run.
     bool quit()

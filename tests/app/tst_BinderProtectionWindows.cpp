@@ -4,6 +4,7 @@
 // runs from its confirmation to its wait panel; the import sheet walks its steps. ZV_SCREENSHOT_DIR keeps
 // pictures of the prompt, the protection sheet with two users, the merge's confirmation and wait panel, and
 // each step of the import sheet.
+#include "AppTestHooks.h"
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNAppWindows.h"
@@ -56,6 +57,7 @@ struct ProtectionRun
                                            QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Desk"))}};
     ProtectionRun()
     {
+        controller.installHooks(appTestInertHooks());
         controller.setWindows(&windows);
         controller.applicationDidFinishLaunching();
     }

@@ -2,6 +2,7 @@
 // the "96" alert on the main window names them once the window shows the binder. A protected binder
 // names nothing behind its password prompt; the alert follows the right password. A binder whose accounts
 // are complete opens without alert.
+#include "AppTestHooks.h"
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNAppWindows.h"
@@ -38,6 +39,7 @@ struct OpeningRun
                                            QDir(zvtest::isolatedRoot()).filePath(QStringLiteral("Desk"))}};
     OpeningRun()
     {
+        controller.installHooks(appTestInertHooks());
         controller.setWindows(&windows);
         controller.applicationDidFinishLaunching();
     }

@@ -3,6 +3,7 @@
 // chosen in (another binder opens on its own, switching back shows them again, and so does the next
 // start); the due-date range of the current payments is the application's and follows every binder; a
 // binder opens on the year of its latest payments.
+#include "AppTestHooks.h"
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
 #include "app/ui/ZVNAppWindows.h"
@@ -37,7 +38,11 @@ struct ChoicesRun
 {
     ZVNAppController controller;
     ZVNAppWindows windows{nullptr};
-    ChoicesRun() { controller.setWindows(&windows); }
+    ChoicesRun()
+    {
+        controller.installHooks(appTestInertHooks());
+        controller.setWindows(&windows);
+    }
 
     ZVNWindowController& window() const
     {

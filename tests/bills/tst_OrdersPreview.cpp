@@ -1,6 +1,7 @@
 // The orders preview: the pages of several orders one after the other, each order from its own page, the
 // "no payment" page without orders in every interface language, the window's first and stored frame, and
 // the sheet's buttons and check box: Export goes on once, Cancel stops, the box is stored at once.
+#include "ExportServicesFake.h"
 #include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "bills/ZVNPrintController.h"
@@ -24,7 +25,7 @@
 namespace {
 
 // What the application installs for orders' PDFs, without the rest of the application.
-class OrdersPreviewPrinting : public ExportServices
+class OrdersPreviewPrinting : public ExportServicesFake
 {
 public:
     QByteArray paymentsAsPdfDocument(const QList<std::shared_ptr<Payment>>& payments,

@@ -38,6 +38,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 
 namespace {
@@ -567,6 +569,23 @@ private slots:
         QTRY_COMPARE(popover->frameGeometry().left(), expectedLeft());
         // Its row filtered away, it closes.
         list->search(QStringLiteral("Shop"));
+        QTRY_VERIFY(!popover->isVisible());
+
+        // With mouse tracking on, the pointer coming into the table over the row shows its reasons, and
+        // leaving the table closes them.
+        controller.interfacePersistence().yearOrOtherButtonClicked("all", "all", "all");
+        QCOMPARE(shownNames().size(), 6);
+        table->clearSelection();
+        table->setTrackMouseMoved(true);
+        const int tracked = view->model()->rowOfPayment(refused.get());
+        const QPoint inRow(20, table->rowViewportPosition(tracked) + table->rowHeight(tracked) / 2);
+        const QPointF global = table->viewport()->mapToGlobal(inRow);
+        QEnterEvent enter(table->mapFromGlobal(global), global, global);
+        QApplication::sendEvent(table, &enter);
+        QTRY_VERIFY(popover->isVisible());
+        QCOMPARE(popover->text(), QStringLiteral("Account closed"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(table, &leave);
         QTRY_VERIFY(!popover->isVisible());
         controller.setDocument(nullptr);
     }

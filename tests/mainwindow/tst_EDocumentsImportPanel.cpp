@@ -1,5 +1,6 @@
 // The E-Documents tab's import panel takes folders as well as files: Open with a folder chosen takes the
 // folder (Qt's own panel would enter it), and the tab imports the PDFs found below it as a drop of them.
+#include "ExportServicesFake.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -28,7 +29,7 @@ namespace {
 
 const QString importPanelIBAN = QStringLiteral("CH7500767000123456789");
 
-struct ImportPanelServices : ExportServices
+struct ImportPanelServices : ExportServicesFake
 {
     bool acceptsDraggedEDocuments(const MyAccount& account) const override
     {

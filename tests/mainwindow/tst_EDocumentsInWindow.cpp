@@ -2,6 +2,7 @@
 // badge counts the unseen ones, the "statements" folder tab lists the statements (unseen ones bold), a
 // selection marks one seen and shows it in the bills window, a PDF dropped on the list is imported and
 // reported, a drop with a picture is refused, and deleting asks first and removes only the chosen record.
+#include "ExportServicesFake.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -74,7 +75,7 @@ ZVNEDocumentPtr eDocumentsWindowRecord(const QString& id, int type, const QDate&
 
 // What the application installs for own accounts asking whether their bank's PDFs can be imported (the
 // application's own answer is tested through its start in the app tests).
-struct EDocumentsWindowServices : ExportServices
+struct EDocumentsWindowServices : ExportServicesFake
 {
     bool acceptsDraggedEDocuments(const MyAccount& account) const override
     {

@@ -13,6 +13,7 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,8 +197,12 @@ private slots:
         QVERIFY(fixture.document->saveDocument());
         const PaymentList flagged = fixture.document->zvnData().paymentsWithStatusExportable();
         QCOMPARE(flagged.size(), 5);
+        // The list shows the payments due within a range; after the export it shows every one again.
+        fixture.controller().interfacePersistence().userClickedDateFilter(1);
+        QCOMPARE(fixture.controller().currentPaymentsShownInDateRange(), 1);
         QVERIFY(fixture.exportAll());
         QVERIFY2(fixture.alerts.isEmpty(), qPrintable(fixture.alerts.join(',')));
+        QCOMPARE(fixture.controller().currentPaymentsShownInDateRange(), 0);
 
         // Two pain.001 files, one per contract, valid against the official schema.
         const QStringList files = fixture.exportedFiles(QStringLiteral(".xml"));
@@ -248,6 +254,27 @@ private slots:
         QCOMPARE(fixture.exportedFiles(QStringLiteral(".pdf")).size(), 2);
         for (const auto& p : flagged)
             QCOMPARE(p->status(), std::optional<int>(12));
+    }
+
+    // Orders finished later by a bank connection (not by the sheet's export) tell of their PDFs in the
+    // window's status line, as an export tells its files.
+    void ordersFinishedLaterTellTheirPdfs()
+    {
+        ExportEndToEndFixture fixture;
+        fixture.preferences.setCreatesPdfsForOrders(true);
+        fixture.controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(fixture.controller());
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
+        QVERIFY(sheet);
+        ZVNOrdersDatasourceController& orders = sheet->ordersDatasourceController();
+        const auto order = orders.orderAtRow(0);
+        QVERIFY(order);
+        order->setExportDirectory(fixture.exportFolder); // where its payment file for the bank was made
+        orders.finalizeOrders({order});
+        QCOMPARE(fixture.exportedFiles(QStringLiteral(".pdf")).size(), 1);
+        QCOMPARE(fixture.window->statusBar()->currentMessage(),
+                 localizedMiscString(QStringLiteral("pdfFilesCreatedNotificationOne"))
+                     .arg(QStringLiteral("1"), QFileInfo(fixture.exportFolder).fileName()));
     }
 
     // The binder cannot be saved after the files went out: the crash backup written before the save holds

@@ -13,12 +13,15 @@
 #include "model/kinds/PaymentQR.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QUndoStack>
 
@@ -178,6 +181,46 @@ private slots:
         QCOMPARE(stored.first().toMap().value(QStringLiteral("identifier")).toString(),
                  current->identifierAtColumn(0));
         QVERIFY(stored.first().toMap().value(QStringLiteral("width")).toDouble() > 0);
+    }
+
+    // An optional column chosen in a table's header menu: the other table shows it too, and both layouts
+    // are in the preferences file at once (a fresh store reads them), not only after a clean quit.
+    void optionalColumnsChosenInTheHeaderPersist()
+    {
+        PaymentsTablesFixture fixture;
+        auto binder = paymentsTablesTestBinder(fixture.folder.path(), QStringLiteral("Firma"), 8);
+        fixture.controller().setDocument(binder.get());
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        QVERIFY(!fixture.current()->model()->isColumnsWithIdentifierShown(QStringLiteral("currency")));
+        bool chosen = false;
+        QTimer::singleShot(0, [&chosen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->data().toString() == QLatin1String("currency")) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    chosen = true;
+                    return;
+                }
+            menu->close();
+        });
+        QHeaderView* header = fixture.current()->tableView()->horizontalHeader();
+        emit header->customContextMenuRequested(QPoint(5, header->height() / 2));
+        QVERIFY(chosen);
+        QVERIFY(fixture.current()->model()->isColumnsWithIdentifierShown(QStringLiteral("currency")));
+        QVERIFY(fixture.done()->model()->isColumnsWithIdentifierShown(QStringLiteral("currency")));
+
+        ZVNAppsPreferences reread(fixture.folder.path() + QStringLiteral("/prefs"));
+        reread.loadPreferences();
+        for (const QVariantList& stored : {reread.wantedTableColumnsInInput(), reread.wantedTableColumnsInArchives()}) {
+            QStringList identifiers;
+            for (const QVariant& column : stored)
+                identifiers << column.toMap().value(QStringLiteral("identifier")).toString();
+            QVERIFY2(identifiers.contains(QStringLiteral("currency")), qPrintable(identifiers.join(u',')));
+        }
     }
 
     // Delete in the current payments takes the selected payments out of the binder in one undo step; the

@@ -8,6 +8,9 @@
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNPrintCommands.h"
 #include "mainwindow/ZVNMenuRegistry.h"
@@ -177,6 +180,24 @@ private slots:
         QCOMPARE(table->model()->rowCount(), 0);
         QVERIFY(!view->exportAbstractsToXML());
         QCOMPARE(alerts, QStringList{localizedMiscString(QStringLiteral("abstractsExportEmpty"))});
+
+        // "Show Order" in the context menu: the archives show the entry's order, its payment selected.
+        view->drawer()->findChild<QListWidget*>(QStringLiteral("abstractsAccounts"))->setCurrentRow(1);
+        int rent = -1;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 3).data().toString() == QStringLiteral("-1'850.00"))
+                rent = row;
+        QVERIFY(rent >= 0);
+        table->selectRow(rent);
+        auto* showOrder = table->findChild<QAction*>(QStringLiteral("showOrderAction"));
+        QVERIFY(showOrder && table->actions().contains(showOrder));
+        showOrder->trigger();
+        QCOMPARE(controller.selectedTabIdentifier(), ZVNTabViewController5::donePaymentsIdentifier());
+        QCOMPARE(controller.interfacePersistence().selectedArchiveType(), 2);
+        auto* archived = qobject_cast<PaymentsTableView*>(controller.donePaymentsVC());
+        QVERIFY(archived);
+        QCOMPARE(archived->model()->rowCount(), 3);
+        QCOMPARE(archived->selectedPayments(), PaymentList{order.at(0)});
 
         window.reset();
         document.reset();

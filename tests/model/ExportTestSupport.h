@@ -3,6 +3,7 @@
 // the bank log, and a pain.001 writer that answers a fixed text or fails.
 #pragma once
 
+#include "ExportServicesFake.h"
 #include "TestMain.h"
 #include "model/BinderData.h"
 #include "model/ExportServices.h"
@@ -72,7 +73,7 @@ struct BankLogEntry
     QString bank;
 };
 
-class RecordingServices : public ExportServices
+class RecordingServices : public ExportServicesFake
 {
 public:
     mutable QList<BankLogEntry> bankLog;

@@ -2,6 +2,7 @@
 // setter, requested fields, a default currency, a rule), nothing more.
 #pragma once
 
+#include "ExportServicesFake.h"
 #include "EmptyBinderServicesFake.h"
 #include "model/BinderData.h"
 #include "model/ExportServices.h"
@@ -88,7 +89,7 @@ struct ScopedModelServices
 
 // A current binder with a few own accounts, installed as the application's current binder by the tests that
 // debit payments by account name.
-class FakeCurrentBinder : public BinderData, public ExportServices
+class FakeCurrentBinder : public BinderData, public ExportServicesFake
 {
 public:
     QHash<QString, std::shared_ptr<MyAccount>> accounts;

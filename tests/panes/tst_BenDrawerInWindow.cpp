@@ -17,6 +17,7 @@
 
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -108,6 +109,47 @@ private slots:
         window->controller()->setDocument(&other);
         QCOMPARE(outline->model()->rowCount(), 0);
         QVERIFY(emptyHint->isVisibleTo(pane)); // an empty binder's pane says how beneficiaries come in
+        window->controller()->setDocument(nullptr);
+    }
+
+    // The pane's search field: entering it starts from no selection and filters by the text it holds;
+    // leaving it empty shows the groups again.
+    void searchFieldEnteredAndLeft()
+    {
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        for (const QString name : {"Rent", "Gym", "Garage"})
+            document.zvnData().addToBeneficiaries(beneficiary(QStringLiteral("PaymentCH"), name));
+        window->controller()->setDocument(&document);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* pane = window->findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+        QVERIFY(pane);
+        QTreeView* outline = pane->outlineView();
+        outline->setFocus();
+        outline->selectionModel()->select(outline->model()->index(0, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(outline->selectionModel()->hasSelection());
+        pane->searchField()->setFocus();
+        QTRY_VERIFY(pane->searchField()->hasFocus());
+        QVERIFY(!outline->selectionModel()->hasSelection());
+        QTest::keyClicks(pane->searchField(), QStringLiteral("ga"));
+        QVERIFY(pane->controller().isSearching());
+        QCOMPARE(pane->controller().rowCount(), 1);
+        // Leaving with text keeps the found names; coming back filters by that text again.
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+        QVERIFY(pane->controller().isSearching());
+        pane->searchField()->clear();
+        pane->searchField()->setFocus();
+        QTRY_VERIFY(pane->searchField()->hasFocus());
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+        QVERIFY(!pane->controller().isSearching());
         window->controller()->setDocument(nullptr);
     }
 

@@ -31,11 +31,9 @@ void ZVNPDFView::setDocument(std::shared_ptr<ZVNPDFDocument> document)
 {
     document_ = std::move(document);
     cache_.clear();
-    lastReportedPage_ = -1;
     updateGeometryOfPages();
     verticalScrollBar()->setValue(0);
     viewport()->update();
-    emit currentPageChanged(currentPage());
 }
 
 void ZVNPDFView::refresh()
@@ -195,12 +193,6 @@ void ZVNPDFView::paintEvent(QPaintEvent*)
         }
         image.setDevicePixelRatio(ratio);
         painter.drawImage(rect.topLeft(), image);
-    }
-    const int page = currentPage();
-    if (page != lastReportedPage_) {
-        const_cast<ZVNPDFView*>(this)->lastReportedPage_ = page;
-        QMetaObject::invokeMethod(
-            this, [this, page] { emit currentPageChanged(page); }, Qt::QueuedConnection);
     }
 }
 

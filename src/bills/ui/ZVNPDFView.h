@@ -51,7 +51,6 @@ public slots:
     void refresh();
 
 signals:
-    void currentPageChanged(int page);
     void scaleChanged(double scale);
 
 protected:
@@ -68,7 +67,6 @@ private:
     std::shared_ptr<ZVNPDFDocument> document_;
     double scale_ = 1.0;
     bool fitWidth_ = false;
-    int lastReportedPage_ = -1;
     QList<QRect> pageRects_;
     mutable QHash<int, QImage> cache_;
 };

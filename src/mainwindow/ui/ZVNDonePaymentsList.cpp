@@ -226,6 +226,10 @@ void donePaymentsListConnectPopover(ZVNWindowController& controller, ZVNDonePVC&
     auto* follower = new DonePaymentsPopoverFollower(view, &controller);
     QObject::connect(&view, &PaymentsTableView::selectionChanged, &list,
                      [&list] { list.tableViewSelectionDidChange(); });
+    // With mouse tracking on, the row under the pointer shows its reasons and leaving the table closes them
+    // (the table keeps tracking off: the selection shows them).
+    QObject::connect(view.tableView(), &ZVNTableView::displayIsoStatusForRow, &list,
+                     [&list](int row) { list.displayIsoStatusForRow(row); });
     QObject::connect(&list, &ZVNDonePVC::isoStatusShouldBeClosed, &view, [&controller] {
         if (ZVNIsoPopover* popover = ZVNDonePaymentsList::popoverOf(controller))
             popover->close();

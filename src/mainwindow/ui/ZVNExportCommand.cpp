@@ -270,6 +270,10 @@ void ZVNExportCommand::raisePaymentsExportSheetAfterXMLValidation(bool overrides
         if (const auto order = orders.orderAtRow(row))
             ensurePreviewWindow().displayWindowForOneOrder(order);
     });
+    // Orders finished later (sent by a bank connection) tell of their PDFs as an export does: in the
+    // window's status line.
+    connect(&orders, &ZVNOrdersDatasourceController::userNotificationRequested, this,
+            [this](const QString&, const QString& text) { window_.window().statusBar()->showMessage(text, 10000); });
     connect(sheet_, &QDialog::finished, this, &ZVNExportCommand::sheetEnded);
     sheet_->open();
 }

@@ -258,7 +258,8 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
         const auto& match = vc_->matchForRow(vc_->selectedRows().first());
         if (!match.orderNumber)
             return QApplication::beep();
-        emit showOrderRequested(*match.orderNumber);
+        emit showOrderRequested(*match.orderNumber,
+                                match.payments.size() == 1 ? match.payments.first() : std::shared_ptr<Payment>());
     });
     table_->addAction(showOrder);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -420,6 +421,14 @@ void ZVNMyAccountsAbstractsView::followWindowController(ZVNWindowController& con
     connect(&controller, &ZVNWindowController::findRequested, this, [this] {
         if (isVisible())
             find();
+    });
+    // Each choice of the tab lists the entries again: the binder's payments, and so the orders the entries
+    // match, may have changed on another tab meanwhile.
+    connect(&controller, &ZVNWindowController::statementsShouldDisplayData, this, [this] {
+        if (needsReload_ || !vc_)
+            reloadNow();
+        else
+            displayDataForCurrentInterface();
     });
 }
 

@@ -29,6 +29,7 @@ class ZVNMyAccountsAbstractsModel;
 class ZVNBankEntriesPrintController;
 class ZVNReparseBankEntriesSheetController;
 class MyAccount;
+class Payment;
 
 class ZVNMyAccountsAbstractsView : public QWidget
 {
@@ -128,8 +129,9 @@ public:
     void setConfirmHandler(ConfirmHandler handler) { confirmHandler_ = std::move(handler); }
 
 signals:
-    // "Show Order": the payments of the selected entry's matched order should be selected in the archives.
-    void showOrderRequested(qint64 orderNumber);
+    // "Show Order": the selected entry's matched order should be shown in the archives; `payment` is the
+    // entry's one matched payment (null when it matched several).
+    void showOrderRequested(qint64 orderNumber, const std::shared_ptr<Payment>& payment);
     // The user chose an account (a name, or "all"), a period, a marks filter.
     void accountChosen(const QString& account);
     void periodChosen(const QString& year, const QString& quarter);

@@ -127,14 +127,6 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
                 if (item && item->property("imageName").isValid())
                     item->setIcon(controller_.iconNamed(item->property("imageName").toString()));
     });
-    // The slip shown commits its field before a command changes the selection, and the form of a new
-    // payment is made before the payment is selected.
-    ZVNSlipContainer& slips = controller_.slipContainerView().container();
-    slipHooks_.validateSelectedField = [&slips] { slips.validateSelectedField(); };
-    slipHooks_.createSlipControllerIfNoneIsShown = [&slips](const QString& identifier) {
-        if (!slips.currentController())
-            slips.createControllerForSlip(identifier);
-    };
     // Alt-click in the current payments flips their export flags as the menu's commands do: re-filed and
     // undoable, one step for payments that share their flag.
     if (auto* current = qobject_cast<ZVNCurrentPVC*>(paymentsListController(controller_.currentPaymentsVC())))
@@ -147,13 +139,6 @@ ZVNPaymentCommandsMenus::ZVNPaymentCommandsMenus(ZVNWindowController& controller
             if (!unflagged.isEmpty())
                 commands_.setExportFlagOfPayments(true, unflagged);
         });
-    slipHooks_.isFailedScanSlipShown = [&slips] {
-        return qobject_cast<SlipControllerOpticalScanFailed*>(slips.currentController()) != nullptr;
-    };
-    slipHooks_.swapSelectedPaymentWithPayment = [&slips](const std::shared_ptr<Payment>& payment) {
-        if (AbstractSC* shown = slips.currentController())
-            shown->swapSelectedPaymentWithPayment(payment);
-    };
     connect(&controller_, &ZVNWindowController::toolbarShouldFollowTab, this,
             [this](const QString& identifier, const QString&) { followTab(identifier); });
     followTab(controller_.selectedTabIdentifier());
@@ -429,27 +414,30 @@ PaymentList ZVNPaymentCommandsMenus::selectedPaymentsOfShownList() const
     return view ? view->selectedPayments() : PaymentList();
 }
 
+// The slip shown commits its field before a command changes the selection, and the form of a new payment is
+// made before the payment is selected.
 void ZVNPaymentCommandsMenus::validateSelectedField()
 {
-    if (slipHooks_.validateSelectedField)
-        slipHooks_.validateSelectedField();
+    controller_.slipContainerView().container().validateSelectedField();
 }
 
 void ZVNPaymentCommandsMenus::createSlipControllerIfNoneIsShown(const QString& identifier)
 {
-    if (slipHooks_.createSlipControllerIfNoneIsShown)
-        slipHooks_.createSlipControllerIfNoneIsShown(identifier);
+    ZVNSlipContainer& slips = controller_.slipContainerView().container();
+    if (!slips.currentController())
+        slips.createControllerForSlip(identifier);
 }
 
 bool ZVNPaymentCommandsMenus::isFailedScanSlipShown() const
 {
-    return slipHooks_.isFailedScanSlipShown && slipHooks_.isFailedScanSlipShown();
+    return qobject_cast<SlipControllerOpticalScanFailed*>(
+               controller_.slipContainerView().container().currentController()) != nullptr;
 }
 
 void ZVNPaymentCommandsMenus::swapSelectedPaymentWithPayment(const std::shared_ptr<Payment>& payment)
 {
-    if (slipHooks_.swapSelectedPaymentWithPayment)
-        slipHooks_.swapSelectedPaymentWithPayment(payment);
+    if (AbstractSC* shown = controller_.slipContainerView().container().currentController())
+        shown->swapSelectedPaymentWithPayment(payment);
 }
 
 void ZVNPaymentCommandsMenus::deselectAllCurrentPayments()

@@ -60,15 +60,6 @@ public:
     // selected payments' beneficiaries, in a group from a submenu, and sending them to another binder.
     void registerMenuItems(ZVNMenuRegistry& registry);
 
-    struct SlipHooks
-    {
-        std::function<void()> validateSelectedField;
-        std::function<void(const QString&)> createSlipControllerIfNoneIsShown;
-        std::function<bool()> isFailedScanSlipShown;
-        std::function<void(const std::shared_ptr<Payment>&)> swapSelectedPaymentWithPayment;
-    };
-    void setSlipHooks(SlipHooks hooks) { slipHooks_ = std::move(hooks); }
-
     // ZVNPaymentCommandsHost
     ZVNDocument* commandsDocument() const override;
     ShownList shownList() const override;
@@ -101,7 +92,6 @@ private:
 
     ZVNWindowController& controller_;
     ZVNPaymentCommands commands_;
-    SlipHooks slipHooks_;
     QList<QAction*> toolbarItems_;
     QList<QAction*> newPaymentItems_; // by tag - 1
     QMenu* paymentsMenu_ = nullptr;

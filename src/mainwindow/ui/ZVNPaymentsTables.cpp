@@ -235,9 +235,16 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
                          else
                              paymentsTablesReload(*view, controller.document());
                      });
-    if (current)
+    if (current) {
         QObject::connect(&controller, &ZVNWindowController::currentPaymentsTableShouldBeUpdated, view,
                          [list] { static_cast<ZVNCurrentPVC*>(list)->updateTableViewWithoutSelection(); });
+        // After an export and after an export was undone: every current payment, whatever range was chosen
+        // (the due-date bar shows "all" again).
+        QObject::connect(&controller, &ZVNWindowController::allCurrentPaymentsShouldBeDisplayed, view, [view, list] {
+            static_cast<ZVNCurrentPVC*>(list)->displayAllCurrentPayments();
+            view->updateSummaryField();
+        });
+    }
     show(controller.document());
     return view;
 }

@@ -392,7 +392,6 @@ void ZVNPdfBillsIndexerController::scanFinished(
         if (auto read = ZVNPdfBillsIndexer::paymentForReading(readings->value(name), binder->zvnData()))
             ZVNPdfBillsIndexer::dealScannedPayment(*read, name, binder->zvnData(), results);
     showProposals(ZVNPdfBillsIndexer::dealProposals(results, toVerify_, *manager));
-    emit checkFinished();
 }
 
 void ZVNPdfBillsIndexerController::showProposals(const ZVNPdfBillsIndexer::Proposals& proposals)

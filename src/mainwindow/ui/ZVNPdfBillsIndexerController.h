@@ -73,10 +73,6 @@ public:
     QPushButton* okButton() const { return okButton_; }
     bool isScanning() const { return scanning_; }
 
-signals:
-    // The worker's outcome reached the main thread (filed, proposals shown or a message).
-    void checkFinished();
-
 private:
     void buildSheet();
     void buildPdfWindow();

@@ -14,6 +14,7 @@
 #include "mainwindow/ZVNMainWindowFrames.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "mainwindow/ZVNViewController.h"
+#include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNButtonsBarInputView.h"
 #include "mainwindow/ui/ZVNButtonsBarView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
@@ -226,6 +227,21 @@ private:
 
     ZVNWindowController& controller_;
 };
+
+// Optional columns chosen in one table's header: the other table shows the same ones (as after the
+// preferences window) and the choice is written to the preferences file at once, not only at quit.
+void windowControllerShareOptionalColumns(QWidget* chosenView, QWidget* otherView, ZVNAppsPreferences& preferences)
+{
+    auto* chosen = qobject_cast<PaymentsTableView*>(chosenView);
+    auto* other = qobject_cast<PaymentsTableView*>(otherView);
+    if (!chosen || !other)
+        return;
+    QObject::connect(chosen, &PaymentsTableView::optionalColumnsChosen, other,
+                     [other, &preferences](const QStringList& optional) {
+                         other->handleExtraColumns(optional);
+                         preferences.savePreferencesToDisk();
+                     });
+}
 
 // A list with its drawn filter bar above it.
 QWidget* windowControllerWithBarAbove(QWidget* bar, QWidget* list, const char* name)
@@ -534,6 +550,8 @@ void ZVNWindowController::buildWindow()
             "currentPaymentsWithBar"));
     auto* archiveDrawer = new ArchiveDrawerView(*new WindowControllerArchiveDrawerHost(*this));
     donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
+    windowControllerShareOptionalColumns(currentPaymentsVC_, donePaymentsVC_, preferences_);
+    windowControllerShareOptionalColumns(donePaymentsVC_, currentPaymentsVC_, preferences_);
     auto* archivesBar = new ZVNButtonsBarView(ZVNButtonsBarView::Variant::Standard);
     archivesBar->setObjectName(QStringLiteral("archivesButtonsBar"));
     archivesBar->bar().setName(QStringLiteral("archives"));
@@ -622,6 +640,16 @@ void ZVNWindowController::connectInterfacePersistence()
                 [persistence](const QVariantMap& info) {
                     persistence->clickedButton(info.value(QStringLiteral("tag")).toInt(),
                                                info.value(QStringLiteral("sender")).toString());
+                });
+        // "Show Order" in the statements: the order the entry was matched to, shown in the archives as their
+        // own "Show the Payment's Order" shows it; an entry matched to one payment selects it there.
+        connect(statements, &ZVNMyAccountsAbstractsView::showOrderRequested, archiveDrawer,
+                [this, archiveDrawer](qint64 orderNumber, const std::shared_ptr<Payment>& payment) {
+                    if (!document())
+                        return;
+                    archiveDrawer->controller().showOrderWithOrderNumber(orderNumber);
+                    if (ZVNViewController* list = paymentsListController(donePaymentsVC_); list && payment)
+                        list->selectPayment(payment);
                 });
         // Without a binder the pane lists nothing (a binder shown fills it once its choices are restored).
         connect(this, &ZVNWindowController::documentChanged, archiveDrawer,
@@ -761,8 +789,6 @@ void ZVNWindowController::observeNotifications()
     };
     center.addObserver(QStringLiteral("ZVNDtaEzagOrderWasUndoneNotification"), nullptr, this,
                        [this](const Notification&) { displayPaymentsExportUndone(); });
-    center.addObserver(QStringLiteral("ZVNWindowDidRunToolbarCustomisationPaletteNotification"), nullptr,
-                       this, [this](const Notification&) { emit toolbarCustomisationPaletteDidRun(); });
     observe("ZVNBillsWindowShouldBeDisplayedNotification",
             &ZVNWindowController::billsWindowShouldBeDisplayed);
     observe("ZVNBillsPdfShouldBeDeletedNotification", &ZVNWindowController::billsPdfShouldBeDeleted);

@@ -128,7 +128,6 @@ public:
     // The full refresh after a binder was read, saved or imported into.
     void updateUI();
     void updateTableViews() { emit tableViewsShouldBeUpdated(); }
-    void setupContextualMenus() { emit contextualMenusShouldBeSetUp(); }
     void saveTableColumnsPreferences() { emit tableColumnsPreferencesShouldBeSaved(); }
     void clearDatasource() { emit dataSourcesShouldBeCleared(); }
     void deselectAllInPaymentsTableView();
@@ -236,7 +235,6 @@ public:
     {
         emit toolbarShouldFollowTab(identifier, previous);
     }
-    void setStatementsSwitchingTabs(bool switching) override { emit statementsSwitchingTabs(switching); }
     void statementsDisplayData() override { emit statementsShouldDisplayData(); }
     void displayOverlay() override { emit overlayShouldBeDisplayed(); }
     void displaySettings() override { emit interfaceSettingsShouldBeDisplayed(); }
@@ -255,12 +253,10 @@ signals:
     void toolbarPreferencesShouldBeStored();
     void allCurrentPaymentsShouldBeDisplayed();
     void allEDocumentsShouldBeFlaggedAsSeen();
-    void contextualMenusShouldBeSetUp();
     // The steps of a tab switch that the toolbar, the statements view, the help overlays and the
     // interface state take.
     void toolbarShouldBeSaved(const QString& tabIdentifier);
     void toolbarShouldFollowTab(const QString& tabIdentifier, const QString& previousTabIdentifier);
-    void statementsSwitchingTabs(bool switching);
     void statementsShouldDisplayData();
     void overlayShouldBeDisplayed();
     void interfaceSettingsShouldBeDisplayed();
@@ -269,7 +265,6 @@ signals:
     void billsWindowToggleRequested();
     void manualOpticalReadingRequested();
     // Notifications the window observes, handed on to what handles them.
-    void toolbarCustomisationPaletteDidRun();
     // A correction or clearing sheet of a slip form took the window's commands away or gave them back.
     void zvnWindowIsEnabledChanged(bool enabled);
     // The palette turned from light to dark or back: the images were loaded again for it.

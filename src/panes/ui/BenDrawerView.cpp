@@ -4,6 +4,7 @@
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
 #include "panes/ui/BenDrawerOutlineModel.h"
+#include "slips/ui/ZVNSearchField.h"
 
 #include <QAbstractItemView>
 #include <QDropEvent>
@@ -84,7 +85,8 @@ BenDrawerView::BenDrawerView(BenDrawerController::DocumentProvider document, QWi
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
 
-    search_ = new QLineEdit(this);
+    auto* searchField = new ZVNSearchField(this);
+    search_ = searchField;
     search_->setObjectName(QStringLiteral("benDrawerSearch"));
     search_->setPlaceholderText(localizedMiscString(QStringLiteral("beneficiariesSearchPlaceholder")));
     search_->setAccessibleName(search_->placeholderText());
@@ -150,7 +152,14 @@ BenDrawerView::BenDrawerView(BenDrawerController::DocumentProvider document, QWi
         else
             controller_->search(text);
     });
-    connect(search_, &QLineEdit::editingFinished, this, [this] {
+    // Entering the field starts from no selection and filters by what it holds; leaving it empty shows the
+    // groups again with their expansion (the controller keeps it through the search).
+    connect(searchField, &ZVNSearchField::searchFieldWasEntered, this, [this] {
+        outline_->clearSelection();
+        if (!search_->text().isEmpty())
+            controller_->search(search_->text());
+    });
+    connect(searchField, &ZVNSearchField::searchFieldWasExited, this, [this] {
         if (search_->text().isEmpty())
             controller_->resetSearch();
     });
