@@ -88,9 +88,13 @@ private slots:
         QTest::newRow("same day, another order") << "1:20250103:A:11"
                                                  << "7:20250103:B:21;3:20250103:A:22"
                                                  << "11=1@20250103 22=2@20250103 21=3@20250103";
+        // One payment (serial) is in one order only, whatever the orders around it.
         QTest::newRow("same serials, other account") << "1:20250103:A:11"
                                                      << "1:20250103:B:11"
-                                                     << "11=1@20250103 11=2@20250103";
+                                                     << "11=1@20250103";
+        QTest::newRow("current here, sent there") << "0:::11,12;1:20250103:A:13"
+                                                  << "2:20250102:A:11"
+                                                  << "12=0@ 11=1@20250102 13=2@20250103";
         QTest::newRow("current payments of both") << "0:::1,2;1:20250103:A:11"
                                                   << "0:::3;4:20241231:A:31"
                                                   << "1=0@ 2=0@ 3=0@ 31=1@20241231 11=2@20250103";
