@@ -310,7 +310,7 @@ bool ZVNAppController::openFile(const QString& path)
         return true;
     }
     if (suffix == QLatin1String("pdf") || suffix == QLatin1String("PDF")) {
-        pdfPathToImport_ = info.absoluteFilePath();
+        pdfPathsToImport_ << info.absoluteFilePath();
         if (!currentDocument())
             launchedWithDocument_ = true;
         else
@@ -323,16 +323,21 @@ bool ZVNAppController::openFile(const QString& path)
 void ZVNAppController::importClickedPDF()
 {
     ZVNDocument* document = currentDocument();
-    if (!document || pdfPathToImport_.isEmpty())
+    if (!document || pdfPathsToImport_.isEmpty())
         return;
-    const QString path = std::exchange(pdfPathToImport_, QString());
+    // Every file handed over, in its order (the reader queues them): not only the last one.
+    const QStringList paths = std::exchange(pdfPathsToImport_, {});
     if (!hooks_.importPDFAtPath) {
-        // The bills reader is not part of this build yet: the file stays where it is, nothing is lost.
-        appControllerReport(QStringLiteral("No reader for PDF bills, the file stays at %1").arg(path),
+        // The bills reader is not part of this build yet: the files stay where they are, nothing is lost.
+        appControllerReport(QStringLiteral("No reader for PDF bills, the files stay at %1")
+                                .arg(paths.join(QStringLiteral(", "))),
                             "-[ZVNDocumentsManager importClickedPDF]");
         return;
     }
-    if (hooks_.importPDFAtPath(*document, path))
+    bool imported = false;
+    for (const QString& path : paths)
+        imported = hooks_.importPDFAtPath(*document, path) || imported;
+    if (imported)
         backUpCurrentPayments();
 }
 
@@ -352,11 +357,11 @@ void ZVNAppController::installPDFPrintService()
             "-[ZVNAppController installPDFPrintService]");
         return;
     }
-    // Bills claimed by a run that ended before their files went to the Trash: attached ones go now, the
-    // others come back into the inbox, which hands them on below.
-    ZVNCommonInDocument6And7::sharedCommonInDocument6And7().recoverClaimedInboxFiles(folder);
     pdfInbox_ = std::make_unique<ZVNPdfInbox>(folder);
     connect(pdfInbox_.get(), &ZVNPdfInbox::pdfArrived, this, [this](const QString& path) { openFile(path); });
+    // Bills claimed by a run that ended before their files went to the Trash are sorted out once a binder
+    // is shown (it tells which it holds already): here, when one is, else when the first opens.
+    recoverClaimedInboxFiles();
 }
 
 // --- Quit --------------------------------------------------------------------------------------------------

@@ -153,7 +153,8 @@ void buildHashesInDictionary(Orders& orders)
     }
 }
 
-PaymentList mergedAndReorderedPayments(const PaymentList& current, const PaymentList& merged, Summary* summary)
+PaymentList mergedAndReorderedPayments(const PaymentList& current, const PaymentList& merged,
+                                       Summary* summary)
 {
     const Orders ours = ordersAsDictionariesForPayments(current);
     const Orders theirs = ordersAsDictionariesForPayments(merged);

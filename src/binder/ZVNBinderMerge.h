@@ -72,6 +72,7 @@ void importBankLoginsFromDocument(ZVNData& current, ZVNData& merged);
 
 // The whole merge; false with `message` (nothing merged) for a protected binder. `summary` (optional)
 // tells what came in.
-bool importDocument(ZVNData& current, ZVNData& merged, QString* message = nullptr, Summary* summary = nullptr);
+bool importDocument(ZVNData& current, ZVNData& merged, QString* message = nullptr,
+                    Summary* summary = nullptr);
 
 } // namespace ZVNBinderMerge

@@ -104,10 +104,10 @@ PaymentList mergeImportOrders(const QString& text)
     PaymentList payments;
     for (const QString& order : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = order.split(QLatin1Char(':'));
-        const QDateTime date = parts.at(1).isEmpty()
-                                   ? QDateTime()
-                                   : DateFormat::parse(parts.at(1) + QStringLiteral("T1200"),
-                                                       QStringLiteral("yyyyMMdd'T'HHmm"));
+        const QDateTime date =
+            parts.at(1).isEmpty()
+                ? QDateTime()
+                : DateFormat::parse(parts.at(1) + QStringLiteral("T1200"), QStringLiteral("yyyyMMdd'T'HHmm"));
         for (const QString& serial : parts.at(3).split(QLatin1Char(','))) {
             auto payment = Entry::create<PaymentQR>();
             payment->setSerial(serial.toLongLong());
@@ -156,8 +156,8 @@ QString mergeImportAccountsOf(const ZVNData& data)
 }
 
 // "Business" and "Private" (shown) with the given payments and own accounts, both saved.
-void mergeImportBindersHolding(const QString& business, const QString& businessAccounts,
-                               const QString& shown, const QString& shownAccounts)
+void mergeImportBindersHolding(const QString& business, const QString& businessAccounts, const QString& shown,
+                               const QString& shownAccounts)
 {
     auto& manager = mergeImportManager();
     manager.closeAllDocuments();
@@ -306,24 +306,54 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("expectedAccounts");
         QTest::addColumn<int>("keptOnce");
-        QTest::newRow("current payments of a copy") << "0:::11,12,13" << "" << "0:::11,12" << ""
-                                                    << "11=0@ 12=0@ 13=0@" << "" << 2;
-        QTest::newRow("sent there, still current here")
-            << "3:20250103:Main:11" << "" << "0:::11,12" << "" << "12=0@ 11=1@20250103" << "" << 1;
-        QTest::newRow("sent here, still current there")
-            << "0:::11,21" << "" << "2:20250103:Main:11" << "" << "21=0@ 11=1@20250103" << "" << 1;
-        QTest::newRow("sent in both, on other days")
-            << "1:20250105:Main:11,21" << "" << "1:20250103:Main:11" << ""
-            << "11=1@20250103 21=2@20250105" << "" << 1;
-        QTest::newRow("same serials, other debit account")
-            << "1:20250103:Cash:11" << "" << "1:20250103:Main:11" << "" << "11=1@20250103" << "" << 1;
-        QTest::newRow("one order both hold") << "1:20250103:Main:12,11" << "" << "1:20250103:Main:11,12" << ""
-                                             << "11=1@20250103 12=1@20250103" << "" << 2;
-        QTest::newRow("own account without IBAN in both")
-            << "" << "Cash=,Post=CH9300762011623852957" << "" << "Cash=" << "" << "Cash,Post" << 0;
-        QTest::newRow("same name, another IBAN")
-            << "" << "Main=CH5604835012345678009" << "" << "Main=CH9300762011623852957" << ""
-            << "Main,Main (merged)" << 0;
+        QTest::newRow("current payments of a copy") << "0:::11,12,13"
+                                                    << ""
+                                                    << "0:::11,12"
+                                                    << ""
+                                                    << "11=0@ 12=0@ 13=0@"
+                                                    << "" << 2;
+        QTest::newRow("sent there, still current here") << "3:20250103:Main:11"
+                                                        << ""
+                                                        << "0:::11,12"
+                                                        << ""
+                                                        << "12=0@ 11=1@20250103"
+                                                        << "" << 1;
+        QTest::newRow("sent here, still current there") << "0:::11,21"
+                                                        << ""
+                                                        << "2:20250103:Main:11"
+                                                        << ""
+                                                        << "21=0@ 11=1@20250103"
+                                                        << "" << 1;
+        QTest::newRow("sent in both, on other days") << "1:20250105:Main:11,21"
+                                                     << ""
+                                                     << "1:20250103:Main:11"
+                                                     << ""
+                                                     << "11=1@20250103 21=2@20250105"
+                                                     << "" << 1;
+        QTest::newRow("same serials, other debit account") << "1:20250103:Cash:11"
+                                                           << ""
+                                                           << "1:20250103:Main:11"
+                                                           << ""
+                                                           << "11=1@20250103"
+                                                           << "" << 1;
+        QTest::newRow("one order both hold") << "1:20250103:Main:12,11"
+                                             << ""
+                                             << "1:20250103:Main:11,12"
+                                             << ""
+                                             << "11=1@20250103 12=1@20250103"
+                                             << "" << 2;
+        QTest::newRow("own account without IBAN in both") << ""
+                                                          << "Cash=,Post=CH9300762011623852957"
+                                                          << ""
+                                                          << "Cash="
+                                                          << ""
+                                                          << "Cash,Post" << 0;
+        QTest::newRow("same name, another IBAN") << ""
+                                                 << "Main=CH5604835012345678009"
+                                                 << ""
+                                                 << "Main=CH9300762011623852957"
+                                                 << ""
+                                                 << "Main,Main (merged)" << 0;
     }
     void sharedPaymentsAndAccountsMergedOnce()
     {
