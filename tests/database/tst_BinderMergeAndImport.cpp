@@ -3,6 +3,7 @@
 // everything back with both files kept; a binder another process holds, a protected or an unreadable one is
 // refused untouched. The import copies under free names only: nothing here is overwritten, a bill of a
 // taken name comes in renamed and its binder refers to it, what cannot be read is listed as an error.
+#include "MergeOrdersText.h"
 #include "TestMain.h"
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNData.h"
@@ -14,7 +15,6 @@
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/ArchiveValue.h"
-#include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -98,43 +98,6 @@ void mergeImportTwoBinders()
     QVERIFY(manager.currentDocument()->saveDocument());
 }
 
-// Payments of one binder: "number:yyyyMMdd:account:serial,serial;..." ("0:::" for the current payments).
-PaymentList mergeImportOrders(const QString& text)
-{
-    PaymentList payments;
-    for (const QString& order : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList parts = order.split(QLatin1Char(':'));
-        const QDateTime date =
-            parts.at(1).isEmpty()
-                ? QDateTime()
-                : DateFormat::parse(parts.at(1) + QStringLiteral("T1200"), QStringLiteral("yyyyMMdd'T'HHmm"));
-        for (const QString& serial : parts.at(3).split(QLatin1Char(','))) {
-            auto payment = Entry::create<PaymentQR>();
-            payment->setSerial(serial.toLongLong());
-            payment->setBeneficiary(QStringLiteral("B") + serial);
-            payment->setOrderNumber(parts.at(0).toLongLong());
-            payment->setOrderDate(date);
-            payment->setMyAccountName(parts.at(2));
-            payments.append(payment);
-        }
-    }
-    return payments;
-}
-
-// "serial=number@yyyyMMdd" in the binder's sequence ("@" alone for the current payments).
-QString mergeImportOrdersOf(const ZVNData& data)
-{
-    QStringList items;
-    for (const auto& payment : data.allPayments()) {
-        const QDateTime date = payment->orderDate();
-        items << QStringLiteral("%1=%2@%3")
-                     .arg(payment->serial())
-                     .arg(payment->orderNumber().value_or(-1))
-                     .arg(date.isValid() ? DateFormat::format(date, QStringLiteral("yyyyMMdd")) : QString());
-    }
-    return items.join(QLatin1Char(' '));
-}
-
 // Own accounts "name=IBAN,..." (an empty IBAN: none).
 void mergeImportSetAccounts(ZVNData& data, const QString& text)
 {
@@ -164,11 +127,11 @@ void mergeImportBindersHolding(const QString& business, const QString& businessA
     ZVNLock::setProcessIdentity({QStringLiteral("me"), QStringLiteral("here"), QStringLiteral("1")});
     QDir(currentDatabasePath()).removeRecursively();
     QVERIFY(manager.createEmptyDatabase(QStringLiteral("Business")));
-    manager.currentDocument()->zvnData().setAllPayments(mergeImportOrders(business));
+    manager.currentDocument()->zvnData().setAllPayments(mergetext::paymentsInOrders(business));
     mergeImportSetAccounts(manager.currentDocument()->zvnData(), businessAccounts);
     QVERIFY(manager.currentDocument()->saveDocument());
     QVERIFY(manager.createDocumentNamed(QStringLiteral("Private")));
-    manager.currentDocument()->zvnData().setAllPayments(mergeImportOrders(shown));
+    manager.currentDocument()->zvnData().setAllPayments(mergetext::paymentsInOrders(shown));
     mergeImportSetAccounts(manager.currentDocument()->zvnData(), shownAccounts);
     QVERIFY(manager.currentDocument()->saveDocument());
 }
@@ -371,7 +334,7 @@ private slots:
         const auto saved = ZVNData::zvnDataWithContentsOfFile(
             ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
         QVERIFY(saved);
-        QCOMPARE(mergeImportOrdersOf(*saved), expected);
+        QCOMPARE(mergetext::ordersOf(saved->allPayments()), expected);
         QCOMPARE(mergeImportAccountsOf(*saved), expectedAccounts);
         // The user is told what came in and what both binders held.
         QVERIFY2(message.contains(QStringLiteral("kept once: %1.").arg(keptOnce)), qPrintable(message));
