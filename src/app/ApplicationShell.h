@@ -50,15 +50,21 @@ int run(QApplication& app, const QStringList& files);
 
 // Actions a test of the real executable asks for through ZOLVAN_TEST_ACTIONS (comma-separated), each
 // harmless: "first-binder=<name>" answers the first-binder window with that name, "add-payments=<n>" adds
-// n empty QR payments to the binder once it is open (with their crash backup written), "quit" quits once
-// the binder is open. When any is set, "ready binder=<name> recovered=<0|1> payments=<count>" is printed
-// on standard output when the binder is open.
+// n empty QR payments to the binder once it is open (with their crash backup written), "wait-bills" waits
+// (a minute at most) until every PDF bill handed over, printed into the inbox or claimed from it is read,
+// "quit" quits once the binder is open (and the bills read). When any is set, "ready binder=<name>
+// recovered=<0|1> payments=<count>" is printed on standard output when the binder is open (and the bills
+// read), and "locked binder=<name>" when the binder to show at launch is held by somebody else.
 struct TestActions
 {
     QString firstBinderName;
     int paymentsToAdd = 0;
+    bool waitForBills = false;
     bool quitWhenReady = false;
-    bool any() const { return !firstBinderName.isEmpty() || paymentsToAdd > 0 || quitWhenReady; }
+    bool any() const
+    {
+        return !firstBinderName.isEmpty() || paymentsToAdd > 0 || waitForBills || quitWhenReady;
+    }
 };
 TestActions parseTestActions(const QString& text);
 

@@ -349,7 +349,7 @@ bool ZVNAppController::openFile(const QString& path)
         return true;
     }
     if (suffix == QLatin1String("pdf") || suffix == QLatin1String("PDF")) {
-        pdfPathToImport_ = info.absoluteFilePath();
+        pdfPathsToImport_ << info.absoluteFilePath();
         if (!currentDocument())
             launchedWithDocument_ = true;
         else
@@ -362,10 +362,14 @@ bool ZVNAppController::openFile(const QString& path)
 void ZVNAppController::importClickedPDF()
 {
     ZVNDocument* document = currentDocument();
-    if (!document || pdfPathToImport_.isEmpty())
+    if (!document || pdfPathsToImport_.isEmpty())
         return;
-    const QString path = std::exchange(pdfPathToImport_, QString());
-    if (hooks_.importPDFAtPath(*document, path))
+    // Every file handed over, in its order (the reader queues them): not only the last one.
+    const QStringList paths = std::exchange(pdfPathsToImport_, {});
+    bool imported = false;
+    for (const QString& path : paths)
+        imported = hooks_.importPDFAtPath(*document, path) || imported;
+    if (imported)
         backUpCurrentPayments();
 }
 
@@ -385,11 +389,11 @@ void ZVNAppController::installPDFPrintService()
             "-[ZVNAppController installPDFPrintService]");
         return;
     }
-    // Bills claimed by a run that ended before their files went to the Trash: attached ones go now, the
-    // others come back into the inbox, which hands them on below.
-    ZVNCommonInDocument6And7::sharedCommonInDocument6And7().recoverClaimedInboxFiles(folder);
     pdfInbox_ = std::make_unique<ZVNPdfInbox>(folder);
     connect(pdfInbox_.get(), &ZVNPdfInbox::pdfArrived, this, [this](const QString& path) { openFile(path); });
+    // Bills claimed by a run that ended before their files went to the Trash are sorted out once a binder
+    // is shown (it tells which it holds already): here, when one is, else when the first opens.
+    recoverClaimedInboxFiles();
 }
 
 // --- Quit --------------------------------------------------------------------------------------------------

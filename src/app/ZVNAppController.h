@@ -111,8 +111,8 @@ public:
     // --- Files handed to the application ---------------------------------------------------------------
     // True when the file was taken.
     bool openFile(const QString& path);
-    QString pdfPathToImport() const { return pdfPathToImport_; }
-    void setPdfPathToImport(const QString& path) { pdfPathToImport_ = path; }
+    // PDFs handed over before a binder was shown, in the order they came: each becomes a payment once one is.
+    QStringList pdfPathsToImport() const { return pdfPathsToImport_; }
     bool applicationLaunchedWithDocumentInFinder() const { return launchedWithDocument_; }
     void setApplicationLaunchedWithDocumentInFinder(bool value) { launchedWithDocument_ = value; }
     void importClickedPDF();
@@ -180,6 +180,9 @@ signals:
     // A binder is shown (file name without extension), and whether its payments came back from the crash
     // backup of a run that did not end.
     void binderOpened(const QString& binderName, bool restoredFromCrashBackup);
+    // The binder to show at launch is held by somebody else (or another copy of this user's program); the
+    // lock panel offers the ways out.
+    void binderLockedAtLaunch(const QString& binderName);
     // The run is to end (the application quits when it gets this).
     void terminateRequested();
 
@@ -197,6 +200,8 @@ private:
     void showBinderNotOpened(const QString& fileName);
     QString binderOpenFailureReason(const QString& fileName) const;
     void finishLaunchFiles();
+    // Once a run, with the first binder shown: bills a killed run had claimed from the PDF inbox.
+    void recoverClaimedInboxFiles();
     void pollIndexing(int remaining);
 
     ZVNAppControllerWindows* windows_ = nullptr;
@@ -215,7 +220,8 @@ private:
     bool databaseFound_ = false;
     bool quitAfterPackageCopy_ = false;
     int savingCount_ = 0;
-    QString pdfPathToImport_;
+    QStringList pdfPathsToImport_;
+    bool claimedInboxFilesRecovered_ = false;
     QStringList pendingDraggedFiles_;
     std::unique_ptr<EZAGOrderNumbersManager> ezagOrderNumbers_;
     std::shared_ptr<ZVNPasswordManager> passwordManager_;

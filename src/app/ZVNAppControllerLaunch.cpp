@@ -8,6 +8,8 @@
 #include "app/ZVNEdition4EDocuments.h"
 #include "app/ZVNOsSupport.h"
 #include "app/ZVNPackageCleanup.h"
+#include "app/ZVNPdfInbox.h"
+#include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
@@ -15,8 +17,8 @@
 #include "database/ZVNBindersManager.h"
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNEDocumentsManager.h"
-#include "database/ZVNSharedMyAccountsManager.h"
 #include "database/ZVNLock.h"
+#include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/SystemServices.h"
@@ -103,7 +105,7 @@ void ZVNAppController::applicationDidFinishLaunching(const QStringList& files)
     for (const QString& file : files) {
         const QString suffix = QFileInfo(file).suffix();
         if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-            pdfPathToImport_ = QFileInfo(file).absoluteFilePath();
+            pdfPathsToImport_ << QFileInfo(file).absoluteFilePath();
             launchedWithDocument_ = true;
         } else if (suffix == QLatin1String("ZVDrag")) {
             pendingDraggedFiles_ << QFileInfo(file).absoluteFilePath();
@@ -418,6 +420,7 @@ bool ZVNAppController::openFirstBinderNotUsed()
 void ZVNAppController::handleDocumentIsUsed(const QString& recordedBinder)
 {
     shouldNotPerformLiveUpdate_ = true;
+    emit binderLockedAtLaunch(recordedBinder);
     windows_->showLockPanel(recordedBinder, ZVNBinderLists::documentsNamesForMenu(),
                             [this](ZVNLockAlertPanelModel::Outcome outcome, const QString& binder) {
                                 switch (outcome) {
@@ -543,6 +546,7 @@ void ZVNAppController::binderDidOpen()
     windows_->showMainWindow(name);
     tableViewIsLoadingInitially_ = false;
     finishLaunchFiles();
+    recoverClaimedInboxFiles();
     emit binderOpened(name, restored);
     importEdition4EDocumentsIfDue();
 }
@@ -586,6 +590,17 @@ void ZVNAppController::finishLaunchFiles()
     const QStringList dragged = std::exchange(pendingDraggedFiles_, {});
     for (const QString& path : dragged)
         openFile(path);
+}
+
+void ZVNAppController::recoverClaimedInboxFiles()
+{
+    // Only with a binder shown: the recovery asks it which bills it already holds.
+    if (claimedInboxFilesRecovered_ || !pdfInbox_ || !currentDocument())
+        return;
+    claimedInboxFilesRecovered_ = true;
+    ZVNCommonInDocument6And7::sharedCommonInDocument6And7().recoverClaimedInboxFiles(pdfInbox_->folder());
+    // Those put back are read like any bill printed into the inbox.
+    pdfInbox_->scan();
 }
 
 void ZVNAppController::checkBankEntries()

@@ -9,6 +9,9 @@
 #include "platform/ArchiveValue.h"
 #include "platform/DateFormat.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -55,9 +58,61 @@ void mergeRenameDebitAccounts(const PaymentList& payments, const QMap<QString, Q
     }
 }
 
+// One payment per serial (a serial names one payment in every binder of the database): where it was sent
+// first, else among the current payments (the current binder's object). A payment sent in one binder and
+// still current in the other is kept as sent: current once more, it would be exported a second time.
+// Groups come sorted, the current payments first; a payment without serial cannot be told and stays.
+QSet<const Payment*> mergeOnePaymentPerSerial(const QList<MergeDateGroup>& groups)
+{
+    struct Choice
+    {
+        const Payment* payment;
+        bool sent;
+    };
+    QHash<qint64, Choice> chosen;
+    QSet<const Payment*> kept;
+    for (const MergeDateGroup& group : groups) {
+        const bool sent = group.date.isValid();
+        for (const ZVNBinderMerge::Order& order : group.orders) {
+            for (const auto& payment : order.payments) {
+                const qint64 serial = payment->serial();
+                const auto found = serial == 0 ? chosen.end() : chosen.find(serial);
+                if (found == chosen.end()) {
+                    if (serial != 0)
+                        chosen.insert(serial, {payment.get(), sent});
+                    kept.insert(payment.get());
+                } else if (!found->sent && sent) {
+                    kept.remove(found->payment);
+                    kept.insert(payment.get());
+                    *found = {payment.get(), true};
+                }
+            }
+        }
+    }
+    return kept;
+}
+
+// Two accounts of one name are the same account when their IBANs are the same, also when both have none.
+bool mergeSameIban(const QString& a, const QString& b)
+{
+    const auto plain = [](const QString& iban) { return QString(iban).remove(QLatin1Char(' ')).toUpper(); };
+    return plain(a) == plain(b);
+}
+
 } // namespace
 
 namespace ZVNBinderMerge {
+
+QString summaryText(const Summary& summary)
+{
+    return localizedMiscString(QStringLiteral("mergeBindersSummary"))
+        .arg(summary.paymentsAdded)
+        .arg(summary.ordersAdded)
+        .arg(summary.myAccountsAdded)
+        .arg(summary.beneficiariesAdded)
+        .arg(summary.groupsAdded)
+        .arg(summary.paymentsKeptOnce);
+}
 
 Orders ordersAsDictionariesForPayments(const PaymentList& payments)
 {
@@ -98,10 +153,12 @@ void buildHashesInDictionary(Orders& orders)
     }
 }
 
-PaymentList mergedAndReorderedPayments(const PaymentList& current, const PaymentList& merged)
+PaymentList mergedAndReorderedPayments(const PaymentList& current, const PaymentList& merged,
+                                       Summary* summary)
 {
     const Orders ours = ordersAsDictionariesForPayments(current);
     const Orders theirs = ordersAsDictionariesForPayments(merged);
+    const qsizetype ordersBefore = ours.byNumber.size() - (ours.byNumber.contains(0) ? 1 : 0);
     QList<MergeDateGroup> groups;
     QSet<QString> placed;
     for (const Order& order : ours.byNumber) {
@@ -126,27 +183,39 @@ PaymentList mergedAndReorderedPayments(const PaymentList& current, const Payment
     std::stable_sort(groups.begin(), groups.end(), [](const MergeDateGroup& a, const MergeDateGroup& b) {
         return mergeDateLess(a.date, b.date);
     });
+    for (MergeDateGroup& group : groups)
+        std::stable_sort(group.orders.begin(), group.orders.end(),
+                         [](const Order& a, const Order& b) { return a.orderNumber < b.orderNumber; });
+    const QSet<const Payment*> kept = mergeOnePaymentPerSerial(groups);
 
     PaymentList result;
     qint64 counter = 1;
-    for (MergeDateGroup& group : groups) {
-        std::stable_sort(group.orders.begin(), group.orders.end(),
-                         [](const Order& a, const Order& b) { return a.orderNumber < b.orderNumber; });
+    for (const MergeDateGroup& group : groups) {
+        const bool currentGroup = !group.date.isValid();
         for (const Order& order : group.orders) {
-            const bool current = !group.date.isValid();
+            bool numbered = false;
             for (const auto& payment : order.payments) {
-                payment->setOrderNumber(current ? 0 : counter);
-                payment->setOrderDate(current ? QDateTime() : group.date);
+                if (!kept.contains(payment.get()))
+                    continue;
+                payment->setOrderNumber(currentGroup ? 0 : counter);
+                payment->setOrderDate(currentGroup ? QDateTime() : group.date);
                 result.append(payment);
+                numbered = true;
             }
-            if (!current)
+            // An order whose every payment is kept in an earlier one is gone: the numbers stay dense.
+            if (!currentGroup && numbered)
                 ++counter;
         }
+    }
+    if (summary) {
+        summary->paymentsKeptOnce += int(current.size() + merged.size() - result.size());
+        summary->paymentsAdded += int(std::max<qsizetype>(0, result.size() - current.size()));
+        summary->ordersAdded += int(std::max<qsizetype>(0, (counter - 1) - ordersBefore));
     }
     return result;
 }
 
-void importMyAccountsFromDocument(ZVNData& current, ZVNData& merged)
+void importMyAccountsFromDocument(ZVNData& current, ZVNData& merged, Summary* summary)
 {
     QMap<QString, QString> renamed;
     for (const auto& account : merged.allMyAccounts()) {
@@ -161,7 +230,9 @@ void importMyAccountsFromDocument(ZVNData& current, ZVNData& merged)
                 renamed.insert(name, byIban->myAccountName());
             continue;
         }
-        if (byName && byName->myIBAN() != iban) {
+        if (byName && mergeSameIban(byName->myIBAN(), iban))
+            continue; // the same account (also two of one name without IBAN): kept once
+        if (byName) {
             const QString newName = QStringLiteral("%1 (%2)").arg(
                 name, localizedMiscString(QStringLiteral("mergeBindersRenamedAddition")));
             renamed.insert(name, newName);
@@ -170,24 +241,29 @@ void importMyAccountsFromDocument(ZVNData& current, ZVNData& merged)
         // In the stored list as well as in the index and the menu: else the next save would drop it.
         current.allMyAccounts().append(account);
         current.addAMyAccount(account);
+        if (summary)
+            ++summary->myAccountsAdded;
     }
     mergeRenameDebitAccounts(merged.allPayments(), renamed);
 }
 
-void mergeAndReorderPaymentsWithImportedDocument(ZVNData& current, const ZVNData& merged)
+void mergeAndReorderPaymentsWithImportedDocument(ZVNData& current, const ZVNData& merged, Summary* summary)
 {
-    current.setAllPayments(mergedAndReorderedPayments(current.allPayments(), merged.allPayments()));
+    current.setAllPayments(mergedAndReorderedPayments(current.allPayments(), merged.allPayments(), summary));
 }
 
-void importBeneficiariesFromDocument(ZVNData& current, const ZVNData& merged)
+void importBeneficiariesFromDocument(ZVNData& current, const ZVNData& merged, Summary* summary)
 {
     for (auto it = merged.allBeneficiaries().cbegin(); it != merged.allBeneficiaries().cend(); ++it) {
-        if (!current.allBeneficiaries().contains(it.key()))
-            current.addImportedBeneficiary(it.value());
+        if (current.allBeneficiaries().contains(it.key()))
+            continue;
+        current.addImportedBeneficiary(it.value());
+        if (summary)
+            ++summary->beneficiariesAdded;
     }
 }
 
-void importGroupsFromDocument(ZVNData& current, const ZVNData& merged)
+void importGroupsFromDocument(ZVNData& current, const ZVNData& merged, Summary* summary)
 {
     for (const auto& group : merged.allBenGroups().byBenGroup) {
         const QString name = group->groupName();
@@ -201,6 +277,8 @@ void importGroupsFromDocument(ZVNData& current, const ZVNData& merged)
             }
         } else {
             current.addBenGroup(group);
+            if (summary)
+                ++summary->groupsAdded;
         }
     }
 }
@@ -210,17 +288,17 @@ void importBankLoginsFromDocument(ZVNData& current, ZVNData& merged)
     current.bankLogins()->mergeLoginsFromOtherDocument(*merged.bankLogins());
 }
 
-bool importDocument(ZVNData& current, ZVNData& merged, QString* message)
+bool importDocument(ZVNData& current, ZVNData& merged, QString* message, Summary* summary)
 {
     if (merged.isDocumentProtected()) {
         if (message)
             *message = localizedMiscString(QStringLiteral("mergeBindersProtectedMessage"));
         return false;
     }
-    importMyAccountsFromDocument(current, merged);
-    mergeAndReorderPaymentsWithImportedDocument(current, merged);
-    importBeneficiariesFromDocument(current, merged);
-    importGroupsFromDocument(current, merged);
+    importMyAccountsFromDocument(current, merged, summary);
+    mergeAndReorderPaymentsWithImportedDocument(current, merged, summary);
+    importBeneficiariesFromDocument(current, merged, summary);
+    importGroupsFromDocument(current, merged, summary);
     importBankLoginsFromDocument(current, merged);
     return true;
 }

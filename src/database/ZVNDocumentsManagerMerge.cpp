@@ -108,7 +108,8 @@ ZVNDocumentsManager::MergeOutcome ZVNDocumentsManager::importAndMergeBinder(cons
         return fail(MergeOutcome::NotSaved, failure);
     }
     QString protectedMessage;
-    if (!ZVNBinderMerge::importDocument(current_->zvnData(), *merged, &protectedMessage))
+    ZVNBinderMerge::Summary summary;
+    if (!ZVNBinderMerge::importDocument(current_->zvnData(), *merged, &protectedMessage, &summary))
         return fail(MergeOutcome::Protected, failure + QStringLiteral("\n\n") + protectedMessage);
     if (!current_->saveDocument(&reason)) {
         documentsMergeReport(
@@ -132,5 +133,6 @@ ZVNDocumentsManager::MergeOutcome ZVNDocumentsManager::importAndMergeBinder(cons
     else
         emit binderDeleted(binder);
     refreshDocumentsMenus();
-    return fail(MergeOutcome::Merged, localizedMiscString(QStringLiteral("mergeBindersEndMessageSuccess")));
+    return fail(MergeOutcome::Merged, localizedMiscString(QStringLiteral("mergeBindersEndMessageSuccess")) +
+                                          QStringLiteral("\n\n") + ZVNBinderMerge::summaryText(summary));
 }

@@ -14,6 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <optional>
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 ZVNLock::Identity& lockIdentityOverride()
@@ -25,6 +30,48 @@ ZVNLock::Identity& lockIdentityOverride()
 void lockLog(const QString& text, const char* context)
 {
     ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(text, context);
+}
+
+// When a process of this computer started, from the kernel's process table; none when it cannot be told.
+std::optional<QDateTime> lockProcessStart(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile system(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The name in parentheses may hold spaces: the fields are counted after its closing one; the start
+    // (in clock ticks after the boot) is the 22nd field, the 20th after the name.
+    const QByteArray line = stat.read(4096);
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    bool ticksRead = false;
+    const qint64 ticks = fields.value(19).toLongLong(&ticksRead);
+    qint64 boot = -1;
+    for (const QByteArray& item : system.read(1 << 16).split('\n')) {
+        if (item.startsWith("btime "))
+            boot = item.mid(6).trimmed().toLongLong();
+    }
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticksRead || boot < 0 || perSecond <= 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(boot * 1000 + ticks * 1000 / perSecond, Qt::UTC);
+}
+
+// A lock record of another process of this computer that still runs and took the lock: another copy of the
+// program, which saves the binder over this one's. A record whose process has ended (a crash) is not,
+// nor one whose process number a later process has taken (it started after the lock was taken).
+bool lockHeldByLiveProcess(const ZVNLock::Record& record)
+{
+    if (record.host != hostName())
+        return false; // a process of another computer cannot be looked at
+    bool isNumber = false;
+    const qint64 pid = record.securitySessionID.toLongLong(&isNumber);
+    if (!isNumber || pid <= 1 || pid == QCoreApplication::applicationPid())
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    const std::optional<QDateTime> started = lockProcessStart(pid);
+    // Alive but its start unknown: taken as the holder (the lock panel offers to remove the locks).
+    return !started || !record.date.isValid() || *started <= record.date.addSecs(1);
 }
 
 } // namespace
@@ -252,10 +299,15 @@ QString ZVNLock::documentsNameWithoutExtension(const QString& name)
 
 bool ZVNLock::isMine(const Record& record) const
 {
-    // The process is not compared: every copy the same user runs on the same host is the same holder, and
-    // a copy that crashed does not lock its own user out.
+    // A copy that crashed does not lock its own user out; another copy of the same user that still runs
+    // does: both would save the binder over each other's payments.
     const Identity me = processIdentity();
-    return record.name == me.userName && record.host == me.host;
+    return record.name == me.userName && record.host == me.host && !isHeldByAnotherCopy(record);
+}
+
+bool ZVNLock::isHeldByAnotherCopy(const Record& record)
+{
+    return record.securitySessionID != processIdentity().securitySessionID && lockHeldByLiveProcess(record);
 }
 
 bool ZVNLock::isMeUsingDocument(const QString& name) const
@@ -296,7 +348,7 @@ bool ZVNLock::unlockDocument(const QString& rawName)
     if (it != locks_.cend()) {
         const Identity me = processIdentity();
         const bool foreign = (!it->name.isNull() && it->name != me.userName) ||
-                             (!it->host.isNull() && it->host != me.host);
+                             (!it->host.isNull() && it->host != me.host) || isHeldByAnotherCopy(*it);
         if (!foreign)
             locks_.remove(name);
     }
@@ -387,6 +439,11 @@ QString ZVNLock::messageForUsedDocument(const QString& rawName) const
     const QString name = documentsNameWithoutExtension(rawName);
     if (cannotTell_)
         return localizedMiscString(QStringLiteral("lockMessageUnreadable"));
+    const auto it = locks_.constFind(name);
+    if (it != locks_.cend() && it->name == userName() && it->host == host() && isHeldByAnotherCopy(*it))
+        return localizedMiscString(QStringLiteral("lockMessageOtherCopy"))
+            .arg(name, it->securitySessionID,
+                 it->date.toLocalTime().toString(QStringLiteral("dd'-'MM'-'yyyy' 'hh':'mm")));
     return localizedMiscString(QStringLiteral("lockMessage"))
         .arg(name, userOfDocumentInLocks(name),
              dateOfLockForDocument(name).toLocalTime().toString(QStringLiteral("dd'-'MM'-'yyyy' 'hh':'mm")),

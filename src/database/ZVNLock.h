@@ -1,7 +1,9 @@
 // The binder locks of a database that several people may use, also from a shared disk: "Locks" at the top
 // of the package, a keyed archive whose root holds, per binder name, who holds it (login name, host,
 // process identifier, date). A lock of another user or host keeps this copy of the program from opening
-// binders and from changing the database's structure.
+// binders and from changing the database's structure; so does a lock of another copy of this user on this
+// computer while its process runs (two copies would save one binder over each other), not one of a copy
+// that has ended.
 //
 // Every read-modify-write of the file runs under the guard between processes (SharedFileGuard, the side file
 // "Locks.guard"), so two copies taking locks at the same moment cannot overwrite each other's record.
@@ -97,6 +99,8 @@ public:
 private:
     static QString documentsNameWithoutExtension(const QString& name);
     bool isMine(const Record& record) const;
+    // A record of another process of this computer that still runs and holds the lock.
+    static bool isHeldByAnotherCopy(const Record& record);
     // Reads the file into this object; false when it cannot be read (then set aside when it is damaged).
     bool reload();
     // With the guard held, reload(); else (or when that fails) the "cannot tell" state. False then.

@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(controller.openFile(QDir::temp().filePath(file)), taken);
         QCOMPARE(windows.events.value(0), event);
         if (file.endsWith(QLatin1String("PDF"))) {
-            QCOMPARE(controller.pdfPathToImport(), QDir::temp().filePath(file));
+            QCOMPARE(controller.pdfPathsToImport(), QStringList{QDir::temp().filePath(file)});
             QVERIFY(controller.applicationLaunchedWithDocumentInFinder());
         }
     }

@@ -1,8 +1,16 @@
 // The real executable killed while it runs: the next start knows the run crashed, opens the binder despite
 // the crashed run's lock and brings the unsaved payments back from the crash backup; a clean quit then
-// leaves no marker, no lock and no backup behind.
+// leaves no marker, no lock and no backup behind. Also what the real start does with what a run left or what
+// it is handed: PDFs on the command line (all of them, in order), bills a killed run had claimed from the
+// PDF inbox, and a second copy of the same user on the same binder (refused while the first runs).
+#include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "app/ZVNCrashMarker.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNPdfOcrManager.h"
+#include "model/Payment.h"
+#include "platform/ArchiveValue.h"
+#include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,41 +19,48 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
 class CrashRecoveryChild
 {
 public:
-    CrashRecoveryChild(const QString& root, const QString& actions)
+    CrashRecoveryChild(const QString& root, const QString& actions, const QStringList& arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZOLVAN_ROOT"), root);
+        // The desktop's Trash below the root too.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("ZOLVAN_TEST_ACTIONS"), actions);
         env.remove(QStringLiteral("ZV_SCREENSHOT_DIR"));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ZV_APP_EXECUTABLE), {});
+        process.start(QStringLiteral(ZV_APP_EXECUTABLE), arguments);
     }
 
     // The "ready" line, or an empty text when none came in time.
-    QString waitForReady()
+    QString waitForReady() { return waitForLine({QByteArray("ready ")}); }
+
+    // The first line that starts with one of `starts`, or an empty text when none came in time.
+    QString waitForLine(const QList<QByteArray>& starts)
     {
-        QByteArray output;
-        for (int i = 0; i < 1200 && !output.contains("ready "); ++i) {
-            process.waitForReadyRead(100);
-            output += process.readAllStandardOutput();
+        for (int i = 0; i < 1200; ++i) {
+            for (const QByteArray& start : starts) {
+                const int at = output.indexOf(start);
+                if (at >= 0 && output.indexOf('\n', at) > at)
+                    return QString::fromUtf8(output.mid(at, output.indexOf('\n', at) - at));
+            }
             if (process.state() == QProcess::NotRunning)
                 break;
+            process.waitForReadyRead(100);
+            output += process.readAllStandardOutput();
         }
-        const int start = output.indexOf("ready ");
-        if (start < 0)
-            return QString();
-        const int end = output.indexOf('\n', start);
-        return QString::fromUtf8(output.mid(start, end < 0 ? -1 : end - start));
+        return QString();
     }
 
     QProcess process;
+    QByteArray output;
 };
 
 QString crashRecoveryPackage(const QString& root)
@@ -53,6 +68,54 @@ QString crashRecoveryPackage(const QString& root)
     QDirIterator it(root, {QStringLiteral("*.ZVdc")}, QDir::Dirs | QDir::Hidden,
                     QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
+}
+
+// The folder of the first item named `name` below `root` (files and folders, hidden ones too).
+QString crashRecoveryFolderOf(const QString& root, const QString& name)
+{
+    QDirIterator it(root, {name}, QDir::AllEntries | QDir::Hidden, QDirIterator::Subdirectories);
+    return it.hasNext() ? QFileInfo(it.next()).absolutePath() : QString();
+}
+
+QString crashRecoveryWrite(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QByteArray crashRecoveryRead(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray crashRecoveryBill(const QString& text)
+{
+    return pdftest::drawnPdf({[text](QPainter& p) { p.drawText(QPointF(60, 80), text); }});
+}
+
+// The bills of a binder's payments as saved in the package, the payments in the order they were made.
+QList<QByteArray> crashRecoveryBillsOf(const QString& package, const QString& binder)
+{
+    const auto data =
+        ZVNData::zvnDataWithContentsOfFile(QDir(package).filePath(binder + QStringLiteral(".ZVda")));
+    if (!data)
+        return {};
+    PaymentList payments = data->allPayments();
+    std::sort(payments.begin(), payments.end(),
+              [](const auto& a, const auto& b) { return a->serial() < b->serial(); });
+    const auto index = data->pdfOcrManager()->value(QStringLiteral("indexedPDFs")).toDictionary();
+    const auto withPdf = index ? index->value(ArchiveValue("withPDF")).toDictionary() : nullptr;
+    QList<QByteArray> bills;
+    for (const auto& payment : payments) {
+        const QString name =
+            withPdf ? withPdf->value(ArchiveValue(int64_t(payment->serial()))).toString() : QString();
+        bills << crashRecoveryRead(QDir(package).filePath(QStringLiteral("Bills-PDF/") + name));
+    }
+    return bills;
 }
 
 } // namespace
@@ -121,6 +184,109 @@ private slots:
                  QStringLiteral("ready binder=Term recovered=0 restored=0 payments=2"));
         QVERIFY(second.process.waitForFinished(60000));
         QCOMPARE(second.process.exitCode(), 0);
+    }
+
+    // Several PDFs opened with the application while it is not running: every one becomes a payment with
+    // its bill, in the order handed over.
+    void severalPdfsOpenedAtStartAreAllRead()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QStringList files;
+        QList<QByteArray> bills;
+        for (int i = 0; i < 3; ++i) {
+            bills << crashRecoveryBill(QStringLiteral("Bill number %1").arg(i));
+            files << crashRecoveryWrite(root.filePath(QStringLiteral("Downloads/bill-%1.pdf").arg(i)),
+                                        bills.last());
+        }
+        CrashRecoveryChild run(root.path(), QStringLiteral("first-binder=Bills,wait-bills,quit"), files);
+        const QString ready = run.waitForReady();
+        QVERIFY2(!ready.isEmpty(), run.process.readAllStandardError().constData());
+        QCOMPARE(ready, QStringLiteral("ready binder=Bills recovered=0 restored=0 payments=3"));
+        QVERIFY(run.process.waitForFinished(60000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QCOMPARE(crashRecoveryBillsOf(crashRecoveryPackage(root.path()), QStringLiteral("Bills")), bills);
+        for (const QString& file : files)
+            QVERIFY(QFileInfo::exists(file)); // opened files stay where they were
+    }
+
+    // Bills a killed run had claimed from the PDF inbox: at the next start, once the binder is open, the
+    // one whose bill the binder holds goes to the Trash, the other back into the inbox and becomes a
+    // payment.
+    void billsClaimedByAKilledRunAreSortedOutAtTheNextStart()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QByteArray held = crashRecoveryBill(QStringLiteral("Held bill"));
+        const QByteArray lost = crashRecoveryBill(QStringLiteral("Lost bill"));
+        const QString opened = crashRecoveryWrite(root.filePath(QStringLiteral("Downloads/held.pdf")), held);
+        {
+            CrashRecoveryChild first(root.path(), QStringLiteral("first-binder=Bills,wait-bills,quit"),
+                                     {opened});
+            QCOMPARE(first.waitForReady(),
+                     QStringLiteral("ready binder=Bills recovered=0 restored=0 payments=1"));
+            QVERIFY(first.process.waitForFinished(60000));
+        }
+        const QString inbox =
+            crashRecoveryFolderOf(root.path(), QStringLiteral("PDF Inbox")) + QStringLiteral("/PDF Inbox");
+        QVERIFY(QFileInfo(inbox).isDir());
+        const QString claimed = inbox + QStringLiteral("/.claimed");
+        QVERIFY(!crashRecoveryWrite(claimed + QStringLiteral("/held.pdf"), held).isNull());
+        QVERIFY(!crashRecoveryWrite(claimed + QStringLiteral("/lost.pdf"), lost).isNull());
+
+        CrashRecoveryChild second(root.path(), QStringLiteral("wait-bills,quit"));
+        const QString ready = second.waitForReady();
+        QVERIFY2(!ready.isEmpty(), second.process.readAllStandardError().constData());
+        QCOMPARE(ready, QStringLiteral("ready binder=Bills recovered=0 restored=0 payments=2"));
+        QVERIFY(second.process.waitForFinished(60000));
+        QCOMPARE(second.process.exitCode(), 0);
+        QVERIFY(QDir(claimed).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(inbox).entryList(QDir::Files).isEmpty());
+        const QString trash = root.filePath(QStringLiteral(".local/share/Trash/files"));
+        QCOMPARE(crashRecoveryRead(trash + QStringLiteral("/held.pdf")), held);
+        QCOMPARE(crashRecoveryBillsOf(crashRecoveryPackage(root.path()), QStringLiteral("Bills")),
+                 (QList<QByteArray>{held, lost}));
+    }
+
+    // A second copy of the program of the same user that the single-instance check does not see (another
+    // home, the same database at a custom place) is refused the binder the first copy has open, instead of
+    // saving over it; the first copy's payments survive.
+    void secondCopyOfTheSameUserIsRefusedTheOpenBinder()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QVERIFY(first.isValid() && second.isValid());
+        CrashRecoveryChild running(first.path(), QStringLiteral("first-binder=Shared,add-payments=2"));
+        QCOMPARE(running.waitForReady(),
+                 QStringLiteral("ready binder=Shared recovered=0 restored=0 payments=2"));
+        const QString package = crashRecoveryPackage(first.path());
+        const QString settings =
+            crashRecoveryFolderOf(first.path(), QStringLiteral("ZolvanPreferences.ZVPrefs"));
+        QVERIFY(!package.isEmpty() && !settings.isEmpty());
+        {
+            const QString mirrored = second.path() + settings.mid(first.path().size());
+            QDir().mkpath(mirrored);
+            QVERIFY(QFile::copy(settings + QStringLiteral("/ZolvanPreferences.ZVPrefs"),
+                                mirrored + QStringLiteral("/ZolvanPreferences.ZVPrefs")));
+            ZVNAppsPreferences preferences(mirrored);
+            preferences.loadPreferences();
+            preferences.setCustomDatabaseLocation(package);
+            QVERIFY(preferences.savePreferencesToDisk());
+        }
+        {
+            CrashRecoveryChild other(second.path(), QStringLiteral("add-payments=1"));
+            const QString line = other.waitForLine({QByteArray("ready "), QByteArray("locked ")});
+            other.process.kill();
+            other.process.waitForFinished(10000);
+            QCOMPARE(line, QStringLiteral("locked binder=Shared"));
+        }
+        running.process.terminate(); // the clean quit: saved and released
+        QVERIFY(running.process.waitForFinished(60000));
+        QCOMPARE(running.process.exitCode(), 0);
+        CrashRecoveryChild again(first.path(), QStringLiteral("quit"));
+        QCOMPARE(again.waitForReady(),
+                 QStringLiteral("ready binder=Shared recovered=0 restored=0 payments=2"));
+        QVERIFY(again.process.waitForFinished(60000));
     }
 };
 

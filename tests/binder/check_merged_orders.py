@@ -3,7 +3,7 @@
 
 Usage: check_merged_orders.py <merged binder> <input binder>...
 Prints "ok" when: every payment of the inputs (by serial) is in the merged binder; no order is there twice
-(same debit account, order date and set of serials); the order numbers are 1..n without gaps; and a higher
+(same debit account, order date and set of serials); no payment is there twice (one serial); the order numbers are 1..n without gaps; and a higher
 number never has an earlier order date. Otherwise prints what is wrong.
 """
 import plistlib
@@ -43,7 +43,10 @@ def main():
     expected = set()
     for path in sys.argv[2:]:
         expected |= {p["serial"] for p in load(path)}
-    found = {p["serial"] for p in merged}
+    serials = [p["serial"] for p in merged]
+    found = set(serials)
+    if len(found) != len(serials):
+        problems.append("payments twice: %s" % sorted({s for s in serials if serials.count(s) > 1}))
     if expected - found:
         problems.append("payments lost: %s" % sorted(expected - found))
     orders = {}

@@ -3,6 +3,7 @@
 // order without number; own accounts of equal name and another IBAN come in renamed with their payments;
 // beneficiaries and groups of the current binder win on equal names; a protected binder merges nothing.
 #include "BinderTestSupport.h"
+#include "MergeOrdersText.h"
 #include "TestMain.h"
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNBinderMerge.h"
@@ -11,51 +12,12 @@
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/ArchiveValue.h"
-#include "platform/DateFormat.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// "number:yyyyMMdd[Thhmm]:account:serial,serial;..." ("0::" for the current payments).
-PaymentList mergeTestPayments(const QString& spec)
-{
-    PaymentList payments;
-    for (const QString& order : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList parts = order.split(QLatin1Char(':'));
-        const QString when = parts.at(1);
-        QDateTime date;
-        if (!when.isEmpty())
-            date = DateFormat::parse(when.size() == 8 ? when + QStringLiteral("T1200") : when,
-                                     QStringLiteral("yyyyMMdd'T'HHmm"));
-        for (const QString& serial : parts.at(3).split(QLatin1Char(','))) {
-            auto payment = Entry::create<PaymentQR>();
-            payment->setSerial(serial.toLongLong());
-            payment->setOrderNumber(parts.at(0).toLongLong());
-            payment->setOrderDate(date);
-            payment->setMyAccountName(parts.at(2));
-            payment->setBeneficiary(QStringLiteral("B") + serial);
-            payments.append(payment);
-        }
-    }
-    return payments;
-}
-
-// "serial=number@yyyyMMdd" in the merged sequence ("@" alone for no date).
-QString mergeTestDescription(const PaymentList& payments)
-{
-    QStringList items;
-    for (const auto& payment : payments) {
-        const QDateTime date = payment->orderDate();
-        items << QStringLiteral("%1=%2@%3")
-                     .arg(payment->serial())
-                     .arg(payment->orderNumber().value_or(-1))
-                     .arg(date.isValid() ? DateFormat::format(date, QStringLiteral("yyyyMMdd")) : QString());
-    }
-    return items.join(QLatin1Char(' '));
-}
 
 void mergeTestAddAccount(ZVNData& data, const QString& name, const QString& iban)
 {
@@ -88,9 +50,13 @@ private slots:
         QTest::newRow("same day, another order") << "1:20250103:A:11"
                                                  << "7:20250103:B:21;3:20250103:A:22"
                                                  << "11=1@20250103 22=2@20250103 21=3@20250103";
+        // One payment (serial) is in one order only, whatever the orders around it.
         QTest::newRow("same serials, other account") << "1:20250103:A:11"
                                                      << "1:20250103:B:11"
-                                                     << "11=1@20250103 11=2@20250103";
+                                                     << "11=1@20250103";
+        QTest::newRow("current here, sent there") << "0:::11,12;1:20250103:A:13"
+                                                  << "2:20250102:A:11"
+                                                  << "12=0@ 11=1@20250102 13=2@20250103";
         QTest::newRow("current payments of both") << "0:::1,2;1:20250103:A:11"
                                                   << "0:::3;4:20241231:A:31"
                                                   << "1=0@ 2=0@ 3=0@ 31=1@20241231 11=2@20250103";
@@ -103,15 +69,15 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, merged);
         QFETCH(QString, expected);
-        const PaymentList result =
-            ZVNBinderMerge::mergedAndReorderedPayments(mergeTestPayments(current), mergeTestPayments(merged));
-        QCOMPARE(mergeTestDescription(result), expected);
+        const PaymentList result = ZVNBinderMerge::mergedAndReorderedPayments(
+            mergetext::paymentsInOrders(current), mergetext::paymentsInOrders(merged));
+        QCOMPARE(mergetext::ordersOf(result), expected);
     }
 
     void twinOrderTakesTheLaterTimeOfTheDay()
     {
-        const PaymentList current = mergeTestPayments(QStringLiteral("1:20250103T0800:A:11"));
-        const PaymentList merged = mergeTestPayments(QStringLiteral("4:20250103T1700:A:11"));
+        const PaymentList current = mergetext::paymentsInOrders(QStringLiteral("1:20250103T0800:A:11"));
+        const PaymentList merged = mergetext::paymentsInOrders(QStringLiteral("4:20250103T1700:A:11"));
         const PaymentList result = ZVNBinderMerge::mergedAndReorderedPayments(current, merged);
         QCOMPARE(result.size(), 1);
         QCOMPARE(result.first(), merged.first());
@@ -122,7 +88,7 @@ private slots:
     void hashesNameAccountDayAndSortedSerials()
     {
         const auto orders = ZVNBinderMerge::ordersAsDictionariesForPayments(
-            mergeTestPayments(QStringLiteral("0:::9,3;2:20250103:Main:12,5")));
+            mergetext::paymentsInOrders(QStringLiteral("0:::9,3;2:20250103:Main:12,5")));
         QCOMPARE(orders.byNumber.value(0).hash, QStringLiteral("NULL|00010101|3-9"));
         QCOMPARE(orders.byNumber.value(2).hash, QStringLiteral("Main|20250103|5-12"));
         QCOMPARE(orders.byHash.value(QStringLiteral("Main|20250103|5-12")), qint64(2));
@@ -133,7 +99,7 @@ private slots:
         ZVNData current;
         mergeTestAddAccount(current, QStringLiteral("Main"), QStringLiteral("CH9300762011623852957"));
         mergeTestAddAccount(current, QStringLiteral("Savings"), QStringLiteral("CH5604835012345678009"));
-        current.setAllPayments(mergeTestPayments(QStringLiteral("1:20250103:Main:11")));
+        current.setAllPayments(mergetext::paymentsInOrders(QStringLiteral("1:20250103:Main:11")));
         auto ours = Entry::create<PaymentQR>();
         ours->setBeneficiary(QStringLiteral("Landlord"));
         ours->setBenCity(QStringLiteral("Bern"));
@@ -143,7 +109,8 @@ private slots:
         // Same name, other IBAN: comes in renamed. Same IBAN, other name: not added, payments follow.
         mergeTestAddAccount(merged, QStringLiteral("Main"), QStringLiteral("CH4431999123000889012"));
         mergeTestAddAccount(merged, QStringLiteral("Spar"), QStringLiteral("CH5604835012345678009"));
-        merged.setAllPayments(mergeTestPayments(QStringLiteral("1:20250104:Main:21;2:20250105:Spar:22")));
+        merged.setAllPayments(
+            mergetext::paymentsInOrders(QStringLiteral("1:20250104:Main:21;2:20250105:Spar:22")));
         auto theirs = Entry::create<PaymentQR>();
         theirs->setBeneficiary(QStringLiteral("Landlord"));
         theirs->setBenCity(QStringLiteral("Basel"));
@@ -254,9 +221,9 @@ private slots:
     void protectedBinderMergesNothing()
     {
         ZVNData current;
-        current.setAllPayments(mergeTestPayments(QStringLiteral("1:20250103:A:11")));
+        current.setAllPayments(mergetext::paymentsInOrders(QStringLiteral("1:20250103:A:11")));
         ZVNData merged;
-        merged.setAllPayments(mergeTestPayments(QStringLiteral("1:20250104:A:21")));
+        merged.setAllPayments(mergetext::paymentsInOrders(QStringLiteral("1:20250104:A:21")));
         merged.setUsers(
             QVariantMap{{QStringLiteral("users"),
                          QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("anna")}}}}});

@@ -3,6 +3,7 @@
 // everything back with both files kept; a binder another process holds, a protected or an unreadable one is
 // refused untouched. The import copies under free names only: nothing here is overwritten, a bill of a
 // taken name comes in renamed and its binder refers to it, what cannot be read is listed as an error.
+#include "MergeOrdersText.h"
 #include "TestMain.h"
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNData.h"
@@ -12,6 +13,7 @@
 #include "database/ZVNImportBindersPass.h"
 #include "database/ZVNLock.h"
 #include "foundation/PathUtilities.h"
+#include "model/MyAccount.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/ArchiveValue.h"
 #include "platform/NotificationCenter.h"
@@ -94,6 +96,44 @@ void mergeImportTwoBinders()
     QVERIFY(manager.createDocumentNamed(QStringLiteral("Private")));
     manager.currentDocument()->zvnData().setAllPayments(
         {mergeImportPayment(QStringLiteral("P1"), 11), mergeImportPayment(QStringLiteral("P2"), 12)});
+    QVERIFY(manager.currentDocument()->saveDocument());
+}
+
+// Own accounts "name=IBAN,..." (an empty IBAN: none).
+void mergeImportSetAccounts(ZVNData& data, const QString& text)
+{
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        auto account = MyAccount::create();
+        account->setMyAccountName(item.section(QLatin1Char('='), 0, 0));
+        account->setMyIBAN(item.section(QLatin1Char('='), 1));
+        data.allMyAccounts().append(account);
+        data.addAMyAccount(account);
+    }
+}
+
+QString mergeImportAccountsOf(const ZVNData& data)
+{
+    QStringList names;
+    for (const auto& account : data.allMyAccounts())
+        names << account->myAccountName();
+    return names.join(QLatin1Char(','));
+}
+
+// "Business" and "Private" (shown) with the given payments and own accounts, both saved.
+void mergeImportBindersHolding(const QString& business, const QString& businessAccounts, const QString& shown,
+                               const QString& shownAccounts)
+{
+    auto& manager = mergeImportManager();
+    manager.closeAllDocuments();
+    ZVNLock::setProcessIdentity({QStringLiteral("me"), QStringLiteral("here"), QStringLiteral("1")});
+    QDir(currentDatabasePath()).removeRecursively();
+    QVERIFY(manager.createEmptyDatabase(QStringLiteral("Business")));
+    manager.currentDocument()->zvnData().setAllPayments(mergetext::paymentsInOrders(business));
+    mergeImportSetAccounts(manager.currentDocument()->zvnData(), businessAccounts);
+    QVERIFY(manager.currentDocument()->saveDocument());
+    QVERIFY(manager.createDocumentNamed(QStringLiteral("Private")));
+    manager.currentDocument()->zvnData().setAllPayments(mergetext::paymentsInOrders(shown));
+    mergeImportSetAccounts(manager.currentDocument()->zvnData(), shownAccounts);
     QVERIFY(manager.currentDocument()->saveDocument());
 }
 
@@ -216,6 +256,89 @@ private slots:
         QVERIFY(!manager.binderNames().contains(QStringLiteral("Business")));
         QVERIFY(
             !ZVNLock::locks()->documentNamesWithoutExtensionInLocks().contains(QStringLiteral("Business")));
+    }
+
+    // Binders that share payments (a copy of one, or both used for the same bills): each payment once, where
+    // it was sent, never current again once sent; an own account both have (also one without IBAN) once.
+    // Read back from the file the merge saved.
+    void sharedPaymentsAndAccountsMergedOnce_data()
+    {
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<QString>("businessAccounts");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shownAccounts");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("expectedAccounts");
+        QTest::addColumn<int>("keptOnce");
+        QTest::newRow("current payments of a copy") << "0:::11,12,13"
+                                                    << ""
+                                                    << "0:::11,12"
+                                                    << ""
+                                                    << "11=0@ 12=0@ 13=0@"
+                                                    << "" << 2;
+        QTest::newRow("sent there, still current here") << "3:20250103:Main:11"
+                                                        << ""
+                                                        << "0:::11,12"
+                                                        << ""
+                                                        << "12=0@ 11=1@20250103"
+                                                        << "" << 1;
+        QTest::newRow("sent here, still current there") << "0:::11,21"
+                                                        << ""
+                                                        << "2:20250103:Main:11"
+                                                        << ""
+                                                        << "21=0@ 11=1@20250103"
+                                                        << "" << 1;
+        QTest::newRow("sent in both, on other days") << "1:20250105:Main:11,21"
+                                                     << ""
+                                                     << "1:20250103:Main:11"
+                                                     << ""
+                                                     << "11=1@20250103 21=2@20250105"
+                                                     << "" << 1;
+        QTest::newRow("same serials, other debit account") << "1:20250103:Cash:11"
+                                                           << ""
+                                                           << "1:20250103:Main:11"
+                                                           << ""
+                                                           << "11=1@20250103"
+                                                           << "" << 1;
+        QTest::newRow("one order both hold") << "1:20250103:Main:12,11"
+                                             << ""
+                                             << "1:20250103:Main:11,12"
+                                             << ""
+                                             << "11=1@20250103 12=1@20250103"
+                                             << "" << 2;
+        QTest::newRow("own account without IBAN in both") << ""
+                                                          << "Cash=,Post=CH9300762011623852957"
+                                                          << ""
+                                                          << "Cash="
+                                                          << ""
+                                                          << "Cash,Post" << 0;
+        QTest::newRow("same name, another IBAN") << ""
+                                                 << "Main=CH5604835012345678009"
+                                                 << ""
+                                                 << "Main=CH9300762011623852957"
+                                                 << ""
+                                                 << "Main,Main (merged)" << 0;
+    }
+    void sharedPaymentsAndAccountsMergedOnce()
+    {
+        QFETCH(QString, business);
+        QFETCH(QString, businessAccounts);
+        QFETCH(QString, shown);
+        QFETCH(QString, shownAccounts);
+        QFETCH(QString, expected);
+        QFETCH(QString, expectedAccounts);
+        QFETCH(int, keptOnce);
+        mergeImportBindersHolding(business, businessAccounts, shown, shownAccounts);
+        QString message;
+        QCOMPARE(mergeImportManager().importAndMergeBinder(QStringLiteral("Business"), &message),
+                 ZVNDocumentsManager::MergeOutcome::Merged);
+        const auto saved = ZVNData::zvnDataWithContentsOfFile(
+            ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Private")));
+        QVERIFY(saved);
+        QCOMPARE(mergetext::ordersOf(saved->allPayments()), expected);
+        QCOMPARE(mergeImportAccountsOf(*saved), expectedAccounts);
+        // The user is told what came in and what both binders held.
+        QVERIFY2(message.contains(QStringLiteral("kept once: %1.").arg(keptOnce)), qPrintable(message));
     }
 
     void failedSaveUndoesTheMergeAndKeepsBothFiles()

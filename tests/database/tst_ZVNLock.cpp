@@ -1,7 +1,9 @@
 // Binder locks between people sharing a database: whose record counts as whose, stale records, a damaged
-// lock file that must never read as "free", and two processes contending for one binder.
+// lock file that must never read as "free", two processes contending for one binder, and two running copies
+// of one user.
 #include "TestMain.h"
 #include "database/ZVNLock.h"
+#include "foundation/ApplicationIdentity.h"
 #include "foundation/PathUtilities.h"
 #include "platform/KeyedArchiver.h"
 
@@ -198,6 +200,36 @@ private slots:
         lockTestAs(QStringLiteral("anna"), QStringLiteral("pc1"), QStringLiteral("999"));
         QVERIFY(ZVNLock::locks()->lockDocument(QStringLiteral("Privat")));
         QCOMPARE(ZVNLock::locks()->currentlyLockedDocumentNameWithExtension(), QStringLiteral("Privat.ZVda"));
+    }
+
+    // Another copy of the same user on this computer holds the binder while its process runs: this copy
+    // neither opens it nor releases its lock; once that copy has ended, its user takes the binder again.
+    void runningCopyOfTheSameUserHoldsTheBinder()
+    {
+        const QString me = loginUserName();
+        const QString computer = hostName();
+        QProcess holder;
+        holder.start(QStringLiteral(ZV_LOCK_CONTENDER),
+                     {QStringLiteral("hold"), me, computer, QStringLiteral("Privat")});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+        ZVNLock::setProcessIdentity({}); // this process as it is: same user, same computer
+        auto locks = ZVNLock::locks();
+        QVERIFY(!locks->isMeUsingDocument(QStringLiteral("Privat")));
+        QVERIFY(locks->isBinderUsedBySomebodyElse(QStringLiteral("Privat")));
+        QVERIFY(!locks->isBinderUsedBySomebodyElse(QStringLiteral("Firma")));
+        const QString message = locks->messageForUsedDocument(QStringLiteral("Privat"));
+        QVERIFY2(message.contains(QString::number(holder.processId())), qPrintable(message));
+        QVERIFY(!ZVNLock::locks()->lockDocument(QStringLiteral("Privat")));
+        QVERIFY(ZVNLock::locks()->unlockDocument(QStringLiteral("Privat")));
+        QCOMPARE(ZVNLock::locks()->records().value(QStringLiteral("Privat")).securitySessionID,
+                 QString::number(holder.processId()));
+
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        QVERIFY(holder.waitForFinished(30000));
+        QVERIFY(!ZVNLock::locks()->isBinderUsedBySomebodyElse(QStringLiteral("Privat")));
+        QVERIFY(ZVNLock::locks()->lockDocument(QStringLiteral("Privat")));
     }
 };
 

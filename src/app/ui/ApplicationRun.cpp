@@ -5,6 +5,7 @@
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNBinderProtectionWindows.h"
+#include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNLock.h"
@@ -48,6 +49,24 @@ void applicationRunAddPayments(ZVNDocument& document, int count)
     // What the lists do after a change: the crash backup is written (here waited for, so a kill that
     // follows the printed line finds it on disk).
     ZVNFastSaveManager::sharedFastSaveManager().waitUntilWritten();
+}
+
+// Calls `then` once no PDF bill waits any more: none being read or queued, none in the inbox or claimed from
+// it; after a minute at the latest.
+void applicationRunWhenBillsRead(QObject* context, std::function<void()> then, int remaining = 1200)
+{
+    const QDir inbox(ZVNAppController::pdfInboxPath());
+    const bool waiting =
+        !ZVNCommonInDocument6And7::sharedCommonInDocument6And7().isAllOcrActivityFinished() ||
+        !inbox.entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files).isEmpty() ||
+        !QDir(ZVNCommonInDocument6And7::claimedInboxFolder(inbox.path())).entryList(QDir::Files).isEmpty();
+    if (!waiting || remaining <= 0) {
+        then();
+        return;
+    }
+    QTimer::singleShot(50, context, [context, then = std::move(then), remaining]() mutable {
+        applicationRunWhenBillsRead(context, std::move(then), remaining - 1);
+    });
 }
 
 // Another copy of the application runs for this user: PDFs go to its inbox (it takes them in), anything
@@ -164,20 +183,32 @@ int run(QApplication& app, const QStringList& files)
     });
 
     const TestActions actions = parseTestActions(qEnvironmentVariable("ZOLVAN_TEST_ACTIONS"));
+    // The lock panel tells the user; a test of the executable reads it here.
+    QObject::connect(&controller, &ZVNAppController::binderLockedAtLaunch, &app, [&](const QString& name) {
+        if (actions.any())
+            applicationRunPrint(QStringLiteral("locked binder=%1").arg(name));
+    });
     if (actions.any()) {
         QObject::connect(&controller, &ZVNAppController::binderOpened, &app,
                          [&, actions](const QString& name, bool restored) {
                              ZVNDocument* document = controller.currentDocument();
                              if (document && actions.paymentsToAdd > 0)
                                  applicationRunAddPayments(*document, actions.paymentsToAdd);
-                             applicationRunPrint(
-                                 QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
-                                     .arg(name)
-                                     .arg(int(controller.recoveredFromCrash()))
-                                     .arg(int(restored))
-                                     .arg(document ? document->currentPaymentsArray().size() : -1));
-                             if (actions.quitWhenReady)
-                                 QTimer::singleShot(0, &app, [&] { tryToQuit(); });
+                             const auto report = [&, actions, name, restored] {
+                                 ZVNDocument* shown = controller.currentDocument();
+                                 applicationRunPrint(
+                                     QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
+                                         .arg(name)
+                                         .arg(int(controller.recoveredFromCrash()))
+                                         .arg(int(restored))
+                                         .arg(shown ? shown->currentPaymentsArray().size() : -1));
+                                 if (actions.quitWhenReady)
+                                     QTimer::singleShot(0, &app, [&] { tryToQuit(); });
+                             };
+                             if (actions.waitForBills)
+                                 applicationRunWhenBillsRead(&controller, report);
+                             else
+                                 report();
                          });
     }
     QTimer::singleShot(0, &controller, [&] {
