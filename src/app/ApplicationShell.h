@@ -52,13 +52,24 @@ int run(QApplication& app, const QStringList& files);
 // harmless: "first-binder=<name>" answers the first-binder window with that name, "add-payments=<n>" adds
 // n empty QR payments to the binder once it is open (with their crash backup written), "quit" quits once
 // the binder is open. When any is set, "ready binder=<name> recovered=<0|1> payments=<count>" is printed
-// on standard output when the binder is open.
+// on standard output when the binder is open. For the tests of the stores (ApplicationStoreProbe):
+// "change=<kind>" makes that change once the binder is open (reading "input=<file>" where it needs one) and
+// prints "changed <kind> made=<0|1>" once what the application saves on its own is written, then "ready";
+// "report=<file>" writes what the stores hold there before "ready" (with a change: "<file>.before" before
+// it and "<file>" after it).
 struct TestActions
 {
     QString firstBinderName;
     int paymentsToAdd = 0;
     bool quitWhenReady = false;
-    bool any() const { return !firstBinderName.isEmpty() || paymentsToAdd > 0 || quitWhenReady; }
+    QString storeChange;
+    QString storeInput;
+    QString storeReport;
+    bool any() const
+    {
+        return !firstBinderName.isEmpty() || paymentsToAdd > 0 || quitWhenReady || !storeChange.isEmpty() ||
+               !storeReport.isEmpty();
+    }
 };
 TestActions parseTestActions(const QString& text);
 

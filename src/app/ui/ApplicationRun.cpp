@@ -2,6 +2,7 @@
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppServices.h"
+#include "app/ui/ApplicationStoreProbe.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNBinderProtectionWindows.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -48,6 +50,23 @@ void applicationRunAddPayments(ZVNDocument& document, int count)
     // What the lists do after a change: the crash backup is written (here waited for, so a kill that
     // follows the printed line finds it on disk).
     ZVNFastSaveManager::sharedFastSaveManager().waitUntilWritten();
+}
+
+// What a test's change posted (notifications, queued calls) runs, then the crash backup's writer finishes:
+// whatever the application saves on its own after a change is on disk then.
+void applicationRunSettle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    ZVNFastSaveManager::sharedFastSaveManager().waitUntilWritten();
+}
+
+void applicationRunReport(const QString& path, ZVNAppController& controller)
+{
+    if (!path.isEmpty() && !ApplicationStoreProbe::writeReport(path, controller))
+        std::fprintf(stderr, "The stores' report could not be written to %s\n", qPrintable(path));
 }
 
 // Another copy of the application runs for this user: PDFs go to its inbox (it takes them in), anything
@@ -164,20 +183,45 @@ int run(QApplication& app, const QStringList& files)
     });
 
     const TestActions actions = parseTestActions(qEnvironmentVariable("ZOLVAN_TEST_ACTIONS"));
+    bool testActionsDone = false;
     if (actions.any()) {
         QObject::connect(&controller, &ZVNAppController::binderOpened, &app,
                          [&, actions](const QString& name, bool restored) {
+                             // Once: a change that shows another binder does not start over.
+                             if (std::exchange(testActionsDone, true))
+                                 return;
                              ZVNDocument* document = controller.currentDocument();
                              if (document && actions.paymentsToAdd > 0)
                                  applicationRunAddPayments(*document, actions.paymentsToAdd);
-                             applicationRunPrint(
-                                 QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
-                                     .arg(name)
-                                     .arg(int(controller.recoveredFromCrash()))
-                                     .arg(int(restored))
-                                     .arg(document ? document->currentPaymentsArray().size() : -1));
-                             if (actions.quitWhenReady)
-                                 QTimer::singleShot(0, &app, [&] { tryToQuit(); });
+                             const auto ready = [&, actions, name, restored] {
+                                 ZVNDocument* shown = controller.currentDocument();
+                                 applicationRunPrint(
+                                     QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
+                                         .arg(name)
+                                         .arg(int(controller.recoveredFromCrash()))
+                                         .arg(int(restored))
+                                         .arg(shown ? shown->currentPaymentsArray().size() : -1));
+                                 if (actions.quitWhenReady)
+                                     QTimer::singleShot(0, &app, [&] { tryToQuit(); });
+                             };
+                             if (actions.storeChange.isEmpty()) {
+                                 applicationRunReport(actions.storeReport, controller);
+                                 ready();
+                                 return;
+                             }
+                             if (!actions.storeReport.isEmpty())
+                                 applicationRunReport(actions.storeReport + QStringLiteral(".before"), controller);
+                             ApplicationStoreProbe::makeChange(
+                                 actions.storeChange, actions.storeInput, controller, windows,
+                                 [&, actions, ready](bool made, const QString& reason) {
+                                     applicationRunSettle();
+                                     applicationRunReport(actions.storeReport, controller);
+                                     applicationRunPrint(QStringLiteral("changed %1 made=%2 %3")
+                                                             .arg(actions.storeChange)
+                                                             .arg(int(made))
+                                                             .arg(reason));
+                                     ready();
+                                 });
                          });
     }
     QTimer::singleShot(0, &controller, [&] {

@@ -1,6 +1,8 @@
 #include "app/ui/ZVNPdfImportCommands.h"
 
 #include "binder/ZVNCommonInDocument6And7.h"
+#include "binder/ZVNData.h"
+#include "binder/ZVNPdfOcrManager.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
 #include "database/ZVNDocumentsManager.h"
