@@ -185,44 +185,44 @@ int run(QApplication& app, const QStringList& files)
     const TestActions actions = parseTestActions(qEnvironmentVariable("ZOLVAN_TEST_ACTIONS"));
     bool testActionsDone = false;
     if (actions.any()) {
-        QObject::connect(&controller, &ZVNAppController::binderOpened, &app,
-                         [&, actions](const QString& name, bool restored) {
-                             // Once: a change that shows another binder does not start over.
-                             if (std::exchange(testActionsDone, true))
-                                 return;
-                             ZVNDocument* document = controller.currentDocument();
-                             if (document && actions.paymentsToAdd > 0)
-                                 applicationRunAddPayments(*document, actions.paymentsToAdd);
-                             const auto ready = [&, actions, name, restored] {
-                                 ZVNDocument* shown = controller.currentDocument();
-                                 applicationRunPrint(
-                                     QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
-                                         .arg(name)
-                                         .arg(int(controller.recoveredFromCrash()))
-                                         .arg(int(restored))
-                                         .arg(shown ? shown->currentPaymentsArray().size() : -1));
-                                 if (actions.quitWhenReady)
-                                     QTimer::singleShot(0, &app, [&] { tryToQuit(); });
-                             };
-                             if (actions.storeChange.isEmpty()) {
-                                 applicationRunReport(actions.storeReport, controller);
-                                 ready();
-                                 return;
-                             }
-                             if (!actions.storeReport.isEmpty())
-                                 applicationRunReport(actions.storeReport + QStringLiteral(".before"), controller);
-                             ApplicationStoreProbe::makeChange(
-                                 actions.storeChange, actions.storeInput, controller, windows,
-                                 [&, actions, ready](bool made, const QString& reason) {
-                                     applicationRunSettle();
-                                     applicationRunReport(actions.storeReport, controller);
-                                     applicationRunPrint(QStringLiteral("changed %1 made=%2 %3")
-                                                             .arg(actions.storeChange)
-                                                             .arg(int(made))
-                                                             .arg(reason));
-                                     ready();
-                                 });
-                         });
+        QObject::connect(
+            &controller, &ZVNAppController::binderOpened, &app,
+            [&, actions](const QString& name, bool restored) {
+                // Once: a change that shows another binder does not start over.
+                if (std::exchange(testActionsDone, true))
+                    return;
+                ZVNDocument* document = controller.currentDocument();
+                if (document && actions.paymentsToAdd > 0)
+                    applicationRunAddPayments(*document, actions.paymentsToAdd);
+                const auto ready = [&, actions, name, restored] {
+                    ZVNDocument* shown = controller.currentDocument();
+                    applicationRunPrint(QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
+                                            .arg(name)
+                                            .arg(int(controller.recoveredFromCrash()))
+                                            .arg(int(restored))
+                                            .arg(shown ? shown->currentPaymentsArray().size() : -1));
+                    if (actions.quitWhenReady)
+                        QTimer::singleShot(0, &app, [&] { tryToQuit(); });
+                };
+                if (actions.storeChange.isEmpty()) {
+                    applicationRunReport(actions.storeReport, controller);
+                    ready();
+                    return;
+                }
+                if (!actions.storeReport.isEmpty())
+                    applicationRunReport(actions.storeReport + QStringLiteral(".before"), controller);
+                ApplicationStoreProbe::makeChange(
+                    actions.storeChange, actions.storeInput, controller, windows,
+                    [&, actions, ready](bool made, const QString& reason) {
+                        applicationRunSettle();
+                        applicationRunReport(actions.storeReport, controller);
+                        applicationRunPrint(QStringLiteral("changed %1 made=%2 %3")
+                                                .arg(actions.storeChange)
+                                                .arg(int(made))
+                                                .arg(reason));
+                        ready();
+                    });
+            });
     }
     QTimer::singleShot(0, &controller, [&] {
         controller.applicationDidFinishLaunching(files);

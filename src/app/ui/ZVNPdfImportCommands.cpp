@@ -2,9 +2,9 @@
 
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
-#include "binder/ZVNPdfOcrManager.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "binder/ZVNPdfOcrManager.h"
 #include "database/ZVNDocumentsManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMenuRegistry.h"
