@@ -156,39 +156,39 @@ void probeBeneficiaries(ZVNDocument& document, ZVNWindowController& window, cons
                  [done] { done(false, QStringLiteral("the payment never reached the list")); });
 }
 
-// The preferences window as the user changes it, then OK.
-ZVNPreferencesWindow* probePreferencesWindow(ZVNWindowController& window)
+// The preferences window opened as its menu item opens it, changed by `edit` (which answers why it could
+// not), then OK. Why nothing was changed, or an empty text.
+QString probeInPreferencesWindow(ZVNWindowController& window,
+                                 const std::function<QString(ZVNPreferencesWindow&)>& edit)
 {
     auto* preferences =
         new ZVNPreferencesWindow(ZVNAppsPreferences::sharedAppsPreferences(),
                                  ZVNPreferencesWindow::applicationContext(window), &window.window());
     preferences->setAttribute(Qt::WA_DeleteOnClose);
     preferences->show();
-    return preferences;
+    if (const QString refused = edit(*preferences); !refused.isEmpty()) {
+        preferences->close();
+        return refused;
+    }
+    return preferences->ok() ? QString() : QStringLiteral("the preferences window refused OK");
 }
 
-void probeAppPreferences(ZVNWindowController& window, const Done& done)
+QString probeAppPreferences(ZVNPreferencesWindow& preferences)
 {
-    ZVNPreferencesWindow* preferences = probePreferencesWindow(window);
-    auto* box = preferences->findChild<QCheckBox*>(QStringLiteral("wantsOrdersInvertedSortOrder"));
+    auto* box = preferences.findChild<QCheckBox*>(QStringLiteral("wantsOrdersInvertedSortOrder"));
     if (!box)
-        return done(false, QStringLiteral("no box for the orders' sort order"));
+        return QStringLiteral("no box for the orders' sort order");
     box->setChecked(!box->isChecked());
-    if (!preferences->ok())
-        return done(false, QStringLiteral("the preferences window refused OK"));
-    done(true, QString());
+    return QString();
 }
 
-void probeBinderPreferences(ZVNWindowController& window, const Done& done)
+QString probeBinderPreferences(ZVNPreferencesWindow& preferences)
 {
-    ZVNPreferencesWindow* preferences = probePreferencesWindow(window);
-    auto* programs = preferences->findChild<QComboBox*>(QStringLiteral("accountingExportPopup"));
+    auto* programs = preferences.findChild<QComboBox*>(QStringLiteral("accountingExportPopup"));
     if (!programs || programs->count() < 2)
-        return done(false, QStringLiteral("no second accounting program to choose"));
+        return QStringLiteral("no second accounting program to choose");
     programs->setCurrentIndex(programs->currentIndex() == programs->count() - 1 ? 0 : programs->count() - 1);
-    if (!preferences->ok())
-        return done(false, QStringLiteral("the preferences window refused OK"));
-    done(true, QString());
+    return QString();
 }
 
 void probeStatements(ZVNWindowController& window, const QString& input, const Done& done)
@@ -266,14 +266,18 @@ void probeHiddenBinders(ZVNWindowController& window, const Done& done)
         return done(false, QStringLiteral("no second binder"));
     probeWaitFor([&manager, other] { return manager.currentBinderName() == other; }, 5000,
                  [&window, first, done] {
-                     ZVNPreferencesWindow* preferences = probePreferencesWindow(window);
-                     auto* table = preferences->findChild<QTableWidget*>(QStringLiteral("bindersTableView"));
-                     for (int row = 0; table && row < table->rowCount(); ++row)
-                         if (table->item(row, 0)->text() == first)
-                             table->item(row, 1)->setCheckState(Qt::Unchecked);
-                     if (!preferences->ok())
-                         return done(false, QStringLiteral("the preferences window refused OK"));
-                     done(true, QString());
+                     const QString refused =
+                         probeInPreferencesWindow(window, [first](ZVNPreferencesWindow& preferences) {
+                             auto* table =
+                                 preferences.findChild<QTableWidget*>(QStringLiteral("bindersTableView"));
+                             for (int row = 0; table && row < table->rowCount(); ++row)
+                                 if (table->item(row, 0)->text() == first) {
+                                     table->item(row, 1)->setCheckState(Qt::Unchecked);
+                                     return QString();
+                                 }
+                             return QStringLiteral("no row of %1 in the table of binders").arg(first);
+                         });
+                     done(refused.isEmpty(), refused);
                  },
                  [done] { done(false, QStringLiteral("the second binder was not shown")); });
 }
@@ -391,10 +395,10 @@ void makeChange(const QString& kind, const QString& input, ZVNAppController& con
                                                    QStringLiteral("CH5604835012345678009"),
                                                    QStringLiteral("4835"), QStringLiteral("CS"));
         done(refused.isEmpty(), refused);
-    } else if (kind == QLatin1String("app-preferences")) {
-        probeAppPreferences(*window, done);
-    } else if (kind == QLatin1String("binder-preferences")) {
-        probeBinderPreferences(*window, done);
+    } else if (kind == QLatin1String("app-preferences") || kind == QLatin1String("binder-preferences")) {
+        const QString refused = probeInPreferencesWindow(
+            *window, kind == QLatin1String("app-preferences") ? probeAppPreferences : probeBinderPreferences);
+        done(refused.isEmpty(), refused);
     } else if (kind == QLatin1String("statements")) {
         probeStatements(*window, input, done);
     } else if (kind == QLatin1String("e-documents")) {
