@@ -211,6 +211,12 @@ TestActions parseTestActions(const QString& text)
             actions.waitForBills = true;
         else if (key == QLatin1String("quit"))
             actions.quitWhenReady = true;
+        else if (key == QLatin1String("change"))
+            actions.storeChange = value;
+        else if (key == QLatin1String("input"))
+            actions.storeInput = value;
+        else if (key == QLatin1String("report"))
+            actions.storeReport = value;
     }
     return actions;
 }

@@ -54,16 +54,24 @@ int run(QApplication& app, const QStringList& files);
 // (a minute at most) until every PDF bill handed over, printed into the inbox or claimed from it is read,
 // "quit" quits once the binder is open (and the bills read). When any is set, "ready binder=<name>
 // recovered=<0|1> payments=<count>" is printed on standard output when the binder is open (and the bills
-// read), and "locked binder=<name>" when the binder to show at launch is held by somebody else.
+// read), and "locked binder=<name>" when the binder to show at launch is held by somebody else. For the tests
+// of the stores (ApplicationStoreProbe): "change=<kind>" makes that change once the binder is open (reading
+// "input=<file>" where it needs one) and prints "changed <kind> made=<0|1>" once what the application saves
+// on its own is written, then "ready"; "report=<file>" writes what the stores hold there before "ready" (with
+// a change: "<file>.before" before it and "<file>" after it).
 struct TestActions
 {
     QString firstBinderName;
     int paymentsToAdd = 0;
     bool waitForBills = false;
     bool quitWhenReady = false;
+    QString storeChange;
+    QString storeInput;
+    QString storeReport;
     bool any() const
     {
-        return !firstBinderName.isEmpty() || paymentsToAdd > 0 || waitForBills || quitWhenReady;
+        return !firstBinderName.isEmpty() || paymentsToAdd > 0 || waitForBills || quitWhenReady ||
+               !storeChange.isEmpty() || !storeReport.isEmpty();
     }
 };
 TestActions parseTestActions(const QString& text);

@@ -2,6 +2,7 @@
 #include "app/ApplicationShell.h"
 #include "app/ZVNAppController.h"
 #include "app/ZVNAppServices.h"
+#include "app/ui/ApplicationStoreProbe.h"
 #include "app/ui/ZVNAppWindows.h"
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "app/ui/ZVNBinderProtectionWindows.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -67,6 +69,23 @@ void applicationRunWhenBillsRead(QObject* context, std::function<void()> then, i
     QTimer::singleShot(50, context, [context, then = std::move(then), remaining]() mutable {
         applicationRunWhenBillsRead(context, std::move(then), remaining - 1);
     });
+}
+
+// What a test's change posted (notifications, queued calls) runs, then the crash backup's writer finishes:
+// whatever the application saves on its own after a change is on disk then.
+void applicationRunSettle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    ZVNFastSaveManager::sharedFastSaveManager().waitUntilWritten();
+}
+
+void applicationRunReport(const QString& path, ZVNAppController& controller)
+{
+    if (!path.isEmpty() && !ApplicationStoreProbe::writeReport(path, controller))
+        std::fprintf(stderr, "The stores' report could not be written to %s\n", qPrintable(path));
 }
 
 // Another copy of the application runs for this user: PDFs go to its inbox (it takes them in), anything
@@ -188,28 +207,52 @@ int run(QApplication& app, const QStringList& files)
         if (actions.any())
             applicationRunPrint(QStringLiteral("locked binder=%1").arg(name));
     });
+    bool testActionsDone = false;
     if (actions.any()) {
-        QObject::connect(&controller, &ZVNAppController::binderOpened, &app,
-                         [&, actions](const QString& name, bool restored) {
-                             ZVNDocument* document = controller.currentDocument();
-                             if (document && actions.paymentsToAdd > 0)
-                                 applicationRunAddPayments(*document, actions.paymentsToAdd);
-                             const auto report = [&, actions, name, restored] {
-                                 ZVNDocument* shown = controller.currentDocument();
-                                 applicationRunPrint(
-                                     QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
-                                         .arg(name)
-                                         .arg(int(controller.recoveredFromCrash()))
-                                         .arg(int(restored))
-                                         .arg(shown ? shown->currentPaymentsArray().size() : -1));
-                                 if (actions.quitWhenReady)
-                                     QTimer::singleShot(0, &app, [&] { tryToQuit(); });
-                             };
-                             if (actions.waitForBills)
-                                 applicationRunWhenBillsRead(&controller, report);
-                             else
-                                 report();
-                         });
+        QObject::connect(
+            &controller, &ZVNAppController::binderOpened, &app,
+            [&, actions](const QString& name, bool restored) {
+                // Once: a change that shows another binder does not start over.
+                if (std::exchange(testActionsDone, true))
+                    return;
+                ZVNDocument* document = controller.currentDocument();
+                if (document && actions.paymentsToAdd > 0)
+                    applicationRunAddPayments(*document, actions.paymentsToAdd);
+                const auto ready = [&, actions, name, restored] {
+                    ZVNDocument* shown = controller.currentDocument();
+                    applicationRunPrint(QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
+                                            .arg(name)
+                                            .arg(int(controller.recoveredFromCrash()))
+                                            .arg(int(restored))
+                                            .arg(shown ? shown->currentPaymentsArray().size() : -1));
+                    if (actions.quitWhenReady)
+                        QTimer::singleShot(0, &app, [&] { tryToQuit(); });
+                };
+                const auto afterBills = [&, actions, ready] {
+                    if (actions.waitForBills)
+                        applicationRunWhenBillsRead(&controller, ready);
+                    else
+                        ready();
+                };
+                if (actions.storeChange.isEmpty()) {
+                    applicationRunReport(actions.storeReport, controller);
+                    afterBills();
+                    return;
+                }
+                if (!actions.storeReport.isEmpty())
+                    applicationRunReport(actions.storeReport + QStringLiteral(".before"), controller);
+                ApplicationStoreProbe::makeChange(
+                    actions.storeChange, actions.storeInput, controller, windows,
+                    [&, actions, afterBills](bool made, const QString& reason) {
+                        applicationRunSettle();
+                        applicationRunReport(actions.storeReport, controller);
+                        applicationRunPrint(QStringLiteral("changed %1 made=%2 %3")
+                                                .arg(actions.storeChange)
+                                                .arg(int(made))
+                                                .arg(reason));
+                        afterBills();
+                    });
+            });
     }
     QTimer::singleShot(0, &controller, [&] {
         controller.applicationDidFinishLaunching(files);

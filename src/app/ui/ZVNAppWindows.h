@@ -8,12 +8,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
 class QMainWindow;
 class QProgressDialog;
-class QWidget;
 class ZVNDatabaseNotFoundWindow;
 class ZVNFirstBinderWindow;
 class ZVNWindowWaitController;

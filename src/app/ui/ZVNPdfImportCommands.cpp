@@ -1,8 +1,10 @@
 #include "app/ui/ZVNPdfImportCommands.h"
 
 #include "binder/ZVNCommonInDocument6And7.h"
+#include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "binder/ZVNPdfOcrManager.h"
 #include "database/ZVNDocumentsManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMenuRegistry.h"

@@ -429,8 +429,13 @@ bool ZVNPreferencesWindow::ok()
                         .arg(preferences_.preferencesFilePath());
     if (failures.isEmpty()) {
         ZVNDocument* binder = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
-        if (binder && binder->docPrefs() && accountingExport_->currentIndex() >= 0)
+        if (binder && binder->docPrefs() && accountingExport_->currentIndex() >= 0 &&
+            binder->docPrefs()->accountingApp() != accountingExport_->currentText()) {
             binder->docPrefs()->setAccountingApp(accountingExport_->currentText());
+            // The binder's choice lives in its file alone, which the crash backup does not replace: it is
+            // written now, as the own-accounts sheet writes its accounts (a failure is told by the binder).
+            binder->saveWithWaitPanel();
+        }
         databaseLocation_->validate();
         accept();
         return true;
