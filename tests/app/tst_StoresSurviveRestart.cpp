@@ -159,7 +159,6 @@ class StoresSurviveRestart : public QObject
         QTest::addColumn<QString>("mark");
         QTest::addColumn<QString>("lostAtQuit");
         QTest::addColumn<QString>("lostAtKill");
-        const QString eDocumentsNotSaved = QStringLiteral("the e-documents store is not saved yet");
         QTest::newRow("payments") << "payments"
                                   << "Restart Payee"
                                   << ""
@@ -186,7 +185,9 @@ class StoresSurviveRestart : public QObject
                                          << ""
                                          << "";
         QTest::newRow("e-documents store") << "e-documents"
-                                           << "ID42" << eDocumentsNotSaved << eDocumentsNotSaved;
+                                           << "ID42"
+                                           << ""
+                                           << "";
         QTest::newRow("bills") << "bills"
                                << ".pdf"
                                << ""
@@ -199,7 +200,7 @@ class StoresSurviveRestart : public QObject
             << "accounting"
             << "6570 Restart IT"
             << ""
-            << "the chart of accounts reaches disk only when the binder is saved, not at the window's OK";
+            << "";
         QTest::newRow("hidden binders") << "hidden-binders"
                                         << "Restart"
                                         << ""

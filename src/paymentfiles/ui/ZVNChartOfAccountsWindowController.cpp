@@ -333,8 +333,12 @@ void ZVNChartOfAccountsWindowController::deleteAccount()
 
 void ZVNChartOfAccountsWindowController::ok()
 {
-    if (document_)
+    if (document_) {
         document_->accountingManager()->setChartOfAccountsOfCurrentBinder(model_->chart());
+        // The chart lives in the binder file and in no crash backup: confirmed, it is saved now, as the own
+        // accounts are, so that a crash does not take back what the user has just confirmed.
+        document_->saveWithWaitPanel();
+    }
     accept();
 }
 
