@@ -46,6 +46,7 @@
 #include "paymentfiles/accounting/ZVNAccountingManager.h"
 #include "paymentfiles/accounting/ZVNChartOfAccountsTableModel.h"
 #include "paymentfiles/ui/ZVNChartOfAccountsWindowController.h"
+#include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "slips/ui/ZVNInfosSheet.h"
 
@@ -441,6 +442,35 @@ private slots:
         sheet->accept();
         QCOMPARE(payment->memo(), QStringLiteral("rent"));
         QCOMPARE(run.document().undoStack().count(), steps + 1);
+    }
+
+    // A beneficiary renamed in the infos sheet keeps the groups of its former name: the binder files the new
+    // name into "Club" at once, and the beneficiaries pane shows it there.
+    void infosSheetRenameKeepsTheGroups()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        ZVNData& data = run.document().zvnData();
+        const auto payment = subsystemItemsPayment(QStringLiteral("Anna"));
+        data.addPayment(payment);
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNPaymentAddedNotification"), payment.get());
+        auto* list = qobject_cast<PaymentsTableView*>(run.windowController().currentPaymentsVC());
+        QTRY_VERIFY(list->model()->rowOfPayment(payment.get()) >= 0);
+        list->selectPayment(payment);
+        run.item("raiseInfosSheet:")->trigger();
+        auto* sheet = run.window().findChild<ZVNInfosSheet*>(QStringLiteral("infosSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QLineEdit* beneficiary = sheet->field(ZVNInfosSheetController::Beneficiary);
+        QVERIFY(beneficiary && beneficiary->isEnabled());
+        beneficiary->setText(QStringLiteral("Anna Meier"));
+        emit beneficiary->editingFinished();
+        sheet->accept();
+        QCOMPARE(payment->beneficiary(), QStringLiteral("Anna Meier"));
+        QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Anna Meier")), QStringList{"Club"});
+        const BenDrawerController& pane = run.pane().controller();
+        QTRY_VERIFY(pane.membersOfGroup(QStringLiteral("Club")).contains(QStringLiteral("Anna Meier")));
     }
 
     // The chart of accounts from the Payments menu: the template confirmed with OK lands in the binder, is
