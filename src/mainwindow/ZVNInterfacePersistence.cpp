@@ -7,6 +7,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMainWindowStoredChoices.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QPointer>
@@ -232,6 +233,8 @@ void ZVNInterfacePersistence::displaySettings()
     if (controls_)
         controls_->displayForCurrentInterface();
     emit graphsShouldBeRedrawn();
+    // The graph shown draws anew for the choices just displayed (type, element, year, currency).
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeRedrawnNotification"));
 }
 
 QVariant ZVNInterfacePersistence::selectedArchiveTypeSubItem() const
