@@ -268,13 +268,10 @@ signals:
     void findRequested();
     void billsWindowToggleRequested();
     void manualOpticalReadingRequested();
-    // Notifications the window observes, handed on to what handles them.
-    void toolbarCustomisationPaletteDidRun();
     // A correction or clearing sheet of a slip form took the window's commands away or gave them back.
     void zvnWindowIsEnabledChanged(bool enabled);
     // The palette turned from light to dark or back: the images were loaded again for it.
     void iconsChanged();
-    void billsWindowShouldBeDisplayed(const QVariantMap& userInfo);
     void billsPdfShouldBeDeleted(const QVariantMap& userInfo);
     void billsPdfShouldBeAdded(const QVariantMap& userInfo);
     void billsPdfShouldBeAppended(const QVariantMap& userInfo);
