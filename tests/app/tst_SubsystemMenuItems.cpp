@@ -46,7 +46,6 @@
 #include "paymentfiles/accounting/ZVNAccountingManager.h"
 #include "paymentfiles/accounting/ZVNChartOfAccountsTableModel.h"
 #include "paymentfiles/ui/ZVNChartOfAccountsWindowController.h"
-#include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "slips/ui/ZVNInfosSheet.h"
 
@@ -452,25 +451,27 @@ private slots:
         SubsystemItemsRun run;
         QVERIFY(run.waitForTheWindow());
         ZVNData& data = run.document().zvnData();
-        const auto payment = subsystemItemsPayment(QStringLiteral("Anna"));
-        data.addPayment(payment);
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNPaymentAddedNotification"), payment.get());
+        data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Bruno")), QStringLiteral("Club"));
+        QAction* infos = run.item("raiseInfosSheet:");
+        run.open(run.bar().menu(ZVNMenuRegistry::paymentsMenu));
         auto* list = qobject_cast<PaymentsTableView*>(run.windowController().currentPaymentsVC());
-        QTRY_VERIFY(list->model()->rowOfPayment(payment.get()) >= 0);
+        const auto payment = run.document().currentPaymentsArray().constFirst();
+        QCOMPARE(payment->beneficiary(), QStringLiteral("Bruno"));
         list->selectPayment(payment);
-        run.item("raiseInfosSheet:")->trigger();
+        QVERIFY(infos->isEnabled());
+        infos->trigger();
         auto* sheet = run.window().findChild<ZVNInfosSheet*>(QStringLiteral("infosSheet"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         QLineEdit* beneficiary = sheet->field(ZVNInfosSheetController::Beneficiary);
         QVERIFY(beneficiary && beneficiary->isEnabled());
-        beneficiary->setText(QStringLiteral("Anna Meier"));
+        beneficiary->setText(QStringLiteral("Bruno Keller"));
         emit beneficiary->editingFinished();
         sheet->accept();
-        QCOMPARE(payment->beneficiary(), QStringLiteral("Anna Meier"));
-        QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Anna Meier")), QStringList{"Club"});
+        QCOMPARE(payment->beneficiary(), QStringLiteral("Bruno Keller"));
+        QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Bruno Keller")), QStringList{"Club"});
         const BenDrawerController& pane = run.pane().controller();
-        QTRY_VERIFY(pane.membersOfGroup(QStringLiteral("Club")).contains(QStringLiteral("Anna Meier")));
+        QTRY_VERIFY(pane.membersOfGroup(QStringLiteral("Club")).contains(QStringLiteral("Bruno Keller")));
     }
 
     // The chart of accounts from the Payments menu: the template confirmed with OK lands in the binder, is
