@@ -268,6 +268,7 @@ signals:
     void findRequested();
     void billsWindowToggleRequested();
     void manualOpticalReadingRequested();
+    // Notifications the window observes, handed on to what handles them.
     // A correction or clearing sheet of a slip form took the window's commands away or gave them back.
     void zvnWindowIsEnabledChanged(bool enabled);
     // The palette turned from light to dark or back: the images were loaded again for it.
