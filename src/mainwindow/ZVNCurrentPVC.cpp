@@ -66,9 +66,6 @@ void ZVNCurrentPVC::observeNotifications()
                        [this](const Notification& n) { updateTableView(paymentForAddress(n.object)); });
     center.addObserver(QStringLiteral("ZVNPaymentsDateChangedNotification"), nullptr, this,
                        [this](const Notification& n) { updateTableView(paymentForAddress(n.object)); });
-    // A payment made from a PDF bill comes first in the list (sorted newest first) and is selected.
-    center.addObserver(QStringLiteral("ZVNOpticalPaymentAddedNotification"), nullptr, this,
-                       [this](const Notification& n) { updateTableView(paymentForAddress(n.object)); });
     // A recurrence set on a beneficiary moved its date: the rows show it, the selection stays.
     center.addObserver(QStringLiteral("ZVNPaymentUpdatedNotification"), nullptr, this,
                        [this](const Notification&) { updateTableViewKeepingSelection(); });
