@@ -202,7 +202,6 @@ Outcome validate(const ZVNPreferencesForm& form, ZVNAppsPreferences& preferences
     preferences.setWantsInvertedSortForOrdersList(form.ordersInvertedSort);
     preferences.setWantsAbstractsListInverted(form.abstractsInvertedSort);
     preferences.setWantsOnlyUsedAccountsShown(form.onlyUsedAccounts);
-    preferencesSettingsPost("ZVNStatusHasBeenModifiedNotification");
     preferences.setWantsOrderNumbersShownInDrawer(form.orderNumbersDisplayed);
 
     const ZVNHiddenBinders::Outcome moves =

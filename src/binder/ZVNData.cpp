@@ -80,6 +80,9 @@ void ZVNData::registerObservers()
     observerTokens_.push_back(NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"), nullptr, nullptr,
         [this](const Notification&) { refreshAccountsInfos(); }));
+    observerTokens_.push_back(NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ZVNBeneficiariesShouldBeRenamedNotification"), nullptr, nullptr,
+        [this](const Notification& n) { renameBeneficiariesNotification(n); }));
 }
 
 // --- Resets -----------------------------------------------------------------------------------------------

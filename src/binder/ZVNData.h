@@ -314,6 +314,9 @@ public:
         std::shared_ptr<Payment> payment;
     };
     void renameBeneficiaries(const QList<RenamedBeneficiary>& changes);
+    // Handler of "ZVNBeneficiariesShouldBeRenamedNotification" (the infos sheet): "changedBeneficiaries" holds
+    // {"oldName", "payment"} maps; only this binder's payments are re-filed, and the panes are asked to reload.
+    void renameBeneficiariesNotification(const Notification& notification);
 
     std::shared_ptr<BenGroup> groupNamed(const QString& name) const;
     bool doesGroupNameExist(const QString& name) const;

@@ -8,6 +8,7 @@
 #include "model/kinds/PaymentQR.h"
 #include "model/kinds/PaymentQRMANUAL.h"
 #include "model/kinds/PaymentVB.h"
+#include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
 #include "rules/ClearingEntry.h"
@@ -168,6 +169,27 @@ void ZVNData::renameBeneficiaries(const QList<RenamedBeneficiary>& changes)
             addToBeneficiaries(change.payment);
         }
     }
+}
+
+void ZVNData::renameBeneficiariesNotification(const Notification& notification)
+{
+    QList<RenamedBeneficiary> changes;
+    const QVariantList entries = notification.userInfo.value(QStringLiteral("changedBeneficiaries")).toList();
+    for (const QVariant& entry : entries) {
+        const QVariantMap change = entry.toMap();
+        const void* address = change.value(QStringLiteral("payment")).value<void*>();
+        // Another live binder's payment is that binder's to file.
+        const auto own = std::find_if(allPayments_.cbegin(), allPayments_.cend(), [address](const auto& payment) {
+            return address && static_cast<const void*>(payment.get()) == address;
+        });
+        if (own != allPayments_.cend())
+            changes.append({change.value(QStringLiteral("oldName")).toString(), *own});
+    }
+    if (changes.isEmpty())
+        return;
+    renameBeneficiaries(changes);
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification"));
 }
 
 // --- Groups -------------------------------------------------------------------------------------------------

@@ -95,8 +95,7 @@ ZVNDocument::ZVNDocument(QObject* parent) : QObject(parent), undoStack_(new QUnd
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(QStringLiteral("ZVNMyAccountShouldBeFlagedAsExportedNotification"), nullptr, this,
                        [this](const Notification& n) { flagMyAccountAsExported(n); });
-    // The bills reader's progress ("ZVNOpticalPaymentAddedNotification") belongs to the PDF queue, which
-    // registers itself when it is built.
+    // The bills reader's progress belongs to the PDF queue, which registers itself when it is built.
     setupZvnData();
     connect(undoStack_, &QUndoStack::indexChanged, this, &ZVNDocument::changed);
 }

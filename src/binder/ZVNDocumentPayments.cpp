@@ -68,7 +68,9 @@ protected:
     }
     void postMore() const override
     {
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBeneficiariesOrGroupsHaveChangedNotification"));
+        // The beneficiaries pane reloads (and has the archives lists and the manager follow).
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification"));
     }
 
 private:

@@ -460,10 +460,10 @@ void ZVNCommonInDocument6And7::billAttached(const QString& path, bool attached)
 
 void ZVNCommonInDocument6And7::notifyOCRPaymentAdded(const std::shared_ptr<Payment>& payment)
 {
+    // The lists reload and show it first (newest first); the reading's progress is the queue's own.
+    Q_UNUSED(payment);
     ZVNPdfImportHost::current().sortNewestFirst();
-    auto& center = NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("ZVNOpticalPaymentAddedNotification"), payment.get());
-    center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
 }
 
 // --- The same operations on a document ----------------------------------------------------------------------

@@ -17,7 +17,6 @@
 #include "model/kinds/PaymentQR.h"
 #include "platform/ArchiveValue.h"
 #include "platform/KeyedUnarchiver.h"
-#include "platform/NotificationCenter.h"
 #include "platform/PdfDocument.h"
 #include "platform/PdfPages.h"
 #include "platform/StandardFolders.h"
@@ -363,11 +362,7 @@ std::unique_ptr<ZVNPDFDocument> ZVNPdfOcrManager::pdfDocumentForPayments(const P
 {
     std::unique_ptr<PdfPages> joined;
     QStringList stamps; // one per page of the result
-    int count = 0;
     for (const auto& payment : payments) {
-        if (joined)
-            NotificationCenter::defaultCenter().post(
-                QStringLiteral("ZVNPdfOcrManagerCreatedDocumentNotification"), nullptr, {{"count", ++count}});
         const QByteArray bytes = pdfDataForPayment(payment.get());
         auto pages = bytes.isEmpty() ? nullptr : PdfPages::fromData(bytes);
         if (!pages)

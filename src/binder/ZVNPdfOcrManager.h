@@ -104,8 +104,7 @@ public:
     // The payment's bill read afresh, stamped on every page when the payment is done; null without one.
     std::unique_ptr<ZVNPDFDocument> pdfDocumentForPayment(const Payment* payment) const;
     // The bills of the payments joined in order (each done payment's pages stamped); null when none has
-    // one. Posts "ZVNPdfOcrManagerCreatedDocumentNotification" {"count": 1, 2, ...} for each payment after
-    // the first bill, so a progress can follow.
+    // one.
     std::unique_ptr<ZVNPDFDocument> pdfDocumentForPayments(const PaymentList& payments) const;
 
     // --- Index edits -------------------------------------------------------------------------------------

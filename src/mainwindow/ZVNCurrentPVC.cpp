@@ -67,6 +67,9 @@ void ZVNCurrentPVC::observeNotifications()
                        [this](const Notification& n) { updateTableView(paymentForAddress(n.object)); });
     center.addObserver(QStringLiteral("ZVNPaymentsDateChangedNotification"), nullptr, this,
                        [this](const Notification& n) { updateTableView(paymentForAddress(n.object)); });
+    // A recurrence set on a beneficiary moved its date: the rows show it, the selection stays.
+    center.addObserver(QStringLiteral("ZVNPaymentUpdatedNotification"), nullptr, this,
+                       [this](const Notification&) { updateTableViewKeepingSelection(); });
     center.addObserver(
         QStringLiteral("ZVNSeveralPaymentsAddedNotification"), nullptr, this,
         [this](const Notification& n) { updateTableViewAfterManyPastes(paymentForAddress(n.object)); });

@@ -14,7 +14,6 @@
 #include "model/kinds/PaymentEPM.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/AtomicFile.h"
-#include "platform/NotificationCenter.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlSchema.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -137,7 +136,6 @@ void ZVNExportChecks::unflagPayments(const PaymentList& payments)
                 payment, old ? QVariant(*old) : QVariant(),
                 payment->status() ? QVariant(*payment->status()) : QVariant(), QStringLiteral("status"));
     }
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNStatusHasBeenModifiedNotification"));
 }
 
 // --- QR-IBANs ------------------------------------------------------------------------------------------

@@ -235,6 +235,8 @@ void ZVNInterfacePersistence::displaySettings()
     if (controls_)
         controls_->displayForCurrentInterface();
     emit graphsShouldBeRedrawn();
+    // The graph shown draws anew for the choices just displayed (type, element, year, currency).
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeRedrawnNotification"));
 }
 
 QVariant ZVNInterfacePersistence::selectedArchiveTypeSubItem() const

@@ -272,7 +272,6 @@ bool ZVNPaymentCommands::setExportFlag(bool flag)
                        payment.setIsAccExported(0);
                    });
     host_.paymentsWereChanged(selected);
-    paymentCommandsPost("ZVNStatusHasBeenModifiedNotification");
     if (!refused.isEmpty())
         host_.exportFlagsWereRefused(refused);
     return true;
@@ -299,7 +298,6 @@ void ZVNPaymentCommands::setExportFlagOfPayments(bool flag, const PaymentList& p
                        payment.setIsAccExported(0);
                    });
     host_.paymentsWereChanged(current);
-    paymentCommandsPost("ZVNStatusHasBeenModifiedNotification");
     if (!refused.isEmpty())
         host_.exportFlagsWereRefused(refused);
 }

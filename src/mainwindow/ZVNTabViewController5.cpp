@@ -9,13 +9,9 @@
 ZVNTabViewController5::ZVNTabViewController5(ZVNTabViewHost& host, QObject* parent)
     : QObject(parent), host_(host), tabViewIdentifier_(currentPaymentsIdentifier())
 {
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(QStringLiteral("ZVNIndexingAbstractsShouldBeShownNotification"), nullptr, this,
-                       [this](const Notification&) { setIsIndexingAbstracts(true); });
-    center.addObserver(QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"), nullptr, this,
-                       [this](const Notification&) { setIsIndexingAbstracts(false); });
-    center.addObserver(QStringLiteral("ZVNCurrentPaymentsShouldBeSelectedNotification"), nullptr, this,
-                       [this](const Notification&) { selectCurrentPayments(); });
+    NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"), nullptr, this,
+        [this](const Notification&) { setIsIndexingAbstracts(false); });
 }
 
 ZVNTabViewController5::~ZVNTabViewController5()
@@ -165,7 +161,6 @@ bool ZVNTabViewController5::runSwitch(const QString& identifier, const QString& 
     host_.deselectAllPaymentsTables();
     selectSegmentForIdentifier(identifier);
     auto& center = NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("NSTableViewSelectionDidChangeNotification"), host_.currentTableView());
     center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"), host_.currentTableView());
     if (afterLock)
         return true;

@@ -64,8 +64,6 @@ void SlipController::observeNotifications()
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), nullptr, this,
                        [this](const Notification&) { setupPopup(); });
-    center.addObserver(QStringLiteral("ZVNMyDatesHaveChangedNotification"), nullptr, this,
-                       [this](const Notification&) { reloadData(); });
     center.addObserver(QStringLiteral("ZVNMyClearingHasChangedNotification"), nullptr, this,
                        [this](const Notification&) { reloadData(); });
     center.addObserver(QStringLiteral("ZVNPaymentIsNotDebitedNotification"), nullptr, this,

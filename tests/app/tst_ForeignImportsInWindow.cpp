@@ -20,6 +20,7 @@
 #include "model/Payment.h"
 #include "model/kinds/PaymentVP.h"
 #include "app/ui/ZVNImportSheetCommands.h"
+#include "panes/ui/BenDrawerView.h"
 #include "paymentfiles/ui/ZVNImportProgramSheets.h"
 #include "platform/StandardFolders.h"
 
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <algorithm>
 
 namespace {
 
@@ -122,6 +124,14 @@ private slots:
         if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty())
             sheet->grab().save(QDir(keep).filePath(QStringLiteral("quickpay-done-in-window.png")));
 
+        // The imported beneficiary is in the beneficiaries pane at once, not only after a restart.
+        auto* pane = window().window().findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+        QVERIFY(pane);
+        const auto shown = [pane](const QString& name) {
+            const auto& rows = pane->controller().rows();
+            return std::any_of(rows.cbegin(), rows.cend(), [&name](const auto& row) { return row.name == name; });
+        };
+        QTRY_VERIFY(shown(QStringLiteral("Strom AG")));
         const auto payments = document.zvnData().allPayments();
         QCOMPARE(payments.size(), before + 1);
         QCOMPARE(payments.last()->beneficiary(), QStringLiteral("Strom AG"));
@@ -134,6 +144,7 @@ private slots:
         document.undoStack().undo();
         QCOMPARE(document.zvnData().allPayments().size(), before);
         QVERIFY(!document.zvnData().beneficiaryWithName(QStringLiteral("Strom AG")));
+        QTRY_VERIFY(!shown(QStringLiteral("Strom AG")));
     }
 
     void emptyBinderFromTheWarningAndUndo()

@@ -94,17 +94,15 @@ private slots:
         QStringList posted;
         QObject observer;
         for (const char* name :
-             {"ZVNStatusHasBeenModifiedNotification", "ZVNDocumentsMenusShouldBeRefreshedNotification",
-              "ZVNOrdersListShouldBeSortedNotification", "ZVNMyAccountsListHasChangedNotification",
-              "ZVNDatabaseShouldBeMovedNotification"})
+             {"ZVNDocumentsMenusShouldBeRefreshedNotification", "ZVNOrdersListShouldBeSortedNotification",
+              "ZVNMyAccountsListHasChangedNotification", "ZVNDatabaseShouldBeMovedNotification"})
             NotificationCenter::defaultCenter().addObserver(
                 QString::fromLatin1(name), nullptr, &observer,
                 [&posted, name](const Notification&) { posted << QString::fromLatin1(name); });
         const ZVNPreferencesForm form = ZVNPreferencesSettings::setup(fixture.preferences, fixture.context);
         QCOMPARE(form.languageTag, 3);
         QVERIFY(ZVNPreferencesSettings::validate(form, fixture.preferences, fixture.context).stored);
-        QCOMPARE(posted, (QStringList{"ZVNStatusHasBeenModifiedNotification",
-                                      "ZVNDocumentsMenusShouldBeRefreshedNotification",
+        QCOMPARE(posted, (QStringList{"ZVNDocumentsMenusShouldBeRefreshedNotification",
                                       "ZVNOrdersListShouldBeSortedNotification",
                                       "ZVNMyAccountsListHasChangedNotification"}));
         QCOMPARE(fixture.columnsSet, (QStringList{"memo", "swico10"}));

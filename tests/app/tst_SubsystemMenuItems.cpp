@@ -443,6 +443,37 @@ private slots:
         QCOMPARE(run.document().undoStack().count(), steps + 1);
     }
 
+    // A beneficiary renamed in the infos sheet keeps the groups of its former name: the binder files the new
+    // name into "Club" at once, and the beneficiaries pane shows it there.
+    void infosSheetRenameKeepsTheGroups()
+    {
+        subsystemItemsPackage();
+        SubsystemItemsRun run;
+        QVERIFY(run.waitForTheWindow());
+        ZVNData& data = run.document().zvnData();
+        data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Bruno")), QStringLiteral("Club"));
+        QAction* infos = run.item("raiseInfosSheet:");
+        run.open(run.bar().menu(ZVNMenuRegistry::paymentsMenu));
+        auto* list = qobject_cast<PaymentsTableView*>(run.windowController().currentPaymentsVC());
+        const auto payment = run.document().currentPaymentsArray().constFirst();
+        QCOMPARE(payment->beneficiary(), QStringLiteral("Bruno"));
+        list->selectPayment(payment);
+        QVERIFY(infos->isEnabled());
+        infos->trigger();
+        auto* sheet = run.window().findChild<ZVNInfosSheet*>(QStringLiteral("infosSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QLineEdit* beneficiary = sheet->field(ZVNInfosSheetController::Beneficiary);
+        QVERIFY(beneficiary && beneficiary->isEnabled());
+        beneficiary->setText(QStringLiteral("Bruno Keller"));
+        emit beneficiary->editingFinished();
+        sheet->accept();
+        QCOMPARE(payment->beneficiary(), QStringLiteral("Bruno Keller"));
+        QCOMPARE(data.groupNamesForBeneficiary(QStringLiteral("Bruno Keller")), QStringList{"Club"});
+        const BenDrawerController& pane = run.pane().controller();
+        QTRY_VERIFY(pane.membersOfGroup(QStringLiteral("Club")).contains(QStringLiteral("Bruno Keller")));
+    }
+
     // The chart of accounts from the Payments menu: the template confirmed with OK lands in the binder, is
     // there after a restart, and the counter-account field of the payment shown proposes its accounts.
     void chartOfAccountsFromThePaymentsMenu()

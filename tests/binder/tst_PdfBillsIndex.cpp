@@ -18,7 +18,6 @@
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/ArchiveValue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/PdfPages.h"
 #include "bills/ZVNPDFDocument.h"
 #include "foundation/PathUtilities.h"
@@ -305,18 +304,11 @@ private slots:
         QCOMPARE(stamped->pageCount(), 2);
         QVERIFY(stamped->page(0).hasStamp() && stamped->page(1).hasStamp());
 
-        QList<int> counts;
-        QObject context;
-        NotificationCenter::defaultCenter().addObserver(
-            QStringLiteral("ZVNPdfOcrManagerCreatedDocumentNotification"), nullptr, &context,
-            [&counts](const Notification& n) { counts << n.userInfo.value(QStringLiteral("count")).toInt(); });
         const auto joined = manager->pdfDocumentForPayments({none, current, done, none});
-        QCoreApplication::processEvents();
         QVERIFY(joined);
         QCOMPARE(joined->pageCount(), 3);
         QVERIFY(!joined->page(0).hasStamp());
         QVERIFY(joined->page(1).hasStamp() && joined->page(2).hasStamp());
-        QCOMPARE(counts, (QList<int>{1, 2}));
         QVERIFY(!manager->pdfDocumentForPayments({none}));
     }
 

@@ -9,28 +9,37 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
+#include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
+#include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "model/MyAccount.h"
+#include "model/kinds/PaymentCH.h"
 #include "panes/ArchiveDrawerController.h"
 #include "panes/ZVNManageMyAccounts.h"
 #include "panes/ui/ArchiveDrawerView.h"
 #include "panes/ui/ZVNBanksAndAccountsSummariesView.h"
 #include "paymentfiles/ZVNPain001.h"
+#include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "rules/AccountRules.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
+#include "slips/ui/ZVNSlipBoxWidget.h"
+#include "slips/ui/ZVNSlipFormWidget.h"
 #include "slips/ui/ZVNTextField.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +184,48 @@ private slots:
         QCOMPARE(post->myTaxesDebitAccount(), ownWindowRight);
         QCOMPARE(reread.zvnData().myAccountWithName(QStringLiteral("Business"))->myName(),
                  QStringLiteral("Muster AG"));
+    }
+
+    // An own account edited under the payment shown: its form shows the debit account as it now is.
+    void theShownPaymentFollowsItsEditedAccount()
+    {
+        OwnAccountsWindowFixture fixture(ownWindowRight);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNData& data = fixture.document->zvnData();
+        auto payment = Entry::create<PaymentCH>();
+        payment->setBeneficiary(QStringLiteral("Strom AG"));
+        payment->setBenName(QStringLiteral("Strom AG"));
+        data.addPayment(payment);
+        data.debitAPaymentWithAccount(payment, QStringLiteral("Business"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNPaymentAddedNotification"), payment.get());
+        auto* list = qobject_cast<PaymentsTableView*>(fixture.controller().currentPaymentsVC());
+        QVERIFY(list);
+        QTRY_VERIFY(list->model()->rowOfPayment(payment.get()) >= 0);
+        list->selectPayment(payment);
+        ZVNSlipBoxWidget* box = fixture.controller().slipContainerView().box(ZVNSlipContainer::List::Current);
+        // The form's parts as shown now (the form may be made anew).
+        const auto details = [box] {
+            ZVNSlipFormWidget* form = box->contentView();
+            auto* label = form ? form->findChild<QLabel*>(QStringLiteral("myAccountDetails")) : nullptr;
+            return label ? label->text() : QStringLiteral("(none)");
+        };
+        const auto debit = [box] {
+            ZVNSlipFormWidget* form = box->contentView();
+            auto* popup = form ? form->findChild<QComboBox*>(QStringLiteral("myAccountsPopup")) : nullptr;
+            return popup ? popup->currentText() : QStringLiteral("(none)");
+        };
+        QTRY_COMPARE(debit(), QStringLiteral("Business"));
+        QVERIFY(!details().contains(QStringLiteral("Muster AG")));
+
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Business")));
+        sheet->field(QStringLiteral("myName"))->setText(QStringLiteral("Muster AG"));
+        sheet->okButton().click();
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        QCOMPARE(payment->myName(), QStringLiteral("Muster AG"));
+        QTRY_VERIFY2(details().contains(QStringLiteral("Muster AG")), qPrintable(details()));
+        QCOMPARE(debit(), QStringLiteral("Business"));
     }
 
     // A wrong postal account typed and left opens the sheet at once; its three ends.

@@ -600,8 +600,7 @@ private slots:
         fixture.setPayments(payments);
         fixture.host.selection = payments.mid(0, selected);
         const QList<int> statusesBefore = paymentCommandsStatuses(payments);
-        PaymentCommandsPosts posts({QStringLiteral("ZVNStatusHasBeenModifiedNotification"),
-                                    QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification")});
+        PaymentCommandsPosts posts({QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification")});
 
         QVERIFY(flag ? fixture.commands.flagForExport() : fixture.commands.unFlagForExport());
         // The backup is written first; the editing ends only for a single selection.
@@ -618,7 +617,6 @@ private slots:
         QCOMPARE(archived->status().value_or(-1), 13);
         QCOMPARE(archived->isAccExported().value_or(-1), 3);
         QVERIFY(!archived->isExportable());
-        QCOMPARE(posts.counts.value(QStringLiteral("ZVNStatusHasBeenModifiedNotification")), 1);
         QCOMPARE(posts.counts.value(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification")),
                  flag ? 1 : 0);
 
@@ -694,8 +692,7 @@ private slots:
     {
         PaymentCommandsFixture fixture;
         fixture.setPayments({paymentCommandsPayment("PaymentCH", 1)});
-        PaymentCommandsPosts posts({QStringLiteral("ZVNStatusHasBeenModifiedNotification"),
-                                    QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification")});
+        PaymentCommandsPosts posts({QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification")});
         QVERIFY(!fixture.commands.flagForExport());
         QVERIFY(!fixture.commands.unFlagForExport());
         QVERIFY(fixture.host.log.isEmpty());
@@ -710,13 +707,11 @@ private slots:
         const auto two = paymentCommandsPayment("PaymentCH", 2);
         fixture.setPayments({one, two});
         fixture.host.selection = {one};
-        PaymentCommandsPosts posts({QStringLiteral("ZVNStatusHasBeenModifiedNotification")});
         fixture.commands.setExportFlagOfPayments(false, {two});
         QVERIFY(one->isExportable());
         QVERIFY(!two->isExportable());
         QVERIFY(!fixture.host.log.contains(QStringLiteral("backup")));
         QVERIFY(!fixture.host.log.contains(QStringLiteral("resign")));
-        QCOMPARE(posts.counts.value(QStringLiteral("ZVNStatusHasBeenModifiedNotification")), 1);
     }
 
     void debitAndUndebit()

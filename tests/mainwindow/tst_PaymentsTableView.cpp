@@ -206,20 +206,17 @@ private slots:
         PaymentsTableFixture table;
         table.show(5);
         ZVNTableView* tableView = table.view.tableView();
-        QVariantMap clickedInfo;
-        NotificationCenter::defaultCenter().addObserver(
-            "ZVNClickedRowInTableViewNotification", tableView, &table.view,
-            [&](const Notification& note) { clickedInfo = note.userInfo; });
+        QSignalSpy clicked(tableView, &ZVNTableView::clickedRow);
         QSignalSpy selection(&table.view, &PaymentsTableView::selectionChanged);
         const QRect second = tableView->visualRect(table.model.index(1, 1));
         QTest::mouseClick(tableView->viewport(), Qt::LeftButton, {}, second.center());
-        QCOMPARE(clickedInfo.value("clickedRow").toInt(), 1);
+        QCOMPARE(clicked.last().at(0).toInt(), 1);
         QVERIFY(selection.count() >= 1);
         QCOMPARE(table.view.selectedPayments(), PaymentList{table.model.paymentAtRow(1)});
         QVERIFY(table.view.summaryField()->text().startsWith("1 "));
         QTest::mouseClick(tableView->viewport(), Qt::LeftButton, {},
                           QPoint(10, tableView->viewport()->height() - 3));
-        QCOMPARE(clickedInfo.value("clickedRow").toInt(), -1);
+        QCOMPARE(clicked.last().at(0).toInt(), -1);
 
         tableView->setFocus();
         tableView->selectRow(2);
@@ -252,16 +249,14 @@ private slots:
         QHeaderView* header = tableView->horizontalHeader();
         const auto selected = table.model.paymentAtRow(0);
         tableView->selectRow(0);
-        int notes = 0;
-        NotificationCenter::defaultCenter().addObserver("ZVNMainTableViewSelectionDidChangeNotification",
-                                                        tableView, &table.view,
-                                                        [&](const Notification&) { ++notes; });
+        // The slip container follows a sort through the model's layout change.
+        QSignalSpy relaid(&table.model, &QAbstractItemModel::layoutChanged);
         const bool wasDescending = table.model.sortDescriptor()->isDescendingSort;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(1) + 40, header->height() / 2));
         QCOMPARE(table.model.sortDescriptor()->identifier, QStringLiteral("amount"));
         QCOMPARE(table.model.sortDescriptor()->isDescendingSort, !wasDescending);
-        QCOMPARE(notes, 1);
+        QCOMPARE(relaid.count(), 1);
         QCOMPARE(table.view.selectedPayments(), PaymentList{selected});
         QCOMPARE(header->sortIndicatorSection(), 1);
         const QString firstAmount = table.model.cellText(0, "amount");

@@ -167,6 +167,13 @@ private slots:
         QCOMPARE(data->previousYear(), QStringLiteral("2024"));
         QCOMPARE(data->factor(), quint64(400));
         graphsWindowShot(*window, "archives-graph.png");
+        // An archived payment changed under the shown graph (2024's largest month, 3,200.00 to 5,000.00):
+        // the next choice in the archives draws the graph from the binder anew, not from its cache.
+        const auto shop = document.zvnData().allPayments().at(3);
+        QCOMPARE(shop->beneficiary(), QStringLiteral("Shop"));
+        shop->setAmount(*Decimal::fromString(QStringLiteral("5000.00")));
+        controller.interfacePersistence().yearOrOtherButtonClicked("2025", "CHF", "all");
+        QTRY_COMPARE(graph->graphSlip().graphData()->factor(), quint64(600));
 
         // Statements: two bank boxes; a click on an account lists its statements.
         QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("accountsAbstracts")));

@@ -284,14 +284,11 @@ private slots:
         QCOMPARE(balanceNotes, 1);
     }
 
-    void notificationsDriveTheTabs()
+    // The statements read: the selector no longer shows them as being indexed.
+    void parsedBalancesEndTheIndexing()
     {
         TabTestFixture fixture(QStringLiteral("eDocuments"), false);
-        NotificationCenter::defaultCenter().post(
-            QStringLiteral("ZVNCurrentPaymentsShouldBeSelectedNotification"));
-        QCOMPARE(fixture.tabs.tabViewSelectedIdentifier(), QStringLiteral("currentPayments"));
-        NotificationCenter::defaultCenter().post(
-            QStringLiteral("ZVNIndexingAbstractsShouldBeShownNotification"));
+        fixture.tabs.setIsIndexingAbstracts(true);
         QVERIFY(fixture.tabs.isIndexingAbstracts());
         NotificationCenter::defaultCenter().post(
             QStringLiteral("ZVNAccountBalancesShouldBeParsedNotification"));

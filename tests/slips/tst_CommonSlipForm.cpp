@@ -272,7 +272,7 @@ private slots:
         };
         f.form.updateFields();
         f.form.reloadData();
-        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyDatesHaveChangedNotification"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyClearingHasChangedNotification"));
         QVERIFY2(f.list.writes.isEmpty(), qPrintable(f.list.writtenIdentifiers().join(u',')));
         QCOMPARE(f.view.fieldText(SlipController::TagAmount), QStringLiteral("1'949.75"));
         QCOMPARE(f.view.fieldText(SlipController::TagDate), QStringLiteral("15.03.2026"));

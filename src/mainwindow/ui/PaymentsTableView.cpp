@@ -6,7 +6,6 @@
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ui/ImageAndTextCell.h"
 #include "mainwindow/ui/ZVNTableView.h"
-#include "platform/NotificationCenter.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -76,11 +75,8 @@ PaymentsTableView::PaymentsTableView(PaymentsTableModel* model, QWidget* parent)
         updateSummaryField();
         emit selectionChanged();
     });
-    connect(model_, &PaymentsTableModel::paymentsSorted, this, [this] {
-        showSortIndicator();
-        NotificationCenter::defaultCenter().post(
-            QStringLiteral("ZVNMainTableViewSelectionDidChangeNotification"), table_);
-    });
+    // The slip container follows a sort through the model's layoutChanged.
+    connect(model_, &PaymentsTableModel::paymentsSorted, this, &PaymentsTableView::showSortIndicator);
     connect(model_, &QAbstractItemModel::modelReset, this, &PaymentsTableView::updateSummaryField);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &PaymentsTableView::updateSummaryField);
     connect(model_, &QAbstractItemModel::dataChanged, this, &PaymentsTableView::updateSummaryField);

@@ -103,8 +103,6 @@ ZVNBillsWindowCommands::ZVNBillsWindowCommands(ZVNWindowController& controller)
     billsWindow_ = new ZVNPdfOcrPreviewWindowController(controller.preferences(), *this, this);
     connect(&controller_, &ZVNWindowController::billsWindowToggleRequested, this,
             &ZVNBillsWindowCommands::toggleBillsWindow);
-    connect(&controller_, &ZVNWindowController::billsWindowShouldBeDisplayed, this,
-            [this](const QVariantMap&) { toggleBillsWindow(); });
     connect(&controller_, &ZVNWindowController::billsPdfShouldBeDeleted, this,
             [this](const QVariantMap&) { deleteBillsPdf(); });
     connect(&controller_, &ZVNWindowController::billsPdfShouldBeAdded, this,

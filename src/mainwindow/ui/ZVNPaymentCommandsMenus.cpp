@@ -515,7 +515,7 @@ void ZVNPaymentCommandsMenus::exportFlagsWereRefused(const QStringList& lines)
 
 void ZVNPaymentCommandsMenus::graphsShouldBeUpdated()
 {
-    auto& center = NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("ZVNGraphDataShouldBeUpdatedNotification"), &controller_);
-    center.post(QStringLiteral("NSTableViewSelectionDidChangeNotification"), &controller_);
+    // The shown slip and its stamp follow the list, which the change reloads.
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeUpdatedNotification"),
+                                             &controller_);
 }

@@ -2,7 +2,6 @@
 
 #include "mainwindow/PaymentColumns.h"
 #include "mainwindow/PaymentsTableModel.h"
-#include "platform/NotificationCenter.h"
 
 #include <QEnterEvent>
 #include <QHeaderView>
@@ -25,8 +24,6 @@ void ZVNTableView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const int row = rowAt(event->position().toPoint().y());
-    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNClickedRowInTableViewNotification"), this,
-                                             {{QStringLiteral("clickedRow"), row}});
     emit clickedRow(row);
     ZVNDeletableTableView::mousePressEvent(event);
 }

@@ -1,4 +1,4 @@
-// The payments table: reports clicks (also as "ZVNClickedRowInTableViewNotification" with "clickedRow"),
+// The payments table: reports clicks (clickedRow, the row under the click or -1 below the last row),
 // can follow the mouse to report the row under it (off unless switched on), opens the code-line sheet on
 // Ctrl+L or Alt+L, clears its selection on Escape, and writes and reads the column-layout dictionary used
 // for printing tables. A click or key that would move or clear the selection first asks whether it may

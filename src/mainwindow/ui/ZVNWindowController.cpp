@@ -62,6 +62,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -696,11 +697,10 @@ void ZVNWindowController::connectEDocuments(ZVNInterfacePersistence& persistence
     connect(view, &ZVNEDocumentsView::unseenEDocumentsCountChanged, this,
             &ZVNWindowController::setUnseenEDocumentsCount);
     connect(this, &ZVNWindowController::allEDocumentsShouldBeFlaggedAsSeen, view, &ZVNEDocumentsView::flagAllAsSeen);
-    connect(view, &ZVNEDocumentsView::eDocumentsDeleted, this, [state] {
-        NotificationCenter& center = NotificationCenter::defaultCenter();
-        center.post(QStringLiteral("ZVNMimicUserClickedAccountNotification"), nullptr,
-                    {{QStringLiteral("account"), state->selectedAccount()}});
-        center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    // The list lost the deleted rows itself; the accounts' summaries recount.
+    connect(view, &ZVNEDocumentsView::eDocumentsDeleted, this, [] {
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
     });
     view->setCurrentTabQuery([this] { return selectedTabIdentifier() == ZVNTabViewController5::eDocumentsIdentifier(); });
     view->setSelectedAccountQuery([state] { return state->selectedAccount(); });
@@ -789,8 +789,6 @@ void ZVNWindowController::observeNotifications()
     };
     center.addObserver(QStringLiteral("ZVNDtaEzagOrderWasUndoneNotification"), nullptr, this,
                        [this](const Notification&) { displayPaymentsExportUndone(); });
-    observe("ZVNBillsWindowShouldBeDisplayedNotification",
-            &ZVNWindowController::billsWindowShouldBeDisplayed);
     observe("ZVNBillsPdfShouldBeDeletedNotification", &ZVNWindowController::billsPdfShouldBeDeleted);
     observe("ZVNBillsPdfShouldBeAddedNotification", &ZVNWindowController::billsPdfShouldBeAdded);
     observe("ZVNBillsPdfShouldBeAppendedNotification", &ZVNWindowController::billsPdfShouldBeAppended);
@@ -802,6 +800,19 @@ void ZVNWindowController::observeNotifications()
             &ZVNWindowController::forceRaiseMatchAccountsSheet);
     observe("ZVNMyAccountsWindowShouldBeOpenedNotification",
             &ZVNWindowController::myAccountsWindowShouldBeOpened);
+    // A bank session or the own-accounts editor changed the binder's years and currencies: the bars offer
+    // them, once the poster is done.
+    center.addObserver(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"), nullptr, this,
+                       [this](const Notification&) {
+                           QTimer::singleShot(0, this, [this] {
+                               ZVNInterfaceControls* controls = interfacePersistence().controls();
+                               if (!document() || !controls)
+                                   return;
+                               const ZVNData& data = document()->zvnData();
+                               controls->setupBars(data.allYearsForButtons(), data.allCurrenciesForButtons());
+                               interfacePersistence().updateInterface();
+                           });
+                       });
 }
 
 void ZVNWindowController::showPage(const QString& identifier)

@@ -269,7 +269,6 @@ signals:
     void zvnWindowIsEnabledChanged(bool enabled);
     // The palette turned from light to dark or back: the images were loaded again for it.
     void iconsChanged();
-    void billsWindowShouldBeDisplayed(const QVariantMap& userInfo);
     void billsPdfShouldBeDeleted(const QVariantMap& userInfo);
     void billsPdfShouldBeAdded(const QVariantMap& userInfo);
     void billsPdfShouldBeAppended(const QVariantMap& userInfo);

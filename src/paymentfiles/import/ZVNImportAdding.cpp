@@ -85,6 +85,17 @@ protected:
             }
     }
 
+    // The import brings beneficiaries, groups and own accounts besides the payments: the panes that show
+    // them reload after the import and after its undo and redo, as the payments list does.
+    void postMore() const override
+    {
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"));
+        center.post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));
+        center.post(QStringLiteral("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification"));
+        center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+    }
+
 private:
     static QString uniqueName(const ZVNData& binder, const QString& name)
     {
