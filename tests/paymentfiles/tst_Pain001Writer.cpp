@@ -280,7 +280,7 @@ private slots:
                                                << "8001";
         QTest::newRow("typed QR: town") << "typedQR"
                                         << "//Cdtr/PstlAdr/TwnNm"
-                                        << "Zurich";
+                                        << "Zuerich";
         QTest::newRow("BIC from the clearing") << "CH"
                                                << "//DbtrAgt/FinInstnId/BIC"
                                                << "CRESCHZZ80A";
