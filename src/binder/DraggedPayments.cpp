@@ -2,9 +2,9 @@
 
 #include "model/AllPayments.h"
 #include "model/Payment.h"
+#include "platform/FileReading.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
-#include "platform/SharedFileGuard.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ std::optional<PaymentList> paymentsFromFile(const QString& path, QString* error)
     // A dragged file comes from anywhere: a FIFO or device under its name is refused, never waited on.
     QByteArray data;
     QString readError;
-    if (SharedFileGuard::readFile(path, draggedPaymentsLimits().maxBytes, &data, &readError) !=
-        SharedFileGuard::Read::Read)
+    if (FileReading::readAtMost(path, draggedPaymentsLimits().maxBytes, &data, &readError) !=
+        FileReading::Outcome::Read)
         return draggedPaymentsFromRoot(ArchiveValue(), readError, error);
     QString message;
     const ArchiveValue root = KeyedUnarchiver::unarchivedObjectOfClasses(

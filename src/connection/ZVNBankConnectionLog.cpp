@@ -126,12 +126,12 @@ QMap<QString, QString> ZVNBankConnectionLog::readSharedLog(const QString& path, 
     QMap<QString, QString> texts;
     QByteArray bytes;
     QString reason;
-    const SharedFileGuard::Read read =
-        SharedFileGuard::readFile(path, bankLogMaximumSharedBytes, &bytes, &reason);
-    if (read == SharedFileGuard::Read::Missing)
+    const FileReading::Outcome read =
+        FileReading::readAtMost(path, bankLogMaximumSharedBytes, &bytes, &reason);
+    if (read == FileReading::Outcome::Missing)
         return texts;
     std::optional<PlistValue> value;
-    if (read == SharedFileGuard::Read::Read)
+    if (read == FileReading::Outcome::Read)
         value = PropertyList::read(bytes, &reason);
     if (!value || !value->isDictionary()) {
         if (error)
@@ -160,12 +160,12 @@ bool ZVNBankConnectionLog::logMessageToSharedLog(const QString& entry, QString* 
     }
     QByteArray bytes;
     QString reason;
-    const SharedFileGuard::Read read =
-        SharedFileGuard::readFile(path, bankLogMaximumSharedBytes, &bytes, &reason);
+    const FileReading::Outcome read =
+        FileReading::readAtMost(path, bankLogMaximumSharedBytes, &bytes, &reason);
     PlistValue texts = PlistValue::dictionary();
-    if (read != SharedFileGuard::Read::Missing) {
+    if (read != FileReading::Outcome::Missing) {
         std::optional<PlistValue> value;
-        if (read == SharedFileGuard::Read::Read)
+        if (read == FileReading::Outcome::Read)
             value = PropertyList::read(bytes, &reason);
         if (value && value->isDictionary()) {
             texts = *value;

@@ -7,6 +7,7 @@
 #include "platform/Keychain.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/SharedFileChange.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -166,6 +167,8 @@ bool ZVNPasswordManager::initWithCoder(KeyedUnarchiver& coder)
 
 std::shared_ptr<ZVNPasswordManager> ZVNPasswordManager::loadFromFile(const QString& path, QString* report)
 {
+    // Stamped before it is read: a version written meanwhile is read again at the next look-up.
+    const FileReading::Stamp stamp = FileReading::stampOf(path);
     std::shared_ptr<ZVNPasswordManager> manager;
     if (QFileInfo::exists(path)) {
         QString error;
@@ -194,6 +197,7 @@ std::shared_ptr<ZVNPasswordManager> ZVNPasswordManager::loadFromFile(const QStri
     if (!manager)
         manager = std::make_shared<ZVNPasswordManager>();
     manager->filePath_ = path;
+    manager->fileStamp_ = stamp;
     return manager;
 }
 
@@ -213,18 +217,74 @@ bool ZVNPasswordManager::saveToFile(QString* error) const
 {
     if (filePath_.isEmpty())
         return true;
+    const SharedFileGuard guard(filePath_);
+    if (!guard.held()) {
+        if (error)
+            *error = guard.errorString();
+        return false;
+    }
+    // Each change was written when it was made: a version another copy wrote since holds them all.
+    const FileReading::Stamp now = FileReading::stampOf(filePath_);
+    if (now.isValid() && now != fileStamp_)
+        return true;
+    return writeFile(error);
+}
+
+bool ZVNPasswordManager::writeFile(QString* error) const
+{
     // The root object is this manager; the archiver holds it only for the call.
     auto copy = std::make_shared<ZVNPasswordManager>();
     copy->logins_ = logins_;
-    return KeyedArchiver::archiveRootObjectToFile(ArchiveValue(copy), filePath_, error);
+    if (!KeyedArchiver::archiveRootObjectToFile(ArchiveValue(copy), filePath_, error))
+        return false;
+    fileStamp_ = FileReading::stampOf(filePath_); // under the guard: this copy's version
+    return true;
 }
 
-void ZVNPasswordManager::saveAfterChange() const
+void ZVNPasswordManager::changeLogins(const std::function<bool(ArchiveDictionary& logins)>& change)
 {
-    QString error;
-    if (!saveToFile(&error))
-        pwmReport(QStringLiteral("The remembered logins could not be saved: %1").arg(error),
-                  "-[ZVNPasswordManager saveAfterChange]");
+    if (filePath_.isEmpty()) {
+        change(*logins_);
+        return;
+    }
+    bool made = false;
+    const bool saved = SharedFileChange::change(
+        filePath_, pwmLimits().maxBytes,
+        {QStringLiteral("remembered logins"), "-[ZVNPasswordManager changeLogins:]"},
+        [this](const QByteArray& data, QString* reason) {
+            const auto current = managerWithArchivedData(data, reason);
+            if (!current)
+                return false;
+            logins_ = current->logins_;
+            return true;
+        },
+        [&](QString* error) {
+            made = true;
+            if (!change(*logins_))
+                return true;
+            return writeFile(error);
+        },
+        &pwmReport);
+    // Not saved (reported): the change still holds for this session.
+    if (!saved && !made)
+        change(*logins_);
+}
+
+void ZVNPasswordManager::followFile() const
+{
+    if (filePath_.isEmpty())
+        return;
+    const FileReading::Stamp now = FileReading::stampOf(filePath_);
+    if (!now.isValid() || now == fileStamp_)
+        return;
+    QByteArray data;
+    if (FileReading::readAtMost(filePath_, pwmLimits().maxBytes, &data) != FileReading::Outcome::Read)
+        return;
+    // A version this copy cannot read is left for the next change, which reports and sets it aside.
+    if (const auto current = managerWithArchivedData(data)) {
+        logins_ = current->logins_;
+        fileStamp_ = now;
+    }
 }
 
 void ZVNPasswordManager::setCurrentBinderNameProvider(std::function<QString()> provider)
@@ -238,6 +298,7 @@ QString ZVNPasswordManager::loginForBankIbanLoginNumber(const QString& bank, con
     const QString binder = pwmCurrentBinderName();
     if (bank.isNull() || iban.isNull() || binder.isNull())
         return QString();
+    followFile();
     const auto banks = pwmLevel(*logins_, ArchiveValue(binder), false);
     const auto ibans = banks ? pwmLevel(*banks, ArchiveValue(bank), false) : nullptr;
     const auto numbers = ibans ? pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), false) : nullptr;
@@ -250,11 +311,13 @@ void ZVNPasswordManager::storeLoginForBankIbanLoginNumber(const QString& login, 
     const QString binder = pwmCurrentBinderName();
     if (login.isNull() || bank.isNull() || iban.isNull() || binder.isNull())
         return;
-    const auto banks = pwmLevel(*logins_, ArchiveValue(binder), true);
-    const auto ibans = pwmLevel(*banks, ArchiveValue(bank), true);
-    const auto numbers = pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), true);
-    numbers->insert(ArchiveValue(loginNumber), ArchiveValue(login, true));
-    saveAfterChange();
+    changeLogins([&](ArchiveDictionary& logins) {
+        const auto banks = pwmLevel(logins, ArchiveValue(binder), true);
+        const auto ibans = pwmLevel(*banks, ArchiveValue(bank), true);
+        const auto numbers = pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), true);
+        numbers->insert(ArchiveValue(loginNumber), ArchiveValue(login, true));
+        return true;
+    });
 }
 
 void ZVNPasswordManager::removeLoginForBankIbanLoginNumber(const QString& bank, const QString& iban,
@@ -263,13 +326,15 @@ void ZVNPasswordManager::removeLoginForBankIbanLoginNumber(const QString& bank, 
     const QString binder = pwmCurrentBinderName();
     if (bank.isNull() || iban.isNull() || binder.isNull())
         return;
-    const auto banks = pwmLevel(*logins_, ArchiveValue(binder), false);
-    const auto ibans = banks ? pwmLevel(*banks, ArchiveValue(bank), false) : nullptr;
-    const auto numbers = ibans ? pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), false) : nullptr;
-    if (!numbers || !numbers->contains(ArchiveValue(loginNumber)))
-        return;
-    numbers->remove(ArchiveValue(loginNumber));
-    saveAfterChange();
+    changeLogins([&](ArchiveDictionary& logins) {
+        const auto banks = pwmLevel(logins, ArchiveValue(binder), false);
+        const auto ibans = banks ? pwmLevel(*banks, ArchiveValue(bank), false) : nullptr;
+        const auto numbers = ibans ? pwmLevel(*ibans, ArchiveValue(pwmWithoutBlanks(iban)), false) : nullptr;
+        if (!numbers || !numbers->contains(ArchiveValue(loginNumber)))
+            return false;
+        numbers->remove(ArchiveValue(loginNumber));
+        return true;
+    });
 }
 
 QString ZVNPasswordManager::previousPaynetLogin() const

@@ -4,15 +4,18 @@
 // passwords live in the desktop keyring only (service "Zolvan+"), one item per binder, bank and login, so
 // that one login used at two banks keeps two passwords; no password is ever written into "PWM".
 //
-// "PWM" is written atomically after each change, so a crash loses nothing remembered. A file that cannot be
-// read, or that holds anything but a manager of the allowed classes, is moved aside and reported; the
-// manager then starts empty.
+// "PWM" is shared by every copy of the program on the database, of every user: each change is made under
+// the file's guard to what the file holds at that moment (SharedFileChange) and written atomically at once,
+// so a crash loses nothing remembered and one copy never writes over a login another remembered meanwhile.
+// A login is looked up in the file's latest version. A file that cannot be read, or that holds anything but
+// a manager of the allowed classes, is moved aside and reported; the manager then starts empty.
 //
 // The keyring operations answer later through their callbacks (the keyring may ask to be unlocked). The
 // application controller owns the one instance; main thread only.
 #pragma once
 
 #include "platform/ArchiveObject.h"
+#include "platform/FileReading.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,7 +44,9 @@ public:
     // the reason when the bytes hold anything else.
     static std::shared_ptr<ZVNPasswordManager> managerWithArchivedData(const QByteArray& data,
                                                                        QString* error = nullptr);
-    // Writes the file now (atomically); false and the reason when it could not be written.
+    // Writes the file now (atomically) unless another copy wrote it since this one did (each change is
+    // written when it is made, so that version holds them); false and the reason when it could not be
+    // written.
     bool saveToFile(QString* error = nullptr) const;
     QString filePath() const { return filePath_; }
     void setFilePath(const QString& path) { filePath_ = path; }
@@ -96,8 +101,15 @@ public:
                                                               const QString& login);
 
 private:
-    void saveAfterChange() const;
+    // Makes the change (false: nothing changed) to the logins the file holds now, and saves them.
+    void changeLogins(const std::function<bool(ArchiveDictionary& logins)>& change);
+    // Writes the logins in memory, under the file's guard.
+    bool writeFile(QString* error) const;
+    // Takes in the file's latest version when another copy replaced it since it was read or written.
+    void followFile() const;
 
-    std::shared_ptr<ArchiveDictionary> logins_;
+    // The copy in memory follows the file, also when a login is only looked up.
+    mutable std::shared_ptr<ArchiveDictionary> logins_;
+    mutable FileReading::Stamp fileStamp_;
     QString filePath_;
 };

@@ -45,14 +45,14 @@ std::optional<PlistValue> bindersManagerReadRecord(const QString& path, QString*
 {
     *missing = false;
     QByteArray data;
-    switch (SharedFileGuard::readFile(path, 16 * 1024 * 1024, &data, error)) {
-    case SharedFileGuard::Read::Missing:
+    switch (FileReading::readAtMost(path, 16 * 1024 * 1024, &data, error)) {
+    case FileReading::Outcome::Missing:
         *missing = true;
         return std::nullopt;
-    case SharedFileGuard::Read::Unreadable:
-    case SharedFileGuard::Read::TooLarge:
+    case FileReading::Outcome::Unreadable:
+    case FileReading::Outcome::TooLarge:
         return std::nullopt;
-    case SharedFileGuard::Read::Read:
+    case FileReading::Outcome::Read:
         break;
     }
     return PropertyList::read(data, error);

@@ -82,13 +82,13 @@ DocumentsManagerTransferRead documentsManagerReadTransfer(std::shared_ptr<Archiv
     const QString path = ZVNDocumentsManager::transferredPaymentsPath();
     const ArchiveLimits limits = documentsManagerTransferLimits();
     QByteArray data;
-    switch (SharedFileGuard::readFile(path, limits.maxBytes, &data, error)) {
-    case SharedFileGuard::Read::Missing:
+    switch (FileReading::readAtMost(path, limits.maxBytes, &data, error)) {
+    case FileReading::Outcome::Missing:
         return DocumentsManagerTransferRead::Missing;
-    case SharedFileGuard::Read::Unreadable:
-    case SharedFileGuard::Read::TooLarge:
+    case FileReading::Outcome::Unreadable:
+    case FileReading::Outcome::TooLarge:
         return DocumentsManagerTransferRead::Unreadable;
-    case SharedFileGuard::Read::Read:
+    case FileReading::Outcome::Read:
         break;
     }
     const ArchiveValue root =
@@ -225,13 +225,13 @@ DocumentsManagerTakenRead documentsManagerReadTaken(QHash<QString, QSet<QString>
 {
     out.clear();
     QByteArray data;
-    switch (SharedFileGuard::readFile(documentsManagerTakenPath(), 16 * 1024 * 1024, &data, error)) {
-    case SharedFileGuard::Read::Missing:
+    switch (FileReading::readAtMost(documentsManagerTakenPath(), 16 * 1024 * 1024, &data, error)) {
+    case FileReading::Outcome::Missing:
         return DocumentsManagerTakenRead::Missing;
-    case SharedFileGuard::Read::Unreadable:
-    case SharedFileGuard::Read::TooLarge:
+    case FileReading::Outcome::Unreadable:
+    case FileReading::Outcome::TooLarge:
         return DocumentsManagerTakenRead::Unreadable;
-    case SharedFileGuard::Read::Read:
+    case FileReading::Outcome::Read:
         break;
     }
     const auto root = PropertyList::read(data, error);

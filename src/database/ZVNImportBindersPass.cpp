@@ -144,6 +144,7 @@ bool importCopyFile(const QString& source, const QString& destination, QString* 
     case FileReading::Outcome::TooLarge:
         *reason = QStringLiteral("larger than %1 bytes").arg(ZVNImportBindersPass::maximumFileBytes);
         return false;
+    case FileReading::Outcome::Missing:
     case FileReading::Outcome::Unreadable:
         return false;
     }

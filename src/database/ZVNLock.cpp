@@ -150,17 +150,17 @@ bool ZVNLock::reload()
     limits.maxDepth = 8;
     QByteArray data;
     QString error;
-    switch (SharedFileGuard::readFile(path, limits.maxBytes, &data, &error)) {
-    case SharedFileGuard::Read::Missing:
+    switch (FileReading::readAtMost(path, limits.maxBytes, &data, &error)) {
+    case FileReading::Outcome::Missing:
         return true;
-    case SharedFileGuard::Read::Unreadable:
+    case FileReading::Outcome::Unreadable:
         // Also a FIFO or folder under the name: it is left for the user to clear with the locks.
         lockLog(QStringLiteral("The lock file cannot be read: %1").arg(error), "+[ZVNLock locks]");
         return false;
-    case SharedFileGuard::Read::TooLarge:
+    case FileReading::Outcome::TooLarge:
         data.clear(); // set aside below like any other damaged file
         break;
-    case SharedFileGuard::Read::Read:
+    case FileReading::Outcome::Read:
         break;
     }
     auto read = KeyedUnarchiver::unarchivedObjectOfClass<ZVNLock>(secureCodingClasses(), data, &error, limits);

@@ -477,17 +477,17 @@ std::shared_ptr<ZVNSharedBankEntries> ZVNSharedBankEntries::loadedBankEntries(co
     QByteArray data;
     QString reason;
     SharedFileGuard::Stamp stamp;
-    const auto outcome = SharedFileGuard::readFile(path, archiveLimits().maxBytes, &data, &reason, &stamp);
-    if (outcome == SharedFileGuard::Read::Missing) {
+    const auto outcome = FileReading::readAtMost(path, archiveLimits().maxBytes, &data, &reason, &stamp);
+    if (outcome == FileReading::Outcome::Missing) {
         if (missing)
             *missing = true;
         if (error)
             *error = QStringLiteral("Bank entries' data at URL %1 loaded from disk was nil").arg(path);
         return nullptr;
     }
-    if (outcome != SharedFileGuard::Read::Read) {
+    if (outcome != FileReading::Outcome::Read) {
         if (error)
-            *error = outcome == SharedFileGuard::Read::TooLarge
+            *error = outcome == FileReading::Outcome::TooLarge
                          ? QStringLiteral("The file %1 is larger than a statement store can be.").arg(path)
                          : reason;
         return nullptr;

@@ -277,6 +277,30 @@ std::optional<XmlElement> CreditTransferElement::benPstlAdrWithStreetStreetNumbe
     return address;
 }
 
+std::optional<XmlElement> CreditTransferElement::separatePstlAdrWithStreetStreetNumberZipCityCountry(
+    const QString& street, const QString& streetNumber, const QString& zip, const QString& city,
+    const QString& country)
+{
+    const QString z = filtered(collapsed(zip));
+    const QString t = filtered(collapsed(city));
+    if (z.isEmpty() || t.isEmpty())
+        return benPstlAdrWithStreetStreetNumberZipCityCountry(street, streetNumber, zip, city, country);
+    const QString s = filtered(collapsed(street));
+    const QString n = filtered(collapsed(streetNumber));
+    const QString x = filtered(collapsed(country));
+    const QString code =
+        isCountryISOGetISO(x, nullptr) ? iso2CountryCodeForCountryOrIsoCountryCode3(x) : QString();
+    XmlElement address(QStringLiteral("PstlAdr"));
+    if (!s.isEmpty())
+        address.add(QStringLiteral("StrtNm"), cut(s, streetLength));
+    if (!n.isEmpty())
+        address.add(QStringLiteral("BldgNb"), cut(n, buildingLength));
+    address.add(QStringLiteral("PstCd"), cut(z, postCodeLength)).add(QStringLiteral("TwnNm"), cut(t, townLength));
+    if (!code.isEmpty())
+        address.add(QStringLiteral("Ctry"), code);
+    return address;
+}
+
 std::optional<XmlElement> CreditTransferElement::unstructuredPstlAdrWithZipCityCountry(const QString& zip,
                                                                                        const QString& city,
                                                                                        const QString& country)

@@ -50,6 +50,13 @@ public:
     benPstlAdrWithStreetStreetNumberZipCityCountry(const QString& street, const QString& streetNumber,
                                                    const QString& zip, const QString& city,
                                                    const QString& country);
+    // A PstlAdr of parts kept apart: with postal code and town, each part that is there in its own element
+    // (StrtNm, BldgNb, PstCd, TwnNm, and Ctry for a known country; the schema makes none of them required);
+    // without them, as benPstlAdrWithStreetStreetNumberZipCityCountry.
+    static std::optional<XmlElement>
+    separatePstlAdrWithStreetStreetNumberZipCityCountry(const QString& street, const QString& streetNumber,
+                                                        const QString& zip, const QString& city,
+                                                        const QString& country);
     // PstlAdr with Ctry and one AdrLine "postal code town"; none unless all three are given.
     static std::optional<XmlElement>
     unstructuredPstlAdrWithZipCityCountry(const QString& zip, const QString& city, const QString& country);

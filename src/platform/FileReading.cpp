@@ -35,16 +35,41 @@ template <typename Read> bool fileReadingFill(QByteArray& bytes, qint64 bound, q
     }
 }
 
+Stamp fileReadingStamp(const struct stat& info)
+{
+    Stamp stamp;
+    stamp.device = qint64(info.st_dev);
+    stamp.inode = qint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
 } // namespace
 
-Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QString* error)
+Stamp stampOf(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return fileReadingStamp(info);
+}
+
+Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QString* error, Stamp* stamp)
 {
     data->clear();
-    const auto unreadable = [&](const QString& reason) {
+    if (stamp)
+        *stamp = {};
+    const auto fail = [&](Outcome outcome, const QString& reason) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, reason);
         data->clear();
-        return Outcome::Unreadable;
+        return outcome;
+    };
+    const auto unreadable = [&](const QString& reason) { return fail(Outcome::Unreadable, reason); };
+    const auto tooLarge = [&] {
+        return fail(Outcome::TooLarge, QStringLiteral("larger than %1 bytes").arg(maxBytes));
     };
     maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qint64>::max() - 1);
     // The size is a hint for the first allocation only: the file may grow while it is read, so at most
@@ -54,10 +79,12 @@ Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QStri
     if (path.startsWith(QLatin1Char(':'))) {
         // The program's own resources live in memory: no FIFO or device can stand under such a name.
         QFile file(path);
+        if (!file.exists())
+            return fail(Outcome::Missing, qt_error_string(ENOENT));
         if (!file.open(QIODevice::ReadOnly))
             return unreadable(file.errorString());
         if (file.size() > maxBytes)
-            return Outcome::TooLarge;
+            return tooLarge();
         if (!fileReadingFill(bytes, bound, file.size(),
                              [&file](char* to, qint64 want) { return file.read(to, want); }))
             return unreadable(file.errorString());
@@ -70,7 +97,8 @@ Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QStri
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         while (fd < 0 && errno == EINTR);
         if (fd < 0)
-            return unreadable(qt_error_string(errno));
+            return errno == ENOENT ? fail(Outcome::Missing, qt_error_string(ENOENT))
+                                   : unreadable(qt_error_string(errno));
         struct Closer
         {
             int fd;
@@ -81,8 +109,10 @@ Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QStri
             return unreadable(qt_error_string(errno));
         if (!S_ISREG(info.st_mode))
             return unreadable(QStringLiteral("not a regular file"));
+        if (stamp)
+            *stamp = fileReadingStamp(info);
         if (info.st_size > maxBytes)
-            return Outcome::TooLarge;
+            return tooLarge();
         int failure = 0;
         const bool read = fileReadingFill(bytes, bound, info.st_size, [fd, &failure](char* to, qint64 want) {
             for (;;) {
@@ -97,7 +127,7 @@ Outcome readAtMost(const QString& path, qint64 maxBytes, QByteArray* data, QStri
             return unreadable(qt_error_string(failure));
     }
     if (bytes.size() > maxBytes)
-        return Outcome::TooLarge;
+        return tooLarge();
     *data = std::move(bytes);
     return Outcome::Read;
 }

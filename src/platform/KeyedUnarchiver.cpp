@@ -61,6 +61,7 @@ ArchiveValue KeyedUnarchiver::unarchivedObjectFromFile(const ArchiveClassSet& cl
 {
     QByteArray data;
     switch (FileReading::readAtMost(path, limits.maxBytes, &data, error)) {
+    case FileReading::Outcome::Missing:
     case FileReading::Outcome::Unreadable:
         return ArchiveValue();
     case FileReading::Outcome::TooLarge:

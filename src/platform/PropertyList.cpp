@@ -638,6 +638,7 @@ std::optional<PlistValue> PropertyList::readFile(const QString& path, QString* e
 {
     QByteArray data;
     switch (FileReading::readAtMost(path, limits.maxBytes, &data, error)) {
+    case FileReading::Outcome::Missing:
     case FileReading::Outcome::Unreadable:
         return std::nullopt;
     case FileReading::Outcome::TooLarge:

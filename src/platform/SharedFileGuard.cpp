@@ -114,17 +114,6 @@ int sharedFileGuardLock(int fd, std::chrono::milliseconds timeout, short type = 
     return result;
 }
 
-SharedFileGuard::Stamp sharedFileGuardStamp(const struct stat& info)
-{
-    SharedFileGuard::Stamp stamp;
-    stamp.device = qint64(info.st_dev);
-    stamp.inode = qint64(info.st_ino);
-    stamp.size = qint64(info.st_size);
-    stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    return stamp;
-}
-
 // A new guard appears under its name with its permissions already set (a file created in place would
 // have the creator's umask for a moment, and another user opening it then would be refused). The open
 // guard, or -1 with errno; a guard another process made meanwhile is opened instead.
@@ -209,14 +198,6 @@ int sharedFileGuardReplace(const QByteArray& path, mode_t mode, gid_t group,
 
 } // namespace
 
-SharedFileGuard::Stamp SharedFileGuard::stampOf(const QString& path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return sharedFileGuardStamp(info);
-}
-
 QString SharedFileGuard::guardPath(const QString& guardedFilePath)
 {
     return guardedFilePath + QStringLiteral(".guard");
@@ -280,62 +261,4 @@ SharedFileGuard::~SharedFileGuard()
 {
     if (fd_ >= 0)
         ::close(fd_); // closing the description releases its lock
-}
-
-SharedFileGuard::Read SharedFileGuard::readFile(const QString& path, qint64 maxBytes, QByteArray* data,
-                                                QString* error, Stamp* stamp)
-{
-    data->clear();
-    if (stamp)
-        *stamp = {};
-    const QByteArray native = QFile::encodeName(path);
-    const auto fail = [&](Read outcome, const QString& text) {
-        if (error)
-            *error = text;
-        data->clear();
-        return outcome;
-    };
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? fail(Read::Missing, sharedFileGuardSystemError(native, ENOENT))
-                               : fail(Read::Unreadable, sharedFileGuardSystemError(native, errno));
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        return fail(Read::Unreadable, sharedFileGuardSystemError(native, errno));
-    if (!S_ISREG(info.st_mode))
-        return fail(Read::Unreadable, QStringLiteral("%1: not a regular file").arg(path));
-    if (stamp)
-        *stamp = sharedFileGuardStamp(info);
-    if (info.st_size > maxBytes)
-        return fail(Read::TooLarge, QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes));
-    // The file may grow while it is read: at most one byte past the bound is read.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > maxBytes)
-                return fail(Read::TooLarge,
-                            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes));
-            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(filled) * 2 + 4096)));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(Read::Unreadable, sharedFileGuardSystemError(native, errno));
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    if (filled > maxBytes)
-        return fail(Read::TooLarge, QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes));
-    bytes.truncate(filled);
-    *data = std::move(bytes);
-    return Read::Read;
 }

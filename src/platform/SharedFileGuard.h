@@ -14,7 +14,8 @@
 // the time-out. Guards of different files may be held together when they are always taken in one order.
 #pragma once
 
-#include <QByteArray>
+#include "platform/FileReading.h"
+
 #include <QString>
 #include <chrono>
 
@@ -35,26 +36,10 @@ public:
 
     static QString guardPath(const QString& guardedFilePath);
 
-    // Which version of a file lies under its name: a file replaced (atomic saves rename a new file over it)
-    // or changed since has another stamp. Invalid for a missing file.
-    struct Stamp
-    {
-        qint64 device = -1;
-        qint64 inode = -1;
-        qint64 size = -1;
-        qint64 modified = -1; // nanoseconds
-        qint64 changed = -1;
-        bool isValid() const { return inode >= 0; }
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp stampOf(const QString& path);
-
-    // Reads a shared file whole without ever blocking on it: a FIFO, device or folder under the file's name
-    // is refused (Unreadable) instead of waiting for a writer that never comes. `stamp` receives the
-    // stamp of the file read.
-    enum class Read { Missing, Read, Unreadable, TooLarge };
-    static Read readFile(const QString& path, qint64 maxBytes, QByteArray* data, QString* error = nullptr,
-                         Stamp* stamp = nullptr);
+    // Which version of a file lies under its name (FileReading::Stamp). A shared file is read with
+    // FileReading::readAtMost, which never blocks on a FIFO or device planted under its name.
+    using Stamp = FileReading::Stamp;
+    static Stamp stampOf(const QString& path) { return FileReading::stampOf(path); }
 
 private:
     int fd_ = -1;

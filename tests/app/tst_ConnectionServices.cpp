@@ -606,8 +606,8 @@ private slots:
         QVERIFY(received.contains(">123.45<"));
         QVERIFY(!received.contains("CH4700230000123456789")); // the other account's order stays out
         const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-        const QString xsd = zvtest::sharedDataPath(QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
-        if (!xmllint.isEmpty() && !xsd.isEmpty()) {
+        const QString xsd = zvtest::pain001SchemaFile();
+        if (!xmllint.isEmpty()) {
             QTemporaryDir dir;
             QFile file(dir.filePath(QStringLiteral("upload.xml")));
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(received) == received.size());

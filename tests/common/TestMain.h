@@ -24,6 +24,12 @@ QString isolatedRoot();
 // The shared reference data beside the repository, or a null text (and a skip message) when absent.
 QString sharedDataPath(const QString& relative);
 
+// The pain.001 schema the application ships (resources/), as a file for tools that read files.
+inline QString pain001SchemaFile()
+{
+    return QStringLiteral(ZV_SOURCE_DIR "/resources/schemas/pain.001.001.03.ch.02.xsd");
+}
+
 }  // namespace zvtest
 
 #define ZV_TEST_CLASS(Name) \

@@ -2,7 +2,10 @@
 // unless ZV_CONNECTION_CHILD says what to do). It works in the parent's folders (ZV_CONNECTION_CHILD_ROOT).
 //   names: takes 50 statement file names of one day and prints each as "NAME:<name>".
 //   kill:  logs bank messages and stores downloads without end, printing "READY" once started.
+//   shared: loads the shared file ZV_CONNECTION_CHILD_KIND at ZV_CONNECTION_CHILD_PATH, prints "READY",
+//           waits for a line on its input, then makes ZV_CONNECTION_CHILD_COUNT changes of its own.
 #include "ConnectionChildWork.h"
+#include "SharedFilesWork.h"
 #include "TestMain.h"
 #include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNDatesForRequests.h"
@@ -10,6 +13,8 @@
 
 #include <QTest>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -42,6 +47,18 @@ private slots:
                 std::printf("NAME:%s\n", qPrintable(name));
                 std::fflush(stdout);
             }
+            return;
+        }
+        if (work == "shared") {
+            SharedFilesWork store(qEnvironmentVariable("ZV_CONNECTION_CHILD_KIND"),
+                                  qEnvironmentVariable("ZV_CONNECTION_CHILD_PATH"));
+            std::printf("READY\n");
+            std::fflush(stdout);
+            std::string go;
+            std::getline(std::cin, go);
+            const int count = qEnvironmentVariableIntValue("ZV_CONNECTION_CHILD_COUNT");
+            for (int n = 0; n < count; ++n)
+                store.change(QStringLiteral("child"), n);
             return;
         }
         if (work == "kill") {

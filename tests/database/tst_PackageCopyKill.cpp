@@ -20,8 +20,15 @@ struct CopyKillRun
 {
     QByteArray output;
     int exitCode = -1;
+    bool started = false; // the child said it had begun its operation ("started", not "not started")
     bool killed = false;
 };
+
+// Whether the child said that line, whole.
+bool copyKillSaid(const QByteArray& output, const QByteArray& line)
+{
+    return output.startsWith(line + '\n') || output.contains('\n' + line + '\n');
+}
 
 CopyKillRun copyKillStart(const QString& root, const QStringList& arguments, int killAfterMs)
 {
@@ -35,18 +42,21 @@ CopyKillRun copyKillStart(const QString& root, const QStringList& arguments, int
     if (!child.waitForStarted())
         return run;
     if (killAfterMs >= 0) {
-        // The clock starts once the child has said how it found the database: kills land in the operation.
-        while (!run.output.contains("started") && child.state() == QProcess::Running) {
+        // The clock starts once the child has said that its operation began: kills land in the operation. A
+        // child whose operation never began is left to end by itself.
+        while (!copyKillSaid(run.output, "started") && !copyKillSaid(run.output, "not started") &&
+               child.state() == QProcess::Running) {
             child.waitForReadyRead(10);
             run.output += child.readAllStandardOutput();
         }
+        run.started = copyKillSaid(run.output, "started");
         QElapsedTimer wait;
         wait.start();
-        while (wait.elapsed() < killAfterMs && child.state() == QProcess::Running) {
+        while (run.started && wait.elapsed() < killAfterMs && child.state() == QProcess::Running) {
             child.waitForReadyRead(2);
             run.output += child.readAllStandardOutput();
         }
-        if (child.state() == QProcess::Running) {
+        if (run.started && child.state() == QProcess::Running) {
             ::kill(pid_t(child.processId()), SIGKILL);
             run.killed = true;
         }
@@ -76,7 +86,7 @@ private slots:
         QCOMPARE(init.exitCode, 0);
         const auto seed = uint32_t(QDateTime::currentMSecsSinceEpoch());
         std::mt19937 random(seed);
-        int killedInside = 0, finishedBeforeKill = 0, failed = 0;
+        int killedInside = 0, finishedBeforeKill = 0, failed = 0, notStarted = 0;
         for (int round = 0; round < kills; ++round) {
             const int operation = int(random() % 5);
             const int delay = int(random() % 120);
@@ -87,9 +97,11 @@ private slots:
                                     .arg(seed)
                                     .arg(round)
                                     .arg(QString::fromLocal8Bit(run.output))));
-            if (run.killed)
+            if (!run.started)
+                ++notStarted;
+            else if (run.killed)
                 ++killedInside;
-            else if (run.output.contains("done"))
+            else if (copyKillSaid(run.output, "done"))
                 ++finishedBeforeKill;
             else
                 ++failed;
@@ -98,9 +110,9 @@ private slots:
         const CopyKillRun last =
             copyKillStart(root.path(), {QStringLiteral("check"), QStringLiteral("-")}, -1);
         QVERIFY2(last.exitCode == 0, last.output.constData());
-        qInfo("package copy kills: %d rounds, %d killed during the operation, %d finished first, %d refused "
-              "(seed %u)",
-              kills, killedInside, finishedBeforeKill, failed, seed);
+        qInfo("package copy kills: %d rounds, %d killed during the operation, %d finished first, %d refused, "
+              "%d never started (seed %u)",
+              kills, killedInside, finishedBeforeKill, failed, notStarted, seed);
     }
 };
 

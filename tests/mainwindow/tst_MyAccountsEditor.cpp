@@ -829,7 +829,7 @@ private slots:
     // with that IBAN, holder and address.
     void independentCheckOfAccountsMadeInTheSheet()
     {
-        ZV_REQUIRE_SHARED(xsd, "data/samples/xsd/pain.001.001.03.ch.02.xsd");
+        const QString xsd = zvtest::pain001SchemaFile();
         ZV_REQUIRE_SHARED(master, "data/samples/bankmaster/schwifty_generated_ch.v2.json");
         MyAccountsWindowFixture fixture;
         fixture.window->show();

@@ -60,26 +60,20 @@ inline XmlElement wrap(const XmlElement& transaction, const Options& options = {
     return document;
 }
 
-// The official schema: the one built in, else the shared reference copy, else the file named by the
-// environment variable ZV_PAIN001_XSD (for checkouts without ../shared beside them). Unavailable otherwise.
+// The official schema: the one built in, else the copy in resources/.
 inline const XmlSchema& schema()
 {
     static const XmlSchema found = [] {
         if (XmlSchema::pain001().isAvailable())
             return XmlSchema::pain001();
-        QString path = zvtest::sharedDataPath(QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
-        if (path.isEmpty())
-            path = qEnvironmentVariable("ZV_PAIN001_XSD");
-        return path.isEmpty() ? XmlSchema() : XmlSchema::fromFile(path);
+        return XmlSchema::fromFile(zvtest::pain001SchemaFile());
     }();
     return found;
 }
 
-// Skips the test when no schema can be found.
+// The schema is shipped with the application: a test that cannot read it fails.
 #define ZV_REQUIRE_PAIN001_SCHEMA()                                                                          \
-    if (!pain001test::schema().isAvailable())                                                                \
-        QSKIP("the pain.001 schema is not available (no ../shared beside the checkout, ZV_PAIN001_XSD "      \
-              "unset)");
+    QVERIFY2(pain001test::schema().isAvailable(), "the shipped pain.001 schema cannot be read")
 
 // Empty when valid; the schema's complaints and the document otherwise.
 inline QString validationErrors(const XmlElement& transaction, const Options& options = {})

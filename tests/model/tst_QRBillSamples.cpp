@@ -37,7 +37,7 @@ private slots:
         QTest::addColumn<QString>("payload");
         const QString dir = zvtest::sharedDataPath(QStringLiteral("data/samples/qrbill/sprain_qrcodes"));
         if (dir.isNull())
-            return;
+            QSKIP("shared reference data not found: ../shared/data/samples/qrbill/sprain_qrcodes");
         for (const QString& png : QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
             const QString txt =
                 dir + QLatin1Char('/') + QString(png).replace(QLatin1String(".png"), QLatin1String(".txt"));

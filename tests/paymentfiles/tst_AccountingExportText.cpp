@@ -9,6 +9,7 @@
 #include "platform/Decimal.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +99,55 @@ private slots:
         QVERIFY(onDisk);
         if (userHasVersion || applicationVersion > 0)
             QTEST(int(onDisk->value("version").toInt64(-1)), "fileVersion");
+    }
+
+    // A hand-edited copy with one XML error holds the user's own plug-in: it is set aside beside itself, the
+    // shipped table serves, and the user is told where his file went when he next exports.
+    void pluginTableWithAnErrorIsSetAside()
+    {
+        QTemporaryDir folder;
+        const QString user = folder.filePath(QStringLiteral("AccountingPlugins.plist"));
+        const QString application = folder.filePath(QStringLiteral("app.plist"));
+        writePlist(application,
+                   PlistValue::dictionary({{QStringLiteral("version"), 2},
+                                           {QStringLiteral("plugins"),
+                                            PlistValue::dictionary({{QStringLiteral("A"), pluginPlist(QStringLiteral("A"))}})}}));
+        QByteArray edited = PropertyList::write(
+            PlistValue::dictionary({{QStringLiteral("version"), 1},
+                                    {QStringLiteral("plugins"),
+                                     PlistValue::dictionary({{QStringLiteral("Mine"), pluginPlist(QStringLiteral("mine"))}})}}),
+            PropertyList::Format::Xml);
+        edited.replace("<key>Mine</key>", "<key>Mine</kye>");
+        QFile file(user);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(edited) == edited.size());
+        file.close();
+
+        QString error, notice;
+        ZVNAccountingExport exporter(ZVNAccountingExport::loadedPluginTable(application, user, &error, &notice));
+        QCOMPARE(exporter.allPluginsMenu(), QStringList{QStringLiteral("A")});
+        QVERIFY(!error.isEmpty());
+        const QStringList aside =
+            QDir(folder.path()).entryList({QStringLiteral("AccountingPlugins.plist.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(folder.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), edited);
+        QVERIFY2(notice.contains(aside.first()), qPrintable(notice));
+
+        struct AlertHost : ZVNAccountingExport::Host
+        {
+            QStringList alerts;
+            QString chooseSavePath(const QString&, const QString&, const QString&, const QString&) override
+            {
+                return QString();
+            }
+            void showAlert(const QString&, const QString& message, bool) override { alerts << message; }
+        } host;
+        exporter.setHost(&host);
+        exporter.setPendingNotice(notice);
+        exporter.exportPaymentsWithPlugin({}, QStringLiteral("no such plug-in"));
+        exporter.exportPaymentsWithPlugin({}, QStringLiteral("no such plug-in"));
+        QCOMPARE(host.alerts, QStringList{notice});
     }
 
     void pluginTableUnwritable()

@@ -11,6 +11,7 @@
 #include "model/kinds/PaymentBP.h"
 #include "model/kinds/PaymentCH.h"
 #include "model/kinds/PaymentQR.h"
+#include "model/kinds/PaymentQRMANUAL.h"
 #include "model/kinds/PaymentSEPA.h"
 #include "model/kinds/PaymentVP.h"
 #include "paymentfiles/ZVNPain001.h"
@@ -103,6 +104,15 @@ std::shared_ptr<Payment> writerTestPayment(const QString& token, int index)
         }
         return p;
     }
+    if (token == QLatin1String("typedQR")) {
+        // Typed into the slip: separate street, number, postal code and town, and no address type.
+        auto p = writerTestKind<PaymentQRMANUAL>(amount);
+        p->setBenStreet(QStringLiteral("Bahnhofstrasse"));
+        p->setBenStreetNumber(QStringLiteral("12a"));
+        p->setBenIban(QStringLiteral("CH5800791123000889012"));
+        p->setBenReferenceQr(QStringLiteral("RF18539007547034"));
+        return p;
+    }
     qFatal("unknown payment token %s", qPrintable(token));
 }
 
@@ -159,6 +169,7 @@ private slots:
         QTest::newRow("red CH02") << "red" << 1;
         QTest::newRow("QR with QRR") << "QRR" << 1;
         QTest::newRow("QR with SCOR") << "SCOR" << 1;
+        QTest::newRow("typed QR") << "typedQR" << 1;
         QTest::newRow("SEPA") << "SEPA*2" << 1;
         QTest::newRow("salary") << "salary CH" << 2;
         QTest::newRow("express") << "express CH" << 2;
@@ -215,9 +226,8 @@ private slots:
 
         // The same check by the command-line tool, where installed.
         const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-        const QString xsd =
-            zvtest::sharedDataPath(QStringLiteral("data/samples/xsd/pain.001.001.03.ch.02.xsd"));
-        if (!xmllint.isEmpty() && !xsd.isEmpty()) {
+        const QString xsd = zvtest::pain001SchemaFile();
+        if (!xmllint.isEmpty()) {
             QTemporaryDir dir;
             const QString path = dir.filePath(QStringLiteral("file.xml"));
             QFile file(path);
@@ -259,6 +269,18 @@ private slots:
         QTest::newRow("no BIC: clearing system") << "noBIC"
                                                  << "//DbtrAgt/FinInstnId/ClrSysMmbId/MmbId"
                                                  << "99999";
+        QTest::newRow("typed QR: street") << "typedQR"
+                                          << "//Cdtr/PstlAdr/StrtNm"
+                                          << "Bahnhofstrasse";
+        QTest::newRow("typed QR: number") << "typedQR"
+                                          << "//Cdtr/PstlAdr/BldgNb"
+                                          << "12a";
+        QTest::newRow("typed QR: postal code") << "typedQR"
+                                               << "//Cdtr/PstlAdr/PstCd"
+                                               << "8001";
+        QTest::newRow("typed QR: town") << "typedQR"
+                                        << "//Cdtr/PstlAdr/TwnNm"
+                                        << "Zuerich";
         QTest::newRow("BIC from the clearing") << "CH"
                                                << "//DbtrAgt/FinInstnId/BIC"
                                                << "CRESCHZZ80A";

@@ -8,7 +8,6 @@
 
 namespace {
 
-const char* const kPain001 = "data/samples/xsd/pain.001.001.03.ch.02.xsd";
 const QString kPain001Namespace =
     QStringLiteral("http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd");
 
@@ -62,7 +61,7 @@ class TestXmlSchema : public QObject
 private slots:
     void acceptsAValidCreditTransfer()
     {
-        ZV_REQUIRE_SHARED(path, kPain001);
+        const QString path = zvtest::pain001SchemaFile();
         QString error;
         const XmlSchema schema = XmlSchema::fromFile(path, &error);
         QVERIFY2(schema.isAvailable(), qPrintable(error));
@@ -77,7 +76,7 @@ private slots:
 
     void reportsViolationsWithLines()
     {
-        ZV_REQUIRE_SHARED(path, kPain001);
+        const QString path = zvtest::pain001SchemaFile();
         const XmlSchema schema = XmlSchema::fromFile(path);
         const XmlValidation result = schema.validate(schemaFixture(QStringLiteral("pain001-invalid.xml")));
         QCOMPARE(result.status, XmlValidation::Status::Invalid);
@@ -110,7 +109,7 @@ private slots:
 
     void validatedWritingAgreesWithTheText()
     {
-        ZV_REQUIRE_SHARED(path, kPain001);
+        const QString path = zvtest::pain001SchemaFile();
         QFETCH(QString, currency);
         QFETCH(bool, valid);
         const XmlSchema schema = XmlSchema::fromFile(path);
@@ -134,7 +133,7 @@ private slots:
 
     void validatesOnManyThreads()
     {
-        ZV_REQUIRE_SHARED(path, kPain001);
+        const QString path = zvtest::pain001SchemaFile();
         const XmlSchema schema = XmlSchema::fromFile(path);
         const QByteArray valid = schemaFixture(QStringLiteral("pain001-valid.xml"));
         const QByteArray invalid = schemaFixture(QStringLiteral("pain001-invalid.xml"));

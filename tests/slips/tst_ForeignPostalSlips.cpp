@@ -221,8 +221,8 @@ private slots:
     // pass and name the account's country; the others open the IBAN sheet with the giro's explanation.
     void giroTakesTheRegistryExamplesOfItsCountries()
     {
-        QFile registry(
-            QStringLiteral(ZV_SHARED_DIR "/data/samples/reference/sepa/daycry_registry-facts.csv"));
+        ZV_REQUIRE_SHARED(facts, QStringLiteral("data/samples/reference/sepa/daycry_registry-facts.csv"));
+        QFile registry(facts);
         QVERIFY(registry.open(QIODevice::ReadOnly));
         const QStringList header = QString::fromUtf8(registry.readLine()).trimmed().split(u',');
         const qsizetype exampleColumn = header.indexOf(QStringLiteral("example"));

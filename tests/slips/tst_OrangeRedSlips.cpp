@@ -169,7 +169,8 @@ private slots:
     // opens the reference sheet (with the account) when it does not.
     void publishedReferencesAgainstTheirAccount()
     {
-        QFile file(QStringLiteral(ZV_SHARED_DIR "/data/samples/reference/esr/esr_codelines.tsv"));
+        ZV_REQUIRE_SHARED(codeLines, QStringLiteral("data/samples/reference/esr/esr_codelines.tsv"));
+        QFile file(codeLines);
         QVERIFY(file.open(QIODevice::ReadOnly));
         int checked = 0;
         file.readLine();

@@ -535,7 +535,15 @@ std::optional<XmlElement> PaymentQR::benPstlAdr()
             address.add(QStringLiteral("AdrLine"), line2.left(70));
         return address;
     }
-    return std::nullopt;
+    // A bill typed into the slip has no address type: its street, house number, postal code and town are
+    // the separate fields the receipt shows, and they are written as such.
+    const QString street = CreditTransferElement::filtered(!benStreet().isEmpty() ? benStreet() : benAdress());
+    const QString number = CreditTransferElement::filtered(benStreetNumber());
+    const QString zip = CreditTransferElement::filtered(benZip());
+    const QString country = CreditTransferElement::filtered(benCountryISO());
+    const QString town = CreditTransferElement::cityForZipProposal(zip, benCity(), country);
+    return CreditTransferElement::separatePstlAdrWithStreetStreetNumberZipCityCountry(street, number, zip,
+                                                                                      town, country);
 }
 
 std::optional<XmlElement> PaymentQR::rmtInf()

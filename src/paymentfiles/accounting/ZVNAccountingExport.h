@@ -54,10 +54,13 @@ public:
     static ZVNAccountingExport& sharedAccountingExport();
     // The plug-in table from the application's copy and the user's copy: when the application's "version"
     // is greater, the user's own plug-ins are added to the application's and the result replaces the
-    // user's copy (atomically) before it is read; otherwise the user's copy is read as it stands. An
-    // unreadable or unwritable copy gives an empty table, with the reason in `error`.
+    // user's copy (atomically) before it is read; otherwise the user's copy is read as it stands. A user's
+    // copy that cannot be read (a hand edit gone wrong) is set aside under a free name beside it, never
+    // written over, and the shipped table is used: the reason in `error`, and in `notice` the text that
+    // tells the user where his file went. An unreadable or unwritable shipped table gives an empty table,
+    // with the reason in `error`.
     static QVariantMap loadedPluginTable(const QString& applicationCopyPath, const QString& userCopyPath,
-                                         QString* error = nullptr);
+                                         QString* error = nullptr, QString* notice = nullptr);
     static QString applicationPluginsPath(); // ":/accounting/AccountingPlugins.plist"
     // The binder's accounting program, the plug-in its exports use ("Standard" without a binder).
     static QString accountingAppOfDocument(const ZVNDocument* document);
@@ -177,6 +180,9 @@ public:
     const QString& lastWrittenPath() const { return lastWrittenPath_; }
 
     void setHost(Host* host) { host_ = host; }
+    // A text the user is shown once, through the host, when he next exports (the plug-in file set aside).
+    void setPendingNotice(const QString& notice) { pendingNotice_ = notice; }
+    const QString& pendingNotice() const { return pendingNotice_; }
     // The binder whose payments are exported (for the accounting dates filled in); none: memory only.
     void setDocument(ZVNDocument* document) { document_ = document; }
     void setAllPlugins(const QVariantMap& allPlugins) { allPlugins_ = allPlugins; }
@@ -190,6 +196,7 @@ public:
     static QString plainTextOfValue(const QVariant& value);
 
 private:
+    void tellPendingNotice();
     QString plainFieldValue(Payment& payment, const QString& field, const QVariantMap& plugin,
                             bool* quotable) const;
     QString concatenatedFieldsValue(Payment& payment, const QVariantMap& plugin) const;
@@ -208,5 +215,6 @@ private:
     QDate today_;
     QDateTime now_;
     Host* host_ = nullptr;
+    QString pendingNotice_;
     QString lastWrittenPath_;
 };

@@ -15,6 +15,7 @@
 #include "model/Payment.h"
 #include "model/PaymentStatus.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "platform/TextEncoding.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -77,20 +79,39 @@ QString ZVNAccountingExport::applicationPluginsPath()
 }
 
 QVariantMap ZVNAccountingExport::loadedPluginTable(const QString& applicationCopyPath,
-                                                   const QString& userCopyPath, QString* error)
+                                                   const QString& userCopyPath, QString* error,
+                                                   QString* notice)
 {
     QString problem;
     PlistValue user = PlistValue::dictionary();
-    if (QFileInfo::exists(userCopyPath)) {
-        const auto read = PropertyList::readFile(userCopyPath, &problem);
-        if (read && read->isDictionary())
-            user = *read;
-        else if (error)
-            *error = QStringLiteral("%1: %2").arg(userCopyPath, read ? QStringLiteral("not a dictionary")
-                                                                      : problem);
-    }
     const auto application = PropertyList::readFile(applicationCopyPath, &problem);
     const bool applicationRead = application && application->isDictionary();
+    if (QFileInfo::exists(userCopyPath)) {
+        const auto read = PropertyList::readFile(userCopyPath, &problem);
+        if (read && read->isDictionary()) {
+            user = *read;
+        } else {
+            // The user's own plug-ins are in it: it is set aside under a free name beside it, never
+            // written over, and the shipped table serves meanwhile.
+            const QString reason = read ? QStringLiteral("not a dictionary") : problem;
+            const QString aside = FileSystem::moveUnreadableAside(userCopyPath);
+            const QString report =
+                aside.isNull()
+                    ? QStringLiteral("%1 cannot be read (%2) nor moved aside: the shipped plug-ins are used and "
+                                     "the file is left as it is")
+                          .arg(userCopyPath, reason)
+                    : QStringLiteral("%1 cannot be read (%2): it was moved to %3 and the shipped plug-ins are used")
+                          .arg(userCopyPath, reason, aside);
+            if (error)
+                *error = report;
+            if (notice)
+                *notice = localizedMiscString(QStringLiteral("accountingPluginsSetAside"))
+                              .arg(QFileInfo(userCopyPath).fileName(),
+                                   aside.isNull() ? userCopyPath : aside, reason);
+            if (aside.isNull())
+                return applicationRead ? application->toVariant().toMap() : QVariantMap();
+        }
+    }
     if (!applicationRead || filesVersion(*application) <= filesVersion(user))
         return user.toVariant().toMap();
 
@@ -117,11 +138,12 @@ QVariantMap ZVNAccountingExport::loadedPluginTable(const QString& applicationCop
 ZVNAccountingExport& ZVNAccountingExport::sharedAccountingExport()
 {
     static ZVNAccountingExport* shared = [] {
-        QString error;
+        QString error, notice;
         auto* exporter = new ZVNAccountingExport(
-            loadedPluginTable(applicationPluginsPath(), accountingPluginsFilePath(), &error));
+            loadedPluginTable(applicationPluginsPath(), accountingPluginsFilePath(), &error, &notice));
         if (!error.isEmpty())
             errorLogReport(error, QString::fromLatin1(kFilesPluginContext));
+        exporter->setPendingNotice(notice);
         return exporter;
     }();
     return *shared;
@@ -142,10 +164,19 @@ QStringList ZVNAccountingExport::allPluginsMenu() const
 
 // --- Exports by type ------------------------------------------------------------------------------------
 
+void ZVNAccountingExport::tellPendingNotice()
+{
+    if (pendingNotice_.isEmpty() || !host_)
+        return;
+    const QString notice = std::exchange(pendingNotice_, QString());
+    host_->showAlert(localizedMiscString(QStringLiteral("accountingPluginsSetAsideTitle")), notice, false);
+}
+
 void ZVNAccountingExport::exportPaymentsWithPluginProposedFileName(const PaymentList& payments,
                                                                    const QString& pluginName,
                                                                    const QString& proposedFileName)
 {
+    tellPendingNotice();
     const QVariantMap plugin = pluginNamed(pluginName);
     if (plugin.isEmpty())
         return;
@@ -156,6 +187,7 @@ void ZVNAccountingExport::exportPaymentsWithPluginProposedFileName(const Payment
 
 void ZVNAccountingExport::exportPaymentsWithPlugin(const PaymentList& payments, const QString& pluginName)
 {
+    tellPendingNotice();
     const QVariantMap plugin = pluginNamed(pluginName);
     if (plugin.isEmpty())
         return;
@@ -165,6 +197,7 @@ void ZVNAccountingExport::exportPaymentsWithPlugin(const PaymentList& payments, 
 
 void ZVNAccountingExport::exportCounterpartsWithPlugin(const PaymentList& payments, const QString& pluginName)
 {
+    tellPendingNotice();
     const QVariantMap plugin = pluginNamed(pluginName);
     if (!plugin.isEmpty())
         exportFileStringForPaymentsPluginExportType(fileStringWithCounterpartsOnlyPlugin(payments, plugin),
@@ -174,6 +207,7 @@ void ZVNAccountingExport::exportCounterpartsWithPlugin(const PaymentList& paymen
 void ZVNAccountingExport::exportPaymentsWithoutCounterpartsWithPlugin(const PaymentList& payments,
                                                                       const QString& pluginName)
 {
+    tellPendingNotice();
     const QVariantMap plugin = pluginNamed(pluginName);
     if (!plugin.isEmpty())
         exportFileStringForPaymentsPluginExportType(
@@ -184,6 +218,7 @@ void ZVNAccountingExport::exportPaymentsWithoutCounterpartsWithPlugin(const Paym
 void ZVNAccountingExport::exportPaymentsAndCounterpartsWithPlugin(const PaymentList& payments,
                                                                   const QString& pluginName)
 {
+    tellPendingNotice();
     const QVariantMap plugin = pluginNamed(pluginName);
     if (!plugin.isEmpty())
         exportFileStringForPaymentsPluginExportType(

@@ -2,6 +2,7 @@
 
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/Localization.h"
+#include "platform/FileReading.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PropertyList.h"
@@ -272,15 +273,17 @@ std::optional<int> ZVNChartOfAccounts::importChartOfAccountsFromFile(ListKind ki
     // An account list is a few hundred kilobytes at most; a bigger file is no such list.
     constexpr qint64 maxBytes = 16 * 1024 * 1024;
     const QString fileName = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
+    QByteArray bytes;
+    QString reason;
+    const FileReading::Outcome read = FileReading::readAtMost(path, maxBytes, &bytes, &reason);
+    if (read != FileReading::Outcome::Read) {
+        // The reason without the path it starts with: the text names the file already.
         if (error)
-            *error =
-                localizedMiscString(QStringLiteral("chartOfAccountsUnreadable"))
-                    .arg(fileName, file.size() > maxBytes ? QStringLiteral("> 16 MB") : file.errorString());
+            *error = localizedMiscString(QStringLiteral("chartOfAccountsUnreadable"))
+                         .arg(fileName, read == FileReading::Outcome::TooLarge ? QStringLiteral("> 16 MB")
+                                                                                : reason.mid(path.size() + 2));
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {

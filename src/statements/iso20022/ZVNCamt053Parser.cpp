@@ -3,6 +3,7 @@
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/Localization.h"
 #include "platform/CurrencyUnits.h"
+#include "platform/FileReading.h"
 #include "rules/AccountRules.h"
 
 #include <QFile>
@@ -70,13 +71,9 @@ ZVNCamt053Parser::ZVNCamt053Parser(Source source, const QStringList& imagesNames
 void ZVNCamt053Parser::readFilePiecewise(const QString& path)
 {
     setToParsePath(path);
-    QFile file(expandedPath(path));
     const XmlParseLimits limits;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxBytes)
-        return;
-    // The size was checked: reading at most the limit would make a buffer of the limit's size.
-    QByteArray bytes = file.readAll();
-    if (bytes.size() > limits.maxBytes)
+    QByteArray bytes;
+    if (FileReading::readAtMost(expandedPath(path), limits.maxBytes, &bytes) != FileReading::Outcome::Read)
         return;
     QList<std::pair<qsizetype, qsizetype>> ranges;
     QList<qsizetype> statements;

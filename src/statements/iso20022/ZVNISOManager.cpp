@@ -6,6 +6,7 @@
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReading.h"
 #include "statements/iso20022/ISOImagePdf.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNCamt054Parser.h"
@@ -222,10 +223,10 @@ bool ZVNISOManager::takeExtractedFolderGetError(const QString& folder, ZVNError*
     }
 
     for (const QString& path : xmlPaths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (FileReading::readAtMost(path, XmlParseLimits().maxBytes, &bytes) != FileReading::Outcome::Read)
             continue;
-        const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromData(file.readAll());
+        const std::optional<XmlDocument> document = ZVNISO20022Parser::documentFromData(bytes);
         if (!document)
             continue;
         const QString name = QFileInfo(path).fileName();

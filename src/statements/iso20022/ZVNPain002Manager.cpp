@@ -1,7 +1,9 @@
 #include "statements/iso20022/ZVNPain002Manager.h"
 
 #include "foundation/DataTreePaths.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFileChange.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -17,6 +19,13 @@ PlistLimits pain002IndexLimits()
     limits.maxObjects = 1000 * 1000;
     limits.maxDepth = 4;
     return limits;
+}
+
+const char* const kPain002IndexContext = "-[ZVNPain002Manager save]";
+
+void pain002IndexReport(const QString& description, const char* context)
+{
+    ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(description, context);
 }
 
 } // namespace
@@ -51,7 +60,26 @@ void ZVNPain002Manager::load()
             msgIdsDateStamped_.insert(item.toString());
 }
 
-bool ZVNPain002Manager::save() const
+bool ZVNPain002Manager::save()
+{
+    return SharedFileChange::change(
+        indexFilePath(), pain002IndexLimits().maxBytes, {QStringLiteral("index of status reports"), kPain002IndexContext},
+        [this](const QByteArray& data, QString* reason) {
+            const std::optional<PlistValue> read = PropertyList::read(data, reason, pain002IndexLimits());
+            if (!read || !read->isArray()) {
+                if (read && reason)
+                    *reason = QStringLiteral("not an array");
+                return false;
+            }
+            for (const PlistValue& item : read->items())
+                if (item.isString())
+                    msgIdsDateStamped_.insert(item.toString());
+            return true;
+        },
+        [this](QString* error) { return writeFile(error); }, &pain002IndexReport);
+}
+
+bool ZVNPain002Manager::writeFile(QString* error) const
 {
     // Sorted, so that equal indexes give equal files.
     QStringList keys(msgIdsDateStamped_.cbegin(), msgIdsDateStamped_.cend());
@@ -61,18 +89,26 @@ bool ZVNPain002Manager::save() const
     for (const QString& key : keys)
         items.emplace_back(key);
     return PropertyList::writeFile(indexFilePath(), PlistValue::array(std::move(items)),
-                                   PropertyList::Format::Xml);
+                                   PropertyList::Format::Xml, error);
 }
 
 void ZVNPain002Manager::reset()
 {
     msgIdsDateStamped_.clear();
-    save();
+    const QString path = indexFilePath();
+    const SharedFileGuard guard(path);
+    QString error;
+    if (!guard.held())
+        error = guard.errorString();
+    else if (writeFile(&error))
+        return;
+    pain002IndexReport(QStringLiteral("The index of status reports is not saved: %1").arg(error),
+                       kPain002IndexContext);
 }
 
 void ZVNPain002Manager::addMsgIdDatestamp(const QString& msgId, const QString& datestamp)
 {
-    load(); // what another instance saved meanwhile must not be written over
+    // Saving takes in what another copy saved meanwhile: its keys are never written over.
     msgIdsDateStamped_.insert(keyForMsgIdDatestamp(msgId, datestamp));
     save();
 }

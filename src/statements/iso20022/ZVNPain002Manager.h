@@ -1,8 +1,9 @@
 // The index of the pain.002 status reports already applied, shared by all binders: a report is known by its
 // message identification and creation time, so that a report a bank delivers again on a later connection
 // changes nothing the second time. Kept as an XML property list (an array of keys) in the file
-// "PAIN002_Index" at the top of the database package, written atomically at every change. The ISO intake
-// holds one instance for the process; main thread only.
+// "PAIN002_Index" at the top of the database package, which every copy of the program on the database
+// shares: each change is made under the file's guard to the keys the file holds then, and written atomically
+// at once (SharedFileChange). The ISO intake holds one instance for the process; main thread only.
 #pragma once
 
 #include <QSet>
@@ -24,8 +25,9 @@ public:
 
     // Adds the keys of the file to those held; an absent or unreadable file adds nothing.
     void load();
-    // Writes every key held, atomically; a failed write leaves the keys known to this process only.
-    bool save() const;
+    // Writes every key held with those the file holds now, atomically and under the file's guard; a failed
+    // write (reported) leaves the keys known to this process only.
+    bool save();
     // Forgets every key and saves.
     void reset();
     // Remembers the report and saves, with the keys the file holds merged in first.
@@ -35,6 +37,8 @@ public:
     const QSet<QString>& msgIdsDateStamped() const { return msgIdsDateStamped_; }
 
 private:
+    bool writeFile(QString* error) const;
+
     QString filePath_;
     QSet<QString> msgIdsDateStamped_;
 };

@@ -3,6 +3,7 @@
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/StringExtensions.h"
+#include "platform/FileReading.h"
 #include "statements/StatementBatches.h"
 #include "statements/StatementMemory.h"
 #include "statements/mt940/MT940Utilities.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+// A statement file is read whole only up to this size, as the statement readers do.
+constexpr qint64 maxStatementBytes = qint64(256) << 20;
 // Reports quote the refused text only so far: the error log is no copy of statements.
 constexpr qsizetype quotedTextLimit = 1000;
 // Entries of a batch made on a thread of its own, at least.
@@ -74,10 +77,11 @@ MT940SwiftFileParser::MT940SwiftFileParser(const QString& path, const QString& l
 
 bool MT940SwiftFileParser::containsEntriesAtPath(const QString& path)
 {
-    QFile file(stringByExpandingTildeInPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (FileReading::readAtMost(stringByExpandingTildeInPath(path), maxStatementBytes, &bytes) !=
+        FileReading::Outcome::Read)
         return false;
-    const auto text = TextEncoding::decode(file.readAll(), TextEncoding::Encoding::UTF8);
+    const auto text = TextEncoding::decode(bytes, TextEncoding::Encoding::UTF8);
     return text && text->contains(QLatin1String(":61:"));
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/DateHelpers.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/Archive.h"
+#include "platform/FileReading.h"
 #include "platform/XmlDocument.h"
 
 #include <QDir>
@@ -47,41 +48,19 @@ bool isZip(const QByteArray& head)
     return head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06");
 }
 
+std::optional<QByteArray> readPlainFile(const QString& path, QString* error)
+{
+    QByteArray bytes;
+    if (FileReading::readAtMost(path, maxStatementFileSize, &bytes, error) != FileReading::Outcome::Read)
+        return std::nullopt;
+    return bytes;
+}
+
+// The first bytes of a file of a folder listing of files (no FIFO or device among them).
 QByteArray readHead(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
-}
-
-std::optional<QByteArray> readPlainFile(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    if (file.size() > maxStatementFileSize) {
-        *error = QStringLiteral("the file is larger than a statement can be");
-        return std::nullopt;
-    }
-    // Read into a buffer of the file's size at once: a large file's buffer then gets large pages.
-    const qint64 size = file.size();
-    if (size <= 0)
-        return file.readAll(); // sequential or empty files tell no size
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    adviseStatementLargePages(bytes.constData(), bytes.size());
-    qint64 read = 0;
-    while (read < size) {
-        const qint64 got = file.read(bytes.data() + read, size - read);
-        if (got <= 0)
-            break;
-        read += got;
-    }
-    bytes.truncate(qsizetype(read));
-    // A file that grew while it was read is read on to its end, as reading it whole would.
-    if (read == size && !file.atEnd())
-        bytes += file.readAll();
-    return bytes;
 }
 
 // The only regular file below the folder; a null text when there is none or more than one.
@@ -98,16 +77,17 @@ QString singleFileBelow(const QString& folder)
 // folder that is removed afterwards, so the stored file stays as it is.
 std::optional<QByteArray> readStatementBytes(const QString& path, QString* error)
 {
-    const QByteArray head = readHead(path);
-    if (!isGzip(head) && !isZip(head))
-        return readPlainFile(path, error);
+    // Read first, and only then looked at: the reading refuses what is no regular file before it waits.
+    std::optional<QByteArray> plain = readPlainFile(path, error);
+    if (!plain || (!isGzip(*plain) && !isZip(*plain)))
+        return plain;
     QTemporaryDir work;
     if (!work.isValid()) {
         *error = QStringLiteral("no private folder for the decompression");
         return std::nullopt;
     }
     QString inner;
-    if (isGzip(head)) {
+    if (isGzip(*plain)) {
         inner = work.filePath(QStringLiteral("statement"));
         if (!Archive::gunzipFile(path, inner, error, maxStatementFileSize))
             return std::nullopt;

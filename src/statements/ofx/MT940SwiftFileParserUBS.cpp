@@ -5,7 +5,7 @@
 #include "foundation/DateHelpers.h"
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
-#include "platform/SharedFileGuard.h"
+#include "platform/FileReading.h"
 #include "platform/TextEncoding.h"
 #include "platform/XmlDocument.h"
 
@@ -357,8 +357,8 @@ QString MT940SwiftFileParserUBS::xmlTextOfOFX(const QString& input, QString* err
 QString MT940SwiftFileParserUBS::stringToParseAtPath(const QString& path)
 {
     QByteArray bytes;
-    if (SharedFileGuard::readFile(stringByExpandingTildeInPath(path), ofxMaxFileBytes, &bytes) !=
-        SharedFileGuard::Read::Read)
+    if (FileReading::readAtMost(stringByExpandingTildeInPath(path), ofxMaxFileBytes, &bytes) !=
+        FileReading::Outcome::Read)
         return QString();
     return xmlTextOfOFX(decodeOFX(bytes));
 }
@@ -400,17 +400,17 @@ bool MT940SwiftFileParserUBS::parse()
     // Read without ever waiting: a FIFO or device under a statement's name is refused, not opened.
     QByteArray bytes;
     QString error;
-    switch (SharedFileGuard::readFile(stringByExpandingTildeInPath(toParsePath_), ofxMaxFileBytes, &bytes,
+    switch (FileReading::readAtMost(stringByExpandingTildeInPath(toParsePath_), ofxMaxFileBytes, &bytes,
                                       &error)) {
-    case SharedFileGuard::Read::Read:
+    case FileReading::Outcome::Read:
         return parseText(decodeOFX(bytes));
-    case SharedFileGuard::Read::TooLarge:
+    case FileReading::Outcome::TooLarge:
         report(QStringLiteral("The OFX file %1 is too large to read").arg(fileName()), ofxReaderContext);
         return false;
-    case SharedFileGuard::Read::Unreadable:
+    case FileReading::Outcome::Unreadable:
         report(QStringLiteral("The OFX file %1 cannot be read: %2").arg(fileName(), error), ofxReaderContext);
         return false;
-    case SharedFileGuard::Read::Missing:
+    case FileReading::Outcome::Missing:
         break;
     }
     return false;

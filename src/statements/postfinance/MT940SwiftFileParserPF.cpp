@@ -2,6 +2,7 @@
 
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
+#include "platform/FileReading.h"
 #include "platform/MainThread.h"
 #include "platform/XmlDocument.h"
 
@@ -107,9 +108,10 @@ MT940SwiftFileParserPF::MT940SwiftFileParserPF(const QString& path)
     xmlFilePath_ = QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
                        ? path
                        : statementFileForDownloadPath(path);
-    QFile file(stringByExpandingTildeInPath(xmlFilePath_));
-    if (file.open(QIODevice::ReadOnly) && file.size() <= pfMaxFileBytes)
-        dataToParse_ = file.readAll();
+    QByteArray bytes;
+    if (FileReading::readAtMost(stringByExpandingTildeInPath(xmlFilePath_), pfMaxFileBytes, &bytes) ==
+        FileReading::Outcome::Read)
+        dataToParse_ = std::move(bytes);
 }
 
 MT940SwiftFileParserPF::~MT940SwiftFileParserPF() = default;
