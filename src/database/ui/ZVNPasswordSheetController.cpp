@@ -100,6 +100,9 @@ void ZVNPasswordSheetController::ok()
     case ZVNPasswordPrompt::Outcome::EarlierDigest:
         note_ = localizedMiscString(QStringLiteral("passwordPromptEarlierDigest"));
         break;
+    case ZVNPasswordPrompt::Outcome::DigestCostRefused:
+        note_ = localizedMiscString(QStringLiteral("passwordPromptDigestCostRefused"));
+        break;
     case ZVNPasswordPrompt::Outcome::Waiting:
     case ZVNPasswordPrompt::Outcome::Busy:
         QApplication::beep();
