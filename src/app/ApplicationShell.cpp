@@ -207,6 +207,8 @@ TestActions parseTestActions(const QString& text)
             actions.firstBinderName = value;
         else if (key == QLatin1String("add-payments"))
             actions.paymentsToAdd = qBound(0, value.toInt(), 1000);
+        else if (key == QLatin1String("edit-records"))
+            actions.recordsToAdd = qBound(0, value.toInt(), 100);
         else if (key == QLatin1String("quit"))
             actions.quitWhenReady = true;
     }

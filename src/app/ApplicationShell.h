@@ -50,15 +50,22 @@ int run(QApplication& app, const QStringList& files);
 
 // Actions a test of the real executable asks for through ZOLVAN_TEST_ACTIONS (comma-separated), each
 // harmless: "first-binder=<name>" answers the first-binder window with that name, "add-payments=<n>" adds
-// n empty QR payments to the binder once it is open (with their crash backup written), "quit" quits once
-// the binder is open. When any is set, "ready binder=<name> recovered=<0|1> payments=<count>" is printed
-// on standard output when the binder is open.
+// n empty QR payments to the binder once it is open (with their crash backup written), "edit-records=<n>"
+// makes a new group in the beneficiaries manager with n beneficiaries dropped into it, a monthly recurrence
+// on the first, and a new own account in the own-accounts editor (the crash backup that follows written),
+// "quit" quits once the binder is open. When any is set, "records beneficiaries=<n> groups=<n>
+// recurring=<n> accounts=<n> listed=<n>" and then "ready binder=<name> recovered=<0|1> payments=<count>"
+// are printed on standard output when the binder is open.
 struct TestActions
 {
     QString firstBinderName;
     int paymentsToAdd = 0;
+    int recordsToAdd = 0;
     bool quitWhenReady = false;
-    bool any() const { return !firstBinderName.isEmpty() || paymentsToAdd > 0 || quitWhenReady; }
+    bool any() const
+    {
+        return !firstBinderName.isEmpty() || paymentsToAdd > 0 || recordsToAdd > 0 || quitWhenReady;
+    }
 };
 TestActions parseTestActions(const QString& text);
 

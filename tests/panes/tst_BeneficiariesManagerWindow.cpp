@@ -187,11 +187,14 @@ private slots:
             clickRow(row);
         auto* monthly = window.findChild<QRadioButton*>(QStringLiteral("tag42"));
         QVERIFY(monthly);
-        QTest::mouseClick(monthly, Qt::LeftButton);
+        // Chosen from the keyboard: the tall cell's lower part may lie under the next row.
+        monthly->setFocus();
+        QTest::keyClick(monthly, Qt::Key_Space);
         QTRY_VERIFY(window.findChild<QRadioButton*>(QStringLiteral("tag42")) &&
                     window.findChild<QRadioButton*>(QStringLiteral("tag42")) != monthly);
-        QCOMPARE(data.recurrenceManager()->recurrenceTypeForPayment(*data.beneficiaryWithName(QStringLiteral("Anna"))),
-                 int(ZVNRecurrenceManager::monthly));
+        const auto recurring = window.manager().beneficiaryAtRow(table->currentIndex().row());
+        QVERIFY(recurring);
+        QCOMPARE(data.recurrenceManager()->recurrenceTypeForPayment(*recurring), int(ZVNRecurrenceManager::monthly));
         for (int row : {1, 2})
             clickRow(row);
         // Only the current row has fields, and they are the view's.

@@ -160,6 +160,15 @@ void ZVNPasswordSheetController::defineCurrentDocument(int index)
     emit binderChosen(name);
 }
 
+void ZVNPasswordSheetController::binderNotOpened(const QString& reason)
+{
+    documentsPopup_->setCurrentIndex(documentsPopup_->findText(binderName_));
+    note_ = reason;
+    showState();
+    open();
+    passwordField_->setFocus();
+}
+
 void ZVNPasswordSheetController::quit()
 {
     quitting_ = true;
