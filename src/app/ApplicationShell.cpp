@@ -209,6 +209,8 @@ TestActions parseTestActions(const QString& text)
             actions.paymentsToAdd = qBound(0, value.toInt(), 1000);
         else if (key == QLatin1String("wait-bills"))
             actions.waitForBills = true;
+        else if (key == QLatin1String("edit-records"))
+            actions.recordsToAdd = qBound(0, value.toInt(), 100);
         else if (key == QLatin1String("quit"))
             actions.quitWhenReady = true;
         else if (key == QLatin1String("change"))

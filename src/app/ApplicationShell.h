@@ -50,10 +50,13 @@ int run(QApplication& app, const QStringList& files);
 
 // Actions a test of the real executable asks for through ZOLVAN_TEST_ACTIONS (comma-separated), each
 // harmless: "first-binder=<name>" answers the first-binder window with that name, "add-payments=<n>" adds
-// n empty QR payments to the binder once it is open (with their crash backup written), "wait-bills" waits
-// (a minute at most) until every PDF bill handed over, printed into the inbox or claimed from it is read,
-// "quit" quits once the binder is open (and the bills read). When any is set, "ready binder=<name>
-// recovered=<0|1> payments=<count>" is printed on standard output when the binder is open (and the bills
+// n empty QR payments to the binder once it is open (with their crash backup written), "edit-records=<n>"
+// makes a new group in the beneficiaries manager with n beneficiaries dropped into it, a monthly recurrence
+// on the first, and a new own account in the own-accounts editor (the crash backup that follows written),
+// "wait-bills" waits (a minute at most) until every PDF bill handed over, printed into the inbox or claimed
+// from it is read, "quit" quits once the binder is open (and the bills read). When any is set, "records
+// beneficiaries=<n> groups=<n> recurring=<n> accounts=<n> listed=<n>" and then "ready binder=<name>
+// recovered=<0|1> payments=<count>" are printed on standard output when the binder is open (and the bills
 // read), and "locked binder=<name>" when the binder to show at launch is held by somebody else. For the tests
 // of the stores (ApplicationStoreProbe): "change=<kind>" makes that change once the binder is open (reading
 // "input=<file>" where it needs one) and prints "changed <kind> made=<0|1>" once what the application saves
@@ -63,6 +66,7 @@ struct TestActions
 {
     QString firstBinderName;
     int paymentsToAdd = 0;
+    int recordsToAdd = 0;
     bool waitForBills = false;
     bool quitWhenReady = false;
     QString storeChange;
@@ -70,8 +74,8 @@ struct TestActions
     QString storeReport;
     bool any() const
     {
-        return !firstBinderName.isEmpty() || paymentsToAdd > 0 || waitForBills || quitWhenReady ||
-               !storeChange.isEmpty() || !storeReport.isEmpty();
+        return !firstBinderName.isEmpty() || paymentsToAdd > 0 || recordsToAdd > 0 || waitForBills ||
+               quitWhenReady || !storeChange.isEmpty() || !storeReport.isEmpty();
     }
 };
 TestActions parseTestActions(const QString& text);

@@ -25,6 +25,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QDir>
@@ -531,6 +532,13 @@ void ZVNAppController::binderDidOpen()
     backup.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
         packagePath(), name, document->currentPaymentsArray(),
         ArchiveValue(document->zvnData().pdfOcrManager()->indexedPDFs()));
+    // The beneficiaries, groups, own accounts and recurring orders of the binder shown go into every
+    // backup with its payments.
+    QPointer<ZVNAppController> self(this);
+    backup.setBinderDataProvider([self](const QString& binderName) -> ZVNData* {
+        ZVNDocument* shown = self ? self->currentDocument() : nullptr;
+        return shown && shown->currentBinderName() == binderName ? &shown->zvnData() : nullptr;
+    });
     bool restored = false;
     if (recoveredFromCrash_ && !crashBackupChecked_) {
         // Only the binder opened first follows the crash: the others' backups were removed at its start.
@@ -542,6 +550,19 @@ void ZVNAppController::binderDidOpen()
     delete documentConnection_;
     documentConnection_ = new QObject(this);
     connect(document, &ZVNDocument::changed, documentConnection_, [this] { backUpCurrentPayments(); });
+    // They change outside the undo stack and are announced instead (a recurrence by the recurring orders'
+    // "payment updated"); a burst of announcements is one backup.
+    auto* backUpSoon = new QTimer(documentConnection_);
+    backUpSoon->setSingleShot(true);
+    backUpSoon->setInterval(0);
+    connect(backUpSoon, &QTimer::timeout, this, [this] { backUpCurrentPayments(); });
+    for (const char* announcement :
+         {"ZVNBeneficiariesShouldBeUpdatedNotification", "ZVNGroupsShouldBeUpdatedNotification",
+          "ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification", "ZVNMyAccountsListHasChangedNotification",
+          "ZVNBeneficiariesOrGroupsHaveChangedNotification", "ZVNPaymentUpdatedNotification"})
+        NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(announcement), nullptr,
+                                                        documentConnection_,
+                                                        [backUpSoon](const Notification&) { backUpSoon->start(); });
     tableViewIsLoadingInitially_ = true;
     windows_->showMainWindow(name);
     tableViewIsLoadingInitially_ = false;

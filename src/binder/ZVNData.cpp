@@ -104,11 +104,11 @@ void ZVNData::resetBinder()
     allPayments_.clear();
     allBeneficiaries_.clear();
     opticalIndex_.clear();
-    // The own accounts stay, so they stay found by name.
+    // The own accounts stay, so they stay found by name, and so does their menu: it is the configured
+    // order of the accounts, which the account panes and the archive list, and which the binder file keeps
+    // (a binder saved with an empty menu listed none of its accounts once reopened).
     indexMyAccounts(allMyAccounts_);
     itemsForGraphs_ = ItemsForGraphs();
-    menuItems_.clear();
-    menuItemsTitles_.clear(); // else the next save would write the old menu back
     benGroups_ = BenGroups();
     setupPaymentsDictionary();
     reindexGroups();
@@ -117,6 +117,28 @@ void ZVNData::resetBinder()
          {"ZVNMyAccountsListHasChangedNotification", "ZVNGraphDataShouldBeResetNotification",
           "ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification",
           "ZVNTableViewShouldReloadDataNotification", "ZVNAllPaymentsShouldBeDisplayedNotification"})
+        center.post(QString::fromLatin1(name));
+}
+
+void ZVNData::restoreBeneficiariesGroupsMyAccounts(const QMap<QString, std::shared_ptr<Payment>>& beneficiaries,
+                                                  const QList<std::shared_ptr<BenGroup>>& groups,
+                                                  const QList<std::shared_ptr<MyAccount>>& accounts,
+                                                  const QList<MenuItem>& menuItems)
+{
+    allBeneficiaries_ = beneficiaries;
+    opticalIndex_.clear();
+    indexAllBeneficiariesForOpticalReader();
+    benGroups_ = BenGroups();
+    for (const auto& group : groups)
+        if (group && !group->groupName().isEmpty())
+            benGroups_.byBenGroup.insert(group->groupName(), group);
+    reindexGroups();
+    allMyAccounts_ = accounts;
+    indexMyAccounts(allMyAccounts_);
+    setAllMyAccountsMenuItems(menuItems);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const char* name : {"ZVNMyAccountsListHasChangedNotification",
+                             "ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification"})
         center.post(QString::fromLatin1(name));
 }
 

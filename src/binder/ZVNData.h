@@ -106,9 +106,15 @@ public:
     // For a new binder made from a copy of another: no payments, log, e-documents or counts, default
     // preferences; beneficiaries, groups, own accounts, users, recurring orders, logins and bills stay.
     void removeDataExceptBeneficiariesGroupsMyAccounts();
-    // After a cancelled import: no payments, beneficiaries, groups, menu or counts; own accounts, users,
-    // preferences, recurring orders and logins stay. Announces the change to the lists and menus.
+    // After a cancelled import: no payments, beneficiaries, groups or counts; own accounts with their menu,
+    // users, preferences, recurring orders and logins stay. Announces the change to the lists and menus.
     void resetBinder();
+    // After a crash: the beneficiaries, groups and own accounts (with their menu) as the crash backup kept
+    // them, in place of those read from the file; the derived indexes are rebuilt and the lists told.
+    void restoreBeneficiariesGroupsMyAccounts(const QMap<QString, std::shared_ptr<Payment>>& beneficiaries,
+                                              const QList<std::shared_ptr<BenGroup>>& groups,
+                                              const QList<std::shared_ptr<MyAccount>>& accounts,
+                                              const QList<MenuItem>& menuItems);
 
     // --- Fields -----------------------------------------------------------------------------------------
     // Every payment in the order of entry. Replacing the list files the new payments in the indexes and

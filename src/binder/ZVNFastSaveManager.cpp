@@ -3,8 +3,11 @@
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNBackupWriter.h"
 #include "binder/ZVNData.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "model/BenGroup.h"
+#include "model/MyAccount.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +21,63 @@ namespace {
 const QString fastSaveKeyPayments = QStringLiteral("payments");
 const QString fastSaveKeyPdfBillsIndexes = QStringLiteral("pdfBillsIndexes");
 const QString fastSaveKeyIndexedPDFs = QStringLiteral("indexedPDFs");
+// Keys an earlier reader does not know and passes over.
+const QString fastSaveKeyBeneficiaries = QStringLiteral("beneficiaries");
+const QString fastSaveKeyBenGroups = QStringLiteral("benGroups");
+const QString fastSaveKeyMyAccounts = QStringLiteral("myAccounts");
+const QString fastSaveKeyMenuTitles = QStringLiteral("myAccountsMenuItemsTitles");
+const QString fastSaveKeyRecurrenceManager = QStringLiteral("recurrenceManager");
+
+template <typename List> ArchiveValue fastSaveArrayOf(const List& objects)
+{
+    std::vector<ArchiveValue> values;
+    values.reserve(size_t(objects.size()));
+    for (const auto& object : objects)
+        if (object)
+            values.emplace_back(object);
+    return ArchiveValue(ArchiveArray::make(std::move(values)));
+}
+
+void fastSaveInsertRecords(ArchiveDictionary& entry, const ZVNFastSaveManager::BinderRecords& records)
+{
+    // The templates are the objects the groups hold: one archive keeps them one object each.
+    auto beneficiaries = ArchiveDictionary::make(true);
+    beneficiaries->entries.reserve(size_t(records.beneficiaries.size()));
+    for (auto it = records.beneficiaries.cbegin(); it != records.beneficiaries.cend(); ++it)
+        if (it.value())
+            beneficiaries->entries.emplace_back(ArchiveValue(it.key()), ArchiveValue(it.value()));
+    std::vector<ArchiveValue> titles;
+    for (const QString& title : records.myAccountsMenuItemsTitles)
+        titles.emplace_back(title.isNull() ? QStringLiteral("-") : title);
+    entry.insert(ArchiveValue(fastSaveKeyBeneficiaries), ArchiveValue(beneficiaries));
+    entry.insert(ArchiveValue(fastSaveKeyBenGroups), fastSaveArrayOf(records.benGroups));
+    entry.insert(ArchiveValue(fastSaveKeyMyAccounts), fastSaveArrayOf(records.myAccounts));
+    entry.insert(ArchiveValue(fastSaveKeyMenuTitles), ArchiveValue(ArchiveArray::make(std::move(titles))));
+    if (records.recurrenceManager)
+        entry.insert(ArchiveValue(fastSaveKeyRecurrenceManager), ArchiveValue(records.recurrenceManager));
+}
+
+// The records of an entry; none when the entry was written without them (an earlier writer).
+std::optional<ZVNFastSaveManager::BinderRecords> fastSaveRecordsFromEntry(const ArchiveDictionary& stored)
+{
+    const ArchiveValue beneficiaries = stored.value(ArchiveValue(fastSaveKeyBeneficiaries));
+    if (!beneficiaries.toDictionary())
+        return std::nullopt;
+    ZVNFastSaveManager::BinderRecords records;
+    records.beneficiaries = ZVNData::filteredBeneficiariesPA5Accounts(beneficiaries);
+    for (const ArchiveValue& value : stored.value(ArchiveValue(fastSaveKeyBenGroups)).elements())
+        if (auto group = value.toObjectOfClass<BenGroup>())
+            records.benGroups.append(std::move(group));
+    for (const ArchiveValue& value : stored.value(ArchiveValue(fastSaveKeyMyAccounts)).elements())
+        if (auto account = value.toObjectOfClass<MyAccount>())
+            records.myAccounts.append(std::move(account));
+    for (const ArchiveValue& value : stored.value(ArchiveValue(fastSaveKeyMenuTitles)).elements())
+        if (!value.toString().isNull())
+            records.myAccountsMenuItemsTitles.append(value.toString());
+    records.recurrenceManager =
+        stored.value(ArchiveValue(fastSaveKeyRecurrenceManager)).toObjectOfClass<ZVNRecurrenceManager>();
+    return records;
+}
 
 void fastSaveReport(const QString& description, const char* context)
 {
@@ -40,6 +100,8 @@ ArchiveValue fastSaveArchivedForm(const ZVNFastSaveManager::BackupDictionary& ba
         }
         if (it->pdfBillsIndexes.toDictionary())
             entry->insert(ArchiveValue(fastSaveKeyPdfBillsIndexes), it->pdfBillsIndexes);
+        if (it->records)
+            fastSaveInsertRecords(*entry, *it->records);
         root->insert(ArchiveValue(it.key()), ArchiveValue(entry));
     }
     return ArchiveValue(root);
@@ -62,6 +124,7 @@ std::optional<ZVNFastSaveManager::BackupDictionary> fastSaveBackupFromArchive(co
         const ArchiveValue index = stored->value(ArchiveValue(fastSaveKeyPdfBillsIndexes));
         if (index.toDictionary())
             entry.pdfBillsIndexes = index;
+        entry.records = fastSaveRecordsFromEntry(*stored);
         backup.insert(key.toString(), entry);
     }
     return backup;
@@ -115,6 +178,17 @@ void ZVNFastSaveManager::setPdfBillsIndexes(const ArchiveValue& pdfBillsIndexes)
     backup_[currentBinderName_].pdfBillsIndexes = pdfBillsIndexes;
 }
 
+ZVNFastSaveManager::BinderRecords ZVNFastSaveManager::binderRecordsOf(const ZVNData& data)
+{
+    BinderRecords records;
+    records.beneficiaries = data.allBeneficiaries();
+    records.benGroups = data.allFiledBenGroupsArray();
+    records.myAccounts = data.allMyAccounts();
+    records.myAccountsMenuItemsTitles = ZVNData::menuItemsTitlesForMenuItems(data.allMyAccountsMenuItems());
+    records.recurrenceManager = data.recurrenceManager();
+    return records;
+}
+
 // --- Names ------------------------------------------------------------------------------------------------
 
 QString ZVNFastSaveManager::fastSavedFileName() const
@@ -153,6 +227,11 @@ quint64 ZVNFastSaveManager::saveDocumentFast()
                 .arg(QStringLiteral("currentPaymentsBackupForCrash = ok, fastSavedFilePath = nil")),
             "-[ZVNFastSaveManager saveDocumentFast]");
         return 0;
+    }
+    // The records go with the payments of the entry the callers keep up; an entry they let go stays gone.
+    if (binderDataProvider_ && backup_.contains(currentBinderName_)) {
+        if (const ZVNData* data = binderDataProvider_(currentBinderName_))
+            backup_[currentBinderName_].records = binderRecordsOf(*data);
     }
     // The snapshot is taken here, on the main thread, while nothing changes the payments; the writer only
     // ever sees finished bytes.
@@ -295,6 +374,15 @@ bool ZVNFastSaveManager::synchronizeCurrentPaymentsAfterCrashForZvnData(ZVNData&
         NotificationCenter::defaultCenter().post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
         restored = true;
     }
+    if (entry.records) {
+        const BinderRecords& records = *entry.records;
+        data.restoreBeneficiariesGroupsMyAccounts(records.beneficiaries, records.benGroups, records.myAccounts,
+                                                  ZVNData::menuItemsForMenuItemsTitles(
+                                                      records.myAccountsMenuItemsTitles));
+        if (records.recurrenceManager)
+            data.setRecurrenceManager(records.recurrenceManager);
+        restored = true;
+    }
     if (const auto index = entry.pdfBillsIndexes.toDictionary()) {
         const auto& bills = data.pdfOcrManager();
         auto entries = index->entries; // the index may be the binder's own
@@ -309,7 +397,8 @@ bool ZVNFastSaveManager::synchronizeCurrentPaymentsAfterCrashForZvnData(ZVNData&
     }
     if (restored) {
         // Kept as restored, so a second crash before the next save loses nothing either.
-        backup_[currentBinderName_] = Backup{data.currentPaymentsArray(), entry.pdfBillsIndexes};
+        backup_[currentBinderName_] = Backup{data.currentPaymentsArray(), entry.pdfBillsIndexes,
+                                             binderRecordsOf(data)};
         restoredNotSaved_ = true;
     } else {
         backup_.remove(currentBinderName_);

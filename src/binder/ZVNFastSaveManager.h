@@ -3,6 +3,11 @@
 // index over and ask for a backup, which goes to "<binder name>-tempForBackup.zvnTemp" in the database
 // package. After a crash the binder's current payments are replaced by the backup's when it is opened.
 //
+// The beneficiaries, their groups, the own accounts (with their menu order) and the recurring orders are
+// edited between saves as well: each backup of the binder's entry takes them from the binder data provider
+// as they are when the snapshot is taken, under keys of their own beside the two an earlier reader knows,
+// and the restore after a crash takes them back.
+//
 // The backup is a snapshot: it is archived on the main thread when it is asked for, and one background
 // writer puts the snapshots in place atomically, in order, so an older one never replaces a newer one and
 // nothing on the writer's thread touches a payment. A removal of the file goes through the same writer, so
@@ -15,25 +20,44 @@
 #include "model/Payment.h"
 #include "platform/ArchiveValue.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ArchiveClassSet;
+class BenGroup;
+class MyAccount;
 class ZVNBackupWriter;
 class ZVNData;
+class ZVNRecurrenceManager;
 
 class ZVNFastSaveManager
 {
 public:
-    // One binder's entry: its current payments and its bills index ("payments", "pdfBillsIndexes").
+    // What a user edits in a binder beside its payments ("beneficiaries", "benGroups", "myAccounts",
+    // "myAccountsMenuItemsTitles", "recurrenceManager" in the entry).
+    struct BinderRecords
+    {
+        QMap<QString, std::shared_ptr<Payment>> beneficiaries;
+        QList<std::shared_ptr<BenGroup>> benGroups;
+        QList<std::shared_ptr<MyAccount>> myAccounts;
+        QStringList myAccountsMenuItemsTitles;
+        std::shared_ptr<ZVNRecurrenceManager> recurrenceManager; // none: the binder's stay
+    };
+    // One binder's entry: its current payments and its bills index ("payments", "pdfBillsIndexes"), and
+    // its records when they were handed over.
     struct Backup
     {
         std::optional<PaymentList> payments;
         ArchiveValue pdfBillsIndexes; // a dictionary, or nil
+        std::optional<BinderRecords> records;
     };
+    // The data root of the binder of that name when it is the one open, else null.
+    using BinderDataProvider = std::function<ZVNData*(const QString& binderName)>;
     using BackupDictionary = QMap<QString, Backup>;
 
     static ZVNFastSaveManager& sharedFastSaveManager();
@@ -52,6 +76,10 @@ public:
     void setPaymentsToSave(const std::optional<PaymentList>& payments);
     // Stores the bills index in the current binder's entry; nothing for nil or without a binder name.
     void setPdfBillsIndexes(const ArchiveValue& pdfBillsIndexes);
+    // Where each snapshot of the current binder's entry takes the binder's records from (the application
+    // installs the open document's). Without one, no records are backed up.
+    void setBinderDataProvider(BinderDataProvider provider) { binderDataProvider_ = std::move(provider); }
+    static BinderRecords binderRecordsOf(const ZVNData& data);
 
     // --- Writing and removing -----------------------------------------------------------------------------
     // Takes a snapshot of the whole backup dictionary now and has it written in the background. Returns
@@ -82,8 +110,10 @@ public:
     // Reads the file and restores the binder's current payments and bills index from it; false when
     // nothing was restored (no file, no entry for the binder, an unreadable file).
     bool checkCrashedForZvnData(ZVNData& data);
-    // Restores from the backup dictionary held in memory. The restored payments are in no file yet: the
-    // entry stays, and deleteTemporaryBackup keeps it until binderWasSaved or another binder is set up.
+    // Restores from the backup dictionary held in memory: the current payments, the bills index and, when
+    // the entry holds them, the beneficiaries, groups, own accounts and recurring orders. What is restored
+    // is in no file yet: the entry stays, and deleteTemporaryBackup keeps it until binderWasSaved or
+    // another binder is set up.
     bool synchronizeCurrentPaymentsAfterCrashForZvnData(ZVNData& data);
     // The backup dictionary in the file; nullopt without a file, and for a file that cannot be read (which
     // is reported and moved aside as "<name>.unreadable").
@@ -114,5 +144,6 @@ private:
     bool savesMissed_ = false;
     bool deletesMissed_ = false;
     BackupDictionary backup_;
+    BinderDataProvider binderDataProvider_;
     std::unique_ptr<ZVNBackupWriter> writer_;
 };

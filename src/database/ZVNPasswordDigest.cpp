@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <QRegularExpression>
+
 namespace {
 
 bool sodiumReady()
@@ -29,6 +31,38 @@ Cost defaultCost()
 Cost minimumCost()
 {
     return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+Cost maximumAcceptedCost()
+{
+    // Four times the passes and the memory of today's digests (and of the library's "moderate" cost): a
+    // try stays within a few seconds and a few hundred megabytes.
+    const Cost today = defaultCost();
+    return {today.opsLimit * 4, today.memLimit * 4};
+}
+
+std::optional<Cost> costOfDigest(const QString& stored)
+{
+    if (!isOurDigest(stored))
+        return std::nullopt;
+    static const QRegularExpression parameters(
+        QStringLiteral("^\\$argon2id\\$v=(\\d{1,3})\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,3})\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"));
+    const QRegularExpressionMatch match = parameters.match(stored);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const unsigned long long kibibytes = match.captured(2).toULongLong();
+    const unsigned long long passes = match.captured(3).toULongLong();
+    const unsigned long long lanes = match.captured(4).toULongLong();
+    if (kibibytes == 0 || passes == 0 || lanes == 0)
+        return std::nullopt;
+    return Cost{passes, size_t(kibibytes) * 1024};
+}
+
+bool isCostAccepted(const QString& stored)
+{
+    const std::optional<Cost> cost = costOfDigest(stored);
+    const Cost bound = maximumAcceptedCost();
+    return cost && cost->opsLimit <= bound.opsLimit && cost->memLimit <= bound.memLimit;
 }
 
 void wipe(QByteArray& bytes)
@@ -74,7 +108,9 @@ bool isOurDigest(const QString& stored)
 Check verify(const QString& stored, QByteArray& password)
 {
     Check answer = Check::Mismatch;
-    if (isOurDigest(stored)) {
+    if (isOurDigest(stored) && !isCostAccepted(stored)) {
+        answer = Check::CostRefused;
+    } else if (isOurDigest(stored)) {
         const QByteArray text = stored.toLatin1();
         if (sodiumReady() && crypto_pwhash_str_verify(text.constData(), password.constData(),
                                                       (unsigned long long)password.size()) == 0)

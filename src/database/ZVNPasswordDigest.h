@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace ZVNPasswordDigest {
 
@@ -22,6 +23,10 @@ struct Cost
 Cost defaultCost();
 // The least cost the library accepts; for digests that are to be upgraded (and for tests).
 Cost minimumCost();
+// The highest cost a stored digest may ask for, well above defaultCost. The cost is read from the binder
+// file, so without a bound a crafted file makes every try take seconds and a gigabyte, with no way to stop
+// it; a digest above it is refused without being run.
+Cost maximumAcceptedCost();
 
 enum class Check {
     Match,
@@ -29,6 +34,8 @@ enum class Check {
     // A digest of an earlier edition (a decimal number made with its private salt): it cannot be checked
     // here, and nothing lets the user past it.
     EarlierDigest,
+    // A digest of our form whose cost is above maximumAcceptedCost (or cannot be read): not run.
+    CostRefused,
 };
 
 // A new digest of the password; a null text when the library fails (out of memory). Wipes `password`.
@@ -39,6 +46,10 @@ Check verify(const QString& stored, QByteArray& password);
 bool needsRehash(const QString& stored, const Cost& cost = defaultCost());
 // Whether the text has the form of our digests.
 bool isOurDigest(const QString& stored);
+// The cost written in a digest of ours ("m=<KiB>,t=<passes>,p=<lanes>"); nothing when it cannot be read.
+std::optional<Cost> costOfDigest(const QString& stored);
+// Whether a digest of ours may be run: its cost is readable and within maximumAcceptedCost.
+bool isCostAccepted(const QString& stored);
 
 // The password typed in a field as UTF-8; the text's own buffer is wiped.
 QByteArray takeUtf8(QString& text);

@@ -37,6 +37,9 @@ ZVNPasswordPrompt::Outcome ZVNPasswordPrompt::ok(const QString& user, QString& p
     const QString stored = data_ ? ZVNBinderUsers::pwOfU(data_->users(), user) : QString();
     if (!stored.isEmpty() && !ZVNPasswordDigest::isOurDigest(stored))
         return refuse(Outcome::EarlierDigest);
+    // The cost is the binder file's word: one that would take the machine for seconds is never run.
+    if (!stored.isEmpty() && !ZVNPasswordDigest::isCostAccepted(stored))
+        return refuse(Outcome::DigestCostRefused);
 
     checking_ = true;
     emit checkingChanged(true);

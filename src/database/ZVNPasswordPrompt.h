@@ -27,6 +27,8 @@ public:
         // Refused before checking: the back-off of this user runs (remainingMs says how long).
         Waiting,
         EarlierDigest,
+        // The stored digest asks for a cost above ZVNPasswordDigest::maximumAcceptedCost: refused unrun.
+        DigestCostRefused,
         // A check is running already.
         Busy,
         // The check started; `finished` tells its outcome.
@@ -46,7 +48,8 @@ public:
     void setCost(const ZVNPasswordDigest::Cost& cost) { cost_ = cost; }
 
     // Checks the password of `user`; the text is wiped at once. Refusals that need no check (a running
-    // back-off, a check already running, an earlier edition's digest) come back at once; else Checking, and
+    // back-off, a check already running, an earlier edition's digest, a digest of a refused cost) come
+    // back at once; else Checking, and
     // `finished` once the worker is done (nothing when the prompt moved to another binder meanwhile).
     Outcome ok(const QString& user, QString& password);
 

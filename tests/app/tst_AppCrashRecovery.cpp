@@ -1,8 +1,9 @@
 // The real executable killed while it runs: the next start knows the run crashed, opens the binder despite
-// the crashed run's lock and brings the unsaved payments back from the crash backup; a clean quit then
-// leaves no marker, no lock and no backup behind. Also what the real start does with what a run left or what
-// it is handed: PDFs on the command line (all of them, in order), bills a killed run had claimed from the
-// PDF inbox, and a second copy of the same user on the same binder (refused while the first runs).
+// the crashed run's lock and brings the unsaved payments, beneficiaries, groups, own accounts and
+// recurrences back from the crash backup; a clean quit then leaves no marker, no lock and no backup behind.
+// Also what the real start does with what a run left or what it is handed: PDFs on the command line (all of
+// them, in order), bills a killed run had claimed from the PDF inbox, and a second copy of the same user on
+// the same binder (refused while the first runs).
 #include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "app/ZVNCrashMarker.h"
@@ -57,6 +58,15 @@ public:
             output += process.readAllStandardOutput();
         }
         return QString();
+    }
+    // The "records" line printed before the "ready" line.
+    QString recordsLine() const
+    {
+        const int start = output.indexOf("records ");
+        if (start < 0)
+            return QString();
+        const int end = output.indexOf('\n', start);
+        return QString::fromUtf8(output.mid(start, end < 0 ? -1 : end - start));
     }
 
     QProcess process;
@@ -158,6 +168,37 @@ private slots:
         CrashRecoveryChild third(root.path(), QStringLiteral("quit"));
         QCOMPARE(third.waitForReady(),
                  QStringLiteral("ready binder=Crash recovered=0 restored=0 payments=3"));
+        QVERIFY(third.process.waitForFinished(60000));
+        QCOMPARE(third.process.exitCode(), 0);
+    }
+
+    // Beneficiaries, a group, a recurrence and an own account made in their windows reach the crash
+    // backup as payments do: after a kill the next start has them back, and its clean quit saves them.
+    void killedRunKeepsBeneficiariesGroupsAccountsAndRecurrences()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString edited = QStringLiteral("records beneficiaries=2 groups=1 recurring=1 accounts=1 listed=1");
+        {
+            CrashRecoveryChild first(root.path(), QStringLiteral("first-binder=Records,edit-records=2"));
+            const QString ready = first.waitForReady();
+            QVERIFY2(!ready.isEmpty(), first.process.readAllStandardError().constData());
+            QCOMPARE(first.recordsLine(), edited);
+            first.process.kill();
+            QVERIFY(first.process.waitForFinished(10000));
+        }
+        {
+            CrashRecoveryChild second(root.path(), QStringLiteral("quit"));
+            const QString ready = second.waitForReady();
+            QVERIFY2(ready.startsWith(QStringLiteral("ready binder=Records recovered=1 restored=1 ")),
+                     qPrintable(ready + QString::fromUtf8(second.process.readAllStandardError())));
+            QCOMPARE(second.recordsLine(), edited);
+            QVERIFY(second.process.waitForFinished(60000));
+            QCOMPARE(second.process.exitCode(), 0);
+        }
+        CrashRecoveryChild third(root.path(), QStringLiteral("quit"));
+        QVERIFY(third.waitForReady().startsWith(QStringLiteral("ready binder=Records recovered=0 restored=0 ")));
+        QCOMPARE(third.recordsLine(), edited);
         QVERIFY(third.process.waitForFinished(60000));
         QCOMPARE(third.process.exitCode(), 0);
     }

@@ -157,6 +157,43 @@ private slots:
         QVERIFY(!ZVNPasswordDigest::needsRehash(stored));
     }
 
+    // Another binder chosen in the prompt's pop-up that cannot be opened: the protected binder stays
+    // shown and locked, and its prompt comes back on it with the reason (it once stayed hidden, and only a
+    // restart led on); the right password then still unlocks.
+    void failedSwitchFromThePromptBringsItBack()
+    {
+        protectionWindowsPackage(true);
+        ProtectionRun run;
+        ZVNWindowController* controller = run.windowController();
+        QVERIFY(controller);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run.protection.passwordSheet() && run.protection.passwordSheet()->isVisible(), 5000);
+        QPointer<ZVNPasswordSheetController> sheet = run.protection.passwordSheet();
+        // The other binder is damaged since the package was made.
+        QFile business(ZVNDocumentsManager::fullPathOfDocument(QStringLiteral("Business")));
+        QVERIFY(business.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        business.write("no binder");
+        business.close();
+
+        QComboBox* binders = sheet->documentsPopup();
+        QCOMPARE(binders->currentText(), QStringLiteral("Private"));
+        binders->setFocus();
+        QTest::keyClick(binders, Qt::Key_Up); // to "Business", as the user picks it
+        QTRY_VERIFY_WITH_TIMEOUT(run.protection.passwordSheet() && run.protection.passwordSheet()->isVisible(),
+                                 5000);
+        QCOMPARE(run.protection.passwordSheet(), sheet.data());
+        QCOMPARE(ZVNDocumentsManager::sharedDocumentsManager().currentBinderName(), QStringLiteral("Private"));
+        QCOMPARE(sheet->documentsPopup()->currentText(), QStringLiteral("Private"));
+        QVERIFY(!sheet->findChild<QLabel*>(QStringLiteral("waitField"))->text().isEmpty());
+        QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
+
+        sheet->passwordField()->setStringValue(QStringLiteral("open sesame"));
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->selectedTabIdentifier() != QStringLiteral("empty"), 20000);
+        for (QMessageBox* alert : run.windows.mainWindowWidget()->findChildren<QMessageBox*>())
+            alert->close();
+    }
+
     void protectionSheetStoresDigestsInTheFile()
     {
         protectionWindowsPackage(false);

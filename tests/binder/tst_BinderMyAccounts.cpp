@@ -263,11 +263,12 @@ void BinderMyAccounts::menuChangesReachTheFile()
     QCOMPARE(read->allOrderedMyAccountNames(), (QStringList{"Savings", "Post", "Main"}));
     QCOMPARE(ZVNData::menuItemsTitlesForMenuItems(read->allMyAccountsMenuItems()), reordered);
 
-    // The same after a reset, which empties the menu.
+    // A reset keeps the accounts and their menu, which is their order in the account panes.
     data->resetBinder();
     read = ZVNData::zvnDataWithArchivedData(data->archivedData(&error), &error);
     QVERIFY2(read, qPrintable(error));
-    QVERIFY(read->allMyAccountsMenuItems().isEmpty());
+    QCOMPARE(ZVNData::menuItemsTitlesForMenuItems(read->allMyAccountsMenuItems()), reordered);
+    QCOMPARE(read->allOrderedMyAccountNames(), (QStringList{"Savings", "Post", "Main"}));
 }
 
 void BinderMyAccounts::reparseMenuItems()

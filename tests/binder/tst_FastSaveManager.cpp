@@ -6,7 +6,10 @@
 #include "binder/RetainedArchiveRecord.h"
 #include "binder/ZVNBackupWriter.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "model/BenGroup.h"
+#include "model/MyAccount.h"
 #include "model/kinds/PaymentQR.h"
 
 #include <QDir>
@@ -161,6 +164,79 @@ private slots:
             package.path(), "Private", saved->currentPaymentsArray(), ArchiveValue());
         QVERIFY(!fourth.checkCrashedForZvnData(*saved));
         QCOMPARE(fastSaveSummary(saved->currentPaymentsArray()), QStringList{"Rent=10"});
+    }
+
+    // Beneficiaries, a group holding one, an own account with its menu and a recurrence made after the
+    // last save come back with the payments. The entry keeps the two keys an earlier reader takes, with
+    // the records under keys of their own; an entry without them leaves the binder's own records.
+    void restoresBeneficiariesGroupsAccountsAndRecurrences()
+    {
+        QTemporaryDir package;
+        auto running = fastSaveBinder({"Rent"});
+        ZVNFastSaveManager manager;
+        manager.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+            package.path(), "Private", running->currentPaymentsArray(), fastSaveBillsIndex("rent.pdf"));
+        manager.setBinderDataProvider(
+            [&running](const QString& name) { return name == "Private" ? running.get() : nullptr; });
+
+        running->addToBeneficiaries(fastSavePayment("Anna", 1));
+        running->addToBeneficiaries(fastSavePayment("Bruno", 2));
+        auto home = std::make_shared<BenGroup>();
+        home->setGroupName("Home");
+        QVERIFY(running->addBenGroup(home));
+        running->moveBeneficiaryIntoBenGroup(running->beneficiaryWithName("Anna"), "Home");
+        auto account = MyAccount::create();
+        account->setMyAccountName("Main");
+        running->allMyAccounts().append(account);
+        running->addAMyAccount(account);
+        QVERIFY(running->recurrenceManager()->setRecurrenceDaysTriggerForPayment(
+            ZVNRecurrenceManager::everyNDays, 30, 2, *running->beneficiaryWithName("Bruno")));
+        manager.setPaymentsToSave(running->currentPaymentsArray());
+        manager.saveDocumentFast();
+        manager.waitUntilWritten();
+
+        // The file as an earlier reader sees it: "payments" and "pdfBillsIndexes" as they always were.
+        QString error;
+        const ArchiveValue root = KeyedUnarchiver::unarchivedObjectFromFile(
+            ZVNFastSaveManager::documentSecureCodingClasses(), package.filePath("Private-tempForBackup.zvnTemp"),
+            &error, ZVNData::archiveLimits());
+        QVERIFY2(root.toDictionary(), qPrintable(error));
+        const auto entry = root.toDictionary()->value(ArchiveValue("Private")).toDictionary();
+        QVERIFY(entry);
+        QCOMPARE(ZVNData::filteredNSNullPayments(entry->value(ArchiveValue("payments")).elements()).size(),
+                 running->currentPaymentsArray().size());
+        QVERIFY(entry->value(ArchiveValue("pdfBillsIndexes")).toDictionary());
+
+        // The next run opens the binder as last saved, without any of them, and restores.
+        auto reopened = fastSaveBinder({"Rent"});
+        ZVNFastSaveManager next;
+        next.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+            package.path(), "Private", reopened->currentPaymentsArray(), ArchiveValue());
+        QVERIFY(next.checkCrashedForZvnData(*reopened));
+        QCOMPARE(reopened->allBeneficiariesNames(), (QStringList{"Anna", "Bruno"}));
+        QCOMPARE(reopened->allBenGroupsNames().last(), QStringLiteral("Home"));
+        QCOMPARE(reopened->groupNamesForBeneficiary("Anna"), QStringList{"Home"});
+        // The group holds the very template the binder lists.
+        QCOMPARE(reopened->groupNamed("Home")->beneficiaryNamed("Anna"), reopened->beneficiaryWithName("Anna"));
+        QVERIFY(reopened->myAccountWithName("Main"));
+        QCOMPARE(reopened->allOrderedMyAccountNames(), QStringList{"Main"});
+        QCOMPARE(reopened->recurrenceManager()->recurrenceTypeForPayment(*reopened->beneficiaryWithName("Bruno")),
+                 int(ZVNRecurrenceManager::everyNDays));
+        QCOMPARE(reopened->recurrenceManager()->zvnData(), reopened.get());
+
+        // A backup written without the records (an earlier writer) restores the payments only.
+        auto earlier = fastSaveBinder({"Rent"});
+        earlier->addToBeneficiaries(fastSavePayment("Kept", 3));
+        ZVNFastSaveManager writer;
+        writer.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+            package.path(), "Private", earlier->currentPaymentsArray(), ArchiveValue());
+        writer.saveDocumentFast();
+        writer.waitUntilWritten();
+        ZVNFastSaveManager reader;
+        reader.setupWithPackagePathBinderNamedPaymentsToSavePdfBillsIndexes(
+            package.path(), "Private", earlier->currentPaymentsArray(), ArchiveValue());
+        QVERIFY(reader.checkCrashedForZvnData(*earlier));
+        QCOMPARE(earlier->allBeneficiariesNames(), QStringList{"Kept"});
     }
 
     // A full save followed by the backup's removal leaves nothing to restore; with no entry left the file

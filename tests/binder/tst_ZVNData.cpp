@@ -408,8 +408,8 @@ private slots:
                               QStringLiteral("ZVNTableViewShouldReloadDataNotification"),
                               QStringLiteral("ZVNAllPaymentsShouldBeDisplayedNotification")}));
         QVERIFY(data->allPayments().isEmpty() && data->allBeneficiaries().isEmpty());
-        QVERIFY(data->allMyAccountsMenuItems().isEmpty());
-        // The own accounts stay, and stay found by name.
+        // The own accounts stay, stay found by name, and stay listed in their order.
+        QCOMPARE(data->allOrderedMyAccountNames(), QStringList{QStringLiteral("Main")});
         QCOMPARE(data->allMyAccounts().size(), 1);
         QCOMPARE(data->myAccountWithName(QStringLiteral("Main")), data->allMyAccounts().first());
         QCOMPARE(data->currentYear(), QStringLiteral("2023"));

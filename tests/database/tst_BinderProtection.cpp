@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ZVNPasswordPrompt::Outcome)
@@ -155,6 +156,56 @@ private slots:
         QFETCH(int, check);
         QCOMPARE(int(protectionTestVerify(stored, QStringLiteral("3735928559"))), check);
         QCOMPARE(int(protectionTestVerify(stored, QString())), check);
+    }
+
+    // The cost of a stored digest is the binder file's word. Costs up to a bound well above the program's
+    // own are run; above it (or unreadable) the digest is refused without running, by the check and by the
+    // prompt, so a crafted file (1 GiB, 20 passes: seconds and a gigabyte per try) costs nothing.
+    void digestCostsAboveTheBoundAreRefusedUnrun_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<bool>("accepted");
+        const auto today = ZVNPasswordDigest::defaultCost();
+        const auto bound = ZVNPasswordDigest::maximumAcceptedCost();
+        QTest::newRow("least cost") << QStringLiteral("m=8,t=1,p=1") << true;
+        QTest::newRow("today's cost")
+            << QStringLiteral("m=%1,t=%2,p=1").arg(today.memLimit / 1024).arg(today.opsLimit) << true;
+        QTest::newRow("at the bound")
+            << QStringLiteral("m=%1,t=%2,p=1").arg(bound.memLimit / 1024).arg(bound.opsLimit) << true;
+        QTest::newRow("1 GiB, 20 passes") << QStringLiteral("m=1048576,t=20,p=1") << false;
+        QTest::newRow("1 GiB") << QStringLiteral("m=1048576,t=2,p=1") << false;
+        QTest::newRow("20 passes") << QStringLiteral("m=65536,t=20,p=1") << false;
+        QTest::newRow("one KiB above the bound")
+            << QStringLiteral("m=%1,t=1,p=1").arg(bound.memLimit / 1024 + 1) << false;
+        QTest::newRow("past 32 bits") << QStringLiteral("m=4294967296,t=4294967296,p=1") << false;
+        QTest::newRow("no memory given") << QStringLiteral("m=,t=2,p=1") << false;
+        QTest::newRow("no passes") << QStringLiteral("m=65536,t=0,p=1") << false;
+    }
+    void digestCostsAboveTheBoundAreRefusedUnrun()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(bool, accepted);
+        QVERIFY(ZVNPasswordDigest::maximumAcceptedCost().memLimit > ZVNPasswordDigest::defaultCost().memLimit);
+        QVERIFY(ZVNPasswordDigest::maximumAcceptedCost().opsLimit > ZVNPasswordDigest::defaultCost().opsLimit);
+        QString stored = protectionTestDigest(QStringLiteral("pw"));
+        stored.replace(QRegularExpression(QStringLiteral("m=\\d+,t=\\d+,p=\\d+")), parameters);
+        QVERIFY(ZVNPasswordDigest::isOurDigest(stored));
+        QCOMPARE(ZVNPasswordDigest::isCostAccepted(stored), accepted);
+        if (accepted)
+            return; // running the bound's cost is what the bound allows; not worth the test's time
+        QCOMPARE(protectionTestVerify(stored, QStringLiteral("pw")), ZVNPasswordDigest::Check::CostRefused);
+
+        ZVNPasswordBackoff backoff([] { return qint64(0); });
+        ZVNData data;
+        data.setUsers(protectionTestUsers({{QStringLiteral("anna"), stored}}, QStringLiteral("anna")));
+        ZVNPasswordPrompt prompt(backoff);
+        prompt.setBinder(QStringLiteral("Private"), &data);
+        QString typed = QStringLiteral("pw");
+        QCOMPARE(prompt.ok(QStringLiteral("anna"), typed), ZVNPasswordPrompt::Outcome::DigestCostRefused);
+        QVERIFY(typed.isEmpty());
+        QVERIFY(!prompt.isChecking());
+        // Not counted as a wrong password: nothing was tried.
+        QCOMPARE(prompt.remainingMs(QStringLiteral("anna")), qint64(0));
     }
 
     void passwordBuffersAreWiped()

@@ -4,6 +4,7 @@
 #include "PanesTestSupport.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "model/BenGroup.h"
 #include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 
@@ -152,6 +154,54 @@ private slots:
         sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(data.allBeneficiariesNames(), QStringList{"Bruno"});
         QCOMPARE(data.allPaymentsWithBeneficiary(QStringLiteral("Bruno")).size(), 2);
+        window.close();
+    }
+
+    // Rows clicked one after the other as a user does, with a recurrence chosen on the way: every click
+    // makes the new row's fields while the view lets go of the former row's, and the view goes on laying
+    // out its cells (it kept freed fields once, and the next layout crashed).
+    void clickingRowsAndRecurrenceKeepsTheFieldsAlive()
+    {
+        ZVNData data;
+        for (const QString name : {"Anna", "Bruno", "Carla"})
+            data.addToBeneficiaries(beneficiary(QStringLiteral("PaymentCH"), name,
+                                                {{QStringLiteral("benName"), name + QStringLiteral(" AG")}}));
+        ZVNBeneficiariesManagerWindow window([&] { return &data; });
+        window.resize(1400, 800);
+        window.openWithSelection({});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* table = window.beneficiariesTable();
+        QCOMPARE(table->model()->rowCount(), 3);
+        const auto clickRow = [&](int row) {
+            // Beside the fields of the current row: on the row's type column, low in the cell.
+            const QRect cell = table->visualRect(table->model()->index(row, 0));
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), cell.bottom() - 4));
+            QTRY_COMPARE(table->currentIndex().row(), row);
+            QVERIFY(!window.rowFields().isEmpty());
+            // Let the view lay its cells out again, as it does after every change of its index widgets.
+            table->scrollTo(table->model()->index(row, 0));
+            QCoreApplication::processEvents();
+        };
+        for (int row : {0, 1, 2, 0})
+            clickRow(row);
+        auto* monthly = window.findChild<QRadioButton*>(QStringLiteral("tag42"));
+        QVERIFY(monthly);
+        // Chosen from the keyboard: the tall cell's lower part may lie under the next row.
+        monthly->setFocus();
+        QTest::keyClick(monthly, Qt::Key_Space);
+        QTRY_VERIFY(window.findChild<QRadioButton*>(QStringLiteral("tag42")) &&
+                    window.findChild<QRadioButton*>(QStringLiteral("tag42")) != monthly);
+        const auto recurring = window.manager().beneficiaryAtRow(table->currentIndex().row());
+        QVERIFY(recurring);
+        QCOMPARE(data.recurrenceManager()->recurrenceTypeForPayment(*recurring), int(ZVNRecurrenceManager::monthly));
+        for (int row : {1, 2})
+            clickRow(row);
+        // Only the current row has fields, and they are the view's.
+        const auto fields = window.rowFields();
+        QVERIFY(!fields.isEmpty());
+        for (QWidget* field : fields)
+            QVERIFY(table->viewport()->isAncestorOf(field));
         window.close();
     }
 };

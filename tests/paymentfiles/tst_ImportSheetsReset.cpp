@@ -189,6 +189,37 @@ private slots:
         QVERIFY(binder.myAccountWithName(QStringLiteral("Main")));
     }
 
+    // Emptied through the sheet, saved, opened again: the own accounts the question says stay are still
+    // listed where the account panes, the archive and the debit menu list them (the menu that orders them
+    // was emptied with the payments once, and a reopened binder listed none of its accounts).
+    void emptiedBinderListsItsAccountsAfterReopening()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Emptied.ZVda"));
+        {
+            ZVNDocument document;
+            fillResetFixture(document);
+            ZVNImportPayMakerMacSheet sheet(document, nullptr);
+            sheet.confirmReset = [](const QString&) { return true; };
+            sheet.start();
+            sheet.show();
+            clickResetNamed(sheet, "warningReset");
+            QVERIFY(document.zvnData().allPayments().isEmpty());
+            QString error;
+            QVERIFY2(document.saveDocumentAs(path, &error), qPrintable(error));
+        }
+        ZVNDocument reopened;
+        QString error;
+        QVERIFY2(reopened.readFromURL(path, &error), qPrintable(error));
+        const ZVNData& binder = reopened.zvnData();
+        QVERIFY(binder.allPayments().isEmpty() && binder.allBeneficiaries().isEmpty());
+        QCOMPARE(binder.allMyAccounts().size(), 1);
+        QCOMPARE(binder.allOrderedMyAccountNames(), QStringList{QStringLiteral("Main")});
+        QCOMPARE(binder.allActiveMyAccountsMenuItems().size(), 1);
+        QCOMPARE(binder.allActiveMyAccountsMenuItems().first().title, QStringLiteral("Main"));
+        QVERIFY(binder.myAccountWithName(QStringLiteral("Main")));
+    }
+
     // Through the sheet: the file breaks in its second payment; "failure" names it, nothing is added.
     void quickPayFileBreakingAddsNothing()
     {

@@ -8,15 +8,21 @@
 #include "app/ui/ZVNBinderProtectionWindows.h"
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNDocument.h"
+#include "binder/DraggedPayments.h"
+#include "binder/ZVNData.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "binder/ZVNRecurrenceManager.h"
 #include "database/ZVNLock.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/kinds/PaymentQR.h"
+#include "panes/ZVNManageMyAccounts.h"
+#include "panes/ui/ZVNBeneficiariesManagerWindow.h"
 
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,6 +30,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -86,6 +93,48 @@ void applicationRunReport(const QString& path, ZVNAppController& controller)
 {
     if (!path.isEmpty() && !ApplicationStoreProbe::writeReport(path, controller))
         std::fprintf(stderr, "The stores' report could not be written to %s\n", qPrintable(path));
+}
+
+// What a user edits beside the payments, through the windows the menus open: the beneficiaries manager
+// (a new group, beneficiaries dropped onto it, a monthly recurrence on the first) and the own-accounts
+// editor (a new account). The application writes the crash backup once the announcements are delivered.
+void applicationRunEditRecords(ZVNAppWindows& windows, ZVNDocument& document, int count)
+{
+    QMainWindow* window = windows.mainWindowWidget();
+    auto* open = window ? window->findChild<QAction*>(QStringLiteral("openManageBeneficiariesWindow:")) : nullptr;
+    if (!open)
+        return;
+    open->trigger();
+    auto* manager = window->findChild<ZVNBeneficiariesManagerWindow*>();
+    if (!manager)
+        return;
+    const QString group = manager->manager().newGroup();
+    PaymentList dropped;
+    for (int i = 0; i < count; ++i) {
+        auto beneficiary = Entry::create<PaymentQR>();
+        beneficiary->setBeneficiary(QStringLiteral("Beneficiary %1").arg(i + 1));
+        dropped << beneficiary;
+    }
+    // Dropped onto the new group's row as payments dragged from a list are.
+    QMimeData payments;
+    payments.setData(DraggedPayments::clipboardType(), DraggedPayments::dataWithPayments(dropped));
+    manager->manager().acceptDropOnGroupRow(payments, manager->manager().rowsOfGroupsNamed({group}).value(0, -1));
+    manager->manager().setSelectedGroupRows({0});
+    manager->manager().setRecurrenceFromRow(manager->manager().rowOfBeneficiaryNamed(QStringLiteral("Beneficiary 1")),
+                                            42, 0, 0);
+    ZVNManageMyAccounts accounts(document.zvnData());
+    accounts.newAccount();
+    accounts.applyTo(document.zvnData(), document.currentPaymentsArray());
+}
+
+QString applicationRunRecordsLine(const ZVNData& data)
+{
+    return QStringLiteral("records beneficiaries=%1 groups=%2 recurring=%3 accounts=%4 listed=%5")
+        .arg(data.allBeneficiaries().size())
+        .arg(data.allBenGroups().byBenGroup.size())
+        .arg(data.recurrenceManager() ? data.recurrenceManager()->recurringPayments().size() : 0)
+        .arg(data.allMyAccounts().size())
+        .arg(data.allOrderedMyAccountNames().size());
 }
 
 // Another copy of the application runs for this user: PDFs go to its inbox (it takes them in), anything
@@ -218,8 +267,14 @@ int run(QApplication& app, const QStringList& files)
                 ZVNDocument* document = controller.currentDocument();
                 if (document && actions.paymentsToAdd > 0)
                     applicationRunAddPayments(*document, actions.paymentsToAdd);
+                if (document && actions.recordsToAdd > 0)
+                    applicationRunEditRecords(windows, *document, actions.recordsToAdd);
                 const auto ready = [&, actions, name, restored] {
                     ZVNDocument* shown = controller.currentDocument();
+                    // A kill that follows the printed lines finds the backup on disk.
+                    ZVNFastSaveManager::sharedFastSaveManager().waitUntilWritten();
+                    if (shown)
+                        applicationRunPrint(applicationRunRecordsLine(shown->zvnData()));
                     applicationRunPrint(QStringLiteral("ready binder=%1 recovered=%2 restored=%3 payments=%4")
                                             .arg(name)
                                             .arg(int(controller.recoveredFromCrash()))
@@ -231,6 +286,9 @@ int run(QApplication& app, const QStringList& files)
                 const auto afterBills = [&, actions, ready] {
                     if (actions.waitForBills)
                         applicationRunWhenBillsRead(&controller, ready);
+                    else if (actions.recordsToAdd > 0)
+                        // The backup the edits asked for is written on the next turns of the loop.
+                        QTimer::singleShot(0, &app, [ready] { QTimer::singleShot(0, qApp, ready); });
                     else
                         ready();
                 };

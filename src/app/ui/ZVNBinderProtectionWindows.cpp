@@ -11,6 +11,7 @@
 #include "database/ui/ZVNProtectDocumentSheetController.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ZVNError.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 
@@ -104,9 +105,20 @@ void ZVNBinderProtectionWindows::checkProtection(ZVNDocument* document)
         }
     });
     connect(passwordSheet_, &ZVNPasswordSheetController::binderChosen, this, [this](const QString& name) {
-        if (passwordSheet_)
-            passwordSheet_->hide();
-        ZVNDocumentsManager::sharedDocumentsManager().defineCurrentDocumentFromPasswordSheet(name);
+        QPointer<ZVNPasswordSheetController> sheet = passwordSheet_;
+        if (sheet)
+            sheet->hide();
+        ZVNError error;
+        if (ZVNDocumentsManager::sharedDocumentsManager().defineCurrentDocumentFromPasswordSheet(name, &error)) {
+            // Another binder is shown (with a prompt of its own when it is protected): this prompt goes.
+            if (sheet)
+                sheet->close();
+            return;
+        }
+        // The other binder did not open: the protected one is still shown and still locked, and its prompt
+        // is the only way on, so it comes back, saying why.
+        if (sheet)
+            sheet->binderNotOpened(error.localizedDescription());
     });
     connect(passwordSheet_, &ZVNPasswordSheetController::quitRequested, this, [this] {
         if (hooks_.terminate)

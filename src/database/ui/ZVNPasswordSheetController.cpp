@@ -100,6 +100,9 @@ void ZVNPasswordSheetController::ok()
     case ZVNPasswordPrompt::Outcome::EarlierDigest:
         note_ = localizedMiscString(QStringLiteral("passwordPromptEarlierDigest"));
         break;
+    case ZVNPasswordPrompt::Outcome::DigestCostRefused:
+        note_ = localizedMiscString(QStringLiteral("passwordPromptDigestCostRefused"));
+        break;
     case ZVNPasswordPrompt::Outcome::Waiting:
     case ZVNPasswordPrompt::Outcome::Busy:
         QApplication::beep();
@@ -155,6 +158,15 @@ void ZVNPasswordSheetController::defineCurrentDocument(int index)
         return;
     }
     emit binderChosen(name);
+}
+
+void ZVNPasswordSheetController::binderNotOpened(const QString& reason)
+{
+    documentsPopup_->setCurrentIndex(documentsPopup_->findText(binderName_));
+    note_ = reason;
+    showState();
+    open();
+    passwordField_->setFocus();
 }
 
 void ZVNPasswordSheetController::quit()

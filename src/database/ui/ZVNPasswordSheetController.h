@@ -28,6 +28,9 @@ public:
     // The binder shown and its data, and the binders of the package for the binder pop-up.
     void setupWithBinder(const QString& binderName, ZVNData* data, const QStringList& binders);
     ZVNPasswordPrompt& prompt() { return prompt_; }
+    // The binder chosen in the pop-up did not open: the prompt shows again on its own binder, with the
+    // reason.
+    void binderNotOpened(const QString& reason);
 
     QComboBox* usersPopup() const { return usersPopup_; }
     QComboBox* documentsPopup() const { return documentsPopup_; }

@@ -301,10 +301,23 @@ void ZVNBeneficiariesManagerWindow::rebuildGroups()
 void ZVNBeneficiariesManagerWindow::reloadTable()
 {
     fieldsRow_ = -1;
-    for (const auto& widget : std::as_const(rowWidgets_))
-        delete widget;
+    // The fields belong to the view, which lets them go itself when its model resets; deleting them here
+    // would leave the view holding pointers to freed widgets. One of them may be sending the signal that
+    // got us here (a convert button), so they must not go at once either.
     rowWidgets_.clear();
+    rowIndexes_.clear();
     model_->reset();
+}
+
+void ZVNBeneficiariesManagerWindow::releaseRowFields()
+{
+    // Taken out through the view, which forgets the widget and deletes it; never by hand.
+    for (const QPersistentModelIndex& index : std::as_const(rowIndexes_)) {
+        if (index.isValid() && table_->indexWidget(index))
+            table_->setIndexWidget(index, nullptr);
+    }
+    rowIndexes_.clear();
+    rowWidgets_.clear();
 }
 
 void ZVNBeneficiariesManagerWindow::groupsSelectionChanged()
@@ -326,9 +339,7 @@ void ZVNBeneficiariesManagerWindow::makeRowFields(int row)
 {
     if (row == fieldsRow_)
         return;
-    for (const auto& widget : std::as_const(rowWidgets_))
-        delete widget;
-    rowWidgets_.clear();
+    releaseRowFields();
     fieldsRow_ = row;
     const auto beneficiary = manager_.beneficiaryAtRow(row);
     if (!beneficiary)
@@ -439,6 +450,7 @@ void ZVNBeneficiariesManagerWindow::makeRowFields(int row)
         }
         table_->setIndexWidget(model_->index(row, column), cell);
         rowWidgets_ << cell;
+        rowIndexes_ << QPersistentModelIndex(model_->index(row, column));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "panes/ZVNBeneficiariesManager.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -56,6 +57,8 @@ private:
     void reloadTable();
     void groupsSelectionChanged();
     void makeRowFields(int row);
+    // Takes the current row's fields out of the view (which deletes them).
+    void releaseRowFields();
     void fieldEdited(int row, int tag, const QString& text);
     void askPropagation(int row, bool isListName, const QString& oldValue, const QString& newValue);
     void mergeAfterListNameEdit(const QString& oldName, const QString& newName);
@@ -72,6 +75,7 @@ private:
     ZVNBeneficiariesTableModel* model_ = nullptr;
     QLineEdit* search_ = nullptr;
     QList<QPointer<QWidget>> rowWidgets_;
+    QList<QPersistentModelIndex> rowIndexes_;
     int fieldsRow_ = -1;
     bool rebuilding_ = false;
     QPointer<HttpSession> lookUpSession_;
