@@ -556,13 +556,16 @@ void ZVNAppController::binderDidOpen()
     backUpSoon->setSingleShot(true);
     backUpSoon->setInterval(0);
     connect(backUpSoon, &QTimer::timeout, this, [this] { backUpCurrentPayments(); });
-    for (const char* announcement :
-         {"ZVNBeneficiariesShouldBeUpdatedNotification", "ZVNGroupsShouldBeUpdatedNotification",
-          "ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification", "ZVNMyAccountsListHasChangedNotification",
-          "ZVNBeneficiariesOrGroupsHaveChangedNotification", "ZVNPaymentUpdatedNotification"})
-        NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(announcement), nullptr,
-                                                        documentConnection_,
-                                                        [backUpSoon](const Notification&) { backUpSoon->start(); });
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const auto backUp = [backUpSoon](const Notification&) { backUpSoon->start(); };
+    center.addObserver(QStringLiteral("ZVNBeneficiariesShouldBeUpdatedNotification"), nullptr, documentConnection_,
+                       backUp);
+    center.addObserver(QStringLiteral("ZVNGroupsShouldBeUpdatedNotification"), nullptr, documentConnection_, backUp);
+    center.addObserver(QStringLiteral("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification"), nullptr,
+                       documentConnection_, backUp);
+    center.addObserver(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), nullptr, documentConnection_,
+                       backUp);
+    center.addObserver(QStringLiteral("ZVNPaymentUpdatedNotification"), nullptr, documentConnection_, backUp);
     tableViewIsLoadingInitially_ = true;
     windows_->showMainWindow(name);
     tableViewIsLoadingInitially_ = false;

@@ -7,7 +7,7 @@
 #include "foundation/StringExtensions.h"
 #include "model/BenGroup.h"
 #include "model/Payment.h"
-#include "panes/ZVNBankInfoClient.h"
+#include "binder/ZVNBankInfoClient.h"
 #include "panes/ZVNBeneficiaryRows.h"
 #include "platform/NotificationCenter.h"
 

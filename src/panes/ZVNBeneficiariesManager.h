@@ -9,7 +9,7 @@
 // is an edit of the stored beneficiary). Main thread only.
 #pragma once
 
-#include "panes/ZVNBeneficiaryConversions.h"
+#include "binder/ZVNBeneficiaryConversions.h"
 
 #include <QList>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/CreditTransferElement.h"
 #include "model/Payment.h"
-#include "panes/ZVNBeneficiaryConversions.h"
+#include "binder/ZVNBeneficiaryConversions.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 

@@ -110,8 +110,6 @@ class StoresSurviveRestart : public QObject
     {
         QFETCH(QString, kind);
         QFETCH(QString, mark);
-        QFETCH(QString, lostAtQuit);
-        QFETCH(QString, lostAtKill);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const QString input = storesInput(kind, root.path());
@@ -145,66 +143,38 @@ class StoresSurviveRestart : public QObject
         QVERIFY(child.process.waitForFinished(60000));
         QCOMPARE(child.process.exitCode(), 0);
         const QJsonValue found = storesReport(second).value(kind);
-        const QString lost = killed ? lostAtKill : lostAtQuit;
-        if (!lost.isEmpty())
-            QEXPECT_FAIL("", qPrintable(lost), Abort);
         QCOMPARE(found.toVariant().toStringList(), after.toVariant().toStringList());
     }
 
-    // The kind of change, a text it leaves among what its store holds, and the faults known to lose it at a
-    // quit or a kill (a row's mark goes once its fault is mended: the row then passes unexpectedly).
+    // The kind of change, and a text it leaves among what its store holds.
     static void rows()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("mark");
-        QTest::addColumn<QString>("lostAtQuit");
-        QTest::addColumn<QString>("lostAtKill");
         QTest::newRow("payments") << "payments"
-                                  << "Restart Payee"
-                                  << ""
-                                  << "";
+                                  << "Restart Payee";
         QTest::newRow("beneficiaries and groups")
             << "beneficiaries"
-            << "Restart Beneficiary in Restart Group"
-            << ""
-            << "beneficiaries and groups are not in the crash backup yet";
+            << "Restart Beneficiary in Restart Group";
         QTest::newRow("own accounts") << "own-accounts"
-                                      << "Restart Account CH5604835012345678009"
-                                      << ""
-                                      << "";
+                                      << "Restart Account CH5604835012345678009";
         QTest::newRow("app preferences") << "app-preferences"
-                                         << "ordersInverted="
-                                         << ""
-                                         << "";
+                                         << "ordersInverted=";
         QTest::newRow("binder preferences") << "binder-preferences"
-                                            << "accountingApp="
-                                            << ""
-                                            << "";
+                                            << "accountingApp=";
         QTest::newRow("statement store") << "statements"
-                                         << "household-2026-03.xml: 3"
-                                         << ""
-                                         << "";
+                                         << "household-2026-03.xml: 3";
         QTest::newRow("e-documents store") << "e-documents"
-                                           << "ID42"
-                                           << ""
-                                           << "";
+                                           << "ID42";
         QTest::newRow("bills") << "bills"
-                               << ".pdf"
-                               << ""
-                               << "";
+                               << ".pdf";
         QTest::newRow("bank logins") << "bank-logins"
-                                     << "Restart-login"
-                                     << ""
-                                     << "";
+                                     << "Restart-login";
         QTest::newRow("accounting records")
             << "accounting"
-            << "6570 Restart IT"
-            << ""
-            << "";
+            << "6570 Restart IT";
         QTest::newRow("hidden binders") << "hidden-binders"
-                                        << "Restart"
-                                        << ""
-                                        << "";
+                                        << "Restart";
     }
 
 private slots:

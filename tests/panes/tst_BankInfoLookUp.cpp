@@ -5,7 +5,7 @@
 #include "PanesTestSupport.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
-#include "panes/ZVNBankInfoClient.h"
+#include "binder/ZVNBankInfoClient.h"
 #include "panes/ZVNBeneficiariesManager.h"
 #include "platform/HttpSession.h"
 

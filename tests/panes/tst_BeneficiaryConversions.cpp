@@ -6,8 +6,8 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNRecurrenceManager.h"
 #include "model/BenGroup.h"
-#include "panes/ZVNBankInfoClient.h"
-#include "panes/ZVNBeneficiaryConversions.h"
+#include "binder/ZVNBankInfoClient.h"
+#include "binder/ZVNBeneficiaryConversions.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "binder/ZVNData.h"
 #include "foundation/Localization.h"
 #include "model/Payment.h"
-#include "panes/ZVNBankInfoClient.h"
+#include "binder/ZVNBankInfoClient.h"
 #include "panes/ZVNBeneficiaryRows.h"
 #include "platform/HttpSession.h"
 #include "platform/NotificationCenter.h"

@@ -18,7 +18,7 @@
 #include "model/kinds/PaymentSEPA.h"
 #include "model/kinds/PaymentVB.h"
 #include "model/kinds/PaymentVP.h"
-#include "panes/ZVNBeneficiaryConversions.h"
+#include "binder/ZVNBeneficiaryConversions.h"
 #include "platform/AtomicFile.h"
 #include "platform/StandardFolders.h"
 #include "rules/AccountRules.h"

@@ -1,4 +1,4 @@
-#include "panes/ZVNBankInfoClient.h"
+#include "binder/ZVNBankInfoClient.h"
 
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"

@@ -1,11 +1,11 @@
-#include "panes/ZVNBeneficiaryConversions.h"
+#include "binder/ZVNBeneficiaryConversions.h"
 
 #include "binder/ZVNData.h"
 #include "foundation/Localization.h"
 #include "model/AllPayments.h"
 #include "model/CreditTransferElement.h"
 #include "model/Payment.h"
-#include "panes/ZVNBankInfoClient.h"
+#include "binder/ZVNBankInfoClient.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 #include "rules/ZVNISOCountries.h"
