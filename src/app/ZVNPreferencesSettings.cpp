@@ -31,11 +31,6 @@ bool preferencesSettingsIsDesktop(const QString& path, const QString& desktop)
     return path == QLatin1String("~/Desktop") || QDir::cleanPath(path) == QDir::cleanPath(desktop);
 }
 
-void preferencesSettingsPost(const char* name)
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
-}
-
 } // namespace
 
 QStringList optionalColumnIdentifiers()
@@ -208,9 +203,10 @@ Outcome validate(const ZVNPreferencesForm& form, ZVNAppsPreferences& preferences
         ZVNHiddenBinders::applyVisibility(form.binders, context.packagePath, context.hiddenFolder,
                                           context.currentBinder, context.usedBySomebodyElse);
     outcome.failures = moves.failures;
-    preferencesSettingsPost("ZVNDocumentsMenusShouldBeRefreshedNotification");
-    preferencesSettingsPost("ZVNOrdersListShouldBeSortedNotification");
-    preferencesSettingsPost("ZVNMyAccountsListHasChangedNotification");
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNDocumentsMenusShouldBeRefreshedNotification"));
+    center.post(QStringLiteral("ZVNOrdersListShouldBeSortedNotification"));
+    center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"));
     outcome.stored = true;
     return outcome;
 }

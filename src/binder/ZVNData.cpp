@@ -113,11 +113,11 @@ void ZVNData::resetBinder()
     setupPaymentsDictionary();
     reindexGroups();
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    for (const char* name :
-         {"ZVNMyAccountsListHasChangedNotification", "ZVNGraphDataShouldBeResetNotification",
-          "ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification",
-          "ZVNTableViewShouldReloadDataNotification", "ZVNAllPaymentsShouldBeDisplayedNotification"})
-        center.post(QString::fromLatin1(name));
+    center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"));
+    center.post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));
+    center.post(QStringLiteral("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification"));
+    center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+    center.post(QStringLiteral("ZVNAllPaymentsShouldBeDisplayedNotification"));
 }
 
 void ZVNData::restoreBeneficiariesGroupsMyAccounts(const QMap<QString, std::shared_ptr<Payment>>& beneficiaries,

@@ -50,16 +50,18 @@ private:
 class MergeIndexingPause
 {
 public:
-    MergeIndexingPause() { post("ZVNShouldStopIndexingBankEntriesNotification"); }
-    ~MergeIndexingPause() { post("ZVNShouldAllowIndexingBankEntriesNotification"); }
+    MergeIndexingPause()
+    {
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNShouldStopIndexingBankEntriesNotification"));
+    }
+    ~MergeIndexingPause()
+    {
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ZVNShouldAllowIndexingBankEntriesNotification"));
+    }
     MergeIndexingPause(const MergeIndexingPause&) = delete;
     MergeIndexingPause& operator=(const MergeIndexingPause&) = delete;
-
-private:
-    static void post(const char* name)
-    {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, {});
-    }
 };
 
 } // namespace

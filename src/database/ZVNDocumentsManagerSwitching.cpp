@@ -27,11 +27,6 @@
 
 namespace {
 
-void documentsSwitchingPost(const char* name, const QVariantMap& userInfo = {})
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, userInfo);
-}
-
 QString documentsSwitchingText(const char* key)
 {
     return localizedAlertString(QString::fromLatin1(key));
@@ -96,7 +91,8 @@ bool ZVNDocumentsManager::defineDocumentNamedAsCurrentAfterDeletion(const QStrin
 
 bool ZVNDocumentsManager::defineCurrentDocument(const QString& itemTitle, bool fromPopup)
 {
-    documentsSwitchingPost("ZVNBeneficiariesManagerWindowShouldBeClosedNotification");
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNBeneficiariesManagerWindowShouldBeClosedNotification"));
     const QString target = fromPopup ? ZVNBinderLists::menuTitleForPopupTitle(itemTitle) : itemTitle;
     if (!ZVNBinderLists::documentsNamesForMenu().contains(target))
         return false;
@@ -109,7 +105,8 @@ bool ZVNDocumentsManager::defineCurrentDocument(const QString& itemTitle, bool f
 
 bool ZVNDocumentsManager::defineCurrentDocumentFromPasswordSheet(const QString& name, ZVNError* error)
 {
-    documentsSwitchingPost("ZVNBeneficiariesManagerWindowShouldBeClosedNotification");
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNBeneficiariesManagerWindowShouldBeClosedNotification"));
     if (documentsNameWithoutExtension(name) == currentBinderName_)
         return false;
     return defineDocumentNamedAsCurrent(name, error);
@@ -118,7 +115,8 @@ bool ZVNDocumentsManager::defineCurrentDocumentFromPasswordSheet(const QString& 
 ZVNDocumentsManager::ContinueOutcome
 ZVNDocumentsManager::defineCurrentDocumentIfCurrentIsUsed(const QString& selectedBinder, ZVNError* error)
 {
-    documentsSwitchingPost("ZVNBeneficiariesManagerWindowShouldBeClosedNotification");
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNBeneficiariesManagerWindowShouldBeClosedNotification"));
     const QString fileName = documentsNameWithExtension(selectedBinder);
     if (current_)
         return openDocumentInDatabaseUsedBySomebodyElse(fileName, error) ? ContinueOutcome::Opened
@@ -224,18 +222,18 @@ void ZVNDocumentsManager::beginOpening()
     documentIsOpening_ = true;
     shouldPreventTableViewsUpdate_ = true;
     emit documentIsOpeningChanged(true);
-    documentsSwitchingPost("ZVNShouldStopIndexingBankEntriesNotification");
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNShouldStopIndexingBankEntriesNotification"));
     ZVNDocumentHost::current().startWaitPanelWithMessage(localizedMiscString(QStringLiteral("waitOpening")));
 }
 
 void ZVNDocumentsManager::endOpening()
 {
-    documentsSwitchingPost("ZVNGraphDataShouldBeResetNotification");
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));
     reEnableDisplayedTableView();
     ZVNDocumentHost::current().closeWaitPanel();
     documentIsOpening_ = false;
     emit documentIsOpeningChanged(false);
-    documentsSwitchingPost("ZVNShouldAllowIndexingBankEntriesNotification");
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNShouldAllowIndexingBankEntriesNotification"));
 }
 
 bool ZVNDocumentsManager::switchToBinder(const QString& rawName, bool evenWhenShown, ZVNError* error,
@@ -320,18 +318,21 @@ bool ZVNDocumentsManager::switchToBinder(const QString& rawName, bool evenWhenSh
     endOpening();
     emit myAccountsCompletenessCheckRequested();
     importTransferredPayments();
-    documentsSwitchingPost("ZVNAccountsBalancesShouldBeUpdatedNotification");
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
     return true;
 }
 
 // The window moves over to the binder: its menus, its recurring orders, its protection.
 void ZVNDocumentsManager::didShowDocument()
 {
-    documentsSwitchingPost("ZVNShouldSetDocumentIsOpeningNotification", {{QStringLiteral("value"), true}});
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNShouldSetDocumentIsOpeningNotification"),
+                                             nullptr, {{QStringLiteral("value"), true}});
     emit currentDocumentChanged(current_.get(), currentBinderName_);
     refreshDocumentsMenus();
     updateMyAccountsMenus();
-    documentsSwitchingPost("ZVNShouldSetDocumentIsOpeningNotification", {{QStringLiteral("value"), false}});
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNShouldSetDocumentIsOpeningNotification"),
+                                             nullptr, {{QStringLiteral("value"), false}});
     // Checks once now, then every six hours while the binder is shown.
     recurrenceTimer_->scheduleForManager(current_->zvnData().recurrenceManager());
     checkProtection();

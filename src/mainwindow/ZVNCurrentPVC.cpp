@@ -73,11 +73,12 @@ void ZVNCurrentPVC::observeNotifications()
     center.addObserver(
         QStringLiteral("ZVNSeveralPaymentsAddedNotification"), nullptr, this,
         [this](const Notification& n) { updateTableViewAfterManyPastes(paymentForAddress(n.object)); });
-    for (const char* name : {"ZVNCurrentPaymentsTableViewShouldReloadDataNotification",
-                             "ZVNTableViewShouldReloadDataNotification"})
-        center.addObserver(QString::fromLatin1(name), nullptr, this, [this](const Notification&) {
-            QTimer::singleShot(100, this, [this] { model().reloadAll(); });
-        });
+    const auto reload = [this](const Notification&) {
+        QTimer::singleShot(100, this, [this] { model().reloadAll(); });
+    };
+    center.addObserver(QStringLiteral("ZVNCurrentPaymentsTableViewShouldReloadDataNotification"), nullptr,
+                       this, reload);
+    center.addObserver(QStringLiteral("ZVNTableViewShouldReloadDataNotification"), nullptr, this, reload);
 }
 
 std::shared_ptr<Payment> ZVNCurrentPVC::paymentForAddress(const void* address) const

@@ -119,11 +119,6 @@ PaymentList paymentCommandsFlaggable(bool flag, const PaymentList& payments, QSt
     return flaggable;
 }
 
-void paymentCommandsPost(const char* name, const void* object = nullptr)
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), object);
-}
-
 } // namespace
 
 ZVNPaymentCommandsHost::~ZVNPaymentCommandsHost() = default;
@@ -281,7 +276,8 @@ bool ZVNPaymentCommands::flagForExport()
 {
     if (!setExportFlag(true))
         return false;
-    paymentCommandsPost("ZVNAccountsBalancesShouldBeUpdatedNotification");
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
     return true;
 }
 
@@ -315,7 +311,7 @@ void ZVNPaymentCommands::debitSelectedPayments(const QString& myAccountName, con
     const PaymentList current = paymentCommandsCurrentOnly(selected);
     binder->debitPaymentsWithAccount(current, myAccountName);
     host_.paymentsWereChanged(current);
-    paymentCommandsPost("ZVNMyAccountHasChangedNotification", sender);
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyAccountHasChangedNotification"), sender);
 }
 
 void ZVNPaymentCommands::doNotDebitSelectedPayments(const void* sender)
@@ -326,7 +322,7 @@ void ZVNPaymentCommands::doNotDebitSelectedPayments(const void* sender)
     const PaymentList current = paymentCommandsCurrentOnly(host_.selectedPaymentsOfShownList());
     binder->doNotDebitPayments(current);
     host_.paymentsWereChanged(current);
-    paymentCommandsPost("ZVNMyAccountHasChangedNotification", sender);
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZVNMyAccountHasChangedNotification"), sender);
 }
 
 // --- Reading ---------------------------------------------------------------------------------------------

@@ -705,11 +705,10 @@ bool BenDrawerController::createMyAccountsFromRows(const QList<int>& rows, MyAcc
         }
         if (!result.added.isEmpty()) {
             NotificationCenter& center = NotificationCenter::defaultCenter();
-            for (const char* note :
-                 {"ZVNMyAccountsListHasChangedNotification", "ZVNButtonBarShouldBeUptadedNotification",
-                  "ZVNAccountsBalancesShouldBeUpdatedNotification",
-                  "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
-                center.post(QString::fromLatin1(note));
+            center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"));
+            center.post(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"));
+            center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+            center.post(QStringLiteral("ZVNMyAccountsAbstractsShouldBeUpdatedNotification"));
             // Own accounts are not undoable: the binder is written at once, as the own-accounts editor does.
             asked->saveWithWaitPanel();
         }

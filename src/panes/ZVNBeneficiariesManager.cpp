@@ -40,11 +40,6 @@ QList<int> managerSortedUnique(QList<int> rows)
     return rows;
 }
 
-void managerPost(const char* name)
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
-}
-
 } // namespace
 
 ZVNBeneficiariesManager::ZVNBeneficiariesManager(DataProvider data) : data_(std::move(data)) {}
@@ -608,13 +603,16 @@ void ZVNBeneficiariesManager::windowWillClose()
 
 void ZVNBeneficiariesManager::postBensAndGroupsShouldBeRefreshedNotification() const
 {
-    managerPost("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNoNotificationSentNotification");
-    managerPost("ZVNBeneficiariesShouldBeUpdatedNotification");
-    managerPost("ZVNGroupsShouldBeUpdatedNotification");
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(
+        QStringLiteral("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNoNotificationSentNotification"));
+    center.post(QStringLiteral("ZVNBeneficiariesShouldBeUpdatedNotification"));
+    center.post(QStringLiteral("ZVNGroupsShouldBeUpdatedNotification"));
 }
 
 void ZVNBeneficiariesManager::postPaymentsTableViewsShouldBeRefreshedNotification() const
 {
-    managerPost("ZVNTableViewShouldReloadDataNotification");
-    managerPost("ZVNBeneficiariesShouldBeUpdatedNotification");
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+    center.post(QStringLiteral("ZVNBeneficiariesShouldBeUpdatedNotification"));
 }

@@ -620,10 +620,9 @@ void ZVNManageMyAccounts::applyTo(ZVNData& data, const PaymentList& currentPayme
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), &modified_);
-    for (const char* name :
-         {"ZVNButtonBarShouldBeUptadedNotification", "ZVNAccountsBalancesShouldBeUpdatedNotification",
-          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification"})
-        center.post(QString::fromLatin1(name));
+    center.post(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"));
+    center.post(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"));
+    center.post(QStringLiteral("ZVNMyAccountsAbstractsShouldBeUpdatedNotification"));
     // The forms rebuilt their own-account menus above: the one shown selects its payment's debit account
     // again and shows it as it now is (renamed, edited or gone).
     center.post(QStringLiteral("ZVNMyAccountHasChangedNotification"));

@@ -51,9 +51,10 @@ SlipMultiSelectionController5::Host::~Host() = default;
 SlipMultiSelectionController5::SlipMultiSelectionController5(QObject* parent) : AbstractSC(parent)
 {
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* name : {"ZVNAccountsBalancesShouldBeUpdatedNotification", "ZVNMyAccountsListHasChangedNotification"})
-        center.addObserver(QString::fromLatin1(name), nullptr, this,
-                           [this](const Notification&) { scheduleUpdate(); });
+    const auto update = [this](const Notification&) { scheduleUpdate(); };
+    center.addObserver(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"), nullptr, this,
+                       update);
+    center.addObserver(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), nullptr, this, update);
 }
 
 SlipMultiSelectionController5::~SlipMultiSelectionController5()

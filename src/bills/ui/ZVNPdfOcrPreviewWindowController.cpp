@@ -622,11 +622,9 @@ void ZVNPdfOcrPreviewWindowController::previousPage()
 void ZVNPdfOcrPreviewWindowController::addOrAppendPdfsAtPaths(const QStringList& paths)
 {
     const QVariantMap info{{QStringLiteral("paths"), paths}};
-    const auto post = [info](const char* name) {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, info);
-    };
     if (hasDefaultDocument()) {
-        post("ZVNBillsPdfShouldBeAddedNotification");
+        NotificationCenter::defaultCenter().post(QStringLiteral("ZVNBillsPdfShouldBeAddedNotification"),
+                                                 nullptr, info);
         return;
     }
     auto* alert = new QMessageBox(QMessageBox::Question, localizedAlertString(QStringLiteral("97a")),
@@ -643,11 +641,12 @@ void ZVNPdfOcrPreviewWindowController::addOrAppendPdfsAtPaths(const QStringList&
     alert->setEscapeButton(nothing);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    connect(alert, &QMessageBox::buttonClicked, this, [post, append, attach](QAbstractButton* clicked) {
+    connect(alert, &QMessageBox::buttonClicked, this, [info, append, attach](QAbstractButton* clicked) {
+        auto& center = NotificationCenter::defaultCenter();
         if (clicked == append)
-            post("ZVNBillsPdfShouldBeAppendedNotification");
+            center.post(QStringLiteral("ZVNBillsPdfShouldBeAppendedNotification"), nullptr, info);
         else if (clicked == attach)
-            post("ZVNBillsPdfShouldBeAddedNotification");
+            center.post(QStringLiteral("ZVNBillsPdfShouldBeAddedNotification"), nullptr, info);
     });
     alert->open();
 }

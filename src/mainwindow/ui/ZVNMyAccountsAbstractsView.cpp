@@ -295,12 +295,16 @@ ZVNMyAccountsAbstractsView::ZVNMyAccountsAbstractsView(ZVNSharedBankEntries* sto
     buildAccountCommands();
 
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* name :
-         {"ZVNBankEntriesShouldBeRedisplayedNotification", "ZVNAccountsBalancesShouldBeUpdatedNotification",
-          "ZVNMyAccountsAbstractsShouldBeUpdatedNotification", "ZVNMyAccountsListHasChangedNotification",
-          "ZVNMT94FilesHaveFinishedReloadingNotification"})
-        center.addObserver(QString::fromLatin1(name), nullptr, this,
-                           [this](const Notification&) { reloadEntries(); });
+    const auto reload = [this](const Notification&) { reloadEntries(); };
+    center.addObserver(QStringLiteral("ZVNBankEntriesShouldBeRedisplayedNotification"), nullptr, this,
+                       reload);
+    center.addObserver(QStringLiteral("ZVNAccountsBalancesShouldBeUpdatedNotification"), nullptr, this,
+                       reload);
+    center.addObserver(QStringLiteral("ZVNMyAccountsAbstractsShouldBeUpdatedNotification"), nullptr, this,
+                       reload);
+    center.addObserver(QStringLiteral("ZVNMyAccountsListHasChangedNotification"), nullptr, this, reload);
+    center.addObserver(QStringLiteral("ZVNMT94FilesHaveFinishedReloadingNotification"), nullptr, this,
+                       reload);
 }
 
 ZVNMyAccountsAbstractsView::~ZVNMyAccountsAbstractsView()

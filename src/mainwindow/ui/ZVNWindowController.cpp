@@ -782,24 +782,26 @@ void ZVNWindowController::buildActions()
 void ZVNWindowController::observeNotifications()
 {
     auto& center = NotificationCenter::defaultCenter();
-    auto observe = [this, &center](const char* name,
-                                   void (ZVNWindowController::*signal)(const QVariantMap&)) {
-        center.addObserver(QString::fromLatin1(name), nullptr, this,
-                           [this, signal](const Notification& note) { emit(this->*signal)(note.userInfo); });
+    // The handler that hands a notification's user info on through one of the window's signals.
+    auto relay = [this](void (ZVNWindowController::*signal)(const QVariantMap&)) {
+        return [this, signal](const Notification& note) { emit(this->*signal)(note.userInfo); };
     };
     center.addObserver(QStringLiteral("ZVNDtaEzagOrderWasUndoneNotification"), nullptr, this,
                        [this](const Notification&) { displayPaymentsExportUndone(); });
-    observe("ZVNBillsPdfShouldBeDeletedNotification", &ZVNWindowController::billsPdfShouldBeDeleted);
-    observe("ZVNBillsPdfShouldBeAddedNotification", &ZVNWindowController::billsPdfShouldBeAdded);
-    observe("ZVNBillsPdfShouldBeAppendedNotification", &ZVNWindowController::billsPdfShouldBeAppended);
-    observe("ZVNShouldAddPaymentToBeneficiariesIfNeededNotification",
-            &ZVNWindowController::paymentShouldBeAddedToBeneficiariesIfNeeded);
-    observe("ZVNMatchAccountSheetShouldBeRaisedNotification",
-            &ZVNWindowController::matchAccountsSheetShouldBeRaised);
+    center.addObserver(QStringLiteral("ZVNBillsPdfShouldBeDeletedNotification"), nullptr, this,
+                       relay(&ZVNWindowController::billsPdfShouldBeDeleted));
+    center.addObserver(QStringLiteral("ZVNBillsPdfShouldBeAddedNotification"), nullptr, this,
+                       relay(&ZVNWindowController::billsPdfShouldBeAdded));
+    center.addObserver(QStringLiteral("ZVNBillsPdfShouldBeAppendedNotification"), nullptr, this,
+                       relay(&ZVNWindowController::billsPdfShouldBeAppended));
+    center.addObserver(QStringLiteral("ZVNShouldAddPaymentToBeneficiariesIfNeededNotification"), nullptr,
+                       this, relay(&ZVNWindowController::paymentShouldBeAddedToBeneficiariesIfNeeded));
+    center.addObserver(QStringLiteral("ZVNMatchAccountSheetShouldBeRaisedNotification"), nullptr, this,
+                       relay(&ZVNWindowController::matchAccountsSheetShouldBeRaised));
     connect(this, &ZVNWindowController::matchAccountsSheetShouldBeRaised, this,
             &ZVNWindowController::forceRaiseMatchAccountsSheet);
-    observe("ZVNMyAccountsWindowShouldBeOpenedNotification",
-            &ZVNWindowController::myAccountsWindowShouldBeOpened);
+    center.addObserver(QStringLiteral("ZVNMyAccountsWindowShouldBeOpenedNotification"), nullptr, this,
+                       relay(&ZVNWindowController::myAccountsWindowShouldBeOpened));
     // A bank session or the own-accounts editor changed the binder's years and currencies: the bars offer
     // them, once the poster is done.
     center.addObserver(QStringLiteral("ZVNButtonBarShouldBeUptadedNotification"), nullptr, this,

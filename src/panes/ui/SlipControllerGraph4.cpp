@@ -11,10 +11,11 @@ SlipControllerGraph4::SlipControllerGraph4(const QString& identifier, QObject* p
 {
     auto& center = NotificationCenter::defaultCenter();
     // The binder's payments or the archives' choices changed: fresh data at the next drawing.
-    for (const char* name : {"ZVNGraphDataShouldBeResetNotification", "ZVNGraphDataShouldBeUpdatedNotification"})
-        center.addObserver(QString::fromLatin1(name), nullptr, this, [this](const Notification&) {
-            QMetaObject::invokeMethod(this, [this] { resetAllGraphData(); }, Qt::QueuedConnection);
-        });
+    const auto reset = [this](const Notification&) {
+        QMetaObject::invokeMethod(this, [this] { resetAllGraphData(); }, Qt::QueuedConnection);
+    };
+    center.addObserver(QStringLiteral("ZVNGraphDataShouldBeResetNotification"), nullptr, this, reset);
+    center.addObserver(QStringLiteral("ZVNGraphDataShouldBeUpdatedNotification"), nullptr, this, reset);
     center.addObserver(QStringLiteral("ZVNGraphDataShouldBeRedrawnNotification"), nullptr, this,
                        [this](const Notification&) {
                            QMetaObject::invokeMethod(

@@ -212,16 +212,16 @@ ZVNBeneficiariesManagerWindow::ZVNBeneficiariesManagerWindow(ZVNBeneficiariesMan
             [this](const QModelIndex& current) { makeRowFields(current.row()); });
 
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* name :
-         {"ZVNGroupsShouldBeRefreshedNotification", "ZVNBeneficiariesShouldBeRefreshedNotification"}) {
-        center.addObserver(QString::fromLatin1(name), nullptr, this, [this](const Notification&) {
-            // After the posting code is done: a burst of notifications is one rebuild per notification.
-            QTimer::singleShot(100, this, [this] {
-                if (isVisible())
-                    refresh();
-            });
+    const auto refreshLater = [this](const Notification&) {
+        // After the posting code is done: a burst of notifications is one rebuild per notification.
+        QTimer::singleShot(100, this, [this] {
+            if (isVisible())
+                refresh();
         });
-    }
+    };
+    center.addObserver(QStringLiteral("ZVNGroupsShouldBeRefreshedNotification"), nullptr, this, refreshLater);
+    center.addObserver(QStringLiteral("ZVNBeneficiariesShouldBeRefreshedNotification"), nullptr, this,
+                       refreshLater);
     center.addObserver(QStringLiteral("ZVNBeneficiariesManagerWindowShouldBeClosedNotification"), nullptr,
                        this, [this](const Notification&) { close(); });
 }

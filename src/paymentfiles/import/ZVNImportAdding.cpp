@@ -146,11 +146,11 @@ protected:
         binder.setAllMyAccountsMenuItems(menuItems_);
         binder.setAllMyAccountsMenuItemsTitles(menuItemsTitles_);
         NotificationCenter& center = NotificationCenter::defaultCenter();
-        for (const char* name :
-             {"ZVNMyAccountsListHasChangedNotification", "ZVNGraphDataShouldBeResetNotification",
-              "ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification",
-              "ZVNTableViewShouldReloadDataNotification", "ZVNAllPaymentsShouldBeDisplayedNotification"})
-            center.post(QString::fromLatin1(name));
+        center.post(QStringLiteral("ZVNMyAccountsListHasChangedNotification"));
+        center.post(QStringLiteral("ZVNGraphDataShouldBeResetNotification"));
+        center.post(QStringLiteral("ZVNBeneficiariesAndBenGroupsShouldBeRefreshedNotification"));
+        center.post(QStringLiteral("ZVNTableViewShouldReloadDataNotification"));
+        center.post(QStringLiteral("ZVNAllPaymentsShouldBeDisplayedNotification"));
     }
 
 private:
