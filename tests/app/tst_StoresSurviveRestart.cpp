@@ -178,7 +178,14 @@ class StoresSurviveRestart : public QObject
     }
 
 private slots:
-    void changeSurvivesQuit_data() { rows(); }
+    void changeSurvivesQuit_data()
+    {
+#ifdef ZV_SANITIZED_BUILD
+        QSKIP("The quit half runs in the optimised build; here each start of the sanitized executable costs "
+              "seconds, and the kill half covers the saves made at once and the crash backup.");
+#endif
+        rows();
+    }
     void changeSurvivesQuit() { changeThenRestart(false); }
     void changeSurvivesKill_data() { rows(); }
     void changeSurvivesKill() { changeThenRestart(true); }
