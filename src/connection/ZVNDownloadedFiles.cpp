@@ -160,16 +160,27 @@ QStringList storeZipMembers(const QByteArray& zipData, const QString& folder, QS
         downloadsFail(error, QStringLiteral("the archive holds no file"));
         return {};
     }
+    // The archive is one download: when a member cannot be stored, the members stored before it go again
+    // (each under a name this call linked in, so nothing that was there before is touched) and the
+    // download fails with the member's name and reason.
     QStringList stored;
     for (const QString& member : members) {
+        const QString memberName = QFileInfo(member).fileName();
         QFile file(member);
-        if (!file.open(QIODevice::ReadOnly)) {
-            downloadsFail(error, QStringLiteral("a member of the archive cannot be read"));
-            return stored;
+        QString reason;
+        const QString path = file.open(QIODevice::ReadOnly)
+                                 ? store(file.readAll(), folder, memberName, &reason)
+                                 : downloadsFail(&reason, file.errorString());
+        if (path.isNull()) {
+            for (const QString& done : std::as_const(stored))
+                QFile::remove(done);
+            downloadsFail(error, QStringLiteral("the archive's member %1 cannot be stored, so none of its %2 "
+                                                "members is kept: %3")
+                                     .arg(memberName)
+                                     .arg(members.size())
+                                     .arg(reason));
+            return {};
         }
-        const QString path = store(file.readAll(), folder, QFileInfo(member).fileName(), error);
-        if (path.isNull())
-            return stored;
         stored << path;
     }
     return stored;

@@ -25,7 +25,8 @@ QString store(const QByteArray& data, const QString& folder, const QString& prop
               QString* error = nullptr);
 
 // Unpacks a zip archive's members (every file, at any depth, by its own plain name) into the folder,
-// never replacing; the stored paths, or an empty list with the reason (nothing then stored).
+// never replacing; the stored paths, or an empty list with the reason (nothing then stored: a member that
+// cannot be stored takes the members stored before it away again, and the reason names it).
 QStringList storeZipMembers(const QByteArray& zipData, const QString& folder, QString* error = nullptr);
 // The content of a gzip stream stored under the proposed name without its ".gz".
 QString storeGunzipped(const QByteArray& gzipData, const QString& folder, const QString& proposedName,

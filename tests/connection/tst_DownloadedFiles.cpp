@@ -112,6 +112,56 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(readAll(stored.first()), QByteArray("statement"));
     }
+
+    // An archive is one download: a member that cannot be stored, wherever it comes in the archive, fails
+    // the whole archive with its name and reason, and what was stored of it before goes again, never a file
+    // that was there already. The account folder lies so deep that a member's long name passes the
+    // system's path limit while short names still fit: a real refusal, for root too.
+    void archiveFailsWholeWhenAMemberCannotBeStored_data()
+    {
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<QString>("refused");
+        const QString refused = QString(150, QLatin1Char('r')) + QStringLiteral(".STA");
+        QTest::newRow("first") << QStringList{QStringLiteral("0-") + refused, QStringLiteral("a.STA"),
+                                              QStringLiteral("b.STA")}
+                               << QStringLiteral("0-") + refused;
+        QTest::newRow("middle") << QStringList{QStringLiteral("a.STA"), QStringLiteral("b-") + refused,
+                                               QStringLiteral("c.STA")}
+                                << QStringLiteral("b-") + refused;
+        QTest::newRow("last") << QStringList{QStringLiteral("a.STA"), QStringLiteral("b.STA"),
+                                             QStringLiteral("c-") + refused}
+                              << QStringLiteral("c-") + refused;
+    }
+    void archiveFailsWholeWhenAMemberCannotBeStored()
+    {
+        QFETCH(QStringList, members);
+        QFETCH(QString, refused);
+        QTemporaryDir root;
+        QString folder = root.path();
+        while (folder.size() < 3990)
+            folder +=
+                QLatin1Char('/') + QString(std::min<qsizetype>(240, 3989 - folder.size()), QLatin1Char('d'));
+        QVERIFY2(QDir().mkpath(folder), qPrintable(folder));
+        // A statement stored earlier under the name of the archive's first member.
+        QVERIFY(!ZVNDownloadedFiles::store("earlier", folder, QStringLiteral("a.STA")).isNull());
+
+        const QString content = root.filePath(QStringLiteral("delivery"));
+        QVERIFY(QDir().mkpath(content));
+        for (const QString& member : std::as_const(members)) {
+            QFile file(content + QLatin1Char('/') + member);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(member.toUtf8()) > 0);
+        }
+        const QString zipPath = root.filePath(QStringLiteral("delivery.zip"));
+        QString error;
+        QVERIFY2(Archive::createZip(content, zipPath, &error), qPrintable(error));
+
+        const QStringList stored = ZVNDownloadedFiles::storeZipMembers(readAll(zipPath), folder, &error);
+        QCOMPARE(stored, QStringList());
+        QVERIFY2(error.contains(refused) && error.contains(QStringLiteral("too long")), qPrintable(error));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("a.STA")});
+        QCOMPARE(readAll(folder + QStringLiteral("/a.STA")), QByteArray("earlier"));
+    }
 };
 
 ZV_TEST_CLASS(TestDownloadedFiles)
