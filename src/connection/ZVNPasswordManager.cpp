@@ -390,16 +390,22 @@ void ZVNPasswordManager::updateWithPasswordForBinderBankLogin(const QString& pas
                                                               const QString& bank, const QString& login,
                                                               QObject* context, StatusCallback done)
 {
-    if (password.isEmpty()) {
-        // Nothing is removed for a request that could not store its replacement.
-        storePasswordForBinderBankLogin(password, binder, bank, login, context, std::move(done));
-        return;
-    }
-    deletePasswordForBinderBankLogin(
-        binder, bank, login, context,
-        [password, binder, bank, login, context, done = std::move(done)](bool, int) {
-            storePasswordForBinderBankLogin(password, binder, bank, login, context, done);
-        });
+    // The keyring's write replaces the item in one step: removing the old password first would lose it
+    // whenever the write then fails (a locked keyring, a refused unlock).
+    storePasswordForBinderBankLogin(password, binder, bank, login, context, std::move(done));
+}
+
+ZVNPasswordManager::StatusCallback ZVNPasswordManager::reportingFailureToErrorLog(const char* action,
+                                                                                  const char* context)
+{
+    const QString verb = QString::fromLatin1(action);
+    return [verb, context](bool succeeded, int status) {
+        if (succeeded || (verb == QLatin1String("remove") && status == Keychain::statusNotFound))
+            return;
+        pwmReport(QStringLiteral("Keychain error: couldn't %1 the password with status %2")
+                      .arg(verb, keychainStatusAsString(status)),
+                  context);
+    };
 }
 
 QString ZVNPasswordManager::keychainStatusAsString(int status)

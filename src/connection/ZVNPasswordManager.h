@@ -86,10 +86,16 @@ public:
                                            QObject* context, PasswordCallback done);
     static void deletePasswordForBinderBankLogin(const QString& binder, const QString& bank,
                                                  const QString& login, QObject* context, StatusCallback done);
-    // Removes the item and adds one with the new password; the status is that of the addition.
+    // Replaces the stored password by the new one in one write: when the write fails the old password
+    // stays. The status is that of the write.
     static void updateWithPasswordForBinderBankLogin(const QString& password, const QString& binder,
                                                      const QString& bank, const QString& login,
                                                      QObject* context, StatusCallback done);
+    // A callback for a change of a remembered password that writes a failure to the error log, under
+    // `context`, as "Keychain error: couldn't <action> the password with status <status text>" (`action`:
+    // "store", "replace" or "remove"). A removal that finds nothing to remove is no failure. The user sees
+    // nothing of it.
+    static StatusCallback reportingFailureToErrorLog(const char* action, const char* context);
     // The text for a keyring status, in the interface language.
     static QString keychainStatusAsString(int status);
     // Whether a keyring answers at all, and when not, the reason to show beside the "remember" box.

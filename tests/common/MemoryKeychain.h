@@ -1,6 +1,7 @@
 // A keyring in memory for the tests: installed for the life of one object, answering through the event
 // loop as the Secret Service does. `failWith` makes every operation fail with that status (a locked or
-// missing keyring); `holdAnswers` keeps answers back until `releaseAnswers`, for late answers.
+// missing keyring), `failOperationWith` only one kind of operation (a keyring that reads but refuses to
+// write); `holdAnswers` keeps answers back until `releaseAnswers`, for late answers.
 #pragma once
 
 #include "platform/Keychain.h"
@@ -29,6 +30,11 @@ public:
 
     Items& items() { return backend_->items; }
     void failWith(int status) { backend_->failure = status; }
+    void failOperationWith(KeychainBackend::Operation operation, int status)
+    {
+        backend_->failingOperation = operation;
+        backend_->operationFailure = status;
+    }
     void holdAnswers(bool hold) { backend_->hold = hold; }
     void releaseAnswers()
     {
@@ -44,6 +50,8 @@ private:
     {
         Items items;
         int failure = Keychain::statusSuccess;
+        Operation failingOperation = Operation::Read;
+        int operationFailure = Keychain::statusSuccess;
         bool hold = false;
         int operations = 0;
         std::vector<std::function<void()>> held;
@@ -54,8 +62,11 @@ private:
             ++operations;
             Keychain::Answer answer;
             const auto key = qMakePair(service, account);
-            if (failure != Keychain::statusSuccess) {
-                answer.status = failure;
+            const int failing = operationFailure != Keychain::statusSuccess && operation == failingOperation
+                                    ? operationFailure
+                                    : failure;
+            if (failing != Keychain::statusSuccess) {
+                answer.status = failing;
                 answer.detail = QStringLiteral("memory keyring failure");
             } else if (operation == Operation::Write) {
                 items.insert(key, secret);

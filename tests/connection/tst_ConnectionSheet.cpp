@@ -1,6 +1,7 @@
 #include "ConnectionSheetFakeView.h"
 #include "MemoryKeychain.h"
 #include "TestMain.h"
+#include "binder/ZVNData.h"
 #include "connection/ZVNConnector.h"
 #include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
@@ -11,7 +12,7 @@
 #include "connection/ui/ZVNConnectionSheet.h"
 #include "connection/ui/ZVNSecureTextField.h"
 #include "foundation/Localization.h"
-#include "binder/ZVNData.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
 #include "paymentfiles/ZVNOrdersListSource.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -618,6 +619,38 @@ private slots:
         QCOMPARE(rememberedPassword(), QStringLiteral("good"));
         manager_->goPaneSecureSMS();
         QTRY_COMPARE(rememberedPassword(), QStringLiteral("better"));
+    }
+
+    // A keyring that refuses to write keeps the remembered password, and the refusal reaches the error
+    // log under the remembering step; the user sees nothing of it.
+    void aRefusedKeyringWriteKeepsTheRememberedPasswordAndIsLogged()
+    {
+        MemoryKeychain keyring;
+        keyring.items().insert({ZVNPasswordManager::keychainService(),
+                                ZVNPasswordManager::keychainKeyForBinderBankLogin(
+                                    QStringLiteral("Binder"), QStringLiteral("TST"), QStringLiteral("anna"))},
+                               QStringLiteral("good"));
+        passwords_->storeLoginForBankIbanLoginNumber(QStringLiteral("anna"), QStringLiteral("TST"),
+                                                     account_->myIBAN(), 1);
+        ZVNErrorsReporting::sharedErrorsReporting().lastReportForHelpDesk(); // earlier reports read out
+        keyring.failOperationWith(KeychainBackend::Operation::Write, Keychain::statusRefused);
+        startUploadConnection();
+        QTRY_COMPARE(view_.controlText(QStringLiteral("passwordField")), QStringLiteral("good"));
+        typeLogin(QStringLiteral("anna"), QStringLiteral("better"), true);
+        manager_->okPaneLoginAndPassword();
+        manager_->goPaneSecureSMS();
+        const QString expected =
+            QStringLiteral("Keychain error: couldn't replace the password with status ") +
+            ZVNPasswordManager::keychainStatusAsString(Keychain::statusRefused);
+        QString log;
+        QVERIFY(QTest::qWaitFor([&] {
+            log += ZVNErrorsReporting::sharedErrorsReporting().lastReportForHelpDesk();
+            return log.contains(expected);
+        }));
+        QVERIFY(
+            log.contains(QStringLiteral("-[ZVNConnectorDelegatesManager storeOrRemovePasswordInKeychain]")));
+        QCOMPARE(rememberedPassword(), QStringLiteral("good"));
+        QVERIFY(view_.alerts.isEmpty());
     }
 
     void fieldsAndTheConnectorsCopiesAreEmptiedWhenAConnectionEnds()

@@ -4,6 +4,7 @@
 #include "binder/ZVNData.h"
 #include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNPasswordManager.h"
+#include "foundation/ZVNErrorsReporting.h"
 #include "platform/Keychain.h"
 
 #include <QDir>
@@ -271,6 +272,68 @@ private slots:
         QCOMPARE(pwmRead("Home", "UBS", "same-user").password, QStringLiteral("ubs-new"));
         QCOMPARE(keyring.items().size(), 2);
         QVERIFY(keyring.items().contains({"Zolvan+", "Home|UBS|same-user"}));
+    }
+
+    // Replacing a password is one write: a keyring that refuses the write keeps the old password, and the
+    // failure reaches the error log with the status's text; a removal that finds nothing is no failure.
+    void failedKeyringChangesKeepThePasswordAndReachTheErrorLog_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("logged");
+        const int write = int(KeychainBackend::Operation::Write);
+        const int remove = int(KeychainBackend::Operation::Delete);
+        QTest::newRow("replace refused") << write << int(Keychain::statusRefused) << "old-secret"
+                                         << "couldn't replace the password with status ";
+        QTest::newRow("replace without keyring") << write << int(Keychain::statusNoKeyring) << "old-secret"
+                                                 << "couldn't replace the password with status ";
+        QTest::newRow("replace written")
+            << write << int(Keychain::statusSuccess) << "new-secret" << QString();
+        QTest::newRow("remove refused") << remove << int(Keychain::statusRefused) << "old-secret"
+                                        << "couldn't remove the password with status ";
+        QTest::newRow("remove finds nothing")
+            << remove << int(Keychain::statusNotFound) << "old-secret" << QString();
+    }
+    void failedKeyringChangesKeepThePasswordAndReachTheErrorLog()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, failure);
+        QFETCH(QString, remembered);
+        QFETCH(QString, logged);
+        MemoryKeychain keyring;
+        QVERIFY(pwmStore("old-secret", "Home", "ZKB", "u-1").succeeded);
+        ZVNErrorsReporting& errors = ZVNErrorsReporting::sharedErrorsReporting();
+        errors.lastReportForHelpDesk(); // what earlier cases reported is read out
+        keyring.failOperationWith(KeychainBackend::Operation(operation), failure);
+        const char* context = "-[PasswordTest change]";
+        std::optional<int> status;
+        const auto report = ZVNPasswordManager::reportingFailureToErrorLog(
+            operation == int(KeychainBackend::Operation::Write) ? "replace" : "remove", context);
+        const auto done = [&status, report](bool succeeded, int answered) {
+            report(succeeded, answered);
+            status = answered;
+        };
+        if (operation == int(KeychainBackend::Operation::Write))
+            ZVNPasswordManager::updateWithPasswordForBinderBankLogin("new-secret", "Home", "ZKB", "u-1",
+                                                                     nullptr, done);
+        else
+            ZVNPasswordManager::deletePasswordForBinderBankLogin("Home", "ZKB", "u-1", nullptr, done);
+        QTRY_VERIFY(status.has_value());
+        QCOMPARE(*status, failure);
+        keyring.failOperationWith(KeychainBackend::Operation(operation), Keychain::statusSuccess);
+        QCOMPARE(pwmRead("Home", "ZKB", "u-1").password, remembered);
+        QCOMPARE(keyring.items().size(), 1);
+
+        const QString log = errors.lastReportForHelpDesk();
+        if (logged.isNull()) {
+            QVERIFY2(!log.contains(QStringLiteral("Keychain error")), qPrintable(log));
+            return;
+        }
+        QVERIFY2(log.contains(QStringLiteral("Keychain error: ") + logged +
+                              ZVNPasswordManager::keychainStatusAsString(failure)),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String(context)), qPrintable(log));
     }
 
     void missingArgumentsReachNoKeyring_data()

@@ -741,6 +741,12 @@ void ZVNConnectorDelegatesManager::noteTypedLogin()
     typedLogin_ = typed;
 }
 
+namespace {
+
+const char* const rememberingContext = "-[ZVNConnectorDelegatesManager storeOrRemovePasswordInKeychain]";
+
+} // namespace
+
 void ZVNConnectorDelegatesManager::forgetRememberedLogin()
 {
     if (!passwords_ || !currentConnector_)
@@ -754,7 +760,9 @@ void ZVNConnectorDelegatesManager::forgetRememberedLogin()
     const QString binder = binderName_ ? binderName_() : QString();
     const QString login = remembered.isEmpty() ? text(QStringLiteral("loginField")) : remembered;
     if (!login.isEmpty() && !iban.isEmpty() && !binder.isEmpty())
-        ZVNPasswordManager::deletePasswordForBinderBankLogin(binder, bank, login, this, [](bool, int) {});
+        ZVNPasswordManager::deletePasswordForBinderBankLogin(
+            binder, bank, login, this,
+            ZVNPasswordManager::reportingFailureToErrorLog("remove", rememberingContext));
 }
 
 void ZVNConnectorDelegatesManager::rememberTypedLogin()
@@ -774,13 +782,8 @@ void ZVNConnectorDelegatesManager::rememberTypedLogin()
                 passwords->storeLoginForBankIbanLoginNumber(typed.login2, typed.bank, typed.iban, 2);
             if (typed.password.isEmpty())
                 return;
-            auto done = [stored](bool succeeded, int status) {
-                if (!succeeded)
-                    qWarning().noquote()
-                        << (stored.isEmpty() ? "Keychain error: couldn't store the password with status "
-                                             : "Keychain error: couldn't replace the password with status ")
-                        << ZVNPasswordManager::keychainStatusAsString(status);
-            };
+            auto done = ZVNPasswordManager::reportingFailureToErrorLog(stored.isEmpty() ? "store" : "replace",
+                                                                       rememberingContext);
             if (stored.isEmpty())
                 ZVNPasswordManager::storePasswordForBinderBankLogin(typed.password, typed.binder, typed.bank,
                                                                     typed.login, this, done);
