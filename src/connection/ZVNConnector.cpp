@@ -7,6 +7,7 @@
 #include "connection/ZVNConnectorMessages.h"
 #include "connection/ZVNConnectorSheet.h"
 #include "database/ZVNDocumentsManager.h"
+#include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/Compression.h"
@@ -292,6 +293,13 @@ void ZVNConnector::finalizeEDocuments()
 void ZVNConnector::finalizeEDocumentsNoThreadGeneric()
 {
     const QString folder = accountForBankConnectionAsDirectory();
+    // A rebuild of the account's e-documents set its records aside before this download: those the bank
+    // did not deliver again go back now, and the store saves them.
+    if (!folder.isNull()) {
+        ZVNEDocumentsManager& eDocuments = ZVNEDocumentsManager::sharedEDocumentsManager();
+        if (eDocuments.areEDocumentsCachedForAccount(folder))
+            eDocuments.restoreCachedEdocumentsForAccount(folder);
+    }
     if (!folder.isNull() && !shoulSkipAbstractsCacheRestore() &&
         ZVNSharedBankEntries::areAbstractsCachedForAccount(folder)) {
         ZVNSharedBankEntries::sharedBankEntries().restoreCachedAbstractsForAccount(folder);

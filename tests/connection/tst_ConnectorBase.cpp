@@ -1,11 +1,15 @@
 #include "ConnectorSheetRecorder.h"
 #include "TestMain.h"
+#include "binder/ZVNData.h"
 #include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNConnector.h"
+#include "database/ZVNEDocumentsManager.h"
+#include "foundation/AccountRulesProvider.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
+#include "rules/AccountRules.h"
 #include "statements/iso20022/ZVNISOManager.h"
 
 #include <QFile>
@@ -35,6 +39,13 @@ public:
     void setBinderLog(const QString& value) override { text = value; }
     QString binderName() const override { return QStringLiteral("Household"); }
     QString sharedLogPath() const override { return shared; }
+};
+
+// The account rules the application installs, as far as the account folders ask them.
+class ConnectorBaseAccountRules : public AccountRulesProvider
+{
+public:
+    bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
 };
 
 std::shared_ptr<MyAccount> connectorTestAccount(const QString& iban, const QString& contract)
@@ -270,6 +281,57 @@ private slots:
         }
         // The login pane is given back only for login failures of the main table.
         QCOMPARE(sheet.called(QStringLiteral("enableLoginAndPasswordOKButton")), !infoTable && logType == 2);
+    }
+
+    // A rebuild set the account's e-documents aside before the download; the end of the session's
+    // e-documents puts back those the bank did not deliver again, and the shared store's file holds them.
+    void finalizingEDocumentsRestoresTheRebuiltAccount()
+    {
+        const ConnectorBaseAccountRules rules;
+        AccountRulesProvider::install(&rules);
+        const auto restoreRules = qScopeGuard([] { AccountRulesProvider::install(nullptr); });
+        const QString iban = QStringLiteral("CH9300762011623852957");
+        auto account = connectorTestAccount(iban, QStringLiteral("A-1"));
+        account->setMyClearing(QStringLiteral("762"));
+        account->setMyAccountForBankConnection(iban);
+        auto data = std::make_shared<ZVNData>();
+        data->allMyAccounts() = {account};
+        data->indexMyAccounts(data->allMyAccounts());
+        ZVNEDocumentsManager::setCurrentDataProvider([data] { return data.get(); });
+        const auto restoreProvider = qScopeGuard([] { ZVNEDocumentsManager::setCurrentDataProvider({}); });
+
+        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        QVERIFY(!store.path().isEmpty());
+        const auto addRecord = [&store, &account](const QString& id) {
+            auto record = std::make_shared<ZVNEDocument>();
+            record->setBank(account->myBank());
+            record->setAccountForBankConnectionAsDirectory(account->myIBAN());
+            record->setFile(id + QStringLiteral(".pdf"));
+            record->setDate(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+            record->setType(3);
+            record->setUniqueIDFromBank(id);
+            return store.addEDocumentPdfData(record, "%PDF-1.4 " + id.toUtf8());
+        };
+        QVERIFY(!account->myBank().isEmpty());
+        QVERIFY(addRecord(QStringLiteral("KEPT-1")) && addRecord(QStringLiteral("AGAIN-2")));
+        QVERIFY(store.cacheAndDeleteEDocumentsForIBAN(iban));
+        QVERIFY(!store.eDocumentForUniqueID(QStringLiteral("KEPT-1")));
+        // The download delivers one of them again.
+        QVERIFY(addRecord(QStringLiteral("AGAIN-2")));
+
+        BaseOnlyConnector connector;
+        connector.setupWithMyAccount(account, true);
+        QCOMPARE(connector.accountForBankConnectionAsDirectory(), iban);
+        connector.finalizeEDocumentsNoThreadGeneric();
+
+        QVERIFY(store.eDocumentForUniqueID(QStringLiteral("KEPT-1")));
+        QVERIFY(!store.areEDocumentsCachedForAccount(iban));
+        QString error;
+        const auto reread = ZVNEDocumentsManager::loadedEDocumentsManager(store.path(), &error);
+        QVERIFY2(reread, qPrintable(error));
+        for (const char* id : {"KEPT-1", "AGAIN-2"})
+            QVERIFY2(reread->eDocumentForUniqueID(QString::fromLatin1(id)), id);
+        QVERIFY(!reread->areEDocumentsCachedForAccount(iban));
     }
 };
 
