@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -287,7 +288,7 @@ private slots:
     // e-documents puts back those the bank did not deliver again, and the shared store's file holds them.
     void finalizingEDocumentsRestoresTheRebuiltAccount()
     {
-        const ConnectorBaseAccountRules rules;
+        ConnectorBaseAccountRules rules;
         AccountRulesProvider::install(&rules);
         const auto restoreRules = qScopeGuard([] { AccountRulesProvider::install(nullptr); });
         const QString iban = QStringLiteral("CH9300762011623852957");

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 class TestDownloadedFiles : public QObject
 {
     Q_OBJECT
