@@ -16,6 +16,7 @@ public:
     QString sessionId;
     HttpResponse lastResponse;
     int finished = 0;
+    int logoffAnswers = 0;
 
     QString bank() const override { return QStringLiteral("TST"); }
     QString bankLong() const override { return QStringLiteral("Test Bank"); }
@@ -89,6 +90,19 @@ public:
                                    {QStringLiteral("message"), QString::fromUtf8(response.body)}});
         });
     }
+
+    // Ends the session at the bank; the answer is not looked at. Also sent on each return to the login
+    // pane, as the banks whose half-open logins stay open do.
+    void logoff() override
+    {
+        ZVNConnector::logoff();
+        HttpRequest request = requestWithURL(at(QStringLiteral("/logoff")));
+        request.method = "POST";
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        request.body = formBody({{QStringLiteral("SESS_ID"), sessionId}});
+        sendRequest(request, QStringLiteral("logoff"), [this](const HttpResponse&) { ++logoffAnswers; });
+    }
+    void logoffIfNeededAfterGoingPaneLoginAndPassword() override { logoff(); }
 
 private:
     void dealLogin(const HttpResponse& response)
