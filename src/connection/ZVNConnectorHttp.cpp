@@ -224,9 +224,16 @@ void ZVNConnector::sendRequest(const HttpRequest& request, const QString& title,
             self->onMainThread([self, generation, ending, done, response] {
                 if (!self || generation != self->urlGeneration_)
                     return;
+                // A logoff in several steps sends the next one from its answer, on the same session.
+                const bool wasOpen = self->endingOpen_;
+                if (ending)
+                    self->endingOpen_ = true;
                 done(response);
+                if (!self || generation != self->urlGeneration_)
+                    return;
+                self->endingOpen_ = wasOpen;
                 // The logoff has its answer: the session it needed goes now.
-                if (ending && self && generation == self->urlGeneration_)
+                if (ending)
                     self->endingExchangeAnswered();
             });
         });

@@ -17,6 +17,7 @@ public:
     HttpResponse lastResponse;
     int finished = 0;
     int logoffAnswers = 0;
+    int logoffSteps = 1; // requests of one logoff, each sent from the answer of the one before
 
     QString bank() const override { return QStringLiteral("TST"); }
     QString bankLong() const override { return QStringLiteral("Test Bank"); }
@@ -96,11 +97,20 @@ public:
     void logoff() override
     {
         ZVNConnector::logoff();
-        HttpRequest request = requestWithURL(at(QStringLiteral("/logoff")));
+        sendLogoffStep(1);
+    }
+    void sendLogoffStep(int step)
+    {
+        HttpRequest request = requestWithURL(at(QStringLiteral("/logoff?step=%1").arg(step)));
         request.method = "POST";
         request.setHeader("Content-Type", "application/x-www-form-urlencoded");
         request.body = formBody({{QStringLiteral("SESS_ID"), sessionId}});
-        sendRequest(request, QStringLiteral("logoff"), [this](const HttpResponse&) { ++logoffAnswers; });
+        sendRequest(request, QStringLiteral("logoff"), [this, step](const HttpResponse&) {
+            if (step < logoffSteps)
+                sendLogoffStep(step + 1);
+            else
+                ++logoffAnswers;
+        });
     }
     void logoffIfNeededAfterGoingPaneLoginAndPassword() override { logoff(); }
 

@@ -475,19 +475,23 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<bool>("silentBank");
-        QTest::newRow("end of a balances connection") << "balances" << false;
-        QTest::newRow("second factor cancelled") << "cancel code" << false;
-        QTest::newRow("upload result closed") << "upload" << false;
-        QTest::newRow("second factor cancelled, bank silent") << "cancel code" << true;
+        QTest::addColumn<int>("logoffSteps");
+        QTest::newRow("end of a balances connection") << "balances" << false << 1;
+        QTest::newRow("second factor cancelled") << "cancel code" << false << 1;
+        QTest::newRow("upload result closed") << "upload" << false << 1;
+        QTest::newRow("second factor cancelled, bank silent") << "cancel code" << true << 1;
+        QTest::newRow("upload result closed, logoff in two steps") << "upload" << false << 2;
     }
     void sheetLogsOffWithTheSession()
     {
         QFETCH(QString, road);
         QFETCH(bool, silentBank);
+        QFETCH(int, logoffSteps);
         QVERIFY(peer_.setRoutes(bankRoutesWithLogoff(silentBank ? 4 : 0)));
         auto run = newSheetRun();
         QVERIFY(run->connector);
         PeerBankConnector& connector = *run->connector;
+        connector.logoffSteps = logoffSteps;
         QVERIFY(sheetUpToSecondFactor(*run, road == QLatin1String("balances")));
         // This bank logs off on every way to the login pane, so also once before the balances' login.
         if (road == QLatin1String("balances"))
@@ -513,7 +517,7 @@ private slots:
         const auto logoffs = [&] {
             QList<zvtest::RecordedRequest> found;
             for (const zvtest::RecordedRequest& request : peer_.requests()) {
-                if (request.path == "/logoff")
+                if (request.path.startsWith("/logoff"))
                     found << request;
             }
             return found;
@@ -530,6 +534,7 @@ private slots:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!connector.hasUrlSession(), 10000);
             QCOMPARE(connector.logoffAnswers, answersBefore + 1);
+            QCOMPARE(logoffs().size(), logoffSteps);
         }
         // The next connection starts without the ended one's cookies.
         connector.login();
