@@ -28,6 +28,7 @@
 #include <memory>
 
 class HttpSession;
+class QTimer;
 class MyAccount;
 class ZVNConnectorSheet;
 class ZVNISOManager;
@@ -232,13 +233,20 @@ public:
 
     // --- HTTP layer
     // The connector's session, made on first use with its time-outs and hosts; killUrlSession() cancels
-    // its exchanges and drops it with its cookies.
+    // its exchanges and drops it with its cookies. No answer of an exchange sent before killUrlSession() or
+    // endUrlSession() reaches its completion, not even one already on its way.
     HttpSession& urlSession();
     bool hasUrlSession() const
     {
         return urlSession_ != nullptr;
     }
     void killUrlSession();
+    // Ends the connection but keeps its session for the logoff: running exchanges are canceled, the cookies
+    // stay. The exchanges sent from now on (the logoff) are answered as usual; the session goes once they
+    // have answered, at once when none is sent by the next turn of the event loop, and logoffBoundSeconds
+    // by the connection clock at the latest. False when there is no session, or it is already ending.
+    bool endUrlSession();
+    static constexpr int logoffBoundSeconds = 5;
     // A request with the connector's rules (no cache, its idle time-out).
     HttpRequest requestWithURL(const QUrl& url) const;
     // A form body: every name and value percent-encoded in UTF-8, or in the bank's encoding; a character
@@ -524,6 +532,12 @@ private:
     ZVNConnectorSheet* sheet_ = nullptr;
     ZVNSecretMasker masker_;
     std::unique_ptr<HttpSession> urlSession_;
+    quint64 urlGeneration_ = 0;   // advanced whenever the connection's exchanges end
+    qint64 endingDeadlineMs_ = 0; // while the session ends: when it goes at the latest
+    int endingExchanges_ = 0;     // exchanges sent while it ends that have not answered
+    bool endingOpen_ = false;     // the logoff may still be sent on the ending session
+    QTimer* endingTimer_ = nullptr;
+    void endingExchangeAnswered();
     std::shared_ptr<MyAccount> myAccount_;
     std::shared_ptr<ZVNISOManager> isoManager_;
     QString finalPaymentsUploadMessage_, loginID_, loginID2_, password_, secure_, changedPassword_;

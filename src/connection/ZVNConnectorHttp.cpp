@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -118,6 +119,12 @@ HttpSession& ZVNConnector::urlSession()
 
 void ZVNConnector::killUrlSession()
 {
+    ++urlGeneration_;
+    endingDeadlineMs_ = 0;
+    endingExchanges_ = 0;
+    endingOpen_ = false;
+    if (endingTimer_)
+        endingTimer_->stop();
     if (!urlSession_)
         return;
     urlSession_->cancelAll();
@@ -125,6 +132,44 @@ void ZVNConnector::killUrlSession()
     // Completions of canceled exchanges are queued on the session; it goes once they are delivered.
     HttpSession* session = urlSession_.release();
     session->deleteLater();
+}
+
+bool ZVNConnector::endUrlSession()
+{
+    if (!urlSession_ || endingDeadlineMs_ != 0)
+        return false;
+    // The bank still needs the session's cookies to end it: only the connection's exchanges go now.
+    ++urlGeneration_;
+    urlSession_->cancelAll();
+    endingExchanges_ = 0;
+    endingOpen_ = true;
+    endingDeadlineMs_ = ZVNConnectionClock::now().toMSecsSinceEpoch() + qint64(logoffBoundSeconds) * 1000;
+    if (!endingTimer_) {
+        endingTimer_ = new QTimer(this);
+        endingTimer_->setInterval(250);
+        connect(endingTimer_, &QTimer::timeout, this, [this] {
+            if (endingDeadlineMs_ != 0 && ZVNConnectionClock::now().toMSecsSinceEpoch() >= endingDeadlineMs_)
+                killUrlSession();
+        });
+    }
+    endingTimer_->start();
+    // The logoff is sent right after the connection ends, in the same turn of the event loop; a session
+    // nobody logs off goes at once.
+    const quint64 generation = urlGeneration_;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != urlGeneration_)
+            return;
+        endingOpen_ = false;
+        if (endingDeadlineMs_ != 0 && endingExchanges_ == 0)
+            killUrlSession();
+    });
+    return true;
+}
+
+void ZVNConnector::endingExchangeAnswered()
+{
+    if (endingDeadlineMs_ != 0 && --endingExchanges_ <= 0)
+        killUrlSession();
 }
 
 HttpRequest ZVNConnector::requestWithURL(const QUrl& url) const
@@ -156,19 +201,42 @@ void ZVNConnector::sendRequest(const HttpRequest& request, const QString& title,
 {
     addUrlRequestToFileLogWithTitle(request, title);
     QPointer<ZVNConnector> self(this);
-    urlSession().send(request, [self, title, done = std::move(done)](const HttpResponse& response) {
-        // A session ended by the connector (logoff, back to the login pane) has no one waiting for it.
-        if (!self || response.error == HttpErrorKind::Canceled)
-            return;
-        // Cookies are session secrets: whatever the bank set is masked from now on.
-        if (self->urlSession_) {
-            for (const QNetworkCookie& cookie : self->urlSession_->cookiesForUrl(response.url))
-                self->masker_.addSecretBytes(cookie.value());
-        }
-        self->setLastURLInResponse(response.url);
-        self->addUrlResponseToFileLogWithTitle(response, title);
-        self->onMainThread([done, response] { done(response); });
-    });
+    // A new connection never travels on the session of the one that is ending, nor with its cookies.
+    if (endingDeadlineMs_ != 0 && !endingOpen_)
+        killUrlSession();
+    const quint64 generation = urlGeneration_;
+    const bool ending = endingDeadlineMs_ != 0;
+    if (ending)
+        ++endingExchanges_;
+    urlSession().send(
+        request, [self, title, generation, ending, done = std::move(done)](const HttpResponse& response) {
+            // A connection that ended (logoff, back to the login pane, cancel) has no one waiting for its
+            // answers, not even for one that was already on its way when it ended.
+            if (!self || generation != self->urlGeneration_ || response.error == HttpErrorKind::Canceled)
+                return;
+            // Cookies are session secrets: whatever the bank set is masked from now on.
+            if (self->urlSession_) {
+                for (const QNetworkCookie& cookie : self->urlSession_->cookiesForUrl(response.url))
+                    self->masker_.addSecretBytes(cookie.value());
+            }
+            self->setLastURLInResponse(response.url);
+            self->addUrlResponseToFileLogWithTitle(response, title);
+            self->onMainThread([self, generation, ending, done, response] {
+                if (!self || generation != self->urlGeneration_)
+                    return;
+                // A logoff in several steps sends the next one from its answer, on the same session.
+                const bool wasOpen = self->endingOpen_;
+                if (ending)
+                    self->endingOpen_ = true;
+                done(response);
+                if (!self || generation != self->urlGeneration_)
+                    return;
+                self->endingOpen_ = wasOpen;
+                // The logoff has its answer: the session it needed goes now.
+                if (ending)
+                    self->endingExchangeAnswered();
+            });
+        });
 }
 
 QByteArray ZVNConnector::multipartContentType()

@@ -16,6 +16,8 @@ public:
     QString sessionId;
     HttpResponse lastResponse;
     int finished = 0;
+    int logoffAnswers = 0;
+    int logoffSteps = 1; // requests of one logoff, each sent from the answer of the one before
 
     QString bank() const override { return QStringLiteral("TST"); }
     QString bankLong() const override { return QStringLiteral("Test Bank"); }
@@ -89,6 +91,28 @@ public:
                                    {QStringLiteral("message"), QString::fromUtf8(response.body)}});
         });
     }
+
+    // Ends the session at the bank; the answer is not looked at. Also sent on each return to the login
+    // pane, as the banks whose half-open logins stay open do.
+    void logoff() override
+    {
+        ZVNConnector::logoff();
+        sendLogoffStep(1);
+    }
+    void sendLogoffStep(int step)
+    {
+        HttpRequest request = requestWithURL(at(QStringLiteral("/logoff?step=%1").arg(step)));
+        request.method = "POST";
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        request.body = formBody({{QStringLiteral("SESS_ID"), sessionId}});
+        sendRequest(request, QStringLiteral("logoff"), [this, step](const HttpResponse&) {
+            if (step < logoffSteps)
+                sendLogoffStep(step + 1);
+            else
+                ++logoffAnswers;
+        });
+    }
+    void logoffIfNeededAfterGoingPaneLoginAndPassword() override { logoff(); }
 
 private:
     void dealLogin(const HttpResponse& response)

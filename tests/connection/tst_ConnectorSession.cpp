@@ -1,10 +1,17 @@
 // A test bank's connector against the local peer, reached under the bank's host names through the peer's
 // CONNECT relay with TLS verified against those names.
+#include "ConnectionSheetFakeView.h"
 #include "ConnectorSheetRecorder.h"
 #include "HttpsPeer.h"
+#include "MemoryKeychain.h"
 #include "PeerBankConnector.h"
 #include "TestMain.h"
 #include "connection/ZVNBankConnectionLog.h"
+#include "connection/ZVNConnectionClock.h"
+#include "connection/ZVNPasswordManager.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
+#include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/sheet/ZVNConnectorTable.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
@@ -15,6 +22,7 @@
 #include "rules/AccountRules.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,6 +69,25 @@ QJsonObject sessionRoute(const char* method, const char* path)
                        {QStringLiteral("path"), QLatin1String(path)}};
 }
 
+const QString sessionConnectorClass = QStringLiteral("ZVNConnectorPeerTST");
+
+// Runs `act` once, at the moment an answer of the session is queued for delivery and before it is delivered:
+// what a user's click meets when the bank answered a few milliseconds before it.
+class SessionQueuedAnswerTrap : public QObject
+{
+public:
+    std::function<void()> act;
+    bool sprung = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!sprung && event->type() == QEvent::MetaCall) {
+            sprung = true;
+            act();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestConnectorSession : public QObject
@@ -89,13 +116,18 @@ class TestConnectorSession : public QObject
     {
         auto connector = std::make_unique<PeerBankConnector>();
         connector->setConnectorDelegatesManager(&sheet_);
+        setUpConnector(*connector);
+        return connector;
+    }
+
+    void setUpConnector(PeerBankConnector& connector)
+    {
         auto account = std::make_shared<MyAccount>();
         account->setMyIBAN(sessionIban);
         account->setMyTelebankingContract(QStringLiteral("4711"));
-        connector->setupWithMyAccount(account, false);
-        connector->setLoginID(QStringLiteral("4711"));
-        connector->setPassword(sessionPassword);
-        return connector;
+        connector.setupWithMyAccount(account, false);
+        connector.setLoginID(QStringLiteral("4711"));
+        connector.setPassword(sessionPassword);
     }
 
     QJsonArray bankRoutes(const QByteArray& statement)
@@ -122,16 +154,89 @@ class TestConnectorSession : public QObject
         QCoreApplication::processEvents();
     }
 
+    // The real connection sheet (with a window that only records) driving the test bank's connector.
+    struct SheetRun
+    {
+        zvtest::ConnectionSheetFakeView view;
+        MemoryKeychain keyring;
+        ZVNConnectorDelegatesManager manager;
+        PeerBankConnector* connector = nullptr;
+    };
+
+    std::unique_ptr<SheetRun> newSheetRun()
+    {
+        auto run = std::make_unique<SheetRun>();
+        run->manager.setView(&run->view);
+        run->manager.setInternetReachable([] { return true; });
+        run->manager.setPasswordManager(std::make_shared<ZVNPasswordManager>());
+        run->manager.setBinderName([] { return QStringLiteral("Household"); });
+        run->connector =
+            static_cast<PeerBankConnector*>(run->manager.connectorForClassName(sessionConnectorClass));
+        if (run->connector)
+            setUpConnector(*run->connector);
+        return run;
+    }
+
+    // From the start of the sheet to the code pane, the bank's session cookie set by the login.
+    bool sheetUpToSecondFactor(SheetRun& run, bool balancesOnly)
+    {
+        run.manager.setIsGetBalancesOnly(balancesOnly);
+        run.manager.setCurrentConnector(run.connector);
+        if (balancesOnly) {
+            run.manager.goPaneLoginAndPassword();
+        } else {
+            run.manager.goPaneOrdersSummary();
+            run.manager.okPaneOrders();
+        }
+        run.view.texts[QStringLiteral("loginField")] = QStringLiteral("4711");
+        run.view.texts[QStringLiteral("passwordField")] = sessionPassword;
+        run.manager.okPaneLoginAndPassword();
+        return QTest::qWaitFor([&] { return run.manager.currentPane() == ZVNConnectionPanes::secureSms; },
+                               30000);
+    }
+
+    void sheetSendsTan(SheetRun& run)
+    {
+        run.view.texts[QStringLiteral("secureSMSField")] = sessionTan;
+        run.manager.okPaneSecureSMS();
+    }
+
+    QJsonArray bankRoutesWithLogoff(double logoffDelay)
+    {
+        QJsonArray routes = bankRoutes("x");
+        QJsonObject logoff = sessionRoute("POST", "/logoff");
+        logoff[QStringLiteral("requireCookies")] = QJsonObject{{QStringLiteral("JSESSIONID"), sessionCookie}};
+        logoff[QStringLiteral("body")] = QStringLiteral("bye");
+        if (logoffDelay > 0)
+            logoff[QStringLiteral("delay")] = logoffDelay;
+        routes << logoff;
+        return routes;
+    }
+
 private slots:
     void initTestCase()
     {
+        ZVNConnectorTableRow row;
+        row.className = sessionConnectorClass;
+        row.shortName = QStringLiteral("PTST");
+        row.clearingHeads = {QStringLiteral("231")};
+        row.tab = 61;
+        row.texts = QStringLiteral("TST");
+        ZVNConnectorTable::addRow(row);
+        ZVNConnectorDelegatesManager::registerConnectorFactory(
+            sessionConnectorClass, [] { return std::make_unique<PeerBankConnector>(); });
         peer_.setHostNames({QStringLiteral("ebanking.testbank.ch"), QStringLiteral("files.testbank.ch")});
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
         QVERIFY(peer_.relayProxyPort() > 0);
         AccountRulesProvider::install(&rules_);
     }
 
-    void cleanupTestCase() { AccountRulesProvider::install(nullptr); }
+    void cleanupTestCase()
+    {
+        AccountRulesProvider::install(nullptr);
+        ZVNConnectorDelegatesManager::unregisterConnectorFactory(sessionConnectorClass);
+        ZVNConnectorTable::removeAddedRows();
+    }
 
     void init()
     {
@@ -147,6 +252,7 @@ private slots:
 
     void cleanup()
     {
+        ZVNConnectionClock::install({});
         ZVNBankConnectionLog::install(nullptr);
         ZVNConnector::installTestNetwork(ZVNConnectorTestNetwork());
     }
@@ -360,6 +466,132 @@ private slots:
                 QVERIFY2(!alerts.contains(kind), kind.constData());
             }
         }
+    }
+
+    // However the sheet ends a logged-in session, the bank receives the logout with the session's cookie,
+    // its answer reaches the connector, and the session is dropped afterwards: when the logoff answers, or
+    // at the bound when the bank keeps silent.
+    void sheetLogsOffWithTheSession_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("silentBank");
+        QTest::addColumn<int>("logoffSteps");
+        QTest::newRow("end of a balances connection") << "balances" << false << 1;
+        QTest::newRow("second factor cancelled") << "cancel code" << false << 1;
+        QTest::newRow("upload result closed") << "upload" << false << 1;
+        QTest::newRow("second factor cancelled, bank silent") << "cancel code" << true << 1;
+        QTest::newRow("upload result closed, logoff in two steps") << "upload" << false << 2;
+    }
+    void sheetLogsOffWithTheSession()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, silentBank);
+        QFETCH(int, logoffSteps);
+        QVERIFY(peer_.setRoutes(bankRoutesWithLogoff(silentBank ? 4 : 0)));
+        auto run = newSheetRun();
+        QVERIFY(run->connector);
+        PeerBankConnector& connector = *run->connector;
+        connector.logoffSteps = logoffSteps;
+        QVERIFY(sheetUpToSecondFactor(*run, road == QLatin1String("balances")));
+        // This bank logs off on every way to the login pane, so also once before the balances' login.
+        if (road == QLatin1String("balances"))
+            QVERIFY(QTest::qWaitFor([&] { return connector.logoffAnswers == 1; }, 10000));
+        const int answersBefore = connector.logoffAnswers;
+        peer_.clearRequests();
+        if (road == QLatin1String("cancel code")) {
+            run->manager.cancelPaneSecure();
+            QCOMPARE(run->manager.currentPane(), ZVNConnectionPanes::loginPassword);
+        } else {
+            sheetSendsTan(*run);
+            QVERIFY(QTest::qWaitFor([&] { return connector.finished >= 2; }, 30000));
+            QCOMPARE(run->manager.currentPane(), ZVNConnectionPanes::downloadResult);
+            run->manager.okPaneBalanceResult();
+            if (road == QLatin1String("upload")) {
+                QVERIFY(QTest::qWaitFor([&] { return connector.finished >= 3; }, 30000));
+                QVERIFY(connector.paymentsUploadSucceeded());
+                QCOMPARE(run->manager.currentPane(), ZVNConnectionPanes::uploadResult);
+                run->manager.okFileUploadResult();
+            }
+            QCOMPARE(run->view.endedWith, 1);
+        }
+        const auto logoffs = [&] {
+            QList<zvtest::RecordedRequest> found;
+            for (const zvtest::RecordedRequest& request : peer_.requests()) {
+                if (request.path.startsWith("/logoff"))
+                    found << request;
+            }
+            return found;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return !logoffs().isEmpty(); }, 10000), "no logout reached the bank");
+        for (const zvtest::RecordedRequest& request : logoffs())
+            QCOMPARE(request.cookies().value("JSESSIONID"), sessionCookie.toLatin1());
+        if (silentBank) {
+            QVERIFY(connector.hasUrlSession());
+            // A minute on by the connection clock, well past the bound, the bank still silent.
+            ZVNConnectionClock::install([] { return QDateTime::currentDateTime().addSecs(60); });
+            QTRY_VERIFY_WITH_TIMEOUT(!connector.hasUrlSession(), 3000);
+            QCOMPARE(connector.logoffAnswers, answersBefore);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!connector.hasUrlSession(), 10000);
+            QCOMPARE(connector.logoffAnswers, answersBefore + 1);
+            QCOMPARE(logoffs().size(), logoffSteps);
+        }
+        // The next connection starts without the ended one's cookies.
+        connector.login();
+        QVERIFY(QTest::qWaitFor([&] { return peer_.requests().last().path == "/tan"; }, 10000));
+        QVERIFY(peer_.requests().last().cookies().isEmpty());
+    }
+
+    // The bank answered, the answer waits in the queue, the user cancels: the sheet stays where Cancel put
+    // it and the connector's completion never runs.
+    void aCancelledConnectionsQueuedAnswerChangesNothing_data()
+    {
+        QTest::addColumn<QString>("cancelled");
+        QTest::addColumn<QString>("paneAfter");
+        QTest::newRow("code pane, code answered") << "code" << ZVNConnectionPanes::loginPassword;
+        QTest::newRow("login pane, login answered") << "login" << ZVNConnectionPanes::ordersSummary;
+    }
+    void aCancelledConnectionsQueuedAnswerChangesNothing()
+    {
+        QFETCH(QString, cancelled);
+        QFETCH(QString, paneAfter);
+        QVERIFY(peer_.setRoutes(bankRoutesWithLogoff(0)));
+        auto run = newSheetRun();
+        QVERIFY(run->connector);
+        PeerBankConnector& connector = *run->connector;
+        SessionQueuedAnswerTrap trap;
+        int finishedBefore = 0;
+        trap.act = [&] {
+            finishedBefore = connector.finished;
+            if (cancelled == QLatin1String("code"))
+                run->manager.cancelPaneSecure();
+            else
+                run->manager.cancelPaneLoginAndPassword();
+        };
+        if (cancelled == QLatin1String("code")) {
+            QVERIFY(sheetUpToSecondFactor(*run, false));
+            connector.urlSession().installEventFilter(&trap);
+            sheetSendsTan(*run);
+            QCOMPARE(run->manager.currentPane(), ZVNConnectionPanes::secureSms);
+        } else {
+            run->manager.setIsGetBalancesOnly(false);
+            run->manager.setCurrentConnector(&connector);
+            run->manager.goPaneOrdersSummary();
+            run->manager.okPaneOrders();
+            run->view.texts[QStringLiteral("loginField")] = QStringLiteral("4711");
+            run->view.texts[QStringLiteral("passwordField")] = sessionPassword;
+            connector.urlSession().installEventFilter(&trap);
+            run->manager.okPaneLoginAndPassword();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(trap.sprung, 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(run->manager.currentPane(), paneAfter);
+        QCOMPARE(connector.finished, finishedBefore);
+        QVERIFY(run->view.alerts.isEmpty());
+        // Whatever follows (the logoff) changes nothing either.
+        QTRY_VERIFY_WITH_TIMEOUT(!connector.hasUrlSession(), 10000);
+        QCOMPARE(run->manager.currentPane(), paneAfter);
+        QCOMPARE(connector.finished, finishedBefore);
     }
 };
 

@@ -449,7 +449,9 @@ void ZVNConnectorDelegatesManager::endConnection()
     typedLogin_.reset();
     if (currentConnector_) {
         currentConnector_->killAllTimers();
-        currentConnector_->killUrlSession();
+        // The logoff goes out on the ended session, with its cookies (one sent before ending was canceled).
+        if (currentConnector_->endUrlSession())
+            currentConnector_->logoff();
         currentConnector_->setPassword(QString());
         currentConnector_->setSecure(QString());
         currentConnector_->setChangedPassword(QString());
@@ -643,7 +645,7 @@ void ZVNConnectorDelegatesManager::goPaneLoginAndPasswordNoThread()
     typedLogin_.reset();
     if (currentConnector_) {
         currentConnector_->killAllTimers();
-        currentConnector_->killUrlSession();
+        currentConnector_->endUrlSession();
     }
     emptyLoginFields();
     clearSecureField();
@@ -1870,8 +1872,7 @@ void ZVNConnectorDelegatesManager::okFileUploadResult()
         return;
     const bool allDone = hooks_.areAllFilesExportedOrUploaded ? hooks_.areAllFilesExportedOrUploaded() : true;
     const bool succeeded = currentConnector_ && currentConnector_->paymentsUploadSucceeded();
-    if (currentConnector_)
-        currentConnector_->logoff();
+    // Both moves end the connection, which logs off.
     if (succeeded && !allDone && !isGetBalancesOnly_) {
         move(ZVNConnectionEvent::UploadResultOk);
         if (hooks_.selectFirstOrder)
