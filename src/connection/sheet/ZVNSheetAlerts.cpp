@@ -22,22 +22,18 @@ void ZVNSheetAlerts::displayErrorMessageForIdentifierMessage(const QString& iden
     course_.hop([this, identifier, message] {
         const ZVNConnectorMessage shown = ZVNSheetMessages::forIdentifierWithMessage(identifier, message);
         if (shown.shouldLog && course_.connector())
-            course_.connector()->logBankMessageOfType(shown.text, shown.logType);
+            course_.connector()->logBankMessageOfType(course_.masked(shown.text), shown.logType);
         if (shown.logType == 2) {
             course_.animate(QStringLiteral("paneLoginAndPasswordProgress"), false);
             course_.enable(QStringLiteral("paneLoginAndPasswordOKButton"), true);
         }
-        if (course_.view())
-            course_.view()->showAlert(shown.title, shown.text, true);
+        course_.showAlert(shown.title, shown.text, true);
     });
 }
 
 void ZVNSheetAlerts::showConnectorAlert(const QString& title, const QString& message)
 {
-    course_.hop([this, title, message] {
-        if (course_.view())
-            course_.view()->showAlert(title, message, true);
-    });
+    course_.hop([this, title, message] { course_.showAlert(title, message, true); });
 }
 
 void ZVNSheetAlerts::displayErrorMessageWithTitle(const QString& message, const QString& title)
@@ -48,8 +44,7 @@ void ZVNSheetAlerts::displayErrorMessageWithTitle(const QString& message, const 
 void ZVNSheetAlerts::displayMessage(const QString& message)
 {
     course_.hop([this, message] {
-        if (course_.view())
-            course_.view()->showAlert(localizedMiscString(QStringLiteral("warningTitle")), message, false);
+        course_.showAlert(localizedMiscString(QStringLiteral("warningTitle")), message, false);
     });
 }
 
@@ -58,7 +53,7 @@ void ZVNSheetAlerts::displayInfo(const QString& message)
     course_.hop([this, message] {
         if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::info))
             return;
-        course_.setText(QStringLiteral("infoMessageView"), message);
+        course_.setMessage(QStringLiteral("infoMessageView"), message);
         course_.enable(QStringLiteral("paneLoginAndPasswordOKButton"), true);
         course_.animate(QStringLiteral("paneLoginAndPasswordProgress"), false);
     });

@@ -1,6 +1,7 @@
 #include "connection/sheet/ZVNSheetCourse.h"
 
 #include "connection/ZVNConnector.h"
+#include "connection/ZVNSecretMasker.h"
 #include "connection/sheet/ZVNConnectionSheetView.h"
 #include "foundation/Localization.h"
 
@@ -29,6 +30,20 @@ bool courseIsConnectorEvent(ZVNConnectionEvent event)
         return false;
     }
 }
+
+// The sheet's fields whose text is a secret.
+const char* const courseSecretFields[] = {
+    "passwordField",
+    "changedPasswordField",
+    "changedPasswordField2",
+    "secureWithChallengeField",
+    "secureSMSField",
+    "secureQRCodeField",
+    "secureIdentyKeyField",
+    "confirmPaymentsWithSMSField",
+    "confirmPaymentsWithIdentykeyField",
+    "confirmPaymentsWithPhototanField",
+};
 
 } // namespace
 
@@ -195,4 +210,26 @@ void ZVNSheetCourse::focus(const QString& outlet)
 bool ZVNSheetCourse::isChecked(const QString& outlet) const
 {
     return view_ && view_->isControlChecked(outlet);
+}
+
+QString ZVNSheetCourse::masked(const QString& text) const
+{
+    if (text.isEmpty())
+        return text;
+    ZVNSecretMasker masker = connector_ ? connector_->masker() : ZVNSecretMasker();
+    if (view_)
+        for (const char* field : courseSecretFields)
+            masker.addSecret(view_->controlText(QLatin1String(field)));
+    return masker.masked(text);
+}
+
+void ZVNSheetCourse::showAlert(const QString& title, const QString& text, bool beep)
+{
+    if (view_)
+        view_->showAlert(masked(title), masked(text), beep);
+}
+
+void ZVNSheetCourse::setMessage(const QString& outlet, const QString& text)
+{
+    setText(outlet, masked(text));
 }

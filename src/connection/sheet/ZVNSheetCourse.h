@@ -71,6 +71,13 @@ public:
     void setImage(const QString& outlet, const QImage& image);
     void focus(const QString& outlet);
     bool isChecked(const QString& outlet) const;
+
+    // Every text the sheet shows in an alert or a message view, or logs, leaves out the session's secrets:
+    // those the connector knows (password, codes, tokens) and those typed in the sheet's password and
+    // code fields that the connector has not been given yet.
+    QString masked(const QString& text) const;
+    void showAlert(const QString& title, const QString& text, bool beep);
+    void setMessage(const QString& outlet, const QString& text);
     // The status pictures of the result panes: a ring while the exchange runs, a tick when it is over.
     static QImage statusImage(bool final);
 

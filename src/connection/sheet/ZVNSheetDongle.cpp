@@ -35,7 +35,7 @@ void ZVNSheetDongle::checkDongleAndDisplayMessage(const QString& message)
             }
         });
         course_.enable(QStringLiteral("checkDongleSheetOKButton"), false);
-        course_.setText(QStringLiteral("checkDongleSheetMessageField"), message);
+        course_.setMessage(QStringLiteral("checkDongleSheetMessageField"), message);
     });
 }
 

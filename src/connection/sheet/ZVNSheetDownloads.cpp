@@ -17,16 +17,16 @@
 void ZVNSheetDownloads::updateGetBalancesInProgressWithMessage(const QString& message)
 {
     course_.hop([this, message] {
-        course_.setText(QStringLiteral("paneBalanceResultMessageView"),
-                        localizedMiscString(QStringLiteral("getBalancesInProgressMessage")) +
-                            QLatin1Char('\n') + message);
+        course_.setMessage(QStringLiteral("paneBalanceResultMessageView"),
+                           localizedMiscString(QStringLiteral("getBalancesInProgressMessage")) +
+                               QLatin1Char('\n') + message);
     });
 }
 
 void ZVNSheetDownloads::displayEDocumentsDownloadResultMessage(const QString& message)
 {
     course_.hop(
-        [this, message] { course_.setText(QStringLiteral("paneBalanceResultMessageView"), message); });
+        [this, message] { course_.setMessage(QStringLiteral("paneBalanceResultMessageView"), message); });
 }
 
 void ZVNSheetDownloads::goPaneBalancesDownloadResult()
@@ -93,7 +93,7 @@ void ZVNSheetDownloads::displayPaymentsUploadResultMessage(const QString& messag
         if (!course_.move(ZVNConnectionEvent::UploadPane))
             return;
         if (!message.isNull())
-            course_.setText(QStringLiteral("paneDtaExportResultMessageView"), message);
+            course_.setMessage(QStringLiteral("paneDtaExportResultMessageView"), message);
         // The bank has answered: the picture says so too, not only the text.
         if (course_.view())
             course_.view()->setImage(QStringLiteral("statusViewResultUploadDTA"),
@@ -213,7 +213,7 @@ void ZVNSheetDownloads::showBalancesResult(const QSet<QString>& successes, const
                                  ZVNSheetCourse::statusImage(true));
     course_.enable(QStringLiteral("paneBalanceResultOKButton"), true);
     course_.animate(QStringLiteral("paneBalanceResultProgress"), false);
-    course_.setText(QStringLiteral("paneBalanceResultMessageView"), message);
+    course_.setMessage(QStringLiteral("paneBalanceResultMessageView"), message);
     if (course_.view())
         course_.view()->focusControl(QStringLiteral("paneBalanceResultOKButton"));
 }

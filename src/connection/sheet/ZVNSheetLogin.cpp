@@ -352,11 +352,11 @@ void ZVNSheetLogin::loginBcnRoad()
         return;
     }
     if (!course_.connector()->isDongleConnected()) {
-        course_.view()->showAlert(QString(), course_.connector()->noDongleMessage(), true);
+        course_.showAlert(QString(), course_.connector()->noDongleMessage(), true);
         return;
     }
-    course_.view()->showAlert(course_.connector()->enterPinInDongleTitle(),
-                              course_.connector()->enterPinInDongleMessage(), true);
+    course_.showAlert(course_.connector()->enterPinInDongleTitle(),
+                      course_.connector()->enterPinInDongleMessage(), true);
     noteTypedLogin();
     if (!internetReachable()) {
         sheet_.displayMessageForInfo({{QStringLiteral("type"), QStringLiteral("ZVNNoInternetError")}});

@@ -330,14 +330,14 @@ void ZVNSheetSecondFactor::displayMobileIdMessage(const QString& message)
 {
     course_.hop([this, message] {
         course_.animate(QStringLiteral("paneSecureMobileIdProgress"), false);
-        course_.setText(QStringLiteral("secureMobileIdDisplay"), message);
+        course_.setMessage(QStringLiteral("secureMobileIdDisplay"), message);
     });
 }
 
 void ZVNSheetSecondFactor::displayAuthentificationAppErrorMessage(const QString& message)
 {
     course_.hop([this, message] {
-        course_.setText(QStringLiteral("paneSecureAuthentificationAppMessageField"), message);
+        course_.setMessage(QStringLiteral("paneSecureAuthentificationAppMessageField"), message);
         course_.animate(QStringLiteral("paneSecureAuthentificationAppProgress"), false);
     });
 }
@@ -345,9 +345,9 @@ void ZVNSheetSecondFactor::displayAuthentificationAppErrorMessage(const QString&
 void ZVNSheetSecondFactor::displayFidoKey(const QString& key)
 {
     course_.hop([this, key] {
-        course_.setText(QStringLiteral("paneSecureAuthentificationAppMessageField"),
-                        localizedMiscString(QStringLiteral("accessApplicationWaitMessageWithFidoKey")) +
-                            (key.isNull() ? QStringLiteral("???") : key));
+        course_.setMessage(QStringLiteral("paneSecureAuthentificationAppMessageField"),
+                           localizedMiscString(QStringLiteral("accessApplicationWaitMessageWithFidoKey")) +
+                               (key.isNull() ? QStringLiteral("???") : key));
         course_.animate(QStringLiteral("paneSecureAuthentificationAppProgress"), false);
     });
 }
