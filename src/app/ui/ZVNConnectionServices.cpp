@@ -15,7 +15,9 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "model/PaymentsFile.h"
 #include "model/PaymentsOrder.h"
+#include "paymentfiles/ZVNPaymentsParser.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
@@ -93,6 +95,14 @@ public:
                 if (const auto order = orders.orderAtRow(at); order && order->wantsUpload())
                     return false;
             return true;
+        };
+        hooks.paymentsFilesForContract = [&orders](const QString& contract) {
+            QList<std::shared_ptr<PaymentsFile>> files;
+            if (const auto* found = orders.paymentsParser().filesDictionaryForTelebankingContract(contract))
+                for (const auto& file : {found->forUpload, found->notForUpload})
+                    if (file)
+                        files.append(file);
+            return files;
         };
         manager_->setOrdersList(&orders, std::move(hooks));
         // The order the connection is for, above its upload settings.

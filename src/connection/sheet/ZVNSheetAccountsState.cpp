@@ -1,9 +1,11 @@
 #include "connection/sheet/ZVNSheetAccountsState.h"
 
 #include "binder/ZVNData.h"
+#include "connection/ZVNConnector.h"
 #include "connection/sheet/ZVNConnectionSheetView.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNSheetCourse.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/AmountHelpers.h"
 #include "model/MyAccount.h"
 #include "model/PaymentsFile.h"
@@ -74,19 +76,31 @@ void ZVNSheetAccountsState::addSummaryRowForUnMatchedAccount(const QString& entr
 void ZVNSheetAccountsState::setupAccountsBalances()
 {
     accountsState_.clear();
+    ZVNData* data = sheet_.data();
     QStringList seen;
-    if (sheet_.ordersDatasourceController() && sheet_.data()) {
-        if (const auto file = sheet_.ordersDatasourceController()->paymentsFileForSelectedOrder())
+    if (data) {
+        // The accounts of the payments files of the contract logged in to; without a contract (or before
+        // the owner tells the files of one), those of the selected order's file.
+        QList<std::shared_ptr<PaymentsFile>> files = paymentsFilesForCurrentContract();
+        ZVNOrdersListSource* orders = sheet_.ordersDatasourceController();
+        if (files.isEmpty() && orders)
+            if (const auto file = orders->paymentsFileForSelectedOrder())
+                files.append(file);
+        for (const auto& file : files)
             for (const QString& representation : file->myAccounts())
                 if (!seen.contains(representation))
                     seen.append(representation);
-        const QString iban = sheet_.ordersDatasourceController()->selectedMyIban();
+        const QString iban = orders ? orders->selectedMyIban() : QString();
         if (seen.isEmpty() && !iban.isEmpty())
             seen.append(iban);
     }
+    // Only accounts whose statements are downloaded and that the bank's side is matched to have a balance
+    // to show.
     for (const QString& representation : seen) {
-        const auto account = sheet_.data()->myAccountWithAnyAccountRepresentation(representation);
-        if (account && account->wantsDownload())
+        const auto account = data->myAccountWithAnyAccountRepresentation(representation);
+        if (account && account->wantsDownload() &&
+            ZVNSharedBankEntries::sharedBankEntries().isBankAccountMatched(
+                data->myAccountForBankConnectionForAccountWithAnyRepresentation(representation)))
             addSummaryRowForAccount(representation);
     }
     // Accounts whose download failed stay, after the others, so a missing balance is seen before paying.
@@ -154,10 +168,28 @@ QVariantList ZVNSheetAccountsState::accountsToMatch() const
     return items;
 }
 
-QVariantMap ZVNSheetAccountsState::filesDictionaryForTelebankingContract(const QString&) const
+QList<std::shared_ptr<PaymentsFile>>
+ZVNSheetAccountsState::paymentsFilesForContract(const QString& contract) const
 {
-    return sheet_.ordersDatasourceController() ? sheet_.ordersDatasourceController()->selectedOrdersSummary()
-                                               : QVariantMap();
+    const ZVNOrdersListHooks& hooks = sheet_.ordersListHooks();
+    if (contract.isEmpty() || !hooks.paymentsFilesForContract)
+        return {};
+    return hooks.paymentsFilesForContract(contract);
+}
+
+QList<std::shared_ptr<PaymentsFile>> ZVNSheetAccountsState::paymentsFilesForCurrentContract() const
+{
+    ZVNConnector* connector = course_.connector();
+    return connector ? paymentsFilesForContract(connector->currentLoginContract())
+                     : QList<std::shared_ptr<PaymentsFile>>();
+}
+
+QVariantMap ZVNSheetAccountsState::filesDictionaryForTelebankingContract(const QString& contract) const
+{
+    QVariantMap files;
+    for (const auto& file : paymentsFilesForContract(contract))
+        files.insert(file->wantsUpload() ? QStringLiteral("1") : QStringLiteral("0"), file->fileName());
+    return files;
 }
 
 void ZVNSheetAccountsState::showAccountsWithFailedDownloads(const QSet<QString>& failures)

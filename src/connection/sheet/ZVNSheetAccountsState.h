@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <memory>
 
+class PaymentsFile;
 class ZVNConnectorDelegatesManager;
 class ZVNSheetCourse;
 
@@ -30,9 +32,13 @@ public:
     void goPaneAccountsBalancesBeforeUpload();
     void addAccountForBankInterfaceMatch(const QVariantMap& record);
     QVariantList accountsToMatch() const;
+    // The payments files of the contract: upload choice ("1" for upload, "0" not) -> the file's name;
+    // empty for a contract without files.
     QVariantMap filesDictionaryForTelebankingContract(const QString& contract) const;
 
 private:
+    QList<std::shared_ptr<PaymentsFile>> paymentsFilesForContract(const QString& contract) const;
+    QList<std::shared_ptr<PaymentsFile>> paymentsFilesForCurrentContract() const;
     QString balanceOfAccount(const QString& representation) const;
     QString ordersTotalForAccount(const QString& accountName) const;
     void reloadAccountsStateTableView();
