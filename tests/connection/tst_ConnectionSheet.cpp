@@ -411,6 +411,8 @@ public:
     QStringList calls;
     bool dongle = false;
     bool dongleWanted = false;
+    ZVNConnectorCapabilities caps;
+    ZVNConnectorCapabilities capabilities() const override { return caps; }
     QString bank() const override { return QStringLiteral("TST"); }
     QString bankLong() const override { return QStringLiteral("Test Bank"); }
     QString baseURLString() const override { return QStringLiteral("https://ebanking.testbank.ch"); }
@@ -921,6 +923,71 @@ private slots:
                  (QVariantMap{{QStringLiteral("1"), QStringLiteral("A-1.xml")}}));
         // The files of a contract were all uploaded: nothing is left, whatever the selected order says.
         QVERIFY(manager_->filesDictionaryForTelebankingContract(QStringLiteral("K-9")).isEmpty());
+    }
+
+    // The road from the login pane is the one the connector declares, not one chosen by its class.
+    void loginRoadFollowsTheConnectorsCapabilities_data()
+    {
+        using Road = ZVNConnectorCapabilities::LoginRoad;
+        QTest::addColumn<int>("road");
+        QTest::addColumn<bool>("keyWanted");
+        QTest::addColumn<bool>("keyPlugged");
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<bool>("sentLogin");
+        QTest::addColumn<bool>("keySheet");
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("common") << int(Road::Common) << false << false << Panes::loginPassword << true << false << 0;
+        QTest::newRow("second login pane")
+            << int(Road::SecondLoginPane) << false << false << Panes::loginPassword2 << false << false << 0;
+        QTest::newRow("key sheet, key missing")
+            << int(Road::DongleSheet) << true << false << Panes::loginPassword << false << true << 0;
+        QTest::newRow("key sheet, key not wanted")
+            << int(Road::DongleSheet) << false << false << Panes::loginPassword << true << false << 0;
+        QTest::newRow("key PIN") << int(Road::DonglePin) << true << true << Panes::loginPassword << true << false << 1;
+        QTest::newRow("key PIN, key missing")
+            << int(Road::DonglePin) << true << false << Panes::loginPassword << false << false << 1;
+    }
+    void loginRoadFollowsTheConnectorsCapabilities()
+    {
+        QFETCH(int, road);
+        QFETCH(bool, keyWanted);
+        QFETCH(bool, keyPlugged);
+        QFETCH(QString, pane);
+        QFETCH(bool, sentLogin);
+        QFETCH(bool, keySheet);
+        QFETCH(int, alerts);
+        connector()->caps.loginRoad = ZVNConnectorCapabilities::LoginRoad(road);
+        connector()->dongleWanted = keyWanted;
+        connector()->dongle = keyPlugged;
+        startUploadConnection();
+        typeLogin(QStringLiteral("anna"), QStringLiteral("Secret-1"), false);
+        view_.checked[QStringLiteral("connectWithDongleCheckBox")] = keyWanted;
+        manager_->okPaneLoginAndPassword();
+        QCOMPARE(manager_->currentPane(), pane);
+        QCOMPARE(connector()->calls.contains(QStringLiteral("authRequest:anna/Secret-1")), sentLogin);
+        QCOMPARE(view_.alerts.size(), alerts);
+        if (keySheet)
+            QTRY_VERIFY(view_.dongleDone);
+        else
+            QVERIFY(!view_.dongleDone);
+    }
+
+    // A connector with a second login has it remembered and filled in with the first.
+    void aSecondLoginIsRememberedWhenTheConnectorHasOne()
+    {
+        MemoryKeychain keyring;
+        connector()->caps = {ZVNConnectorCapabilities::LoginRoad::SecondLoginPane, true};
+        startUploadConnection();
+        typeLogin(QStringLiteral("anna"), QStringLiteral("Secret-1"), true);
+        manager_->okPaneLoginAndPassword();
+        QCOMPARE(manager_->currentPane(), Panes::loginPassword2);
+        view_.texts[QStringLiteral("user2Field")] = QStringLiteral("77 123");
+        manager_->okPaneLoginAndPassword2();
+        manager_->goPaneSecureSMS();
+        QTRY_COMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 2),
+                     QStringLiteral("77123"));
+        QCOMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
+                 QStringLiteral("anna"));
     }
 
     void keyCheckSheetWaitsForTheKeyEveryTwoSeconds()

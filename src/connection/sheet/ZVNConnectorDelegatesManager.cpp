@@ -899,14 +899,6 @@ void ZVNConnectorDelegatesManager::clearSecureField()
     secondFactor_->clearSecureField();
 }
 
-QString ZVNConnectorDelegatesManager::classNameOfConnector(const ZVNConnector* connector) const
-{
-    for (auto it = connectorsByClass_.cbegin(); it != connectorsByClass_.cend(); ++it)
-        if (it.value() == connector)
-            return it.key();
-    return QString();
-}
-
 void ZVNConnectorDelegatesManager::goPaneWithIdentifier(const QString& pane)
 {
     course_.goPaneWithIdentifier(pane);

@@ -120,8 +120,6 @@ public:
     const std::vector<ZVNConnector*>& allConnectors() const { return allConnectorsOrdered_; }
     ZVNConnector* connectorForClassName(const QString& className) const;
     ZVNConnector* currentConnector() const { return course_.connector(); }
-    // The class name the connector is registered by; empty for none.
-    QString classNameOfConnector(const ZVNConnector* connector) const;
     void setCurrentConnector(ZVNConnector* connector);
     // The class the current connection wants when its connector has not been registered yet; empty else.
     QString missingConnectorClassName() const { return missingConnectorClassName_; }

@@ -43,8 +43,8 @@ void ZVNSheetLogin::setupLoginAndPasswordFields()
     }
     const quint64 number = course_.number();
     const QString login2 =
-        connector == sheet_.connectorForClassName(QStringLiteral("ZVNConnectorPF"))
-            ? passwords_->loginForBankIbanLoginNumber(QStringLiteral("PF"), connector->iban(), 2)
+        connector->capabilities().secondLogin
+            ? passwords_->loginForBankIbanLoginNumber(connector->bank(), connector->iban(), 2)
             : QString();
     ZVNPasswordManager::passwordForBinderBankLogin(
         binder, connector->bank(), login, &course_.owner(),
@@ -235,7 +235,7 @@ void ZVNSheetLogin::forgetRememberedLogin()
     const QString iban = course_.connector()->iban();
     const QString remembered = passwords_->loginForBankIbanLoginNumber(bank, iban, 1);
     passwords_->removeLoginForBankIbanLoginNumber(bank, iban, 1);
-    if (course_.connector() == sheet_.connectorForClassName(QStringLiteral("ZVNConnectorPF")))
+    if (course_.connector()->capabilities().secondLogin)
         passwords_->removeLoginForBankIbanLoginNumber(bank, iban, 2);
     const QString binder = binderName_ ? binderName_() : QString();
     const QString login = remembered.isEmpty() ? course_.text(QStringLiteral("loginField")) : remembered;
@@ -251,8 +251,7 @@ void ZVNSheetLogin::rememberTypedLogin()
     const TypedLogin typed = *typedLogin_;
     typedLogin_.reset();
     std::shared_ptr<ZVNPasswordManager> passwords = passwords_;
-    const bool secondLogin =
-        course_.connector() == sheet_.connectorForClassName(QStringLiteral("ZVNConnectorPF"));
+    const bool secondLogin = course_.connector() && course_.connector()->capabilities().secondLogin;
     ZVNPasswordManager::passwordForBinderBankLogin(
         typed.binder, typed.bank, typed.login, &course_.owner(),
         [this, typed, passwords, secondLogin](const QString& stored, int) {
@@ -284,15 +283,20 @@ void ZVNSheetLogin::okPaneLoginAndPassword()
     if (!course_.connector() || course_.currentPane() != Panes::loginPassword)
         return;
     course_.connector()->setWantsPasswordChanged(false);
-    const QString className = sheet_.classNameOfConnector(course_.connector());
-    if (className == QLatin1String("ZVNConnectorUBS"))
-        loginUbsRoad();
-    else if (className == QLatin1String("ZVNConnectorPF"))
-        loginPostFinanceRoad();
-    else if (className == QLatin1String("ZVNConnectorBCN"))
-        loginBcnRoad();
-    else
+    switch (course_.connector()->capabilities().loginRoad) {
+    case ZVNConnectorCapabilities::LoginRoad::DongleSheet:
+        loginDongleSheetRoad();
+        break;
+    case ZVNConnectorCapabilities::LoginRoad::SecondLoginPane:
+        loginSecondPaneRoad();
+        break;
+    case ZVNConnectorCapabilities::LoginRoad::DonglePin:
+        loginDonglePinRoad();
+        break;
+    case ZVNConnectorCapabilities::LoginRoad::Common:
         loginCommonRoad();
+        break;
+    }
 }
 
 void ZVNSheetLogin::changePassword()
@@ -300,13 +304,19 @@ void ZVNSheetLogin::changePassword()
     if (!course_.connector() || course_.currentPane() != Panes::loginPassword)
         return;
     course_.connector()->setWantsPasswordChanged(true);
-    const QString className = sheet_.classNameOfConnector(course_.connector());
-    if (className == QLatin1String("ZVNConnectorUBS"))
-        loginUbsRoad();
-    else if (className == QLatin1String("ZVNConnectorPF"))
-        loginPostFinanceRoad();
-    else
+    // A password is changed without the PIN of a login key.
+    switch (course_.connector()->capabilities().loginRoad) {
+    case ZVNConnectorCapabilities::LoginRoad::DongleSheet:
+        loginDongleSheetRoad();
+        break;
+    case ZVNConnectorCapabilities::LoginRoad::SecondLoginPane:
+        loginSecondPaneRoad();
+        break;
+    case ZVNConnectorCapabilities::LoginRoad::DonglePin:
+    case ZVNConnectorCapabilities::LoginRoad::Common:
         loginCommonRoad();
+        break;
+    }
 }
 
 void ZVNSheetLogin::loginCommonRoad()
@@ -325,7 +335,7 @@ void ZVNSheetLogin::loginCommonRoad()
     course_.connector()->authRequest();
 }
 
-void ZVNSheetLogin::loginUbsRoad()
+void ZVNSheetLogin::loginDongleSheetRoad()
 {
     if (!course_.view()->isControlChecked(QStringLiteral("connectWithDongleCheckBox"))) {
         course_.connector()->storeWantsDongle(false);
@@ -345,7 +355,7 @@ void ZVNSheetLogin::loginUbsRoad()
     loginCommonRoad();
 }
 
-void ZVNSheetLogin::loginBcnRoad()
+void ZVNSheetLogin::loginDonglePinRoad()
 {
     if (!course_.connector()->wantsDongle()) {
         loginCommonRoad();
@@ -369,7 +379,7 @@ void ZVNSheetLogin::loginBcnRoad()
     course_.connector()->authRequest();
 }
 
-void ZVNSheetLogin::loginPostFinanceRoad()
+void ZVNSheetLogin::loginSecondPaneRoad()
 {
     QVariantMap error;
     if (!course_.connector()->isPasswordValid(course_.text(QStringLiteral("passwordField")), &error)) {

@@ -59,9 +59,9 @@ private:
     void resetPasswordFields();
     void showHideChangePasswordButton();
     void loginCommonRoad();
-    void loginUbsRoad();
-    void loginBcnRoad();
-    void loginPostFinanceRoad();
+    void loginDongleSheetRoad();
+    void loginDonglePinRoad();
+    void loginSecondPaneRoad();
     bool loginAndPasswordValid(bool showErrors);
     bool internetReachable() const;
     void noteTypedLogin();
