@@ -539,7 +539,6 @@ private slots:
         manager_->setInternetReachable([] { return true; });
         passwords_ = std::make_shared<ZVNPasswordManager>();
         manager_->setPasswordManager(passwords_);
-        manager_->setBinderName([] { return QStringLiteral("Binder"); });
         account_ = MyAccount::create();
         account_->setMyAccountName(QStringLiteral("Main"));
         account_->setMyIBAN(QStringLiteral("CH4900230000012345678"));
@@ -707,6 +706,30 @@ private slots:
         QCOMPARE(rememberedPassword(), QStringLiteral("good"));
         manager_->goPaneSecureSMS();
         QTRY_COMPARE(rememberedPassword(), QStringLiteral("better"));
+    }
+
+    // The remembered login and its password in the keyring are kept for one binder, the one the logins
+    // are kept for, whatever binder the sheet was started with.
+    void theLoginAndItsPasswordAreKeptForOneBinder()
+    {
+        MemoryKeychain keyring;
+        ZVNPasswordManager::setCurrentBinderNameProvider([] { return QStringLiteral("Firma AG"); });
+        const auto back = qScopeGuard(
+            [] { ZVNPasswordManager::setCurrentBinderNameProvider([] { return QStringLiteral("Binder"); }); });
+        startUploadConnection();
+        typeLogin(QStringLiteral("anna"), QStringLiteral("Sommer 24"), true);
+        manager_->okPaneLoginAndPassword();
+        manager_->goPaneSecureSMS();
+        QTRY_COMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
+                     QStringLiteral("anna"));
+        QTRY_COMPARE(keyring.items().size(), 1);
+        QCOMPARE(keyring.items().firstKey().second,
+                 ZVNPasswordManager::keychainKeyForBinderBankLogin(QStringLiteral("Firma AG"), QStringLiteral("TST"),
+                                                                   QStringLiteral("anna")));
+        // Back at the login pane, both are found again.
+        manager_->goPaneLoginAndPassword();
+        QTRY_COMPARE(view_.controlText(QStringLiteral("passwordField")), QStringLiteral("Sommer 24"));
+        QCOMPARE(view_.controlText(QStringLiteral("loginField")), QStringLiteral("anna"));
     }
 
     void fieldsAndTheConnectorsCopiesAreEmptiedWhenAConnectionEnds()

@@ -73,8 +73,6 @@ public:
                                                                 : &ZVNAppsPreferences::sharedAppsPreferences());
         manager_->useInstalledServices();
         manager_->setData(&document.zvnData());
-        QPointer<ZVNDocument> binder(&document);
-        manager_->setBinderName([binder] { return binder ? binder->documentNameWithoutExtension() : QString(); });
         ZVNOrdersListHooks hooks;
         hooks.tabIdForSelectedRow = [&orders](int at) { return orders.tabIdForSelectedRow(at); };
         hooks.selectedRow = [&orders] { return orders.selectedRow(); };
@@ -170,10 +168,6 @@ void ZVNConnectionServices::install(std::shared_ptr<ZVNPasswordManager> password
     ZVNConnectionSheetServices services;
     services.passwords = passwords ? std::move(passwords) : connectionApplicationPasswords();
     services.readFiles = &connectionReadFiles;
-    services.binderName = [] {
-        ZVNDocumentsManager& manager = ZVNDocumentsManager::sharedDocumentsManager();
-        return manager.currentDocument() ? manager.currentBinderName() : QString();
-    };
     ZVNConnectorDelegatesManager::installServices(std::move(services));
     ZVNWindowExportPaymentsController::setUploadSheetOpener([](ZVNWindowExportPaymentsController& exportSheet) {
         // One connection at a time over an export sheet.
@@ -213,9 +207,6 @@ ZVNGetAccountBalanceSheetController2::ZVNGetAccountBalanceSheetController2(ZVNWi
     manager_->useInstalledServices();
     if (document_)
         manager_->setData(&document_->zvnData());
-    // The logins are remembered for the binder the sheet was opened on.
-    QPointer<ZVNDocument> binder = document_;
-    manager_->setBinderName([binder] { return binder ? binder->documentNameWithoutExtension() : QString(); });
     resetOrdersDatasourceController();
 }
 

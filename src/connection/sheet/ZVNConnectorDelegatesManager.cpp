@@ -422,8 +422,6 @@ void ZVNConnectorDelegatesManager::useInstalledServices()
         login_->setPasswordManager(services.passwords);
     if (services.readFiles)
         downloads_->setFilesReader(services.readFiles);
-    if (services.binderName)
-        login_->setBinderName(services.binderName);
     if (services.preferences)
         setPreferences(services.preferences);
     if (services.internetReachable)
@@ -435,11 +433,6 @@ void ZVNConnectorDelegatesManager::useInstalledServices()
 void ZVNConnectorDelegatesManager::setPasswordManager(std::shared_ptr<ZVNPasswordManager> manager)
 {
     login_->setPasswordManager(std::move(manager));
-}
-
-void ZVNConnectorDelegatesManager::setBinderName(std::function<QString()> binderName)
-{
-    login_->setBinderName(std::move(binderName));
 }
 
 void ZVNConnectorDelegatesManager::setInternetReachable(std::function<bool()> reachable)

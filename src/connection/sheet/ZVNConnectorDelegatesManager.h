@@ -62,13 +62,13 @@ struct ZVNOrdersListHooks
     std::function<QList<std::shared_ptr<PaymentsFile>>(const QString& contract)> paymentsFilesForContract;
 };
 
-// What the running application gives every connection sheet it opens: the remembered logins, the reader
-// of downloaded files and the binder's name. Installed once by the application; tests install their own.
+// What the running application gives every connection sheet it opens: the remembered logins and the reader
+// of downloaded files. Installed once by the application; tests install their own. The passwords in the
+// keyring are kept for the binder the remembered logins are (ZVNPasswordManager::currentBinderName).
 struct ZVNConnectionSheetServices
 {
     std::shared_ptr<ZVNPasswordManager> passwords;
     ZVNConnectionFilesReader readFiles;
-    std::function<QString()> binderName;
     ZVNAppsPreferences* preferences = nullptr;
     std::function<bool()> internetReachable; // the platform's test when empty
 };
@@ -102,7 +102,6 @@ public:
     const ZVNOrdersListHooks& ordersListHooks() const { return hooks_; }
     void setPreferences(ZVNAppsPreferences* preferences);
     void setPasswordManager(std::shared_ptr<ZVNPasswordManager> manager);
-    void setBinderName(std::function<QString()> binderName);
     // Whether the network answers (the platform's test by default).
     void setInternetReachable(std::function<bool()> reachable);
     // Converts one downloaded statement file into the binder's entries; false when no reader accepts it.

@@ -31,7 +31,7 @@ void ZVNSheetLogin::resetPasswordFields()
 void ZVNSheetLogin::setupLoginAndPasswordFields()
 {
     ZVNConnector* connector = course_.connector();
-    const QString binder = binderName_ ? binderName_() : QString();
+    const QString binder = ZVNPasswordManager::currentBinderName();
     const QString login =
         (connector && passwords_)
             ? passwords_->loginForBankIbanLoginNumber(connector->bank(), connector->iban(), 1)
@@ -214,7 +214,7 @@ void ZVNSheetLogin::noteTypedLogin()
     typed.password = course_.text(QStringLiteral("passwordField"));
     typed.bank = course_.connector()->bank();
     typed.iban = course_.connector()->iban();
-    typed.binder = binderName_ ? binderName_() : QString();
+    typed.binder = ZVNPasswordManager::currentBinderName();
     typed.remember =
         course_.view() && course_.view()->isControlChecked(QStringLiteral("shouldRememberPasswordCheckBox"));
     const bool usable = !typed.password.isEmpty() || !course_.connector()->needsPasswordField();
@@ -237,7 +237,7 @@ void ZVNSheetLogin::forgetRememberedLogin()
     passwords_->removeLoginForBankIbanLoginNumber(bank, iban, 1);
     if (course_.connector()->capabilities().secondLogin)
         passwords_->removeLoginForBankIbanLoginNumber(bank, iban, 2);
-    const QString binder = binderName_ ? binderName_() : QString();
+    const QString binder = ZVNPasswordManager::currentBinderName();
     const QString login = remembered.isEmpty() ? course_.text(QStringLiteral("loginField")) : remembered;
     if (!login.isEmpty() && !iban.isEmpty() && !binder.isEmpty())
         ZVNPasswordManager::deletePasswordForBinderBankLogin(binder, bank, login, &course_.owner(),
@@ -280,31 +280,19 @@ void ZVNSheetLogin::rememberTypedLogin()
 
 void ZVNSheetLogin::okPaneLoginAndPassword()
 {
-    if (!course_.connector() || course_.currentPane() != Panes::loginPassword)
-        return;
-    course_.connector()->setWantsPasswordChanged(false);
-    switch (course_.connector()->capabilities().loginRoad) {
-    case ZVNConnectorCapabilities::LoginRoad::DongleSheet:
-        loginDongleSheetRoad();
-        break;
-    case ZVNConnectorCapabilities::LoginRoad::SecondLoginPane:
-        loginSecondPaneRoad();
-        break;
-    case ZVNConnectorCapabilities::LoginRoad::DonglePin:
-        loginDonglePinRoad();
-        break;
-    case ZVNConnectorCapabilities::LoginRoad::Common:
-        loginCommonRoad();
-        break;
-    }
+    followLoginRoad(false);
 }
 
 void ZVNSheetLogin::changePassword()
 {
+    followLoginRoad(true);
+}
+
+void ZVNSheetLogin::followLoginRoad(bool changingPassword)
+{
     if (!course_.connector() || course_.currentPane() != Panes::loginPassword)
         return;
-    course_.connector()->setWantsPasswordChanged(true);
-    // A password is changed without the PIN of a login key.
+    course_.connector()->setWantsPasswordChanged(changingPassword);
     switch (course_.connector()->capabilities().loginRoad) {
     case ZVNConnectorCapabilities::LoginRoad::DongleSheet:
         loginDongleSheetRoad();
@@ -313,6 +301,12 @@ void ZVNSheetLogin::changePassword()
         loginSecondPaneRoad();
         break;
     case ZVNConnectorCapabilities::LoginRoad::DonglePin:
+        // A password is changed without the PIN of a login key.
+        if (changingPassword)
+            loginCommonRoad();
+        else
+            loginDonglePinRoad();
+        break;
     case ZVNConnectorCapabilities::LoginRoad::Common:
         loginCommonRoad();
         break;

@@ -22,7 +22,6 @@ public:
     {}
 
     void setPasswordManager(std::shared_ptr<ZVNPasswordManager> manager) { passwords_ = std::move(manager); }
-    void setBinderName(std::function<QString()> binderName) { binderName_ = std::move(binderName); }
     void setInternetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
 
     void okPaneOrders();
@@ -58,6 +57,7 @@ private:
     void setupLoginAndPasswordFields();
     void resetPasswordFields();
     void showHideChangePasswordButton();
+    void followLoginRoad(bool changingPassword);
     void loginCommonRoad();
     void loginDongleSheetRoad();
     void loginDonglePinRoad();
@@ -76,7 +76,6 @@ private:
     ZVNSheetCourse& course_;
     ZVNConnectorDelegatesManager& sheet_;
     std::shared_ptr<ZVNPasswordManager> passwords_;
-    std::function<QString()> binderName_;
     std::function<bool()> reachable_;
     std::optional<TypedLogin> typedLogin_;
 };
