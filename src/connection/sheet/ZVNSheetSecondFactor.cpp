@@ -354,22 +354,22 @@ void ZVNSheetSecondFactor::displayFidoKey(const QString& key)
 
 void ZVNSheetSecondFactor::okConfirmPaymentsWithSMS()
 {
-    const QString code = course_.text(QStringLiteral("confirmPaymentsWithSMSField"));
-    if (!course_.connector())
-        return;
-    if (code.isEmpty()) {
-        course_.connector()->displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNSecureNeeded"),
-                                                                     QString());
-        return;
-    }
-    course_.enable(QStringLiteral("paneConfirmPaymentsWithMtanOKButton"), false);
-    course_.animate(QStringLiteral("mTanPaymentsConfirmationProgress"), true);
-    course_.connector()->confirmUploadedFileRequestWithTan(code);
+    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithSMSField"),
+                            QStringLiteral("paneConfirmPaymentsWithMtanOKButton"),
+                            QStringLiteral("mTanPaymentsConfirmationProgress"));
 }
 
 void ZVNSheetSecondFactor::okConfirmPaymentsWithPhototan()
 {
-    const QString code = course_.text(QStringLiteral("confirmPaymentsWithPhototanField"));
+    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithPhototanField"),
+                            QStringLiteral("paneConfirmPaymentsWithPhototanOKButton"),
+                            QStringLiteral("photoTanPaymentsConfirmationProgress"));
+}
+
+void ZVNSheetSecondFactor::confirmPaymentsWithCode(const QString& field, const QString& okButton,
+                                                   const QString& progress)
+{
+    const QString code = course_.text(field);
     if (!course_.connector())
         return;
     if (code.isEmpty()) {
@@ -377,8 +377,8 @@ void ZVNSheetSecondFactor::okConfirmPaymentsWithPhototan()
                                                                      QString());
         return;
     }
-    course_.enable(QStringLiteral("paneConfirmPaymentsWithPhototanOKButton"), false);
-    course_.animate(QStringLiteral("photoTanPaymentsConfirmationProgress"), true);
+    course_.enable(okButton, false);
+    course_.animate(progress, true);
     course_.connector()->confirmUploadedFileRequestWithTan(code);
 }
 

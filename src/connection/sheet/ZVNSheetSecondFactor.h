@@ -53,6 +53,7 @@ public:
 
 private:
     void sendSecureCode(const QString& code, bool qrPane);
+    void confirmPaymentsWithCode(const QString& field, const QString& okButton, const QString& progress);
 
     ZVNSheetCourse& course_;
     ZVNConnectorDelegatesManager& sheet_;
