@@ -32,7 +32,6 @@
 
 class MyAccount;
 class PaymentsFile;
-class QThread;
 class ZVNAppsPreferences;
 class ZVNConnector;
 class ZVNConnectionSheetView;
