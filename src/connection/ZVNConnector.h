@@ -97,6 +97,21 @@ struct ZVNConnectorTestNetwork
     bool active = false;
 };
 
+// What a connector's bank asks of the connection sheet beyond the common login, declared by the connector
+// (the sheet never tells banks apart by their class).
+struct ZVNConnectorCapabilities
+{
+    enum class LoginRoad {
+        Common,          // login and password, then the bank's answer
+        DongleSheet,     // with the login key when wanted: a sheet waits until the key is plugged in
+        DonglePin,       // with the login key when wanted: the PIN is typed into the key
+        SecondLoginPane, // a second pane asks for a second login (user number) after the password
+    };
+    LoginRoad loginRoad = LoginRoad::Common;
+    // A second login (user number) is remembered and filled in with the first.
+    bool secondLogin = false;
+};
+
 class ZVNConnector : public QObject
 {
     Q_OBJECT
@@ -158,6 +173,7 @@ public:
     virtual bool isIso() const;
     virtual bool needsMatch() const { return true; }
     virtual bool shoulSkipAbstractsCacheRestore() const { return false; }
+    virtual ZVNConnectorCapabilities capabilities() const { return {}; }
     virtual bool needsPasswordField() const { return true; }
     virtual bool enablesPasswordChange() const { return false; }
     virtual bool resendSMSButtonShouldBeHidden() const { return false; }

@@ -292,6 +292,11 @@ void ZVNPasswordManager::setCurrentBinderNameProvider(std::function<QString()> p
     pwmBinderNameProvider() = std::move(provider);
 }
 
+QString ZVNPasswordManager::currentBinderName()
+{
+    return pwmCurrentBinderName();
+}
+
 QString ZVNPasswordManager::loginForBankIbanLoginNumber(const QString& bank, const QString& iban,
                                                         int loginNumber) const
 {

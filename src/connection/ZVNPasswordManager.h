@@ -65,6 +65,8 @@ public:
     const std::shared_ptr<ArchiveDictionary>& logins() const { return logins_; }
     // Where the binder name comes from (the main window's binder unless a test says otherwise).
     static void setCurrentBinderNameProvider(std::function<QString()> provider);
+    // The binder the logins are kept for; the connection sheet keys the keyring's passwords by it too.
+    static QString currentBinderName();
 
     // --- Passwords in the keyring
     // ---------------------------------------------------------------------------- The keyring item's

@@ -2,6 +2,7 @@
 #include "MemoryKeychain.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
+#include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNConnector.h"
 #include "connection/ZVNPasswordManager.h"
 #include "connection/sheet/ZVNConnectionPaneState.h"
@@ -11,9 +12,12 @@
 #include "connection/sheet/ZVNUploadSettings.h"
 #include "connection/ui/ZVNConnectionSheet.h"
 #include "connection/ui/ZVNSecureTextField.h"
+#include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/MyAccount.h"
+#include "model/PaymentsFile.h"
+#include "model/PaymentsOrder.h"
 #include "paymentfiles/ZVNOrdersListSource.h"
 #include "preferences/ZVNAppsPreferences.h"
 
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -407,6 +412,8 @@ public:
     QStringList calls;
     bool dongle = false;
     bool dongleWanted = false;
+    ZVNConnectorCapabilities caps;
+    ZVNConnectorCapabilities capabilities() const override { return caps; }
     QString bank() const override { return QStringLiteral("TST"); }
     QString bankLong() const override { return QStringLiteral("Test Bank"); }
     QString baseURLString() const override { return QStringLiteral("https://ebanking.testbank.ch"); }
@@ -418,6 +425,21 @@ public:
     void login() override { calls.append(QStringLiteral("login:") + secure()); }
     void uploadPaymentsFileImmediately() override { calls.append(QStringLiteral("upload")); }
     void logoff() override { calls.append(QStringLiteral("logoff")); }
+};
+
+// The bank log of a test: the binder's text in memory, the shared file in the test's folder.
+class SheetTestLogStore : public ZVNBankConnectionLog::Store
+{
+public:
+    explicit SheetTestLogStore(QString sharedPath) : shared_(std::move(sharedPath)) {}
+    QString text;
+    QString binderLog() const override { return text; }
+    void setBinderLog(const QString& value) override { text = value; }
+    QString binderName() const override { return QStringLiteral("Binder"); }
+    QString sharedLogPath() const override { return shared_; }
+
+private:
+    QString shared_;
 };
 
 // The orders list of one selected order of an own IBAN.
@@ -518,7 +540,6 @@ private slots:
         manager_->setInternetReachable([] { return true; });
         passwords_ = std::make_shared<ZVNPasswordManager>();
         manager_->setPasswordManager(passwords_);
-        manager_->setBinderName([] { return QStringLiteral("Binder"); });
         account_ = MyAccount::create();
         account_->setMyAccountName(QStringLiteral("Main"));
         account_->setMyIBAN(QStringLiteral("CH4900230000012345678"));
@@ -555,6 +576,73 @@ private slots:
         QCOMPARE(manager_->currentPane(), Panes::loginPassword);
         QTRY_COMPARE(manager_->currentPane(), Panes::secureSms);
         QCOMPARE(view_.heights.last(), 286.0);
+    }
+
+    // The sheet's own alerts, info pane and bank log entries leave out the secrets of the session, those
+    // the connector holds as well as those still in the sheet's fields.
+    void theSheetsOwnTextsLeaveOutSecrets_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("field");  // the sheet's field holding the secret, or empty
+        QTest::addColumn<QString>("secret"); // the secret in the field or, without one, the connector's
+        QTest::addColumn<QString>("message");
+        QTest::newRow("TAN typed, error by identifier")
+            << "identifier" << "secureSMSField" << "482913" << "TAN 482913 wrong for password";
+        QTest::newRow("TAN typed, error by info") << "info" << "secureWithChallengeField" << "771204"
+                                                  << "code 771204 expired";
+        QTest::newRow("password typed, not yet sent") << "info" << "passwordField" << "Hunter-22"
+                                                      << "password Hunter-22 too short";
+        QTest::newRow("password the connector holds") << "message" << "" << "s3cret-pw"
+                                                      << "login anna with s3cret-pw refused";
+        QTest::newRow("login and password as sent")
+            << "identifier" << "" << "s3cret-pw"
+            << QStringLiteral("credentials ") + QString::fromLatin1(QByteArray("anna:s3cret-pw").toBase64()) +
+                   QStringLiteral(" refused");
+        QTest::newRow("session token, info pane") << "infoPane" << "" << "tok-ABCDEF12"
+                                                  << "session tok-ABCDEF12 closed";
+    }
+    void theSheetsOwnTextsLeaveOutSecrets()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, field);
+        QFETCH(QString, secret);
+        QFETCH(QString, message);
+        SheetTestLogStore store(dir_.filePath(QStringLiteral("SharedBankLogs.plist")));
+        ZVNBankConnectionLog log(&store);
+        ZVNBankConnectionLog::install(&log);
+        const auto uninstall = qScopeGuard([] { ZVNBankConnectionLog::install(nullptr); });
+        startUploadConnection();
+        if (!field.isEmpty()) {
+            view_.texts[field] = secret;
+        } else if (secret.startsWith(QLatin1String("tok-"))) {
+            connector()->addSessionSecret(secret);
+        } else {
+            connector()->setLoginID(QStringLiteral("anna"));
+            connector()->setPassword(secret);
+        }
+        const QVariantMap info{{QStringLiteral("type"), QStringLiteral("GenericError")},
+                               {QStringLiteral("message"), message}};
+        QString shown;
+        if (entry == QLatin1String("infoPane")) {
+            manager_->displayInfo(message);
+            QCOMPARE(manager_->currentPane(), Panes::info);
+            shown = view_.texts.value(QStringLiteral("infoMessageView"));
+        } else {
+            if (entry == QLatin1String("identifier"))
+                manager_->displayErrorMessageForIdentifierMessage(QStringLiteral("GenericError"), message);
+            else if (entry == QLatin1String("info"))
+                manager_->displayMessageForInfo(info);
+            else
+                manager_->displayMessage(message);
+            QCOMPARE(view_.alerts.size(), 1);
+            shown = view_.alerts.first().title + QLatin1Char('\n') + view_.alerts.first().text;
+        }
+        QVERIFY2(!shown.contains(secret), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("***")), qPrintable(shown));
+        if (entry == QLatin1String("identifier") || entry == QLatin1String("info")) {
+            QTRY_VERIFY(!store.text.isEmpty());
+            QVERIFY2(!store.text.contains(secret), qPrintable(store.text));
+        }
     }
 
     void aLateCallbackOfAnEndedConnectionIsDropped()
@@ -651,6 +739,30 @@ private slots:
             log.contains(QStringLiteral("-[ZVNConnectorDelegatesManager storeOrRemovePasswordInKeychain]")));
         QCOMPARE(rememberedPassword(), QStringLiteral("good"));
         QVERIFY(view_.alerts.isEmpty());
+    }
+
+    // The remembered login and its password in the keyring are kept for one binder, the one the logins
+    // are kept for, whatever binder the sheet was started with.
+    void theLoginAndItsPasswordAreKeptForOneBinder()
+    {
+        MemoryKeychain keyring;
+        ZVNPasswordManager::setCurrentBinderNameProvider([] { return QStringLiteral("Firma AG"); });
+        const auto back = qScopeGuard(
+            [] { ZVNPasswordManager::setCurrentBinderNameProvider([] { return QStringLiteral("Binder"); }); });
+        startUploadConnection();
+        typeLogin(QStringLiteral("anna"), QStringLiteral("Sommer 24"), true);
+        manager_->okPaneLoginAndPassword();
+        manager_->goPaneSecureSMS();
+        QTRY_COMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
+                     QStringLiteral("anna"));
+        QTRY_COMPARE(keyring.items().size(), 1);
+        QCOMPARE(keyring.items().firstKey().second,
+                 ZVNPasswordManager::keychainKeyForBinderBankLogin(QStringLiteral("Firma AG"), QStringLiteral("TST"),
+                                                                   QStringLiteral("anna")));
+        // Back at the login pane, both are found again.
+        manager_->goPaneLoginAndPassword();
+        QTRY_COMPARE(view_.controlText(QStringLiteral("passwordField")), QStringLiteral("Sommer 24"));
+        QCOMPARE(view_.controlText(QStringLiteral("loginField")), QStringLiteral("anna"));
     }
 
     void fieldsAndTheConnectorsCopiesAreEmptiedWhenAConnectionEnds()
@@ -755,7 +867,10 @@ private slots:
         savings->setMyIBAN(QStringLiteral("CH5604835012345678009"));
         account_->setMyClearing(QStringLiteral("230"));
         account_->setWantsDownload(true);
+        account_->setMyAccountForBankConnection(QStringLiteral("0230-12345678"));
         data.setAllIndexedMyAccounts({{QStringLiteral("Main"), account_}, {QStringLiteral("Savings"), savings}});
+        ZVNSharedBankEntries::setCurrentDataProvider([&data] { return &data; });
+        const auto noProvider = qScopeGuard([] { ZVNSharedBankEntries::setCurrentDataProvider({}); });
         SheetTestOrders orders;
         orders.iban = account_->myIBAN();
         ZVNOrdersListHooks hooks;
@@ -779,6 +894,156 @@ private slots:
         QCOMPARE(manager_->accountsStateRows().at(0).value(2), QStringLiteral("?"));
         manager_->setData(nullptr);
         manager_->setOrdersList(nullptr, {});
+    }
+
+    // The accounts state lists the accounts of the files of the contract logged in to whose statements
+    // are downloaded and that are matched to the bank's side.
+    void accountsStateListsTheContractsMatchedDownloadingAccounts_data()
+    {
+        QTest::addColumn<QString>("bankAccount");
+        QTest::addColumn<bool>("wantsDownload");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("matched, downloaded") << "0230-777001" << true << true;
+        QTest::newRow("not matched") << "" << true << false;
+        QTest::newRow("matched, not downloaded") << "0230-777002" << false << false;
+    }
+    void accountsStateListsTheContractsMatchedDownloadingAccounts()
+    {
+        QFETCH(QString, bankAccount);
+        QFETCH(bool, wantsDownload);
+        QFETCH(bool, listed);
+        ZVNData data;
+        auto savings = MyAccount::create();
+        savings->setMyAccountName(QStringLiteral("Savings"));
+        savings->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        savings->setMyClearing(QStringLiteral("4835"));
+        savings->setWantsDownload(wantsDownload);
+        savings->setMyAccountForBankConnection(bankAccount);
+        account_->setWantsDownload(true);
+        account_->setMyAccountForBankConnection(QStringLiteral("0230-12345678"));
+        data.setAllIndexedMyAccounts({{QStringLiteral("Main"), account_}, {QStringLiteral("Savings"), savings}});
+        ZVNSharedBankEntries::setCurrentDataProvider([&data] { return &data; });
+        const auto noProvider = qScopeGuard([] { ZVNSharedBankEntries::setCurrentDataProvider({}); });
+        // The contract's file pays from Savings; the selected order is of another IBAN.
+        auto file = std::make_shared<PaymentsFile>();
+        auto order = std::make_shared<PaymentsOrder>();
+        savings->setMyAccount(QStringLiteral("12345678009"));
+        order->setUpWithMyAccountZvnDataCurrentDocumentsNameOrderNumberOverridesWantsUpload(
+            savings, &data, QStringLiteral("Binder"), 1, false);
+        file->addOrder(order);
+        SheetTestOrders orders;
+        orders.iban = QStringLiteral("CH9300762011623852957");
+        ZVNOrdersListHooks hooks;
+        hooks.paymentsFilesForContract = [file](const QString& contract) {
+            return contract == QLatin1String("K-1") ? QList<std::shared_ptr<PaymentsFile>>{file}
+                                                    : QList<std::shared_ptr<PaymentsFile>>();
+        };
+        manager_->setData(&data);
+        manager_->setOrdersList(&orders, hooks);
+        const auto unset = qScopeGuard([this] {
+            manager_->setData(nullptr);
+            manager_->setOrdersList(nullptr, {});
+        });
+        startUploadConnection();
+        connector()->setCurrentLoginContract(QStringLiteral("K-1"));
+        manager_->displayAccountsBalances({}, {});
+        QCOMPARE(manager_->currentPane(), Panes::accountsBeforeUpload);
+        QStringList names;
+        for (const QStringList& row : manager_->accountsStateRows())
+            names.append(row.value(0));
+        QCOMPARE(names, listed ? QStringList{QStringLiteral("Savings")} : QStringList());
+    }
+
+    // A connector asks for the files of the contract it is logged in to, whatever order is selected.
+    void filesDictionaryAnswersTheContractAsked()
+    {
+        auto fileFor = [](const QString& name, bool upload) {
+            auto file = std::make_shared<PaymentsFile>();
+            file->setFileName(name);
+            file->setWantsUpload(upload);
+            return file;
+        };
+        const QHash<QString, QList<std::shared_ptr<PaymentsFile>>> byContract{
+            {QStringLiteral("K-1"), {fileFor(QStringLiteral("A-1.xml"), true)}},
+            {QStringLiteral("K-2"), {fileFor(QStringLiteral("B-1.xml"), true), fileFor(QStringLiteral("B-2.xml"), false)}},
+        };
+        SheetTestOrders orders;
+        orders.iban = account_->myIBAN();
+        ZVNOrdersListHooks hooks;
+        hooks.paymentsFilesForContract = [byContract](const QString& contract) { return byContract.value(contract); };
+        manager_->setOrdersList(&orders, hooks);
+        const auto unset = qScopeGuard([this] { manager_->setOrdersList(nullptr, {}); });
+        QCOMPARE(manager_->filesDictionaryForTelebankingContract(QStringLiteral("K-2")),
+                 (QVariantMap{{QStringLiteral("1"), QStringLiteral("B-1.xml")}, {QStringLiteral("0"), QStringLiteral("B-2.xml")}}));
+        QCOMPARE(manager_->filesDictionaryForTelebankingContract(QStringLiteral("K-1")),
+                 (QVariantMap{{QStringLiteral("1"), QStringLiteral("A-1.xml")}}));
+        // The files of a contract were all uploaded: nothing is left, whatever the selected order says.
+        QVERIFY(manager_->filesDictionaryForTelebankingContract(QStringLiteral("K-9")).isEmpty());
+    }
+
+    // The road from the login pane is the one the connector declares, not one chosen by its class.
+    void loginRoadFollowsTheConnectorsCapabilities_data()
+    {
+        using Road = ZVNConnectorCapabilities::LoginRoad;
+        QTest::addColumn<int>("road");
+        QTest::addColumn<bool>("keyWanted");
+        QTest::addColumn<bool>("keyPlugged");
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<bool>("sentLogin");
+        QTest::addColumn<bool>("keySheet");
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("common") << int(Road::Common) << false << false << Panes::loginPassword << true << false << 0;
+        QTest::newRow("second login pane")
+            << int(Road::SecondLoginPane) << false << false << Panes::loginPassword2 << false << false << 0;
+        QTest::newRow("key sheet, key missing")
+            << int(Road::DongleSheet) << true << false << Panes::loginPassword << false << true << 0;
+        QTest::newRow("key sheet, key not wanted")
+            << int(Road::DongleSheet) << false << false << Panes::loginPassword << true << false << 0;
+        QTest::newRow("key PIN") << int(Road::DonglePin) << true << true << Panes::loginPassword << true << false << 1;
+        QTest::newRow("key PIN, key missing")
+            << int(Road::DonglePin) << true << false << Panes::loginPassword << false << false << 1;
+    }
+    void loginRoadFollowsTheConnectorsCapabilities()
+    {
+        QFETCH(int, road);
+        QFETCH(bool, keyWanted);
+        QFETCH(bool, keyPlugged);
+        QFETCH(QString, pane);
+        QFETCH(bool, sentLogin);
+        QFETCH(bool, keySheet);
+        QFETCH(int, alerts);
+        connector()->caps.loginRoad = ZVNConnectorCapabilities::LoginRoad(road);
+        connector()->dongleWanted = keyWanted;
+        connector()->dongle = keyPlugged;
+        startUploadConnection();
+        typeLogin(QStringLiteral("anna"), QStringLiteral("Secret-1"), false);
+        view_.checked[QStringLiteral("connectWithDongleCheckBox")] = keyWanted;
+        manager_->okPaneLoginAndPassword();
+        QCOMPARE(manager_->currentPane(), pane);
+        QCOMPARE(connector()->calls.contains(QStringLiteral("authRequest:anna/Secret-1")), sentLogin);
+        QCOMPARE(view_.alerts.size(), alerts);
+        if (keySheet)
+            QTRY_VERIFY(view_.dongleDone);
+        else
+            QVERIFY(!view_.dongleDone);
+    }
+
+    // A connector with a second login has it remembered and filled in with the first.
+    void aSecondLoginIsRememberedWhenTheConnectorHasOne()
+    {
+        MemoryKeychain keyring;
+        connector()->caps = {ZVNConnectorCapabilities::LoginRoad::SecondLoginPane, true};
+        startUploadConnection();
+        typeLogin(QStringLiteral("anna"), QStringLiteral("Secret-1"), true);
+        manager_->okPaneLoginAndPassword();
+        QCOMPARE(manager_->currentPane(), Panes::loginPassword2);
+        view_.texts[QStringLiteral("user2Field")] = QStringLiteral("77 123");
+        manager_->okPaneLoginAndPassword2();
+        manager_->goPaneSecureSMS();
+        QTRY_COMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 2),
+                     QStringLiteral("77123"));
+        QCOMPARE(passwords_->loginForBankIbanLoginNumber(QStringLiteral("TST"), account_->myIBAN(), 1),
+                 QStringLiteral("anna"));
     }
 
     void keyCheckSheetWaitsForTheKeyEveryTwoSeconds()

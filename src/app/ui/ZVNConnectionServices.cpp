@@ -15,7 +15,9 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
+#include "model/PaymentsFile.h"
 #include "model/PaymentsOrder.h"
+#include "paymentfiles/ZVNPaymentsParser.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "model/MyAccount.h"
 #include "platform/NotificationCenter.h"
@@ -71,8 +73,6 @@ public:
                                                                 : &ZVNAppsPreferences::sharedAppsPreferences());
         manager_->useInstalledServices();
         manager_->setData(&document.zvnData());
-        QPointer<ZVNDocument> binder(&document);
-        manager_->setBinderName([binder] { return binder ? binder->documentNameWithoutExtension() : QString(); });
         ZVNOrdersListHooks hooks;
         hooks.tabIdForSelectedRow = [&orders](int at) { return orders.tabIdForSelectedRow(at); };
         hooks.selectedRow = [&orders] { return orders.selectedRow(); };
@@ -93,6 +93,14 @@ public:
                 if (const auto order = orders.orderAtRow(at); order && order->wantsUpload())
                     return false;
             return true;
+        };
+        hooks.paymentsFilesForContract = [&orders](const QString& contract) {
+            QList<std::shared_ptr<PaymentsFile>> files;
+            if (const auto* found = orders.paymentsParser().filesDictionaryForTelebankingContract(contract))
+                for (const auto& file : {found->forUpload, found->notForUpload})
+                    if (file)
+                        files.append(file);
+            return files;
         };
         manager_->setOrdersList(&orders, std::move(hooks));
         // The order the connection is for, above its upload settings.
@@ -160,10 +168,6 @@ void ZVNConnectionServices::install(std::shared_ptr<ZVNPasswordManager> password
     ZVNConnectionSheetServices services;
     services.passwords = passwords ? std::move(passwords) : connectionApplicationPasswords();
     services.readFiles = &connectionReadFiles;
-    services.binderName = [] {
-        ZVNDocumentsManager& manager = ZVNDocumentsManager::sharedDocumentsManager();
-        return manager.currentDocument() ? manager.currentBinderName() : QString();
-    };
     ZVNConnectorDelegatesManager::installServices(std::move(services));
     ZVNWindowExportPaymentsController::setUploadSheetOpener([](ZVNWindowExportPaymentsController& exportSheet) {
         // One connection at a time over an export sheet.
@@ -203,9 +207,6 @@ ZVNGetAccountBalanceSheetController2::ZVNGetAccountBalanceSheetController2(ZVNWi
     manager_->useInstalledServices();
     if (document_)
         manager_->setData(&document_->zvnData());
-    // The logins are remembered for the binder the sheet was opened on.
-    QPointer<ZVNDocument> binder = document_;
-    manager_->setBinderName([binder] { return binder ? binder->documentNameWithoutExtension() : QString(); });
     resetOrdersDatasourceController();
 }
 

@@ -12,29 +12,36 @@
 // connector's copies of them are emptied. A typed password is remembered (when the user asked) only once
 // the bank has let the connection past the login pane, so a mistyped password never replaces a good one.
 //
+// The manager is the face the connectors and the sheet's window talk to; the work is done by one object
+// per job: the course of the panes (ZVNSheetCourse), login and keyring (ZVNSheetLogin), second factor
+// (ZVNSheetSecondFactor), hardware key (ZVNSheetDongle), downloads (ZVNSheetDownloads), accounts state
+// (ZVNSheetAccountsState) and alerts (ZVNSheetAlerts).
+//
 // Main thread; the ZVNConnectorSheet operations may be called from any thread.
 #pragma once
 
 #include "connection/ZVNConnectorSheet.h"
-#include "connection/sheet/ZVNConnectionPaneState.h"
+#include "connection/sheet/ZVNSheetCourse.h"
+#include "connection/sheet/ZVNSheetDownloads.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class MyAccount;
-class QThread;
+class PaymentsFile;
 class ZVNAppsPreferences;
 class ZVNConnector;
 class ZVNConnectionSheetView;
 class ZVNData;
 class ZVNPasswordManager;
+class ZVNSheetAccountsState;
+class ZVNSheetAlerts;
+class ZVNSheetDongle;
+class ZVNSheetLogin;
+class ZVNSheetSecondFactor;
 class ZVNUploadSettings;
 
 // What the sheet needs of the export's orders list beyond ZVNOrdersListSource (the orders list lives with
@@ -50,21 +57,17 @@ struct ZVNOrdersListHooks
     std::function<void(int adviceType, bool batchBooking)> setAdviceTypeBatchBooking;
     std::function<void(bool express)> flagExpress;
     std::function<bool()> areAllFilesExportedOrUploaded;
+    // The payments files of an e-banking contract (the one for upload and the one not, when present).
+    std::function<QList<std::shared_ptr<PaymentsFile>>(const QString& contract)> paymentsFilesForContract;
 };
 
-// Reads downloaded statement files into the binder's statements and calls back on the main thread with the
-// files that gave nothing (a reader for the application reads on a worker, ZVNDownloadsReader).
-using ZVNConnectionFilesReader = std::function<void(const QStringList& paths, const QString& bank,
-                                                    QObject* context,
-                                                    std::function<void(const QSet<QString>& unread)> done)>;
-
-// What the running application gives every connection sheet it opens: the remembered logins, the reader
-// of downloaded files and the binder's name. Installed once by the application; tests install their own.
+// What the running application gives every connection sheet it opens: the remembered logins and the reader
+// of downloaded files. Installed once by the application; tests install their own. The passwords in the
+// keyring are kept for the binder the remembered logins are (ZVNPasswordManager::currentBinderName).
 struct ZVNConnectionSheetServices
 {
     std::shared_ptr<ZVNPasswordManager> passwords;
     ZVNConnectionFilesReader readFiles;
-    std::function<QString()> binderName;
     ZVNAppsPreferences* preferences = nullptr;
     std::function<bool()> internetReachable; // the platform's test when empty
 };
@@ -91,20 +94,21 @@ public:
 
     // --- Set-up by the owner
     void setView(ZVNConnectionSheetView* view);
-    ZVNConnectionSheetView* view() const { return view_; }
+    ZVNConnectionSheetView* view() const { return course_.view(); }
     void setOrdersList(ZVNOrdersListSource* orders, ZVNOrdersListHooks hooks);
     void setData(ZVNData* data) { data_ = data; }
+    ZVNData* data() const { return data_; }
+    const ZVNOrdersListHooks& ordersListHooks() const { return hooks_; }
     void setPreferences(ZVNAppsPreferences* preferences);
-    void setPasswordManager(std::shared_ptr<ZVNPasswordManager> manager) { passwords_ = std::move(manager); }
-    void setBinderName(std::function<QString()> binderName) { binderName_ = std::move(binderName); }
+    void setPasswordManager(std::shared_ptr<ZVNPasswordManager> manager);
     // Whether the network answers (the platform's test by default).
-    void setInternetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
+    void setInternetReachable(std::function<bool()> reachable);
     // Converts one downloaded statement file into the binder's entries; false when no reader accepts it.
     void setFileConverter(std::function<bool(const QString& path, const QString& bank)> convert);
     // The same, answered later: the sheet waits (result OK disabled) until `done` is called.
-    void setFilesReader(ZVNConnectionFilesReader reader) { readFiles_ = std::move(reader); }
+    void setFilesReader(ZVNConnectionFilesReader reader);
     // Downloaded files are being read into the binder.
-    bool isReadingFiles() const { return readingFiles_; }
+    bool isReadingFiles() const;
     // The sheet has ended with the code (after endSheet on the view).
     std::function<void(int code)> sheetEnded;
     // Posted notifications ("ZVNAccountsBalancesShouldBeUpdatedNotification", …).
@@ -113,7 +117,7 @@ public:
     // --- Connectors
     const std::vector<ZVNConnector*>& allConnectors() const { return allConnectorsOrdered_; }
     ZVNConnector* connectorForClassName(const QString& className) const;
-    ZVNConnector* currentConnector() const { return currentConnector_; }
+    ZVNConnector* currentConnector() const { return course_.connector(); }
     void setCurrentConnector(ZVNConnector* connector);
     // The class the current connection wants when its connector has not been registered yet; empty else.
     QString missingConnectorClassName() const { return missingConnectorClassName_; }
@@ -127,13 +131,13 @@ public:
     void expandSheetAndDisplayPaneForSelectedIndex(int row);
 
     // --- Mode
-    void setIsGetBalancesOnly(bool value) { isGetBalancesOnly_ = value; }
-    bool isGetBalancesOnly() const override { return isGetBalancesOnly_; }
+    void setIsGetBalancesOnly(bool value) { course_.setBalancesOnly(value); }
+    bool isGetBalancesOnly() const override { return course_.balancesOnly(); }
     bool shouldDownloadAccountsBalances() const { return shouldDownloadAccountsBalances_; }
-    bool wantsPaymentsDataUpload() const override { return !isGetBalancesOnly_; }
+    bool wantsPaymentsDataUpload() const override { return !course_.balancesOnly(); }
     bool wantsAccountsBalances() const override
     {
-        return isGetBalancesOnly_ || shouldDownloadAccountsBalances_;
+        return course_.balancesOnly() || shouldDownloadAccountsBalances_;
     }
     bool isIso() const override;
     bool wantsDongle() const;
@@ -142,14 +146,14 @@ public:
     bool wantsAuthentificationApp() const override;
 
     // --- The course of a connection
-    const ZVNConnectionPaneState& paneState() const { return paneState_; }
-    QString currentPane() const { return paneState_.currentPane(); }
-    quint64 connectionNumber() const { return connectionNumber_.load(); }
+    const ZVNConnectionPaneState& paneState() const { return course_.paneState(); }
+    QString currentPane() const { return course_.currentPane(); }
+    quint64 connectionNumber() const { return course_.number(); }
     // Callbacks that arrived after their connection had ended, and callbacks out of turn.
-    int droppedLateCallbacks() const { return droppedLate_; }
-    int refusedCallbacks() const { return refused_; }
+    int droppedLateCallbacks() const { return course_.droppedLateCallbacks(); }
+    int refusedCallbacks() const { return course_.refusedCallbacks(); }
     ZVNUploadSettings& uploadSettings() const { return *uploadSettings_; }
-    void setIsFirstShot(bool value) { paneState_.setIsFirstShot(value); }
+    void setIsFirstShot(bool value) { course_.paneState().setIsFirstShot(value); }
 
     void goPaneWithIdentifier(const QString& pane);
     void resizeSheetForIdentifier(const QString& pane);
@@ -189,7 +193,7 @@ public:
     void cancelPaneBalanceResult();
     void okFileUploadResult();
     // The key-check timer, running while its sheet is up.
-    bool isCheckDongleTimerActive() const { return checkDongleTimer_.isActive(); }
+    bool isCheckDongleTimerActive() const;
     void checkDongleConnected();
 
     // --- Downloads, accounts state and matching
@@ -200,7 +204,7 @@ public:
     QString successMessageForPaths(const QSet<QString>& paths) const;
     QString failureMessageForPaths(const QSet<QString>& paths) const;
     QString accountsStringInSet(const QSet<QString>& entries, bool* isOne) const;
-    const QList<QStringList>& accountsStateRows() const { return accountsState_; }
+    const QList<QStringList>& accountsStateRows() const;
     void setupAccountsBalances();
     void addSummaryRowForAccount(const QString& representation);
     void addSummaryRowForUnMatchedAccount(const QString& representation);
@@ -264,81 +268,24 @@ public:
     void clearSecureField();
 
 private:
-    // Runs the work now on the main thread; from another thread queues it with the connection's number.
-    void hop(std::function<void()> work);
-    // Moves the sheet by the event when the course allows it from the pane shown; false (and the user
-    // told, for a connector's callback) when not.
-    bool move(ZVNConnectionEvent event, const QString& requested = QString());
-    void showPaneNow(const QString& pane);
-    void beginConnection();
     void endConnection();
-    void endSheet(int code);
-    ZVNConnectionPaneState::Sizing sizing() const;
-    void setText(const QString& outlet, const QString& text);
-    QString text(const QString& outlet) const;
-    void enable(const QString& outlet, bool enabled);
-    void animate(const QString& outlet, bool animate);
-    void goPaneLoginAndPasswordNoThread();
-    void setupLoginAndPasswordFields();
-    void resetPasswordFields();
-    void emptyLoginFields();
-    void dealInterfaceInPaneLoginAndPassword();
-    void showHideChangePasswordButton();
-    void showHideResendSMSButton();
-    void loginCommonRoad();
-    void loginUbsRoad();
-    void loginBcnRoad();
-    void loginPostFinanceRoad();
-    bool loginAndPasswordValid(bool showErrors);
-    void noteTypedLogin();
-    void rememberTypedLogin();
-    void forgetRememberedLogin();
-    void sendSecureCode(const QString& code, bool qrPane);
-    bool internetReachable() const;
-    void scheduleCheckDongleTimer();
-    void invalidateCheckDongleTimer();
-    void parseAndHandleErrorsForFiles(const QSet<QString>& success, const QSet<QString>& failure);
-    void showBalancesResult(const QSet<QString>& successes, const QSet<QString>& failures);
-    QString accountNameForRepresentation(const QString& representation) const;
-    QString balanceOfAccount(const QString& representation) const;
-    QString ordersTotalForAccount(const QString& accountName) const;
-    void reloadAccountsStateTableView();
 
-    struct TypedLogin
-    {
-        QString login, login2, password, bank, iban, binder;
-        bool remember = false;
-    };
-
-    ZVNConnectionSheetView* view_ = nullptr;
+    ZVNSheetCourse course_{*this};
     ZVNOrdersListSource* orders_ = nullptr;
     ZVNOrdersListHooks hooks_;
     ZVNData* data_ = nullptr;
     ZVNAppsPreferences* preferences_ = nullptr;
-    std::shared_ptr<ZVNPasswordManager> passwords_;
-    std::function<QString()> binderName_;
-    std::function<bool()> reachable_;
-    ZVNConnectionFilesReader readFiles_;
-    bool readingFiles_ = false;
     std::unique_ptr<ZVNUploadSettings> uploadSettings_;
+    std::unique_ptr<ZVNSheetAlerts> alerts_;
+    std::unique_ptr<ZVNSheetLogin> login_;
+    std::unique_ptr<ZVNSheetDongle> dongle_;
+    std::unique_ptr<ZVNSheetSecondFactor> secondFactor_;
+    std::unique_ptr<ZVNSheetAccountsState> accounts_;
+    std::unique_ptr<ZVNSheetDownloads> downloads_;
 
     std::vector<std::unique_ptr<ZVNConnector>> connectors_;
     std::vector<ZVNConnector*> allConnectorsOrdered_;
     QHash<QString, ZVNConnector*> connectorsByClass_;
-    ZVNConnector* currentConnector_ = nullptr;
     QString missingConnectorClassName_;
-
-    ZVNConnectionPaneState paneState_;
-    std::atomic<quint64> connectionNumber_{1};
-    int droppedLate_ = 0;
-    int refused_ = 0;
-    bool isGetBalancesOnly_ = false;
     bool shouldDownloadAccountsBalances_ = false;
-    std::optional<TypedLogin> typedLogin_;
-    QTimer checkDongleTimer_;
-    QList<QStringList> accountsState_;
-    QList<QStringList> failedAccountRows_;
-    QVariantList tokenChoices_;
-    QVariantList devices_;
-    QHash<QString, QPair<QSet<QString>, QSet<QString>>> accountsToMatchByBank_;
 };

@@ -1,0 +1,81 @@
+// The login panes of the connection sheet and the remembered logins: the fields filled from the keyring,
+// the road to the bank's login a connector asks for, the new-password pane. A typed password is remembered
+// (when the user asked) only once the bank has let the connection past the login pane, so a mistyped
+// password never replaces a good one.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ZVNConnectorDelegatesManager;
+class ZVNPasswordManager;
+class ZVNSheetCourse;
+
+class ZVNSheetLogin
+{
+public:
+    ZVNSheetLogin(ZVNSheetCourse& course, ZVNConnectorDelegatesManager& sheet)
+        : course_(course), sheet_(sheet)
+    {}
+
+    void setPasswordManager(std::shared_ptr<ZVNPasswordManager> manager) { passwords_ = std::move(manager); }
+    void setInternetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
+
+    void okPaneOrders();
+    void goPaneLoginAndPassword();
+    void goPaneLoginAndPasswordNoThread();
+    void refreshPaneLoginAndPassword();
+    void enableLoginAndPasswordOKButton();
+    void animatePaneLoginAndPasswordProgress(bool animate);
+    void cancelPaneLoginAndPassword();
+    void okPaneLoginAndPassword();
+    void changePassword();
+    void okPaneLoginAndPassword2();
+    void okPaneInfos();
+    void cancelPaneInfos();
+    void goPaneNewPassword();
+    void refreshPaneNewPassword();
+    void okPaneNewPassword();
+    void cancelPaneNewPassword();
+    void storeWantsDongleConnection(bool wants);
+    void storeWantsMobileIDConnection(int tag);
+    void handleAuthRequestFailureWithInfo(const QVariantMap& info);
+    void handleLoginRequestFailureWithInfo(const QVariantMap& info);
+
+    void dealInterfaceInPaneLoginAndPassword();
+    void showHideResendSMSButton();
+    void emptyLoginFields();
+    // The bank let the connection past the login pane: the typed login is remembered when asked.
+    void rememberTypedLogin();
+    // A login not (yet) let through is never remembered.
+    void forgetTypedLogin() { typedLogin_.reset(); }
+
+private:
+    void setupLoginAndPasswordFields();
+    void resetPasswordFields();
+    void showHideChangePasswordButton();
+    void followLoginRoad(bool changingPassword);
+    void loginCommonRoad();
+    void loginDongleSheetRoad();
+    void loginDonglePinRoad();
+    void loginSecondPaneRoad();
+    bool loginAndPasswordValid(bool showErrors);
+    bool internetReachable() const;
+    void noteTypedLogin();
+    void forgetRememberedLogin();
+
+    struct TypedLogin
+    {
+        QString login, login2, password, bank, iban, binder;
+        bool remember = false;
+    };
+
+    ZVNSheetCourse& course_;
+    ZVNConnectorDelegatesManager& sheet_;
+    std::shared_ptr<ZVNPasswordManager> passwords_;
+    std::function<bool()> reachable_;
+    std::optional<TypedLogin> typedLogin_;
+};

@@ -1,0 +1,401 @@
+#include "connection/sheet/ZVNSheetSecondFactor.h"
+
+#include "connection/ZVNConnector.h"
+#include "connection/sheet/ZVNConnectionSheetView.h"
+#include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/sheet/ZVNSheetCourse.h"
+#include "connection/sheet/ZVNSheetLogin.h"
+#include "foundation/Localization.h"
+#include "paymentfiles/ZVNOrdersListSource.h"
+
+#include <QImage>
+
+namespace {
+
+namespace Panes = ZVNConnectionPanes;
+
+const QStringList secondFactorFields = {
+    QStringLiteral("secureWithChallengeField"),
+    QStringLiteral("secureSMSField"),
+    QStringLiteral("secureQRCodeField"),
+    QStringLiteral("secureIdentyKeyField"),
+    QStringLiteral("confirmPaymentsWithSMSField"),
+    QStringLiteral("confirmPaymentsWithIdentykeyField"),
+    QStringLiteral("confirmPaymentsWithPhototanField"),
+};
+
+const QStringList secondFactorProgress = {
+    QStringLiteral("paneSecureWithChallengeProgress"),
+    QStringLiteral("paneSecureSmsProgress"),
+    QStringLiteral("paneSecureIdentyKeyProgress"),
+    QStringLiteral("paneSecureQRCodeProgress"),
+};
+
+} // namespace
+
+void ZVNSheetSecondFactor::enableSecureOKButton()
+{
+    course_.hop([this] {
+        for (const char* outlet : {"paneSecureWithChallengeOKButton", "paneSecureSmsOKButton",
+                                   "paneSecureIdentyKeyOKButton", "paneSecureQRCodeOKButton"})
+            course_.enable(QLatin1String(outlet), true);
+        for (const char* outlet : {"secureWithChallengeField", "secureSMSField", "secureQRCodeField"})
+            course_.setText(QLatin1String(outlet), QString());
+    });
+}
+
+void ZVNSheetSecondFactor::clearSecureField()
+{
+    course_.hop([this] {
+        for (const QString& outlet : secondFactorFields)
+            course_.setText(outlet, QString());
+    });
+}
+
+void ZVNSheetSecondFactor::animatePaneSecureProgress(bool animating)
+{
+    course_.hop([this, animating] {
+        for (const QString& outlet : secondFactorProgress)
+            course_.animate(outlet, animating);
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureWithChallenge(const QString& challenge)
+{
+    course_.hop([this, challenge] {
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureChallenge))
+            return;
+        animatePaneSecureProgress(false);
+        enableSecureOKButton();
+        clearSecureField();
+        if (!challenge.isNull())
+            course_.setText(QStringLiteral("secureChallengeMessageField"), challenge);
+        course_.view()->focusControl(QStringLiteral("secureWithChallengeField"));
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureWithChallengeLastLogin(const QString& challenge,
+                                                              const QString& lastLogin)
+{
+    const QString message =
+        lastLogin.isEmpty()
+            ? localizedMiscString(QStringLiteral("pfChallengeMessageNoDate"))
+                  .replace(QLatin1String("%@"), challenge)
+            : localizedMiscString(QStringLiteral("pfChallengeMessage")).arg(lastLogin, challenge);
+    goPaneSecureWithChallenge(message);
+}
+
+void ZVNSheetSecondFactor::goPaneSecureWithChallengeForAuthType(const QString& challenge, qint64 kind)
+{
+    if (kind == 4) {
+        goPaneSecureSMS();
+        return;
+    }
+    if (kind == 10000000LL || kind == 100000000000LL) {
+        goPaneSecureQRCodeWithImage(QImage::fromData(challenge.toLatin1()));
+        return;
+    }
+    // One text per authentication type; a type without its own text shows the challenge alone.
+    const QString key = QStringLiteral("authentificationChallengeMessage") + QString::number(kind);
+    QString format = localizedMiscString(key);
+    if (format == key)
+        format = QStringLiteral("%@");
+    format.replace(QLatin1String("%@"), kind == -1 ? QString() : challenge);
+    goPaneSecureWithChallenge(format);
+}
+
+void ZVNSheetSecondFactor::goPaneSecureSMS()
+{
+    course_.hop([this] {
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureSms))
+            return;
+        clearSecureField();
+        course_.enable(QStringLiteral("paneSecureSMSResendButton"), true);
+        course_.enable(QStringLiteral("paneconfirmPaymentsSMSResendButton"), true);
+        login_.showHideResendSMSButton();
+        enableSecureOKButton();
+        animatePaneSecureProgress(false);
+        course_.view()->focusControl(QStringLiteral("secureSMSField"));
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureIdentyKey()
+{
+    course_.hop([this] {
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureIdentyCode))
+            return;
+        course_.setText(QStringLiteral("paneSecureIdentyKeyLabel"),
+                        localizedMiscString(QStringLiteral("labelIdentykey")));
+        clearSecureField();
+        course_.enable(QStringLiteral("paneSecureIdentyKeyOKButton"), true);
+        course_.enable(QStringLiteral("paneSecureIdentyKeyCancelButton"), true);
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureOTP()
+{
+    course_.hop([this] {
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureIdentyCode))
+            return;
+        course_.setText(QStringLiteral("paneSecureIdentyKeyLabel"),
+                        localizedMiscString(QStringLiteral("labelOTP")));
+        clearSecureField();
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureQRCodeWithImage(const QImage& image)
+{
+    course_.hop([this, image] {
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureQrCode))
+            return;
+        course_.view()->setImage(QStringLiteral("qrCodeView"), image);
+        clearSecureField();
+        enableSecureOKButton();
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureKeyFileWithChallenge(const QString&)
+{
+    course_.hop([this] {
+        if (course_.move(ZVNConnectionEvent::GoLogin))
+            enableSecureOKButton();
+    });
+}
+
+void ZVNSheetSecondFactor::goPaneSecureChoicesWithItems(const QVariantList& items)
+{
+    course_.hop([this, items] {
+        if (items.isEmpty()) {
+            // A bank that offers no device leaves nothing to choose: the login pane stays usable.
+            sheet_.displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNFetchingTokensError"),
+                                                           QString());
+            course_.move(ZVNConnectionEvent::GoLogin);
+            return;
+        }
+        if (!course_.move(ZVNConnectionEvent::SecondFactorPane, Panes::secureChoice))
+            return;
+        devices_ = items;
+        QList<QStringList> rows;
+        for (const QVariant& item : items) {
+            const QVariantMap device = item.toMap();
+            rows.append({device.value(QStringLiteral("art")).toString(),
+                         device.value(QStringLiteral("bezeichnung")).toString()});
+        }
+        course_.view()->setTableRows(QStringLiteral("paneSecureTokenChoiceTableView"), rows);
+        course_.enable(QStringLiteral("paneSecureTokenChoiceOKButton"), false);
+    });
+}
+
+QString ZVNSheetSecondFactor::secure() const
+{
+    return course_.text(QStringLiteral("secureWithChallengeField"));
+}
+
+void ZVNSheetSecondFactor::cancelPaneSecure()
+{
+    course_.hop([this] {
+        if (course_.connector())
+            course_.connector()->cancelPaneSecure();
+        cancelPaneSecureChallenge();
+    });
+}
+
+void ZVNSheetSecondFactor::sendSecureCode(const QString& code, bool qrPane)
+{
+    if (!course_.connector())
+        return;
+    if (code.isEmpty()) {
+        course_.connector()->displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNSecureNeeded"),
+                                                                     QString());
+        return;
+    }
+    course_.connector()->setSecure(code);
+    for (const char* outlet : {"paneSecureWithChallengeOKButton", "paneSecureSmsOKButton",
+                               "paneSecureIdentyKeyOKButton", "paneSecureQRCodeOKButton"})
+        course_.enable(QLatin1String(outlet), false);
+    if (qrPane)
+        course_.animate(QStringLiteral("paneSecureQRCodeProgress"), true);
+    else
+        animatePaneSecureProgress(true);
+    if (course_.balancesOnly()) {
+        course_.enable(QStringLiteral("paneBalanceResultOKButton"), false);
+        course_.animate(QStringLiteral("paneBalanceResultProgress"), true);
+        course_.setText(QStringLiteral("paneBalanceResultMessageView"),
+                        localizedMiscString(QStringLiteral("getBalancesInProgressMessage")));
+        if (course_.view())
+            course_.view()->setImage(QStringLiteral("statusViewResultGetBalances"),
+                                     ZVNSheetCourse::statusImage(false));
+    }
+    course_.move(ZVNConnectionEvent::SecondFactorOk);
+    course_.connector()->login();
+}
+
+void ZVNSheetSecondFactor::okPaneSecureChallenge()
+{
+    sendSecureCode(course_.text(QStringLiteral("secureWithChallengeField")), false);
+}
+
+void ZVNSheetSecondFactor::okPaneSecureSMS()
+{
+    sendSecureCode(course_.text(QStringLiteral("secureSMSField")), false);
+}
+
+void ZVNSheetSecondFactor::okPaneSecureQRCode()
+{
+    sendSecureCode(course_.text(QStringLiteral("secureQRCodeField")), true);
+}
+
+void ZVNSheetSecondFactor::okPaneSecureIdentyKey()
+{
+    sendSecureCode(course_.text(QStringLiteral("secureIdentyKeyField")), false);
+}
+
+void ZVNSheetSecondFactor::cancelPaneSecureChallenge()
+{
+    if (ZVNConnectionPaneState::transition(course_.currentPane(), ZVNConnectionEvent::SecondFactorCancel,
+                                           course_.balancesOnly())
+            .allowed)
+        login_.goPaneLoginAndPasswordNoThread();
+}
+
+void ZVNSheetSecondFactor::cancelPaneSecureQRCode()
+{
+    if (course_.view())
+        course_.view()->resizeSheetToHeight(course_.balancesOnly() ? 352 : 360);
+    cancelPaneSecureChallenge();
+}
+
+void ZVNSheetSecondFactor::cancelPaneSecureMobileId()
+{
+    if (course_.connector())
+        course_.connector()->killAllTimers();
+    cancelPaneSecureChallenge();
+}
+
+void ZVNSheetSecondFactor::cancelPaneSecureAuthentificationApp()
+{
+    cancelPaneSecureMobileId();
+}
+
+void ZVNSheetSecondFactor::okPaneTokenChoice()
+{
+    const int row = course_.view()
+                        ? course_.view()->selectedTableRow(QStringLiteral("paneSecureTokenChoiceTableView"))
+                        : -1;
+    if (row < 0 || row >= devices_.size() || !course_.connector()) {
+        if (course_.view())
+            course_.view()->showAlert(QString(), QString(), true);
+        return;
+    }
+    course_.enable(QStringLiteral("paneSecureTokenChoiceOKButton"), false);
+    course_.connector()->setChosenToken(devices_.at(row).toMap());
+    course_.connector()->tokenSelectionRequest();
+}
+
+void ZVNSheetSecondFactor::raiseTokenChoiceSheetWithTokens(const QVariantList& tokens)
+{
+    course_.animate(QStringLiteral("paneLoginAndPasswordProgress"), false);
+    course_.enable(QStringLiteral("paneLoginAndPasswordOKButton"), true);
+    if (tokens.isEmpty() || !course_.view()) {
+        sheet_.displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNFetchingTokensError"), QString());
+        return;
+    }
+    QStringList titles;
+    for (const QVariant& token : tokens) {
+        const QVariantMap option = token.toMap();
+        titles.append(QStringLiteral("%1 %2").arg(option.value(QStringLiteral("AuthOptionMethod")).toString(),
+                                                  option.value(QStringLiteral("AuthOptionInfo")).toString()));
+    }
+    const quint64 number = course_.number();
+    course_.view()->showChoiceSheet(titles, 0, [this, tokens, number](int index) {
+        if (number != course_.number() || index < 0 || index >= tokens.size() || !course_.connector())
+            return;
+        const QVariantMap option = tokens.at(index).toMap();
+        const qint64 type = option.value(QStringLiteral("AuthOptionType")).toLongLong();
+        if (type == 10000000LL)
+            course_.connector()->authRequestWithAuthMethod(
+                option.value(QStringLiteral("AuthOptionMethod")).toString());
+        else
+            goPaneSecureWithChallengeForAuthType(option.value(QStringLiteral("challenge")).toString(), type);
+    });
+}
+
+void ZVNSheetSecondFactor::requestNewSMS()
+{
+    if (course_.connector())
+        course_.connector()->resendSMSRequest();
+}
+
+void ZVNSheetSecondFactor::displayMobileIdMessage(const QString& message)
+{
+    course_.hop([this, message] {
+        course_.animate(QStringLiteral("paneSecureMobileIdProgress"), false);
+        course_.setMessage(QStringLiteral("secureMobileIdDisplay"), message);
+    });
+}
+
+void ZVNSheetSecondFactor::displayAuthentificationAppErrorMessage(const QString& message)
+{
+    course_.hop([this, message] {
+        course_.setMessage(QStringLiteral("paneSecureAuthentificationAppMessageField"), message);
+        course_.animate(QStringLiteral("paneSecureAuthentificationAppProgress"), false);
+    });
+}
+
+void ZVNSheetSecondFactor::displayFidoKey(const QString& key)
+{
+    course_.hop([this, key] {
+        course_.setMessage(QStringLiteral("paneSecureAuthentificationAppMessageField"),
+                           localizedMiscString(QStringLiteral("accessApplicationWaitMessageWithFidoKey")) +
+                               (key.isNull() ? QStringLiteral("???") : key));
+        course_.animate(QStringLiteral("paneSecureAuthentificationAppProgress"), false);
+    });
+}
+
+void ZVNSheetSecondFactor::okConfirmPaymentsWithSMS()
+{
+    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithSMSField"),
+                            QStringLiteral("paneConfirmPaymentsWithMtanOKButton"),
+                            QStringLiteral("mTanPaymentsConfirmationProgress"));
+}
+
+void ZVNSheetSecondFactor::okConfirmPaymentsWithPhototan()
+{
+    confirmPaymentsWithCode(QStringLiteral("confirmPaymentsWithPhototanField"),
+                            QStringLiteral("paneConfirmPaymentsWithPhototanOKButton"),
+                            QStringLiteral("photoTanPaymentsConfirmationProgress"));
+}
+
+void ZVNSheetSecondFactor::confirmPaymentsWithCode(const QString& field, const QString& okButton,
+                                                   const QString& progress)
+{
+    const QString code = course_.text(field);
+    if (!course_.connector())
+        return;
+    if (code.isEmpty()) {
+        course_.connector()->displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNSecureNeeded"),
+                                                                     QString());
+        return;
+    }
+    course_.enable(okButton, false);
+    course_.animate(progress, true);
+    course_.connector()->confirmUploadedFileRequestWithTan(code);
+}
+
+void ZVNSheetSecondFactor::continueAfterDongleConfirmation()
+{
+    if (!course_.connector())
+        return;
+    course_.enable(QStringLiteral("paneConfirmPaymentsWithZTanOKButton"), false);
+    course_.animate(QStringLiteral("zTanPaymentsConfirmationProgress"), true);
+    course_.connector()->confirmUploadedFileRequestWithZTan();
+}
+
+void ZVNSheetSecondFactor::cancelConfirmPayments()
+{
+    if (!course_.connector())
+        return;
+    course_.connector()->cancelUploadedPaymentsConfimation();
+    if (ZVNOrdersListSource* orders = sheet_.ordersDatasourceController())
+        orders->removePaymentsFileOfSelectedOrder();
+}
