@@ -169,7 +169,7 @@ class TestConnectorSession : public QObject
         run->manager.setView(&run->view);
         run->manager.setInternetReachable([] { return true; });
         run->manager.setPasswordManager(std::make_shared<ZVNPasswordManager>());
-        run->manager.setBinderName([] { return QStringLiteral("Household"); });
+        ZVNPasswordManager::setCurrentBinderNameProvider([] { return QStringLiteral("Household"); });
         run->connector =
             static_cast<PeerBankConnector*>(run->manager.connectorForClassName(sessionConnectorClass));
         if (run->connector)
