@@ -98,11 +98,14 @@ QString bankLogUnescaped(const QString& xml)
         }
         text += QStringView(xml).mid(at, amp - at);
         const qsizetype semicolon = xml.indexOf(QLatin1Char(';'), amp);
-        const QStringView name =
-            semicolon < 0 || semicolon - amp > 10 ? QStringView() : QStringView(xml).mid(amp + 1, semicolon - amp - 1);
+        const QStringView name = semicolon < 0 || semicolon - amp > 10
+                                     ? QStringView()
+                                     : QStringView(xml).mid(amp + 1, semicolon - amp - 1);
         static const QList<std::pair<QLatin1String, QChar>> named = {
-            {QLatin1String("lt"), QLatin1Char('<')},   {QLatin1String("gt"), QLatin1Char('>')},
-            {QLatin1String("amp"), QLatin1Char('&')},  {QLatin1String("quot"), QLatin1Char('"')},
+            {QLatin1String("lt"), QLatin1Char('<')},
+            {QLatin1String("gt"), QLatin1Char('>')},
+            {QLatin1String("amp"), QLatin1Char('&')},
+            {QLatin1String("quot"), QLatin1Char('"')},
             {QLatin1String("apos"), QLatin1Char('\'')}};
         bool replaced = false;
         for (const auto& [entity, character] : named) {
@@ -312,8 +315,9 @@ bool ZVNBankConnectionLog::takeInSavedSharedLog(const QString& path, QString* er
             if (pruneSharedTexts(shared_, ZVNConnectionClock::now(), sharedLogMaximumCharacters()) &&
                 before > sharedLogMaximumCharacters() + sharedLogMaximumCharacters() / 4) {
                 reportSharedLogFault(
-                    QStringLiteral("The shared bank log %1 held %2 MB: its oldest entries were removed to keep "
-                                   "it to one year and %3 MB")
+                    QStringLiteral(
+                        "The shared bank log %1 held %2 MB: its oldest entries were removed to keep "
+                        "it to one year and %3 Mi characters")
                         .arg(path)
                         .arg(double(before) / (1 << 20), 0, 'f', 1)
                         .arg(sharedLogMaximumCharacters() >> 20));
@@ -407,14 +411,6 @@ bool ZVNBankConnectionLog::saveSharedLog(QString* error)
     unsavedCharacters_ = 0;
     lastReportedFault_.clear();
     return true;
-}
-
-QMap<QString, QString> ZVNBankConnectionLog::sharedTexts() const
-{
-    QMap<QString, QString> texts = shared_;
-    for (const auto& [name, entry] : unsaved_)
-        texts[name] += QStringLiteral("\n\n") + entry;
-    return texts;
 }
 
 QMap<QString, QString> ZVNBankConnectionLog::recoverSharedLog(QIODevice& file, qsizetype keep)
@@ -568,15 +564,16 @@ bool ZVNBankConnectionLog::pruneSharedTexts(QMap<QString, QString>& texts, const
         for (QString& text : texts) {
             if (oldestKept) {
                 const QDateTime bound = *oldestKept;
-                cut(text, bankLogSharedTextStart(text, [&bound](const QDateTime& date) { return date >= bound; }));
+                cut(text,
+                    bankLogSharedTextStart(text, [&bound](const QDateTime& date) { return date >= bound; }));
             }
             total += text.size();
         }
         // Texts without dates, or one entry larger than the bound: the ends of the longest texts are kept.
         while (total > maximum) {
-            auto longest = std::max_element(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
-                return a.size() < b.size();
-            });
+            auto longest =
+                std::max_element(texts.begin(), texts.end(),
+                                 [](const QString& a, const QString& b) { return a.size() < b.size(); });
             const qsizetype excess = std::min(total - target, longest->size());
             qsizetype start = longest->indexOf(QLatin1Char('\n'), excess);
             start = start < 0 ? longest->size() : start + 1;

@@ -71,7 +71,8 @@ public:
     static std::optional<QDateTime> dateInLogString(QStringView text);
     // Where `log` begins once its entries that `isYoung` refuses are pruned: 0 when none goes. The rule is
     // the one-year rule of the binder's log with another bound.
-    static qsizetype startOfYoungEntries(const QString& log, const std::function<bool(const QDateTime&)>& isYoung);
+    static qsizetype startOfYoungEntries(const QString& log,
+                                         const std::function<bool(const QDateTime&)>& isYoung);
     static qint64 secondsInOneYear() { return 365LL * 24 * 3600; }
     void clearLog();
     // Writes the text atomically as UTF-8; false with the reason (for the alert) on failure.
@@ -89,8 +90,6 @@ public:
     // The application's version the entries name; tests may set another.
     void setApplicationVersion(const QString& version) { version_ = version; }
     Store& store() { return *store_; }
-    // The texts of the shared file as this copy last saved or read them, with its unsaved entries.
-    QMap<QString, QString> sharedTexts() const;
 
 signals:
     // The binder's log text changed (the window shows it again).

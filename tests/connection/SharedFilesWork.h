@@ -71,8 +71,8 @@ public:
     {
         if (index_)
             index_->load();
-        const QString logged = log_ ? ZVNBankConnectionLog::readSharedLog(path_).value(QStringLiteral("Household"))
-                                    : QString();
+        const QString logged =
+            log_ ? ZVNBankConnectionLog::readSharedLog(path_).value(QStringLiteral("Household")) : QString();
         QStringList lost;
         for (int n = 0; n < count; ++n) {
             const QString key = QStringLiteral("%1-%2").arg(tag).arg(n);

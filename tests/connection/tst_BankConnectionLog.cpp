@@ -161,7 +161,8 @@ private slots:
         QFETCH(bool, turnOfTheLoop);
         zvtest::ConnectionClock clock(bankLogNow);
         for (int n = 0; n < 3; ++n)
-            log_->logBankMessageOfTypeForBank(QStringLiteral("first run %1").arg(n), 2, QStringLiteral("BKB"));
+            log_->logBankMessageOfTypeForBank(QStringLiteral("first run %1").arg(n), 2,
+                                              QStringLiteral("BKB"));
         if (turnOfTheLoop)
             QTRY_VERIFY(!log_->hasUnsavedSharedEntries());
         log_.reset();
@@ -189,7 +190,8 @@ private slots:
         QTest::addColumn<QStringList>("kept");
         QTest::addColumn<QStringList>("gone");
         const auto entry = [](const QString& date, const QString& marker, int padding = 0) {
-            return QStringLiteral("\n\n-   BKB  [%1]  t\n%2%3").arg(date, marker, QString(padding, QLatin1Char('.')));
+            return QStringLiteral("\n\n-   BKB  [%1]  t\n%2%3")
+                .arg(date, marker, QString(padding, QLatin1Char('.')));
         };
         const qsizetype roomy = qsizetype(8) << 20;
         QTest::newRow("older than a year")
@@ -216,8 +218,10 @@ private slots:
             << QStringList{QStringLiteral("M2-"), QStringLiteral("M3-"), QStringLiteral("M4-"),
                            QStringLiteral("M5-")};
         QTest::newRow("too large without dates: the ends stay")
-            << QStringLiteral("undated head\n") + QString(6000, QLatin1Char('x')) + QStringLiteral("\nundated tail")
-            << QString() << qsizetype(3000) << QStringList{QStringLiteral("undated tail"), QStringLiteral("new entry")}
+            << QStringLiteral("undated head\n") + QString(6000, QLatin1Char('x')) +
+                   QStringLiteral("\nundated tail")
+            << QString() << qsizetype(3000)
+            << QStringList{QStringLiteral("undated tail"), QStringLiteral("new entry")}
             << QStringList{QStringLiteral("undated head")};
     }
     void sharedLogPruned()
@@ -231,7 +235,8 @@ private slots:
         std::vector<PlistValue::Entry> texts{{QStringLiteral("Household"), household}};
         if (!office.isEmpty())
             texts.emplace_back(QStringLiteral("Office"), office);
-        QVERIFY(PropertyList::writeFile(store_->shared, PlistValue::dictionary(texts), PropertyList::Format::Xml));
+        QVERIFY(PropertyList::writeFile(store_->shared, PlistValue::dictionary(texts),
+                                        PropertyList::Format::Xml));
         log_->setSharedLogMaximumCharacters(maximum);
         log_->logBankMessageOfTypeForBank(QStringLiteral("new entry"), 2, QStringLiteral("BKB"));
         QVERIFY(log_->saveSharedLog());
@@ -264,17 +269,17 @@ private slots:
                                                                {QStringLiteral("Office"), office}}),
                                        PropertyList::Format::Xml);
         };
-        const QByteArray whole = plist(entry(2, QStringLiteral("H-whole"), 10),
-                                       entry(3, QStringLiteral("O-before-cut"), 10) +
-                                           entry(4, QStringLiteral("O-cut-off"), 10));
+        const QByteArray whole =
+            plist(entry(2, QStringLiteral("H-whole"), 10),
+                  entry(3, QStringLiteral("O-before-cut"), 10) + entry(4, QStringLiteral("O-cut-off"), 10));
         QTest::newRow("cut off") << whole.left(whole.indexOf("O-cut-off") + 4)
-                                 << QStringList{QStringLiteral("H-whole & <"), QStringLiteral("O-before-cut & <"),
+                                 << QStringList{QStringLiteral("H-whole & <"),
+                                                QStringLiteral("O-before-cut & <"),
                                                 QStringLiteral("new entry")}
                                  << QStringList{QStringLiteral("O-cut-off")};
         QTest::newRow("not a property list")
             << QByteArray("\x00\x01 not a log at all", sizeof("\x00\x01 not a log at all") - 1)
-            << QStringList{QStringLiteral("new entry")}
-            << QStringList();
+            << QStringList{QStringLiteral("new entry")} << QStringList();
         // Larger than any log is read whole (written here as the program writes it): the newest entries of
         // each text stay.
         QByteArray large = whole.left(whole.indexOf("<key>"));
@@ -291,7 +296,9 @@ private slots:
         large += "</string>\n\t<key>Office</key>\n\t<string>\n\n-   BKB  [31.01.2024 09:00:00]  t\nO-small"
                  "</string>\n</dict>\n</plist>\n";
         QTest::newRow("too large to read")
-            << large << QStringList{QStringLiteral("B2299- & <"), QStringLiteral("O-small"), QStringLiteral("new entry")}
+            << large
+            << QStringList{QStringLiteral("B2299- & <"), QStringLiteral("O-small"),
+                           QStringLiteral("new entry")}
             << QStringList{QStringLiteral("B0-"), QStringLiteral("B1000-")};
     }
     void unreadableSharedLogKeepsWhatItCan()
@@ -312,8 +319,9 @@ private slots:
         QVERIFY2(aside.open(QIODevice::ReadOnly), qPrintable(log_->movedAsidePath()));
         QVERIFY(aside.readAll() == file);
         QString error;
-        const QString all =
-            ZVNBankConnectionLog::readSharedLog(store_->shared, &error).values().join(QStringLiteral("\n|\n"));
+        const QString all = ZVNBankConnectionLog::readSharedLog(store_->shared, &error)
+                                .values()
+                                .join(QStringLiteral("\n|\n"));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         for (const QString& marker : kept)
             QVERIFY2(all.contains(marker), qPrintable(marker + QStringLiteral(" lost")));
