@@ -58,29 +58,42 @@ std::optional<QMap<QString, QString>> bankLogTextsIn(const QByteArray& bytes, QS
     return texts;
 }
 
+// Hands each line of `text` (without its line feed) and where it begins to `take`, from the top, until `take`
+// answers false.
+template <typename Take> void bankLogEachLine(const QString& text, Take&& take)
+{
+    for (qsizetype lineStart = 0; lineStart <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (end < 0)
+            end = text.size();
+        if (!take(QStringView(text).mid(lineStart, end - lineStart), lineStart))
+            return;
+        lineStart = end + 1;
+    }
+}
+
 // Where a shared text begins once its entries that `isYoung` refuses go: at the first young entry, with the
 // version line that heads it. A text without dates stays whole; one without young entries goes whole.
 qsizetype bankLogSharedTextStart(const QString& text, const std::function<bool(const QDateTime&)>& isYoung)
 {
     bool old = false;
     qsizetype versionLine = -1;
-    qsizetype lineStart = 0;
-    while (lineStart <= text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
-        if (end < 0)
-            end = text.size();
-        const QStringView line = QStringView(text).mid(lineStart, end - lineStart);
+    qsizetype start = 0;
+    bankLogEachLine(text, [&](QStringView line, qsizetype lineStart) {
         if (const auto date = ZVNBankConnectionLog::dateInLogLine(line)) {
-            if (isYoung(*date))
-                return !old ? 0 : versionLine >= 0 ? versionLine : lineStart;
+            if (isYoung(*date)) {
+                start = !old ? 0 : versionLine >= 0 ? versionLine : lineStart;
+                return false;
+            }
             old = true;
             versionLine = -1;
         } else if (line.startsWith(QLatin1String("Zolvan+ "))) {
             versionLine = lineStart;
         }
-        lineStart = end + 1;
-    }
-    return old ? text.size() : 0;
+        start = text.size();
+        return true;
+    });
+    return old ? start : 0;
 }
 
 QString bankLogUnescaped(const QString& xml)
@@ -532,21 +545,17 @@ bool ZVNBankConnectionLog::pruneSharedTexts(QMap<QString, QString>& texts, const
         const qsizetype target = maximum - maximum / 4;
         std::vector<std::pair<QDateTime, qsizetype>> entries; // date, characters up to the next dated line
         for (const QString& text : std::as_const(texts)) {
-            qsizetype lineStart = 0;
             std::optional<QDateTime> date;
             qsizetype dateStart = 0;
-            while (lineStart <= text.size()) {
-                qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
-                if (end < 0)
-                    end = text.size();
-                if (const auto lineDate = dateInLogLine(QStringView(text).mid(lineStart, end - lineStart))) {
+            bankLogEachLine(text, [&](QStringView line, qsizetype lineStart) {
+                if (const auto lineDate = dateInLogLine(line)) {
                     if (date)
                         entries.emplace_back(*date, lineStart - dateStart);
                     date = lineDate;
                     dateStart = lineStart;
                 }
-                lineStart = end + 1;
-            }
+                return true;
+            });
             if (date)
                 entries.emplace_back(*date, text.size() - dateStart);
         }
@@ -634,19 +643,15 @@ qsizetype ZVNBankConnectionLog::startOfYoungEntries(const QString& log,
     // Line by line from the top, up to the first young dated line: the cost is that of what goes.
     int dated = 0;
     qsizetype afterLastOld = 0; // where the line after the last old dated line begins
-    qsizetype lineStart = 0;
-    while (lineStart <= log.size()) {
-        qsizetype end = log.indexOf(QLatin1Char('\n'), lineStart);
-        if (end < 0)
-            end = log.size();
-        if (const auto date = dateInLogLine(QStringView(log).mid(lineStart, end - lineStart))) {
+    bankLogEachLine(log, [&](QStringView line, qsizetype lineStart) {
+        if (const auto date = dateInLogLine(line)) {
             ++dated;
             if (isYoung(*date))
-                break;
-            afterLastOld = std::min(end + 1, log.size());
+                return false;
+            afterLastOld = std::min(lineStart + line.size() + 1, log.size());
         }
-        lineStart = end + 1;
-    }
+        return true;
+    });
     // One dated line alone is kept, however old; the undated lines below the last old dated line stay
     // with the young entries.
     return dated >= 2 ? afterLastOld : 0;
