@@ -7,6 +7,7 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNFastSaveManager.h"
+#include "connection/ZVNBankConnectionLog.h"
 #include "connection/ZVNPasswordManager.h"
 #include "database/ZVNBinderLists.h"
 #include "database/ZVNBinderSharedStoresAdapter.h"
@@ -435,6 +436,9 @@ void ZVNAppController::applicationWillTerminate()
     }
     if (!ZVNAppsPreferences::sharedAppsPreferences().savePreferencesToDisk())
         appControllerReport(QStringLiteral("Could not save the preferences"), context);
+    // The bank log's entries of the last turn of the event loop.
+    if (ZVNBankConnectionLog* log = ZVNBankConnectionLog::installed())
+        log->saveSharedLog();
     // Last: until here a crash still counts as one.
     ZVNCrashMarker(packagePath()).removeEntry();
     ZVNErrorsReporting::sharedErrorsReporting().clearAlreadyReportedErrors();

@@ -330,14 +330,16 @@ void ZVNAppServices::installHooks()
             return common.importInboxPDFAtPath(path);
         return common.importPDFAtPath(path);
     };
-    // Both shared stores are saved when a binder closes (and so at quit); the e-documents store also soon
-    // after each change. A store never read in this run has nothing to save.
+    // The shared stores are saved when a binder closes (and so at quit); the e-documents store and the
+    // shared bank log also soon after each change. A store never read in this run has nothing to save.
     hooks.saveSharedStores = [] {
         ZVNSharedBankEntries& store = ZVNSharedBankEntries::sharedBankEntries();
         if (!store.path().isEmpty())
             store.save();
         if (ZVNEDocumentsManager* eDocuments = ZVNEDocumentsManager::sharedEDocumentsManagerIfRead())
             eDocuments->save();
+        if (ZVNBankConnectionLog* log = ZVNBankConnectionLog::installed())
+            log->saveSharedLog();
     };
     ZVNEDocumentsManager::setSharedStoreSavesWhenChanged(true);
 

@@ -58,15 +58,23 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("pain001 file written")) &&
                      log.contains(QStringLiteral("2 payments rejected")),
                  qPrintable(log));
-        const QMap<QString, QString> shared = ZVNBankConnectionLog::readSharedLog(sharedBankLogsPath());
-        QVERIFY2(shared.value(QStringLiteral("Household")).contains(QStringLiteral("2 payments rejected")),
-                 qPrintable(shared.keys().join(QLatin1Char(','))));
+        // The shared file is saved on the next turn of the event loop.
+        QTRY_VERIFY2(ZVNBankConnectionLog::readSharedLog(sharedBankLogsPath())
+                         .value(QStringLiteral("Household"))
+                         .contains(QStringLiteral("2 payments rejected")),
+                     qPrintable(ZVNBankConnectionLog::readSharedLog(sharedBankLogsPath()).keys().join(u',')));
 
         ZVNLogWindow* window = showBankLogWindow();
         QVERIFY(window);
         QVERIFY(window->textView()->toPlainText().contains(QStringLiteral("pain001 file written")));
         window->close();
+        // An entry logged just before the program quits is in the file the next start reads.
+        ExportServices::current().logBankMessageOfTypeForBank(QStringLiteral("last words"), 30,
+                                                              QStringLiteral("BKB"));
         run.controller.applicationWillTerminate();
+        QVERIFY(ZVNBankConnectionLog::readSharedLog(sharedBankLogsPath())
+                    .value(QStringLiteral("Household"))
+                    .contains(QStringLiteral("last words")));
     }
 };
 

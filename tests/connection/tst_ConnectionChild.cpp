@@ -71,6 +71,7 @@ private slots:
                                                 QStringLiteral("TST"));
                 ZVNDownloadedFiles::store(statement, connectionChildFolder(),
                                           QStringLiteral("2024013120240101.STA"));
+                QCoreApplication::processEvents(); // the shared log is saved on the turn of the loop
                 if (!ready) {
                     std::printf("READY\n");
                     std::fflush(stdout);

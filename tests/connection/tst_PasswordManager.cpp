@@ -450,6 +450,7 @@ private slots:
         const QByteArray pwmBytes = pwm.readAll();
         QVERIFY(pwmBytes.contains("user-77"));
         QFile shared(store.sharedLogPath());
+        QTRY_VERIFY(shared.exists()); // saved on the next turn of the event loop
         QVERIFY(shared.open(QIODevice::ReadOnly));
         const QByteArray sharedBytes = shared.readAll();
         QVERIFY(sharedBytes.contains("user-77") || QString::fromUtf8(sharedBytes).contains("user-77"));

@@ -1,5 +1,5 @@
 // The small files every copy of the program on a database shares (the remembered logins "PWM", the
-// e-documents request dates, the index of status reports), changed by two real processes at the same moment,
+// e-documents request dates, the index of status reports, the shared bank log), changed by two real processes at the same moment,
 // each holding the file as it was when it started: every change of both survives, and each copy finds the
 // other's changes.
 #include "SharedFilesWork.h"
@@ -29,6 +29,7 @@ private slots:
         QTest::newRow("remembered logins") << "PWM";
         QTest::newRow("e-documents request dates") << "DatesForRequestsForEDocuments";
         QTest::newRow("index of status reports") << "PAIN002_Index";
+        QTest::newRow("shared bank log") << "SharedBankLogs.plist";
     }
     void bothCopiesKeepTheirChanges()
     {
