@@ -153,11 +153,11 @@ class DatabaseFileModes : public QObject
         QFETCH(uint, privateMode);
         const QString path = item.isEmpty() ? database : database + QLatin1Char('/') + item;
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        if (modesCanUseSecondUser()) { // else the modes alone are checked
+            modesOpenWayTo(QFileInfo(database).absolutePath());
+            QVERIFY2(!modesOtherUserReaches(path), qPrintable(path));
+        }
         QCOMPARE(QString::number(modesOf(path).mode, 8), QString::number(privateMode, 8));
-        if (!modesCanUseSecondUser())
-            return; // the modes above were checked; the second user needs root and setpriv
-        modesOpenWayTo(QFileInfo(database).absolutePath());
-        QVERIFY2(!modesOtherUserReaches(path), qPrintable(path));
     }
 
 private slots:
