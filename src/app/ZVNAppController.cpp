@@ -19,6 +19,7 @@
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "paymentfiles/EZAGOrderNumbersManager.h"
+#include "platform/FileSystem.h"
 #include "platform/MainThread.h"
 #include "preferences/ZVNAppsPreferences.h"
 
@@ -384,7 +385,7 @@ void ZVNAppController::installPDFPrintService()
     if (pdfInbox_)
         return;
     const QString folder = pdfInboxPath();
-    if (!QDir().mkpath(folder)) {
+    if (!FileSystem::makePath(folder)) {
         appControllerReport(
             QStringLiteral("Could not create the PDF service directory.\nThe error is:\n%1").arg(folder),
             "-[ZVNAppController installPDFPrintService]");

@@ -19,6 +19,7 @@
 #include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNLock.h"
 #include "database/ZVNSharedMyAccountsManager.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/SystemServices.h"
@@ -125,6 +126,7 @@ void ZVNAppController::takeRoad()
     // A copy of the database that a killed run left half done is finished or undone before anything
     // opens the package.
     ZVNDocumentsManager::recoverInterruptedPackageSwap();
+    closeDatabaseFolderToOthers();
     auto& preferences = ZVNAppsPreferences::sharedAppsPreferences();
     const bool preferencesExist = QFileInfo(preferences.preferencesFilePath()).isFile();
     if (preferencesExist) {

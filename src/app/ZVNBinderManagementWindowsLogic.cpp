@@ -19,7 +19,7 @@ namespace {
 // Copies a folder tree; links are not followed nor copied (a package holds none of its own).
 bool binderWindowsCopyTree(const QString& source, const QString& target, QString* error)
 {
-    if (!QDir().mkpath(target)) {
+    if (!FileSystem::makePath(target)) {
         *error = QStringLiteral("Could not create %1").arg(target);
         return false;
     }
@@ -32,7 +32,7 @@ bool binderWindowsCopyTree(const QString& source, const QString& target, QString
         if (info.isSymLink())
             continue;
         const QString copy = QDir(target).filePath(from.relativeFilePath(path));
-        if (info.isDir() ? !QDir().mkpath(copy) : !QFile::copy(path, copy)) {
+        if (info.isDir() ? !FileSystem::makePath(copy) : !QFile::copy(path, copy)) {
             *error = QStringLiteral("Could not copy %1").arg(path);
             return false;
         }

@@ -3,6 +3,7 @@
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +94,7 @@ Outcome applyVisibility(const QList<Row>& wanted, const QString& packagePath, co
     bool anyToHide = false;
     for (const Row& row : wanted)
         anyToHide = anyToHide || !row.visible;
-    if (anyToHide && !QFileInfo(hiddenFolder).isDir() && !QDir().mkpath(hiddenFolder)) {
+    if (anyToHide && !QFileInfo(hiddenFolder).isDir() && !FileSystem::makePath(hiddenFolder)) {
         const QString line =
             localizedMiscString(QStringLiteral("hiddenBindersFolderFailed")).arg(hiddenFolder);
         outcome.failures << line;

@@ -10,6 +10,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentOpticalQR.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -161,7 +162,7 @@ bool ZVNCommonInDocument6And7::importInboxPDFAtPath(const QString& path)
     if (name.isNull() || !info.isFile() || !document())
         return false;
     const QString claimed = claimedInboxFolder(info.absolutePath());
-    if (!QDir().mkpath(claimed))
+    if (!FileSystem::makePath(claimed))
         return false;
     // The rename is the claim: a run killed from here on finds the file in the claimed folder, never in
     // two places and never gone.

@@ -8,6 +8,7 @@
 #include "model/Payment.h"
 #include "platform/ArchiveValue.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/PdfPages.h"
 
 #include <QDir>
@@ -92,7 +93,7 @@ QString ZVNPdfOcrManager::writePastedPdfDataGetPath(const QByteArray& data)
 {
     // Not the bills' own staging folder: the copy into the bills folder passes there under the same name.
     const QString staging = temporaryDirectoryPath();
-    if (staging.isEmpty() || data.isEmpty() || !PdfPages::fromData(data) || !QDir().mkpath(staging))
+    if (staging.isEmpty() || data.isEmpty() || !PdfPages::fromData(data) || !FileSystem::makePath(staging))
         return QString();
     const QString path = QDir(staging).filePath(
         QStringLiteral("Pasted-%1.pdf").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));

@@ -9,6 +9,7 @@
 #include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "platform/DateFormat.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 #include "platform/SharedFileGuard.h"
 
@@ -401,7 +402,7 @@ qint64 ZVNDatesForRequests::incrementForToday() const
 std::optional<qint64> ZVNDatesForRequests::takeTodaysIncrement()
 {
     const QString path = datesForRequestsIncrementPath();
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
+    if (path.isEmpty() || !FileSystem::makePath(QFileInfo(path).path()))
         return std::nullopt;
     SharedFileGuard guard(path);
     if (!guard.held())

@@ -9,6 +9,7 @@
 #include "foundation/DataTreePaths.h"
 #include "model/MyAccount.h"
 #include "platform/DateFormat.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 
@@ -52,7 +53,7 @@ void ZVNDatesForRequests2::setup()
     for (const QString& account : accounts_) {
         const QString name = accountFolderNameForAccount(account);
         if (!name.isNull())
-            QDir().mkpath(folder + QLatin1Char('/') + name);
+            FileSystem::makePath(folder + QLatin1Char('/') + name);
     }
     const QDateTime now = ZVNConnectionClock::now();
     for (const QString& entry : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -89,7 +90,7 @@ void ZVNDatesForRequests2::addAccountsToDownload(const QVariantList& accounts)
         const QString name = accountFolderNameForAccount(account);
         if (name.isNull() || QDir(folder + QLatin1Char('/') + name).exists())
             continue;
-        QDir().mkpath(folder + QLatin1Char('/') + name);
+        FileSystem::makePath(folder + QLatin1Char('/') + name);
         dates_.insert(account, distantDateInThePast());
         fileNames_.insert(account, toDateForFile() + fileFormattedDate(distantDateInThePast()) +
                                        QStringLiteral(".STA"));

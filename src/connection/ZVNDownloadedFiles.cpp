@@ -4,6 +4,7 @@
 #include "foundation/PathUtilities.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -98,7 +99,7 @@ QString plainDownloadName(const QString& proposed, const QString& fallback)
 
 QString store(const QByteArray& data, const QString& folder, const QString& proposedName, QString* error)
 {
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !FileSystem::makePath(folder))
         return downloadsFail(error, QStringLiteral("the folder %1 cannot be made").arg(folder));
     downloadsRemoveLeftovers(folder);
     const QString name = plainDownloadName(

@@ -10,6 +10,7 @@
 #include "foundation/ErrorLogBridge.h"
 #include "foundation/PathUtilities.h"
 #include "model/MyAccountBankTables.h"
+#include "platform/FileSystem.h"
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 #include "statements/DownloadedFileAccounts.h"
@@ -216,7 +217,7 @@ void dataTreeCreateTopFolder(const QString& name, const QString& kind, DataTreeR
     const QString path = currentDatabasePath() + QLatin1Char('/') + name;
     if (dataTreeExists(path) && !dataTreeIsFolder(path))
         dataTreeSetAside(path, QStringLiteral("the folder %1 belongs at its place").arg(name));
-    if (!QDir().mkdir(path) && !dataTreeIsFolder(path))
+    if (!FileSystem::makePath(path) && !dataTreeIsFolder(path))
         dataTreeRecord(
             errors, kind,
             dataTreePlatformError(QStringLiteral("The folder %1 could not be created.").arg(path)));
@@ -235,7 +236,7 @@ void dataTreeRepairAccountDirectoryAtTop(const QString& folder)
         return;
     }
     const QString bankFolder = dataTreeParentPath(folder) + QLatin1Char('/') + bank;
-    if (!dataTreeIsFolder(bankFolder) && !QDir().mkdir(bankFolder))
+    if (!dataTreeIsFolder(bankFolder) && !FileSystem::makePath(bankFolder))
         return;
     dataTreeMoveOrMerge(folder, bankFolder + QLatin1Char('/') + iban);
 }
@@ -326,7 +327,7 @@ bool mergeFolderIntoSibling(const QString& folder, const QString& bankCode, cons
     if (!dataTreeIsKnownBankCode(bankCode))
         return false;
     const QString sibling = dataTreeParentPath(folder) + QLatin1Char('/') + bankCode;
-    if (!dataTreeIsFolder(sibling) && !QDir().mkdir(sibling))
+    if (!dataTreeIsFolder(sibling) && !FileSystem::makePath(sibling))
         return false;
     bool done = true;
     for (const QString& name : names) {

@@ -444,7 +444,7 @@ bool ZVNDocumentsManager::createEmptyDatabase(const QString& firstBinderName)
 {
     const char* context = "-[ZVNDocumentsManager createEmptyDatabase]";
     const QString path = defaultDatabasePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!FileSystem::makePath(QFileInfo(path).absolutePath()))
         return false;
     if (QFileInfo::exists(path)) {
         const QString stamped = localizedMiscString(QStringLiteral("defaultDatabaseName"))
@@ -462,8 +462,9 @@ bool ZVNDocumentsManager::createEmptyDatabase(const QString& firstBinderName)
         }
     }
     QDir package(path);
-    if (!package.mkpath(QStringLiteral(".")) || !package.mkpath(QStringLiteral("Downloads")) ||
-        !package.mkpath(QStringLiteral("EDocuments")))
+    // Logins, logs and statements live here: the package is its owner's alone.
+    if (!FileSystem::makePrivateFolder(path) || !FileSystem::makePath(package.filePath(QStringLiteral("Downloads"))) ||
+        !FileSystem::makePath(package.filePath(QStringLiteral("EDocuments"))))
         return false;
     if (!PropertyList::writeFile(package.filePath(edition4DatabaseInfoFileName()), PlistValue::dictionary(),
                                  PropertyList::Format::Xml))

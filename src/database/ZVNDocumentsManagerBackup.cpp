@@ -500,7 +500,7 @@ bool ZVNDocumentsManager::importZV4DatabaseAtPath(const QString& path)
     QString destination = defaultDatabasePath();
     if (source != edition4DatabasePath())
         destination = QDir(QFileInfo(source).absolutePath()).filePath(databasePackageName());
-    if (!QDir().mkpath(QFileInfo(destination).absolutePath())) {
+    if (!FileSystem::makePath(QFileInfo(destination).absolutePath())) {
         documentsBackupReport(
             QStringLiteral("Could not create %1").arg(QFileInfo(destination).absolutePath()),
             PackageOperation::ImportEdition4);

@@ -277,7 +277,7 @@ bool ZVNEDocumentsManager::deleteEDocumentsForBankAccountRemovePDFs(const QStrin
                     .arg(which, QFileInfo::exists(folder) ? QStringLiteral("the folder is still there")
                                                           : QStringLiteral("no such folder")),
                 context);
-        } else if (!QDir().mkpath(folder)) {
+        } else if (!FileSystem::makePath(folder)) {
             eDocDelReport(
                 QStringLiteral("Zolvan error: could not create e-documents directory%1. The error is:%2")
                     .arg(which, QStringLiteral("the folder could not be made")),
@@ -315,7 +315,7 @@ bool ZVNEDocumentsManager::cacheEDocumentsPDFsForAccountBeforeDeletion(const QSt
     }
     if (!QFileInfo(folder).isDir())
         return true;
-    if (!QDir().mkpath(cache)) {
+    if (!FileSystem::makePath(cache)) {
         eDocDelFail(error, QStringLiteral("The folder %1 could not be made").arg(cache), context);
         return false;
     }
@@ -379,7 +379,7 @@ bool ZVNEDocumentsManager::cacheAndDeleteEDocumentsForIBAN(const QString& accoun
                     .arg(account),
                 "-[ZVNEDocumentsManager cacheAndDeleteEDocumentsForIBAN:error:]");
         else
-            QDir().mkpath(folder);
+            FileSystem::makePath(folder);
     }
     removeDatesForBankAccount(bank, account);
     fromEDocumentsNotToDownloadRemoveIBAN(account);
@@ -443,7 +443,7 @@ void ZVNEDocumentsManager::checkAndHandleRemainingPDFsInCacheDirectoryWithAccoun
         for (const QString& name :
              cacheDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             QString error;
-            if (folder.isNull() || !(QDir().mkpath(folder) &&
+            if (folder.isNull() || !(FileSystem::makePath(folder) &&
                                      FileSystem::moveIntoFolder(cacheDir.filePath(name), folder, &error)))
                 eDocDelReport(QStringLiteral("Could not move %1 back to %2: %3")
                                   .arg(cacheDir.filePath(name), folder, error),

@@ -13,6 +13,7 @@
 #include "platform/ArchiveValue.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileReading.h"
+#include "platform/FileSystem.h"
 #include "platform/MainThread.h"
 
 #include <QDir>
@@ -176,7 +177,7 @@ bool importCopyFolderContents(const QString& source, const QString& destination,
     }
     for (const QString& name : *folders) {
         const QString to = destination + QLatin1Char('/') + name;
-        if (!QDir().mkdir(to) ||
+        if (!FileSystem::makeFolder(to) ||
             !importCopyFolderContents(source + QLatin1Char('/') + name, to, depth + 1, budget, reason))
             return false;
     }
@@ -240,7 +241,7 @@ std::optional<QStringList> ZVNImportBindersPass::duplicateBillsPdfs(QList<ZVNErr
                                   QStringLiteral("Content of directory %1 could not be retrieved"), source));
         return std::nullopt;
     }
-    const bool canCopy = importIsRealDirectory(destination) || QDir().mkpath(destination);
+    const bool canCopy = importIsRealDirectory(destination) || FileSystem::makePath(destination);
     if (!canCopy)
         errors.append(
             importError(DirectoryNotCopiedError, QStringLiteral("Directory %1 could not be copied"), source));
@@ -326,7 +327,7 @@ bool ZVNImportBindersPass::bringEDocumentPdf(ZVNEDocument& record, QString* reas
     if (FileReading::readAtMost(from + QLatin1Char('/') + file, maximumFileBytes, &theirs, reason) !=
         FileReading::Outcome::Read)
         return false;
-    if (!QDir().mkpath(folder) || !importIsRealDirectory(folder)) {
+    if (!FileSystem::makePath(folder) || !importIsRealDirectory(folder)) {
         *reason = QStringLiteral("the folder %1 could not be made").arg(folder);
         return false;
     }

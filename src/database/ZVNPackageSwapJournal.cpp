@@ -86,7 +86,7 @@ bool ZVNPackageSwapJournal::write(const Entry& entry, QString* error) const
         {QStringLiteral("step"), stepName(entry.step)}, {QStringLiteral("operation"), entry.operation},
         {QStringLiteral("source"), entry.source},       {QStringLiteral("temporary"), entry.temporary},
         {QStringLiteral("target"), entry.target},       {QStringLiteral("aside"), entry.aside}};
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    FileSystem::makePath(QFileInfo(path_).absolutePath());
     AtomicFile file(path_);
     const QByteArray data = QJsonDocument(object).toJson();
     if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())

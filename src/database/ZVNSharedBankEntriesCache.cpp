@@ -87,7 +87,7 @@ bool sbeCacheCopy(const QString& source, const QString& target, QString* error)
         *error = file.errorString();
         return false;
     }
-    if (!QDir().mkpath(target)) {
+    if (!FileSystem::makePath(target)) {
         *error = QStringLiteral("the folder %1 could not be made").arg(target);
         return false;
     }

@@ -64,7 +64,7 @@ bool UnzipFileAtPathToDirectoryPath(const QString& zipPath, const QString& direc
     }
     const QString zip = stringByExpandingTildeInPath(zipPath);
     const QString directory = stringByExpandingTildeInPath(directoryPath);
-    if (!QDir().mkpath(directory)) {
+    if (!FileSystem::makePath(directory)) {
         errorLogReport(
             QStringLiteral("Zolvan error: in UnzipFileAtPathToDirectoryPath could not create out directory"));
         return false;
@@ -84,7 +84,7 @@ std::optional<QStringList> unzipFileToUnzippedFolder(const QString& zipPath, ZVN
     const QString zip = stringByExpandingTildeInPath(zipPath);
     const QString unzipped = QFileInfo(zip).absolutePath() + QStringLiteral("/unzipped");
     QString reason;
-    if (!QFileInfo(unzipped).isDir() && !QDir().mkdir(unzipped))
+    if (!QFileInfo(unzipped).isDir() && !FileSystem::makePath(unzipped))
         reason = QStringLiteral("could not create the folder \"%1\"").arg(unzipped);
     if (reason.isEmpty()) {
         const QString extracted = extractBeside(zip, unzipped, &reason);

@@ -67,7 +67,7 @@ QString ensureDirectoryAtPath(const QString& path)
     const QFileInfo info(expanded);
     if (info.isDir())
         return expanded;
-    if (!info.exists() && QDir().mkpath(expanded))
+    if (!info.exists() && FileSystem::makePath(expanded))
         return expanded;
     const QString reason = info.exists()
                                ? QStringLiteral("an item that is not a folder is in the way")
@@ -90,7 +90,7 @@ QString ensureDirectoryInDatabase(const QString& path)
     };
     if (database.isEmpty() || !cleaned.startsWith(database + QLatin1Char('/')))
         return refuse(QStringLiteral("it is not inside the database folder"));
-    if (!QFileInfo(database).isDir() && !QDir().mkpath(database))
+    if (!QFileInfo(database).isDir() && !FileSystem::makePrivateFolder(database))
         return refuse(QStringLiteral("the database folder could not be made (missing rights or space)"));
     // The package itself may be a link (a database moved to another disk); below it, nothing is followed.
     QString walked = database;
@@ -104,7 +104,7 @@ QString ensureDirectoryInDatabase(const QString& path)
         if (info.exists())
             return refuse(QStringLiteral("an item that is not a folder is in the way"));
         // Another process may make the same folder at the same moment: a real folder then is as good.
-        if (!QDir().mkdir(walked) && !(QFileInfo(walked).isDir() && !QFileInfo(walked).isSymLink()))
+        if (!FileSystem::makePath(walked) || !QFileInfo(walked).isDir() || QFileInfo(walked).isSymLink())
             return refuse(QStringLiteral("the folder could not be made (missing rights or space)"));
     }
     return cleaned;
@@ -141,6 +141,27 @@ bool fileExists(const QString& path)
         return false;
     const QFileInfo info(stringByExpandingTildeInPath(path));
     return info.exists() || info.isSymLink();
+}
+
+bool closeDatabaseFolderToOthers()
+{
+    const QString database = currentDatabasePath();
+    const QFileInfo info(database);
+    if (!info.isDir() || !(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther)))
+        return false;
+    // Only a chosen location can be shared: the default one lies in the user's own data folder.
+    const bool chosen = QDir::cleanPath(database) != QDir::cleanPath(defaultDatabasePath());
+    if (chosen && FileSystem::sharingOfFolder(database) == FileSystem::FolderSharing::Group)
+        return false;
+    const int changed = FileSystem::restrictTreeToOwner(database);
+    if (changed < 0)
+        return false;
+    errorLogReport(QStringLiteral("Zolvan: the database folder (%1) could be read by other users of this "
+                                  "computer; it and %2 items in it are now private to their owner.")
+                       .arg(database)
+                       .arg(changed));
+    return true;
 }
 
 QString databasePathInFolder(const QString& chosenPath)

@@ -19,6 +19,11 @@ bool fileExists(const QString& path);
 // The database path for a location the user picked: the path itself when it names the package, the package
 // inside it when it is a folder; else a null text.
 QString databasePathInFolder(const QString& chosenPath);
+// The database holds logins, logs and statements: it is private to its owner (0700, files 0600) unless it
+// was shared with a group on purpose (a folder of a chosen location that its group may write). A private
+// database found open to others (made by an earlier edition under the default umask) is closed at start,
+// with everything of this user below it, and the error log says so. True when it was changed.
+bool closeDatabaseFolderToOthers();
 
 QString downloadsFolderName();
 QString downloadsFolderPath();

@@ -3,6 +3,7 @@
 #include "foundation/ErrorLogBridge.h"
 #include "foundation/PathUtilities.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -107,7 +108,7 @@ void PaymentIdentifiers::extendLease(qint64 stamp)
         lease_ = stamp + leaseMSecs;
         return;
     }
-    QDir().mkpath(QFileInfo(statePath_).absolutePath());
+    FileSystem::makePath(QFileInfo(statePath_).absolutePath());
     QLockFile lock(statePath_ + QStringLiteral(".lock"));
     if (!lock.tryLock(2000))
         errorLogReport(QStringLiteral("The lock of the identifier lease could not be taken."),

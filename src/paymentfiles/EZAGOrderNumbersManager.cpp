@@ -3,6 +3,7 @@
 #include "foundation/ErrorLogBridge.h"
 #include "foundation/PathUtilities.h"
 #include "platform/DateFormat.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 #include "platform/SharedFileGuard.h"
 
@@ -149,7 +150,7 @@ bool EZAGOrderNumbersManager::incrementEZAGOrderNumberForDateAccountCurrency(con
     // Other copies of the program, of this user or another, raise the same counters: the raise starts from
     // what the file holds now, under the file's guard, so no two orders of a day get one number.
     const QString file = path();
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    FileSystem::makePath(QFileInfo(file).absolutePath());
     const SharedFileGuard guard(file);
     if (!guard.held()) {
         // A number raised blind could be one another copy hands out too: refused instead.
@@ -168,7 +169,7 @@ bool EZAGOrderNumbersManager::saveNumbersToDisk()
 {
     QString error;
     const QString file = path();
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    FileSystem::makePath(QFileInfo(file).absolutePath());
     if (PropertyList::writeFile(file, ezagPlistFromTable(allOrderNumbers()), PropertyList::Format::Xml,
                                 &error))
         return true;

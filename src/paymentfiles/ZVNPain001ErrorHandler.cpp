@@ -7,6 +7,7 @@
 #include "foundation/SystemServices.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/Archive.h"
+#include "platform/FileSystem.h"
 #include "platform/OsInfo.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ QString systemLine()
 // A folder only its owner can enter, made or narrowed to that.
 bool privateFolder(const QString& path, QString* error)
 {
-    if (!QDir().mkpath(path)) {
+    if (!FileSystem::makePath(path)) {
         *error = QStringLiteral("cannot create %1").arg(path);
         return false;
     }

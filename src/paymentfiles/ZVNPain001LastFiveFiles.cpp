@@ -7,6 +7,7 @@
 #include "model/Payment.h"
 #include "platform/ArchiveValue.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/KeyedArchiver.h"
 
 #include <QDate>
@@ -163,8 +164,8 @@ void ZVNPain001::storeFiveLastPain001Files(const QString& text) const
     if (archive.isEmpty())
         errorLogReport(error, kLastFiveStoreContext);
 
-    QDir().mkpath(xmlFolder);
-    QDir().mkpath(paymentsFolder);
+    FileSystem::makePath(xmlFolder);
+    FileSystem::makePath(paymentsFolder);
 
     if (lastFiveEntries(xmlFolder).size() >= 5) {
         clearObsoleteLastFiveFiles();

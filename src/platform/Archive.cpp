@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ErrorOut.h"
+#include "platform/FileSystem.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -117,16 +118,18 @@ bool extractMembers(archive* reader, const QString& root, const Archive::Limits&
                                    .arg(limits.maxMemberSize));
         const QString relative = components->join(QLatin1Char('/'));
         if (type == AE_IFDIR) {
-            if (!rootDir.mkpath(relative))
+            if (!FileSystem::makePath(rootDir.filePath(relative)))
                 return fail(error, QStringLiteral("could not create the folder \"%1\"").arg(relative));
             continue;
         }
-        if (components->size() > 1 && !rootDir.mkpath(components->mid(0, components->size() - 1).join('/')))
+        if (components->size() > 1 &&
+            !FileSystem::makePath(rootDir.filePath(components->mid(0, components->size() - 1).join('/'))))
             return fail(error, QStringLiteral("could not create the folder of \"%1\"").arg(relative));
         QFile file(rootDir.filePath(relative));
         if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(error,
                         QStringLiteral("could not write \"%1\": %2").arg(relative, file.errorString()));
+        FileSystem::applyNewFileMode(file.handle(), QFileInfo(file.fileName()).absolutePath());
         qint64 written = 0;
         for (;;) {
             const la_ssize_t read = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
@@ -412,7 +415,7 @@ bool moveContents(const QString& fromFolder, const QString& intoFolder, Existing
     const QFileInfo target(intoFolder);
     if (isLink(target))
         return fail(error, QStringLiteral("\"%1\" is a link; not written through").arg(intoFolder));
-    if (!QDir().mkpath(intoFolder))
+    if (!FileSystem::makePath(intoFolder))
         return fail(error, QStringLiteral("could not create the folder \"%1\"").arg(intoFolder));
     const bool moved = moveItems(fromFolder, intoFolder, existing, error);
     QDir(fromFolder).removeRecursively();

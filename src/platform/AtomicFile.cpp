@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -147,8 +149,15 @@ bool AtomicFile::open(OpenMode mode)
         return failWith(reason);
     }
     ::flock(fd_, LOCK_EX); // not every file system has locks; the age check then protects the writer
-    if (exists)
-        ::fchmod(fd_, existing.st_mode & 07777); // keeps the file's permissions, as far as we may set them
+    const QString folderName = QFile::decodeName(folder);
+    if (!exists) {
+        FileSystem::applyNewFileMode(fd_, folderName);
+    } else {
+        // Keeps the file's permissions, as far as we may set them; in a folder private to its owner a file
+        // left open by an earlier edition is closed as it is saved.
+        const bool privateFolder = FileSystem::sharingOfFolder(folderName) == FileSystem::FolderSharing::Private;
+        ::fchmod(fd_, existing.st_mode & (privateFolder ? 07700 : 07777));
+    }
     QIODevice::open(WriteOnly | Unbuffered);
     return true;
 }

@@ -9,6 +9,9 @@
 // they have not changed for a while (a writer on a file system without working locks is not cut off).
 // Nothing else in the folder is ever removed.
 //
+// A new file takes the mode its folder gives (FileSystem::applyNewFileMode: 0600 in a folder private to its
+// owner); a replaced file keeps its own, less the group and others bits in a folder private to its owner.
+//
 // Failures keep the system's reason ("No space left on device"), in errorString(), for the caller's
 // message. The device is not thread-safe; several processes may save the same file at once (the last
 // commit wins, each sees its own outcome).

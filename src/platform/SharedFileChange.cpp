@@ -44,7 +44,7 @@ bool change(const QString& path, qint64 maxBytes, const Texts& texts, const Take
             *error = text;
         return false;
     };
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileSystem::makePath(QFileInfo(path).absolutePath());
     const SharedFileGuard guard(path, timeout);
     if (!guard.held())
         return fail(QStringLiteral("The %1 is not saved: %2").arg(texts.storeName, guard.errorString()));

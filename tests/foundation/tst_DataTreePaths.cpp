@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/AppPreferencesProvider.h"
+#include "foundation/DataTreeLinks.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/DateHelpers.h"
@@ -14,10 +15,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+#include <sys/stat.h>
 
 namespace {
 
 const QString swissIban = QStringLiteral("CH9300762011623852957");
+
+uint dataTreeModeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? uint(info.st_mode & 07777) : 0;
+}
+
+bool dataTreeChmod(const QString& path, uint mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
 
 class TestPreferences : public FreshPreferencesFake
 {
@@ -373,6 +386,68 @@ private slots:
         QCOMPARE(databasePathInFolder(work.filePath(databasePackageName())),
                  work.filePath(databasePackageName()));
         QVERIFY(databasePathInFolder(work.filePath("absent")).isNull());
+    }
+
+    // The database and the folders made in it are its owner's alone, whatever the umask.
+    void databaseFoldersAreMadePrivate()
+    {
+        QDir(root).removeRecursively();
+        const mode_t previous = ::umask(022);
+        const QString made = ensureDirectoryInDatabase(root + QStringLiteral("/Downloads/BCV"));
+        ::umask(previous);
+        QCOMPARE(made, root + QStringLiteral("/Downloads/BCV"));
+        QCOMPARE(dataTreeModeOf(root), 0700u);
+        QCOMPARE(dataTreeModeOf(root + QStringLiteral("/Downloads")), 0700u);
+        QCOMPARE(dataTreeModeOf(made), 0700u);
+    }
+
+    // At start a database found open to others is closed with what it holds, and the error log says so
+    // once; one its owner shared with a group at a chosen place keeps the modes it was given.
+    void openDatabaseIsClosedAtStart_data()
+    {
+        QTest::addColumn<bool>("chosenPlace");
+        QTest::addColumn<uint>("folderBefore");
+        QTest::addColumn<uint>("fileBefore");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<uint>("folderAfter");
+        QTest::addColumn<uint>("fileAfter");
+        QTest::newRow("default place, umask 022") << false << 0755u << 0644u << true << 0700u << 0600u;
+        QTest::newRow("default place, group-writable") << false << 0775u << 0664u << true << 0700u << 0600u;
+        QTest::newRow("chosen place, umask 022") << true << 0755u << 0644u << true << 0700u << 0600u;
+        QTest::newRow("chosen place, group may read") << true << 0750u << 0640u << true << 0700u << 0600u;
+        QTest::newRow("chosen place, shared with its group") << true << 02770u << 0660u << false << 02770u << 0660u;
+        QTest::newRow("chosen place, private") << true << 0700u << 0600u << false << 0700u << 0600u;
+    }
+    void openDatabaseIsClosedAtStart()
+    {
+        QFETCH(bool, chosenPlace);
+        QFETCH(uint, folderBefore);
+        QFETCH(uint, fileBefore);
+        QFETCH(bool, closed);
+        QFETCH(uint, folderAfter);
+        QFETCH(uint, fileAfter);
+        preferences.database = chosenPlace ? root : QString();
+        const QString database = currentDatabasePath();
+        QDir(database).removeRecursively();
+        QVERIFY(QDir().mkpath(database + QStringLiteral("/Downloads")));
+        QFile logins(database + QStringLiteral("/PWM"));
+        QVERIFY(logins.open(QIODevice::WriteOnly));
+        logins.close();
+        QVERIFY(dataTreeChmod(database, folderBefore));
+        QVERIFY(dataTreeChmod(database + QStringLiteral("/Downloads"), folderBefore & 0777));
+        QVERIFY(dataTreeChmod(logins.fileName(), fileBefore));
+        const QString line = QStringLiteral("(%1) could be read by other users").arg(database);
+        ZVNErrorsReporting& log = ZVNErrorsReporting::sharedErrorsReporting();
+        const qsizetype linesBefore = log.allReportsForHelpDesk().count(line);
+
+        QCOMPARE(closeDatabaseFolderToOthers(), closed);
+        QVERIFY(!closeDatabaseFolderToOthers());
+        preferences.database = root;
+
+        QCOMPARE(dataTreeModeOf(database), folderAfter);
+        QCOMPARE(dataTreeModeOf(database + QStringLiteral("/Downloads")), folderAfter & 0777);
+        QCOMPARE(dataTreeModeOf(logins.fileName()), fileAfter);
+        QCOMPARE(log.allReportsForHelpDesk().count(line), linesBefore + (closed ? 1 : 0));
     }
 
     void exportAndDocumentsFolders()

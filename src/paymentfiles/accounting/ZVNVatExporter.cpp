@@ -17,6 +17,7 @@
 #include "model/Payment.h"
 #include "paymentfiles/accounting/ZVNAccountingExport.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/PdfPages.h"
 
 #include <QDir>
@@ -300,7 +301,7 @@ QString ZVNVatExporter::IBANPath() const
 
 bool ZVNVatExporter::createDirectoriesGetError(ZVNError* error)
 {
-    if (QDir().mkpath(IBANPath()))
+    if (FileSystem::makePath(IBANPath()))
         return true;
     return vatExporterFail(error, errorWithCodeAndDescription(
                                       2, QStringLiteral("The folder %1 cannot be made.").arg(IBANPath())));

@@ -6,6 +6,7 @@
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "statements/iso20022/ISOIntakeServices.h"
 #include "statements/iso20022/ZVNCamt053Parser.h"
 
@@ -61,7 +62,7 @@ bool ZVNISOManager::fileStatementDataNamed(const QByteArray& data, const QString
                 QDir(folder).filePath(n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n));
             const QFileInfo info(candidate);
             if (!info.exists() && !info.isSymLink()) {
-                if (QDir().mkdir(candidate))
+                if (FileSystem::makeFolder(candidate))
                     target = candidate;
                 break;
             }
