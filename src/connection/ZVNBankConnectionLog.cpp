@@ -393,7 +393,7 @@ bool ZVNBankConnectionLog::saveSharedLog(QString* error)
     // Not too many kept for a save that keeps failing: the binder's log has them all.
     while (unsavedCharacters_ > sharedLogMaximumCharacters() && unsaved_.size() > 1)
         unsavedCharacters_ -= unsaved_.takeFirst().second.size();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileSystem::makePath(QFileInfo(path).absolutePath());
     SharedFileGuard guard(path);
     if (!guard.held())
         return fail(QStringLiteral("The shared bank log is not saved: %1").arg(guard.errorString()));
