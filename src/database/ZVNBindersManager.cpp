@@ -98,6 +98,13 @@ std::optional<PlistValue> ZVNBindersManager::readableRecordDictionary()
         return PlistValue::dictionary();
     if (value && value->isDictionary())
         return *value;
+    // A record this user may not read is another user's, not a damaged one: it stays as it is.
+    if (!value && QFileInfo::exists(path) && !QFileInfo(path).isReadable()) {
+        bindersManagerLog(QStringLiteral("%1 may not be read by this user (%2); it is left as it is")
+                              .arg(recordFileName(), error),
+                          "-[ZVNBindersManager readableRecordDictionary]");
+        return std::nullopt;
+    }
     // Keep what could not be read: it may hold other people's records. When it cannot be set aside, nothing
     // is written over it.
     const QString aside = path + QStringLiteral(".unreadable");

@@ -50,12 +50,15 @@ void sharedFilesPackage(const QStringList& binders)
     ZVNLock::setProcessIdentity({});
 }
 
-// The package as a group shares it: every user may write its folder, and reach it.
+// The package as a group shares it: every user may write its folder and files, and reach it (the files
+// were made open to their owner only, as in a database nobody shares).
 void sharedFilesOpenToEveryone()
 {
     const QString root = QDir(zvtest::isolatedRoot()).canonicalPath();
     QString folder = QDir(currentDatabasePath()).canonicalPath();
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    for (const QString& item : QDir(folder).entryList(QDir::Files))
+        QVERIFY(::chmod(QFile::encodeName(folder + QLatin1Char('/') + item).constData(), 0666) == 0);
     while (folder != root && folder.startsWith(root)) {
         folder = QFileInfo(folder).absolutePath();
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
