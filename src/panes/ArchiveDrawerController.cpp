@@ -78,6 +78,9 @@ void ArchiveDrawerController::displayArchivesSubsetWithTag(int tag)
         setupAccountsDatasource();
     else
         setupOrdersDatasource();
+    // The graph of the former type's choice would stay: the new list starts without a choice, and the own
+    // accounts have a graph of their own.
+    displayTheGoodGraph();
 }
 
 // --- Rows --------------------------------------------------------------------------------------------------
@@ -415,9 +418,8 @@ void ArchiveDrawerController::deleteSelectedRowsInTableView()
                                                  ? QStringLiteral("ZVNBeneficiaryShouldBeDeletedNotification")
                                                  : QStringLiteral("ZVNBenGroupShouldBeDeletedNotification"),
                                              nullptr, {{QStringLiteral("name"), name}});
-    displayArchivesSubsetWithTag(type);
     host_.setTagForWantedGraph(type);
-    displayTheGoodGraph();
+    displayArchivesSubsetWithTag(type);
 }
 
 // --- Graph -------------------------------------------------------------------------------------------------

@@ -13,16 +13,27 @@
 #include "binder/ZVNDocument.h"
 #include "database/ZVNDocumentsManager.h"
 #include "foundation/PathUtilities.h"
+#include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNSlipContainer.h"
+#include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNSlipContainerView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/Payment.h"
 #include "model/kinds/PaymentVP.h"
 #include "app/ui/ZVNImportSheetCommands.h"
+#include "panes/ArchiveDrawerController.h"
+#include "panes/ArchiveDrawerOrdersController.h"
+#include "panes/ZVNGraphData.h"
+#include "panes/ui/ArchiveDrawerView.h"
 #include "panes/ui/BenDrawerView.h"
+#include "panes/ui/SlipControllerGraph4.h"
+#include "panes/ui/ZVNGraphView5.h"
 #include "paymentfiles/ui/ZVNImportProgramSheets.h"
 #include "platform/StandardFolders.h"
+#include "slips/ui/ZVNSlipBoxWidget.h"
 
 #include <QAction>
 #include <QDir>
@@ -141,10 +152,33 @@ private slots:
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneClose")), Qt::LeftButton);
         QTRY_VERIFY(!ZVNImportSheetCommands::currentSheet(&window().window()));
 
+        // The archives list the imported order and draw it in their graph; the undo takes it out of both.
+        ZVNWindowController& controller = window();
+        controller.interfacePersistence().yearOrOtherButtonClicked("all", "all", "all");
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
+        auto* archives = controller.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"));
+        QVERIFY(archives);
+        const qint64 number = payments.last()->orderNumber().value_or(0);
+        const auto listed = [archives, number] {
+            const auto& rows = archives->controller().archiveDrawerOrdersController().rows();
+            return std::any_of(rows.cbegin(), rows.cend(), [number](const auto& row) { return row.number == number; });
+        };
+        const auto drawnMaximum = [&controller] {
+            auto* graph = qobject_cast<ZVNGraphView5*>(
+                controller.slipContainerView().box(ZVNSlipContainer::List::Archived)->contentView());
+            ZVNGraphData* data = graph ? graph->graphSlip().graphData() : nullptr;
+            return data ? data->graphMax() : Decimal::zero();
+        };
+        QTRY_VERIFY(listed());
+        QTRY_VERIFY(!drawnMaximum().isZero());
+
         document.undoStack().undo();
         QCOMPARE(document.zvnData().allPayments().size(), before);
         QVERIFY(!document.zvnData().beneficiaryWithName(QStringLiteral("Strom AG")));
         QTRY_VERIFY(!shown(QStringLiteral("Strom AG")));
+        QTRY_VERIFY(!listed());
+        QTRY_VERIFY(drawnMaximum().isZero());
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("currentPayments")));
     }
 
     void emptyBinderFromTheWarningAndUndo()

@@ -14,17 +14,22 @@
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "model/BenGroup.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentQRMANUAL.h"
+#include "panes/ArchiveDrawerController.h"
+#include "panes/ui/ArchiveDrawerView.h"
 #include "panes/ui/SlipControllerGraph4.h"
 #include "panes/ui/ZVNBanksAndAccountsSummariesView.h"
 #include "panes/ui/ZVNGraphView5.h"
 #include "panes/ui/ZVNMultiSelectionView5.h"
+#include "panes/ui/ZVNSelectionsButtonViewInArchives.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "slips/ui/ZVNSlipBoxWidget.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +104,50 @@ void graphsWindowShot(QWidget& window, const char* name)
     QVERIFY(window.grab().save(QDir(shots).filePath(QString::fromLatin1(name))));
 }
 
+// The real main window over a binder filled by graphsWindowFill, its archives on 2025 in francs.
+struct GraphsWindow
+{
+    QTemporaryDir folder;
+    ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+    ZVNDocument document;
+    std::unique_ptr<ZVNWindow> window; // goes before the binder it shows
+
+    GraphsWindow()
+    {
+        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        graphsWindowFill(document.zvnData());
+    }
+
+    bool open()
+    {
+        // The first-use help would lie over what the pictures show.
+        for (const QString& identifier : ZVNHelpOverlays::identifiersWithItems())
+            preferences.storeShouldDisplayOverlayForIdentifier(false, identifier);
+        window = ZVNWindowController::createMainWindow(preferences);
+        ZVNWindowController& controller = *window->controller();
+        controller.setDocument(&document);
+        controller.interfacePersistence().yearOrOtherButtonClicked("2025", "CHF", "all");
+        window->resize(1440, 900);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+};
+
+// A press on the archives pane's selector button of the type (1 beneficiaries, 2 orders, 3 groups, 4 own
+// accounts).
+bool graphsWindowChooseType(ArchiveDrawerView& pane, qint64 type)
+{
+    ZVNSelectionsButtonViewInArchives& selector = pane.selector();
+    for (int index = 0; index < 4; ++index) {
+        const QRectF button = ZVNSelectionsButtonViewInArchives::buttonRectAtIndex(index, selector.width());
+        if (ZVNSelectionsButtonViewInArchives::tagForLocationInWidth(button.center(), selector.width()) == type) {
+            QTest::mouseClick(&selector, Qt::LeftButton, {}, selector.viewRect(button).center().toPoint());
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class SummariesAndGraphsInWindow : public QObject
@@ -108,21 +157,11 @@ class SummariesAndGraphsInWindow : public QObject
 private slots:
     void slipsGraphsAndSummaries()
     {
-        QTemporaryDir folder;
-        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
-        // The first-use help would lie over what the pictures show.
-        for (const QString& identifier : ZVNHelpOverlays::identifiersWithItems())
-            preferences.storeShouldDisplayOverlayForIdentifier(false, identifier);
-        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
-        ZVNDocument document;
-        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
-        graphsWindowFill(document.zvnData());
+        GraphsWindow shown;
+        QVERIFY(shown.open());
+        ZVNDocument& document = shown.document;
+        const std::unique_ptr<ZVNWindow>& window = shown.window;
         ZVNWindowController& controller = *window->controller();
-        controller.setDocument(&document);
-        controller.interfacePersistence().yearOrOtherButtonClicked("2025", "CHF", "all");
-        window->resize(1440, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         ZVNSlipContainer& container = controller.slipContainerView().container();
 
         // Current payments, nothing selected: the summary, one panel per active account.
@@ -193,7 +232,65 @@ private slots:
         list->setCurrentRow(0);
         QTRY_COMPARE(summaries->selectedAccount(), QStringLiteral("all"));
         graphsWindowShot(*window, "statements-summaries.png");
-        window.reset();
+    }
+    // The graph under the archives follows the pane's type: a graph of one beneficiary or group does not stay
+    // when another type is chosen, and the own accounts show theirs at once.
+    void archivesGraphFollowsTheType_data()
+    {
+        QTest::addColumn<qint64>("fromType");
+        QTest::addColumn<QString>("picked"); // the row chosen in the pane; none when empty
+        QTest::addColumn<QString>("fromGraph");
+        QTest::addColumn<qint64>("toType");
+        QTest::addColumn<QString>("toGraph");
+        QTest::newRow("one beneficiary, then the groups")
+            << qint64(1) << "Rent" << "GraphForBeneficiaries" << qint64(3) << "GraphForAll";
+        QTest::newRow("one beneficiary, then the own accounts")
+            << qint64(1) << "Garage" << "GraphForBeneficiaries" << qint64(4) << "GraphForMyAccounts";
+        QTest::newRow("one group, then the orders")
+            << qint64(3) << "Flat" << "GraphForGroups" << qint64(2) << "GraphForAll";
+        QTest::newRow("own accounts, then the beneficiaries")
+            << qint64(4) << "" << "GraphForMyAccounts" << qint64(1) << "GraphForAll";
+    }
+    void archivesGraphFollowsTheType()
+    {
+        QFETCH(qint64, fromType);
+        QFETCH(QString, picked);
+        QFETCH(QString, fromGraph);
+        QFETCH(qint64, toType);
+        QFETCH(QString, toGraph);
+        GraphsWindow shown;
+        ZVNData& data = shown.document.zvnData();
+        for (const auto& payment : std::as_const(data.allPayments()))
+            data.addToBeneficiaries(payment);
+        auto group = std::make_shared<BenGroup>();
+        group->setGroupName(QStringLiteral("Flat"));
+        data.addBenGroup(group);
+        data.moveBeneficiaryIntoBenGroup(data.beneficiaryWithName(QStringLiteral("Rent")), QStringLiteral("Flat"));
+        QVERIFY(shown.open());
+        ZVNWindowController& controller = *shown.window->controller();
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
+        ZVNSlipContainer& container = controller.slipContainerView().container();
+        auto* pane = shown.window->findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"));
+        QVERIFY(pane);
+
+        QVERIFY(graphsWindowChooseType(*pane, fromType));
+        QCOMPARE(controller.interfacePersistence().selectedArchiveType(), int(fromType));
+        if (!picked.isEmpty()) {
+            const QStringList titles = pane->controller().rowTitles();
+            QVERIFY2(titles.contains(picked), qPrintable(titles.join(QLatin1Char('|'))));
+            QListView& list = pane->drawersTableView();
+            const QRect place = list.visualRect(pane->controller().index(int(titles.indexOf(picked)), 0));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
+        }
+        QTRY_COMPARE(container.currentSlipKey(), fromGraph);
+
+        QVERIFY(graphsWindowChooseType(*pane, toType));
+        QCOMPARE(controller.interfacePersistence().selectedArchiveType(), int(toType));
+        QTRY_COMPARE(container.currentSlipKey(), toGraph);
+        auto* graph = qobject_cast<ZVNGraphView5*>(
+            controller.slipContainerView().box(ZVNSlipContainer::List::Archived)->contentView());
+        QVERIFY(graph);
+        QCOMPARE(graph->graphSlip().identifier(), toGraph);
     }
 };
 
