@@ -136,7 +136,10 @@ public:
 protected:
     QString slipKey() const override { return QStringLiteral("GIP"); }
     void setupFormatters() override;
+    bool takesCorrectedText(int tag) override;
 
 private:
     void displayCountryWithIban(const QString& iban);
+    // The account's or BIC's sheet over the field's refused text.
+    void raiseSheetForRefusedText(int tag);
 };
