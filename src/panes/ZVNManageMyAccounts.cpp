@@ -31,6 +31,12 @@ QString manageMyAccountsWithoutBlanks(QString text)
     return text;
 }
 
+// An account's IBAN as two accounts are compared by it; empty for a cash account, which has none.
+QString manageMyAccountsComparableIban(const MyAccount& account)
+{
+    return account.isCashAccount() ? QString() : manageMyAccountsWithoutBlanks(account.myIBAN()).toUpper();
+}
+
 // One account holds a few dozen texts and flags: far below these bounds. An archive beyond them is no
 // account of ours, whatever its classes.
 ArchiveLimits manageMyAccountsAccountLimits()
@@ -541,7 +547,34 @@ ZVNManageMyAccounts::Fault ZVNManageMyAccounts::check()
                             localizedAlertString(QStringLiteral("348b"))
                                 .arg(formattedIBAN(account->myIBAN()), account->myAccount()));
     }
+    // One IBAN is one account at the bank: two own accounts with it would mix their payments, statements
+    // and clearing. The later in the list is refused, naming the one that has it.
+    QHash<QString, QString> ownerOfIban;
+    for (const auto& account : accounts) {
+        const QString iban = manageMyAccountsComparableIban(*account);
+        if (iban.isEmpty())
+            continue;
+        const QString owner = ownerOfIban.value(iban);
+        if (owner.isEmpty()) {
+            ownerOfIban.insert(iban, account->myAccountName());
+            continue;
+        }
+        return faultFor(account, Field::IBAN, QStringLiteral("myAccountsSameIbanA"),
+                        localizedAlertString(QStringLiteral("myAccountsSameIbanB"))
+                            .arg(formattedIBAN(iban), account->myAccountName(), owner));
+    }
     return Fault();
+}
+
+QString ZVNManageMyAccounts::otherAccountWithIban(const QString& iban, const QString& except) const
+{
+    const QString wanted = manageMyAccountsWithoutBlanks(iban).toUpper();
+    if (wanted.isEmpty())
+        return QString();
+    for (const auto& account : accountsInRowOrder())
+        if (account->myAccountName() != except && manageMyAccountsComparableIban(*account) == wanted)
+            return account->myAccountName();
+    return QString();
 }
 
 bool ZVNManageMyAccounts::takeCorrectedPostalAccount(const QString& accountName, Field field,

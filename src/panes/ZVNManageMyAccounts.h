@@ -108,6 +108,9 @@ public:
     // copies (an IBAN taken from a Swiss IBAN typed as the account number, the charges account of a
     // postal account); those completions stay even when a later check fails.
     Fault check();
+    // The first account in the list's order other than `except` whose IBAN is `iban` (blanks and case
+    // aside); empty when none has it. Cash accounts have no IBAN of their own.
+    QString otherAccountWithIban(const QString& iban, const QString& except) const;
 
     // The correction sheet's answer for a postal account: written into the named account only, into its
     // number (Field::Account) or its charges account (Field::TaxesDebitAccount). A text the postal rule

@@ -198,6 +198,12 @@ bool SlipController::answersRefusedText(int tag) const
     return false;
 }
 
+bool SlipController::takesCorrectedText(int tag)
+{
+    Q_UNUSED(tag);
+    return true;
+}
+
 bool SlipController::formattedText(int tag, QString* shown)
 {
     const QString typed = text(tag);
@@ -262,6 +268,9 @@ void SlipController::raiseCorrectionSheet(int tag, int kind, const QString& post
             const bool confirmed = returnCode == 1;
             if (confirmed) {
                 setText(tag, corrected);
+                // A text the sheet took that the field still refuses is never written.
+                if (!takesCorrectedText(tag))
+                    return;
                 QString shown;
                 if (formattedText(tag, &shown) && shown != text(tag))
                     setText(tag, shown);
@@ -349,6 +358,17 @@ void SlipController::fillTownChoices()
     const QString zip = text(TagZip).trimmed();
     cityDataSource_ = zip.isEmpty() ? QStringList() : townsForPostalCode(zip);
     view->setTownChoices(cityDataSource_);
+}
+
+QStringList SlipController::fillTownOfPostalCode(int zipTag, int cityTag)
+{
+    const QStringList towns = townsForPostalCode(text(zipTag).trimmed());
+    if (!towns.isEmpty())
+        setText(cityTag, towns.first());
+    if (SlipControllerView* view = slipView())
+        view->setTownChoicesForTag(cityTag, towns);
+    validateField(cityTag);
+    return towns;
 }
 
 // --- Own account

@@ -199,6 +199,10 @@ protected:
     bool isEmptyField(int tag) const;
     void setText(int tag, const QString& text);
     void fillTownChoices();
+    // A postal code left in `zipTag`: a code the table knows puts its first town into `cityTag` (whatever
+    // it held) and offers its towns there; an unknown one says nothing about the town, so what the user
+    // typed stays. The town is committed either way. Answers the code's towns.
+    QStringList fillTownOfPostalCode(int zipTag, int cityTag);
     void refuse(int tag, const QString& reasonKey);
     void refuseWithReason(int tag, const QString& reason);
     // Reads the field through its formatter: true and the text it shows (its display form) when the
@@ -210,6 +214,10 @@ protected:
     // sheets the refusal is shown beside the field (`refusalKey`).
     void raiseCorrectionSheet(int tag, int kind, const QString& postAccount, const QString& refusalKey,
                               bool gip = false, std::function<void(bool confirmed)> answered = {});
+    // The sheet confirmed a text for the field (already shown in it): false when the field's own rule,
+    // stricter than the sheet's, still refuses it; the form then answers it (a sheet again) and nothing is
+    // written.
+    virtual bool takesCorrectedText(int tag);
     // Shows the payment's stored value of one field again.
     void showStoredValue(int tag);
     // An alert of the alert table (key "540": "540a" and "540b"); `ended` runs when it ends, and only while

@@ -156,13 +156,8 @@ void SlipControllerBB::setupFormatters()
 
 bool SlipControllerBB::controlTextShouldEndEditing(int tag)
 {
-    if (!isFilling() && tag == TagBankZip) {
-        const QStringList towns = townsForPostalCode(text(tag).trimmed());
-        setText(TagBankCity, towns.value(0));
-        if (SlipControllerView* view = slipView())
-            view->setTownChoicesForTag(TagBankCity, towns);
-        validateField(TagBankCity);
-    }
+    if (!isFilling() && tag == TagBankZip)
+        fillTownOfPostalCode(tag, TagBankCity);
     return SlipControllerBP::controlTextShouldEndEditing(tag);
 }
 

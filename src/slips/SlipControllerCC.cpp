@@ -124,7 +124,7 @@ bool SlipControllerCC::controlTextShouldEndEditing(int tag)
             }
         }
     } else if (tag == TagBankZip) {
-        fillTownForZip(TagBankZip, TagBankCity);
+        fillTownOfPostalCode(TagBankZip, TagBankCity);
     }
     return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
 }
@@ -147,15 +147,6 @@ QVariant SlipControllerCC::valueToCommitForField(int tag, const QString& identif
             return compact;
     }
     return SlipControllerVAbstract::valueToCommitForField(tag, identifier);
-}
-
-void SlipControllerCC::fillTownForZip(int zipTag, int cityTag)
-{
-    const QStringList towns = townsForPostalCode(text(zipTag).trimmed());
-    setText(cityTag, towns.value(0));
-    if (SlipControllerView* view = slipView())
-        view->setTownChoicesForTag(cityTag, towns);
-    validateField(cityTag);
 }
 
 void SlipControllerCC::beginClearingSheet(ZVNClearingSearch& search)

@@ -64,9 +64,6 @@ public:
 protected:
     QString slipKey() const override { return QStringLiteral("CC"); }
     void setupFormatters() override;
-    // A bank postal code fills the bank town with its first town and offers them all; none: the town is
-    // emptied. The town is then committed.
-    void fillTownForZip(int zipTag, int cityTag);
     void beginClearingSheet(ZVNClearingSearch& search);
     // An IBAN is stored compact, as the payment file and the other forms read it.
     QVariant valueToCommitForField(int tag, const QString& identifier) override;

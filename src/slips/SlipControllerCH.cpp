@@ -68,7 +68,7 @@ bool SlipControllerCH::controlTextShouldEndEditing(int tag)
     if (isFilling())
         return true;
     if (tag == TagBankZip) {
-        fillTownForZip(TagBankZip, TagBankCity);
+        fillTownOfPostalCode(TagBankZip, TagBankCity);
         return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
     }
     if (tag != TagBenAccount || isEmptyField(tag))

@@ -286,6 +286,14 @@ bool SlipControllerEPB::controlTextShouldEndEditing(int tag)
 {
     if (isFilling())
         return true;
+    const QString bic = text(TagBenBIC);
+    if (tag == TagBenBIC && !bic.trimmed().isEmpty() && !isValidBIC(bic)) {
+        // Nothing is written before the sheet is answered: Escape there leaves the payment's BIC as it was.
+        if (SlipControllerView* view = slipView())
+            view->showFieldRefusal(tag, QString());
+        checkBicForCountryAndCurrency(bic);
+        return true;
+    }
     const bool answer = SlipControllerEPP::controlTextShouldEndEditing(tag);
     if (tag == TagBenBIC || tag == TagCurrency)
         checkBicForCountryAndCurrency(text(TagBenBIC));
@@ -294,22 +302,27 @@ bool SlipControllerEPB::controlTextShouldEndEditing(int tag)
 
 void SlipControllerEPB::checkBicForCountryAndCurrency(const QString& bic)
 {
+    const auto checkBic = [this, bic] {
+        if (bic.trimmed().isEmpty() || isValidBIC(bic))
+            return;
+        raiseAlert(QStringLiteral("540"), [this] {
+            raiseCorrectionSheet(TagBenBIC, int(ZVNFormatterCorrectionController::Kind::CorrBic), QString(),
+                                 QStringLiteral("slipBicRefusedMessage"));
+        });
+    };
     if (selectedCurrency() == QLatin1String("EUR") && isCountryInSEPA(selectedCountryCode())) {
-        raiseAlert(QStringLiteral("541"), [this] {
+        // The currency goes first; an invalid BIC typed meanwhile still waits for its sheet.
+        raiseAlert(QStringLiteral("541"), [this, checkBic] {
             {
                 FillGuard guard(*this);
                 view()->setFieldValue(TagCurrency, QVariant());
             }
             setObjectValueForIdentifier(QVariant(), QStringLiteral("currency"));
+            checkBic();
         });
         return;
     }
-    if (bic.trimmed().isEmpty() || isValidBIC(bic))
-        return;
-    raiseAlert(QStringLiteral("540"), [this] {
-        raiseCorrectionSheet(TagBenBIC, int(ZVNFormatterCorrectionController::Kind::CorrBic), QString(),
-                             QStringLiteral("slipBicRefusedMessage"));
-    });
+    checkBic();
 }
 
 // --- GIP
@@ -385,13 +398,7 @@ bool SlipControllerGIP::controlTextShouldEndEditing(int tag)
         QString shown;
         if (!formattedText(tag, &shown)) {
             // Nothing is written before the sheet is answered.
-            if (tag == TagBenAccount)
-                raiseCorrectionSheet(tag, int(ZVNFormatterCorrectionController::Kind::CorrIBAN), QString(),
-                                     QStringLiteral("slipGipIbanRefusedMessage"),
-                                     isGipErrorWithIban(text(tag)));
-            else
-                raiseCorrectionSheet(tag, int(ZVNFormatterCorrectionController::Kind::CorrBic), QString(),
-                                     QStringLiteral("slipBicRefusedMessage"));
+            raiseSheetForRefusedText(tag);
             return true;
         }
         if (tag == TagBenBIC && shown != text(tag))
@@ -404,6 +411,27 @@ bool SlipControllerGIP::controlTextShouldEndEditing(int tag)
             setText(TagBenCountry, QString());
     }
     return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
+}
+
+void SlipControllerGIP::raiseSheetForRefusedText(int tag)
+{
+    if (tag == TagBenAccount)
+        raiseCorrectionSheet(tag, int(ZVNFormatterCorrectionController::Kind::CorrIBAN), QString(),
+                             QStringLiteral("slipGipIbanRefusedMessage"), isGipErrorWithIban(text(tag)));
+    else
+        raiseCorrectionSheet(tag, int(ZVNFormatterCorrectionController::Kind::CorrBic), QString(),
+                             QStringLiteral("slipBicRefusedMessage"));
+}
+
+// The IBAN sheet takes any valid IBAN; the giro pays only into the countries it serves, so an IBAN of
+// another country goes back to the sheet, which now says why.
+bool SlipControllerGIP::takesCorrectedText(int tag)
+{
+    QString shown;
+    if ((tag != TagBenAccount && tag != TagBenBIC) || formattedText(tag, &shown))
+        return true;
+    raiseSheetForRefusedText(tag);
+    return false;
 }
 
 bool SlipControllerGIP::validateField(int tag)

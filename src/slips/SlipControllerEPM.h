@@ -104,7 +104,8 @@ public:
     // Whether the code is a country of the SEPA scheme ("SEPACountriesISO").
     static bool isCountryInSEPA(const QString& code);
     // A payment in euros to a SEPA country is a SEPA payment: the alert says so and the currency goes.
-    // An invalid BIC, to any country, is announced and then corrected on its sheet.
+    // An invalid BIC, to any country, is announced and then corrected on its sheet (after the SEPA alert
+    // when both apply); the payment gets it only from the sheet.
     void checkBicForCountryAndCurrency(const QString& bic);
 
 protected:
@@ -136,7 +137,10 @@ public:
 protected:
     QString slipKey() const override { return QStringLiteral("GIP"); }
     void setupFormatters() override;
+    bool takesCorrectedText(int tag) override;
 
 private:
     void displayCountryWithIban(const QString& iban);
+    // The account's or BIC's sheet over the field's refused text.
+    void raiseSheetForRefusedText(int tag);
 };

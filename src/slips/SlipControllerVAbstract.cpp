@@ -132,12 +132,8 @@ void SlipControllerMP::setupFormatters()
 bool SlipControllerMP::controlTextShouldEndEditing(int tag)
 {
     if (!isFilling() && tag == TagFinalBenZip) {
-        finalCities_ = townsForPostalCode(text(tag).trimmed());
-        // Unlike the beneficiary's town, the final town always takes the code's first town.
-        setText(TagFinalBenCity, finalCities_.value(0));
-        if (SlipControllerView* view = slipView())
-            view->setTownChoicesForTag(TagFinalBenCity, finalCities_);
-        validateField(TagFinalBenCity);
+        // Unlike the beneficiary's town, the final town always takes a known code's first town.
+        finalCities_ = fillTownOfPostalCode(tag, TagFinalBenCity);
     }
     return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
 }

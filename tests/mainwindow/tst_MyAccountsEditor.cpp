@@ -614,7 +614,20 @@ private slots:
         QCOMPARE(sheet->accountsList().count(), 6);
         QVERIFY(!sheet->shownFault().isEmpty());
 
+        // The copies carry the IBAN of their original: each account takes its own before OK.
+        const QStringList ownIbans = {QStringLiteral("CH7804835012345678001"),
+                                      QStringLiteral("CH5104835012345678002"),
+                                      QStringLiteral("CH2404835012345678003")};
+        const QStringList copies = {QStringLiteral("Business"), untitled, QStringLiteral("Savings")};
         sheet->accountsList().setCurrentRow(0);
+        for (int i = 0; i < copies.size(); ++i) {
+            const auto copy = sheet->editor().tempMyAccounts().value(copies.at(i));
+            QVERIFY(copy);
+            copy->setMyAccount(ownIbans.at(i));
+            copy->setMyIBAN(ownIbans.at(i));
+        }
+        myAccountsTestType(*sheet, QStringLiteral("myAccount"), QStringLiteral("CH9404835012345678004"));
+        myAccountsTestType(*sheet, QStringLiteral("myIBAN"), QStringLiteral("CH9404835012345678004"));
         sheet->okButton().click();
         QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
         QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
@@ -801,6 +814,50 @@ private slots:
         QCOMPARE(reread.zvnData().allOrderedMyAccountNames(), QStringList{QStringLiteral("Home")});
         QCOMPARE(reread.zvnData().paymentsDebitedFromMyAccount(QStringLiteral("Home")).size(),
                  household.size());
+    }
+
+    // One IBAN is one account: a duplicated account keeps its original's IBAN until the user gives it
+    // another. Leaving the IBAN field says so at once, OK refuses it naming the account that has the IBAN,
+    // and the binder keeps its accounts as they were until the copy has an IBAN of its own.
+    void ownAccountsDoNotShareAnIban()
+    {
+        MyAccountsWindowFixture fixture;
+        ZVNData& data = fixture.document->zvnData();
+        exporttest::fill(data);
+        const QString household = QStringLiteral("CH5604835012345678009");
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Household")));
+        myAccountsTestAction(*sheet, "duplicateAccountAction")->trigger();
+        myAccountsTestType(*sheet, QStringLiteral("myAccountName"), QStringLiteral("Household copy"));
+        QCOMPARE(sheet->field(QStringLiteral("myIBAN"))->text(), formattedIBAN(household));
+        myAccountsTestLeave(*sheet, QStringLiteral("myIBAN"), household);
+        QVERIFY2(sheet->shownFault().contains(QStringLiteral("“Household”")),
+                 qPrintable(sheet->shownFault()));
+
+        sheet->okButton().click();
+        QVERIFY(sheet->isVisible());
+        QVERIFY(sheet->shownFault().startsWith(localizedAlertString(QStringLiteral("myAccountsSameIbanA"))));
+        QVERIFY2(
+            sheet->shownFault().contains(QStringLiteral("“Household copy” is already the IBAN of the own "
+                                                        "account “Household”")),
+            qPrintable(sheet->shownFault()));
+        QCOMPARE(sheet->editor().accountAtRow(sheet->accountsList().currentRow())->myAccountName(),
+                 QStringLiteral("Household copy"));
+        QCOMPARE(data.allMyAccounts().size(), 2);
+        QVERIFY(!data.myAccountWithName(QStringLiteral("Household copy")));
+
+        const QString own = QStringLiteral("CH7804835012345678001");
+        myAccountsTestType(*sheet, QStringLiteral("myAccount"), own);
+        myAccountsTestType(*sheet, QStringLiteral("myIBAN"), own);
+        sheet->okButton().click();
+        QVERIFY2(sheet->shownFault().isEmpty(), qPrintable(sheet->shownFault()));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Household"))->myIBAN(), household);
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Household"))->myClearing(), QStringLiteral("4835"));
+        QCOMPARE(data.myAccountWithName(QStringLiteral("Household copy"))->myIBAN(), own);
     }
 
     // The "96" alert on the window: the incomplete accounts by name, nothing once they are complete.

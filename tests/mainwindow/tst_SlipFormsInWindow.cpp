@@ -5,13 +5,16 @@
 // - The QR-bill typed by hand writes nothing before its sheet is answered: Escape keeps the valid account.
 // - An account of another slip kind turns the payment into that kind in its place, as one undo step.
 // - New payments are offered only of kinds whose form is built; archived payments show read-only forms.
-// - A typed postal code fills the town from the table; an unknown one keeps the town typed.
+// - The bank abroad's refused BIC and the giro's refused IBAN are written only by their sheet's answer.
+// - A typed postal code fills the town from the table; an unknown one keeps the town typed (beneficiary,
+//   final beneficiary, bank).
 // With ZV_SCREENSHOT_DIR set, a picture of a refused field with its correction sheet.
 #include "SlipFormField.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/AmountHelpers.h"
+#include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ZVNSlipContainer.h"
@@ -39,6 +42,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -67,7 +71,7 @@ QString slipFormsAccount(const std::shared_ptr<Payment>& payment)
 }
 
 // A binder of two payments of each kind the tests type into (the first of each kind, then the second),
-// and one archived Swiss IBAN transfer.
+// one of each foreign postal and orange or red slip kind, and one archived Swiss IBAN transfer.
 struct SlipFormsFixture
 {
     QTemporaryDir folder;
@@ -76,6 +80,7 @@ struct SlipFormsFixture
     std::unique_ptr<ZVNDocument> document;
     PaymentList firsts;
     PaymentList seconds;
+    PaymentList singles;
     std::shared_ptr<Payment> archived;
 
     SlipFormsFixture()
@@ -97,6 +102,15 @@ struct SlipFormsFixture
             seconds << slipFormsPayment(kinds[i], QStringLiteral("Second %1").arg(i), accounts[i]);
             payments << firsts.last() << seconds.last();
         }
+        singles << slipFormsPayment("PaymentEPB", QStringLiteral("Bank abroad"),
+                                    {{"benCountryISO", QStringLiteral("DE")},
+                                     {"currency", QStringLiteral("USD")},
+                                     {"benBIC", QStringLiteral("COBADEFFXXX")}})
+                << slipFormsPayment("PaymentGIP", QStringLiteral("Giro abroad"),
+                                    {{"benAccount", QStringLiteral("DE89370400440532013000")}})
+                << slipFormsPayment("PaymentMP", QStringLiteral("Money order"))
+                << slipFormsPayment("PaymentBB", QStringLiteral("Orange through a bank"));
+        payments << singles;
         archived = slipFormsPayment("PaymentCH", QStringLiteral("Sent"), accounts[0]);
         archived->setOrderNumber(1);
         payments << archived;
@@ -114,7 +128,7 @@ struct SlipFormsFixture
     }
     std::shared_ptr<Payment> first(const QString& kind) const
     {
-        for (const auto& payment : firsts)
+        for (const auto& payment : firsts + singles)
             if (payment->className() == kind)
                 return payment;
         return nullptr;
@@ -274,6 +288,73 @@ private slots:
         QCOMPARE(slipFormsAccount(bill), QStringLiteral("CH5800791123000889012"));
     }
 
+    // The bank abroad's form announces a BIC it refuses, then corrects it on its sheet; the payment keeps
+    // the BIC it had until the sheet is answered: Escape leaves it, the sheet's BIC is what it gets.
+    void bankAbroadBicWrittenOnlyByTheSheet()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> payment = fixture.first(QStringLiteral("PaymentEPB"));
+        fixture.list()->selectPayment(payment);
+        const QString stored = QStringLiteral("COBADEFFXXX");
+        const auto bic = [&] { return payment->valueForKey(QStringLiteral("benBIC")).toString(); };
+        for (const QString& answer : {QString(), QStringLiteral("DEUTDEFF")}) {
+            QVERIFY(fixture.type(QStringLiteral("benBIC"), QStringLiteral("X1")));
+            QTest::keyClick(fixture.field(QStringLiteral("benBIC")), Qt::Key_Tab);
+            QTRY_VERIFY(fixture.alert());
+            QCOMPARE(bic(), stored);
+            QTest::mouseClick(fixture.alert()->button(QMessageBox::Ok), Qt::LeftButton);
+            QTRY_VERIFY(fixture.sheet());
+            ZVNFormatterCorrectionDialog* sheet = fixture.sheet();
+            QCOMPARE(sheet->textField()->text(), QStringLiteral("X1"));
+            QCOMPARE(bic(), stored);
+            if (answer.isNull()) {
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            } else {
+                sheet->textField()->setText(answer);
+                QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+            }
+            QTRY_VERIFY(!fixture.sheet());
+            QVERIFY(fixture.controller().zvnWindowIsEnabled());
+            QCOMPARE(bic(), answer.isNull() ? stored : answer);
+            QCOMPARE(fixture.field(QStringLiteral("benBIC"))->text(), bic());
+        }
+    }
+
+    // The giro's IBAN sheet takes only an IBAN of a country the giro serves: a valid IBAN of another
+    // country brings the sheet back with the giro's explanation, and nothing is written until the sheet
+    // gets an IBAN the form takes.
+    void giroIbanSheetKeepsWhatTheFormRefuses()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> giro = fixture.first(QStringLiteral("PaymentGIP"));
+        const QString stored = slipFormsAccount(giro);
+        fixture.list()->selectPayment(giro);
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("DE89370400440532013001")));
+        QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
+        QTRY_VERIFY(fixture.sheet());
+        const QString ibanExplanation = localizedMiscString(QStringLiteral("corrIbanExplanation"));
+        const QString giroExplanation = localizedMiscString(QStringLiteral("corrIbanGipExplanation"));
+        QCOMPARE(fixture.sheet()->explanationLabel()->text(), ibanExplanation);
+
+        // A valid British IBAN: the giro does not pay into the United Kingdom.
+        fixture.sheet()->textField()->setText(QStringLiteral("GB82WEST12345698765432"));
+        QTest::mouseClick(fixture.sheet()->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(fixture.sheet());
+        QCOMPARE(fixture.sheet()->explanationLabel()->text(), giroExplanation);
+        QCOMPARE(fixture.sheet()->textField()->text().remove(u' '), QStringLiteral("GB82WEST12345698765432"));
+        QCOMPARE(slipFormsAccount(giro), stored);
+        QVERIFY(!fixture.controller().zvnWindowIsEnabled());
+
+        fixture.sheet()->textField()->setText(QStringLiteral("FR1420041010050500013M02606"));
+        QTest::mouseClick(fixture.sheet()->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!fixture.sheet());
+        QVERIFY(fixture.controller().zvnWindowIsEnabled());
+        QCOMPARE(slipFormsAccount(giro), QStringLiteral("FR1420041010050500013M02606"));
+        QCOMPARE(giro->valueForKey(QStringLiteral("benCountryISO")).toString(), QStringLiteral("FR"));
+    }
+
     // An account that belongs to another slip kind turns the payment into that kind at its place in the
     // list, its form shown; one undo brings the payment of the first kind back.
     void accountOfAnotherKindChangesThePayment_data()
@@ -361,10 +442,22 @@ private slots:
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("SEPA amount") << "PaymentSEPA" << "amount" << "1234.5" << "1'234.50";
-        QTest::newRow("SEPA date") << "PaymentSEPA" << "date" << "311227" << "31.12.2027";
-        QTest::newRow("CH amount") << "PaymentCH" << "amount" << "20000" << "20'000.00";
-        QTest::newRow("QR-bill amount") << "PaymentQRMANUAL" << "amount" << "7.5" << "7.50";
+        QTest::newRow("SEPA amount") << "PaymentSEPA"
+                                     << "amount"
+                                     << "1234.5"
+                                     << "1'234.50";
+        QTest::newRow("SEPA date") << "PaymentSEPA"
+                                   << "date"
+                                   << "311227"
+                                   << "31.12.2027";
+        QTest::newRow("CH amount") << "PaymentCH"
+                                   << "amount"
+                                   << "20000"
+                                   << "20'000.00";
+        QTest::newRow("QR-bill amount") << "PaymentQRMANUAL"
+                                        << "amount"
+                                        << "7.5"
+                                        << "7.50";
     }
     void typedValueShownAsStored()
     {
@@ -388,40 +481,80 @@ private slots:
         }
     }
 
-    // The postal code typed into the hand-typed QR-bill fills the town from the bundled table when it
-    // knows the code, and leaves the town the user typed when it does not.
+    // A postal code typed into a form fills its town from the bundled table when it knows the code, and
+    // leaves the town the user typed when it does not: the beneficiary's town of the hand-typed QR-bill,
+    // the final beneficiary's town of the money order, the bank's town of the orange slip through a bank.
     void typedPostalCodeFillsOrKeepsTheTown_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("zipField");
+        QTest::addColumn<QString>("townField");
         QTest::addColumn<QString>("town");
         QTest::addColumn<QString>("zip");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty town, code of a bill") << ""
+        const QString bill = QStringLiteral("PaymentQRMANUAL");
+        QTest::newRow("empty town, code of a bill") << bill << "benZip"
+                                                    << "benCity"
+                                                    << ""
                                                     << "8000" << QStringLiteral("Zürich");
-        QTest::newRow("numbered districts") << ""
+        QTest::newRow("numbered districts") << bill << "benZip"
+                                            << "benCity"
+                                            << ""
                                             << "1000"
                                             << "Lausanne";
-        QTest::newRow("unknown code") << "Musterstadt"
+        QTest::newRow("unknown code") << bill << "benZip"
+                                      << "benCity"
+                                      << "Musterstadt"
                                       << "0999"
                                       << "Musterstadt";
+        QTest::newRow("money order, final town of a code") << "PaymentMP"
+                                                           << "finalBenZip"
+                                                           << "finalBenCity"
+                                                           << ""
+                                                           << "1000"
+                                                           << "Lausanne";
+        QTest::newRow("money order, final town, unknown code") << "PaymentMP"
+                                                               << "finalBenZip"
+                                                               << "finalBenCity"
+                                                               << "Musterstadt"
+                                                               << "0999"
+                                                               << "Musterstadt";
+        QTest::newRow("orange slip, bank town of a code") << "PaymentBB"
+                                                          << "bankZip"
+                                                          << "bankCity"
+                                                          << ""
+                                                          << "1000"
+                                                          << "Lausanne";
+        QTest::newRow("orange slip, bank town, unknown code") << "PaymentBB"
+                                                              << "bankZip"
+                                                              << "bankCity"
+                                                              << "Musterstadt"
+                                                              << "0999"
+                                                              << "Musterstadt";
     }
     void typedPostalCodeFillsOrKeepsTheTown()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, zipField);
+        QFETCH(QString, townField);
         QFETCH(QString, town);
         QFETCH(QString, zip);
         QFETCH(QString, shown);
         SlipFormsFixture fixture;
         QVERIFY(fixture.show());
-        const std::shared_ptr<Payment> bill = fixture.first(QStringLiteral("PaymentQRMANUAL"));
-        fixture.list()->selectPayment(bill);
+        const std::shared_ptr<Payment> payment = fixture.first(kind);
+        QVERIFY(payment);
+        fixture.list()->selectPayment(payment);
         if (!town.isEmpty()) {
-            QVERIFY(fixture.type(QStringLiteral("benCity"), town));
-            QTest::keyClick(fixture.field(QStringLiteral("benCity")), Qt::Key_Tab);
+            QVERIFY(fixture.type(townField, town));
+            QTest::keyClick(fixture.field(townField), Qt::Key_Tab);
+            QCOMPARE(payment->valueForKey(townField).toString(), town);
         }
-        QVERIFY(fixture.type(QStringLiteral("benZip"), zip));
-        QTest::keyClick(fixture.field(QStringLiteral("benZip")), Qt::Key_Tab);
-        QCOMPARE(bill->valueForKey(QStringLiteral("benZip")).toString(), zip);
-        QCOMPARE(fixture.field(QStringLiteral("benCity"))->text(), shown);
-        QCOMPARE(bill->valueForKey(QStringLiteral("benCity")).toString(), shown);
+        QVERIFY(fixture.type(zipField, zip));
+        QTest::keyClick(fixture.field(zipField), Qt::Key_Tab);
+        QCOMPARE(payment->valueForKey(zipField).toString(), zip);
+        QCOMPARE(fixture.field(townField)->text(), shown);
+        QCOMPARE(payment->valueForKey(townField).toString(), shown);
     }
 
     // The window goes (the program quits) while a field is being typed into: what was typed goes into the

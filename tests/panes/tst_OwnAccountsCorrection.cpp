@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
 namespace {
@@ -150,22 +151,27 @@ private slots:
                                                    ownCorrectionRight));
     }
 
-    // Corrected one after the other, both accounts pass OK's checks with the IBANs of their numbers.
+    // Corrected one after the other, each to a postal account of its own (two own accounts never share an
+    // IBAN), both accounts pass OK's checks with the IBANs of their numbers.
     void correctedAccountsPassTheChecks()
     {
         ZVNDocument document;
         ownCorrectionFill(document.zvnData());
         ZVNManageMyAccounts editor(document.zvnData());
+        const QHash<QString, QPair<QString, QString>> corrections = {
+            {QStringLiteral("Post"), {ownCorrectionRight, ownCorrectionRightIban}},
+            {QStringLiteral("Savings"),
+             {QStringLiteral("30-38657-3"), QStringLiteral("CH2009000000300386573")}}};
         for (const QString& name : {QStringLiteral("Post"), QStringLiteral("Savings")}) {
             const ZVNManageMyAccounts::Fault fault = editor.check();
             QCOMPARE(fault.accountName, name);
             QVERIFY(fault.wantsPostalCorrection);
-            QVERIFY(editor.takeCorrectedPostalAccount(name, fault.field, ownCorrectionRight));
+            QVERIFY(editor.takeCorrectedPostalAccount(name, fault.field, corrections.value(name).first));
         }
         const ZVNManageMyAccounts::Fault fault = editor.check();
         QVERIFY2(!fault.isFault(), qPrintable(fault.message + QLatin1Char(' ') + fault.informative));
-        for (const auto& account : editor.tempMyAccounts())
-            QCOMPARE(account->myIBAN(), ownCorrectionRightIban);
+        for (auto it = editor.tempMyAccounts().cbegin(); it != editor.tempMyAccounts().cend(); ++it)
+            QCOMPARE(it.value()->myIBAN(), corrections.value(it.key()).second);
     }
 
     // The help beside the fields: every interface language has a text of its own for every connection, the

@@ -242,10 +242,10 @@ private slots:
                                                         << "8001"
                                                         << "Bern"
                                                         << "Zürich";
-        QTest::newRow("BB bank: unknown code") << "BB"
-                                               << "0999"
-                                               << "Bern"
-                                               << "";
+        QTest::newRow("BB bank: unknown code keeps the town typed") << "BB"
+                                                                    << "0999"
+                                                                    << "Bern"
+                                                                    << "Bern";
         QTest::newRow("MP final: known code") << "MP"
                                               << "3000"
                                               << ""
@@ -254,13 +254,13 @@ private slots:
                                                          << "8001"
                                                          << "Bern"
                                                          << "Zürich";
-        QTest::newRow("MP final: unknown code") << "MP"
-                                                << "0999"
-                                                << "Bern"
-                                                << "";
+        QTest::newRow("MP final: unknown code keeps the town typed") << "MP"
+                                                                     << "0999"
+                                                                     << "Bern"
+                                                                     << "Bern";
     }
     // The bank's and the final beneficiary's postal code put the code's first town into their town, always,
-    // and commit it.
+    // and commit it; a code the table does not know says nothing about the town, so the town typed stays.
     void townsOfAPostalCode()
     {
         QFETCH(QString, slipKey);
@@ -279,7 +279,11 @@ private slots:
             s.view.type(SlipControllerMP::TagFinalBenZip, zip);
             QCOMPARE(s.value(QStringLiteral("finalBenCity")), town);
             QCOMPARE(s.value(QStringLiteral("finalBenZip")), zip);
-            QCOMPARE(s.form.finalCityDataSource().value(0), town);
+            // The town list offers the code's towns, the one taken first; none for an unknown code.
+            const QStringList offered = s.form.finalCityDataSource();
+            QCOMPARE(offered.isEmpty(), SlipController::townsForPostalCode(zip).isEmpty());
+            if (!offered.isEmpty())
+                QCOMPARE(offered.first(), town);
         }
     }
 

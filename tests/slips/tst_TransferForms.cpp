@@ -246,8 +246,10 @@ private slots:
         QVERIFY(s.view.type(CC::TagBankZip, "1000"));
         QCOMPARE(s.value("bankCity"), s.view.townsForTag.value(CC::TagBankCity).value(0));
         QVERIFY(s.view.townsForTag.value(CC::TagBankCity).size() >= 1);
+        // A code the table does not know leaves the town as it is.
+        const QString town = s.value("bankCity");
         QVERIFY(s.view.type(CC::TagBankZip, "0001"));
-        QVERIFY(s.value("bankCity").isEmpty());
+        QCOMPARE(s.value("bankCity"), town);
         QVERIFY(s.view.townsForTag.value(CC::TagBankCity).isEmpty());
     }
 

@@ -724,6 +724,12 @@ void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
         }
         ibanField->setText(formattedIBAN(iban));
         clearingField->setText(institutionIdOfIBAN(iban));
+        // Said at once; OK refuses it.
+        const QString other = editor_->otherAccountWithIban(iban, shownName_);
+        if (!other.isEmpty())
+            showFault(localizedAlertString(QStringLiteral("myAccountsSameIbanA")),
+                      localizedAlertString(QStringLiteral("myAccountsSameIbanB"))
+                          .arg(formattedIBAN(iban), shownName_, other));
     } else if (property == QLatin1String("myAccount")) {
         ZVNTextField* accountField = fields_.value(QStringLiteral("myAccount"));
         const QString number = myAccountsSheetText(accountField);
