@@ -59,6 +59,11 @@ bool isAcceptedFirstBinderName(const QString& typed)
     return isNonBlankString(typed);
 }
 
+bool hasPathSeparator(const QString& typed)
+{
+    return typed.contains(QLatin1Char('/')) || typed.contains(QLatin1Char('\\'));
+}
+
 RenameOutcome renameOutcome(const QString& typed, const QString& oldFileName, const QStringList& allNames,
                             QString* novelName)
 {
@@ -70,6 +75,8 @@ RenameOutcome renameOutcome(const QString& typed, const QString& oldFileName, co
         return RenameOutcome::Unchanged;
     if (novel.isEmpty())
         return RenameOutcome::EmptyName;
+    if (hasPathSeparator(novel))
+        return RenameOutcome::NameWithSeparator;
     if (allNames.contains(novel))
         return RenameOutcome::NameTaken;
     return RenameOutcome::Rename;

@@ -14,11 +14,16 @@ QStringList editableDocumentsNamesForMenu();
 
 // The first-binder window takes any name that is not empty and not blanks only.
 bool isAcceptedFirstBinderName(const QString& typed);
+// A name holding "/" or "\": no binder's file name can keep them, so every window that asks for a
+// binder's name refuses such a name where it is typed ("binderNameSeparatorHint"), rather than the binder
+// being made under another name than the one typed.
+bool hasPathSeparator(const QString& typed);
 
 enum class RenameOutcome {
-    Unchanged, // the binder's own name (with or without extension): nothing to do
-    EmptyName, // "319a"/"319b"
-    NameTaken, // "45a"/"45b": a binder or hidden binder has the name
+    Unchanged,         // the binder's own name (with or without extension): nothing to do
+    EmptyName,         // "319a"/"319b"
+    NameWithSeparator, // "binderNameSeparatorHint"
+    NameTaken,         // "45a"/"45b": a binder or hidden binder has the name
     Rename,
 };
 // `oldFileName` with its extension; `allNames` the binder and hidden binder names without extension.

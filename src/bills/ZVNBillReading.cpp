@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <algorithm>
 
 namespace ZVNBillReading {
 
@@ -24,6 +25,8 @@ ZVNBillReport readBill(const QString& path)
         return report;
     }
     bool misformed = false;
+    report.pageCount = pdf->pageCount();
+    report.searchedPages = std::min(report.pageCount, ZVNBillQrSearch::maximumPages());
     if (const auto found = ZVNBillQrSearch::firstSwissQr(*pdf, &misformed)) {
         report.qrString = found->payload;
         report.qrImage = found->qrImage;

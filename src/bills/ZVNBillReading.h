@@ -19,9 +19,13 @@ struct ZVNBillReport
     QString qrString; // empty: no Swiss payload on any page
     QImage qrImage;
     int page = -1;    // where the payload was found, counted from 0
+    int pageCount = 0;     // the file's pages
+    int searchedPages = 0; // of them, those looked at (a long file only its first pages)
     QString problem;  // why the file could not be read as a PDF, if it could not
     bool misformedSwissQr = false; // no Swiss payload, but a code opening as one
     bool hasSwissQr() const { return !qrString.isEmpty(); }
+    // No payload found, but pages past the search's limit were never looked at: the user is told so.
+    bool leftPagesUnsearched() const { return !hasSwissQr() && searchedPages < pageCount; }
 };
 
 namespace ZVNBillReading {

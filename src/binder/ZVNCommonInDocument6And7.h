@@ -93,6 +93,7 @@ public:
     void handleConvertedPDFWithInfo(const QString& path, const QString& qrString, const QImage& qrImage) override;
     void handleMissingSwissQrAtPath(const QString& path) override;
     void handleFailedSwissQrAtPath(const QString& path) override;
+    void noteUnsearchedPagesAtPath(const QString& path, int searchedPages, int pageCount) override;
 
 private:
     // A bill waiting to be read, and the binder it is for: the document while it is open, and its file,
@@ -128,6 +129,14 @@ private:
     QList<PendingBill> queue_;
     QSet<QString> inboxPaths_;
     std::optional<PendingBill> reading_;
+    // The bill being reported whose last pages were not searched: its failed reading says so.
+    struct UnsearchedPages
+    {
+        QString path;
+        int searched = 0;
+        int pages = 0;
+    };
+    std::optional<UnsearchedPages> unsearched_;
     // The binder the report being handled is for: the payments go there.
     QPointer<ZVNDocument> reportDocument_;
     QTimer* retryTimer_ = nullptr;

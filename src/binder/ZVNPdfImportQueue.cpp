@@ -276,9 +276,16 @@ void ZVNCommonInDocument6And7::handleFailedSwissQrAtPath(const QString& path)
     handleReport(path, QString(), QImage(), true);
 }
 
+void ZVNCommonInDocument6And7::noteUnsearchedPagesAtPath(const QString& path, int searchedPages,
+                                                         int pageCount)
+{
+    unsearched_ = UnsearchedPages{path, searchedPages, pageCount};
+}
+
 void ZVNCommonInDocument6And7::handleReport(const QString& path, const QString& qrString, const QImage& qrImage,
                                             bool misformSwissQR)
 {
+    const std::optional<UnsearchedPages> unsearched = std::exchange(unsearched_, std::nullopt);
     // A report for no bill under way is a late one, of a binder closed meanwhile, whose bill was put back
     // in the queue for that binder: it makes no payment, least of all in the binder shown now.
     if (!reading_ || reading_->path != path) {
@@ -296,13 +303,21 @@ void ZVNCommonInDocument6And7::handleReport(const QString& path, const QString& 
     }
     reportDocument_ = target;
     displayPdfConversionProgress();
+    std::shared_ptr<Payment> failed;
     if (!qrString.isEmpty() && !qrImage.isNull())
         newOpticalPaymentWithQRDecodedStringFromPDFAtPath(qrImage, qrString, path);
     else if (misformSwissQR)
-        newQRCodeFailedPaymentFromPDFAtPath(path);
+        failed = newQRCodeFailedPaymentFromPDFAtPath(path);
     else
-        newOCRFailedPaymentFromPDFAtPath(path);
+        failed = newOCRFailedPaymentFromPDFAtPath(path);
     reportDocument_ = nullptr;
+    // A bill longer than the search: its payment is a failed reading although a code may sit further on.
+    if (failed && unsearched && unsearched->path == path)
+        ZVNPdfImportHost::current().showAlert(
+            localizedMiscString(QStringLiteral("billPagesNotSearchedTitle")),
+            localizedMiscString(QStringLiteral("billPagesNotSearchedMessage"))
+                .arg(QFileInfo(path).fileName(), QString::number(unsearched->pages),
+                     QString::number(unsearched->searched)));
     takeNextBill();
 }
 

@@ -177,6 +177,8 @@ void ZVNPdfOcrManager::convertPDFAtPath(const QString& path)
         isQRCodeThreadRunning_ = false;
         if (!delegate_)
             return;
+        if (report.leftPagesUnsearched())
+            delegate_->noteUnsearchedPagesAtPath(report.path, report.searchedPages, report.pageCount);
         if (report.hasSwissQr())
             delegate_->handleConvertedPDFWithInfo(report.path, report.qrString, report.qrImage);
         else if (report.misformedSwissQr)

@@ -43,6 +43,9 @@ public:
     virtual void handleMissingSwissQrAtPath(const QString& path) = 0;
     // No page holds a Swiss payload, but a code opens as one ("SPC") without being whole ("misformSwissQR").
     virtual void handleFailedSwissQrAtPath(const QString& path) { handleMissingSwissQrAtPath(path); }
+    // Told just before the report of a bill without a payload whose pages past `searchedPages` (of
+    // `pageCount`) were not looked at.
+    virtual void noteUnsearchedPagesAtPath(const QString& path, int searchedPages, int pageCount) = 0;
 };
 
 class ZVNPdfOcrManager : public RetainedArchiveRecord

@@ -33,6 +33,15 @@ void ZVNEDocumentRules::noteMissing(const char* operation) const
     logEmptyImplementation(operation, connectorClassName());
 }
 
+QDateTime ZVNEDocumentRules::calendarDateInName(int year, int month, int day)
+{
+    // The calendar helpers roll an impossible day over into the next month; such a day is refused here.
+    const QDateTime date = dateWithYearMonthDay(year, month, day);
+    if (!date.isValid() || date.date().month() != month || date.date().day() != day)
+        return QDateTime();
+    return date;
+}
+
 std::optional<ZVNEDocumentRules::Keywords> ZVNEDocumentRules::eDocumentsKeywords() const
 {
     noteMissing("eDocumentsKeywords");
@@ -148,7 +157,7 @@ QDateTime ZVNConnectorBCV::dateInEDocumentsFileName(const QString& fileName) con
     const int day = pieces.at(2).toInt(&okDay);
     if (!okYear || !okMonth || !okDay)
         return QDateTime();
-    return dateWithYearMonthDay(year, month, day);
+    return calendarDateInName(year, month, day);
 }
 
 QString ZVNConnectorBCV::uniqueIDFromBankInEDocumentsFileName(const QString& fileName) const

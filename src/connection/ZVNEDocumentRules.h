@@ -48,6 +48,10 @@ public:
     QString ibanInEDocumentsPdfData(const QByteArray& data) const;
     // From the file's name, else from the PDF it holds.
     QString ibanInEDocumentFileNameOrFileAtPath(const QString& path) const;
+    // The day a name gives, at the present time of day, its year completed as the calendar helpers do; an
+    // invalid moment for a day the month does not have (31 February, month 13, day 0): a name that gives
+    // an impossible date must not be filed under another one.
+    static QDateTime calendarDateInName(int year, int month, int day);
 
 protected:
     void noteMissing(const char* operation) const;

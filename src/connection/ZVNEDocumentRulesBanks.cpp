@@ -25,7 +25,8 @@ QDateTime bankRulesDateOfDigits(const QString& text)
         if (!c.isDigit())
             return QDateTime();
     }
-    return dateFromYYYYMMDDString(digits);
+    return ZVNEDocumentRules::calendarDateInName(digits.left(4).toInt(), digits.mid(4, 2).toInt(),
+                                                 digits.mid(6, 2).toInt());
 }
 
 QString bankRulesIbanOf(const QString& text)
@@ -245,8 +246,9 @@ QVariantMap ZVNEDocumentRulesZKB::infosInKeywords(const QString& keywords)
     if (pieces.size() == 3) {
         bool okY = false, okM = false, okD = false;
         const int y = pieces.at(0).toInt(&okY), m = pieces.at(1).toInt(&okM), d = pieces.at(2).toInt(&okD);
-        if (okY && okM && okD)
-            info.insert(QStringLiteral("date"), dateWithYearMonthDay(y, m, d));
+        const QDateTime date = okY && okM && okD ? calendarDateInName(y, m, d) : QDateTime();
+        if (date.isValid())
+            info.insert(QStringLiteral("date"), date);
     }
     return info;
 }

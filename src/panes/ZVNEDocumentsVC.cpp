@@ -356,10 +356,7 @@ QString ZVNEDocumentsVC::importResultMessage(int files, int imported)
         return importedOne + separator + (failed == 1 ? notImportedOne : notImportedSeveral());
     if (failed == 0)
         return importedSeveral();
-    // One failure among several imports is written on without a separator, as the message always was.
-    if (failed == 1)
-        return importedSeveral() + notImportedOne;
-    return importedSeveral() + separator + notImportedSeveral();
+    return importedSeveral() + separator + (failed == 1 ? notImportedOne : notImportedSeveral());
 }
 
 QStringList ZVNEDocumentsVC::pathsForImport(const QStringList& chosen)

@@ -12,6 +12,7 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNLock.h"
 #include "database/ui/ZVNDocumentsManagerAlert.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "preferences/ZVNAppsPreferences.h"
 
@@ -62,6 +63,8 @@ private slots:
         QTest::newRow("only the extension") << ".ZVda" << RenameOutcome::EmptyName;
         QTest::newRow("another binder") << "Verein" << RenameOutcome::NameTaken;
         QTest::newRow("a hidden binder") << "Archiv 2019" << RenameOutcome::NameTaken;
+        QTest::newRow("a slash") << "Privat/2026" << RenameOutcome::NameWithSeparator;
+        QTest::newRow("a backslash") << "Privat\\2026.ZVda" << RenameOutcome::NameWithSeparator;
         QTest::newRow("other letter case") << "verein" << RenameOutcome::Rename;
         QTest::newRow("new name") << "Firma" << RenameOutcome::Rename;
     }
@@ -101,16 +104,21 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("blanks") << "   " << false;
-        QTest::newRow("name") << "Household" << true;
-        QTest::newRow("name with blanks") << " Ab " << true;
+        QTest::addColumn<QString>("hint"); // the hint's text key when refused
+        QTest::newRow("empty") << "" << false << "blankBinderNameHint";
+        QTest::newRow("blanks") << "   " << false << "blankBinderNameHint";
+        QTest::newRow("name") << "Household" << true << "";
+        QTest::newRow("name with blanks") << " Ab " << true << "";
+        // A separator would turn "Privat/2026" into another name without a word.
+        QTest::newRow("a slash") << "Privat/2026" << false << "binderNameSeparatorHint";
+        QTest::newRow("a backslash") << "Privat\\2026" << false << "binderNameSeparatorHint";
     }
 
     void firstBinderNames()
     {
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
+        QFETCH(QString, hint);
         QStringList asked;
         ZVNFirstBinderWindow window(QStringLiteral("Binder"), [&](const QString& name) {
             asked << name;
@@ -122,6 +130,47 @@ private slots:
         QCOMPARE(asked.size(), accepted ? 1 : 0);
         QCOMPARE(window.isVisible(), !accepted);
         QCOMPARE(window.findChild<QLabel*>(QStringLiteral("nameHint"))->isVisible(), !accepted);
+        if (!accepted)
+            QCOMPARE(window.findChild<QLabel*>(QStringLiteral("nameHint"))->text(),
+                     localizedMiscString(hint));
+    }
+
+    // The new-binder sheet and the rename sheet refuse a name with a path separator where it is typed,
+    // saying why, and take the name once it is mended.
+    void binderSheetsRefuseSeparators_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a slash") << "Privat/2026";
+        QTest::newRow("a backslash") << "Privat\\2026";
+    }
+    void binderSheetsRefuseSeparators()
+    {
+        QFETCH(QString, typed);
+        const QString hint = localizedMiscString(QStringLiteral("binderNameSeparatorHint"));
+        ZVNNewDocumentSheetController sheet;
+        sheet.show();
+        sheet.novelDocumentNameField()->setText(typed);
+        sheet.createDocument();
+        QVERIFY(sheet.isVisible());
+        QVERIFY(sheet.chosenName().isNull());
+        QVERIFY(sheet.nameHint()->isVisible());
+        QCOMPARE(sheet.nameHint()->text(), hint);
+        sheet.novelDocumentNameField()->setText(QStringLiteral("Privat 2026"));
+        QVERIFY(!sheet.nameHint()->isVisible());
+        sheet.createDocument();
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(sheet.chosenName(), QStringLiteral("Privat 2026"));
+
+        ZVNRenameBinderSheet rename;
+        rename.setupTitleWithDocumentsNameAllNames(QStringLiteral("Privat.ZVda"), {QStringLiteral("Privat")});
+        rename.show();
+        rename.nameField()->setText(typed);
+        rename.renameDocument();
+        QVERIFY(rename.isVisible());
+        auto* alert = rename.findChild<QMessageBox*>(QStringLiteral("renameRefusedAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), hint);
+        alert->close();
     }
 
     void newBinderSheetPopup()

@@ -8,6 +8,7 @@
 #include "PdfTestFiles.h"
 #include "QRBillSample.h"
 #include "TestMain.h"
+#include "bills/ZVNBillQrSearch.h"
 #include "binder/ZVNCommonInDocument6And7.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -15,12 +16,12 @@
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentOpticalQR.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/Barcode.h"
 #include "platform/PdfDocument.h"
-#include "foundation/PathUtilities.h"
 
 #include <QDir>
 #include <QProcess>
@@ -50,7 +51,12 @@ public:
         if (counts.isEmpty() || counts.last() != count)
             counts << count;
     }
-    void showAlert(const QString&, const QString&) override { ++alerts; }
+    QStringList alertMessages;
+    void showAlert(const QString&, const QString& message) override
+    {
+        ++alerts;
+        alertMessages << message;
+    }
     void beep() override { ++beeps; }
     bool persistCurrentPayments() override { return persists; }
 };
@@ -64,6 +70,10 @@ struct BillReadingRecorder : ZVNPdfOcrManagerDelegate
     void handleConvertedPDFWithInfo(const QString&, const QString&, const QImage&) override { reports << "found"; }
     void handleMissingSwissQrAtPath(const QString&) override { reports << "missing"; }
     void handleFailedSwissQrAtPath(const QString&) override { reports << "misformSwissQR"; }
+    void noteUnsearchedPagesAtPath(const QString&, int searched, int pages) override
+    {
+        reports << QStringLiteral("unsearched %1 of %2").arg(searched).arg(pages);
+    }
 };
 
 // A page with the code of `text` where a payment part has it.
@@ -277,6 +287,54 @@ private slots:
         QCOMPARE(QFileInfo(stored).size(), QFileInfo(path).size());
         // Only a Swiss code that does not parse is told ("555a"/"555b"); its bill is kept all the same.
         QCOMPARE(host_.alerts, kind == QLatin1String("misformed") ? 1 : 0);
+    }
+
+    // A bill longer than the pages searched: when none of those holds a code, its failed reading says that
+    // only they were searched; a code within them is read as ever, and a bill searched whole says nothing.
+    void longBillsTellThePagesNotSearched_data()
+    {
+        const int limit = ZVNBillQrSearch::maximumPages();
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("codePage"); // counted from 1; 0: none
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("code after the last page searched") << limit + 1 << limit + 1 << false << true;
+        QTest::newRow("no code in a bill searched whole") << limit << 0 << false << false;
+        QTest::newRow("code on the first page of a long bill") << limit + 1 << 1 << true << false;
+    }
+    void longBillsTellThePagesNotSearched()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, codePage);
+        QFETCH(bool, read);
+        QFETCH(bool, told);
+        const QImage code = Barcode::makeQrImage(qrbilltest::joined(qrbilltest::qrrLines()), 4);
+        const std::function<void(QPainter&)> codePageDrawn = [code](QPainter& p) {
+            p.drawImage(QRectF(2, 2, 76, 76), code);
+        };
+        const std::function<void(QPainter&)> textPageDrawn = [](QPainter& p) {
+            p.drawText(QPointF(10, 40), "Terms");
+        };
+        QList<std::function<void(QPainter&)>> drawn;
+        for (int page = 1; page <= pages; ++page)
+            drawn << (page == codePage ? codePageDrawn : textPageDrawn);
+        QTemporaryDir dir;
+        const QString path = billReadingWrite(dir.filePath(QStringLiteral("long-bill.pdf")),
+                                              pdftest::drawnPdf(drawn, QSizeF(80, 80)));
+        QVERIFY(common().importPDFAtPath(path));
+        QVERIFY(waitUntilRead());
+        QCOMPARE(document_->allPayments().size(), 1);
+        const auto payment = document_->allPayments().first();
+        QCOMPARE(bool(std::dynamic_pointer_cast<PaymentOpticalQR>(payment)), read);
+        QCOMPARE(bool(std::dynamic_pointer_cast<PaymentOCRFailed>(payment)), !read);
+        QCOMPARE(host_.alerts, told ? 1 : 0);
+        if (told) {
+            const QString message = host_.alertMessages.value(0);
+            QVERIFY2(message.contains(QStringLiteral("long-bill.pdf")) &&
+                         message.contains(QString::number(ZVNBillQrSearch::maximumPages())) &&
+                         message.contains(QString::number(pages)),
+                     qPrintable(message));
+        }
     }
 
     // A code opening with the QR-bill's "SPC" line that is no whole payload is told apart

@@ -80,6 +80,15 @@ private slots:
                                     << "Avis de debit" << 0 << QString();
         QTest::newRow("date in two pieces") << "5012.34.56_2024-01_Avis_9.pdf" << QDate() << "9"
                                             << "Avis" << 0 << "CH5604835012345678009";
+        // An impossible day is refused, never rolled over into the next month.
+        QTest::newRow("31 February") << "5012.34.56_2024-02-31_Avis de debit_987.pdf" << QDate() << "987"
+                                     << "Avis de debit" << 0 << "CH5604835012345678009";
+        QTest::newRow("29 February of a common year") << "5012.34.56_2023-02-29_Avis_9.pdf" << QDate() << "9"
+                                                      << "Avis" << 0 << "CH5604835012345678009";
+        QTest::newRow("month 13") << "5012.34.56_2024-13-01_Avis_9.pdf" << QDate() << "9"
+                                  << "Avis" << 0 << "CH5604835012345678009";
+        QTest::newRow("day 0") << "5012.34.56_2024-03-00_Avis_9.pdf" << QDate() << "9"
+                               << "Avis" << 0 << "CH5604835012345678009";
         QTest::newRow("no title") << "5012.34.56_2024-01-31.pdf" << QDate() << QString() << QString() << 0
                                   << QString();
     }
@@ -98,6 +107,25 @@ private slots:
         QCOMPARE(bcv.eDocumentsTypeInFileName(name), kind);
         QCOMPARE(bcv.ibanInEDocumentsFileName(name), iban);
         QVERIFY(!ZVNConnectorBCV::wantsEDocuments() && !ZVNConnectorBCV::needsMatch());
+    }
+
+    // The ZKB keywords' value date: a real calendar day, or none (the import then takes the name's date).
+    void zkbKeywordsDate_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("leap day") << "BelegTitel:Gutschrift;Valuta:2024-02-29" << QDate(2024, 2, 29);
+        QTest::newRow("document date without value date") << "BelegDatum:2024-03-01" << QDate(2024, 3, 1);
+        QTest::newRow("31 February") << "BelegTitel:Gutschrift;Valuta:2024-02-31" << QDate();
+        QTest::newRow("31 April") << "BelegDatum:2024-04-31" << QDate();
+    }
+    void zkbKeywordsDate()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(QDate, date);
+        const QVariantMap info = ZVNEDocumentRulesZKB::infosInKeywords(keywords);
+        QCOMPARE(info.contains(QStringLiteral("date")), date.isValid());
+        QCOMPARE(info.value(QStringLiteral("date")).toDateTime().date(), date);
     }
 
     void baseRules()

@@ -229,6 +229,17 @@ private slots:
         QTest::newRow("KBTG") << "KBTG"
                               << "Kontoauszug_1_2_3_4_20240229_77_88.pdf" << QDate(2024, 2, 29) << 3
                               << "77_88" << QString();
+        // An impossible day in the name is refused, never rolled over into the next month.
+        QTest::newRow("PF 31 February") << "PF"
+                                        << "rep_20240231_CH9300762011623852957.pdf" << QDate() << 3
+                                        << "rep_20240231_CH9300762011623852957" << QString();
+        QTest::newRow("KBTG month 13")
+            << "KBTG"
+            << "Kontoauszug_1_2_3_4_20241301_77_88.pdf" << QDate() << 3 << "77_88" << QString();
+        QTest::newRow("UBS 30 February")
+            << "UBS"
+            << "12_releve_mensuel_20240230ABCDEFGHIJKL.pdf" << QDate() << 3 << "20240230ABCDEFGHIJKL"
+            << "releve mensuel";
         QTest::newRow("KBTG short") << "KBTG"
                                     << "A_B.pdf" << QDate() << 0 << "A_B" << QString();
         QTest::newRow("UBS") << "UBS"

@@ -8,6 +8,7 @@
 #include "binder/ZVNDocument.h"
 #include "foundation/AttributedStrings.h"
 #include "foundation/AttributedText.h"
+#include "foundation/DataTreePaths.h"
 #include "mainwindow/PaymentColumns.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNDonePVC.h"
@@ -30,17 +31,23 @@
 #include "panes/ui/ArchiveDrawerView.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
 #include <QFile>
-#include <QMenu>
+#include <QFileDialog>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QEnterEvent>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -587,6 +594,101 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(table, &leave);
         QTRY_VERIFY(!popover->isVisible());
+        controller.setDocument(nullptr);
+    }
+
+    // The spreadsheet from the real window: the save dialog opens in the export folder, and the name is
+    // given its ".xls" before the dialog asks whether to replace an existing file, so that the question is
+    // asked for the file really written and "No" leaves that file as it was.
+    void spreadsheetExportInTheWindow_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing"); // a file in the export folder before, or none
+        QTest::addColumn<int>("answer");       // the button given to the question to replace
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("workbook"); // the file that receives the payments, or none
+        QTest::newRow("a new name gets its extension") << "Fresh"
+                                                       << "" << int(QMessageBox::No) << false << "Fresh.xls";
+        QTest::newRow("no extension over an existing file: No keeps it")
+            << "Old"
+            << "Old.xls" << int(QMessageBox::No) << true << "";
+        QTest::newRow("another extension over an existing file: No keeps it")
+            << "Old.txt"
+            << "Old.xls" << int(QMessageBox::No) << true << "";
+        QTest::newRow("another extension over an existing file: Yes replaces it")
+            << "Old.txt"
+            << "Old.xls" << int(QMessageBox::Yes) << true << "Old.xls";
+        QTest::newRow("the extension typed: asked as before")
+            << "Old.xls"
+            << "Old.xls" << int(QMessageBox::No) << true << "";
+    }
+    void spreadsheetExportInTheWindow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, workbook);
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        fillArchivedBinder(document.zvnData());
+        ZVNWindowController& controller = *window->controller();
+        controller.setDocument(&document);
+        controller.interfacePersistence().yearOrOtherButtonClicked("all", "all", "all");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
+
+        const QDir exports(paymentsExportDirectory());
+        QVERIFY(exports.mkpath(QStringLiteral(".")));
+        for (const QString& name :
+             {QStringLiteral("Fresh.xls"), QStringLiteral("Old.xls"), QStringLiteral("Old.txt")})
+            QFile::remove(exports.filePath(name));
+        if (!existing.isEmpty()) {
+            QFile file(exports.filePath(existing));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+
+        ZVNDonePaymentsList::exportPaymentsToExcel(controller);
+        QPointer<QFileDialog> dialog =
+            window->findChild<QFileDialog*>(QStringLiteral("excelExportSavePanel"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), exports.absolutePath());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus();
+        name->setText(typed);
+
+        QString question;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            question = box->text();
+            box->button(QMessageBox::StandardButton(answer))->click();
+        });
+        answering.start(10);
+        QMetaObject::invokeMethod(dialog, "accept");
+        answering.stop();
+
+        QCOMPARE(!question.isEmpty(), asked);
+        if (asked)
+            QVERIFY2(question.contains(existing), qPrintable(question));
+        for (const QString& file : exports.entryList({QStringLiteral("Fresh*"), QStringLiteral("Old*")})) {
+            QFile written(exports.filePath(file));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QByteArray content = written.readAll();
+            QVERIFY2(file == workbook ? content.contains("<Workbook") : content == "kept", qPrintable(file));
+        }
+        if (!workbook.isEmpty())
+            QVERIFY(QFile::exists(exports.filePath(workbook)));
+        if (dialog && dialog->isVisible())
+            dialog->reject();
         controller.setDocument(nullptr);
     }
 

@@ -2,6 +2,7 @@
 // brings the payments back at their places and in the binder's indexes, copy and paste through the
 // application's clipboard (off-screen), cut and duplicate, a refused paste, Option-clicks and which
 // commands the selection allows.
+#include "QRBillSample.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
+#include "model/kinds/PaymentOpticalQR.h"
 #include "model/kinds/PaymentQR.h"
 #include "platform/NotificationCenter.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -20,6 +22,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -300,6 +303,42 @@ private slots:
         QCOMPARE(f.list.validateAction(action), withNone);
         f.selectNames({"Soon"});
         QCOMPARE(f.list.validateAction(action), withSome);
+    }
+
+    // A bill read from its QR code is counted in the bill's currency in the window's summary, while it
+    // waits to be confirmed, beside a payment in CHF.
+    void readBillsSummedInTheirCurrency_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("EUR bill") << "EUR"
+                                  << "2 payments CHF 104.00, EUR 1'949.75";
+        QTest::newRow("CHF bill") << "CHF"
+                                  << "2 payments CHF 2'053.75";
+    }
+    void readBillsSummedInTheirCurrency()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, summary);
+        QStringList lines = qrbilltest::qrrLines();
+        lines[19] = currency;
+        const auto read =
+            PaymentOpticalQR::initWithQrCodeDecodedString(QImage(), lines.join(QLatin1Char('\n')));
+        QVERIFY(read && read->paymentQr());
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences(folder.filePath(QStringLiteral("prefs")));
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Home.ZVda")));
+        document.zvnData().setAllPayments({currentListPayment(QStringLiteral("Rent"), currentListNow), read});
+        window->controller()->setDocument(&document);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* view = qobject_cast<PaymentsTableView*>(window->controller()->currentPaymentsVC());
+        QVERIFY(view);
+        QCOMPARE(view->model()->rowCount(), 2);
+        QTRY_COMPARE(view->summaryField()->text(), summary);
+        window->controller()->setDocument(nullptr);
     }
 
     // In the main window the current list answers for its rows as data source, drags its rows as

@@ -265,7 +265,7 @@ private slots:
         QTest::newRow("one of two") << 2 << 1 << one + ", " + notOne;
         QTest::newRow("one of four") << 4 << 1 << one + ", " + notSeveral.arg(3);
         QTest::newRow("two of two") << 2 << 2 << several.arg(2);
-        QTest::newRow("three of four") << 4 << 3 << several.arg(3) + notOne;
+        QTest::newRow("three of four") << 4 << 3 << several.arg(3) + ", " + notOne;
         QTest::newRow("two of five") << 5 << 2 << several.arg(2) + ", " + notSeveral.arg(3);
     }
     void importMessages()

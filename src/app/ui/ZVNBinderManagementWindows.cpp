@@ -98,8 +98,11 @@ ZVNFirstBinderWindow::ZVNFirstBinderWindow(const QString& proposedName,
 void ZVNFirstBinderWindow::createDocument()
 {
     const QString name = nameField_->text();
-    if (!ZVNBinderManagementWindows::isAcceptedFirstBinderName(name)) {
+    const bool separator = ZVNBinderManagementWindows::hasPathSeparator(name);
+    if (separator || !ZVNBinderManagementWindows::isAcceptedFirstBinderName(name)) {
         QApplication::beep();
+        hint_->setText(localizedMiscString(separator ? QStringLiteral("binderNameSeparatorHint")
+                                                     : QStringLiteral("blankBinderNameHint")));
         hint_->setVisible(true);
         nameField_->setFocus();
         return;
@@ -149,13 +152,11 @@ void ZVNRenameBinderSheet::setupTitleWithDocumentsNameAllNames(const QString& fi
     nameField_->clear();
 }
 
-void ZVNRenameBinderSheet::refuse(const QString& titleKey, const QString& messageKey)
+void ZVNRenameBinderSheet::refuse(const QString& text, const QString& informativeText)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, localizedAlertString(titleKey),
-                                localizedAlertString(messageKey), QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, text, text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("renameRefusedAlert"));
-    box->setText(box->windowTitle());
-    box->setInformativeText(localizedAlertString(messageKey));
+    box->setInformativeText(informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
@@ -171,10 +172,14 @@ void ZVNRenameBinderSheet::renameDocument()
         return;
     case RenameOutcome::EmptyName:
         QApplication::beep();
-        refuse(QStringLiteral("319a"), QStringLiteral("319b"));
+        refuse(localizedAlertString(QStringLiteral("319a")), localizedAlertString(QStringLiteral("319b")));
+        return;
+    case RenameOutcome::NameWithSeparator:
+        QApplication::beep();
+        refuse(localizedMiscString(QStringLiteral("binderNameSeparatorHint")), QString());
         return;
     case RenameOutcome::NameTaken:
-        refuse(QStringLiteral("45a"), QStringLiteral("45b"));
+        refuse(localizedAlertString(QStringLiteral("45a")), localizedAlertString(QStringLiteral("45b")));
         return;
     case RenameOutcome::Rename:
         accept();

@@ -1,6 +1,7 @@
 // The first-binder window and the rename sheet: small dialogs over ZVNBinderManagementWindowsLogic.
 // The first-binder window asks for the name of the first binder of a new or empty database and hands it to
-// its creator; the rename sheet asks for a binder's new name and refuses an empty or taken one in place.
+// its creator; the rename sheet asks for a binder's new name and refuses an empty or taken one, or one
+// holding a path separator, in place.
 #pragma once
 
 #include <QDialog>
@@ -51,7 +52,8 @@ public slots:
     void renameDocument();
 
 private:
-    void refuse(const QString& titleKey, const QString& messageKey);
+    // An alert on the sheet with the text and the informative text given; the sheet stays open.
+    void refuse(const QString& text, const QString& informativeText);
 
     QString oldName_;
     QString novelName_;

@@ -3,10 +3,12 @@
 #include "app/ZVNBinderManagementWindowsLogic.h"
 #include "foundation/Localization.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,7 +16,7 @@
 ZVNNewDocumentSheetController::ZVNNewDocumentSheetController(QWidget* parent)
     : QDialog(parent), nameField_(new QLineEdit(this)),
       importBox_(new QCheckBox(localizedMiscString(QStringLiteral("newBinderImportCheckBox")), this)),
-      popup_(new QComboBox(this))
+      popup_(new QComboBox(this)), hint_(new QLabel(this))
 {
     setObjectName(QStringLiteral("newDocumentSheet"));
     setWindowTitle(localizedMiscString(QStringLiteral("newBinderSheetTitle")));
@@ -22,9 +24,15 @@ ZVNNewDocumentSheetController::ZVNNewDocumentSheetController(QWidget* parent)
     nameField_->setObjectName(QStringLiteral("novelDocumentNameField"));
     importBox_->setObjectName(QStringLiteral("importBeneficiariessCheckBox"));
     popup_->setObjectName(QStringLiteral("documentsPopUp"));
+    hint_->setObjectName(QStringLiteral("nameHint"));
+    hint_->setText(localizedMiscString(QStringLiteral("binderNameSeparatorHint")));
+    hint_->setWordWrap(true);
+    hint_->setForegroundRole(QPalette::PlaceholderText);
+    hint_->setVisible(false);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     form->addRow(localizedMiscString(QStringLiteral("binderNameLabel")), nameField_);
+    form->addRow(QString(), hint_);
     form->addRow(QString(), importBox_);
     form->addRow(QString(), popup_);
     auto* buttons = new QDialogButtonBox(this);
@@ -42,6 +50,7 @@ ZVNNewDocumentSheetController::ZVNNewDocumentSheetController(QWidget* parent)
     connect(importBox_, &QCheckBox::toggled, this, &ZVNNewDocumentSheetController::updateUI);
     connect(create, &QPushButton::clicked, this, &ZVNNewDocumentSheetController::createDocument);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(nameField_, &QLineEdit::textChanged, this, [this] { hint_->setVisible(false); });
     setupDocumentsPopup({});
 }
 
@@ -60,6 +69,12 @@ void ZVNNewDocumentSheetController::updateUI()
 
 void ZVNNewDocumentSheetController::createDocument()
 {
+    if (ZVNBinderManagementWindows::hasPathSeparator(nameField_->text())) {
+        QApplication::beep();
+        hint_->setVisible(true);
+        nameField_->setFocus();
+        return;
+    }
     const auto choice = ZVNBinderManagementWindows::newBinderChoice(
         nameField_->text(), importBox_->isChecked(), popup_->currentText());
     chosenName_ = choice.chosenName;

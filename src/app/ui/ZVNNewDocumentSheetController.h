@@ -1,12 +1,14 @@
 // The new-binder sheet: a name, and optionally a binder whose beneficiaries, groups and own accounts the
-// new one takes. It does not test the name (the documents manager makes any name safe and unique); its
-// answer is chosenName and chosenImport once it is accepted.
+// new one takes. The documents manager makes a name unique; a name holding a path separator, which it
+// could only change into another, is refused here with a hint under the field. Its answer is chosenName
+// and chosenImport once it is accepted.
 #pragma once
 
 #include <QDialog>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 class ZVNNewDocumentSheetController : public QDialog
@@ -23,6 +25,7 @@ public:
     QLineEdit* novelDocumentNameField() const { return nameField_; }
     QCheckBox* importBeneficiariesCheckBox() const { return importBox_; }
     QComboBox* documentsPopUp() const { return popup_; }
+    QLabel* nameHint() const { return hint_; }
 
 public slots:
     void updateUI();
@@ -32,6 +35,7 @@ private:
     QLineEdit* nameField_;
     QCheckBox* importBox_;
     QComboBox* popup_;
+    QLabel* hint_;
     QString chosenName_;
     QString chosenImport_;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
 
 #include "foundation/AttributedStrings.h"
+#include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "mainwindow/PaymentColumns.h"
 #include "mainwindow/PaymentsTableModel.h"
@@ -22,10 +23,13 @@
 #include "panes/ui/ArchiveDrawerView.h"
 #include "paymentfiles/ZVNExcelExportPayments.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
@@ -37,6 +41,28 @@ PaymentsTableView* donePaymentsListView(const ZVNWindowController& controller)
 {
     return qobject_cast<PaymentsTableView*>(controller.donePaymentsVC());
 }
+
+// The spreadsheet's save dialog. The file written always ends in ".xls"; the name is given that extension
+// before the dialog's own check, so that the question to replace an existing file is asked for the file
+// really written, never for a name that is changed afterwards.
+class DonePaymentsExcelSaveDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !QFileInfo(chosen.constFirst()).isDir()) {
+            const QString target = ZVNExcelExport::pathWithExcelExtension(chosen.constFirst());
+            // The name field, not selectFile: that leaves a field being typed in unchanged.
+            auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (target != chosen.constFirst() && name)
+                name->setText(QDir(directory().absolutePath()).relativeFilePath(target));
+        }
+        QFileDialog::accept();
+    }
+};
 
 // Shows the reasons of an archived payment over its status icon while the mouse rests there.
 class DonePaymentsStatusTooltips : public QObject
@@ -397,9 +423,14 @@ void exportPaymentsToExcel(ZVNWindowController& controller)
     ZVNDonePVC* list = controllerOf(controller);
     if (!list)
         return;
-    auto* dialog = new QFileDialog(&controller.window());
+    auto* dialog = new DonePaymentsExcelSaveDialog(&controller.window());
     dialog->setObjectName(QStringLiteral("excelExportSavePanel"));
+    // The same dialog on every desktop: the name is completed inside it before the question to replace.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // A folder that is not there would leave the dialog in the process's working folder: home instead.
+    const QString exports = paymentsExportDirectory();
+    dialog->setDirectory(QFileInfo(exports).isDir() ? exports : QDir::homePath());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setLabelText(QFileDialog::Accept, localizedMiscString(QStringLiteral("saveToExcelButtonTitle")));
     dialog->setWindowTitle(localizedMiscString(QStringLiteral("savePaymentsToExcelPrompt")));

@@ -48,6 +48,11 @@ std::optional<Decimal> PaymentOpticalQR::amount() const
     return paymentQr_ ? paymentQr_->amount() : std::nullopt;
 }
 
+QString PaymentOpticalQR::currency() const
+{
+    return paymentQr_ ? paymentQr_->currency() : PaymentOptical::currency();
+}
+
 QDateTime PaymentOpticalQR::date() const
 {
     return paymentQr_ ? paymentQr_->date() : QDateTime();

@@ -22,6 +22,8 @@ public:
     void setPaymentQr(const std::shared_ptr<PaymentQR>& value) { paymentQr_ = value; }
 
     std::optional<Decimal> amount() const override;
+    // The bill's currency with its amount: a EUR bill is counted in EUR before it is confirmed.
+    QString currency() const override;
     QDateTime date() const override;
     QString benName() const override;
     QString beneficiary() const override;
