@@ -85,8 +85,15 @@ function(zv_add_test folder)
     foreach(line ${lines})
       string(REGEX REPLACE "^ZV_TEST_CLASS\\(([A-Za-z0-9_]+)\\).*" "\\1" cls "${line}")
       add_test(NAME ${folder}.${cls} COMMAND ${exe} ${cls})
+      # The long kill tests kill their child at random moments six or eight times. Under the sanitizers every
+      # start of the child costs seconds, so there they kill three times; the optimised run keeps their own
+      # count, and the tools/*-kill-test scripts run hundreds.
+      set(kill_count "")
+      if(ZV_SANITIZE AND "${folder}.${cls}" MATCHES "^(bills\\.TestBillsKillRecovery|database\\.BinderMergeKill|app\\.TransferKill)$")
+        set(kill_count ";ZV_KILL_COUNT=3")
+      endif()
       set_tests_properties(${folder}.${cls} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1${kill_count}"
         TIMEOUT 300)
       foreach(cost_line ${cost_lines})
         if(cost_line MATCHES "^${folder}\\.${cls} ([0-9]+)$")
