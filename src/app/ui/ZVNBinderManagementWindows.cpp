@@ -51,6 +51,7 @@ ZVNFirstBinderWindow::ZVNFirstBinderWindow(const QString& proposedName,
     hint_->setObjectName(QStringLiteral("nameHint"));
     hint_->setText(localizedMiscString(QStringLiteral("blankBinderNameHint")));
     hint_->setForegroundRole(QPalette::PlaceholderText);
+    hint_->setWordWrap(true);
     hint_->setVisible(false);
     createButton_->setObjectName(QStringLiteral("createButton"));
     createButton_->setDefault(true);
@@ -104,6 +105,8 @@ void ZVNFirstBinderWindow::createDocument()
         hint_->setText(localizedMiscString(separator ? QStringLiteral("binderNameSeparatorHint")
                                                      : QStringLiteral("blankBinderNameHint")));
         hint_->setVisible(true);
+        // The window grows by the hint's line; left to itself it would squeeze the message above.
+        adjustSize();
         nameField_->setFocus();
         return;
     }
