@@ -9,6 +9,7 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNLock.h"
 #include "database/ZVNSharedBankEntries.h"
+#include "foundation/ApplicationIdentity.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/Payment.h"
@@ -238,6 +239,27 @@ private slots:
             values << value.toString();
         values.sort();
         QCOMPARE(values, (QStringList{QStringLiteral("Firma-149"), QStringLiteral("Privat-149")}));
+    }
+
+    // A record of the current binders another user may not read is someone's, not a damaged file: that
+    // user's program leaves it where it is (it used to set it aside, and the owner's record was gone).
+    void currentBinderRecordAnotherUserMayNotReadStays()
+    {
+        SHARED_FILES_NEED_ANOTHER_USER();
+        sharedFilesPackage({QStringLiteral("Privat")});
+        auto& binders = ZVNBindersManager::sharedBindersManager();
+        QVERIFY(binders.setCurrentDocumentNameDefinedInDatabasePlist(QStringLiteral("Privat-0")));
+        sharedFilesOpenToEveryone();
+        const QByteArray record = QFile::encodeName(ZVNBindersManager::recordFilePath());
+        QVERIFY(::chmod(record.constData(), 0600) == 0);
+        auto theirs =
+            sharedFilesStart({QStringLiteral("record"), QStringLiteral("Firma"), QStringLiteral("1")}, true);
+        QVERIFY2(theirs->waitForFinished(sharedFilesWait), "the helper process did not come back");
+        QVERIFY2(theirs->exitCode() != 0, qPrintable(sharedFilesOutcome(*theirs)));
+        const auto kept = binders.currentBinderForUserDictionary();
+        QVERIFY(kept);
+        QCOMPARE(kept->value(hostAndUserName()).toString(), QStringLiteral("Privat-0"));
+        QVERIFY(!QFileInfo::exists(ZVNBindersManager::recordFilePath() + QStringLiteral(".unreadable")));
     }
 
     // Two users raise the same postal order counter at the same moment: every number is taken once, and the
