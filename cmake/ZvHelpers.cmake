@@ -85,15 +85,20 @@ function(zv_add_test folder)
     foreach(line ${lines})
       string(REGEX REPLACE "^ZV_TEST_CLASS\\(([A-Za-z0-9_]+)\\).*" "\\1" cls "${line}")
       add_test(NAME ${folder}.${cls} COMMAND ${exe} ${cls})
+      set(sanitizer_env "")
+      if(ZV_SANITIZE)
+        # Rows that only repeat a case at scale (thousands of records through the same code) read this and stay
+        # in the optimised run, where they cost a tenth.
+        set(sanitizer_env ";ZV_UNDER_SANITIZERS=1")
+      endif()
       # The long kill tests kill their child at random moments six or eight times. Under the sanitizers every
       # start of the child costs seconds, so there they kill three times; the optimised run keeps their own
       # count, and the tools/*-kill-test scripts run hundreds.
-      set(kill_count "")
       if(ZV_SANITIZE AND "${folder}.${cls}" MATCHES "^(bills\\.TestBillsKillRecovery|database\\.BinderMergeKill|app\\.TransferKill)$")
-        set(kill_count ";ZV_KILL_COUNT=3")
+        string(APPEND sanitizer_env ";ZV_KILL_COUNT=3")
       endif()
       set_tests_properties(${folder}.${cls} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1${kill_count}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1${sanitizer_env}"
         TIMEOUT 300)
       foreach(cost_line ${cost_lines})
         if(cost_line MATCHES "^${folder}\\.${cls} ([0-9]+)$")
