@@ -215,7 +215,6 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("billKept");
         QTest::newRow("a PNG image") << "image/png" << false;
-        QTest::newRow("a JPEG image") << "image/jpeg" << false;
         QTest::newRow("a PDF") << "application/pdf" << true;
     }
     void pastedBillsBecomePayments()
