@@ -257,6 +257,20 @@ void ZVNPrintController::drawPages(QPainter& painter, QPagedPaintDevice& device)
     }
 }
 
+bool ZVNPrintController::drawJobs(const QList<std::shared_ptr<ZVNPrintController>>& jobs,
+                                  QPagedPaintDevice& device)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        jobs[i]->drawPages(painter, device);
+    }
+    return painter.end();
+}
+
 QByteArray ZVNPrintController::drawnPdfDocument(const QSizeF& pagePoints, bool landscape, const QString& title,
                                                const QString& creator,
                                                const std::function<void(QPainter&, QPagedPaintDevice&)>& draw,

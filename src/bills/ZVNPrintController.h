@@ -73,6 +73,10 @@ public:
     // Draws every page onto a begun painter of a PDF writer or printer, scaling points to the device.
     void drawPages(QPainter& painter, QPagedPaintDevice& device) const;
 
+    // Every list in turn onto a device (a printer), each from a sheet of its own, as vectors with their text;
+    // false when the painter cannot begin or end.
+    static bool drawJobs(const QList<std::shared_ptr<ZVNPrintController>>& jobs, QPagedPaintDevice& device);
+
     // The pages as one PDF document, fonts embedded; empty, with the reason, when it cannot be made.
     QByteArray pdfDocument(QString* error = nullptr) const;
     // PDF bytes at 72 points per inch without margins, pages of `pagePoints` (lying when `landscape`), drawn

@@ -84,6 +84,10 @@ public:
         return newOCRFailedPaymentFromPDFAtPath(path);
     }
 
+    // Why the file at `path` cannot be read as a bill, saying what it is (missing, a link to nothing, a
+    // folder, a device, a pipe, a socket, a file this user may not read); null for a readable file.
+    static QString noPdfFileRefusal(const QString& path);
+
     // Beeps and tells that a bill cannot be written into the database's bills folder ("93a"/"93b").
     void displayNoWritePermissionAlert();
 
@@ -114,6 +118,8 @@ private:
     void scheduleRetry();
     void billAttached(const QString& path, bool attached);
     std::shared_ptr<Payment> billNotKept(const QString& path);
+    bool keepBillForPayment(ZVNData& data, const QString& path, const Payment& payment);
+    bool refuseWhatIsNoPdfFile(const QString& path);
     void billBinderWillClose(ZVNDocument* document);
     // Whether a bill is being read; a reading whose binder is gone is put back in the queue first.
     bool readingUnderWay();

@@ -10,6 +10,7 @@
 #include "foundation/ZVNErrorsReporting.h"
 #include "model/kinds/PaymentOCRFailed.h"
 #include "model/kinds/PaymentOpticalQR.h"
+#include "platform/FileReading.h"
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 
@@ -65,16 +66,60 @@ void ZVNCommonInDocument6And7::importPDFsAtPaths(const QStringList& paths)
 
 bool ZVNCommonInDocument6And7::importPDFAtPath(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || refuseWhatIsNoPdfFile(path))
         return false;
     return startReading(pendingBillForCurrentBinder(path), true);
 }
 
 bool ZVNCommonInDocument6And7::importPDFAtPathIntoDocument(const QString& path, ZVNDocument* document)
 {
-    if (path.isEmpty() || !document || document->isClosed())
+    if (path.isEmpty() || !document || document->isClosed() || refuseWhatIsNoPdfFile(path))
         return false;
     return startReading(PendingBill{path, document, document->fileURL()}, true);
+}
+
+QString ZVNCommonInDocument6And7::noPdfFileRefusal(const QString& path)
+{
+    const char* key = nullptr;
+    switch (FileReading::kindOf(path)) {
+    case FileReading::Kind::Missing:
+        key = "billRefusedMissing";
+        break;
+    case FileReading::Kind::DanglingLink:
+        key = "billRefusedDanglingLink";
+        break;
+    case FileReading::Kind::Folder:
+        key = "billRefusedFolder";
+        break;
+    case FileReading::Kind::Device:
+        key = "billRefusedDevice";
+        break;
+    case FileReading::Kind::Pipe:
+        key = "billRefusedPipe";
+        break;
+    case FileReading::Kind::Socket:
+        key = "billRefusedSocket";
+        break;
+    case FileReading::Kind::Regular:
+        // Whatever a readable file holds, its failed reading keeps it for the user to look at.
+        if (!QFileInfo(path).isReadable())
+            key = "billRefusedUnreadable";
+        break;
+    }
+    return key ? localizedMiscString(QString::fromLatin1(key)).arg(QFileInfo(path).fileName()) : QString();
+}
+
+// What is no file to read is told for what it is and never read: a pipe or a device would be waited on,
+// and the failed reading of anything else would make a payment whose bill cannot be kept.
+bool ZVNCommonInDocument6And7::refuseWhatIsNoPdfFile(const QString& path)
+{
+    const QString refusal = noPdfFileRefusal(path);
+    if (refusal.isNull())
+        return false;
+    ZVNPdfImportHost& host = ZVNPdfImportHost::current();
+    host.beep();
+    host.showAlert(localizedMiscString(QStringLiteral("billRefusedTitle")), refusal);
+    return true;
 }
 
 std::shared_ptr<Payment> ZVNCommonInDocument6And7::makeInDocument(ZVNDocument* document,
@@ -417,7 +462,7 @@ std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOpticalPaymentWithQRDecode
     }
     ZVNData& data = current->zvnData();
     payment->setFoundBeneficiaries(data.qrBeneficiariesWithIban(payment->iban()));
-    if (!data.pdfOcrManager()->addPDFAtPathForPayment(path, payment.get()))
+    if (!keepBillForPayment(data, path, *payment))
         return billNotKept(path);
     current->addPayment(payment);
     notifyOCRPaymentAdded(payment);
@@ -431,12 +476,24 @@ std::shared_ptr<Payment> ZVNCommonInDocument6And7::newOCRFailedPaymentFromPDFAtP
     if (!current)
         return nullptr;
     std::shared_ptr<Payment> payment = Entry::create<PaymentOCRFailed>();
-    if (!current->zvnData().pdfOcrManager()->addPDFAtPathForPayment(path, payment.get()))
+    if (!keepBillForPayment(current->zvnData(), path, *payment))
         return billNotKept(path);
     current->addPayment(payment);
     notifyOCRPaymentAdded(payment);
     billAttached(path, true);
     return payment;
+}
+
+// A page made from a pasted picture is read but never kept as the bill: its payment is made without one,
+// and the page, a file of ours alone, goes. Any other bill is copied into the bills folder.
+bool ZVNCommonInDocument6And7::keepBillForPayment(ZVNData& data, const QString& path, const Payment& payment)
+{
+    const auto& manager = data.pdfOcrManager();
+    if (manager->continuityPhotoPaths().contains(path)) {
+        QFile::remove(path);
+        return true;
+    }
+    return manager->addPDFAtPathForPayment(path, &payment);
 }
 
 // A payment is made only with its bill kept: one without would be read again from the inbox at the next

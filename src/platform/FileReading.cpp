@@ -48,6 +48,27 @@ Stamp fileReadingStamp(const struct stat& info)
 
 } // namespace
 
+Kind kindOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (path.isEmpty() || ::stat(name.constData(), &info) != 0) {
+        struct stat link = {};
+        return !path.isEmpty() && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode)
+                   ? Kind::DanglingLink
+                   : Kind::Missing;
+    }
+    if (S_ISDIR(info.st_mode))
+        return Kind::Folder;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return Kind::Device;
+    if (S_ISFIFO(info.st_mode))
+        return Kind::Pipe;
+    if (S_ISSOCK(info.st_mode))
+        return Kind::Socket;
+    return Kind::Regular;
+}
+
 Stamp stampOf(const QString& path)
 {
     struct stat info = {};

@@ -12,6 +12,11 @@ namespace FileReading {
 
 enum class Outcome { Missing, Read, Unreadable, TooLarge };
 
+// What lies under a name, links followed: a link that leads nowhere is told apart from a name that is not
+// there, so that a refusal can say which it is.
+enum class Kind { Missing, DanglingLink, Regular, Folder, Device, Pipe, Socket };
+Kind kindOf(const QString& path);
+
 // Which version of a file lies under its name: a file replaced (atomic saves rename a new file over it) or
 // changed since has another stamp. Invalid for a missing file.
 struct Stamp

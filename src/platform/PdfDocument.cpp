@@ -276,6 +276,23 @@ QImage PdfDocument::renderPage(int page, double dpi, bool grayscale, QString* er
     return rendered;
 }
 
+bool PdfDocument::paintPage(int page, QPainter& painter, double dpi, QString* error) const
+{
+    const auto p = d_->page(page);
+    if (!p || !painter.isActive() || !(dpi > 0)) {
+        pdfDocumentSetError(error, QStringLiteral("The page %1 cannot be drawn.").arg(page + 1));
+        return false;
+    }
+    // The painting renderer draws onto the painter itself; the pictures for the screen stay with the
+    // rasteriser, which draws them better.
+    d_->document->setRenderBackend(Poppler::Document::QPainterBackend);
+    const bool painted = p->renderToPainter(&painter, dpi, dpi);
+    d_->document->setRenderBackend(Poppler::Document::SplashBackend);
+    if (!painted)
+        pdfDocumentSetError(error, QStringLiteral("The page %1 could not be drawn.").arg(page + 1));
+    return painted;
+}
+
 PdfDocument::Metadata PdfDocument::metadata() const
 {
     Metadata metadata;

@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 class PdfDocument
 {
 public:
@@ -77,6 +79,14 @@ public:
     // transparent parts come out white, as on paper. A null image, with the reason in `error`, for a page
     // that does not exist, a dpi not above 0 or a page the renderer cannot draw.
     QImage renderPage(int page, double dpi, bool grayscale = false, QString* error = nullptr) const;
+
+    // The page drawn as vectors onto a begun painter, `dpi` device pixels to the inch, its top left corner
+    // at the device's origin (the renderer sets the painter's transformation itself, so one set beforehand
+    // does not move or scale the page). Lines and text stay sharp at any printer's resolution and nothing
+    // becomes a picture larger than the page's own images; text comes out as the outlines of its letters.
+    // False, with the reason in `error`, for a page that does not exist, a dpi not above 0 or a page the
+    // renderer cannot draw.
+    bool paintPage(int page, QPainter& painter, double dpi, QString* error = nullptr) const;
 
     Metadata metadata() const;
     // The bytes the document was read from.

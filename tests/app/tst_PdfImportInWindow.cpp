@@ -2,7 +2,9 @@
 // switches the archives tab to the current payments, shows the busy panel counting the bills, reads them
 // in order into payments sorted newest first with their bills, and closes the panel; a bill printed into
 // the `PDF Inbox` becomes a payment and leaves the inbox for the Trash; a PDF opened with the application
-// becomes a payment and stays where it was. ZV_SCREENSHOT_DIR keeps a picture of the busy panel.
+// becomes a payment and stays where it was; a picture or a PDF pasted with Edit → Paste as Bill becomes a
+// payment, and what is no file to read is refused saying what it is. ZV_SCREENSHOT_DIR keeps a picture of
+// the busy panel.
 #include "PdfTestFiles.h"
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
@@ -29,17 +31,24 @@
 #include "foundation/PathUtilities.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
-#include <QGuiApplication>
-#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +93,19 @@ class PdfImportInWindow : public QObject
         return *qobject_cast<ZVNWindow*>(run->windows.mainWindowWidget())->controller();
     }
     ZVNDocument& document() const { return *run->controller.currentDocument(); }
+    // The texts of the import's alerts shown over the window; they are closed as they are read.
+    QStringList pdfImportAlerts() const
+    {
+        QStringList texts;
+        for (QMessageBox* box :
+             window().window().findChildren<QMessageBox*>(QStringLiteral("pdfImportAlert"))) {
+            if (!box->isVisible())
+                continue;
+            texts << box->text();
+            box->close();
+        }
+        return texts;
+    }
     bool readingDone() const
     {
         return QTest::qWaitFor(
@@ -183,6 +205,96 @@ private slots:
         QVERIFY(readingDone());
         QCOMPARE(document().allPayments().size(), before + 2);
         QVERIFY(QFileInfo::exists(opened));
+    }
+
+    // Edit → "Paste as Bill": a picture on the clipboard is read into a payment as a bill is, without the
+    // page made from it kept as its bill; a PDF becomes a payment with its bill. Neither tells of a bills
+    // folder that cannot be written.
+    void pastedBillsBecomePayments_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("billKept");
+        QTest::newRow("a PNG image") << "image/png" << false;
+        QTest::newRow("a PDF") << "application/pdf" << true;
+    }
+    void pastedBillsBecomePayments()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, billKept);
+        QByteArray data;
+        if (format == QLatin1String("application/pdf")) {
+            data = pdfImportBill(QStringLiteral("Pasted"));
+        } else {
+            QImage image(600, 800, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format == QLatin1String("image/png") ? "PNG" : "JPEG");
+        }
+        auto* mime = new QMimeData;
+        mime->setData(format, data);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        const QDir pasted(QDir(temporaryBillsFolderPath()).filePath(QStringLiteral("Pasted")));
+        const QStringList pastedBefore = pasted.entryList(QDir::Files);
+        const qsizetype before = document().allPayments().size();
+        ZVNMainMenuBar::of(window())->revalidate();
+        QAction* item = ZVNMainMenuBar::of(window())->registry().action(QStringLiteral("pasteAsBill:"));
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return document().allPayments().size() == before + 1; }, 30000));
+        QVERIFY(readingDone());
+        QCOMPARE(pdfImportAlerts(), QStringList());
+        const auto payment = document().allPayments().last();
+        QVERIFY(std::dynamic_pointer_cast<PaymentOCRFailed>(payment));
+        QCOMPARE(document().zvnData().pdfOcrManager()->hasPaymentAPdfAttached(payment.get()), billKept);
+        // The page made from a picture was the reading's alone.
+        if (!billKept)
+            QCOMPARE(pasted.entryList(QDir::Files), pastedBefore);
+    }
+
+    // File → Import PDF Bills… with what is no PDF file: each is told for what it is, none becomes a
+    // payment, and no alert blames the bills folder.
+    void whatIsNoPdfFileIsToldWhatItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a link to nothing") << "link"
+                                           << "billRefusedDanglingLink";
+        QTest::newRow("a pipe") << "fifo"
+                                << "billRefusedPipe";
+        QTest::newRow("a folder") << "folder"
+                                  << "billRefusedFolder";
+        QTest::newRow("a device") << "device"
+                                  << "billRefusedDevice";
+        QTest::newRow("a name that is not there") << "missing"
+                                                  << "billRefusedMissing";
+    }
+    void whatIsNoPdfFileIsToldWhatItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString path = places.filePath(kind + QStringLiteral("-bill.pdf"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(places.filePath(QStringLiteral("gone.pdf")), path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/null");
+        }
+        ZVNPdfImportCommands* commands = ZVNPdfImportCommands::of(&window().window());
+        QVERIFY(commands);
+        commands->choosePDFFiles = [path] { return QStringList{path}; };
+        const qsizetype before = document().allPayments().size();
+        QAction* item = ZVNMainMenuBar::of(window())->registry().action(QStringLiteral("importPDFBills:"));
+        QVERIFY(item);
+        item->trigger();
+        QVERIFY(readingDone());
+        QCOMPARE(document().allPayments().size(), before);
+        QCOMPARE(pdfImportAlerts(),
+                 QStringList{localizedMiscString(message).arg(QFileInfo(path).fileName())});
     }
 };
 

@@ -17,10 +17,12 @@
 #include "model/MyAccount.h"
 #include "panes/ZVNEDocumentsVC.h"
 #include "panes/ui/ZVNSelectionsButtonViewInEDocuments.h"
+#include "platform/PdfDocument.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -34,7 +36,7 @@ namespace {
 
 const QString eDocPrintIBAN = QStringLiteral("CH7500767000123456789");
 
-QByteArray eDocPrintPdf(int pages)
+QByteArray eDocPrintPdf(const QString& id, int pages)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -47,7 +49,7 @@ QByteArray eDocPrintPdf(int pages)
         for (int page = 0; page < pages; ++page) {
             if (page > 0)
                 writer.newPage();
-            painter.drawText(QPointF(60, 100), QStringLiteral("Page %1").arg(page + 1));
+            painter.drawText(QPointF(60, 100), QStringLiteral("%1 page %2").arg(id).arg(page + 1));
         }
     }
     return bytes;
@@ -103,9 +105,12 @@ struct EDocPrintWindow
         const ZVNData* binder = data.get();
         ZVNEDocumentsManager::setCurrentDataProvider([binder] { return binder; });
         const int year = QDate::currentDate().year();
-        QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P3"), QDate(year, 3, 31)), eDocPrintPdf(3)));
-        QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P2"), QDate(year, 2, 28)), eDocPrintPdf(2)));
-        QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P1"), QDate(year, 1, 31)), eDocPrintPdf(1)));
+        QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P3"), QDate(year, 3, 31)),
+                                          eDocPrintPdf(QStringLiteral("P3"), 3)));
+        QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P2"), QDate(year, 2, 28)),
+                                          eDocPrintPdf(QStringLiteral("P2"), 2)));
+        QVERIFY(store.addEDocumentPdfData(eDocPrintRecord(QStringLiteral("P1"), QDate(year, 1, 31)),
+                                          eDocPrintPdf(QStringLiteral("P1"), 1)));
         QCoreApplication::processEvents();
 
         document = std::make_unique<ZVNDocument>();
@@ -177,6 +182,12 @@ private slots:
         const auto result = ZVNPDFDocument::open(output);
         QVERIFY(result);
         QCOMPARE(result->pageCount(), 4);
+        // The documents' own pages in the list's order, their text kept, at about the documents' size.
+        const QStringList expected{"P3 page 1", "P3 page 2", "P3 page 3", "P1 page 1"};
+        for (int page = 0; page < 4; ++page)
+            QCOMPARE(result->pdf().pageText(page).simplified(), expected.at(page));
+        QVERIFY2(QFileInfo(output).size() < 100 * 1024,
+                 qPrintable(QString::number(QFileInfo(output).size())));
 
         // On another tab the command is the payments' again (nothing of the e-documents is printed).
         controller.tabActions().at(0)->trigger();

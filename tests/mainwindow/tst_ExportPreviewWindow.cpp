@@ -18,16 +18,19 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 #include "paymentfiles/ZVNPain001.h"
+#include "platform/PdfDocument.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,6 +174,74 @@ private slots:
             QVERIFY(fixture.controller().exportCommand().sheet());
             fixture.controller().exportCommand().sheet()->cancelButton().click();
         }
+    }
+
+    // The preview opens on its first page, in the sheet before the export and in its own window; its Print
+    // draws the orders as Print of the File menu does: every order from its own sheet, in the preview's
+    // order, as text that reads back, not as pictures of the pages.
+    void previewStartsOnItsFirstPageAndPrintsTheOrders_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("sheet before the export") << true;
+        QTest::newRow("preview window from the menu") << false;
+    }
+    void previewStartsOnItsFirstPageAndPrintsTheOrders()
+    {
+        QFETCH(bool, sheet);
+        ExportPreviewFixture fixture;
+        QVERIFY(fixture.active);
+        ZVNPdfPreviewController* preview = nullptr;
+        if (sheet) {
+            fixture.pressExport();
+            preview = fixture.preview();
+        } else {
+            QAction* item = ZVNMainMenuBar::of(fixture.controller())
+                                ->registry()
+                                .action(QStringLiteral("displayAllOrdersPreview:"));
+            QVERIFY(item);
+            ZVNMainMenuBar::of(fixture.controller())->revalidate();
+            QVERIFY(item->isEnabled());
+            item->trigger();
+            preview = fixture.controller().exportCommand().previewWindow();
+        }
+        QVERIFY(preview && preview->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        ZVNPDFView& view = preview->pdfView();
+        QVERIFY(view.document());
+        const int pages = view.document()->pageCount();
+        QCOMPARE(pages, 2);
+        // A page is taller than the view, so only the first page's top is in sight.
+        QVERIFY(view.pageRect(0).height() > view.viewport()->height() / 2);
+        QCOMPARE(view.verticalScrollBar()->value(), 0);
+        QCOMPARE(view.currentPage(), 0);
+
+        const QString path = fixture.folder.filePath(QStringLiteral("preview-printed.pdf"));
+        int asked = 0;
+        preview->setPrinterChooser([&](QPrinter& printer) {
+            ++asked;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        });
+        preview->printButton().click();
+        QCOMPARE(asked, 1);
+        const auto printed = PdfDocument::open(path);
+        QVERIFY(printed);
+        QCOMPARE(printed->pageCount(), pages);
+        const auto shown = PdfDocument::fromData(preview->pdfDocument());
+        QVERIFY(shown);
+        for (int page = 0; page < pages; ++page) {
+            // The page printed is the page shown at that place, with its text.
+            const QString text = printed->pageText(page).simplified();
+            const QString expected = shown->pageText(page).simplified();
+            QVERIFY2(text.contains(QStringLiteral("Beneficiary")), qPrintable(text));
+            for (const QString& name :
+                 {QStringLiteral("Hausverwaltung Alpen"), QStringLiteral("Garage Müller")})
+                QCOMPARE(text.contains(name), expected.contains(name));
+        }
+        // Vectors and text: a few kilobytes a page, not megabytes of pictures.
+        QVERIFY2(QFileInfo(path).size() < 150 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
+        preview->close();
     }
 
     // The PDF written beside each exported order is the printed list: totals, titles, page numbers.

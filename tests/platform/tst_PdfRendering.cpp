@@ -4,7 +4,10 @@
 #include "TestMain.h"
 #include "platform/PdfDocument.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +90,45 @@ private slots:
         QCOMPARE(qGray(gray.pixel(300, 250)), 0);
         QCOMPARE(qGray(gray.pixel(50, 50)), 255);
         QVERIFY(pdf->renderPage(3, 72).isNull());
+    }
+
+    // Painted for a printer: the page's drawing onto the device as vectors, at the resolution asked, from the
+    // device's top left corner, whatever transformation the painter had; no picture of the page.
+    void paintsPagesAsVectors_data()
+    {
+        QTest::addColumn<double>("fit"); // the share of the page's size it is drawn at
+        QTest::newRow("full size") << 1.0;
+        QTest::newRow("half size") << 0.5;
+    }
+    void paintsPagesAsVectors()
+    {
+        QFETCH(double, fit);
+        const auto pdf = PdfDocument::fromData(pdftest::drawnPdf(
+            {[](QPainter& painter) { painter.fillRect(QRectF(100, 100, 100, 50), Qt::black); }}));
+        QVERIFY(pdf);
+        QByteArray printed;
+        {
+            QBuffer buffer(&printed);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter printer(&buffer);
+            printer.setResolution(600);
+            printer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+            printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&printer);
+            painter.translate(300, 300); // the renderer places the page itself
+            QVERIFY(pdf->paintPage(0, painter, 600 * fit));
+            QString error;
+            QVERIFY(!pdf->paintPage(1, painter, 600, &error));
+            QVERIFY(!error.isEmpty());
+            QVERIFY(!pdf->paintPage(0, painter, 0));
+        }
+        QVERIFY(!printed.contains("/Subtype /Image"));
+        const auto back = PdfDocument::fromData(printed);
+        QVERIFY(back);
+        const QImage image = back->renderPage(0, 72);
+        QCOMPARE(image.pixel(int(150 * fit), int(125 * fit)), qRgb(0, 0, 0));
+        QCOMPARE(image.pixel(int(90 * fit), int(125 * fit)), qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(int(210 * fit), int(125 * fit)), qRgb(255, 255, 255));
     }
 
     void readsDocumentInformation_data()

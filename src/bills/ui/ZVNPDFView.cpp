@@ -1,6 +1,8 @@
 #include "bills/ui/ZVNPDFView.h"
 
 #include "bills/ZVNPDFDocument.h"
+#include "platform/PdfDocument.h"
+#include "platform/PdfPages.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -55,13 +57,28 @@ void ZVNPDFView::applyScale(double scale, bool fitWidth)
     fitWidth_ = fitWidth;
     if (qFuzzyCompare(scale, scale_))
         return;
-    // Keep the page in the middle of the view where it was.
-    const int page = currentPage();
+    // Keep the place at the top of the view where it was, as a share of its page: a view at the top of
+    // the document stays there, even when the view only now gets its size (its middle then lay pages
+    // further down the tiny pages drawn for no size at all).
+    const int top = verticalScrollBar()->value();
+    int page = -1;
+    double into = 0;
+    for (int i = 0; i < pageRects_.size() && page < 0; ++i) {
+        const int start = pageRects_.at(i).top() - kPdfViewGap;
+        const int span = pageRects_.at(i).height() + kPdfViewGap;
+        if (top < start + span || i == pageRects_.size() - 1) {
+            page = i;
+            into = std::clamp(double(top - start) / span, 0.0, 1.0);
+        }
+    }
     scale_ = scale;
     cache_.clear();
     updateGeometryOfPages();
-    if (page >= 0)
-        goToPage(page);
+    if (page >= 0) {
+        const QRect rect = pageRects_.at(page);
+        verticalScrollBar()->setValue(rect.top() - kPdfViewGap +
+                                      int(std::lround(into * (rect.height() + kPdfViewGap))));
+    }
     viewport()->update();
     emit scaleChanged(scale_);
 }
@@ -239,20 +256,47 @@ bool ZVNPDFView::print(QPrinter* printer) const
 {
     if (!document_ || !printer || document_->pageCount() == 0)
         return false;
+    const int count = document_->pageCount();
+    int first = 0;
+    int last = count - 1;
+    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        first = std::min(printer->fromPage(), count) - 1;
+        last = std::clamp(printer->toPage() > 0 ? printer->toPage() : count, first + 1, count) - 1;
+    }
+    // Printed into a file, the pages are the document's own, stamps laid over them: text that reads and
+    // searches, at the document's size.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        std::unique_ptr<PdfPages> pages = PdfPages::fromData(document_->dataWithStamps());
+        if (!pages)
+            return false;
+        for (int page = count - 1; page > last; --page)
+            pages->removePage(page);
+        for (int page = 0; page < first; ++page)
+            pages->removePage(0);
+        return pages->write(printer->outputFileName());
+    }
+    // On paper, each page is drawn as vectors, fitted to the sheet, its stamp over it.
     QPainter painter;
     if (!painter.begin(printer))
         return false;
-    const double dpi = std::min(600, printer->resolution());
-    for (int page = 0; page < document_->pageCount(); ++page) {
-        if (page > 0 && !printer->newPage())
+    const QRect area = painter.viewport();
+    const double resolution = printer->resolution();
+    for (int page = first; page <= last; ++page) {
+        if (page > first && !printer->newPage())
             return false;
-        const QImage image = document_->page(page).render(dpi);
-        if (image.isNull())
+        const ZVNPDFPage& shown = document_->page(page);
+        const QSizeF points = shown.size();
+        if (points.isEmpty())
             continue;
-        const QRect area = painter.viewport();
-        const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
-        const QRect target(area.topLeft() + QPoint((area.width() - fitted.width()) / 2, 0), fitted);
-        painter.drawImage(target, image);
+        const double fit = std::min(area.width() / (points.width() * resolution / 72.0),
+                                    area.height() / (points.height() * resolution / 72.0));
+        document_->pdf().paintPage(page, painter, resolution * fit);
+        if (!shown.hasStamp())
+            continue;
+        painter.save();
+        painter.scale(resolution * fit / 72.0, resolution * fit / 72.0);
+        ZVNPDFPage::drawStamp(painter, points, shown.stampText());
+        painter.restore();
     }
     return painter.end();
 }

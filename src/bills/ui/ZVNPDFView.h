@@ -36,7 +36,9 @@ public:
     // The page's rectangle in content coordinates (before scrolling).
     QRect pageRect(int page) const;
 
-    // Sends every page to the printer, one per sheet, fitted; false when nothing could be printed.
+    // Sends the pages (all, or the printer's page range) to the printer, one per sheet, with their stamps:
+    // into a PDF file as the document's own pages, onto paper drawn as vectors and fitted to the sheet.
+    // False when nothing could be printed.
     bool print(QPrinter* printer) const;
 
 public slots:

@@ -1,9 +1,10 @@
 #include "bills/ui/ZVNPdfPreviewController.h"
 
 #include "bills/ZVNPDFDocument.h"
+#include "bills/ZVNPrintController.h"
 #include "bills/ui/ZVNPDFView.h"
-#include "foundation/ZVNWindowFrameText.h"
 #include "foundation/Localization.h"
+#include "foundation/ZVNWindowFrameText.h"
 #include "model/PaymentsOrder.h"
 #include "platform/PdfPages.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -109,6 +110,8 @@ bool ZVNPdfPreviewController::showOrders(const QList<OrderPtr>& orders)
         document.isEmpty() ? pdfPreviewText("previewFailedTitle") + QLatin1Char(' ') + error : QString());
     messageLabel_->setVisible(document.isEmpty());
     setPdfDocument(document);
+    // Printed from the orders themselves, as the binder prints them.
+    orders_ = orders;
     if (!placed_) {
         setupDisplaySettings();
         placed_ = true;
@@ -133,6 +136,7 @@ void ZVNPdfPreviewController::displayWindowForOneOrder(const OrderPtr& order)
 void ZVNPdfPreviewController::setPdfDocument(const QByteArray& document)
 {
     pdfDocument_ = document;
+    orders_.clear();
     std::shared_ptr<ZVNPDFDocument> shown =
         document.isEmpty() ? nullptr : std::shared_ptr<ZVNPDFDocument>(ZVNPDFDocument::fromData(document));
     pdfView_->setDocument(std::move(shown));
@@ -158,13 +162,25 @@ void ZVNPdfPreviewController::setupA4Printer(QPrinter& printer)
 
 bool ZVNPdfPreviewController::printTo(QPrinter& printer) const
 {
-    return pdfView_->print(&printer);
+    QList<std::shared_ptr<ZVNPrintController>> jobs;
+    for (const OrderPtr& order : orders_)
+        if (order)
+            jobs << std::make_shared<ZVNPrintController>(order->payments(), order->documentsName(),
+                                                         order->pdfOrderTitle(), true);
+    if (jobs.isEmpty())
+        return pdfView_->print(&printer);
+    return ZVNPrintController::drawJobs(jobs, printer);
 }
 
 void ZVNPdfPreviewController::print()
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     setupA4Printer(*printer);
+    if (chooser_) {
+        if (chooser_(*printer))
+            printTo(*printer);
+        return;
+    }
     auto* dialog = new QPrintDialog(printer.get(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, printer] { printTo(*printer); });

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
+#include <functional>
 #include <memory>
 
 class PaymentsOrder;
@@ -46,9 +47,14 @@ public:
     QPushButton& printButton() const { return *printButton_; }
     void refresh();
 
-    // The A4 portrait printer set-up, margins 0, the pages as they are; false when nothing was printed.
+    // The pages shown on the printer, A4 portrait without margins: the orders drawn as the binder's Print
+    // draws them (vectors with their text, each order from a sheet of its own), the page shown without
+    // orders as it is. False when nothing was printed.
     bool printTo(QPrinter& printer) const;
     static void setupA4Printer(QPrinter& printer);
+    // Chooses the printer in place of the print window (for tests); true prints there.
+    using PrinterChooser = std::function<bool(QPrinter& printer)>;
+    void setPrinterChooser(PrinterChooser chooser) { chooser_ = std::move(chooser); }
 
 public slots:
     // Asks for a printer with the print window and prints there.
@@ -78,5 +84,7 @@ private:
     QPushButton* printButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QByteArray pdfDocument_;
+    QList<OrderPtr> orders_;
+    PrinterChooser chooser_;
     bool placed_ = false;
 };

@@ -387,15 +387,7 @@ void ZVNPrintCommands::printOrders()
     QPrinter printer(QPrinter::HighResolution);
     if (!choosePrinter(printer, false))
         return;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    for (qsizetype i = 0; i < orders.size(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        orders[i]->drawPages(painter, printer);
-    }
-    painter.end();
+    ZVNPrintController::drawJobs(orders, printer);
 }
 
 void ZVNPrintCommands::printWindow()
