@@ -276,7 +276,6 @@ private slots:
         QVERIFY(view);
         QVERIFY(realDesktopClick(window->menuBar(), window->menuBar()->actionGeometry(view->menuAction()).center()));
         QVERIFY(QTest::qWaitFor([view] { return view->isVisible(); }, 3000));
-        realDesktopScreenshot(QStringLiteral("view-menu"));
         QVERIFY(realDesktopKey(QStringLiteral("Escape")));
         QVERIFY(QTest::qWaitFor([view] { return !view->isVisible(); }, 3000));
         QVERIFY(realDesktopKey(chord));

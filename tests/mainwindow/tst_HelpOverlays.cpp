@@ -244,7 +244,8 @@ private slots:
         fixture.overlays().setDelays(then == QLatin1String("pause") ? 300 : 0, 0);
         QVERIFY(fixture.show());
         // The binder's tab asks for the overlay before the first activation's pause ends.
-        emit fixture.controller().overlayShouldBeDisplayed();
+        if (then == QLatin1String("pause"))
+            emit fixture.controller().overlayShouldBeDisplayed();
         QTRY_VERIFY(fixture.shown(QStringLiteral("currentPayments")));
         ZVNDocument other;
         if (then == QLatin1String("pause")) {
