@@ -97,11 +97,11 @@ Decision decide(const QString& identifier, bool alreadyMade, bool preferenceShow
 {
     if (identifier.isEmpty())
         return Decision::Nothing;
+    const bool wanted =
+        preferenceShows && !binderProtected && !itemPlacementsForIdentifier(identifier).isEmpty();
     if (alreadyMade)
-        return Decision::TakeAway;
-    if (!preferenceShows || binderProtected || itemPlacementsForIdentifier(identifier).isEmpty())
-        return Decision::Nothing;
-    return Decision::Show;
+        return wanted ? Decision::Keep : Decision::TakeAway;
+    return wanted ? Decision::Show : Decision::Nothing;
 }
 
 } // namespace ZVNHelpOverlays

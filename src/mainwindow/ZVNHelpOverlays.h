@@ -43,10 +43,11 @@ QRectF overlayRect(const QRectF& textRect);
 // The close button: a 20-point square 20 points in from the right and top edges.
 QRectF closeButtonRect(const QSizeF& contentSize);
 
-// What a request to show the overlay of `identifier` does: an overlay of that name already made this run is
-// taken away (and never comes back this run); otherwise a new one is shown when the preference asks for it,
-// the binder is not protected and the name has callouts.
-enum class Decision { Nothing, TakeAway, Show };
+// What a request to show the overlay of `identifier` does. An overlay is wanted while the preference asks for
+// it (the user has not closed it), the binder is not protected and the name has callouts: one not made yet
+// is shown, one made already this run stays (or comes back over its tab); one no longer wanted is taken
+// away. A repeated request (the window activated again, a save, a sheet closed) never removes it.
+enum class Decision { Nothing, TakeAway, Show, Keep };
 Decision decide(const QString& identifier, bool alreadyMade, bool preferenceShows, bool binderProtected);
 
 } // namespace ZVNHelpOverlays

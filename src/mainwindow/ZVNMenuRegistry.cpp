@@ -57,10 +57,12 @@ QAction* ZVNMenuRegistry::registerItem(Item item)
     action->setObjectName(item.action);
     action->setProperty("zvnTag", item.tag);
     if (!item.shortcut.isEmpty()) {
-        action->setShortcut(item.shortcut);
-        // Left to the focused widget: only the open menu itself answers the chord.
+        // Left to the focused widget or the window: only the open menu itself answers the chord, and it
+        // holds it only while open (see holdShownChords).
         if (item.shortcutShownOnly)
             action->setShortcutContext(Qt::WidgetShortcut);
+        if (!item.shortcutShownOnly || shownChordsHeld_)
+            action->setShortcut(item.shortcut);
     }
     Entry* raw = entry.get();
     connect(action, &QAction::triggered, this, [raw] {
@@ -75,6 +77,14 @@ QAction* ZVNMenuRegistry::registerItem(Item item)
         layOut(previousMenu);
     layOut(raw->item.menu);
     return action;
+}
+
+void ZVNMenuRegistry::holdShownChords(bool held)
+{
+    shownChordsHeld_ = held;
+    for (const auto& entry : entries_)
+        if (entry->item.shortcutShownOnly)
+            entry->action->setShortcut(held ? entry->item.shortcut : QKeySequence());
 }
 
 QAction* ZVNMenuRegistry::action(const QString& name) const

@@ -98,6 +98,12 @@ public:
     // The menus that hold at least one item, in bar order.
     QStringList menus() const;
 
+    // Items whose chord is shown only (the window's or the focused list's own) hold it while a menu of the
+    // bar is open, and never else: once a menu is dismissed with Escape the bar keeps the focus, and an
+    // item still holding the chord would be its second taker beside the window's action, so Qt would run
+    // neither.
+    void holdShownChords(bool held);
+
     // The modifiers held now: expert items shown or hidden, forms swapped. True when anything changed.
     bool applyModifiers(Qt::KeyboardModifiers modifiers);
     // Where the window's state comes from for validate(); validate() without one sees a default State.
@@ -124,5 +130,6 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     QHash<QString, QList<QAction*>> layouts_;
     Qt::KeyboardModifiers modifiers_ = Qt::NoModifier;
+    bool shownChordsHeld_ = false;
     std::function<ZVNMenuValidation::State()> stateProvider_;
 };

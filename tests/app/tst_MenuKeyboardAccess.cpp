@@ -37,6 +37,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -200,14 +202,18 @@ QStringList keyboardAccessWalk(QMenu* menu, const QString& where)
     return problems;
 }
 
-// Two enabled commands of the window on one chord: Qt runs neither.
+// Two enabled commands of the window on one chord: Qt runs neither. An item of a menu answers its chord
+// whatever its context once the menu bar holds the focus (after Escape in a menu): it counts with the
+// window's.
 QStringList keyboardAccessChordClashes(const QMainWindow& window, const QString& where)
 {
     QList<QAction*> actions = window.findChildren<QAction*>();
-    const std::function<void(const QWidget*)> collect = [&actions, &collect](const QWidget* menuOrBar) {
+    QSet<const QAction*> inMenus;
+    const std::function<void(const QWidget*)> collect = [&](const QWidget* menuOrBar) {
         for (QAction* action : menuOrBar->actions()) {
             if (!actions.contains(action))
                 actions << action;
+            inMenus.insert(action);
             if (action->menu())
                 collect(action->menu());
         }
@@ -216,8 +222,9 @@ QStringList keyboardAccessChordClashes(const QMainWindow& window, const QString&
     QHash<QString, QString> seen;
     QStringList clashes;
     for (const QAction* action : std::as_const(actions)) {
-        if (!action->isEnabled() || action->shortcutContext() == Qt::WidgetShortcut ||
-            action->shortcutContext() == Qt::WidgetWithChildrenShortcut)
+        if (!action->isEnabled() ||
+            (!inMenus.contains(action) && (action->shortcutContext() == Qt::WidgetShortcut ||
+                                           action->shortcutContext() == Qt::WidgetWithChildrenShortcut)))
             continue;
         for (const QKeySequence& keys : action->shortcuts()) {
             const QString chord = keys.toString(QKeySequence::PortableText);
@@ -318,6 +325,38 @@ private slots:
         QTest::keyClick(view, keyboardAccessLetter(archives).at(0).toLower().toLatin1());
         QTRY_VERIFY(!view->isVisible());
         QVERIFY(run.windowController().isArchivesPaymentsViewSelected());
+    }
+
+    void chordsWorkAfterAMenuIsDismissed_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+2 shows the archives") << int(Qt::Key_2);
+        QTest::newRow("Ctrl+F finds") << int(Qt::Key_F);
+    }
+    // The View menu opened by its letter and closed by Escape leaves the focus on the menu bar: the window's
+    // chords still work, typed there.
+    void chordsWorkAfterAMenuIsDismissed()
+    {
+        QFETCH(int, key);
+        keyboardAccessPackage();
+        KeyboardAccessRun run;
+        QVERIFY(run.ready());
+        run.selectFirstPayment(ZVNTabViewController5::currentPaymentsTag);
+        QSignalSpy finds(&run.windowController(), &ZVNWindowController::findRequested);
+        QMenu* view = run.barMenu(ZVNMenuRegistry::viewMenu);
+        QVERIFY(view);
+        QTest::keyClick(&run.window(), keyboardAccessLetter(view->menuAction()).at(0).toLower().toLatin1(),
+                        Qt::AltModifier);
+        QTRY_VERIFY(view->isVisible());
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!view->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key(key), Qt::ControlModifier);
+        if (key == Qt::Key_2)
+            QTRY_VERIFY(run.windowController().isArchivesPaymentsViewSelected());
+        else
+            QTRY_COMPARE(finds.size(), 1);
     }
 
     // Shift pressed and released while the File menu is open: the item's title and command follow, and the

@@ -160,7 +160,9 @@ private slots:
         QTest::addColumn<Decision>("decision");
         const QString current = QStringLiteral("mainWindow-currentPayments");
         QTest::newRow("first time") << current << false << true << false << Decision::Show;
-        QTest::newRow("asked again this run") << current << true << true << false << Decision::TakeAway;
+        QTest::newRow("asked again this run") << current << true << true << false << Decision::Keep;
+        QTest::newRow("made, then closed") << current << true << false << false << Decision::TakeAway;
+        QTest::newRow("made, then over a protected binder") << current << true << true << true << Decision::TakeAway;
         QTest::newRow("closed before") << current << false << false << false << Decision::Nothing;
         QTest::newRow("protected binder") << current << false << true << true << Decision::Nothing;
         QTest::newRow("no callouts") << "mainWindow-empty" << false << true << false << Decision::Nothing;
@@ -212,12 +214,62 @@ private slots:
         QTest::keyClick(fixture.shown(QStringLiteral("donePayments")), Qt::Key_Escape);
         QTRY_VERIFY(!fixture.shown(QStringLiteral("donePayments")));
         QVERIFY(!fixture.stored(QStringLiteral("mainWindow-donePayments")));
-        // The statements' overlay is shown, and asked for a second time in the run it is taken away.
+        // The statements' overlay is shown, and asked for a second time in the run it stays.
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::accountsAbstractsTag);
         QTRY_VERIFY(fixture.shown(QStringLiteral("accountsAbstracts")));
         fixture.overlays().displayOverlay();
-        QTRY_VERIFY(!fixture.shown(QStringLiteral("accountsAbstracts")));
+        QTest::qWait(20);
+        QVERIFY(fixture.shown(QStringLiteral("accountsAbstracts")));
         QVERIFY(fixture.stored(QStringLiteral("mainWindow-accountsAbstracts")));
+        // Back on the current payments, whose overlay the user has not closed: it comes back over its tab.
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
+        QTRY_VERIFY(fixture.shown(QStringLiteral("currentPayments")));
+        QVERIFY(!fixture.shown(QStringLiteral("accountsAbstracts")));
+    }
+
+    void staysUntilTheUserClosesIt_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the first showing's pause ends") << QStringLiteral("pause");
+        QTest::newRow("the window is activated again") << QStringLiteral("activated");
+        QTest::newRow("a protected binder is shown") << QStringLiteral("protected");
+    }
+    // Shown once the binder opened, the overlay stays when the first activation's pause ends after it, and
+    // when the window gets the keyboard back (a sheet, a panel or the preferences closed); a protected
+    // binder shown in the window takes it away.
+    void staysUntilTheUserClosesIt()
+    {
+        QFETCH(QString, then);
+        OverlayWindowFixture fixture;
+        fixture.overlays().setDelays(then == QLatin1String("pause") ? 300 : 0, 0);
+        QVERIFY(fixture.show());
+        // The binder's tab asks for the overlay before the first activation's pause ends.
+        if (then == QLatin1String("pause"))
+            emit fixture.controller().overlayShouldBeDisplayed();
+        QTRY_VERIFY(fixture.shown(QStringLiteral("currentPayments")));
+        ZVNDocument other;
+        if (then == QLatin1String("pause")) {
+            QTest::qWait(400);
+        } else if (then == QLatin1String("activated")) {
+            QWidget sheet;
+            sheet.show();
+            sheet.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            sheet.close();
+            fixture.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+            QTest::qWait(20);
+        } else {
+            other.setFileURL(fixture.folder.path() + QStringLiteral("/Verein.ZVda"));
+            other.zvnData().setUsers(QVariantMap{{QStringLiteral("users"), QStringList{QStringLiteral("anna")}},
+                                                 {QStringLiteral("admin"), QStringLiteral("anna")}});
+            fixture.controller().setDocument(&other);
+            fixture.controller().setProtectedCurrentDocumentWasUnlocked(true);
+            QTRY_VERIFY(!fixture.shown(QStringLiteral("currentPayments")));
+            fixture.controller().setDocument(&fixture.document);
+            return;
+        }
+        QVERIFY(fixture.shown(QStringLiteral("currentPayments")));
     }
 
     // The bills window beside the main window shows its own overlay over its page when it gets the keyboard.

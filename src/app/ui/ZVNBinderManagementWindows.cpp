@@ -89,7 +89,12 @@ ZVNFirstBinderWindow::ZVNFirstBinderWindow(const QString& proposedName,
     // work here as they do in the main window (Escape rejects as in every dialog).
     auto* quitKeys = new QAction(this);
     quitKeys->setObjectName(QStringLiteral("quitAction"));
-    quitKeys->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    // The desktop's quit keys are Ctrl+Q on most: each chord once, or Qt finds the action ambiguous with
+    // itself and runs it on neither.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+        keys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    quitKeys->setShortcuts(keys);
     quitKeys->setShortcutContext(Qt::WindowShortcut);
     addAction(quitKeys);
     connect(quitKeys, &QAction::triggered, this, &QDialog::reject);

@@ -1,8 +1,10 @@
 // The small panel that says what the application is busy with (saving a binder) while it cannot take
-// input: a message and a busy bar, modal to its window. Shown and closed by the document host; owned by it.
+// input: a message and a busy bar over its window, which takes no input meanwhile; the keyboard stays with
+// that window. Shown and closed by the document host; owned by it.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 
@@ -18,6 +20,10 @@ public:
     void closePanel();
     QString message() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLabel* label_;
+    QPointer<QWidget> activeBefore_;
 };

@@ -39,6 +39,9 @@ ZVNHelpOverlayController::ZVNHelpOverlayController(ZVNWindowController& controll
     setObjectName(QStringLiteral("helpOverlays"));
     connect(&controller, &ZVNWindowController::overlayShouldBeDisplayed, this,
             &ZVNHelpOverlayController::displayOverlay);
+    // Another binder, or the same one locked: an overlay over a protected binder goes.
+    connect(&controller, &ZVNWindowController::documentChanged, this, &ZVNHelpOverlayController::displayOverlay);
+    connect(&controller, &ZVNWindowController::binderLockChanged, this, &ZVNHelpOverlayController::displayOverlay);
     controller.window().installEventFilter(this);
 }
 
@@ -132,21 +135,31 @@ void ZVNHelpOverlayController::displayOverlayAgain()
 void ZVNHelpOverlayController::showCurrentOverlay()
 {
     const QString identifier = overlayIdentifier();
+    QWidget* window = keyWindow();
+    QWidget* content = window && !identifier.isEmpty() ? contentOf(window) : nullptr;
+    // One overlay at a time covers a window, the one of what it shows now: another tab's, or one made before
+    // the binder was locked, is taken away.
+    for (const QPointer<ZVNOverlay>& other : std::as_const(overlays_))
+        if (content && other && other->parentWidget() == content && other->overlayIdentifier() != identifier)
+            other->hide();
     const QPointer<ZVNOverlay> made = overlays_.value(identifier);
     const ZVNDocument* document = controller_.document();
     const Decision decision =
-        decide(identifier, overlays_.contains(identifier),
+        decide(identifier, made != nullptr,
                controller_.preferences().shouldDisplayOverlayForIdentifier(identifier),
-               document && document->isDocumentProtected());
+               controller_.isBinderLocked() || (document && document->isDocumentProtected()));
     if (decision == Decision::TakeAway) {
-        if (made)
-            made->hide();
+        made->hide();
+        return;
+    }
+    if (decision == Decision::Keep) {
+        // Back over its tab when another tab's overlay took its place.
+        if (!made->isVisible())
+            addOverlayViewDelayed(made);
         return;
     }
     if (decision != Decision::Show)
         return;
-    QWidget* window = keyWindow();
-    QWidget* content = window ? contentOf(window) : nullptr;
     if (!content)
         return;
     const double centerOffset = window == &controller_.window() ? 100 : 0;
@@ -154,10 +167,6 @@ void ZVNHelpOverlayController::showCurrentOverlay()
     for (const ItemPlacement& placement : itemPlacementsForIdentifier(identifier))
         items << ZVNOverlayItem(localizedOverlayText(placement.textKey), placement.xOffset, placement.yOffset,
                                 centerOffset, placement.fromLeft, placement.fromTop);
-    // One overlay at a time covers a window: the one of the tab left is taken away.
-    for (const QPointer<ZVNOverlay>& other : std::as_const(overlays_))
-        if (other && other->parentWidget() == content)
-            other->hide();
     auto* overlay = new ZVNOverlay(identifier, std::move(items), *content);
     connect(overlay, &ZVNOverlay::overlayClosed, this, &ZVNHelpOverlayController::overlayClosedForIdentifier);
     overlays_.insert(identifier, overlay);

@@ -1,8 +1,8 @@
 // Shows the first-use help overlays on the main window and the bills window: the first time the main
 // window gets the keyboard (after a short pause, so the window has settled), whenever the tab changes, and
 // when the bills window becomes the active one; the Help menu's "Show Help Overlay" brings the current one
-// back. A click closes an overlay for good (the preferences remember it per overlay); an overlay asked for a
-// second time in a run is taken away. A protected binder never shows one.
+// back. An overlay stays until the user closes it: a click closes it for good (the preferences remember it
+// per overlay). A protected binder never shows one.
 //
 // Installed once per main window by its controller, which owns it. Main thread.
 #pragma once

@@ -258,6 +258,7 @@ void ZVNMainMenuBar::place(const QString& identifier)
 
 void ZVNMainMenuBar::menuOpens()
 {
+    registry_->holdShownChords(true);
     registry_->applyModifiers(modifiers_());
     revalidate();
     if (!modifiersTimer_->isActive())
@@ -266,6 +267,8 @@ void ZVNMainMenuBar::menuOpens()
 
 void ZVNMainMenuBar::menuCloses()
 {
+    // At once: Escape hands the focus to the bar right after this, and a chord typed then is the window's.
+    registry_->holdShownChords(false);
     // The signal comes before the menu is gone: the timer stops once no menu of the bar is open.
     QTimer::singleShot(0, this, [this] {
         for (const auto& menu : std::as_const(watched_))
