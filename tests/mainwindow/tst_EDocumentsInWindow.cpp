@@ -75,6 +75,22 @@ ZVNEDocumentPtr eDocumentsWindowRecord(const QString& id, int type, const QDate&
     return record;
 }
 
+// The binder's one own account, at the BCV.
+std::shared_ptr<MyAccount> eDocumentsWindowAccount(ZVNData& data)
+{
+    auto account = MyAccount::create();
+    account->setMyAccountName(QStringLiteral("Compte courant"));
+    account->setMyClearing(QStringLiteral("767"));
+    account->setMyAccount(bcvIBAN);
+    account->setMyIBAN(bcvIBAN);
+    account->setMyName(QStringLiteral("Muster"));
+    account->setWantsDownload(true);
+    data.allMyAccounts() = {account};
+    data.indexMyAccounts(data.allMyAccounts());
+    data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Compte courant")}));
+    return account;
+}
+
 // What the application installs for own accounts asking whether their bank's PDFs can be imported (the
 // application's own answer is tested through its start in the app tests).
 struct EDocumentsWindowServices : ExportServicesFake
@@ -102,16 +118,7 @@ private slots:
         ExportServices::install(&services);
         const auto uninstall = qScopeGuard([] { ExportServices::install(nullptr); });
         auto data = std::make_shared<ZVNData>();
-        auto account = MyAccount::create();
-        account->setMyAccountName(QStringLiteral("Compte courant"));
-        account->setMyClearing(QStringLiteral("767"));
-        account->setMyAccount(bcvIBAN);
-        account->setMyIBAN(bcvIBAN);
-        account->setMyName(QStringLiteral("Muster"));
-        account->setWantsDownload(true);
-        data->allMyAccounts() = {account};
-        data->indexMyAccounts(data->allMyAccounts());
-        data->setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Compte courant")}));
+        auto account = eDocumentsWindowAccount(*data);
         QCOMPARE(account->myBank(), QStringLiteral("BCV"));
 
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
@@ -279,18 +286,8 @@ private slots:
         QTemporaryDir folder;
         ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
         auto data = std::make_shared<ZVNData>();
-        auto account = MyAccount::create();
-        account->setMyAccountName(QStringLiteral("Compte courant"));
-        account->setMyClearing(QStringLiteral("767"));
-        account->setMyAccount(bcvIBAN);
-        account->setMyIBAN(bcvIBAN);
-        account->setMyName(QStringLiteral("Muster"));
-        account->setWantsDownload(true);
+        auto account = eDocumentsWindowAccount(*data);
         account->setConnectionInterfaceIdentifier(2);
-        data->allMyAccounts() = {account};
-        data->indexMyAccounts(data->allMyAccounts());
-        data->setAllMyAccountsMenuItems(
-            ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Compte courant")}));
         QVERIFY(account->hasEDocuments());
 
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();

@@ -384,7 +384,7 @@ void donePaymentsListRegisterCommands(ZVNWindowController& controller)
     ZVNMenuRegistry::Item deletion;
     deletion.menu = ZVNMenuRegistry::archivesMenu;
     deletion.action = QStringLiteral("deleteOrder:");
-    deletion.title = localizedToolbarString(QStringLiteral("tbLongDeleteOrder"));
+    deletion.title = localizedToolbarString(QStringLiteral("tbShortDeleteOrder"));
     deletion.group = 80;
     const auto chosenOrder = [&controller]() -> std::optional<qint64> {
         const ZVNDonePVC* list = ZVNDonePaymentsList::controllerOf(controller);
