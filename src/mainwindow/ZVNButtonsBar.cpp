@@ -502,21 +502,3 @@ void ZVNButtonsBar::sendClickToDelegate()
     info.insert(QStringLiteral("sender"), name_);
     emit yearOrOtherButtonClickedWithInfo(info);
 }
-
-// --- ZVNButtonsBar5 ----------------------------------------------------------------------------------------
-
-int ZVNButtonsBar5::overFlowItemsNeeded() const
-{
-    return int(years().size()) - 2;
-}
-
-QRectF ZVNButtonsBar5::rectOfButtonAtIndexSeparators(int index, int separators) const
-{
-    return QRectF(20 + 70 * (index - separators) + 21 * separators, 10, 50, 15);
-}
-
-QRectF ZVNButtonsBar5::rectOfSeparatorAtIndex(int index) const
-{
-    const int k = occurencesOfSeparatorAtIndex(index);
-    return QRectF(20 + 70 * index - 49 * (k - 1), 9, 1, 22);
-}

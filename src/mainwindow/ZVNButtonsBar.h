@@ -7,8 +7,7 @@
 // ("all").
 //
 // The bar talks to its callers in canonical values: "all", a year, a currency code, "Q1" to "Q4" (the
-// quarter buttons read "T1" to "T4" in French and Italian). ZVNButtonsBar5 is the variant with a lower,
-// taller layout, a hover colour of its own and all but the newest year folded.
+// quarter buttons read "T1" to "T4" in French and Italian).
 //
 // Owned by the view that shows it (Qt parent). Main thread only, except selectYearCurrencyQuarterSynchronize,
 // which may be called from another thread (its redisplay then reaches the view queued).
@@ -17,9 +16,9 @@
 #include <QList>
 #include <QObject>
 #include <QRectF>
-#include <algorithm>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 #include <optional>
 
 class ZVNButtonsBar : public QObject
@@ -144,19 +143,4 @@ private:
     // The choice before an overflow menu opened, put back when it closes without a pick.
     std::optional<QList<Item>> beforeOverflowMenu_;
     int openOverflow_ = 1; // the overflow item whose menu is open
-};
-
-// The variant with the lower, taller layout; the e-documents tab's bar.
-class ZVNButtonsBar5 : public ZVNButtonsBar
-{
-    Q_OBJECT
-
-public:
-    using ZVNButtonsBar::ZVNButtonsBar;
-    int overFlowItemsNeeded() const override;
-    // The newest year stays beside the overflow button whatever the width.
-    int yearItemsAtNarrowest() const override { return int(std::min<qsizetype>(years().size(), 2)); }
-    QRectF rectOfButtonAtIndexSeparators(int index, int separators) const override;
-    QRectF rectOfSeparatorAtIndex(int index) const override;
-    bool hasHoverColourOfItsOwn() const override { return true; }
 };

@@ -2,9 +2,11 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "binder/ZVNPdfOcrManager.h"
 #include "foundation/AttributedText.h"
 #include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
+#include "mainwindow/ZVNMenuValidation.h"
 #include "model/Payment.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
@@ -530,31 +532,58 @@ void ZVNDonePVC::restoreArchivedPaymentsTableColumnsFromDefaults()
 
 bool ZVNDonePVC::validateAction(const QString& action, bool archivesShown, bool orderRowInFocus) const
 {
-    static const QSet<QString> always = {QStringLiteral("exportForAccounting:"),
-                                         QStringLiteral("newGroupWithAllMyAccountsAsBeneficiaries:"),
-                                         QStringLiteral("exportPaymentsToExcel:"),
-                                         QStringLiteral("switchGraph:"),
-                                         QStringLiteral("discardFilesForSelectedAccount:"),
-                                         QStringLiteral("reparseEntriesForSelectedAccount:")};
-    static const QSet<QString> withSelection = {QStringLiteral("addPaymentToBeneficiaries:"),
-                                                QStringLiteral("addToBenefeciariesAndBenGroup:"),
-                                                QStringLiteral("copy:"),
-                                                QStringLiteral("barSelectedPayments:"),
-                                                QStringLiteral("unBarSelectedPayments:"),
-                                                QStringLiteral("allowAccountingExport:"),
-                                                QStringLiteral("markSelectedPaymentsWithoutPdf:"),
-                                                QStringLiteral("rebuildPdfBillForSelectedPayments:"),
-                                                QStringLiteral("deletePdfBillIndexesForSelectedPayments:")};
-    const qsizetype selected = selectedRows().size();
-    if (always.contains(action))
-        return true;
-    if (withSelection.contains(action))
-        return selected > 0;
-    if (action == QLatin1String("showOrderForPayment:"))
-        return selected == 1;
-    if (action == QLatin1String("deleteOrder:"))
-        return archiveState().tag == OrdersSubset && orderRowInFocus;
-    if (action == QLatin1String("displayPaymentsWithoutPdf:"))
-        return archivesShown;
-    return false;
+    ZVNMenuValidation::State state;
+    state.selectedTab = archivesShown ? QStringLiteral("donePayments") : QString();
+    state.selectedPayments = int(selectedRows().size());
+    state.archiveType = archiveState().tag;
+    state.archivesPaneRowSelected = orderRowInFocus;
+    state.archivesPaneHasFocus = orderRowInFocus;
+    return ZVNMenuValidation::validateArchivedPaymentsListItem(action, state);
+}
+
+// --- Bills of the archived payments ------------------------------------------------------------------------
+
+PaymentList ZVNDonePVC::paymentsWithoutPdf() const
+{
+    const ZVNPdfOcrManager* bills = document() ? document()->zvnData().pdfOcrManager().get() : nullptr;
+    if (!bills)
+        return {};
+    PaymentList kept;
+    for (const auto& payment : model().paymentsDatasourceArray())
+        if (payment && !bills->hasPaymentAPdfAttached(payment.get()) &&
+            bills->shouldPaymentHaveAPdfAttached(payment.get()))
+            kept.append(payment);
+    return kept;
+}
+
+void ZVNDonePVC::displayPaymentsWithoutPdf()
+{
+    if (document())
+        setDatasourceAndSort(paymentsWithoutPdf());
+}
+
+bool ZVNDonePVC::markSelectedPaymentsWithoutPdf()
+{
+    ZVNPdfOcrManager* bills = document() ? document()->zvnData().pdfOcrManager().get() : nullptr;
+    const PaymentList selected = selectedPayments();
+    if (!bills || selected.isEmpty())
+        return false;
+    for (const auto& payment : selected)
+        bills->setShouldPaymentHaveAPdfAttachedFlag(payment.get(), false);
+    // The crash backup keeps the bills index with the current payments.
+    saveDocumentFast();
+    reloadSelectedRows();
+    return true;
+}
+
+bool ZVNDonePVC::deletePdfBillIndexesForSelectedPayments()
+{
+    ZVNPdfOcrManager* bills = document() ? document()->zvnData().pdfOcrManager().get() : nullptr;
+    const PaymentList selected = selectedPayments();
+    if (!bills || selected.isEmpty())
+        return false;
+    bills->resetIndexOfPayments(selected);
+    saveDocumentFast();
+    reloadSelectedRows();
+    return true;
 }

@@ -137,8 +137,19 @@ public:
     void restoreArchivedPaymentsTableColumnsFromDefaults();
     // Whether the command (its action, "copy:", "showOrderForPayment:", ...) applies now. `archivesShown`:
     // the archives tab is the one shown; `orderRowInFocus`: an order row of the pane is selected and has the
-    // keyboard.
+    // keyboard. The answer is the archived list's row of the menu validation table.
     bool validateAction(const QString& action, bool archivesShown = true, bool orderRowInFocus = false) const;
+
+    // --- Bills of the archived payments -------------------------------------------------------------------
+    // Of the payments shown, in their order, those without a bill that are not marked as needing none.
+    PaymentList paymentsWithoutPdf() const;
+    // Shows only those.
+    void displayPaymentsWithoutPdf();
+    // The selected payments are marked as needing no bill; false when nothing was selected.
+    bool markSelectedPaymentsWithoutPdf();
+    // The selected payments forget their bills and marks in the binder's bills index (the files stay);
+    // false when nothing was selected.
+    bool deletePdfBillIndexesForSelectedPayments();
 
 signals:
     // The reasons of the row are to be shown beside it; or to be closed.

@@ -215,8 +215,7 @@ bool isAvailableWhileBinderIsLocked(const QString& action)
 bool validateArchivedPaymentsListItem(const QString& action, const State& state)
 {
     static const Names always = menuValidationNames(
-        {"exportForAccounting:", "newGroupWithAllMyAccountsAsBeneficiaries:", "exportPaymentsToExcel:",
-         "switchGraph:", "discardFilesForSelectedAccount:", "reparseEntriesForSelectedAccount:"});
+        {"exportForAccounting:", "newGroupWithAllMyAccountsAsBeneficiaries:", "exportPaymentsToExcel:"});
     static const Names anySelected = menuValidationNames(
         {"addPaymentToBeneficiaries:", "addToBenefeciariesAndBenGroup:", "copy:", "barSelectedPayments:",
          "unBarSelectedPayments:", "allowAccountingExport:", "markSelectedPaymentsWithoutPdf:",

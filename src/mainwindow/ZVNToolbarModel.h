@@ -1,5 +1,6 @@
 // The main window's toolbar as data: the catalogue of items (image, "LocalizedToolbars" label, palette
-// label and tooltip keys, whether an item has a menu form in the overflow and its tag), and the four tabs'
+// label and tooltip keys, whether an item has a menu form in the overflow and its tag, the tabs whose
+// toolbar may hold it), and the four tabs'
 // configurations kept in the preferences with their rules: missing ones filled with the defaults, the tab
 // left saved when its items are allowed in it (reset to its defaults when they are not), a configuration
 // holding an item its tab does not allow never shown, the shown tab stored when the window closes. The
@@ -23,10 +24,15 @@ struct CatalogueItem
     const char* tooltipKey;      // empty: none
     bool menuForm;               // offered in the overflow menu
     int menuTag;                 // the menu form's tag (777 for the items the menus treat apart), else 0
+    int tabs;                    // the tabs whose toolbar may hold it, bit (tag - 1) for tab tag 1 to 4
 };
 
 // The item of an identifier; null for an identifier the catalogue does not know (an empty item).
 const CatalogueItem* catalogueItem(const QString& identifier);
+// The items a tab's toolbar may hold (spaces included), in the catalogue's order; none for another tag.
+QStringList allowedItemIdentifiers(int tag);
+// Whether every item is allowed in the tab's toolbar (an empty list is); false for another tag.
+bool areItemsAllowedInTab(const QStringList& identifiers, int tag);
 // The tab of a data tab identifier: 1 to 4, else 0.
 int tagForTab(const QString& tabIdentifier);
 bool isSpace(const QString& identifier); // the flexible or the fixed space

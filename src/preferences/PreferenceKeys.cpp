@@ -98,9 +98,9 @@ struct Toolbar
 {
     const char* tab;
     QStringList defaults;
-    QStringList allowed;
 };
 
+// The items each tab's toolbar starts with; which items a tab may hold is the toolbar catalogue's.
 const std::array<Toolbar, 4>& toolbars()
 {
     static const std::array<Toolbar, 4> all = [] {
@@ -111,24 +111,14 @@ const std::array<Toolbar, 4>& toolbars()
         return std::array<Toolbar, 4>{{
             {"currentPayments",
              list({"SelectBinder", flex, "QRMANUAL", "CH", "ISO", "SEPA", space, "ShowHideBillsWindow",
-                   "ValidateDTAEZAGExport", "DTAEZAGExport", flex, customize}),
-             list({"SelectBinder", "QRMANUAL", "CH", "ISO", "SEPA", "EPM", "PaymentToBen",
-                   "ValidateDTAEZAGExport", "DTAEZAGExport", "OpticalReading", "PreviewPDF",
-                   "ShowHideBillsWindow", "CorrectPayments", "Print", customize, flex, space})},
-            {"donePayments",
-             list({"SelectBinder", flex, "PaymentToBen", "CorrectPayments", "ShowOrder", "DeleteLastOrder",
-                   "ShowHideBillsWindow", flex, "Search", customize}),
-             list({"SelectBinder", "Search", "AccountingExport", "PaymentsExportToExcel", "PaymentToBen",
-                   "CorrectPayments", "ShowOrder", "DeleteLastOrder", "ShowHideBillsWindow", "Print",
-                   customize, flex, space})},
+                   "ValidateDTAEZAGExport", "DTAEZAGExport", flex, customize})},
+            {"donePayments", list({"SelectBinder", flex, "PaymentToBen", "CorrectPayments", "ShowOrder",
+                                   "DeleteLastOrder", "ShowHideBillsWindow", flex, "Search", customize})},
             {"accountsAbstracts",
              list({"SelectBinder", flex, "Print", "AbstractsExportToExcel", "ShowHideBillsWindow", flex,
-                   "ToggleBullets", "SearchAbstracts", "Lines", customize}),
-             list({"SelectBinder", "SearchAbstracts", "Lines", "ToggleBullets", "Print",
-                   "ShowHideBillsWindow", "AbstractsExportToExcel", customize, flex, space})},
+                   "ToggleBullets", "SearchAbstracts", "Lines", customize})},
             {"eDocuments",
-             list({"SelectBinder", flex, "ShowHideBillsWindow", "pdfPdfToDesktop", flex, customize}),
-             list({"SelectBinder", flex, "ShowHideBillsWindow", "pdfPdfToDesktop", customize})},
+             list({"SelectBinder", flex, "ShowHideBillsWindow", "pdfPdfToDesktop", flex, customize})},
         }};
     }();
     return all;
@@ -164,11 +154,6 @@ const QStringList& overlayKeys()
 QStringList toolbarDefaults(int tag)
 {
     return tag >= 1 && tag <= 4 ? toolbars()[size_t(tag - 1)].defaults : QStringList();
-}
-
-QStringList toolbarAllowedItemIdentifiers(int tag)
-{
-    return tag >= 1 && tag <= 4 ? toolbars()[size_t(tag - 1)].allowed : QStringList();
 }
 
 QString tabForToolbar(int tag)

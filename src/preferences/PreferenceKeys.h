@@ -141,7 +141,6 @@ inline constexpr const char* customizeItem = "NSToolbarCustomizeToolbarItemIdent
 
 // Toolbars by tag 1 to 4; an empty list for any other tag.
 QStringList toolbarDefaults(int tag);
-QStringList toolbarAllowedItemIdentifiers(int tag);
 // The tab a toolbar belongs to ("currentPayments", "donePayments", "accountsAbstracts", "eDocuments"),
 // and the tag of a tab (0 for any other).
 QString tabForToolbar(int tag);

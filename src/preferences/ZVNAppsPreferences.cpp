@@ -778,12 +778,3 @@ bool ZVNAppsPreferences::isLiveUpdateDue(const QDate& today) const
     // Calendar days, so a weekly check done on the 28th is next due seven days later, not on the 1st.
     return !last.isValid() || today >= last.addDays(interval);
 }
-
-bool ZVNAppsPreferences::areToolbarItemsAllowedInToolbarTagged(const QStringList& identifiers, int tag)
-{
-    if (tag < 1 || tag > 4)
-        return false;
-    const QStringList allowed = PreferenceKeys::toolbarAllowedItemIdentifiers(tag);
-    return std::all_of(identifiers.begin(), identifiers.end(),
-                       [&](const QString& item) { return allowed.contains(item); });
-}

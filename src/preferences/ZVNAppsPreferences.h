@@ -247,11 +247,6 @@ public:
     {
         return PreferenceKeys::toolbarDefaults(tag);
     }
-    static QStringList toolbarAllowedItemIdentifiers(int tag)
-    {
-        return PreferenceKeys::toolbarAllowedItemIdentifiers(tag);
-    }
-    static bool areToolbarItemsAllowedInToolbarTagged(const QStringList& identifiers, int tag);
 
 private:
     PlistValue& slot(Pref pref)

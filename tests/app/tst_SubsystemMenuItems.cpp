@@ -703,10 +703,14 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(subsystemItemsCommands(menu),
                  (QStringList{ZVNMenuValidation::raiseInfosSheetInArchives, "-", "showOrderForPayment:", "-",
-                              "barSelectedPayments:", "unBarSelectedPayments:", "-",
-                              "openManageBeneficiariesWindow:", "addPaymentToBeneficiaries:"}));
+                              "barSelectedPayments:", "unBarSelectedPayments:", "-", "allowAccountingExport:", "-",
+                              "openManageBeneficiariesWindow:", "addPaymentToBeneficiaries:", "-", "copyPdfBill:",
+                              "pastePdfBill:", "deleteBillsPdf:", "movePdfsToDesktop:"}));
+        // The bill items wait for a bill (the payment has none); a bill can be pasted on it.
+        const QStringList needABill{"copyPdfBill:", "deleteBillsPdf:", "movePdfsToDesktop:"};
         for (const QAction* item : menu->actions())
-            QVERIFY2(item->isSeparator() || item->isEnabled(), qPrintable(item->objectName()));
+            QVERIFY2(item->isSeparator() || item->isEnabled() == !needABill.contains(item->objectName()),
+                     qPrintable(item->objectName()));
         QCOMPARE(
             subsystemItemsNamed(menu, QStringLiteral("openManageBeneficiariesWindow:"))->property("zvnTag"),
             QVariant(3));

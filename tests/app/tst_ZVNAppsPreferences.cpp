@@ -580,29 +580,6 @@ private slots:
         QCOMPARE(prefs.isLiveUpdateDue(today), due);
     }
 
-    void toolbarItemsAllowed_data()
-    {
-        QTest::addColumn<int>("tag");
-        QTest::addColumn<QStringList>("items");
-        QTest::addColumn<bool>("allowed");
-        const QString space = QString::fromLatin1(PreferenceKeys::spaceItem);
-        QTest::newRow("tag 0") << 0 << QStringList() << false;
-        QTest::newRow("tag 5") << 5 << QStringList() << false;
-        QTest::newRow("empty list") << 1 << QStringList() << true;
-        for (int tag = 1; tag <= 4; ++tag)
-            QTest::addRow("defaults of %d", tag) << tag << PreferenceKeys::toolbarDefaults(tag) << true;
-        QTest::newRow("space on toolbar 4") << 4 << QStringList{"SelectBinder", space} << false;
-        QTest::newRow("search on toolbar 1") << 1 << QStringList{"Search"} << false;
-        QTest::newRow("repeated items") << 2 << QStringList{"Print", "Print", "Search"} << true;
-    }
-    void toolbarItemsAllowed()
-    {
-        QFETCH(int, tag);
-        QFETCH(QStringList, items);
-        QFETCH(bool, allowed);
-        QCOMPARE(ZVNAppsPreferences::areToolbarItemsAllowedInToolbarTagged(items, tag), allowed);
-    }
-
     void toolbarDefaultsHoldTheirSpacers()
     {
         const QStringList one = PreferenceKeys::toolbarDefaults(1);
@@ -611,9 +588,6 @@ private slots:
         QCOMPARE(
             PreferenceKeys::toolbarDefaults(4).count(QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)),
             2);
-        QCOMPARE(PreferenceKeys::toolbarAllowedItemIdentifiers(4).count(
-                     QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)),
-                 1);
     }
 
     void currentToolbarGoesToItsTab()

@@ -152,12 +152,13 @@ private slots:
         QTest::addColumn<QStringList>("currencies");
         QTest::addColumn<int>("config");
         QTest::addColumn<QString>("lastTitle");
-        QTest::newRow("statements, ten years") << buttonsBarYearsRange(2015, 2024) << QStringList() << 2 << "Q4";
+        QTest::newRow("statements, ten years")
+            << buttonsBarYearsRange(2015, 2024) << QStringList() << 2 << "Q4";
         QTest::newRow("statements, no year yet") << QStringList() << QStringList() << 2 << "Q4";
         QTest::newRow("archives, many currencies")
             << buttonsBarYearsRange(2019, 2024) << QStringList{"CHF", "EUR", "USD", "GBP"} << 3 << "CHF";
-        QTest::newRow("years and one currency") << buttonsBarYearsRange(2020, 2024) << QStringList{"EUR"} << 1
-                                                << "EUR";
+        QTest::newRow("years and one currency")
+            << buttonsBarYearsRange(2020, 2024) << QStringList{"EUR"} << 1 << "EUR";
     }
     void narrowestWidthShowsEveryGroup()
     {
@@ -165,9 +166,8 @@ private slots:
         QFETCH(QStringList, currencies);
         QFETCH(int, config);
         QFETCH(QString, lastTitle);
-        for (const bool fiveVariant : {false, true}) {
-            std::unique_ptr<ZVNButtonsBar> bar = fiveVariant ? std::make_unique<ZVNButtonsBar5>()
-                                                             : std::make_unique<ZVNButtonsBar>();
+        {
+            auto bar = std::make_unique<ZVNButtonsBar>();
             bar->setYearsCurrenciesConfig(years, currencies, config);
             const double narrowest = bar->narrowestWidth();
             bar->setWidth(narrowest);
@@ -397,20 +397,6 @@ private slots:
         input.mouseDown(ZVNButtonsBarInput::rectOfButtonAtIndex(1).center());
         QCOMPARE(reports.size(), 1);
         QCOMPARE(inputReports.size(), 1);
-    }
-
-    void bar5FoldsAllButTheNewestYear()
-    {
-        ZVNButtonsBar5 bar;
-        bar.setYearsCurrenciesConfig({"2023", "2024"}, {}, 2);
-        bar.setWidth(2000);
-        QCOMPARE(buttonsBarTitles(bar, "year").mid(1), (QStringList{"2023", "2024"}));
-        bar.setYearsCurrenciesConfig({"2022", "2023", "2024"}, {}, 2);
-        QCOMPARE(buttonsBarTitles(bar, "overFlow"), QStringList{"2023"});
-        QCOMPARE(bar.buttons().at(1).menu, (QStringList{"2023", "2022"}));
-        QCOMPARE(buttonsBarTitles(bar, "year").mid(1), QStringList{"2024"});
-        QCOMPARE(bar.rectOfButton(bar.buttons().at(2)), QRectF(160, 10, 50, 15));
-        QCOMPARE(bar.rectOfSeparatorAtIndex(3), QRectF(230, 9, 1, 22));
     }
 
     void dueDateBar_data()

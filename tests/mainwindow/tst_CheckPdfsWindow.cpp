@@ -22,6 +22,7 @@
 #include "mainwindow/ui/PaymentsTableView.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPdfBillsIndexerController.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -30,6 +31,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
@@ -314,6 +317,122 @@ private slots:
         QTRY_VERIFY(!guard);
         QVERIFY(!fixture.manager().hasPaymentAPdfAttached(without.get()));
         QVERIFY(fixture.manager().shouldPaymentHaveAPdfAttached(without.get()));
+    }
+
+    // The archives menu's bill commands on the archived list: the list narrowed to the payments still
+    // missing a bill; the selection marked as needing none; detached from its bills after the question (the
+    // files stay), or left as it is when the question is cancelled. None acts on the current payments' tab,
+    // and what changes survives the binder's save and a fresh read of its file.
+    void billsIndexCommandsOfTheArchives_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer"); // the alert's button clicked, empty for no question
+        QTest::newRow("show those without bill") << "displayPaymentsWithoutPdf:" << QString();
+        QTest::newRow("mark as needing none") << "markSelectedPaymentsWithoutPdf:" << QString();
+        QTest::newRow("detach") << "deletePdfBillIndexesForSelectedPayments:"
+                                << "706c";
+        QTest::newRow("detach cancelled") << "deletePdfBillIndexesForSelectedPayments:"
+                                          << "706d";
+    }
+    void billsIndexCommandsOfTheArchives()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        CheckPdfsWindowFixture fixture;
+        const auto withBill = fixture.payment(QStringLiteral("20260301"), 1);
+        const auto needless = fixture.payment(QStringLiteral("20260302"), 2, qrbilltest::scorLines());
+        const auto missing = fixture.payment(QStringLiteral("20260303"), 3);
+        QVERIFY(fixture.show({withBill, needless, missing}));
+        const QString bill = QStringLiteral("Bill-20260301093000001.pdf");
+        fixture.file(bill);
+        fixture.manager().indexPaymentWithPdfFileName(*withBill, bill);
+        fixture.manager().setShouldPaymentHaveAPdfAttachedFlag(needless.get(), false);
+
+        ZVNMainMenuBar* bar = ZVNMainMenuBar::of(fixture.controller());
+        QAction* item = bar->registry().action(command);
+        QVERIFY(item);
+        QVERIFY(bar->menu(ZVNMenuRegistry::archivesMenu)->actions().contains(item));
+        bar->revalidate();
+        QVERIFY(!item->isEnabled()); // the current payments' tab is shown
+        QVERIFY(fixture.selectArchived({}));
+        bar->revalidate();
+        QCOMPARE(item->isEnabled(), command == QLatin1String("displayPaymentsWithoutPdf:"));
+        QVERIFY(fixture.selectArchived({withBill, missing}));
+        bar->revalidate();
+        QVERIFY(item->isEnabled());
+        item->trigger();
+
+        auto* view = qobject_cast<PaymentsTableView*>(fixture.controller().donePaymentsVC());
+        ZVNPdfOcrManager& index = fixture.manager();
+        if (!answer.isNull()) {
+            auto* alert =
+                fixture.window->findChild<QMessageBox*>(QStringLiteral("deletePdfBillIndexesAlert"));
+            QVERIFY(alert);
+            QTRY_VERIFY(alert->isVisible());
+            QCOMPARE(alert->text(), localizedAlertString(QStringLiteral("706a")));
+            QCOMPARE(index.pdfFileNameForPayment(withBill.get()), bill); // nothing before the answer
+            QPushButton* button = nullptr;
+            for (QAbstractButton* candidate : alert->buttons())
+                if (candidate->text() == localizedAlertString(answer))
+                    button = qobject_cast<QPushButton*>(candidate);
+            QVERIFY(button);
+            button->click();
+            QTRY_VERIFY(
+                !fixture.window->findChild<QMessageBox*>(QStringLiteral("deletePdfBillIndexesAlert")));
+        }
+        const bool detached = answer == QLatin1String("706c");
+        const bool marked = command == QLatin1String("markSelectedPaymentsWithoutPdf:");
+        if (command == QLatin1String("displayPaymentsWithoutPdf:"))
+            QCOMPARE(view->model()->paymentsDatasourceArray(), PaymentList{missing});
+        else
+            QCOMPARE(view->model()->paymentsDatasourceArray().size(), 3);
+        QVERIFY(QFile::exists(QDir(billsPDFFolderPath()).filePath(bill)));
+
+        QVERIFY(fixture.binder->saveDocument());
+        ZVNDocument reread;
+        QVERIFY(reread.readFromURL(fixture.binder->fileURL()));
+        for (ZVNPdfOcrManager* bills : {&index, reread.zvnData().pdfOcrManager().get()}) {
+            const auto find = [&](const std::shared_ptr<Payment>& payment) {
+                return bills == &index ? payment : reread.zvnData().paymentWithSerial(payment->serial());
+            };
+            QCOMPARE(bills->pdfFileNameForPayment(find(withBill).get()), detached ? QString() : bill);
+            QCOMPARE(bills->shouldPaymentHaveAPdfAttached(find(withBill).get()), !marked);
+            QCOMPARE(bills->shouldPaymentHaveAPdfAttached(find(missing).get()), !marked);
+            QVERIFY(!bills->shouldPaymentHaveAPdfAttached(find(needless).get()));
+        }
+    }
+
+    // The archived list's contextual menu holds the bills window's commands, validated over its selection.
+    void archivedContextMenuBillItems()
+    {
+        CheckPdfsWindowFixture fixture;
+        const auto withBill = fixture.payment(QStringLiteral("20260301"), 1);
+        const auto missing = fixture.payment(QStringLiteral("20260303"), 3);
+        QVERIFY(fixture.show({withBill, missing}));
+        const QString bill = QStringLiteral("Bill-20260301093000001.pdf");
+        fixture.file(bill);
+        fixture.manager().indexPaymentWithPdfFileName(*withBill, bill);
+        QVERIFY(fixture.selectArchived({withBill}));
+        auto* commands = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QMenu* menu = commands->setupContextualMenu(ZVNPaymentCommandsHost::ShownList::Archived);
+        QVERIFY(menu);
+        QStringList names;
+        for (QAction* action : menu->actions())
+            names << action->objectName();
+        for (const char* command : {"allowAccountingExport:", "copyPdfBill:", "pastePdfBill:",
+                                    "deleteBillsPdf:", "movePdfsToDesktop:"}) {
+            auto* action = menu->findChild<QAction*>(QString::fromLatin1(command));
+            QVERIFY2(action && menu->actions().contains(action), command);
+        }
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("copyPdfBill:"))->isEnabled());
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("deleteBillsPdf:"))->isEnabled());
+        QVERIFY(names.indexOf(QStringLiteral("copyPdfBill:")) >
+                names.indexOf(QStringLiteral("openManageBeneficiariesWindow:")));
+        QVERIFY(fixture.selectArchived({missing}));
+        menu = commands->setupContextualMenu(ZVNPaymentCommandsHost::ShownList::Archived);
+        QVERIFY(!menu->findChild<QAction*>(QStringLiteral("copyPdfBill:"))->isEnabled());
+        QVERIFY(!menu->findChild<QAction*>(QStringLiteral("deleteBillsPdf:"))->isEnabled());
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("pastePdfBill:"))->isEnabled());
     }
 
     void cancelledBeforeTheScan()

@@ -6,7 +6,10 @@
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNTableView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -14,6 +17,7 @@
 #include "model/kinds/PaymentOpticalBP.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -87,6 +91,31 @@ private slots:
         QCOMPARE(optical->foundBeneficiaries().size(), 1);
         QCOMPARE(optical->foundBeneficiaries().first()->beneficiary(), QStringLiteral("Alpha Club"));
         QCOMPARE(optical->codingLine(), QStringLiteral("0100003949753210000000003139471430009017010001628"));
+    }
+
+    // The Payments menu opens the sheet too, from any tab (the current payments are shown first), showing
+    // the window's chord; without a binder it is not offered.
+    void fromThePaymentsMenu()
+    {
+        CodeLineSheetFixture fixture;
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNWindowController& controller = *fixture.window->controller();
+        QVERIFY(controller.tabsController().selectTabWithIdentifier(QStringLiteral("donePayments")));
+        ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller);
+        QAction* item = bar->registry().action(QStringLiteral("raiseManualOpticalReadingSheet:"));
+        QVERIFY(item);
+        QVERIFY(bar->menu(ZVNMenuRegistry::paymentsMenu)->actions().contains(item));
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        bar->revalidate();
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QVERIFY(controller.isCurrentPaymentsViewSelected());
+        QVERIFY(fixture.sheet() && fixture.sheet()->isVisible());
+        fixture.sheet()->reject();
+        controller.setDocument(nullptr);
+        bar->revalidate();
+        QVERIFY(!item->isEnabled());
     }
 
     void scannedQrTextBecomesAQrBill()

@@ -11,7 +11,9 @@
 #include "connection/ZVNEDocumentsImport.h"
 #include "database/ZVNEDocumentsManager.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ui/ZVNBillsWindowCommands.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -73,6 +75,22 @@ ZVNEDocumentPtr eDocumentsWindowRecord(const QString& id, int type, const QDate&
     return record;
 }
 
+// The binder's one own account, at the BCV.
+std::shared_ptr<MyAccount> eDocumentsWindowAccount(ZVNData& data)
+{
+    auto account = MyAccount::create();
+    account->setMyAccountName(QStringLiteral("Compte courant"));
+    account->setMyClearing(QStringLiteral("767"));
+    account->setMyAccount(bcvIBAN);
+    account->setMyIBAN(bcvIBAN);
+    account->setMyName(QStringLiteral("Muster"));
+    account->setWantsDownload(true);
+    data.allMyAccounts() = {account};
+    data.indexMyAccounts(data.allMyAccounts());
+    data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Compte courant")}));
+    return account;
+}
+
 // What the application installs for own accounts asking whether their bank's PDFs can be imported (the
 // application's own answer is tested through its start in the app tests).
 struct EDocumentsWindowServices : ExportServicesFake
@@ -100,16 +118,7 @@ private slots:
         ExportServices::install(&services);
         const auto uninstall = qScopeGuard([] { ExportServices::install(nullptr); });
         auto data = std::make_shared<ZVNData>();
-        auto account = MyAccount::create();
-        account->setMyAccountName(QStringLiteral("Compte courant"));
-        account->setMyClearing(QStringLiteral("767"));
-        account->setMyAccount(bcvIBAN);
-        account->setMyIBAN(bcvIBAN);
-        account->setMyName(QStringLiteral("Muster"));
-        account->setWantsDownload(true);
-        data->allMyAccounts() = {account};
-        data->indexMyAccounts(data->allMyAccounts());
-        data->setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Compte courant")}));
+        auto account = eDocumentsWindowAccount(*data);
         QCOMPARE(account->myBank(), QStringLiteral("BCV"));
 
         ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
@@ -255,6 +264,107 @@ private slots:
 
         controller.setDocument(nullptr);
         ZVNEDocumentsManager::setCurrentDataProvider({});
+    }
+
+    // The e-documents menu's expert item lists the binder's own accounts with e-documents; the account
+    // chosen with Shift is rebuilt (put aside, deleted, after question 542), with Shift and Ctrl deleted
+    // for good (question 314); a cancelled question or a choice without Shift changes nothing. What is
+    // deleted is gone from the store's file too.
+    void deleteEDocumentsOfAnAccount_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("button"); // the alert's button clicked; empty for no question
+        QTest::newRow("rebuild") << int(Qt::ShiftModifier) << "542c";
+        QTest::newRow("delete for good") << int(Qt::ShiftModifier | Qt::ControlModifier) << "314c";
+        QTest::newRow("rebuild cancelled") << int(Qt::ShiftModifier) << "542d";
+        QTest::newRow("without Shift") << int(Qt::NoModifier) << QString();
+    }
+    void deleteEDocumentsOfAnAccount()
+    {
+        QFETCH(int, held);
+        QFETCH(QString, button);
+        QTemporaryDir folder;
+        ZVNAppsPreferences preferences{folder.filePath(QStringLiteral("prefs"))};
+        auto data = std::make_shared<ZVNData>();
+        auto account = eDocumentsWindowAccount(*data);
+        account->setConnectionInterfaceIdentifier(2);
+        QVERIFY(account->hasEDocuments());
+
+        ZVNEDocumentsManager& store = ZVNEDocumentsManager::sharedEDocumentsManager();
+        const QString storePath = folder.filePath(QStringLiteral("SharedEDocuments"));
+        const QString previousPath = store.path();
+        store.setPath(storePath);
+        store.setSkipSaving(false);
+        const ZVNData* binder = data.get();
+        ZVNEDocumentsManager::setCurrentDataProvider([binder] { return binder; });
+        const auto restore = qScopeGuard([&store, previousPath] {
+            store.setSkipSaving(true);
+            store.setPath(previousPath);
+            ZVNEDocumentsManager::setCurrentDataProvider({});
+        });
+        const QString id = QStringLiteral("R%1").arg(QTest::currentDataTag());
+        QVERIFY(store.addEDocumentPdfData(eDocumentsWindowRecord(id, 3, QDate(2026, 3, 31), true),
+                                          eDocumentsWindowPdf(QStringLiteral("Statement"), 1)));
+        const QString pdf = store.eDocumentForUniqueID(id)->pdfPath();
+        QVERIFY(QFileInfo::exists(pdf));
+        QVERIFY(store.save());
+
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Household.ZVda")));
+        document.setZvnData(data);
+        std::unique_ptr<ZVNWindow> window = ZVNWindowController::createMainWindow(preferences);
+        ZVNWindowController& controller = *window->controller();
+        controller.setDocument(&document);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller);
+        Qt::KeyboardModifiers modifiers = Qt::ShiftModifier;
+        bar->setModifiersSource([&modifiers] { return modifiers; });
+        QAction* item = bar->registry().action(QStringLiteral("deleteEDocumentsForAccount:"));
+        QVERIFY(item && item->menu());
+        QVERIFY(bar->menu(ZVNMenuRegistry::eDocumentsMenu)->actions().contains(item));
+        bar->registry().applyModifiers(Qt::NoModifier);
+        QVERIFY(!item->isVisible());
+        bar->registry().applyModifiers(Qt::ShiftModifier);
+        bar->revalidate();
+        QVERIFY(item->isVisible() && item->isEnabled());
+        emit item->menu()->aboutToShow();
+        QCOMPARE(item->menu()->actions().size(), 1);
+        QAction* choice = item->menu()->actions().constFirst();
+        QCOMPARE(choice->text(), QStringLiteral("Compte courant"));
+
+        modifiers = Qt::KeyboardModifiers(held);
+        choice->trigger();
+        auto* alert = window->findChild<QMessageBox*>(QStringLiteral("deleteEDocumentsForAccountAlert"));
+        QCOMPARE(alert != nullptr, !button.isNull());
+        if (alert) {
+            QTRY_VERIFY(alert->isVisible());
+            QCOMPARE(alert->text(), localizedAlertString(button.left(3) + QStringLiteral("a")));
+            QVERIFY(store.eDocumentForUniqueID(id)); // nothing before the answer
+            QAbstractButton* clicked = nullptr;
+            for (QAbstractButton* candidate : alert->buttons())
+                if (candidate->text() == localizedAlertString(button))
+                    clicked = candidate;
+            QVERIFY(clicked);
+            clicked->click();
+            QTRY_VERIFY(!window->findChild<QMessageBox*>(QStringLiteral("deleteEDocumentsForAccountAlert")));
+        }
+        QVERIFY(!window->findChild<QMessageBox*>(QStringLiteral("eDocumentsOfAccountNotDeletedAlert")));
+        const bool deleted = button.endsWith(QLatin1Char('c'));
+        const bool rebuilt = button == QLatin1String("542c");
+        QCOMPARE(store.eDocumentForUniqueID(id) == nullptr, deleted);
+        QCOMPARE(QFileInfo::exists(pdf), !deleted);
+        QCOMPARE(store.areEDocumentsCachedForAccount(bcvIBAN), rebuilt);
+        const auto reread = ZVNEDocumentsManager::loadedEDocumentsManager(storePath);
+        QVERIFY(reread);
+        QCOMPARE(reread->eDocumentForUniqueID(id) == nullptr, deleted);
+        QCOMPARE(reread->areEDocumentsCachedForAccount(bcvIBAN), rebuilt);
+        if (!deleted)
+            store.deleteEDocument(store.eDocumentForUniqueID(id));
+        if (rebuilt)
+            store.restoreCachedEdocumentsForAccount(bcvIBAN);
+        controller.setDocument(nullptr);
     }
 };
 

@@ -5,10 +5,13 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
+#include "mainwindow/ui/ZVNMyAccountsAbstractsView.h"
 #include "mainwindow/ui/ZVNToolbarCustomizeDialog.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -22,10 +25,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -80,19 +86,31 @@ private slots:
             return bare;
         };
         const QString customize = QStringLiteral("NSToolbarCustomizeToolbarItemIdentifier");
-        QCOMPARE(fixture.shownItems(), (QStringList{"QRMANUAL", "CH", "ISO", "SEPA", "ShowHideBillsWindow",
-                                                    "ValidateDTAEZAGExport", "DTAEZAGExport", customize}));
+        QCOMPARE(fixture.shownItems(),
+                 (QStringList{"SelectBinder", "QRMANUAL", "CH", "ISO", "SEPA", "ShowHideBillsWindow",
+                              "ValidateDTAEZAGExport", "DTAEZAGExport", customize}));
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
         QCOMPARE(fixture.shownItems(),
-                 (QStringList{"PaymentToBen", "CorrectPayments", "ShowOrder", "ShowHideBillsWindow", "Search",
-                              customize}));
+                 (QStringList{"SelectBinder", "PaymentToBen", "CorrectPayments", "ShowOrder",
+                              "DeleteLastOrder", "ShowHideBillsWindow", "Search", customize}));
+        QCOMPARE(withoutIcon(), QStringList());
+        // The statements start with their print, export and search.
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::accountsAbstractsTag);
+        QCOMPARE(fixture.shownItems(),
+                 (QStringList{"SelectBinder", "Print", "AbstractsExportToExcel", "ShowHideBillsWindow",
+                              "ToggleBullets", "SearchAbstracts", "Lines", customize}));
         QCOMPARE(withoutIcon(), QStringList());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::eDocumentsTag);
-        QCOMPARE(fixture.shownItems(), (QStringList{"ShowHideBillsWindow", "pdfPdfToDesktop", customize}));
+        QCOMPARE(fixture.shownItems(),
+                 (QStringList{"SelectBinder", "ShowHideBillsWindow", "pdfPdfToDesktop", customize}));
         QVERIFY(!fixture.controller().toolbar().isHidden());
         fixture.controller().tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
-        QCOMPARE(fixture.shownItems().first(), QStringLiteral("QRMANUAL"));
+        QCOMPARE(fixture.shownItems().at(1), QStringLiteral("QRMANUAL"));
+        // Whatever a tab's toolbar may hold, the customisation offers it: every allowed item is built.
+        for (int tag = 1; tag <= 4; ++tag)
+            QCOMPARE(fixture.toolbar().availableIdentifiers(tag),
+                     ZVNToolbarModel::allowedItemIdentifiers(tag));
     }
 
     // Customised in its dialog (an item removed by key, another moved), stored when the window closes and
@@ -203,6 +221,72 @@ private slots:
         QCOMPARE(fixture.controller().toolbar().toolButtonStyle(), Qt::ToolButtonIconOnly);
     }
 
+    // The items of the current payments and the statements run their commands: a new slip, the code-line
+    // sheet, the statements' search strip; the binder pop-up shows the binder and switches through the
+    // Binder menu's items.
+    void itemsRunTheirCommands()
+    {
+        QTemporaryDir dir;
+        ToolbarTestWindow fixture(dir.path());
+        fixture.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        QToolBar& bar = fixture.controller().toolbar();
+        const auto item = [&bar](const char* identifier) -> QAction* {
+            for (QAction* action : bar.actions())
+                if (action->property("itemIdentifier") == QLatin1String(identifier))
+                    return action;
+            return nullptr;
+        };
+        fixture.toolbar().setConfigurationOfShownTab(
+            {"SelectBinder", "EPM", "OpticalReading", "PreviewPDF", "Print"});
+        QCOMPARE(fixture.shownItems(),
+                 (QStringList{"SelectBinder", "EPM", "OpticalReading", "PreviewPDF", "Print"}));
+        for (const char* identifier : {"EPM", "OpticalReading", "PreviewPDF", "Print"}) {
+            QVERIFY2(item(identifier) && item(identifier)->isEnabled(), identifier);
+            QVERIFY2(!item(identifier)->icon().isNull(), identifier);
+        }
+
+        const qsizetype before = fixture.document.zvnData().currentPaymentsArray().size();
+        item("EPM")->trigger();
+        QCOMPARE(fixture.document.zvnData().currentPaymentsArray().size(), before + 1);
+        QCOMPARE(fixture.document.zvnData().currentPaymentsArray().last()->className(),
+                 QStringLiteral("PaymentEPM"));
+        item("OpticalReading")->trigger();
+        auto* sheet = fixture.window->findChild<QDialog*>(QStringLiteral("ZVNManualOpticalReaderSheet"));
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->reject();
+
+        // The binder pop-up: the binder shown, and the Binder menu's binders when it opens.
+        auto* popup = fixture.window->findChild<QComboBox*>(QStringLiteral("documentsChoicePopup"));
+        QVERIFY(popup);
+        QCOMPARE(popup->currentText(), QStringLiteral("Firma"));
+        auto* binders = fixture.window->menuBar()->addMenu(QStringLiteral("Binder"));
+        binders->setObjectName(QStringLiteral("binderMenu"));
+        QStringList switched;
+        for (const QString& name : {QStringLiteral("Firma"), QStringLiteral("Verein")}) {
+            QAction* binder = binders->addAction(name);
+            binder->setCheckable(true);
+            binder->setChecked(name == QLatin1String("Firma"));
+            connect(binder, &QAction::triggered, this, [&switched, name] { switched << name; });
+        }
+        popup->showPopup();
+        QCOMPARE(popup->count(), 2);
+        QCOMPARE(popup->currentText(), QStringLiteral("Firma"));
+        popup->hidePopup();
+        popup->setCurrentIndex(1);
+        emit popup->activated(1);
+        QCOMPARE(switched, QStringList{"Verein"});
+
+        // The statements: the search strip opens.
+        fixture.controller().tabsController().selectTag(ZVNTabViewController5::accountsAbstractsTag);
+        auto* statements =
+            qobject_cast<ZVNMyAccountsAbstractsView*>(fixture.controller().myAccsAbstractsVC());
+        QVERIFY(statements && !statements->isSearchShown());
+        QVERIFY(item("SearchAbstracts") && item("SearchAbstracts")->isEnabled());
+        item("SearchAbstracts")->trigger();
+        QVERIFY(statements->isSearchShown());
+    }
+
     void labelOnlyModeShowsIconAndText()
     {
         QTemporaryDir dir;
@@ -277,6 +361,11 @@ private slots:
         }
         QVERIFY(infos && remember && order);
         QVERIFY(!order->icon().isNull());
+        QAction* deletion = nullptr;
+        for (QAction* action : fixture.controller().toolbar().actions())
+            if (action->property("itemIdentifier") == QStringLiteral("DeleteLastOrder"))
+                deletion = action;
+        QVERIFY(deletion && !deletion->isEnabled()); // no order chosen in the pane
         auto* list = qobject_cast<PaymentsTableView*>(fixture.controller().donePaymentsVC());
         list->deselectAll();
         QVERIFY(!infos->isEnabled() && !remember->isEnabled() && !order->isEnabled());
@@ -288,6 +377,8 @@ private slots:
         QCOMPARE(state.selectedArchiveType(), 2);
         QCOMPARE(state.selectedYear(), QStringLiteral("2025"));
         QCOMPARE(list->selectedPayments(), PaymentList{payment});
+        ZVNMainMenuBar::of(fixture.controller())->revalidate();
+        QVERIFY(deletion->isEnabled());
         remember->trigger();
         QVERIFY(fixture.document.zvnData().beneficiaryWithName(QStringLiteral("Migros")));
         infos->trigger();
@@ -295,6 +386,28 @@ private slots:
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         sheet->reject();
+
+        // The order chosen in the pane: Delete Order asks, and its second button makes the payment current.
+        list->selectPayment(payment);
+        order->trigger();
+        ZVNMainMenuBar::of(fixture.controller())->revalidate();
+        QVERIFY(deletion->isEnabled());
+        QString asked;
+        QTimer::singleShot(0, this, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == localizedAlertString(QStringLiteral("312d"))) {
+                    button->click();
+                    return;
+                }
+            box->done(0); // another question: nothing is confirmed
+        });
+        deletion->trigger();
+        QCOMPARE(asked, localizedAlertString(QStringLiteral("312b")));
+        QCOMPARE(fixture.document.zvnData().currentPaymentsArray(), PaymentList{payment});
     }
 };
 

@@ -840,9 +840,9 @@ private slots:
             shown << (action->property("itemIdentifier").toString().isEmpty()
                           ? QStringLiteral("space")
                           : action->property("itemIdentifier").toString());
-        // The current payments' default items (those of commands this edition has).
+        // The current payments' default items.
         QCOMPARE(shown,
-                 (QStringList{"NSToolbarFlexibleSpaceItem", "QRMANUAL", "CH", "ISO", "SEPA",
+                 (QStringList{"SelectBinder", "NSToolbarFlexibleSpaceItem", "QRMANUAL", "CH", "ISO", "SEPA",
                               "NSToolbarSpaceItem", "ShowHideBillsWindow", "ValidateDTAEZAGExport", "DTAEZAGExport",
                               "NSToolbarFlexibleSpaceItem", "NSToolbarCustomizeToolbarItemIdentifier"}));
 

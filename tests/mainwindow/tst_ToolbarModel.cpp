@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNToolbarModel.h"
+#include "preferences/PreferenceKeys.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QTemporaryDir>
@@ -104,11 +105,38 @@ private slots:
         QCOMPARE(ZVNToolbarModel::displayModeShown(2), 2);
     }
 
+    // Which items a tab's toolbar may hold is the catalogue's: every tab's defaults are among them.
+    void toolbarItemsAllowed_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("allowed");
+        const QString space = QString::fromLatin1(PreferenceKeys::spaceItem);
+        QTest::newRow("tag 0") << 0 << QStringList() << false;
+        QTest::newRow("tag 5") << 5 << QStringList() << false;
+        QTest::newRow("empty list") << 1 << QStringList() << true;
+        for (int tag = 1; tag <= 4; ++tag)
+            QTest::addRow("defaults of %d", tag) << tag << PreferenceKeys::toolbarDefaults(tag) << true;
+        QTest::newRow("space on toolbar 4") << 4 << QStringList{"SelectBinder", space} << false;
+        QTest::newRow("search on toolbar 1") << 1 << QStringList{"Search"} << false;
+        QTest::newRow("repeated items") << 2 << QStringList{"Print", "Print", "Search"} << true;
+        QTest::newRow("one flexible space is allowed on toolbar 4")
+            << 4 << QStringList{QString::fromLatin1(PreferenceKeys::flexibleSpaceItem)} << true;
+        QTest::newRow("an item of no tab") << 1 << QStringList{"BP"} << false;
+    }
+    void toolbarItemsAllowed()
+    {
+        QFETCH(int, tag);
+        QFETCH(QStringList, items);
+        QFETCH(bool, allowed);
+        QCOMPARE(ZVNToolbarModel::areItemsAllowedInTab(items, tag), allowed);
+    }
+
     void catalogue()
     {
         // Every allowed item of every tab is known, and a label key names a text.
         for (int tag = 1; tag <= 4; ++tag)
-            for (const QString& identifier : ZVNAppsPreferences::toolbarAllowedItemIdentifiers(tag)) {
+            for (const QString& identifier : ZVNToolbarModel::allowedItemIdentifiers(tag)) {
                 if (ZVNToolbarModel::isSpace(identifier))
                     continue;
                 const auto* item = ZVNToolbarModel::catalogueItem(identifier);

@@ -46,12 +46,12 @@ void buttonsBarViewDrawArrows(QPainter& painter, const QPointF& topLeft, const Q
 
 } // namespace
 
-ZVNButtonsBarView::ZVNButtonsBarView(Variant variant, QWidget* parent) : QWidget(parent)
+ZVNButtonsBarView::ZVNButtonsBarView(QWidget* parent) : QWidget(parent)
 {
-    bar_ = variant == Variant::Bar5 ? new ZVNButtonsBar5(this) : new ZVNButtonsBar(this);
+    bar_ = new ZVNButtonsBar(this);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(variant == Variant::Bar5 ? 40 : 25);
+    setFixedHeight(25);
     connect(bar_, &ZVNButtonsBar::needsDisplay, this, [this] {
         update();
         // New years, currencies or groups change how narrow the bar can go.

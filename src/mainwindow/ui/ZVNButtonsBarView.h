@@ -17,8 +17,7 @@ class ZVNButtonsBarView : public QWidget
     Q_OBJECT
 
 public:
-    enum class Variant { Standard, Bar5 };
-    explicit ZVNButtonsBarView(Variant variant = Variant::Standard, QWidget* parent = nullptr);
+    explicit ZVNButtonsBarView(QWidget* parent = nullptr);
     ~ZVNButtonsBarView() override;
 
     ZVNButtonsBar& bar() const { return *bar_; }

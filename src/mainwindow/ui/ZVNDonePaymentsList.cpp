@@ -8,11 +8,14 @@
 #include "mainwindow/ZVNDonePVC.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNOrderDeletion.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNBillsWindowCommands.h"
 #include "mainwindow/ui/ZVNIsoPopover.h"
 #include "mainwindow/ui/ZVNIsoTooltip.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "mainwindow/ui/ZVNMainToolbar.h"
+#include "mainwindow/ui/ZVNOrdersWindowCommands.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNStatusLegendView.h"
 #include "mainwindow/ui/ZVNTableView.h"
@@ -32,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -275,6 +279,78 @@ void donePaymentsListConnectPopover(ZVNWindowController& controller, ZVNDonePVC&
                      });
 }
 
+// The bills index of the selected archived payments: the list narrowed to the payments still missing a
+// bill, the selection marked as needing none, or detached from its bills after a question (the files stay).
+void donePaymentsListRegisterBillCommands(ZVNWindowController& controller, ZVNMenuRegistry& registry)
+{
+    const auto shownList = [&controller]() -> ZVNDonePVC* {
+        return controller.document() && !controller.isBinderLocked() &&
+                       controller.isArchivesPaymentsViewSelected()
+                   ? ZVNDonePaymentsList::controllerOf(controller)
+                   : nullptr;
+    };
+    const auto refreshBills = [&controller] {
+        if (ZVNBillsWindowCommands* bills = ZVNBillsWindowCommands::of(controller))
+            bills->refreshPdf();
+    };
+    const auto detach = [&controller, shownList, refreshBills] {
+        if (!shownList())
+            return;
+        auto* alert = new QMessageBox(QMessageBox::Question, localizedAlertString(QStringLiteral("706a")),
+                                      localizedAlertString(QStringLiteral("706a")), QMessageBox::NoButton,
+                                      &controller.window());
+        alert->setObjectName(QStringLiteral("deletePdfBillIndexesAlert"));
+        alert->setInformativeText(localizedAlertString(QStringLiteral("706b")));
+        QPushButton* detachButton =
+            alert->addButton(localizedAlertString(QStringLiteral("706c")), QMessageBox::AcceptRole);
+        alert->addButton(localizedAlertString(QStringLiteral("706d")), QMessageBox::RejectRole);
+        alert->setDefaultButton(detachButton);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(alert, &QMessageBox::finished, &controller,
+                         [alert, detachButton, shownList, refreshBills] {
+                             ZVNDonePVC* list = shownList();
+                             if (alert->clickedButton() == detachButton && list &&
+                                 list->deletePdfBillIndexesForSelectedPayments())
+                                 refreshBills();
+                         });
+        alert->open();
+    };
+    const struct
+    {
+        const char* action;
+        const char* titleKey;
+        std::function<void()> handler;
+    } rows[] = {
+        {"displayPaymentsWithoutPdf:", "checkPdfDisplayPaymentsWithoutPdfMenuTitle",
+         [shownList] {
+             if (ZVNDonePVC* list = shownList())
+                 list->displayPaymentsWithoutPdf();
+         }},
+        {"markSelectedPaymentsWithoutPdf:", "checkPdfMarkPaymentsWithoutPdfMenuTitle",
+         [shownList, refreshBills] {
+             ZVNDonePVC* list = shownList();
+             if (list && list->markSelectedPaymentsWithoutPdf())
+                 refreshBills();
+         }},
+        {"deletePdfBillIndexesForSelectedPayments:",
+         "checkPdfDeletePdfBillIndexesForSelectedPaymentsMenuTitle", detach},
+    };
+    for (const auto& row : rows) {
+        ZVNMenuRegistry::Item item;
+        item.menu = ZVNMenuRegistry::archivesMenu;
+        item.action = QString::fromLatin1(row.action);
+        item.title = localizedMiscString(QString::fromLatin1(row.titleKey));
+        item.group = 75;
+        item.handler = row.handler;
+        item.enabledWhen = [shownList, action = item.action] {
+            const ZVNDonePVC* list = shownList();
+            return list && list->validateAction(action);
+        };
+        registry.registerItem(std::move(item));
+    }
+}
+
 void donePaymentsListRegisterCommands(ZVNWindowController& controller)
 {
     ZVNMainMenuBar* bar = ZVNMainMenuBar::of(controller);
@@ -303,6 +379,32 @@ void donePaymentsListRegisterCommands(ZVNWindowController& controller)
                list->validateAction(QStringLiteral("showOrderForPayment:"));
     };
     bar->registry().registerItem(std::move(order));
+
+    // The order chosen in the archives pane becomes current payments again, after a question.
+    ZVNMenuRegistry::Item deletion;
+    deletion.menu = ZVNMenuRegistry::archivesMenu;
+    deletion.action = QStringLiteral("deleteOrder:");
+    deletion.title = localizedToolbarString(QStringLiteral("tbShortDeleteOrder"));
+    deletion.group = 80;
+    const auto chosenOrder = [&controller]() -> std::optional<qint64> {
+        const ZVNDonePVC* list = ZVNDonePaymentsList::controllerOf(controller);
+        const auto numbers = list ? list->selectedOrderNumbers() : std::nullopt;
+        if (!numbers || numbers->size() != 1)
+            return std::nullopt;
+        return numbers->constFirst();
+    };
+    deletion.handler = [&controller, chosenOrder] {
+        ZVNOrderDeletion* orders = ZVNOrdersWindowCommands::orderDeletion(controller);
+        if (orders && controller.document() && !controller.isBinderLocked() &&
+            controller.isArchivesPaymentsViewSelected())
+            orders->deleteOrderAsking(chosenOrder());
+    };
+    deletion.enabledWhen = [&controller, chosenOrder] {
+        return controller.document() && controller.isArchivesPaymentsViewSelected() &&
+               chosenOrder().has_value();
+    };
+    bar->registry().registerItem(std::move(deletion));
+    donePaymentsListRegisterBillCommands(controller, bar->registry());
 }
 
 } // namespace

@@ -113,7 +113,7 @@ ZVNEDocumentsView::ZVNEDocumentsView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    bar_ = new ZVNButtonsBarView(ZVNButtonsBarView::Variant::Standard, this);
+    bar_ = new ZVNButtonsBarView(this);
     bar_->setObjectName(QStringLiteral("eDocumentsButtonsBar"));
     bar_->bar().setName(QStringLiteral("e-documents"));
     bar_->bar().setYearsCurrenciesConfig({}, {}, 2);

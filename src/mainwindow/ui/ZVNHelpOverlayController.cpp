@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ZVNHelpOverlayController.h"
 
+#include "bills/ui/ZVNPdfOcrPreviewWindow.h"
 #include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNHelpOverlays.h"

@@ -11,16 +11,19 @@
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ZVNCurrentPVC.h"
+#include "mainwindow/ZVNDonePVC.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNOrderIdentifiersSummary.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/PaymentsTableView.h"
+#include "mainwindow/ui/ZVNDonePaymentsList.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNSubsystemMenuItems.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "panes/BenDrawerController.h"
+#include "panes/ui/ArchiveDrawerView.h"
 #include "panes/ui/BenDrawerView.h"
 
 #include <QAction>
@@ -32,6 +35,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -158,6 +162,15 @@ ZVNMenuValidation::State ZVNMainMenuBar::state() const
     state.toolbarVisible = toolbar ? !toolbar->isUserHidden() : !controller_.toolbar().isHidden();
     if (const auto* eDocuments = qobject_cast<const ZVNEDocumentsView*>(controller_.eDocumentsVC()))
         state.selectedEDocuments = int(eDocuments->selectedRows().size());
+    // The archives pane: its type and whether a row of its list is chosen and has the keyboard.
+    if (const ZVNDonePVC* archived = ZVNDonePaymentsList::controllerOf(controller_))
+        state.archiveType = archived->archiveState().tag;
+    if (const auto* archives =
+            controller_.window().findChild<ArchiveDrawerView*>(QStringLiteral("archiveDrawer"))) {
+        const QListView& list = archives->drawersTableView();
+        state.archivesPaneRowSelected = list.selectionModel() && list.selectionModel()->hasSelection();
+        state.archivesPaneHasFocus = list.hasFocus();
+    }
     if (const BenDrawerView* pane = mainMenuBarBeneficiariesPane(controller_)) {
         state.beneficiariesPaneSelectedRows = int(pane->selectedRows().size());
         state.beneficiaryGroups = int(pane->controller().groupNames().size());

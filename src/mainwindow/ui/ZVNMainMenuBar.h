@@ -49,6 +49,9 @@ public:
     // Where the modifier keys are read (the keyboard's state by default); tests give their own.
     void setModifiersSource(std::function<Qt::KeyboardModifiers()> source) { modifiers_ = std::move(source); }
     bool isPollingModifiers() const;
+    // The modifier keys held now, as that source reads them (an item chosen in a menu asks which form it
+    // had).
+    Qt::KeyboardModifiers heldModifiers() const { return modifiers_(); }
     // Where the identifiers summary is saved (a save dialog by default; an empty answer saves nothing).
     void setSummaryPathChooser(std::function<QString(const QString& proposed)> chooser)
     {

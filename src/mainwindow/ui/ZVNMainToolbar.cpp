@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ZVNMainToolbar.h"
 
+#include "binder/ZVNDocument.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNMenuValidation.h"
@@ -9,22 +10,26 @@
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNToolbarCustomizeDialog.h"
 #include "mainwindow/ui/ZVNWindow.h"
+#include "mainwindow/ui/ZVNWindowCommands.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
 
 // The items whose command the payment commands carry.
-const char* const mainToolbarPaymentItems[] = {"QRMANUAL",     "CH", "ISO", "SEPA", "ValidateDTAEZAGExport",
-                                               "DTAEZAGExport"};
+const char* const mainToolbarPaymentItems[] = {
+    "QRMANUAL", "CH", "ISO", "SEPA", "EPM", "ValidateDTAEZAGExport", "DTAEZAGExport"};
 
 // The items that stand for a menu bar's command on the selected payments of the list shown: the command
 // and the tag the validation table knows the item by.
@@ -39,7 +44,39 @@ const struct
     {"ShowHideBillsWindow", "showHideBill:", 0},
     {"pdfPdfToDesktop", "movePdfsToDesktop:", ZVNMenuValidation::toolbarMenuFormTag},
     {"ShowOrder", "showOrderForPayment:", 0},
+    {"OpticalReading", "raiseManualOpticalReadingSheet:", 0},
+    {"PreviewPDF", "displayAllOrdersPreview:", 0},
+    {"Print", "printOrders:", 0},
+    {"AccountingExport", "exportForAccounting:", 0},
+    {"PaymentsExportToExcel", "exportPaymentsToExcel:", 0},
+    {"DeleteLastOrder", "deleteOrder:", 0},
+    {"AbstractsExportToExcel", "exportAbstractsToExcel:", 0},
+    {"SearchAbstracts", "searchAbstracts:", 0},
 };
+
+// The binder pop-up: its list is filled from the Binder menu each time it opens.
+class MainToolbarBinderPopup : public QComboBox
+{
+public:
+    MainToolbarBinderPopup(std::function<void(QComboBox&)> fill, QWidget* parent)
+        : QComboBox(parent), fill_(std::move(fill))
+    {}
+    void showPopup() override
+    {
+        fill_(*this);
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void(QComboBox&)> fill_;
+};
+
+// The statements tab's own commands: its view runs them, not an item of the menu bar.
+bool mainToolbarIsStatementsCommand(const QString& command)
+{
+    return command == QLatin1String("exportAbstractsToExcel:") ||
+           command == QLatin1String("searchAbstracts:");
+}
 
 } // namespace
 
@@ -117,7 +154,7 @@ bool ZVNMainToolbar::isAvailable(const QString& identifier) const
 {
     if (ZVNToolbarModel::isSpace(identifier) ||
         identifier == QLatin1String("NSToolbarCustomizeToolbarItemIdentifier") ||
-        identifier == QLatin1String("Search"))
+        identifier == QLatin1String("Search") || identifier == QLatin1String("SelectBinder"))
         return true;
     // The statements' row form and marks filter, while the window has the statements view.
     if (identifier == QLatin1String("Lines") || identifier == QLatin1String("ToggleBullets"))
@@ -134,7 +171,7 @@ bool ZVNMainToolbar::isAvailable(const QString& identifier) const
 QStringList ZVNMainToolbar::availableIdentifiers(int tag) const
 {
     QStringList available;
-    for (const QString& identifier : ZVNAppsPreferences::toolbarAllowedItemIdentifiers(tag))
+    for (const QString& identifier : ZVNToolbarModel::allowedItemIdentifiers(tag))
         if (isAvailable(identifier))
             available << identifier;
     return available;
@@ -222,6 +259,34 @@ QAction* ZVNMainToolbar::actionFor(const QString& identifier)
         ownActions_.insert(identifier, action);
         return action;
     }
+    if (identifier == QLatin1String("SelectBinder")) {
+        // The binder shown; its list, filled as it opens, the binders of the Binder menu to switch to.
+        auto* popup = new MainToolbarBinderPopup([this](QComboBox& box) { fillBinderPopup(box); }, &bar);
+        popup->setObjectName(QStringLiteral("documentsChoicePopup"));
+        popup->setToolTip(localizedToolbarString(QStringLiteral("tooltipSelectBinder")));
+        popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        popup->setMinimumContentsLength(12);
+        const auto follow = [this, popup] {
+            ZVNDocument* shown = controller_.document();
+            popup->clear();
+            if (shown)
+                popup->addItem(shown->currentBinderName());
+        };
+        follow();
+        connect(&controller_, &ZVNWindowController::documentChanged, popup, follow);
+        connect(popup, &QComboBox::activated, this, [this, popup](int index) {
+            const QString binder = popup->itemText(index);
+            if (QAction* item = binderMenuItem(binder);
+                item && item->isEnabled() &&
+                (!controller_.document() || controller_.document()->currentBinderName() != binder))
+                item->trigger();
+        });
+        QAction* action = bar.addWidget(popup);
+        bar.removeAction(action);
+        action->setProperty("itemIdentifier", identifier);
+        ownActions_.insert(identifier, action);
+        return action;
+    }
     if (identifier == QLatin1String("Search")) {
         auto* field = new QLineEdit(&bar);
         field->setObjectName(QStringLiteral("searchField"));
@@ -288,7 +353,7 @@ QStringList ZVNMainToolbar::shownIdentifiers() const
 void ZVNMainToolbar::setConfigurationOfShownTab(const QStringList& identifiers)
 {
     const int tag = ZVNToolbarModel::tagForTab(controller_.selectedTabIdentifier());
-    if (tag == 0 || !ZVNAppsPreferences::areToolbarItemsAllowedInToolbarTagged(identifiers, tag))
+    if (tag == 0 || !ZVNToolbarModel::areItemsAllowedInTab(identifiers, tag))
         return;
     configurations_.setConfiguration(tag, identifiers);
     apply(configurations_.itemsToShow(tag));
@@ -338,17 +403,70 @@ void ZVNMainToolbar::runCommandItem(const QString& command)
             infos->trigger();
         return;
     }
-    // The bills window's items and Show Order run their menu bar's command.
-    if (command == QLatin1String("showHideBill:") || command == QLatin1String("movePdfsToDesktop:") ||
-        command == QLatin1String("showOrderForPayment:")) {
-        if (QAction* item = bar->registry().action(command); item && item->isEnabled())
-            item->trigger();
+    if (mainToolbarIsStatementsCommand(command)) {
+        auto* statements = qobject_cast<ZVNMyAccountsAbstractsView*>(controller_.myAccsAbstractsVC());
+        if (!statements || !statementsCommandEnabled(command))
+            return;
+        if (command == QLatin1String("searchAbstracts:"))
+            statements->find();
+        else if (ZVNWindowCommands* commands = ZVNWindowCommands::of(controller_))
+            commands->forwardCommand(command);
         return;
     }
-    QAction* remember = bar->registry().action(command);
-    if (remember && remember->isEnabled())
-        if (ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_))
-            commands->rememberBeneficiariesOfSelection();
+    if (command == QLatin1String("addPaymentToBeneficiaries:")) {
+        QAction* remember = bar->registry().action(command);
+        if (remember && remember->isEnabled())
+            if (ZVNPaymentCommandsMenus* commands = ZVNPaymentCommandsMenus::of(controller_))
+                commands->rememberBeneficiariesOfSelection();
+        return;
+    }
+    // Every other item runs its menu bar's command.
+    if (QAction* item = bar->registry().action(command); item && item->isEnabled())
+        item->trigger();
+}
+
+bool ZVNMainToolbar::statementsCommandEnabled(const QString& command) const
+{
+    const auto* statements = qobject_cast<const ZVNMyAccountsAbstractsView*>(controller_.myAccsAbstractsVC());
+    // Only the statements tab's toolbar holds these items.
+    if (!statements || !controller_.document() || controller_.isBinderLocked())
+        return false;
+    if (command == QLatin1String("searchAbstracts:"))
+        return true;
+    const QString name = QString(command).remove(QLatin1Char(':')) + QStringLiteral("Action");
+    const QAction* action = statements->findChild<QAction*>(name);
+    return action && action->isEnabled();
+}
+
+// The binders of the Binder menu (made by the application), the one shown chosen.
+void ZVNMainToolbar::fillBinderPopup(QComboBox& popup) const
+{
+    const QString shown = controller_.document() ? controller_.document()->currentBinderName() : QString();
+    popup.clear();
+    for (QAction* binder : binderMenuItems())
+        popup.addItem(binder->text());
+    if (popup.findText(shown) < 0 && !shown.isEmpty())
+        popup.insertItem(0, shown);
+    popup.setCurrentIndex(popup.findText(shown));
+}
+
+QList<QAction*> ZVNMainToolbar::binderMenuItems() const
+{
+    QList<QAction*> binders;
+    for (QAction* entry : controller_.window().menuBar()->actions())
+        if (entry->menu() && entry->menu()->objectName() == ZVNMenuRegistry::bindersMenu)
+            for (QAction* binder : entry->menu()->actions())
+                if (binder->isCheckable())
+                    binders << binder;
+    return binders;
+}
+
+QAction* ZVNMainToolbar::binderMenuItem(const QString& binderName) const
+{
+    for (QAction* binder : binderMenuItems())
+        if (binder->text() == binderName)
+            return binder;
+    return nullptr;
 }
 
 // As their menu bar's items, with the toolbar's tag.
@@ -363,6 +481,10 @@ void ZVNMainToolbar::validateCommandItems()
         if (!action)
             continue;
         const QString command = QString::fromLatin1(entry.command);
+        if (mainToolbarIsStatementsCommand(command)) {
+            action->setEnabled(statementsCommandEnabled(command));
+            continue;
+        }
         const QAction* item = bar->registry().action(command);
         action->setEnabled(ZVNMenuValidation::validateMenuItem(command, entry.tag, state, [item] {
                                return item && item->isEnabled();

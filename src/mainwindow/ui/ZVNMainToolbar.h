@@ -1,7 +1,8 @@
 // The main window's toolbar, one per tab: the items of the shown tab's configuration (ZVNToolbarModel),
 // swapped at every tab switch, saved and restored by the configurations' rules, customised in
-// ZVNToolbarCustomizeDialog and kept in the preferences when the window closes. Items whose command has
-// not landed in this edition are left out of the bar (their place in the configuration stays). The
+// ZVNToolbarCustomizeDialog and kept in the preferences when the window closes. Each item runs the command
+// of its menu bar's item (or of the statements view) and is enabled as that item; the binder pop-up lists
+// the Binder menu's binders and switches through them. The
 // archives' search field takes the keyboard on Ctrl+F; the other tabs beep. Made by the window controller,
 // a child of it; main thread only.
 #pragma once
@@ -55,6 +56,10 @@ private:
     void applyModes();
     void runCommandItem(const QString& command);
     void validateCommandItems();
+    bool statementsCommandEnabled(const QString& command) const;
+    void fillBinderPopup(class QComboBox& popup) const;
+    QList<QAction*> binderMenuItems() const;
+    QAction* binderMenuItem(const QString& binderName) const;
 
     ZVNWindowController& controller_;
     ZVNToolbarModel::Configurations configurations_;

@@ -319,7 +319,7 @@ void ZVNMyAccountsAbstractsView::buildBar(QVBoxLayout* layout)
 {
     auto* bar = new AbstractsBarRow(this);
     bar->setObjectName(QStringLiteral("abstractsBar"));
-    periodBar_ = new ZVNButtonsBarView(ZVNButtonsBarView::Variant::Standard, bar);
+    periodBar_ = new ZVNButtonsBarView(bar);
     periodBar_->setObjectName(QStringLiteral("abstractsPeriodBar"));
     periodBar_->bar().setName(QStringLiteral("abstracts"));
     periodBar_->bar().setYearsCurrenciesConfig({}, {}, 2);

@@ -2,6 +2,9 @@
 
 #include "bills/ui/ZVNManualOpticalReaderWindowController.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 
@@ -33,4 +36,24 @@ void raiseManualOpticalReadingSheet(ZVNWindowController& controller)
         return;
     sheet->open();
     sheet->input()->setFocus();
+}
+
+void registerManualOpticalReadingMenuItem(ZVNWindowController& controller, ZVNMenuRegistry& registry)
+{
+    ZVNMenuRegistry::Item item;
+    item.menu = ZVNMenuRegistry::paymentsMenu;
+    item.action = QStringLiteral("raiseManualOpticalReadingSheet:");
+    item.title = localizedMiscString(QStringLiteral("menuTitleTypeCodeLine"));
+    item.shortcut = QKeySequence(Qt::CTRL | Qt::Key_L);
+    // The window's own chord opens the sheet; the menu only shows it.
+    item.shortcutShownOnly = true;
+    item.group = 95;
+    item.handler = [&controller] {
+        if (!controller.isCurrentPaymentsViewSelected())
+            controller.tabsController().selectTabWithIdentifier(
+                ZVNTabViewController5::currentPaymentsIdentifier());
+        raiseManualOpticalReadingSheet(controller);
+    };
+    item.enabledWhen = [&controller] { return controller.document() && !controller.isBinderLocked(); };
+    registry.registerItem(std::move(item));
 }

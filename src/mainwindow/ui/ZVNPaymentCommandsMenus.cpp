@@ -53,6 +53,7 @@ const PaymentCommandsMenusToolbarEntry paymentCommandsMenusToolbar[] = {
     {"CH", "IconCC", "tbShortCH", "tooltipCH"},
     {"ISO", "IconIPI", "tbShortISO", "tooltipISO"},
     {"SEPA", "IconSEPA", "tbShortSEPA", "tooltipSEPA"},
+    {"EPM", "IconEPM", "tbShortEPM", "tooltipEPM"},
     {"", "", "", ""},
     {"ValidateDTAEZAGExport", "IconValidateForExport", "tbShortFlagForExport", "tooltipFlagForExport"},
     {"DTAEZAGExport", "IconDTAEZAGExport", "tbShortDTAEZAGExport", "tooltipDTAEZAGExport"},

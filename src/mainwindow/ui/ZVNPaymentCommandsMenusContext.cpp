@@ -383,8 +383,14 @@ QMenu* ZVNPaymentCommandsMenus::setupContextualMenu(ShownList list)
         copy(actionNamed(QStringLiteral("barSelectedPaymentsAction")));
         copy(actionNamed(QStringLiteral("unBarSelectedPaymentsAction")));
         menu->addSeparator();
+        copy(actionNamed(QStringLiteral("allowAccountingExportAction")));
+        menu->addSeparator();
         manage(contextMenusManageFromArchivesTag);
         remember();
+        // The bill of the payment under the pointer: the bills window's commands.
+        menu->addSeparator();
+        for (const char* command : {"copyPdfBill:", "pastePdfBill:", "deleteBillsPdf:", "movePdfsToDesktop:"})
+            copy(registry.action(QString::fromLatin1(command)));
     }
     // The copies carry the menu bar's letters, which may meet here: the menu gets its own.
     ZVNMenuMnemonicKeeper::keep(menu);

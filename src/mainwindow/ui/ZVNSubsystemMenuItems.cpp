@@ -9,6 +9,7 @@
 #include "mainwindow/ZVNMenuValidation.h"
 #include "mainwindow/ZVNViewController.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
+#include "mainwindow/ui/ZVNOpticalReadingSheet.h"
 #include "mainwindow/ui/ZVNPaymentCommandsMenus.h"
 #include "mainwindow/ui/ZVNPaymentsTables.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -282,6 +283,7 @@ void install(ZVNWindowController& controller, ZVNMainMenuBar& bar)
 {
     subsystemItemsRegisterBeneficiaries(controller, bar.registry());
     subsystemItemsRegisterInfos(controller, bar.registry());
+    registerManualOpticalReadingMenuItem(controller, bar.registry());
 }
 
 QVariantMap beneficiariesManagerSelection(ZVNWindowController& controller)

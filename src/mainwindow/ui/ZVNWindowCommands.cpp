@@ -11,6 +11,7 @@
 #include "mainwindow/ZVNPasteAsBill.h"
 #include "mainwindow/ZVNWindowForwarding.h"
 #include "mainwindow/ui/ZVNDonePaymentsList.h"
+#include "mainwindow/ui/ZVNEDocumentsAccountDeletion.h"
 #include "mainwindow/ui/ZVNEDocumentsView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNMainMenuBar.h"
@@ -31,6 +32,7 @@ ZVNWindowCommands& ZVNWindowCommands::install(ZVNWindowController& controller)
         return *existing;
     auto* commands = new ZVNWindowCommands(controller);
     commands->registerItems();
+    ZVNEDocumentsAccountDeletion::registerMenuItem(controller);
     return *commands;
 }
 

@@ -102,7 +102,7 @@ const WindowControllerIcon windowControllerIcons[] = {
     {"IconAccountingExport", "document-export"},
     {"IconPaymentToBen", "contact-new"},
     {"IconValidateForExport", "flag-green"},
-    {"IconOptical", "scanner"},
+    {"IconOptical", "document-scan"},
     {"IconDeleteLastOrder", "edit-undo"},
     {"IconShowOrder", "document-open"},
     {"IconCorrectPayments", "tools-check-spelling"},
@@ -553,7 +553,7 @@ void ZVNWindowController::buildWindow()
     donePaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Archived, *this, nullptr);
     windowControllerShareOptionalColumns(currentPaymentsVC_, donePaymentsVC_, preferences_);
     windowControllerShareOptionalColumns(donePaymentsVC_, currentPaymentsVC_, preferences_);
-    auto* archivesBar = new ZVNButtonsBarView(ZVNButtonsBarView::Variant::Standard);
+    auto* archivesBar = new ZVNButtonsBarView();
     archivesBar->setObjectName(QStringLiteral("archivesButtonsBar"));
     archivesBar->bar().setName(QStringLiteral("archives"));
     archivesBar->bar().setYearsCurrenciesConfig({}, {}, 3);
