@@ -38,6 +38,19 @@ ZVNWindowExportPaymentsController::UploadSheetOpener& exportSheetUploadOpener()
     return opener;
 }
 
+// A note below the orders, shown only when it has something to say; its text can be copied.
+QLabel* exportSheetNote(const char* name, QVBoxLayout& layout, QWidget* parent)
+{
+    auto* note = new QLabel(parent);
+    note->setObjectName(QString::fromLatin1(name));
+    note->setWordWrap(true);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note->setTextFormat(Qt::PlainText);
+    note->setVisible(false);
+    layout.addWidget(note);
+    return note;
+}
+
 } // namespace
 
 ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument& document,
@@ -73,21 +86,8 @@ ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument
     connect(&controller_->ordersDatasourceController(), &QAbstractItemModel::modelReset, this,
             &ZVNWindowExportPaymentsController::ordersChanged);
 
-    leftOutLabel_ = new QLabel(this);
-    leftOutLabel_->setObjectName(QStringLiteral("exportLeftOutLabel"));
-    leftOutLabel_->setWordWrap(true);
-    leftOutLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    leftOutLabel_->setTextFormat(Qt::PlainText);
-    leftOutLabel_->setVisible(false);
-    layout->addWidget(leftOutLabel_);
-
-    noConnectionLabel_ = new QLabel(this);
-    noConnectionLabel_->setObjectName(QStringLiteral("exportNoConnectionLabel"));
-    noConnectionLabel_->setWordWrap(true);
-    noConnectionLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    noConnectionLabel_->setTextFormat(Qt::PlainText);
-    noConnectionLabel_->setVisible(false);
-    layout->addWidget(noConnectionLabel_);
+    leftOutLabel_ = exportSheetNote("exportLeftOutLabel", *layout, this);
+    noConnectionLabel_ = exportSheetNote("exportNoConnectionLabel", *layout, this);
 
     folderLabel_ = new QLabel(this);
     folderLabel_->setObjectName(QStringLiteral("exportFolderLabel"));
