@@ -10,6 +10,7 @@
 #include "app/ui/ZVNBinderManagementWindows.h"
 #include "database/ZVNDocumentsManager.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/PathUtilities.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "preferences/ZVNAppsPreferences.h"
