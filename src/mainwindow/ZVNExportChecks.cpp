@@ -85,6 +85,7 @@ int ZVNExportChecks::checkDatesOfPaymentsToUploadAreCorrect(const QDateTime& now
             payment->setDate(newDate);
             data_.indexPaymentWithOldValueAndNewValueForAttribute(payment, oldDate, newDate,
                                                                   QStringLiteral("date"));
+            dateChanges_.append({payment, oldDate, newDate});
         }
     }
     if (!toUnflag.isEmpty())
@@ -102,6 +103,24 @@ int ZVNExportChecks::checkDatesOfPaymentsToUploadAreCorrect(const QDateTime& now
     if (moved)
         return 1;
     return past ? 5 : 0;
+}
+
+bool ZVNExportChecks::restoreGivenDates(ZVNData& data, const QList<DateChange>& changes)
+{
+    bool restored = false;
+    // Latest change first, so that a payment the check moved twice ends on the date it was first given.
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        const std::shared_ptr<Payment>& payment = it->payment;
+        // A payment that left with an order, or that the user dated anew meanwhile, keeps its date.
+        if (!payment || payment->arePaymentsExported() || payment->date() != it->corrected ||
+            !data.currentPaymentsArray().contains(payment))
+            continue;
+        payment->setDate(it->given);
+        data.indexPaymentWithOldValueAndNewValueForAttribute(payment, it->corrected, it->given,
+                                                             QStringLiteral("date"));
+        restored = true;
+    }
+    return restored;
 }
 
 ZVNExportChecks::DateAlert ZVNExportChecks::forDateStatus(int status)

@@ -1,7 +1,8 @@
 // The checks a binder's exportable payments pass before the export sheet opens: execution dates (past ones
 // corrected, non-banking days moved, payments too far ahead taken out of the export), bank transfers to a
 // QR-IBAN, own accounts that no longer exist or lack their IBAN, foreign postal products, and the pain.001
-// schema. Each check answers what the window tells the user; corrections stay in the binder.
+// schema. Each check answers what the window tells the user; corrections stay in the binder, except the
+// dates of an export the user cancels (restoreGivenDates).
 //
 // Made by the window's export command for one run, over the shown binder's data (not owned). Main thread.
 #pragma once
@@ -33,6 +34,17 @@ public:
     // The alert keys for a status; 0 and unknown statuses give null keys (the window then shows "?" for
     // unknown ones) and never stop.
     static DateAlert forDateStatus(int status);
+    // The dates the last date check changed, each with the date the user had given.
+    struct DateChange
+    {
+        std::shared_ptr<Payment> payment;
+        QDateTime given;
+        QDateTime corrected;
+    };
+    const QList<DateChange>& dateChanges() const { return dateChanges_; }
+    // An export the user cancels changes nothing: each payment still current and still on its corrected
+    // date gets its given date back. Answers whether one did.
+    static bool restoreGivenDates(ZVNData& data, const QList<DateChange>& changes);
 
     // The exportable bank transfers (Swiss IBAN, domestic and foreign bank kinds) to a QR-IBAN; the export
     // may go on only when there are none.
@@ -100,6 +112,7 @@ private:
                                     const QString& error);
 
     ZVNData& data_;
+    QList<DateChange> dateChanges_;
     QString failedFolder_;
     const XmlSchema* schema_ = nullptr;
 };

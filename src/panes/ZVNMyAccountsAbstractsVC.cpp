@@ -95,12 +95,10 @@ const ZVNStatementMatcher::Match& ZVNMyAccountsAbstractsVC::matchForRow(int row)
     static const ZVNStatementMatcher::Match none;
     if (!data_ || row < 0 || row >= entries_.size())
         return none;
+    // The whole listing at once: a payment goes to one debit only, whichever row is drawn first.
     if (matches_.size() != entries_.size())
-        matches_ = QList<std::optional<ZVNStatementMatcher::Match>>(entries_.size());
-    std::optional<ZVNStatementMatcher::Match>& match = matches_[row];
-    if (!match)
-        match = ZVNStatementMatcher(*data_).matchForEntry(*entries_.at(row));
-    return *match;
+        matches_ = ZVNStatementMatcher(*data_).matchesForEntries(entries_);
+    return matches_.at(row);
 }
 
 void ZVNMyAccountsAbstractsVC::setSelectedRows(const QList<int>& rows)

@@ -97,7 +97,7 @@ private:
     ZVNSharedBankEntries& store_;
     const ZVNData* data_ = nullptr;
     EntryList entries_;
-    mutable QList<std::optional<ZVNStatementMatcher::Match>> matches_;
+    mutable QList<ZVNStatementMatcher::Match> matches_;
     ZVNStatementsSearch search_;
     QList<int> selectedRows_;
     QString account_;

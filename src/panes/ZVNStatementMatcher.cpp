@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 using MatcherPayments = QList<std::shared_ptr<Payment>>;
@@ -23,6 +25,17 @@ MatcherPayments statementMatcherIntersection(const MatcherPayments& first, const
         if (inSecond.contains(payment.get()) && !both.contains(payment))
             both.append(payment);
     return both;
+}
+
+// The payments that left: their order was exported or sent (it has its number). One still in the list
+// of current payments debited nothing yet, whatever it shares with a debit.
+MatcherPayments statementMatcherLeft(const MatcherPayments& payments)
+{
+    MatcherPayments left;
+    for (const auto& payment : payments)
+        if (payment->arePaymentsExported())
+            left.append(payment);
+    return left;
 }
 
 } // namespace
@@ -55,12 +68,48 @@ QString ZVNStatementMatcher::endToEndIdOfEntry(const ZVNBankEntry& entry)
     return own.isEmpty() ? endToEndIdInMT940Text(entry.detailedText()) : own;
 }
 
-ZVNStatementMatcher::Match ZVNStatementMatcher::matchForEntry(const ZVNBankEntry& entry) const
+QString ZVNStatementMatcher::myIBANOfEntry(const ZVNBankEntry& entry) const
 {
     const std::shared_ptr<MyAccount> account = data_.myAccountWithAnyAccountRepresentation(entry.account());
-    const QString iban = account ? account->myIBAN() : QString();
-    return matchForAmount(entry.amount(), iban, entry.date(), entry.dateValue(), endToEndIdOfEntry(entry),
-                          entry.pmtInfId());
+    return account ? account->myIBAN() : QString();
+}
+
+ZVNStatementMatcher::Match ZVNStatementMatcher::matchForEntry(const ZVNBankEntry& entry) const
+{
+    return matchForAmount(entry.amount(), myIBANOfEntry(entry), entry.date(), entry.dateValue(),
+                          endToEndIdOfEntry(entry), entry.pmtInfId());
+}
+
+QList<ZVNStatementMatcher::Match> ZVNStatementMatcher::matchesForEntries(const QList<ZVNBankEntryPtr>& entries) const
+{
+    QList<Match> matches(entries.size());
+    Taken taken;
+    const auto take = [&taken](const Match& match) {
+        for (const auto& payment : match.payments)
+            taken.insert(payment.get());
+    };
+    // The identifiers first, wherever their entries stand: a debit that names its payment keeps it from a
+    // debit of the same amount that only happens to fit it.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ZVNBankEntry& entry = *entries.at(i);
+        matches[i] = matchByIdentifiers(entry.amount(), endToEndIdOfEntry(entry), entry.pmtInfId(), taken);
+        take(matches.at(i));
+    }
+    // Then the rest in booking order, whichever way the list runs: the earlier debit takes the payment.
+    QList<qsizetype> rest;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!matches.at(i).matched())
+            rest.append(i);
+    std::stable_sort(rest.begin(), rest.end(), [&entries](qsizetype a, qsizetype b) {
+        return entries.at(a)->date() < entries.at(b)->date();
+    });
+    for (qsizetype i : rest) {
+        const ZVNBankEntry& entry = *entries.at(i);
+        matches[i] = matchByAccountAmountDate(entry.amount(), myIBANOfEntry(entry), entry.date(),
+                                              entry.dateValue(), taken);
+        take(matches.at(i));
+    }
+    return matches;
 }
 
 ZVNStatementMatcher::Match ZVNStatementMatcher::matchFromPayments(How how, const MatcherPayments& payments) const
@@ -96,45 +145,71 @@ ZVNStatementMatcher::Match ZVNStatementMatcher::matchForAmount(const std::option
                                                                const QString& endToEndId,
                                                                const QString& pmtInfId) const
 {
+    const Match byIdentifiers = matchByIdentifiers(amount, endToEndId, pmtInfId, Taken());
+    if (byIdentifiers.matched())
+        return byIdentifiers;
+    return matchByAccountAmountDate(amount, myIBAN, date, dateValue, Taken());
+}
+
+ZVNStatementMatcher::Match ZVNStatementMatcher::matchByIdentifiers(const std::optional<Decimal>& amount,
+                                                                   const QString& endToEndId,
+                                                                   const QString& pmtInfId,
+                                                                   const Taken& taken) const
+{
     Match none;
     // Debits only: a credit is no payment of ours.
     if (!amount || amount->isNaN() || !amount->isNegative())
         return none;
     const QString amountKey = amountAsIndexedString(amount);
+    const auto isTaken = [&taken](const MatcherPayments& payments) {
+        return std::any_of(payments.begin(), payments.end(),
+                           [&taken](const auto& payment) { return taken.contains(payment.get()); });
+    };
 
-    const MatcherPayments& byIdentifier =
-        endToEndId.isEmpty() ? MatcherPayments() : data_.paymentsForAttributeValue(QStringLiteral("endToEndId"), endToEndId);
+    const MatcherPayments byIdentifier =
+        endToEndId.isEmpty() ? MatcherPayments()
+                             : statementMatcherLeft(data_.paymentsForAttributeValue(QStringLiteral("endToEndId"), endToEndId));
 
     // A batch booking: the bank debits the whole block once; its payments must add up to the debit.
     QString block = pmtInfId;
     if (block.isEmpty() && byIdentifier.size() == 1)
         block = byIdentifier.first()->pmtInfId();
     if (!block.isEmpty()) {
-        const MatcherPayments batch = data_.paymentsForAttributeValue(QStringLiteral("pmtInfId"), block);
-        if (batch.size() > 1) {
+        const MatcherPayments& batch = data_.paymentsForAttributeValue(QStringLiteral("pmtInfId"), block);
+        if (batch.size() > 1 && statementMatcherLeft(batch).size() == batch.size()) {
             Decimal cents;
             for (const auto& payment : batch)
                 cents = cents - payment->amountAsDecimal();
             if (cents.toString(0, Decimal::RoundingMode::Bankers) == amountKey)
-                return matchFromPayments(How::batch, batch);
+                return isTaken(batch) ? none : matchFromPayments(How::batch, batch);
         }
     }
 
     // The identifier step: the one payment that carries it caused the debit, whatever its account, amount
     // and date, with the accounting fields it has (an empty account number included).
-    if (byIdentifier.size() == 1)
+    if (byIdentifier.size() == 1 && !isTaken(byIdentifier))
         return matchFromPayments(How::endToEndId, byIdentifier);
+    return none;
+}
 
-    if (myIBAN.isEmpty())
+ZVNStatementMatcher::Match ZVNStatementMatcher::matchByAccountAmountDate(const std::optional<Decimal>& amount,
+                                                                         const QString& myIBAN,
+                                                                         const QDateTime& date,
+                                                                         const QDateTime& dateValue,
+                                                                         const Taken& taken) const
+{
+    Match none;
+    if (!amount || amount->isNaN() || !amount->isNegative() || myIBAN.isEmpty())
         return none;
     const MatcherPayments& byAccount = data_.paymentsForAttributeValue(QStringLiteral("myIBAN"), myIBAN);
     if (byAccount.isEmpty())
         return none;
     const MatcherPayments& byAmount =
-        data_.paymentsForAttributeValue(QStringLiteral("amountAsDecimalString"), amountKey);
+        data_.paymentsForAttributeValue(QStringLiteral("amountAsDecimalString"), amountAsIndexedString(amount));
     if (byAmount.isEmpty())
         return none;
-    const MatcherPayments candidates = statementMatcherIntersection(byAccount, byAmount);
+    MatcherPayments candidates = statementMatcherLeft(statementMatcherIntersection(byAccount, byAmount));
+    candidates.removeIf([&taken](const auto& payment) { return taken.contains(payment.get()); });
     if (candidates.isEmpty())
         return none;
     // Each date narrows account and amount in turn: a payment of another account or amount on the booking

@@ -10,12 +10,17 @@
 // - by the own account's IBAN, the amount and a date: the booking date, else the value date, else the day
 //   before the booking, each intersected with account and amount; the first date that leaves any payment
 //   decides, and only when it leaves exactly one.
-// Ties are never broken. Credits never match. Main thread, like the indexes it reads.
+// Ties are never broken. Credits never match. Only payments that left (their order was exported or sent)
+// are matched: a payment still waiting in the list caused no debit. One payment causes one debit: over a
+// listing, the payments found by identifier or batch are taken first, and the account, amount and date
+// step then skips them and every payment an earlier debit of the listing took that way.
+// Main thread, like the indexes it reads.
 #pragma once
 
 #include "database/ZVNBankEntry.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -42,7 +47,10 @@ public:
 
     explicit ZVNStatementMatcher(const ZVNData& data) : data_(data) {}
 
+    // One entry on its own.
     Match matchForEntry(const ZVNBankEntry& entry) const;
+    // The entries of one listing, each payment to one debit at most; one match per entry, in their order.
+    QList<Match> matchesForEntries(const QList<ZVNBankEntryPtr>& entries) const;
     Match matchForAmount(const std::optional<Decimal>& amount, const QString& myIBAN, const QDateTime& date,
                          const QDateTime& dateValue, const QString& endToEndId,
                          const QString& pmtInfId = QString()) const;
@@ -61,6 +69,14 @@ public:
     static QString descriptionOfMatch(const Match& match);
 
 private:
+    using Taken = QSet<const Payment*>;
+    // By batch or identifier; none when a payment it would give is already taken.
+    Match matchByIdentifiers(const std::optional<Decimal>& amount, const QString& endToEndId,
+                             const QString& pmtInfId, const Taken& taken) const;
+    // By account, amount and date among the payments not yet taken.
+    Match matchByAccountAmountDate(const std::optional<Decimal>& amount, const QString& myIBAN,
+                                   const QDateTime& date, const QDateTime& dateValue, const Taken& taken) const;
+    QString myIBANOfEntry(const ZVNBankEntry& entry) const;
     Match matchFromPayments(How how, const QList<std::shared_ptr<Payment>>& payments) const;
 
     const ZVNData& data_;

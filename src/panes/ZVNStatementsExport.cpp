@@ -60,11 +60,10 @@ QString proposedFileName(const QString& account, const QString& bankName, const 
 PlistValue selectedAbstractsAsDictionaries(const QList<ZVNBankEntryPtr>& entries, const ZVNData* data)
 {
     PlistValue records = PlistValue::array();
-    std::optional<ZVNStatementMatcher> matcher;
-    if (data)
-        matcher.emplace(*data);
-    for (const ZVNBankEntryPtr& pointer : QList<ZVNBankEntryPtr>(entries)) {
-        const ZVNBankEntry& entry = *pointer;
+    const QList<ZVNStatementMatcher::Match> matches =
+        data ? ZVNStatementMatcher(*data).matchesForEntries(entries) : QList<ZVNStatementMatcher::Match>();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ZVNBankEntry& entry = *entries.at(i);
         PlistValue record = PlistValue::dictionary();
         const auto put = [&record](const char* key, const QString& text) {
             if (!text.isEmpty())
@@ -86,8 +85,8 @@ PlistValue selectedAbstractsAsDictionaries(const QList<ZVNBankEntryPtr>& entries
                 put("myIBAN", account->myIBAN());
         }
         put("detailedText", entry.detailedText());
-        if (matcher) {
-            const ZVNStatementMatcher::Match match = matcher->matchForEntry(entry);
+        if (data) {
+            const ZVNStatementMatcher::Match& match = matches.at(i);
             put("accAccountNumber", match.accAccountNumber);
             put("accText", match.accText);
             put("vat", match.vat);

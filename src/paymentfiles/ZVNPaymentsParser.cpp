@@ -18,6 +18,7 @@ void ZVNPaymentsParser::clearTables()
     ordersByAccountName_.clear();
     contractKeys_.clear();
     filesByContract_.clear();
+    accountsWithoutUpload_.clear();
 }
 
 void ZVNPaymentsParser::setupWithZvnDataOverridesWantsUpload(ZVNData* zvnData, bool overridesWantsUpload)
@@ -74,8 +75,15 @@ void ZVNPaymentsParser::parsePaymentsIntoOrdersOverridesWantsUpload(bool overrid
         const QString name = payment->myAccountName();
         const std::shared_ptr<MyAccount> account = zvnData_->myAccountWithName(name);
         OrderPtr order = ordersByAccountName_.value(name);
-        if (!order)
-            order = newOrder(name, account, documentsName, number++, overridesWantsUpload);
+        if (!order) {
+            // Files for a bank this edition cannot reach are written, rather than kept for a sending that
+            // can never happen.
+            const bool unreachable = !overridesWantsUpload && account && account->wantsUpload() &&
+                                     uploadPossible_ && !uploadPossible_(*account);
+            if (unreachable)
+                accountsWithoutUpload_.append(name);
+            order = newOrder(name, account, documentsName, number++, overridesWantsUpload || unreachable);
+        }
         order->setPain001AdviceType(account ? account->pain001AdviceType() : 0);
         order->addPayment(payment);
     }

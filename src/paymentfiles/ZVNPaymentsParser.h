@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class ZVNData;
@@ -77,6 +79,13 @@ public:
     // the main window shows is taken; the caller that holds the binder names it, as the window may have
     // moved on to another one.
     void setDocumentsName(const QString& name) { documentsName_ = name; }
+    // Whether this edition can send payment files for the account's bank. Set, an order whose account
+    // wants its files sent to a bank it cannot reach goes to a file on disk like any other; unset, the
+    // account's wish stands.
+    using UploadPossible = std::function<bool(const MyAccount& account)>;
+    void setUploadPossible(UploadPossible possible) { uploadPossible_ = std::move(possible); }
+    // The accounts of the last grouping whose files are written rather than sent for want of a connection.
+    const QStringList& accountsWithoutUploadConnection() const { return accountsWithoutUpload_; }
     // The account names and contract keys in the order the tables list them.
     const QStringList& accountNames() const { return orderKeys_; }
     const QStringList& contractKeys() const { return contractKeys_; }
@@ -98,4 +107,6 @@ private:
     QHash<QString, ContractFiles> filesByContract_;
     QString dateStamp_;
     QString documentsName_;
+    UploadPossible uploadPossible_;
+    QStringList accountsWithoutUpload_;
 };

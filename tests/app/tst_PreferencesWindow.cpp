@@ -2,15 +2,20 @@
 // was; OK writes a file that Python's plistlib reads back with the keys, types and toolbar arrays the
 // program writes; days out of range are refused beside their fields and store nothing; the date fields
 // follow their choices; the binder shown cannot be hidden, and a binder that could not be hidden is told
-// while the table shows the disk.
+// while the table shows the disk; closing the main window or quitting with the window open stores what it
+// shows, as OK does.
+#include "AppRun.h"
 #include "TestMain.h"
 #include "app/ApplicationShell.h"
 #include "app/ui/ZVNPreferencesWindow.h"
 #include "foundation/Localization.h"
+#include "mainwindow/ZVNMenuRegistry.h"
+#include "mainwindow/ui/ZVNMainMenuBar.h"
 #include "platform/PropertyList.h"
 #include "platform/StandardFolders.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -309,6 +314,43 @@ print(json.dumps({'types': {k: kind(v) for k, v in p.items()},
         QCOMPARE(interfaceLanguageCode(), nextLanguage);
         if (nextLanguage == QLatin1String("fr"))
             QCOMPARE(localizedMiscString(QStringLiteral("preferencesLanguage")), QStringLiteral("Langue :"));
+    }
+
+    void openWindowStoredWhenTheApplicationEnds_data()
+    {
+        QTest::addColumn<bool>("closeMainWindow");
+        QTest::newRow("main window closed") << true;
+        QTest::newRow("quit") << false;
+    }
+    void openWindowStoredWhenTheApplicationEnds()
+    {
+        QFETCH(bool, closeMainWindow);
+        appRunRemoveEverything();
+        const auto removeRun = qScopeGuard([] { appRunRemoveEverything(); });
+        ZVNAppsPreferences& shared = ZVNAppsPreferences::sharedAppsPreferences();
+        const bool before = shared.doesAutomaticallyDebitPayment();
+        const auto restore = qScopeGuard([&shared, before] { shared.setDoesAutomaticallyDebitPayment(before); });
+        {
+            AppRun run;
+            QVERIFY(run.startWithFirstBinder(QStringLiteral("Firma")));
+            ZVNWindowController* controller = run.windowController();
+            QVERIFY(controller);
+            QAction* open = ZVNMainMenuBar::of(*controller)->registry().action(QStringLiteral("openPreferencesWindow:"));
+            QVERIFY(open);
+            open->trigger();
+            auto* window = run.windows.mainWindowWidget()->findChild<ZVNPreferencesWindow*>();
+            QVERIFY(window && window->isVisible());
+            PreferencesWindowFixture::find<QCheckBox>(*window, "automaticMyAccountButton")->toggle();
+            if (closeMainWindow)
+                run.windows.mainWindowWidget()->close();
+            else // what the application does as it quits
+                controller->storeToolbarAndTableViewPreferencesOnce();
+            QVERIFY(run.quit());
+        }
+        QCOMPARE(shared.doesAutomaticallyDebitPayment(), !before);
+        ZVNAppsPreferences next(QFileInfo(shared.preferencesFilePath()).absolutePath());
+        next.loadPreferences();
+        QCOMPARE(next.doesAutomaticallyDebitPayment(), !before);
     }
 
     void hiddenBindersInTheWindow()

@@ -15,6 +15,8 @@
 #include "mainwindow/ZVNExportController.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
+#include "mainwindow/ZVNButtonsBar.h"
+#include "mainwindow/ui/ZVNButtonsBarView.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
@@ -203,6 +205,13 @@ private slots:
         QVERIFY(fixture.exportAll());
         QVERIFY2(fixture.alerts.isEmpty(), qPrintable(fixture.alerts.join(',')));
         QCOMPARE(fixture.controller().currentPaymentsShownInDateRange(), 0);
+        // The archives bar offers the year and the currencies of the first orders at once.
+        auto* archivesBar = fixture.window->findChild<ZVNButtonsBarView*>(QStringLiteral("archivesButtonsBar"));
+        QVERIFY(archivesBar);
+        const QStringList years = fixture.document->zvnData().allYearsForButtons();
+        QCOMPARE(years.size(), 1);
+        QTRY_COMPARE(archivesBar->bar().years(), years);
+        QCOMPARE(archivesBar->bar().currencies(), (QStringList{"CHF", "EUR"}));
 
         // Two pain.001 files, one per contract, valid against the official schema.
         const QStringList files = fixture.exportedFiles(QStringLiteral(".xml"));
@@ -533,6 +542,82 @@ private slots:
         fixture.controller().exportPaymentsAction()->trigger();
         QCOMPARE(fixture.alerts, QStringList{localizedAlertString(QStringLiteral("22a"))});
         QVERIFY(!fixture.controller().exportCommand().sheet());
+        QVERIFY(fixture.exportedFiles(QString()).isEmpty());
+    }
+
+    // An account set to send its payment files to a bank this edition has no connection to: Export writes
+    // its file with the others, and the sheet says why it is not sent rather than offer a sending that
+    // cannot happen.
+    void fileOfABankWithoutConnectionIsWritten()
+    {
+        ExportEndToEndFixture fixture;
+        const std::shared_ptr<MyAccount> household =
+            fixture.document->zvnData().myAccountWithName(QStringLiteral("Household"));
+        household->setWantsUpload(true);
+        QVERIFY(household->wantsUpload());
+        fixture.controller().exportPaymentsAction()->trigger();
+        exporttest::passOrdersPreview(fixture.controller());
+        ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
+        QVERIFY(sheet);
+        QVERIFY2(sheet->noConnectionText().contains(QLatin1String("Household")), qPrintable(sheet->noConnectionText()));
+        QVERIFY(!sheet->noConnectionText().contains(QLatin1String("Business")));
+        QVERIFY(!sheet->sendToBankButton().isEnabled());
+        QSignalSpy finished(&fixture.controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
+        sheet->exportButton().click();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(fixture.exportedFiles(QStringLiteral(".xml")).size(), 2);
+        QVERIFY(fixture.document->zvnData().paymentsWithStatusExportable().isEmpty());
+    }
+
+    // A payment on a Saturday is moved to a banking day for the export, and an export the user cancels,
+    // at the orders preview or at the sheet, gives it back the date he chose; an export that goes out
+    // keeps the moved date.
+    void cancelledExportKeepsTheGivenDates_data()
+    {
+        QTest::addColumn<QString>("endsAt");
+        QTest::newRow("cancelled at the preview") << "preview";
+        QTest::newRow("cancelled at the sheet") << "sheet";
+        QTest::newRow("exported") << "export";
+    }
+    void cancelledExportKeepsTheGivenDates()
+    {
+        QFETCH(QString, endsAt);
+        ExportEndToEndFixture fixture;
+        ZVNData& data = fixture.document->zvnData();
+        const std::shared_ptr<Payment> rent = data.paymentsWithStatusExportable().first();
+        QDate day = QDate::currentDate().addDays(14);
+        while (day.dayOfWeek() != Qt::Saturday)
+            day = day.addDays(1);
+        const QDateTime saturday(day, QTime(10, 0));
+        data.indexPaymentWithOldValueAndNewValueForAttribute(rent, rent->date(), saturday, QStringLiteral("date"));
+        rent->setDate(saturday);
+
+        fixture.controller().exportPaymentsAction()->trigger();
+        QCOMPARE(fixture.alerts, QStringList{localizedAlertString(QStringLiteral("305a"))});
+        QVERIFY(rent->date().date().dayOfWeek() < Qt::Saturday);
+        ZVNOrdersPreviewSheetController* preview = fixture.controller().exportCommand().previewSheet();
+        QVERIFY(preview && preview->isVisible());
+        if (endsAt == u"preview") {
+            preview->cancelButton().click();
+            QVERIFY(!fixture.controller().exportCommand().sheet());
+        } else {
+            preview->exportButton().click();
+            ZVNWindowExportPaymentsController* sheet = fixture.controller().exportCommand().sheet();
+            QVERIFY(sheet);
+            QSignalSpy finished(&fixture.controller().exportCommand(), &ZVNExportCommand::exportSheetFinished);
+            (endsAt == u"sheet" ? sheet->cancelButton() : sheet->exportButton()).click();
+            QCOMPARE(finished.size(), 1);
+        }
+        if (endsAt == u"export") {
+            QVERIFY(rent->arePaymentsExported());
+            QVERIFY(rent->date().date().dayOfWeek() < Qt::Saturday);
+            return;
+        }
+        QCOMPARE(rent->date(), saturday);
+        QCOMPARE(data.paymentsForAttributeValue(QStringLiteral("dateStringForSort"),
+                                                day.toString(QStringLiteral("yyyyMMdd"))),
+                 PaymentList{rent});
         QVERIFY(fixture.exportedFiles(QString()).isEmpty());
     }
 };

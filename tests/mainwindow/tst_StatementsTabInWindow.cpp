@@ -199,6 +199,40 @@ private slots:
         QCOMPARE(archived->model()->rowCount(), 3);
         QCOMPARE(archived->selectedPayments(), PaymentList{order.at(0)});
 
+        // A card debit of the rent's amount on the rent's day names no order: the rent went to the debit
+        // that carries its identifier, and "Show Order" on the look-alike shows nothing.
+        {
+            BankEntryRecord card;
+            card.creationDate = card.date = card.dateValue = day.startOfDay();
+            card.amount = Decimal::fromString(QStringLiteral("-1850.00"));
+            card.currency = QStringLiteral("CHF");
+            card.text = card.detailedText = QStringLiteral("Card purchase furniture");
+            card.account = card.iban = bookingtest::household;
+            card.bank = QStringLiteral("UBS");
+            QCOMPARE(shared.addAndIndexBankEntries({ZVNBankEntry::bankEntryWithRecord(card)}), 1);
+        }
+        controller.tabActions().at(2)->trigger();
+        view->drawer()->findChild<QListWidget*>(QStringLiteral("abstractsAccounts"))->setCurrentRow(2);
+        view->drawer()->findChild<QListWidget*>(QStringLiteral("abstractsAccounts"))->setCurrentRow(1);
+        QCOMPARE(table->model()->rowCount(), 4);
+        QStringList rentOrders;
+        int lookAlike = -1;
+        for (int row = 0; row < 4; ++row) {
+            if (table->model()->index(row, 3).data().toString() != QStringLiteral("-1'850.00"))
+                continue;
+            const QString shown = table->model()->index(row, orderColumn).data().toString();
+            rentOrders << shown;
+            if (shown.isEmpty())
+                lookAlike = row;
+        }
+        rentOrders.sort();
+        QCOMPARE(rentOrders,
+                 (QStringList{QString(), localizedMiscString(QStringLiteral("statementMatchOrder")).arg(12)}));
+        table->selectRow(lookAlike);
+        controller.tabActions().at(2)->trigger();
+        showOrder->trigger();
+        QCOMPARE(controller.selectedTabIdentifier(), ZVNTabViewController5::accountsAbstractsIdentifier());
+
         window.reset();
         document.reset();
         ZVNSharedBankEntries::setCurrentDataProvider({});

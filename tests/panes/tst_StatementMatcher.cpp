@@ -56,6 +56,38 @@ QList<ZVNBankEntryPtr> matcherRead(const QByteArray& xml)
     return entries;
 }
 
+// A binder of lines "name account amount yyyy-MM-dd [endToEndId] [accAccount]"; each payment left in an
+// exported order (number 1) unless its line holds the word "unsent".
+std::shared_ptr<ZVNData> matcherBinder(const QStringList& payments)
+{
+    auto data = bookingtest::binder();
+    for (const QString& line : payments) {
+        QStringList f = line.split(QLatin1Char(' '));
+        const bool unsent = f.removeAll(QStringLiteral("unsent")) > 0;
+        auto p = bookingtest::transfer(*data, f[1], f[0], f[2], QDate::fromString(f[3], Qt::ISODate), f.value(5));
+        if (f.size() > 4 && !f[4].isEmpty()) {
+            data->indexPaymentWithOldValueAndNewValueForAttribute(p, QVariant(), f[4], QStringLiteral("endToEndId"));
+            p->setEndToEndId(f[4]);
+        }
+        if (!unsent)
+            bookingtest::stampOrder(*data, {p}, 1);
+    }
+    return data;
+}
+
+// A debit "amount yyyy-MM-dd [endToEndId]" (booked and valued that day) on the household account.
+ZVNBankEntryPtr matcherDebit(const QString& line)
+{
+    const QStringList f = line.split(QLatin1Char(' '));
+    BankEntryRecord r;
+    r.amount = Decimal::fromString(f[0]);
+    r.date = QDate::fromString(f[1], Qt::ISODate).startOfDay();
+    r.dateValue = r.date;
+    r.account = bookingtest::household;
+    r.endToEndId = f.value(2);
+    return ZVNBankEntry::bankEntryWithRecord(r);
+}
+
 QStringList matcherNames(const QList<std::shared_ptr<Payment>>& payments)
 {
     QStringList names;
@@ -197,6 +229,14 @@ private slots:
             << QStringList{"A Household 10.00 2026-03-08"} << h << "-10.005" << mar8 << mar8 << "" << "A";
         QTest::newRow("one cent more is another amount")
             << QStringList{"A Household 10.00 2026-03-08"} << h << "-10.01" << mar8 << mar8 << "" << "";
+        QTest::newRow("a payment not yet sent debited nothing")
+            << QStringList{"A Household 50.00 2026-03-08 unsent"} << h << "-50.00" << mar8 << mar8 << "" << "";
+        QTest::newRow("the one sent of two equal payments")
+            << QStringList{"A Household 50.00 2026-03-08 unsent", "B Household 50.00 2026-03-08"} << h << "-50.00"
+            << mar8 << mar8 << "" << "B";
+        QTest::newRow("an identifier of a payment not yet sent")
+            << QStringList{"A Household 50.00 2026-03-08 EndToEndID20260301120000001 unsent"} << h << "-50.00"
+            << mar8 << mar8 << "EndToEndID20260301120000001" << "";
     }
     void rules()
     {
@@ -207,17 +247,7 @@ private slots:
         QFETCH(QDate, valued);
         QFETCH(QString, endToEndId);
         QFETCH(QString, expected);
-        auto data = bookingtest::binder();
-        for (const QString& line : payments) {
-            const QStringList f = line.split(QLatin1Char(' '));
-            auto p = bookingtest::transfer(*data, f[1], f[0], f[2], QDate::fromString(f[3], Qt::ISODate),
-                                           f.value(5));
-            if (f.size() > 4) {
-                data->indexPaymentWithOldValueAndNewValueForAttribute(p, QVariant(), f[4],
-                                                                     QStringLiteral("endToEndId"));
-                p->setEndToEndId(f[4]);
-            }
-        }
+        auto data = matcherBinder(payments);
         BankEntryRecord r;
         r.amount = Decimal::fromString(amount);
         r.date = booked.startOfDay();
@@ -229,10 +259,54 @@ private slots:
         QCOMPARE(match.payments.size(), expected.isEmpty() ? 0 : 1);
     }
 
+    // Over a listing each payment causes one debit: a debit that names it by identifier keeps it from one
+    // that only fits its account, amount and date, and of two debits that fit it, the earlier booked takes
+    // it, whichever way the list runs.
+    void onePaymentPerDebit_data()
+    {
+        QTest::addColumn<QStringList>("payments");
+        QTest::addColumn<QStringList>("debits");   // "amount yyyy-MM-dd [endToEndId]", in list order
+        QTest::addColumn<QStringList>("expected"); // name matched per debit, or empty
+        const QString id = QStringLiteral("EndToEndID20260301120000001");
+        QTest::newRow("identifier listed after the look-alike")
+            << QStringList{"A Household 50.00 2026-03-08 " + id}
+            << QStringList{"-50.00 2026-03-08", "-50.00 2026-03-08 " + id} << QStringList{"", "A"};
+        QTest::newRow("identifier listed before the look-alike")
+            << QStringList{"A Household 50.00 2026-03-08 " + id}
+            << QStringList{"-50.00 2026-03-08 " + id, "-50.00 2026-03-08"} << QStringList{"A", ""};
+        QTest::newRow("the earlier booking, list newest first")
+            << QStringList{"A Household 50.00 2026-03-08"} << QStringList{"-50.00 2026-03-09", "-50.00 2026-03-08"}
+            << QStringList{"", "A"};
+        QTest::newRow("the earlier booking, list oldest first")
+            << QStringList{"A Household 50.00 2026-03-08"} << QStringList{"-50.00 2026-03-08", "-50.00 2026-03-09"}
+            << QStringList{"A", ""};
+        QTest::newRow("two payments for two debits")
+            << QStringList{"A Household 50.00 2026-03-08", "B Household 50.00 2026-03-09"}
+            << QStringList{"-50.00 2026-03-09", "-50.00 2026-03-08"} << QStringList{"B", "A"};
+        QTest::newRow("one identifier booked twice matches once")
+            << QStringList{"A Household 50.00 2026-03-08 " + id}
+            << QStringList{"-50.00 2026-03-08 " + id, "-50.00 2026-03-09 " + id} << QStringList{"A", ""};
+    }
+    void onePaymentPerDebit()
+    {
+        QFETCH(QStringList, payments);
+        QFETCH(QStringList, debits);
+        QFETCH(QStringList, expected);
+        auto data = matcherBinder(payments);
+        QList<ZVNBankEntryPtr> entries;
+        for (const QString& line : debits)
+            entries.append(matcherDebit(line));
+        QStringList found;
+        for (const auto& match : ZVNStatementMatcher(*data).matchesForEntries(entries))
+            found << (match.matched() ? match.payments.value(0)->beneficiary() : QString());
+        QCOMPARE(found, expected);
+    }
+
     void identifierWithoutAccountingAccountKeepsItsText()
     {
         auto data = bookingtest::binder();
         auto p = bookingtest::transfer(*data, "Household", "A", "50.00", QDate(2026, 3, 8), QString(), "Office");
+        bookingtest::stampOrder(*data, {p}, 1);
         data->indexPaymentWithOldValueAndNewValueForAttribute(p, QVariant(), QStringLiteral("EndToEndID1"),
                                                              QStringLiteral("endToEndId"));
         p->setEndToEndId(QStringLiteral("EndToEndID1"));

@@ -115,7 +115,7 @@ private slots:
         auto rent = bookingtest::transfer(*data, QStringLiteral("Household"), QStringLiteral("Rent"),
                                           QStringLiteral("1850.00"), QDate(2026, 3, 2), QStringLiteral("4200"),
                                           QStringLiteral("Office rent"));
-        Q_UNUSED(rent);
+        bookingtest::stampOrder(*data, {rent}, 1);
         const QList<ZVNBankEntryPtr> entries{
             exportTestEntry(bookingtest::household, "-1850.00", QDate(2026, 3, 2), "Miete"),
             exportTestEntry(bookingtest::household, "-20.00", QDate(2026, 3, 3),

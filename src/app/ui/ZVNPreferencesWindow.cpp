@@ -537,5 +537,10 @@ void ZVNPreferencesWindow::registerMenuItem(ZVNWindowController& controller)
         *window = preferences;
         preferences->show();
     };
+    // Closing the main window or quitting with the window open keeps what it shows, as OK does.
+    QObject::connect(&controller, &ZVNWindowController::openPreferencesShouldBeStored, &controller, [window] {
+        if (*window && (*window)->isVisible())
+            (*window)->ok();
+    });
     bar->registry().registerItem(std::move(item));
 }

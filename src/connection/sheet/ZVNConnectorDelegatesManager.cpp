@@ -60,6 +60,19 @@ bool ZVNConnectorDelegatesManager::hasConnectorFactory(const QString& className)
     return managerConnectorFactories().contains(className);
 }
 
+QString ZVNConnectorDelegatesManager::connectorClassNameForMyAccount(const MyAccount& account)
+{
+    const QString className = ZVNConnectorTable::classNameForShortName(account.shortNameOfConnectionInterfaceID());
+    // An account whose connection interface is not set is served by the bank its IBAN names.
+    return className.isEmpty() ? ZVNConnectorTable::connectorClassNameForIBAN(account.myIBAN()) : className;
+}
+
+bool ZVNConnectorDelegatesManager::canConnectForMyAccount(const MyAccount& account)
+{
+    const QString className = connectorClassNameForMyAccount(account);
+    return !className.isEmpty() && hasConnectorFactory(className);
+}
+
 namespace {
 
 ZVNConnectionSheetServices& managerInstalledServices()
@@ -179,12 +192,8 @@ void ZVNConnectorDelegatesManager::setupBanksAndContractsWithAccountIsDownloadOn
     if (account && hooks_.addBankForAccount)
         hooks_.addBankForAccount(account);
     if (account) {
-        QString className =
-            ZVNConnectorTable::classNameForShortName(account->shortNameOfConnectionInterfaceID());
-        // An account whose connection interface is not set is served by the bank its IBAN names, rather
-        // than by whatever connector the sheet held before.
-        if (className.isEmpty())
-            className = ZVNConnectorTable::connectorClassNameForIBAN(account->myIBAN());
+        // Never whatever connector the sheet held before.
+        const QString className = connectorClassNameForMyAccount(*account);
         if (!className.isEmpty()) {
             if (ZVNConnector* connector = connectorForClassName(className))
                 setCurrentConnector(connector);

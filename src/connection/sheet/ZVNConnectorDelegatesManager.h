@@ -88,6 +88,11 @@ public:
     static void registerConnectorFactory(const QString& className, Factory factory);
     static void unregisterConnectorFactory(const QString& className);
     static bool hasConnectorFactory(const QString& className);
+    // The connector class that serves the account: its connection interface's, else that of the bank its
+    // IBAN names; empty for none.
+    static QString connectorClassNameForMyAccount(const MyAccount& account);
+    // Whether this edition can connect to the account's bank (its connector class is registered).
+    static bool canConnectForMyAccount(const MyAccount& account);
 
     explicit ZVNConnectorDelegatesManager(QObject* parent = nullptr);
     ~ZVNConnectorDelegatesManager() override;

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <utility>
 
 ZVNExportCommand::ZVNExportCommand(ZVNWindowController& window) : QObject(&window), window_(window)
 {
@@ -64,6 +65,7 @@ void ZVNExportCommand::paymentsExport()
     ZVNExportChecks checks(document->zvnData());
     const QStringList missing = checks.myAccountsWithoutIBANs();
     const int dateStatus = checks.checkDatesOfPaymentsToUploadAreCorrect();
+    dateChanges_ = checks.dateChanges();
     const PaymentList wrong = checks.qrIBANPaymentsToBeExported();
     window_.updateCurrentPaymentsTable();
     if (!wrong.isEmpty()) {
@@ -209,6 +211,11 @@ void ZVNExportCommand::displayAllOrdersPreviewBeforeExport(bool overridesWantsUp
     if (!previewSheet_) {
         previewSheet_ = new ZVNOrdersPreviewSheetController(window_.preferences(), &window_.window());
         previewSheet_->setExportSheetWidth([this] { return sheet_ ? sheet_->width() : 0; });
+        // Going on from the preview ends it with 1; anything else cancels the export.
+        connect(previewSheet_, &QDialog::finished, this, [this](int result) {
+            if (result != 1)
+                restoreGivenDates();
+        });
     }
     QPointer<ZVNDocument> guard(document);
     previewSheet_->displayWindowForOrdersOnWindow(
@@ -294,10 +301,25 @@ void ZVNExportCommand::sheetEnded(int result)
         if (!message.isEmpty())
             window_.window().statusBar()->showMessage(message, 10000);
     }
+    if (result != QDialog::Accepted)
+        restoreGivenDates();
+    else
+        dateChanges_.clear();
     ZVNFastSaveManager::sharedFastSaveManager().setShouldNotDeleteBackup(false);
     window_.window().activateWindow();
     window_.window().raise();
     emit exportSheetFinished(result);
+}
+
+void ZVNExportCommand::restoreGivenDates()
+{
+    const QList<ZVNExportChecks::DateChange> changes = std::exchange(dateChanges_, {});
+    ZVNDocument* document = window_.document();
+    if (!document || !ZVNExportChecks::restoreGivenDates(document->zvnData(), changes))
+        return;
+    window_.updateCurrentPaymentsTable();
+    // The backup written for the sheet holds the corrected dates.
+    window_.saveDocumentFastRemovingPreviousBackup();
 }
 
 ZVNWindowExportPaymentsController* ZVNExportCommand::sheet() const

@@ -6,6 +6,8 @@
 // Owned by the main window's controller; main thread.
 #pragma once
 
+#include "mainwindow/ZVNExportChecks.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -69,6 +71,8 @@ private:
     void raisePaymentsExportSheetAfterXMLValidation(bool overridesWantsUpload);
     void displayAllOrdersPreviewBeforeExport(bool overridesWantsUpload);
     void sheetEnded(int result);
+    // The export was cancelled: the dates its check corrected go back to those the user gave.
+    void restoreGivenDates();
     ZVNPdfPreviewController& ensurePreviewWindow();
     void showAlert(const QString& titleKey, const QString& title, const QString& message,
                    std::function<void(int)> then = {}, const QStringList& buttons = {});
@@ -79,6 +83,8 @@ private:
     ZVNOrdersPreviewSheetController* previewSheet_ = nullptr;
     std::unique_ptr<ZVNPdfPreviewController> previewWindow_;
     QStringList shownAlertKeys_;
+    // What the date check of the running export changed; undone when the user cancels it.
+    QList<ZVNExportChecks::DateChange> dateChanges_;
     const XmlSchema* preflightSchema_ = nullptr;
     QString failedValidationFolder_;
     MailOpener mailOpener_;

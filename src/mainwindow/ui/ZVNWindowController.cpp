@@ -1093,6 +1093,7 @@ void ZVNWindowController::storeToolbarAndTableViewPreferencesOnce()
     preferencesStored_ = true;
     emit toolbarPreferencesShouldBeStored();
     mainSplitViewController_->saveSplitterPositions(preferences_);
+    emit openPreferencesShouldBeStored();
     PlistValue sort = PlistValue::dictionary();
     if (sortDescriptor_.contains(QStringLiteral("identifier")))
         sort.insert(QStringLiteral("identifier"),

@@ -251,6 +251,9 @@ signals:
     void dataSourcesShouldBeCleared();
     void tableColumnsPreferencesShouldBeSaved();
     void toolbarPreferencesShouldBeStored();
+    // The window closes or the application quits: an open preferences window stores what it shows, as
+    // its OK does, before the preferences are written.
+    void openPreferencesShouldBeStored();
     void allCurrentPaymentsShouldBeDisplayed();
     void allEDocumentsShouldBeFlaggedAsSeen();
     // The steps of a tab switch that the toolbar, the statements view, the help overlays and the

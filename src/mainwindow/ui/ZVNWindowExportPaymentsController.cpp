@@ -1,12 +1,16 @@
 #include "mainwindow/ui/ZVNWindowExportPaymentsController.h"
 
+#include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "connection/sheet/ZVNConnectorDelegatesManager.h"
+#include "connection/sheet/ZVNConnectorTable.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportChecks.h"
 #include "mainwindow/ZVNExportController.h"
 #include "mainwindow/ZVNOrdersDatasourceController.h"
 #include "mainwindow/ui/ZVNOrdersListView.h"
+#include "model/MyAccount.h"
 #include "model/PaymentsOrder.h"
 #include "preferences/ZVNAppsPreferences.h"
 
@@ -32,6 +36,19 @@ ZVNWindowExportPaymentsController::UploadSheetOpener& exportSheetUploadOpener()
 {
     static ZVNWindowExportPaymentsController::UploadSheetOpener opener;
     return opener;
+}
+
+// A note below the orders, shown only when it has something to say; its text can be copied.
+QLabel* exportSheetNote(const char* name, QVBoxLayout& layout, QWidget* parent)
+{
+    auto* note = new QLabel(parent);
+    note->setObjectName(QString::fromLatin1(name));
+    note->setWordWrap(true);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note->setTextFormat(Qt::PlainText);
+    note->setVisible(false);
+    layout.addWidget(note);
+    return note;
 }
 
 } // namespace
@@ -69,13 +86,8 @@ ZVNWindowExportPaymentsController::ZVNWindowExportPaymentsController(ZVNDocument
     connect(&controller_->ordersDatasourceController(), &QAbstractItemModel::modelReset, this,
             &ZVNWindowExportPaymentsController::ordersChanged);
 
-    leftOutLabel_ = new QLabel(this);
-    leftOutLabel_->setObjectName(QStringLiteral("exportLeftOutLabel"));
-    leftOutLabel_->setWordWrap(true);
-    leftOutLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    leftOutLabel_->setTextFormat(Qt::PlainText);
-    leftOutLabel_->setVisible(false);
-    layout->addWidget(leftOutLabel_);
+    leftOutLabel_ = exportSheetNote("exportLeftOutLabel", *layout, this);
+    noConnectionLabel_ = exportSheetNote("exportNoConnectionLabel", *layout, this);
 
     folderLabel_ = new QLabel(this);
     folderLabel_->setObjectName(QStringLiteral("exportFolderLabel"));
@@ -143,7 +155,24 @@ QTableView& ZVNWindowExportPaymentsController::ordersTableView() const
 
 void ZVNWindowExportPaymentsController::setupWithZvnDataOverridesWantsUpload(bool overridesWantsUpload)
 {
+    ZVNPaymentsParser& parser = controller_->parser();
+    parser.setUploadPossible(
+        [](const MyAccount& account) { return ZVNConnectorDelegatesManager::canConnectForMyAccount(account); });
     controller_->setupWithZvnDataOverridesWantsUpload(overridesWantsUpload);
+    QStringList unreachable;
+    ZVNData& data = controller_->document().zvnData();
+    for (const QString& name : parser.accountsWithoutUploadConnection()) {
+        const std::shared_ptr<MyAccount> account = data.myAccountWithName(name);
+        const ZVNConnectorTableRow* row = account ? ZVNConnectorTable::rowForClassName(
+                                                        ZVNConnectorDelegatesManager::connectorClassNameForMyAccount(*account))
+                                                  : nullptr;
+        QString bank = row ? localizedMiscString(row->shortName) : QString();
+        if (bank.isEmpty() && account)
+            bank = account->myBankShortComputed();
+        unreachable << exportSheetText("exportNoConnectionForUpload").arg(name, bank.isEmpty() ? name : bank);
+    }
+    noConnectionLabel_->setText(unreachable.join(QLatin1Char('\n')));
+    noConnectionLabel_->setVisible(!unreachable.isEmpty());
     folderLabel_->setText(
         exportSheetText("exportFolder").arg(QDir::toNativeSeparators(paymentsExportDirectory())));
     const QString leftOut = ZVNExportChecks::leftOutDescription(
@@ -157,6 +186,11 @@ void ZVNWindowExportPaymentsController::setupWithZvnDataOverridesWantsUpload(boo
 QString ZVNWindowExportPaymentsController::leftOutText() const
 {
     return leftOutLabel_->text();
+}
+
+QString ZVNWindowExportPaymentsController::noConnectionText() const
+{
+    return noConnectionLabel_->text();
 }
 
 void ZVNWindowExportPaymentsController::ordersChanged()

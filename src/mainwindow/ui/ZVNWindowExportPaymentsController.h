@@ -43,6 +43,9 @@ public:
     QCheckBox& createPDFsCheckBox() const { return *createPdfs_; }
     // The marked payments this export leaves out, with their reasons; empty when there are none.
     QString leftOutText() const;
+    // Why an account set to send its payment files to the bank has its file written instead (this edition
+    // has no connection to its bank); empty when none.
+    QString noConnectionText() const;
 
     // Shows the orders list's "Preview Order…" once something shows the previews it asks for.
     void setOrderPreviewAvailable(bool available);
@@ -72,6 +75,7 @@ private:
     ZVNOrdersListView* orders_ = nullptr;
     QLabel* folderLabel_ = nullptr;
     QLabel* leftOutLabel_ = nullptr;
+    QLabel* noConnectionLabel_ = nullptr;
     QLabel* messageLabel_ = nullptr;
     QCheckBox* createPdfs_ = nullptr;
     QCheckBox* revealFolder_ = nullptr;
