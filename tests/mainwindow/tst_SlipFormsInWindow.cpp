@@ -255,6 +255,62 @@ private slots:
         QCOMPARE(slipFormsAccount(clicked), clickedAccount);
     }
 
+    // A text that the field's formatter refuses, on a field without a sheet, holds the list as a sheet
+    // does: a click on another row leaves the selection where it is, the field keeps the text and the
+    // focus and the form says why; nothing is written into either payment. Once mended, the click moves.
+    void refusedFieldHoldsTheSelection_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("mended");
+        QTest::newRow("Swiss IBAN transfer, amount") << "PaymentCH"
+                                                     << "amount"
+                                                     << "12abc"
+                                                     << "12";
+        QTest::newRow("SEPA, amount") << "PaymentSEPA"
+                                      << "amount"
+                                      << "12abc"
+                                      << "12";
+        QTest::newRow("orange slip through a bank, amount") << "PaymentBB"
+                                                            << "amount"
+                                                            << "1,2,3"
+                                                            << "123";
+    }
+    void refusedFieldHoldsTheSelection()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, identifier);
+        QFETCH(QString, refused);
+        QFETCH(QString, mended);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> edited = fixture.first(kind);
+        const std::shared_ptr<Payment> clicked = kind == QLatin1String("PaymentBB")
+                                                     ? fixture.first(QStringLiteral("PaymentCH"))
+                                                     : fixture.second(kind);
+        const std::optional<Decimal> editedAmount = edited->amount();
+        const std::optional<Decimal> clickedAmount = clicked->amount();
+        fixture.list()->selectPayment(edited);
+        QVERIFY(fixture.type(identifier, refused));
+        QCOMPARE(fixture.field(identifier)->text(), refused);
+
+        fixture.clickRow(clicked);
+        QCOMPARE(fixture.selected(), PaymentList{edited});
+        QTRY_VERIFY(fixture.field(identifier)->hasFocus());
+        QCOMPARE(fixture.field(identifier)->text(), refused);
+        QVERIFY(!fixture.form()->fieldRefusal().isEmpty());
+        QCOMPARE(edited->amount(), editedAmount);
+        QCOMPARE(clicked->amount(), clickedAmount);
+
+        QVERIFY(fixture.type(identifier, mended));
+        fixture.clickRow(clicked);
+        QCOMPARE(fixture.selected(), PaymentList{clicked});
+        QCOMPARE(formattedAmountString(edited->amount().value_or(Decimal())),
+                 formattedAmountString(Decimal::fromString(mended).value_or(Decimal())));
+        QCOMPARE(clicked->amount(), clickedAmount);
+    }
+
     // The hand-typed QR-bill writes a refused account only once its sheet is answered: Escape leaves the
     // payment with the valid account it had; the sheet's answer is what the payment gets.
     void qrBillAccountWrittenOnlyByTheSheet()
