@@ -11,6 +11,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
@@ -47,6 +48,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,19 +76,26 @@ struct OwnAccountsWindowFixture
     std::unique_ptr<ZVNDocument> document = std::make_unique<ZVNDocument>();
     std::unique_ptr<ZVNWindow> window;
 
-    explicit OwnAccountsWindowFixture(const QString& postNumber)
+    // Only the accounts named in kept when it names any.
+    explicit OwnAccountsWindowFixture(const QString& postNumber, const QStringList& kept = {})
     {
         document->setFileURL(folder.filePath(QStringLiteral("Household.ZVda")));
         ZVNData& data = document->zvnData();
-        const QList<std::shared_ptr<MyAccount>> accounts{
+        QList<std::shared_ptr<MyAccount>> accounts{
             ownWindowPostal(QStringLiteral("Post"), postNumber),
             exporttest::account(QStringLiteral("Business"), QStringLiteral("230"),
                                 QStringLiteral("CH4700230000123456789"), QStringLiteral("K-200"),
                                 QStringLiteral("UBS"))};
+        QStringList names;
+        for (qsizetype i = accounts.size() - 1; i >= 0; --i) {
+            if (!kept.isEmpty() && !kept.contains(accounts.at(i)->myAccountName()))
+                accounts.removeAt(i);
+            else
+                names.prepend(accounts.at(i)->myAccountName());
+        }
         data.allMyAccounts() = accounts;
         data.indexMyAccounts(accounts);
-        data.setAllMyAccountsMenuItems(
-            ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Post"), QStringLiteral("Business")}));
+        data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
         document->makeWindowControllers();
         window = ZVNWindowController::createMainWindow(preferences);
         controller().setDocument(document.get());
@@ -184,6 +193,49 @@ private slots:
         QCOMPARE(post->myTaxesDebitAccount(), ownWindowRight);
         QCOMPARE(reread.zvnData().myAccountWithName(QStringLiteral("Business"))->myName(),
                  QStringLiteral("Muster AG"));
+    }
+
+    // With new payments debited automatically, a binder whose own account was never chosen for a payment
+    // yet debits a new payment from its only account; with two accounts and none chosen yet, the user
+    // chooses. Once one is chosen, the next new payment takes it.
+    void newPaymentDebitedFromTheOnlyOwnAccount_data()
+    {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QString>("slip");
+        QTest::addColumn<QString>("debited");
+        QTest::newRow("one bank account") << QStringList{"Business"} << "QRMANUAL"
+                                          << "Business";
+        QTest::newRow("one postal account") << QStringList{"Post"} << "SEPA"
+                                            << "Post";
+        QTest::newRow("two accounts, none chosen yet") << QStringList{"Post", "Business"} << "QRMANUAL"
+                                                       << "";
+    }
+    void newPaymentDebitedFromTheOnlyOwnAccount()
+    {
+        QFETCH(QStringList, accounts);
+        QFETCH(QString, slip);
+        QFETCH(QString, debited);
+        OwnAccountsWindowFixture fixture(ownWindowRight, accounts);
+        // The application's preferences, as the new payment reads them.
+        ZVNAppsPreferences& shared = ZVNAppsPreferences::sharedAppsPreferences();
+        const bool wasDebiting = shared.doesAutomaticallyDebitPayment();
+        const auto restore = qScopeGuard([&] { shared.setDoesAutomaticallyDebitPayment(wasDebiting); });
+        shared.setDoesAutomaticallyDebitPayment(true);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        QCOMPARE(fixture.document->lastDebitedMyAccount(), QString());
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        QAction* item = menus->newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(slip));
+        QVERIFY(item && item->isEnabled());
+        item->trigger();
+        const PaymentList& payments = fixture.document->zvnData().allPayments();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first()->myAccountName(), debited);
+        if (debited.isEmpty())
+            return;
+        item->trigger();
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(payments.last()->myAccountName(), debited);
     }
 
     // An own account edited under the payment shown: its form shows the debit account as it now is.
