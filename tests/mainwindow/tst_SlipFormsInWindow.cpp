@@ -683,9 +683,10 @@ private slots:
         const QStringList slip{"benAccount", "benName",      "benStreet", "benStreetNumber",   "benZip",
                                "benCity",    "benReference", "reference", "benCommunications", "currency",
                                "amount"};
-        // The transfer abroad keeps its own order: the beneficiary's name first, the amount before the
-        // currency (a new one is paid to an IBAN: no street, house number, postal code or town).
-        const QStringList abroad{"benName", "benAccount", "benCommunications", "amount"};
+        // The transfer abroad keeps its own order: the beneficiary's name first, the account, the address
+        // (asked for with an IBAN too), the amount before the currency.
+        const QStringList abroad{"benName", "benAccount", "benStreet",         "benStreetNumber",
+                                 "benZip",  "benCity",    "benCommunications", "amount"};
         for (int tag = 1; tag <= ZVNPaymentCommands::slipTypesCount; ++tag) {
             const QString identifier = ZVNPaymentCommands::identifierForTag(tag);
             if (SlipControllerFactory::hasDedicatedForm(identifier))
@@ -754,6 +755,47 @@ private slots:
         QVERIFY2(met.size() >= 3, qPrintable(walked.join(u' ')));
         QCOMPARE(met, expected);
         QCOMPARE(walked.first(), expected.first());
+    }
+
+    // A new transfer abroad (to an IBAN, its bank by BIC, as a new one is) asks for the beneficiary's
+    // address: street, house number, postal code, town and country are on the form, and the payment is
+    // not complete without the postal code, town and country that its payment file names the beneficiary
+    // by. What is typed reaches the payment; the IBAN gives the country.
+    void transferAbroadAsksForTheBeneficiarysAddress()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        menus->newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(QStringLiteral("ISO")))->trigger();
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("ISO"));
+        const PaymentList selected = fixture.selected();
+        QCOMPARE(selected.size(), 1);
+        const std::shared_ptr<Payment> payment = selected.first();
+        QVERIFY(payment->valueForKey(QStringLiteral("isIban")).toBool());
+        QVERIFY(payment->valueForKey(QStringLiteral("isBic")).toBool());
+        AbstractSC* logic = fixture.container().currentController();
+        for (const char* identifier :
+             {"benStreet", "benStreetNumber", "benZip", "benCity", "benCountryISO"}) {
+            QWidget* control =
+                fixture.form()->controlForTag(logic->tagForIdentifier(QString::fromLatin1(identifier)));
+            QVERIFY2(control && control->isVisible(), identifier);
+        }
+        const QStringList requested = payment->requestedFields();
+        for (const char* identifier : {"benZip", "benCity", "benCountryISO"})
+            QVERIFY2(requested.contains(QString::fromLatin1(identifier)), identifier);
+
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("DE89370400440532013000")));
+        QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
+        QVERIFY(fixture.type(QStringLiteral("benStreet"), QStringLiteral("Unter den Linden")));
+        QVERIFY(fixture.type(QStringLiteral("benZip"), QStringLiteral("10117")));
+        QVERIFY(fixture.type(QStringLiteral("benCity"), QStringLiteral("Berlin")));
+        QTest::keyClick(fixture.field(QStringLiteral("benCity")), Qt::Key_Tab);
+        QCOMPARE(payment->valueForKey(QStringLiteral("benStreet")).toString(),
+                 QStringLiteral("Unter den Linden"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("benZip")).toString(), QStringLiteral("10117"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("benCity")).toString(), QStringLiteral("Berlin"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("benCountryISO")).toString(), QStringLiteral("DE"));
     }
 
     // The QR-bill typed by hand shows its account in groups of four when it is shown again, as it does
