@@ -49,8 +49,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -236,6 +238,104 @@ private slots:
         item->trigger();
         QCOMPARE(payments.size(), 2);
         QCOMPARE(payments.last()->myAccountName(), debited);
+    }
+
+    // The IBAN (or the clearing) names the bank: its short name from the bank directory fills an empty
+    // "Bank (short)" field, or one that the account's earlier bank filled, whose limit the field says; a
+    // name the user typed stays. A clearing of no bank known here is said at once, since the account's
+    // statements could not be read.
+    void theBankOfTheIbanFillsItsShortName_data()
+    {
+        QTest::addColumn<QString>("typedShort");
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("shownShort");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("empty, a cantonal bank") << ""
+                                                << "CH6900761016116400000"
+                                                << "AKB" << false;
+        QTest::newRow("filled by the earlier bank") << "UBS"
+                                                    << "CH6900761016116400000"
+                                                    << "AKB" << false;
+        QTest::newRow("typed by the user") << "Haus"
+                                           << "CH6900761016116400000"
+                                           << "Haus" << false;
+        QTest::newRow("a clearing no bank has") << "Demo"
+                                                << "CH9300762011623852957"
+                                                << "Demo" << true;
+    }
+    void theBankOfTheIbanFillsItsShortName()
+    {
+        QFETCH(QString, typedShort);
+        QFETCH(QString, iban);
+        QFETCH(QString, shownShort);
+        QFETCH(bool, unknown);
+        OwnAccountsWindowFixture fixture(ownWindowRight);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Business")));
+        ZVNTextField* bankShort = sheet->field(QStringLiteral("myBankNameShortUserDefined"));
+        QVERIFY(bankShort);
+        QCOMPARE(bankShort->maxLength(), 5);
+        QVERIFY(bankShort->placeholderText().contains(u'5'));
+        QCOMPARE(bankShort->toolTip(), bankShort->placeholderText());
+        ownWindowLeave(*sheet, QStringLiteral("myBankNameShortUserDefined"), typedShort);
+        ownWindowLeave(*sheet, QStringLiteral("myAccount"), iban);
+        ownWindowLeave(*sheet, QStringLiteral("myIBAN"), iban);
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), institutionIdOfIBAN(iban));
+        QCOMPARE(bankShort->text(), shownShort);
+        QCOMPARE(sheet->shownFault().contains(institutionIdOfIBAN(iban)), unknown);
+        sheet->okButton().click();
+        QVERIFY2(!ZVNMyAccountsSheet::of(fixture.controller()) || sheet->shownFault().isEmpty(),
+                 qPrintable(sheet->shownFault()));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        QCOMPARE(fixture.document->zvnData()
+                     .myAccountWithName(QStringLiteral("Business"))
+                     ->myBankNameShortUserDefined(),
+                 shownShort);
+    }
+
+    // "Find a Bank" for an account whose IBAN names its bank: the search opens on that bank, and a bank of
+    // another clearing head chosen there is not taken: the clearing stays the IBAN's, and the sheet says
+    // why.
+    void findABankKeepsTheBankOfTheIban()
+    {
+        OwnAccountsWindowFixture fixture(ownWindowRight);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        QVERIFY(sheet);
+        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Business")));
+        ownWindowLeave(*sheet, QStringLiteral("myIBAN"), QStringLiteral("CH6900761016116400000"));
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), QStringLiteral("761"));
+        QToolButton* loupe = sheet->findChild<QToolButton*>(QStringLiteral("clearingsLoupeButton"));
+        QVERIFY(loupe);
+        // The search sheet up on the own-accounts sheet, null when none is.
+        const auto shownSearch = [sheet]() -> QDialog* {
+            for (auto* dialog : sheet->findChildren<QDialog*>(QStringLiteral("WindowClearings")))
+                if (dialog->isVisible())
+                    return dialog;
+            return nullptr;
+        };
+        const auto choose = [loupe, shownSearch](const QString& text) {
+            loupe->click();
+            QDialog* search = shownSearch();
+            QVERIFY(search);
+            auto* input = search->findChild<QLineEdit*>();
+            QVERIFY(input);
+            input->setText(text);
+            QTest::keyClick(input, Qt::Key_Return);
+            auto* table = search->findChild<QTableView*>();
+            QVERIFY(table && table->model()->rowCount() > 0);
+            QTest::keyClick(table, Qt::Key_Return);
+            if (search->isVisible())
+                emit table->doubleClicked(table->currentIndex());
+            QTRY_VERIFY(!shownSearch());
+        };
+        choose(QStringLiteral("763"));
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), QStringLiteral("761"));
+        QVERIFY2(sheet->shownFault().contains(QStringLiteral("763")), qPrintable(sheet->shownFault()));
+        choose(QStringLiteral("76120"));
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), QStringLiteral("76120"));
     }
 
     // An own account edited under the payment shown: its form shows the debit account as it now is.
