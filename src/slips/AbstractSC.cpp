@@ -325,6 +325,14 @@ bool AbstractSC::isSelectedFieldValid()
     return tag == noTag || checkField(tag);
 }
 
+void AbstractSC::focusRefusedField()
+{
+    if (!view_)
+        return;
+    if (const int held = view_->holdRefusedField(); held != noTag && allFields().contains(held))
+        view_->focusField(held);
+}
+
 void AbstractSC::validateSelectedField()
 {
     const int tag = firstResponderField();

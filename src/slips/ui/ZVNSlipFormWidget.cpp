@@ -281,11 +281,8 @@ int ZVNSlipFormWidget::holdRefusedField()
         leftRefusedTag_ = noTag;
         return noTag;
     }
-    QWidget* control = controls_.value(tag);
     if (fieldRefusal_.isEmpty())
-        ZVNSlipFormParts::showFieldRefusal(control, *this, reason);
-    // Once the focus change in progress (the click that asked) is over.
-    QTimer::singleShot(0, control, [control] { control->setFocus(Qt::OtherFocusReason); });
+        ZVNSlipFormParts::showFieldRefusal(controls_.value(tag), *this, reason);
     return tag;
 }
 
