@@ -41,6 +41,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,6 +286,10 @@ private slots:
         QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), institutionIdOfIBAN(iban));
         QCOMPARE(bankShort->text(), shownShort);
         QCOMPARE(sheet->shownFault().contains(institutionIdOfIBAN(iban)), unknown);
+        // For looking at it: ZV_SCREENSHOT_DIR=<folder> keeps a picture of the sheet of each row.
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(sheet->grab().save(QDir(folder).filePath(
+                QStringLiteral("own-account-bank-%1.png").arg(institutionIdOfIBAN(iban)))));
         sheet->okButton().click();
         QVERIFY2(!ZVNMyAccountsSheet::of(fixture.controller()) || sheet->shownFault().isEmpty(),
                  qPrintable(sheet->shownFault()));

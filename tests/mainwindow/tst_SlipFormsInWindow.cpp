@@ -796,6 +796,10 @@ private slots:
         QCOMPARE(payment->valueForKey(QStringLiteral("benZip")).toString(), QStringLiteral("10117"));
         QCOMPARE(payment->valueForKey(QStringLiteral("benCity")).toString(), QStringLiteral("Berlin"));
         QCOMPARE(payment->valueForKey(QStringLiteral("benCountryISO")).toString(), QStringLiteral("DE"));
+        // For looking at it: ZV_SCREENSHOT_DIR=<folder> keeps a picture of the form with the address.
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(fixture.window->grab().save(
+                QDir(folder).filePath(QStringLiteral("transfer-abroad-address.png"))));
     }
 
     // The QR-bill typed by hand shows its account in groups of four when it is shown again, as it does
