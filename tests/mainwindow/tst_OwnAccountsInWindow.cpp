@@ -115,6 +115,14 @@ struct OwnAccountsWindowFixture
         item->trigger();
         return ZVNMyAccountsSheet::of(controller());
     }
+    // The sheet, showing the account of that name.
+    ZVNMyAccountsSheet* openSheetOn(const QString& account) const
+    {
+        ZVNMyAccountsSheet* sheet = QTest::qWaitForWindowExposed(window.get()) ? openSheet() : nullptr;
+        if (sheet)
+            sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(account));
+        return sheet;
+    }
     QString postNumber() const
     {
         return document->zvnData().myAccountWithName(QStringLiteral("Post"))->storedMyAccount();
@@ -271,10 +279,8 @@ private slots:
         QFETCH(QString, shownShort);
         QFETCH(bool, unknown);
         OwnAccountsWindowFixture fixture(ownWindowRight);
-        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
-        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        ZVNMyAccountsSheet* sheet = fixture.openSheetOn(QStringLiteral("Business"));
         QVERIFY(sheet);
-        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Business")));
         ZVNTextField* bankShort = sheet->field(QStringLiteral("myBankNameShortUserDefined"));
         QVERIFY(bankShort);
         QCOMPARE(bankShort->maxLength(), 5);
@@ -306,10 +312,8 @@ private slots:
     void findABankKeepsTheBankOfTheIban()
     {
         OwnAccountsWindowFixture fixture(ownWindowRight);
-        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
-        ZVNMyAccountsSheet* sheet = fixture.openSheet();
+        ZVNMyAccountsSheet* sheet = fixture.openSheetOn(QStringLiteral("Business"));
         QVERIFY(sheet);
-        sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(QStringLiteral("Business")));
         ownWindowLeave(*sheet, QStringLiteral("myIBAN"), QStringLiteral("CH6900761016116400000"));
         QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), QStringLiteral("761"));
         QToolButton* loupe = sheet->findChild<QToolButton*>(QStringLiteral("clearingsLoupeButton"));
