@@ -392,6 +392,10 @@ public:
     QString myAccountForMyAccountNamed(const QString& name) const;
     bool isMyAccountNamedActive(const QString& name) const;
     bool doesThisMyAccountNameAllreadyExist(const QString& name) const;
+    // The own account that new payments are debited from when the preferences ask for it: the one last
+    // used for debiting while it exists; else, when the binder holds a single active own account, that
+    // one (a new binder has used none yet); else none ("").
+    QString automaticDebitMyAccountName() const;
     QString contractForAccountName(const QString& name) const; // "" without one
     void storeBankConnectionAccountForMyAccount(const QString& identifier,
                                                 const std::shared_ptr<MyAccount>& account);

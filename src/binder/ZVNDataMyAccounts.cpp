@@ -1,6 +1,7 @@
 // The binder's own accounts: found from any written form, listed by bank, contract and e-documents, and kept
 // in the user's order by the own-accounts menu.
 #include "binder/ZVNData.h"
+#include "binder/ZVNDocPrefs.h"
 
 #include "foundation/DataTreePaths.h"
 #include "foundation/StringExtensions.h"
@@ -195,6 +196,22 @@ bool ZVNData::isMyAccountNamedActive(const QString& name) const
 bool ZVNData::doesThisMyAccountNameAllreadyExist(const QString& name) const
 {
     return myAccountsByName_.contains(name);
+}
+
+QString ZVNData::automaticDebitMyAccountName() const
+{
+    const QString last = docPrefs_ ? docPrefs_->lastDebitedMyAccount() : QString();
+    if (!last.isEmpty() && doesThisMyAccountNameAllreadyExist(last))
+        return last;
+    QString only;
+    for (const auto& account : allMyAccounts_) {
+        if (!account || account->isInactive())
+            continue;
+        if (!only.isEmpty())
+            return QStringLiteral("");
+        only = account->myAccountName();
+    }
+    return only.isNull() ? QStringLiteral("") : only;
 }
 
 QString ZVNData::contractForAccountName(const QString& name) const

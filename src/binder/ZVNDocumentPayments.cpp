@@ -251,7 +251,7 @@ void ZVNDocument::applyAutomaticItems(const std::shared_ptr<Payment>& payment, b
     }
     if (!prefs.doesAutomaticallyDebitPayment())
         return;
-    const QString last = lastDebitedMyAccount();
+    const QString last = zvnData_->automaticDebitMyAccountName();
     const bool accountExists = !last.isEmpty() && zvnData_->myAccountWithName(last);
     if (inBinder) {
         if (accountExists)

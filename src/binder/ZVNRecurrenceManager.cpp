@@ -391,10 +391,8 @@ QList<std::shared_ptr<Payment>> ZVNRecurrenceManager::checkRecurrencies()
         if (automaticDebit) {
             // The template is no payment of the binder: it is debited directly, never filed in the
             // binder's indexes.
-            const QString last = zvnData_->docPrefs()->lastDebitedMyAccount();
-            const auto account = last.isEmpty() || !zvnData_->doesThisMyAccountNameAllreadyExist(last)
-                                     ? nullptr
-                                     : zvnData_->myAccountWithName(last);
+            const QString last = zvnData_->automaticDebitMyAccountName();
+            const auto account = last.isEmpty() ? nullptr : zvnData_->myAccountWithName(last);
             const bool debitable =
                 account && (account->isBankAccount() ? stored->canBeDebitedByBankAccount()
                                                      : stored->canBeDebitedByPostAccount());

@@ -491,9 +491,18 @@ QString PaymentsTableModel::oneSummaryLineWithDictionary(const Summaries& summar
     line += QLatin1Char(' ');
     static const Decimal hundredth = *Decimal::fromString(QStringLiteral("0.01"));
     const QMap<QString, Decimal>& sums = isSelection ? summaries.selectedPayments : summaries.allPayments;
-    for (auto sum = sums.cbegin(); sum != sums.cend(); ++sum)
+    bool summed = false;
+    for (auto sum = sums.cbegin(); sum != sums.cend(); ++sum) {
+        // Payments without currency that hold no amount either (new ones, not yet filled in) add nothing
+        // worth a line: an unknown currency is shown only for an amount.
+        if (sum.key() == QLatin1String("?") && sum.value().isZero())
+            continue;
         line += sum.key() + QLatin1Char(' ') + formattedAmountString(sum.value() * hundredth) +
                 QStringLiteral(", ");
+        summed = true;
+    }
+    if (!summed)
+        return line + QStringLiteral("CHF 0.00");
     if (line.endsWith(QStringLiteral(", ")))
         line.chop(2);
     return line;

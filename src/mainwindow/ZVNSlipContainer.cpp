@@ -179,6 +179,12 @@ bool ZVNSlipContainer::isSelectedFieldValid() const
     return !currentController_ || currentController_->isSelectedFieldValid();
 }
 
+void ZVNSlipContainer::focusRefusedField()
+{
+    if (currentController_)
+        currentController_->focusRefusedField();
+}
+
 void ZVNSlipContainer::validateSelectedField()
 {
     if (currentController_)

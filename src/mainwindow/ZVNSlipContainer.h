@@ -100,6 +100,8 @@ public:
     // for want of a form).
     bool isSelectedFieldValid() const;
     void validateSelectedField();
+    // The field left with a refused text takes the focus back (a click on the list that it held).
+    void focusRefusedField();
     // The date picker of the form shown (hidden when it has none); closing never takes its date.
     bool calendarIsHidden() const;
     void closeCalendarWindow();

@@ -294,6 +294,11 @@ void ZVNAppsPreferences::readFileDictionary(const PlistValue& file)
             continue;
         const char* stored = currentLayout || !key.earlierKey ? key.fileKey : key.earlierKey;
         const PlistValue& raw = file.value(stored);
+        // A file that never held the statements' order keeps the default (newest first) rather than NO.
+        if (key.pref == Pref::wantsAbstractsListInverted && raw.isNone()) {
+            slot(key.pref) = PlistValue();
+            continue;
+        }
         PlistValue value = typedValue(key.type, raw);
         if (isContainer(key.pref)) {
             if (value.isDictionary())
@@ -496,7 +501,13 @@ void ZVNAppsPreferences::deletePreferencesSemaphore() const
 bool ZVNAppsPreferences::flag(Pref pref) const
 {
     // Beta updates are not offered: the answer is NO whatever was stored.
-    return pref != Pref::wantsBetaUpdates && slot(pref).toBool();
+    if (pref == Pref::wantsBetaUpdates)
+        return false;
+    // The statements list shows the newest entry first until the user asks otherwise; a reset leaves the
+    // choice alone, so a fresh file holds none.
+    if (pref == Pref::wantsAbstractsListInverted && !hasValue(pref))
+        return true;
+    return slot(pref).toBool();
 }
 
 void ZVNAppsPreferences::setFlag(Pref pref, bool value)

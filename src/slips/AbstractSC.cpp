@@ -312,8 +312,25 @@ int AbstractSC::firstResponderField() const
 
 bool AbstractSC::isSelectedFieldValid()
 {
+    // A text that its field's formatter refuses is never written and never dropped: the field keeps it,
+    // with the focus and the list's selection, until the user mends or empties it, as a field with a
+    // correction sheet does.
+    if (view_) {
+        if (const int held = view_->holdRefusedField(); held != noTag && allFields().contains(held)) {
+            view_->beep();
+            return false;
+        }
+    }
     const int tag = firstResponderField();
     return tag == noTag || checkField(tag);
+}
+
+void AbstractSC::focusRefusedField()
+{
+    if (!view_)
+        return;
+    if (const int held = view_->holdRefusedField(); held != noTag && allFields().contains(held))
+        view_->focusField(held);
 }
 
 void AbstractSC::validateSelectedField()

@@ -128,6 +128,9 @@ public:
     virtual bool isSelectedFieldValid();
     // Commits the field being edited, if any.
     virtual void validateSelectedField();
+    // Gives the focus back to the field left with a text its formatter refuses (the one that made
+    // isSelectedFieldValid answer NO); nothing when none holds such a text.
+    void focusRefusedField();
     virtual bool checkField(int tag);
     // Commits one control's value into the selected payment through the shown data source; a negative
     // row or a control without identifier commits nothing. Answers what the data source answered.

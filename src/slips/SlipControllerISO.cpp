@@ -310,10 +310,12 @@ void SlipControllerISO::dealBic(bool on)
 
 QStringList SlipControllerISO::tabOrder(bool iban, bool bic)
 {
-    QStringList order{QStringLiteral("benName"), QStringLiteral("benAccount")};
-    if (!iban)
-        order << QStringLiteral("benStreet") << QStringLiteral("benStreetNumber") << QStringLiteral("benZip")
-              << QStringLiteral("benCity");
+    Q_UNUSED(iban);
+    // The beneficiary's address is asked for whichever way the account is given: the payment file names
+    // the beneficiary abroad by it, an IBAN or not.
+    QStringList order{QStringLiteral("benName"),   QStringLiteral("benAccount"),
+                      QStringLiteral("benStreet"), QStringLiteral("benStreetNumber"),
+                      QStringLiteral("benZip"),    QStringLiteral("benCity")};
     order << QStringLiteral("benCommunications") << QStringLiteral("amount") << QStringLiteral("date")
           << QStringLiteral("conversionRate") << QStringLiteral("bankName");
     if (!bic)
@@ -335,7 +337,7 @@ void SlipControllerISO::updateUI()
         shown->setFieldHidden(tag, bic);
     for (int tag :
          {int(TagBenStreet), int(TagBenStreetNumber), int(TagZip), int(TagCity), int(TagBenCountryISO)})
-        shown->setFieldHidden(tag, iban);
+        shown->setFieldHidden(tag, false);
     QList<int> order;
     for (const QString& identifier : tabOrder(iban, bic))
         order << tagForIdentifier(identifier);

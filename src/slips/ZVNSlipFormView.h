@@ -55,6 +55,9 @@ public:
     virtual void endEditing() = 0;
     // Gives a control the keyboard focus (the first field when a payment is shown).
     virtual void focusField(int tag) { Q_UNUSED(tag); }
+    // The control that holds a text its formatter refuses: the one being edited, or else the one last
+    // left with such a text; the form says why. noTag when none does.
+    virtual int holdRefusedField() { return noTag; }
 
     // The recurrence icon and pop-up (forms without them ignore these).
     virtual void setRecurrenceIconHidden(bool hidden) { Q_UNUSED(hidden); }

@@ -107,6 +107,24 @@ private slots:
         QVERIFY(fixture.preferences.paymentsExportDirectory() != fixture.context.binderDocumentsFolder);
     }
 
+    // On a first start the statements list shows the newest entry first: the window shows the box ticked,
+    // and OK keeps that order for the next start.
+    void statementsNewestFirstUntilChosen()
+    {
+        PreferencesWindowFixture fixture;
+        ZVNPreferencesWindow window(fixture.preferences, fixture.context);
+        window.show();
+        auto* newestFirst =
+            PreferencesWindowFixture::find<QCheckBox>(window, "wantsAbstractsInvertedSortOrder");
+        QVERIFY(newestFirst);
+        QVERIFY(newestFirst->isChecked());
+        QVERIFY(window.ok());
+        ZVNAppsPreferences next(fixture.dir.filePath(QStringLiteral("prefs")));
+        next.loadPreferences();
+        QVERIFY(next.loadError().isEmpty());
+        QVERIFY(next.wantsAbstractsListInverted());
+    }
+
     // What OK writes is a property list another program reads: the keys, their types, the toolbars.
     void okWritesAFilePlistlibReads()
     {

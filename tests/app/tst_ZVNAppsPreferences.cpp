@@ -169,7 +169,9 @@ private slots:
         QVERIFY(prefs.doesAutomaticallyDebitPayment());
         QVERIFY(prefs.wantsNewPaymentsSavedAsBeneficiaries());
         QVERIFY(!prefs.wantsOneLinePrinting());
-        QVERIFY(!prefs.wantsAbstractsListInverted()); // unchanged by a reset: fresh NO
+        // Unchanged by a reset, and newest first while the user has not chosen.
+        QVERIFY(!prefs.hasValue(Pref::wantsAbstractsListInverted));
+        QVERIFY(prefs.wantsAbstractsListInverted());
         QCOMPARE(prefs.pdfScaleFactor(), 0.25);
         QCOMPARE(prefs.automaticUpdateChoice(), 1);
         QCOMPARE(prefs.eDocumentType(), 100);
@@ -183,6 +185,18 @@ private slots:
         QVERIFY(!prefs.hasAutomaticDate());
         QVERIFY(ZVNAppsPreferences::classWantsOrderNumbersShownInDrawer());
         QVERIFY(prefs.loadError().isEmpty());
+        // Saved and read again (the next start), the statements list still shows the newest entry first;
+        // a file of an earlier edition that never held the choice reads the same.
+        QVERIFY(prefs.savePreferencesToDisk());
+        ZVNAppsPreferences again(dir.path());
+        again.loadPreferences();
+        QVERIFY(again.wantsAbstractsListInverted());
+        PlistValue earlier = readFile(prefs.preferencesFilePath());
+        earlier.remove("ZVNInvertAbstractsListSortOrderUDKey");
+        QVERIFY(writeFile(prefs.preferencesFilePath(), earlier));
+        ZVNAppsPreferences older(dir.path());
+        older.loadPreferences();
+        QVERIFY(older.wantsAbstractsListInverted());
     }
 
     void emptyToolbarsAreSavedAsTheirDefaults()

@@ -11,6 +11,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNInterfacePersistence.h"
+#include "mainwindow/ZVNPaymentCommands.h"
 #include "mainwindow/ZVNSlipContainer.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNExportCommand.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,8 +49,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -74,19 +79,26 @@ struct OwnAccountsWindowFixture
     std::unique_ptr<ZVNDocument> document = std::make_unique<ZVNDocument>();
     std::unique_ptr<ZVNWindow> window;
 
-    explicit OwnAccountsWindowFixture(const QString& postNumber)
+    // Only the accounts named in kept when it names any.
+    explicit OwnAccountsWindowFixture(const QString& postNumber, const QStringList& kept = {})
     {
         document->setFileURL(folder.filePath(QStringLiteral("Household.ZVda")));
         ZVNData& data = document->zvnData();
-        const QList<std::shared_ptr<MyAccount>> accounts{
+        QList<std::shared_ptr<MyAccount>> accounts{
             ownWindowPostal(QStringLiteral("Post"), postNumber),
             exporttest::account(QStringLiteral("Business"), QStringLiteral("230"),
                                 QStringLiteral("CH4700230000123456789"), QStringLiteral("K-200"),
                                 QStringLiteral("UBS"))};
+        QStringList names;
+        for (qsizetype i = accounts.size() - 1; i >= 0; --i) {
+            if (!kept.isEmpty() && !kept.contains(accounts.at(i)->myAccountName()))
+                accounts.removeAt(i);
+            else
+                names.prepend(accounts.at(i)->myAccountName());
+        }
         data.allMyAccounts() = accounts;
         data.indexMyAccounts(accounts);
-        data.setAllMyAccountsMenuItems(
-            ZVNData::menuItemsForMenuItemsTitles({QStringLiteral("Post"), QStringLiteral("Business")}));
+        data.setAllMyAccountsMenuItems(ZVNData::menuItemsForMenuItemsTitles(names));
         document->makeWindowControllers();
         window = ZVNWindowController::createMainWindow(preferences);
         controller().setDocument(document.get());
@@ -102,6 +114,14 @@ struct OwnAccountsWindowFixture
             return nullptr;
         item->trigger();
         return ZVNMyAccountsSheet::of(controller());
+    }
+    // The sheet, showing the account of that name.
+    ZVNMyAccountsSheet* openSheetOn(const QString& account) const
+    {
+        ZVNMyAccountsSheet* sheet = QTest::qWaitForWindowExposed(window.get()) ? openSheet() : nullptr;
+        if (sheet)
+            sheet->accountsList().setCurrentRow(sheet->editor().rowOfAccountNamed(account));
+        return sheet;
     }
     QString postNumber() const
     {
@@ -184,6 +204,147 @@ private slots:
         QCOMPARE(post->myTaxesDebitAccount(), ownWindowRight);
         QCOMPARE(reread.zvnData().myAccountWithName(QStringLiteral("Business"))->myName(),
                  QStringLiteral("Muster AG"));
+    }
+
+    // With new payments debited automatically, a binder whose own account was never chosen for a payment
+    // yet debits a new payment from its only account; with two accounts and none chosen yet, the user
+    // chooses. Once one is chosen, the next new payment takes it.
+    void newPaymentDebitedFromTheOnlyOwnAccount_data()
+    {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QString>("slip");
+        QTest::addColumn<QString>("debited");
+        QTest::newRow("one bank account") << QStringList{"Business"} << "QRMANUAL"
+                                          << "Business";
+        QTest::newRow("one postal account") << QStringList{"Post"} << "SEPA"
+                                            << "Post";
+        QTest::newRow("two accounts, none chosen yet") << QStringList{"Post", "Business"} << "QRMANUAL"
+                                                       << "";
+    }
+    void newPaymentDebitedFromTheOnlyOwnAccount()
+    {
+        QFETCH(QStringList, accounts);
+        QFETCH(QString, slip);
+        QFETCH(QString, debited);
+        OwnAccountsWindowFixture fixture(ownWindowRight, accounts);
+        // The application's preferences, as the new payment reads them.
+        ZVNAppsPreferences& shared = ZVNAppsPreferences::sharedAppsPreferences();
+        const bool wasDebiting = shared.doesAutomaticallyDebitPayment();
+        const auto restore = qScopeGuard([&] { shared.setDoesAutomaticallyDebitPayment(wasDebiting); });
+        shared.setDoesAutomaticallyDebitPayment(true);
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window.get()));
+        QCOMPARE(fixture.document->lastDebitedMyAccount(), QString());
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        QAction* item = menus->newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(slip));
+        QVERIFY(item && item->isEnabled());
+        item->trigger();
+        const PaymentList& payments = fixture.document->zvnData().allPayments();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first()->myAccountName(), debited);
+        if (debited.isEmpty())
+            return;
+        item->trigger();
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(payments.last()->myAccountName(), debited);
+    }
+
+    // The IBAN (or the clearing) names the bank: its short name from the bank directory fills an empty
+    // "Bank (short)" field, or one that the account's earlier bank filled, whose limit the field says; a
+    // name the user typed stays. A clearing of no bank known here is said at once, since the account's
+    // statements could not be read.
+    void theBankOfTheIbanFillsItsShortName_data()
+    {
+        QTest::addColumn<QString>("typedShort");
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("shownShort");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("empty, a cantonal bank") << ""
+                                                << "CH6900761016116400000"
+                                                << "AKB" << false;
+        QTest::newRow("filled by the earlier bank") << "UBS"
+                                                    << "CH6900761016116400000"
+                                                    << "AKB" << false;
+        QTest::newRow("typed by the user") << "Haus"
+                                           << "CH6900761016116400000"
+                                           << "Haus" << false;
+        QTest::newRow("a clearing no bank has") << "Demo"
+                                                << "CH9300762011623852957"
+                                                << "Demo" << true;
+    }
+    void theBankOfTheIbanFillsItsShortName()
+    {
+        QFETCH(QString, typedShort);
+        QFETCH(QString, iban);
+        QFETCH(QString, shownShort);
+        QFETCH(bool, unknown);
+        OwnAccountsWindowFixture fixture(ownWindowRight);
+        ZVNMyAccountsSheet* sheet = fixture.openSheetOn(QStringLiteral("Business"));
+        QVERIFY(sheet);
+        ZVNTextField* bankShort = sheet->field(QStringLiteral("myBankNameShortUserDefined"));
+        QVERIFY(bankShort);
+        QCOMPARE(bankShort->maxLength(), 5);
+        QVERIFY(bankShort->placeholderText().contains(u'5'));
+        QCOMPARE(bankShort->toolTip(), bankShort->placeholderText());
+        ownWindowLeave(*sheet, QStringLiteral("myBankNameShortUserDefined"), typedShort);
+        ownWindowLeave(*sheet, QStringLiteral("myAccount"), iban);
+        ownWindowLeave(*sheet, QStringLiteral("myIBAN"), iban);
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), institutionIdOfIBAN(iban));
+        QCOMPARE(bankShort->text(), shownShort);
+        QCOMPARE(sheet->shownFault().contains(institutionIdOfIBAN(iban)), unknown);
+        // For looking at it: ZV_SCREENSHOT_DIR=<folder> keeps a picture of the sheet of each row.
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(sheet->grab().save(QDir(folder).filePath(
+                QStringLiteral("own-account-bank-%1.png").arg(institutionIdOfIBAN(iban)))));
+        sheet->okButton().click();
+        QVERIFY2(!ZVNMyAccountsSheet::of(fixture.controller()) || sheet->shownFault().isEmpty(),
+                 qPrintable(sheet->shownFault()));
+        QTRY_VERIFY(!ZVNMyAccountsSheet::of(fixture.controller()));
+        QCOMPARE(fixture.document->zvnData()
+                     .myAccountWithName(QStringLiteral("Business"))
+                     ->myBankNameShortUserDefined(),
+                 shownShort);
+    }
+
+    // "Find a Bank" for an account whose IBAN names its bank: the search opens on that bank, and a bank of
+    // another clearing head chosen there is not taken: the clearing stays the IBAN's, and the sheet says
+    // why.
+    void findABankKeepsTheBankOfTheIban()
+    {
+        OwnAccountsWindowFixture fixture(ownWindowRight);
+        ZVNMyAccountsSheet* sheet = fixture.openSheetOn(QStringLiteral("Business"));
+        QVERIFY(sheet);
+        ownWindowLeave(*sheet, QStringLiteral("myIBAN"), QStringLiteral("CH6900761016116400000"));
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), QStringLiteral("761"));
+        QToolButton* loupe = sheet->findChild<QToolButton*>(QStringLiteral("clearingsLoupeButton"));
+        QVERIFY(loupe);
+        // The search sheet up on the own-accounts sheet, null when none is.
+        const auto shownSearch = [sheet]() -> QDialog* {
+            for (auto* dialog : sheet->findChildren<QDialog*>(QStringLiteral("WindowClearings")))
+                if (dialog->isVisible())
+                    return dialog;
+            return nullptr;
+        };
+        const auto choose = [loupe, shownSearch](const QString& text) {
+            loupe->click();
+            QDialog* search = shownSearch();
+            QVERIFY(search);
+            auto* input = search->findChild<QLineEdit*>();
+            QVERIFY(input);
+            input->setText(text);
+            QTest::keyClick(input, Qt::Key_Return);
+            auto* table = search->findChild<QTableView*>();
+            QVERIFY(table && table->model()->rowCount() > 0);
+            QTest::keyClick(table, Qt::Key_Return);
+            if (search->isVisible())
+                emit table->doubleClicked(table->currentIndex());
+            QTRY_VERIFY(!shownSearch());
+        };
+        choose(QStringLiteral("763"));
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), QStringLiteral("761"));
+        QVERIFY2(sheet->shownFault().contains(QStringLiteral("763")), qPrintable(sheet->shownFault()));
+        choose(QStringLiteral("76120"));
+        QCOMPARE(sheet->field(QStringLiteral("myClearing"))->text(), QStringLiteral("76120"));
     }
 
     // An own account edited under the payment shown: its form shows the debit account as it now is.

@@ -331,6 +331,15 @@ private slots:
             << QStringLiteral("2 %1 CHF 50.00").arg(payments);
         QTest::newRow("without currency") << QStringList{"10 -", "5.55 -", "1 CHF"} << QList<int>{}
                                           << QStringLiteral("3 %1 ? 15.55, CHF 1.00").arg(payments);
+        // A payment without currency and without amount (a new one) is counted and adds no "? 0.00".
+        QTest::newRow("without currency nor amount")
+            << QStringList{"0 -", "1 CHF"} << QList<int>{} << QStringLiteral("2 %1 CHF 1.00").arg(payments);
+        QTest::newRow("only without currency nor amount")
+            << QStringList{"0 -"} << QList<int>{}
+            << QStringLiteral("1 %1 CHF 0.00").arg(localizedMiscString("onePayment"));
+        QTest::newRow("selected without currency nor amount")
+            << QStringList{"0 -", "2 EUR"} << QList<int>{0}
+            << QStringLiteral("1 %1 CHF 0.00").arg(localizedMiscString("oneSelectedPayment"));
         QTest::newRow("selection past the end")
             << QStringList{"1 CHF"} << QList<int>{7}
             << QStringLiteral("1 %1 CHF 1.00").arg(localizedMiscString("onePayment"));

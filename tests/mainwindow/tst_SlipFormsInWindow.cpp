@@ -255,6 +255,62 @@ private slots:
         QCOMPARE(slipFormsAccount(clicked), clickedAccount);
     }
 
+    // A text that the field's formatter refuses, on a field without a sheet, holds the list as a sheet
+    // does: a click on another row leaves the selection where it is, the field keeps the text and the
+    // focus and the form says why; nothing is written into either payment. Once mended, the click moves.
+    void refusedFieldHoldsTheSelection_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("mended");
+        QTest::newRow("Swiss IBAN transfer, amount") << "PaymentCH"
+                                                     << "amount"
+                                                     << "12abc"
+                                                     << "12";
+        QTest::newRow("SEPA, amount") << "PaymentSEPA"
+                                      << "amount"
+                                      << "12abc"
+                                      << "12";
+        QTest::newRow("orange slip through a bank, amount") << "PaymentBB"
+                                                            << "amount"
+                                                            << "1,2,3"
+                                                            << "123";
+    }
+    void refusedFieldHoldsTheSelection()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, identifier);
+        QFETCH(QString, refused);
+        QFETCH(QString, mended);
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        const std::shared_ptr<Payment> edited = fixture.first(kind);
+        const std::shared_ptr<Payment> clicked = kind == QLatin1String("PaymentBB")
+                                                     ? fixture.first(QStringLiteral("PaymentCH"))
+                                                     : fixture.second(kind);
+        const std::optional<Decimal> editedAmount = edited->amount();
+        const std::optional<Decimal> clickedAmount = clicked->amount();
+        fixture.list()->selectPayment(edited);
+        QVERIFY(fixture.type(identifier, refused));
+        QCOMPARE(fixture.field(identifier)->text(), refused);
+
+        fixture.clickRow(clicked);
+        QCOMPARE(fixture.selected(), PaymentList{edited});
+        QTRY_VERIFY(fixture.field(identifier)->hasFocus());
+        QCOMPARE(fixture.field(identifier)->text(), refused);
+        QVERIFY(!fixture.form()->fieldRefusal().isEmpty());
+        QCOMPARE(edited->amount(), editedAmount);
+        QCOMPARE(clicked->amount(), clickedAmount);
+
+        QVERIFY(fixture.type(identifier, mended));
+        fixture.clickRow(clicked);
+        QCOMPARE(fixture.selected(), PaymentList{clicked});
+        QCOMPARE(formattedAmountString(edited->amount().value_or(Decimal())),
+                 formattedAmountString(Decimal::fromString(mended).value_or(Decimal())));
+        QCOMPARE(clicked->amount(), clickedAmount);
+    }
+
     // The hand-typed QR-bill writes a refused account only once its sheet is answered: Escape leaves the
     // payment with the valid account it had; the sheet's answer is what the payment gets.
     void qrBillAccountWrittenOnlyByTheSheet()
@@ -627,9 +683,10 @@ private slots:
         const QStringList slip{"benAccount", "benName",      "benStreet", "benStreetNumber",   "benZip",
                                "benCity",    "benReference", "reference", "benCommunications", "currency",
                                "amount"};
-        // The transfer abroad keeps its own order: the beneficiary's name first, the amount before the
-        // currency (a new one is paid to an IBAN: no street, house number, postal code or town).
-        const QStringList abroad{"benName", "benAccount", "benCommunications", "amount"};
+        // The transfer abroad keeps its own order: the beneficiary's name first, the account, the address
+        // (asked for with an IBAN too), the amount before the currency.
+        const QStringList abroad{"benName", "benAccount", "benStreet",         "benStreetNumber",
+                                 "benZip",  "benCity",    "benCommunications", "amount"};
         for (int tag = 1; tag <= ZVNPaymentCommands::slipTypesCount; ++tag) {
             const QString identifier = ZVNPaymentCommands::identifierForTag(tag);
             if (SlipControllerFactory::hasDedicatedForm(identifier))
@@ -698,6 +755,51 @@ private slots:
         QVERIFY2(met.size() >= 3, qPrintable(walked.join(u' ')));
         QCOMPARE(met, expected);
         QCOMPARE(walked.first(), expected.first());
+    }
+
+    // A new transfer abroad (to an IBAN, its bank by BIC, as a new one is) asks for the beneficiary's
+    // address: street, house number, postal code, town and country are on the form, and the payment is
+    // not complete without the postal code, town and country that its payment file names the beneficiary
+    // by. What is typed reaches the payment; the IBAN gives the country.
+    void transferAbroadAsksForTheBeneficiarysAddress()
+    {
+        SlipFormsFixture fixture;
+        QVERIFY(fixture.show());
+        ZVNPaymentCommandsMenus* menus = ZVNPaymentCommandsMenus::of(fixture.controller());
+        QVERIFY(menus);
+        menus->newPaymentMenuItem(ZVNPaymentCommands::tagForIdentifier(QStringLiteral("ISO")))->trigger();
+        QCOMPARE(fixture.container().currentSlipKey(), QStringLiteral("ISO"));
+        const PaymentList selected = fixture.selected();
+        QCOMPARE(selected.size(), 1);
+        const std::shared_ptr<Payment> payment = selected.first();
+        QVERIFY(payment->valueForKey(QStringLiteral("isIban")).toBool());
+        QVERIFY(payment->valueForKey(QStringLiteral("isBic")).toBool());
+        AbstractSC* logic = fixture.container().currentController();
+        for (const char* identifier :
+             {"benStreet", "benStreetNumber", "benZip", "benCity", "benCountryISO"}) {
+            QWidget* control =
+                fixture.form()->controlForTag(logic->tagForIdentifier(QString::fromLatin1(identifier)));
+            QVERIFY2(control && control->isVisible(), identifier);
+        }
+        const QStringList requested = payment->requestedFields();
+        for (const char* identifier : {"benZip", "benCity", "benCountryISO"})
+            QVERIFY2(requested.contains(QString::fromLatin1(identifier)), identifier);
+
+        QVERIFY(fixture.type(QStringLiteral("benAccount"), QStringLiteral("DE89370400440532013000")));
+        QTest::keyClick(fixture.field(QStringLiteral("benAccount")), Qt::Key_Tab);
+        QVERIFY(fixture.type(QStringLiteral("benStreet"), QStringLiteral("Unter den Linden")));
+        QVERIFY(fixture.type(QStringLiteral("benZip"), QStringLiteral("10117")));
+        QVERIFY(fixture.type(QStringLiteral("benCity"), QStringLiteral("Berlin")));
+        QTest::keyClick(fixture.field(QStringLiteral("benCity")), Qt::Key_Tab);
+        QCOMPARE(payment->valueForKey(QStringLiteral("benStreet")).toString(),
+                 QStringLiteral("Unter den Linden"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("benZip")).toString(), QStringLiteral("10117"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("benCity")).toString(), QStringLiteral("Berlin"));
+        QCOMPARE(payment->valueForKey(QStringLiteral("benCountryISO")).toString(), QStringLiteral("DE"));
+        // For looking at it: ZV_SCREENSHOT_DIR=<folder> keeps a picture of the form with the address.
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(fixture.window->grab().save(
+                QDir(folder).filePath(QStringLiteral("transfer-abroad-address.png"))));
     }
 
     // The QR-bill typed by hand shows its account in groups of four when it is shown again, as it does

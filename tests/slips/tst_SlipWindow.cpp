@@ -618,10 +618,10 @@ private slots:
         }
     }
 
-    // An ISO 20022 transfer paid to an IBAN needs no address of the beneficiary: ticking the IBAN box
-    // hides the street, house number, postal code, town and country, and Tab passes them by; unticking
-    // shows them again.
-    void isoTransferToAnIbanHidesTheAddress()
+    // An ISO 20022 transfer abroad names its beneficiary by the address, paid to an IBAN too: ticking or
+    // unticking the IBAN box keeps the street, house number, postal code, town and country shown, and Tab
+    // reaches them after the account.
+    void isoTransferKeepsTheAddressWithAnIban()
     {
         SlipWindowFixture fixture;
         QVERIFY(fixture.show());
@@ -644,16 +644,17 @@ private slots:
         iban->click();
         QTRY_VERIFY(payment->valueForKey(QStringLiteral("isIban")).toBool());
         for (QWidget* field : address)
-            QVERIFY2(!field->isVisibleTo(form), qPrintable(field->objectName()));
-        QWidget* name = form->controlForTag(shown->tagForIdentifier(QStringLiteral("benName")));
-        QVERIFY(name);
-        for (QWidget* w = name->nextInFocusChain(); w && w != name; w = w->nextInFocusChain())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form))
-                for (QWidget* field : address)
-                    QVERIFY2(w != field && !field->isAncestorOf(w), qPrintable(w->objectName()));
+            QVERIFY2(field->isVisibleTo(form), qPrintable(field->objectName()));
+        QWidget* account = fixture.control(QStringLiteral("benAccount"));
+        QVERIFY(account);
+        QWidget* after = nullptr;
+        for (QWidget* w = account->nextInFocusChain(); w && w != account && !after; w = w->nextInFocusChain())
+            if (!account->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form))
+                after = w;
+        QVERIFY(after == street || street->isAncestorOf(after));
 
         iban->click();
-        QTRY_VERIFY(zip->isVisibleTo(form));
+        QTRY_VERIFY(!payment->valueForKey(QStringLiteral("isIban")).toBool());
         for (QWidget* field : address)
             QVERIFY2(field->isVisibleTo(form), qPrintable(field->objectName()));
     }
@@ -866,8 +867,8 @@ private slots:
         }
     }
 
-    // The ISO 20022 form's boxes, tab order and pop-ups: an IBAN and a BIC hide the beneficiary's address
-    // and the bank's; the charges and the countries are written as soon as they are chosen, as codes.
+    // The ISO 20022 form's boxes, tab order and pop-ups: a BIC hides the bank's address, the beneficiary's
+    // stays with an IBAN; the charges and the countries are written as soon as they are chosen, as codes.
     void isoSwitchesTabOrderAndPopups()
     {
         SlipWindowFixture fixture;
@@ -895,11 +896,11 @@ private slots:
         auto* charges = qobject_cast<QComboBox*>(control("bankInstructions"));
         QVERIFY(charges);
         QCOMPARE(charges->currentText(), iso->chargesTitleForCode(QStringLiteral("CRED")));
-        QVERIFY(!control("benStreet")->isVisibleTo(form));
-        QCOMPARE(next(control("benAccount")), control("benCommunications"));
+        QVERIFY(control("benStreet")->isVisibleTo(form));
+        QCOMPARE(next(control("benAccount")), control("benStreet"));
         QCOMPARE(next(control("conversionRate")), control("bankName"));
 
-        // The IBAN box off: the beneficiary's address comes back into the order.
+        // The IBAN box off: the beneficiary's address stays in the order.
         iban->click();
         QVERIFY(!payment->valueForKey(QStringLiteral("isIban")).toBool());
         QVERIFY(control("benStreet")->isVisibleTo(form));

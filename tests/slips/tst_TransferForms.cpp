@@ -398,13 +398,10 @@ private slots:
         QTest::addColumn<bool>("bic");
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("hidden");
+        // The beneficiary's address shows with an IBAN too: the payment file names the beneficiary by it.
         QTest::newRow("IBAN and BIC")
-            << true << true << 13
-            << QStringList{"bankCity",      "bankCountryISO", "bankZip",         "benCity",
-                           "benCountryISO", "benStreet",      "benStreetNumber", "benZip"};
-        QTest::newRow("IBAN only") << true << false << 15
-                                   << QStringList{"benCity", "benCountryISO", "benStreet", "benStreetNumber",
-                                                  "benZip"};
+            << true << true << 17 << QStringList{"bankCity", "bankCountryISO", "bankZip"};
+        QTest::newRow("IBAN only") << true << false << 19 << QStringList{};
         QTest::newRow("BIC only") << false << true << 17
                                   << QStringList{"bankCity", "bankCountryISO", "bankZip"};
         QTest::newRow("neither") << false << false << 19 << QStringList{};
@@ -449,7 +446,8 @@ private slots:
         s.sheets.pending(1, "DE89370400440532013000");
         QCOMPARE(s.value("benAccount").remove(' '), QString("DE89370400440532013000"));
         QCOMPARE(s.value("benCountryISO"), QString("DE"));
-        QVERIFY(s.view.hidden.contains(ISO::TagBenStreet));
+        QVERIFY(!s.view.hidden.contains(ISO::TagBenStreet));
+        QCOMPARE(s.view.fieldText(ISO::TagBenStreet), QString("Hauptstrasse"));
         QCOMPARE(s.list.reloads, 1);
         // IBAN off: the account number and street come back.
         s.view.choose(ISO::TagIsIban, "0");

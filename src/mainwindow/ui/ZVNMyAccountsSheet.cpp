@@ -13,6 +13,7 @@
 #include "rules/AccountRules.h"
 #include "rules/IBANFormatter.h"
 #include "rules/TextLengthFormatter.h"
+#include "rules/ZVNClearingsManager.h"
 #include "slips/ZVNClearingSearch.h"
 #include "slips/ui/WindowClearingController.h"
 #include "slips/ui/ZVNFormatterCorrectionDialog.h"
@@ -303,6 +304,13 @@ void ZVNMyAccountsSheet::buildFields(QWidget* pane)
         }
         field->installEventFilter(this);
         fields_.insert(property, field);
+        if (property == QLatin1String("myBankNameShortUserDefined")) {
+            // The limit is said where the user types, rather than found out from a cut name.
+            const QString limit = localizedMiscString(QStringLiteral("myAccountsBankShortLimit"));
+            field->setPlaceholderText(limit);
+            field->setToolTip(limit);
+            field->setAccessibleDescription(limit);
+        }
         auto* label = new QLabel(localizedMiscString(QString::fromLatin1(spec.label)), pane);
         label->setObjectName(property + QStringLiteral("Label"));
         QWidget* shown = field;
@@ -616,10 +624,52 @@ void ZVNMyAccountsSheet::openClearingSearch()
         if (code != 1 || account != shownName_)
             return;
         ZVNTextField* clearing = fields_.value(QStringLiteral("myClearing"));
-        clearing->setText(search->chosenClearing().value(QStringLiteral("clearing")));
+        const QString chosen = search->chosenClearing().value(QStringLiteral("clearing"));
+        // A Swiss IBAN names its bank: a bank of another clearing head is not taken for it.
+        const QString iban = myAccountsSheetText(fields_.value(QStringLiteral("myIBAN")));
+        if (isSwissIBAN(iban)) {
+            const ZVNClearingsManager& clearings = ZVNClearingsManager::sharedClearingsManager();
+            const QString own = institutionIdOfIBAN(iban);
+            const QString ownHead = clearings.clearingHeadForClearing(own);
+            if (chosen != own &&
+                (ownHead.isEmpty() || clearings.clearingHeadForClearing(chosen) != ownHead)) {
+                QApplication::beep();
+                showFault(localizedMiscString(QStringLiteral("myAccountsClearingOfAnotherBank"))
+                              .arg(chosen, formattedIBAN(iban), own),
+                          QString());
+                return;
+            }
+        }
+        clearing->setText(chosen);
         fieldLeft(clearing);
     });
     sheet->open();
+}
+
+// The bank directory names the bank of the clearing: its short name fills an empty "Bank (short)", or one
+// that the previous clearing's bank filled. A clearing of no bank known here is said at once: the account's
+// payments can be exported, but its statements could not be filed.
+void ZVNMyAccountsSheet::bankOfClearingChanged(const QString& previousClearing)
+{
+    ZVNTextField* shortField = fields_.value(QStringLiteral("myBankNameShortUserDefined"));
+    const QString clearing = myAccountsSheetText(fields_.value(QStringLiteral("myClearing")));
+    if (!shortField || clearing.isEmpty() || clearing == previousClearing)
+        return;
+    const qsizetype limit = shortField->maxLength();
+    const auto shortOf = [limit](const QString& code) {
+        return code.isEmpty() ? QString() : MyAccountBankTables::bankShortForClearing(code).left(limit);
+    };
+    const QString known = shortOf(clearing);
+    const QString unknownFormat = localizedMiscString(QStringLiteral("myAccountsUnknownClearing"));
+    if (known.isEmpty()) {
+        showFault(unknownFormat.arg(clearing), QString());
+        return;
+    }
+    if (shownFault() == unknownFormat.arg(previousClearing))
+        showFault(QString(), QString());
+    const QString typed = myAccountsSheetText(shortField);
+    if (typed.isEmpty() || typed == shortOf(previousClearing))
+        shortField->setText(known);
 }
 
 void ZVNMyAccountsSheet::saveSelectedAccount()
@@ -723,7 +773,9 @@ void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
             return;
         }
         ibanField->setText(formattedIBAN(iban));
+        const QString before = myAccountsSheetText(clearingField);
         clearingField->setText(institutionIdOfIBAN(iban));
+        bankOfClearingChanged(before);
         // Said at once; OK refuses it.
         const QString other = editor_->otherAccountWithIban(iban, shownName_);
         if (!other.isEmpty())
@@ -739,8 +791,10 @@ void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
             accountField->setText(formattedIBAN(number));
             if (myAccountsSheetText(ibanField).isEmpty())
                 ibanField->setText(formattedIBAN(number));
-            if (!postal && myAccountsSheetText(clearingField).isEmpty())
+            if (!postal && myAccountsSheetText(clearingField).isEmpty()) {
                 clearingField->setText(institutionIdOfIBAN(number));
+                bankOfClearingChanged(QString());
+            }
         } else if (postal) {
             if (!isValidPostalAccountOrPostFinanceIBAN(number)) {
                 raisePostalCorrection(shownName_, property, number, false);
@@ -750,6 +804,8 @@ void ZVNMyAccountsSheet::fieldLeft(ZVNTextField* textField)
                 ibanField->setText(formattedIBAN(ibanForPostalAccount(number)));
         }
     } else if (property == QLatin1String("myClearing")) {
+        if (const auto account = editor_->tempMyAccounts().value(shownName_))
+            bankOfClearingChanged(account->myClearing());
         ZVNTextField* accountField = fields_.value(QStringLiteral("myAccount"));
         const QString number = myAccountsSheetText(accountField);
         if (postal && !number.isEmpty()) {

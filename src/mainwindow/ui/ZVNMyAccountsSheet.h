@@ -92,6 +92,7 @@ private:
     void deleteAccount();
     void addAccountRow(int row);
     void openClearingSearch();
+    void bankOfClearingChanged(const QString& previousClearing);
     void displayConnectionStuff();
     void displayHelp();
     void applyPostalState(bool postal);

@@ -248,8 +248,11 @@ bool ZVNSlipContainerView::listSelectionMayChange()
     // While a sheet is up its answer belongs to the payment shown: the list keeps it selected.
     if (!controller_.zvnWindowIsEnabled() || QApplication::activeModalWidget())
         return false;
-    if (!container_->isSelectedFieldValid())
+    if (!container_->isSelectedFieldValid()) {
+        // The user's click or key asked: the refused field gets the focus back once that is over.
+        QTimer::singleShot(0, this, [this] { container_->focusRefusedField(); });
         return false;
+    }
     container_->validateSelectedField();
     return true;
 }

@@ -26,13 +26,14 @@ QStringList fields(std::initializer_list<const char*> names)
     return list;
 }
 
-// Bank by name and address, account an IBAN.
+// Bank by name and address, account an IBAN. The beneficiary's postal code, town and country are asked for
+// whatever the flags: the payment file names a beneficiary abroad by them.
 const AttributeTable& ibanTable()
 {
     static const AttributeTable table(
         &PaymentCH::classAttributeTable(), ownAttributes(),
-        fields({"beneficiary", "benName", "benAccount", "amount", "myAccountName", "currency", "bankName",
-                "bankZip", "bankCity", "bankCountryISO"}));
+        fields({"beneficiary", "benName", "benAccount", "amount", "myAccountName", "currency", "benZip",
+                "benCity", "benCountryISO", "bankName", "bankZip", "bankCity", "bankCountryISO"}));
     return table;
 }
 
@@ -53,7 +54,8 @@ const AttributeTable& PaymentISO::classAttributeTable()
 {
     static const AttributeTable table(
         &PaymentCH::classAttributeTable(), ownAttributes(),
-        fields({"beneficiary", "benName", "benAccount", "amount", "myAccountName", "benBIC", "currency"}));
+        fields({"beneficiary", "benName", "benAccount", "amount", "myAccountName", "benBIC", "currency",
+                "benZip", "benCity", "benCountryISO"}));
     return table;
 }
 

@@ -4,7 +4,9 @@
 #include "platform/DateFormat.h"
 #include "platform/Decimal.h"
 #include "slips/AbstractSC.h"
+#include "slips/SlipGenericController.h"
 #include "slips/ui/ZVNComboBox.h"
+#include "slips/ui/ZVNSlipFormParts.h"
 #include "slips/ui/ZVNSlipTag.h"
 #include "slips/ui/ZVNTextField.h"
 
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,7 @@ void ZVNSlipFormWidget::bindControls()
             field->setDelegate(controller_);
             connect(field, &QLineEdit::editingFinished, this, [this, tag] { controlEditingEnded(tag); });
             connect(field, &ZVNTextField::clicked, this, &ZVNSlipFormWidget::fieldClicked);
+            field->installEventFilter(this);
         } else if (auto* box = qobject_cast<ZVNComboBox*>(child)) {
             box->setDelegate(controller_);
             connect(box, &ZVNComboBox::editingFinished, this, [this, tag] { controlEditingEnded(tag); });
@@ -91,6 +95,8 @@ QString ZVNSlipFormWidget::displayText(const QVariant& value)
 
 void ZVNSlipFormWidget::setFieldValue(int tag, const QVariant& value)
 {
+    if (tag == leftRefusedTag_)
+        leftRefusedTag_ = noTag;
     QWidget* control = controls_.value(tag);
     if (auto* field = qobject_cast<ZVNTextField*>(control)) {
         if (field->formatter())
@@ -171,6 +177,8 @@ QString ZVNSlipFormWidget::defaultTitle(int tag) const
 
 void ZVNSlipFormWidget::clearField(int tag)
 {
+    if (tag == leftRefusedTag_)
+        leftRefusedTag_ = noTag;
     QWidget* control = controls_.value(tag);
     if (auto* field = qobject_cast<ZVNTextField*>(control)) {
         field->displayDefaultTitle();
@@ -236,6 +244,46 @@ void ZVNSlipFormWidget::focusField(int tag)
 {
     if (QWidget* control = controls_.value(tag))
         control->setFocus(Qt::OtherFocusReason);
+}
+
+// Why the formatter of a text control refuses its text; empty when it takes it (or the control has none).
+static QString slipFormWidgetRefusal(QWidget* control)
+{
+    return ZVNSlipFormParts::formatterRefusal(
+        qobject_cast<ZVNTextField*>(control),
+        SlipGenericController::titleForIdentifier(QStringLiteral("qrRefusedText")));
+}
+
+bool ZVNSlipFormWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto* field = qobject_cast<ZVNTextField*>(watched);
+        const int tag = field ? ZVNSlipTag::tag(field) : int(ZVNSlipTag::none);
+        if (field && controls_.value(tag) == field) {
+            if (!slipFormWidgetRefusal(field).isEmpty())
+                leftRefusedTag_ = tag;
+            else if (leftRefusedTag_ == tag)
+                leftRefusedTag_ = noTag;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int ZVNSlipFormWidget::holdRefusedField()
+{
+    int tag = editingFieldTag();
+    QString reason = tag == noTag ? QString() : slipFormWidgetRefusal(controls_.value(tag));
+    if (reason.isEmpty() && leftRefusedTag_ != noTag) {
+        tag = leftRefusedTag_;
+        reason = slipFormWidgetRefusal(controls_.value(tag));
+    }
+    if (reason.isEmpty()) {
+        leftRefusedTag_ = noTag;
+        return noTag;
+    }
+    if (fieldRefusal_.isEmpty())
+        ZVNSlipFormParts::showFieldRefusal(controls_.value(tag), *this, reason);
+    return tag;
 }
 
 void ZVNSlipFormWidget::setFieldRefusal(const QString& reason)

@@ -42,6 +42,7 @@ public:
     int editingFieldTag() const override;
     void endEditing() override;
     void focusField(int tag) override;
+    int holdRefusedField() override;
     void beep() override;
 
     // Why the field being edited was refused; empty when none is. The slip box shows it where the user
@@ -60,6 +61,8 @@ protected:
     void bindControls();
     // The text a value shows as in a control without formatter (dates dd.MM.yyyy, amounts printed).
     static QString displayText(const QVariant& value);
+    // Notes a text control left with a text its formatter refuses (holdRefusedField finds it again).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void controlEditingEnded(int tag);
@@ -69,4 +72,6 @@ private:
     QList<int> order_;
     bool refocusing_ = false;
     QString fieldRefusal_;
+    // The text control last left with a text its formatter refuses; noTag when none.
+    int leftRefusedTag_ = noTag;
 };
