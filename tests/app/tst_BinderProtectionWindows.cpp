@@ -21,6 +21,7 @@
 #include "database/ui/ZVNPasswordSheetController.h"
 #include "database/ui/ZVNProtectDocumentSheetController.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -139,6 +140,9 @@ private slots:
             20000);
         QVERIFY(!sheet->okButton()->isEnabled());
         QVERIFY(sheet->passwordField()->stringValue().isEmpty());
+        // The refusal is said once, then the wait.
+        const QString refusal = sheet->findChild<QLabel*>(QStringLiteral("waitField"))->text();
+        QCOMPARE(refusal.count(localizedAlertString(QStringLiteral("65a"))), 1);
         protectionShot(sheet, "protection-prompt-waiting");
         QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
         // Escape does not take the prompt away.
