@@ -49,7 +49,7 @@ QUrl faqPage(const ServiceHosts& hosts, const QString& languageCode)
 
 QString handbookMarkdown()
 {
-    QFile file(QStringLiteral(":/handbook/README.md"));
+    QFile file(QStringLiteral(":/handbook/Handbook.md"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());

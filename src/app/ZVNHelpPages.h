@@ -1,7 +1,7 @@
 // Where the Help menu leads. The help site's support pages and its frequently asked questions, in the
 // interface language, exist only when the site's address is configured ("ServiceHosts.json", key
 // "helpSiteAddress"): there is no default, so without it those two items are not offered at all. The
-// handbook is the application's own README, built into it and shown without the network.
+// handbook is the user's part of the application's README, built into it and shown without the network.
 #pragma once
 
 #include <QString>

@@ -195,11 +195,11 @@ void ZVNExportController::saveBinderAndCrashBackup(Result& result)
 
 QString ZVNExportController::exportResultMessage(int files, int pdfs, const QString& folderName)
 {
+    // Each count carries its own singular or plural noun: "1 payment file and 2 PDF orders".
     if (files > 0 && pdfs > 0)
         return localizedMiscString(QStringLiteral("dtaEzagAndPdfFilesCreatedNotification"))
-            .arg(files)
-            .arg(pdfs)
-            .arg(folderName);
+            .arg(localizedMiscPluralString(QStringLiteral("paymentFilesCount"), files),
+                 localizedMiscPluralString(QStringLiteral("pdfOrdersCount"), pdfs), folderName);
     if (files > 0 && pdfs == 0)
         return localizedMiscString(files == 1 ? QStringLiteral("dtaEzagFilesCreatedNotificationOne")
                                               : QStringLiteral("dtaEzagFilesCreatedNotificationSeveral"))

@@ -15,10 +15,12 @@
 #include "platform/NotificationCenter.h"
 #include "rules/AccountRules.h"
 
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -805,7 +807,19 @@ bool BenDrawerController::acceptDrop(const QMimeData& mime, int parentRow, DropS
         return false;
     }
     if (!mime.hasFormat(DraggedPayments::clipboardType())) {
-        // Files bring no beneficiaries: neither payment lists nor bills are read here.
+        // Of files, only payment lists bring beneficiaries; any other file refuses the whole drop.
+        QStringList lists;
+        for (const QUrl& url : mime.urls()) {
+            if (!url.isLocalFile() ||
+                QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) !=
+                    0) {
+                lists.clear();
+                break;
+            }
+            lists << url.toLocalFile();
+        }
+        if (!lists.isEmpty() && listsImporter_)
+            return listsImporter_(lists, reason);
         drawerRefuse(reason, mime.hasUrls() ? QStringLiteral("beneficiariesFileDropRefused")
                                             : QStringLiteral("beneficiariesDropRefused"));
         return false;

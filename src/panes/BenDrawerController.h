@@ -143,6 +143,10 @@ public:
     // nothing changed, with the reason, for a refused drop (files, unreadable data, a payment without a
     // beneficiary name, another source).
     bool acceptDrop(const QMimeData& data, int parentRow, DropSource source, QString* reason = nullptr);
+    // Payment lists (".csv" files) dropped on the pane come in as beneficiaries through this importer, which
+    // the window installs (it tells each file's result); false with the reason for a refused file.
+    using ListsImporter = std::function<bool(const QStringList& paths, QString* reason)>;
+    void setListsImporter(ListsImporter importer) { listsImporter_ = std::move(importer); }
 
     // The type of the outline rows of a drag.
     static QString draggedIndexesType() { return QStringLiteral("ZVNDraggedBeneficiariesIndexesPBType"); }
@@ -174,4 +178,5 @@ private:
     bool searching_ = false;
     QStringList found_;
     QString query_;
+    ListsImporter listsImporter_;
 };

@@ -104,11 +104,16 @@ void SlipController::setFormatter(int tag, std::shared_ptr<FieldFormatter> forma
     formatters_.insert(tag, std::move(formatter));
 }
 
+std::shared_ptr<TextLengthFormatter> SlipController::textOfLength(int length)
+{
+    auto formatter = std::make_shared<TextLengthFormatter>();
+    formatter->setTextLength(length);
+    return formatter;
+}
+
 void SlipController::setupFormatters()
 {
-    auto name = std::make_shared<TextLengthFormatter>();
-    name->setTextLength(70);
-    setFormatter(TagName, name);
+    setFormatter(TagName, textOfLength(70));
     setFormatter(TagAmount, std::make_shared<ZVNNumberFormatter>());
     auto date = std::make_shared<ZVNDateFormatter>();
     date->setDateFormat(QStringLiteral("dd'.'MM'.'yyyy"));

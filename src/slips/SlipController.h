@@ -20,6 +20,7 @@
 #include <memory>
 
 class FieldFormatter;
+class TextLengthFormatter;
 class SlipControllerCorrections;
 
 // The shared controls a form view shows beyond its tagged fields (ZVNSlipFormView): a view of these forms
@@ -190,6 +191,8 @@ protected:
     // Makes each field's formatter; forms add theirs after the common ones.
     void setupFormatters() override;
     void setFormatter(int tag, std::shared_ptr<FieldFormatter> formatter);
+    // The formatter of a bounded text field of `length` characters, as every form makes it.
+    static std::shared_ptr<TextLengthFormatter> textOfLength(int length);
 
     QVariant objectValueForIdentifier(const QString& identifier);
     bool setObjectValueForIdentifier(const QVariant& value, const QString& identifier);

@@ -10,17 +10,6 @@
 #include "slips/SlipGenericController.h"
 #include "slips/ZVNFormatterCorrectionController.h"
 
-namespace {
-
-std::shared_ptr<TextLengthFormatter> orangeSlipTextOfLength(int length)
-{
-    auto formatter = std::make_shared<TextLengthFormatter>();
-    formatter->setTextLength(length);
-    return formatter;
-}
-
-} // namespace
-
 SlipControllerBP::SlipControllerBP(QObject* parent) : SlipController(parent) {}
 
 void SlipControllerBP::setIdentifiersFileName()
@@ -36,8 +25,8 @@ QString SlipControllerBP::slipSummaryTitle() const
 void SlipControllerBP::setupFormatters()
 {
     SlipController::setupFormatters();
-    setFormatter(TagBenComplement, orangeSlipTextOfLength(35));
-    setFormatter(TagBenAdress, orangeSlipTextOfLength(35));
+    setFormatter(TagBenComplement, textOfLength(35));
+    setFormatter(TagBenAdress, textOfLength(35));
     auto reference = std::make_shared<RefFormatter>();
     reference->setPaTextField([this] { return text(TagBenAccount); });
     setFormatter(TagBenReference, reference);
@@ -148,8 +137,8 @@ SlipControllerBB::SlipControllerBB(QObject* parent) : SlipControllerBP(parent) {
 void SlipControllerBB::setupFormatters()
 {
     SlipControllerBP::setupFormatters();
-    setFormatter(TagBenBankAccount, orangeSlipTextOfLength(35));
-    setFormatter(TagBankName, orangeSlipTextOfLength(35));
+    setFormatter(TagBenBankAccount, textOfLength(35));
+    setFormatter(TagBankName, textOfLength(35));
     setFormatter(TagBankZip, std::make_shared<ZVNForOpticalReadingFormatter>());
     setFormatter(TagBankCity, std::make_shared<ZVNForOpticalReadingFormatter>());
 }

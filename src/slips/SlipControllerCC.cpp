@@ -15,13 +15,6 @@
 
 namespace {
 
-std::shared_ptr<TextLengthFormatter> slipControllerCCLength(int length)
-{
-    auto formatter = std::make_shared<TextLengthFormatter>();
-    formatter->setTextLength(length);
-    return formatter;
-}
-
 QVariantMap slipControllerCCAsMap(const ClearingEntry& entry)
 {
     QVariantMap map;
@@ -81,8 +74,8 @@ QList<int> SlipControllerCC::readingOrder() const
 void SlipControllerCC::setupFormatters()
 {
     SlipControllerVAbstract::setupFormatters();
-    setFormatter(TagBenAccount, slipControllerCCLength(27));
-    setFormatter(TagBankName, slipControllerCCLength(35));
+    setFormatter(TagBenAccount, textOfLength(27));
+    setFormatter(TagBankName, textOfLength(35));
     for (int tag : {int(TagBenClearing), int(TagBankZip), int(TagBankCity)})
         setFormatter(tag, std::make_shared<ZVNForOpticalReadingFormatter>());
 }

@@ -10,13 +10,6 @@
 
 SlipControllerCharges::SlipControllerCharges(QObject* parent) : SlipController(parent) {}
 
-std::shared_ptr<TextLengthFormatter> SlipControllerCharges::textOfLength(int length)
-{
-    auto formatter = std::make_shared<TextLengthFormatter>();
-    formatter->setTextLength(length);
-    return formatter;
-}
-
 void SlipControllerCharges::setIdentifiersFileName()
 {
     setIdentifiersFileNameSuffix(slipKey());

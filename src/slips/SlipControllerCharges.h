@@ -60,5 +60,4 @@ protected:
     // The slip key of the form: its maps', default texts' and view's name.
     virtual QString slipKey() const = 0;
     void setupFormatters() override;
-    static std::shared_ptr<TextLengthFormatter> textOfLength(int length);
 };

@@ -19,13 +19,6 @@
 
 namespace {
 
-std::shared_ptr<TextLengthFormatter> foreignSlipTextOfLength(int length)
-{
-    auto formatter = std::make_shared<TextLengthFormatter>();
-    formatter->setTextLength(length);
-    return formatter;
-}
-
 // What a check box shows: the real box answers a flag, a text view "1".
 bool foreignSlipFlagShown(const ZVNSlipFormView& view, int tag)
 {
@@ -75,8 +68,8 @@ void SlipControllerEPM::setIdentifiersFileName()
 void SlipControllerEPM::setupFormatters()
 {
     SlipControllerVAbstract::setupFormatters();
-    setFormatter(TagBenComplement, foreignSlipTextOfLength(35));
-    setFormatter(TagBenAdress, foreignSlipTextOfLength(35));
+    setFormatter(TagBenComplement, textOfLength(35));
+    setFormatter(TagBenAdress, textOfLength(35));
 }
 
 QString SlipControllerEPM::typeKey() const
@@ -271,10 +264,10 @@ SlipControllerEPB::SlipControllerEPB(QObject* parent) : SlipControllerEPP(parent
 void SlipControllerEPB::setupFormatters()
 {
     SlipControllerEPP::setupFormatters();
-    setFormatter(TagBankName, foreignSlipTextOfLength(35));
-    setFormatter(TagBankAdress, foreignSlipTextOfLength(35));
-    setFormatter(TagBankZip, foreignSlipTextOfLength(10));
-    setFormatter(TagBankCity, foreignSlipTextOfLength(25));
+    setFormatter(TagBankName, textOfLength(35));
+    setFormatter(TagBankAdress, textOfLength(35));
+    setFormatter(TagBankZip, textOfLength(10));
+    setFormatter(TagBankCity, textOfLength(25));
 }
 
 bool SlipControllerEPB::isCountryInSEPA(const QString& code)
@@ -286,6 +279,8 @@ bool SlipControllerEPB::controlTextShouldEndEditing(int tag)
 {
     if (isFilling())
         return true;
+    if (bicCheck() == BicCheck::OnOwnSheet)
+        return SlipControllerEPP::controlTextShouldEndEditing(tag);
     const QString bic = text(TagBenBIC);
     if (tag == TagBenBIC && !bic.trimmed().isEmpty() && !isValidBIC(bic)) {
         // Nothing is written before the sheet is answered: Escape there leaves the payment's BIC as it was.
@@ -385,7 +380,7 @@ bool SlipControllerGIP::checkField(int tag)
                                          : QStringLiteral("slipBicRefusedMessage"));
         return false;
     }
-    return SlipControllerVAbstract::checkField(tag);
+    return SlipControllerEPB::checkField(tag);
 }
 
 bool SlipControllerGIP::controlTextShouldEndEditing(int tag)
@@ -410,7 +405,7 @@ bool SlipControllerGIP::controlTextShouldEndEditing(int tag)
         else
             setText(TagBenCountry, QString());
     }
-    return SlipControllerVAbstract::controlTextShouldEndEditing(tag);
+    return SlipControllerEPB::controlTextShouldEndEditing(tag);
 }
 
 void SlipControllerGIP::raiseSheetForRefusedText(int tag)

@@ -108,6 +108,11 @@ public:
     // when both apply); the payment gets it only from the sheet.
     void checkBicForCountryAndCurrency(const QString& bic);
 
+    // Who answers a BIC left in its field: this form, against the country and currency chosen (above), or
+    // a form that checks it on its own correction sheet and never asks about SEPA.
+    enum class BicCheck { ForCountryAndCurrency, OnOwnSheet };
+    virtual BicCheck bicCheck() const { return BicCheck::ForCountryAndCurrency; }
+
 protected:
     QString slipKey() const override { return QStringLiteral("EPB"); }
     void setupFormatters() override;
@@ -131,6 +136,8 @@ public:
     bool isTagReadOnly(int tag) const override { return tag == TagBenCountry; }
     bool answersRefusedText(int tag) const override { return tag == TagBenAccount || tag == TagBenBIC; }
     bool checkField(int tag) override;
+    // The giro's BIC has its own sheet, and a giro is in euros by nature: no SEPA question.
+    BicCheck bicCheck() const override { return BicCheck::OnOwnSheet; }
     // A text the giro's rule refused is a valid IBAN refused only for its country.
     static bool isGipErrorWithIban(const QString& text);
 

@@ -56,9 +56,7 @@ void SlipControllerQR::setupFormatters()
 {
     SlipController::setupFormatters();
     setFormatter(TagAmount, std::make_shared<SlipControllerQRAmountFormatter>());
-    auto message = std::make_shared<TextLengthFormatter>();
-    message->setTextLength(100);
-    setFormatter(TagBenCommunications, message);
+    setFormatter(TagBenCommunications, textOfLength(100));
 }
 
 bool SlipControllerQR::isTagReadOnly(int tag) const

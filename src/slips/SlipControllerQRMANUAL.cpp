@@ -33,9 +33,7 @@ void SlipControllerQRMANUAL::setIdentifiersFileName()
 void SlipControllerQRMANUAL::setupFormatters()
 {
     SlipControllerQR::setupFormatters();
-    auto message = std::make_shared<TextLengthFormatter>();
-    message->setTextLength(140);
-    setFormatter(TagBenCommunications, message);
+    setFormatter(TagBenCommunications, textOfLength(140));
 }
 
 bool SlipControllerQRMANUAL::isTagReadOnly(int tag) const

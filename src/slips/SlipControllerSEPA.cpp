@@ -36,9 +36,7 @@ void SlipControllerSEPA::setupFormatters()
     SlipController::setupFormatters();
     setFormatter(TagBenAccount, std::make_shared<IBANInSEPAFormatter>());
     setFormatter(TagBic, std::make_shared<BicFormatter>());
-    auto reference = std::make_shared<TextLengthFormatter>();
-    reference->setTextLength(35);
-    setFormatter(TagReference, reference);
+    setFormatter(TagReference, textOfLength(35));
 }
 
 bool SlipControllerSEPA::pseudoSetFieldForIdentifier(const QString& identifier, const QVariant& value)

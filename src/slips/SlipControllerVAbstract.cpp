@@ -8,17 +8,6 @@
 #include "slips/SlipControllerCorrections.h"
 #include "slips/SlipGenericController.h"
 
-namespace {
-
-std::shared_ptr<TextLengthFormatter> redSlipTextOfLength(int length)
-{
-    auto formatter = std::make_shared<TextLengthFormatter>();
-    formatter->setTextLength(length);
-    return formatter;
-}
-
-} // namespace
-
 // --- VAbstract
 // ----------------------------------------------------------------------------------------------
 
@@ -32,7 +21,7 @@ QString SlipControllerVAbstract::slipSummaryTitle() const
 void SlipControllerVAbstract::setupFormatters()
 {
     SlipController::setupFormatters();
-    setFormatter(TagBenCommunications, redSlipTextOfLength(140));
+    setFormatter(TagBenCommunications, textOfLength(140));
 }
 
 bool SlipControllerVAbstract::controlTextShouldEndEditing(int tag)
@@ -63,8 +52,8 @@ void SlipControllerVP::setIdentifiersFileName()
 void SlipControllerVP::setupFormatters()
 {
     SlipControllerVAbstract::setupFormatters();
-    setFormatter(TagBenComplement, redSlipTextOfLength(35));
-    setFormatter(TagBenAdress, redSlipTextOfLength(35));
+    setFormatter(TagBenComplement, textOfLength(35));
+    setFormatter(TagBenAdress, textOfLength(35));
     setFormatter(TagBenAccount, std::make_shared<PaWithoutRefFormatter>());
 }
 
@@ -124,7 +113,7 @@ void SlipControllerMP::setupFormatters()
 {
     SlipControllerVAbstract::setupFormatters();
     for (int tag : {int(TagFinalBenName), int(TagBenAdress), int(TagBenComplement)})
-        setFormatter(tag, redSlipTextOfLength(35));
+        setFormatter(tag, textOfLength(35));
     setFormatter(TagFinalBenZip, std::make_shared<ZVNForOpticalReadingFormatter>());
     setFormatter(TagFinalBenCity, std::make_shared<ZVNForOpticalReadingFormatter>());
 }

@@ -16,11 +16,8 @@ void SlipControllerVB::setupFormatters()
 {
     SlipControllerCC::setupFormatters();
     setFormatter(TagBankPostAccount, std::make_shared<PaWithoutRefFormatter>());
-    for (int tag : {int(TagBenComplement), int(TagBenAdress)}) {
-        auto formatter = std::make_shared<TextLengthFormatter>();
-        formatter->setTextLength(35);
-        setFormatter(tag, formatter);
-    }
+    for (int tag : {int(TagBenComplement), int(TagBenAdress)})
+        setFormatter(tag, textOfLength(35));
 }
 
 bool SlipControllerVB::checkField(int tag)

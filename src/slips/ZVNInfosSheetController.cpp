@@ -174,6 +174,19 @@ void ZVNInfosSheetController::fieldEdited(Field field, const QString& text)
     }
 }
 
+QDate ZVNInfosSheetController::calendarDate(const QDate& today) const
+{
+    const std::optional<QDateTime> typed = infosSheetDate(texts_[Date]);
+    return typed && typed->date().isValid() ? typed->date() : today;
+}
+
+void ZVNInfosSheetController::calendarDateChosen(const QDate& date)
+{
+    if (!date.isValid() || !isFieldEnabled(Date))
+        return;
+    fieldEdited(Date, dottedDateString(QDateTime(date, QTime(12, 0))));
+}
+
 void ZVNInfosSheetController::setChecked(Field field, bool checked)
 {
     if (!isCheckBoxEnabled(field))

@@ -94,6 +94,10 @@ public:
     // A field was left with its text: its box follows (ticked by a text; the beneficiary's also unticked
     // when emptied), and the execution date carries over into the bookkeeping date while linked.
     void fieldEdited(Field field, const QString& text);
+    // The date picker opens on the execution date typed, else on `today`; a day picked in it is typed into
+    // the execution date as the field shows dates.
+    QDate calendarDate(const QDate& today) const;
+    void calendarDateChosen(const QDate& date);
     // A box: ticked opens its field; unticked empties it (the bookkeeping own account keeps its text).
     void setChecked(Field field, bool checked);
     // An item of the own-account pop-up ("" for its title: no account).

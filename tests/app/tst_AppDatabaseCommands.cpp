@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +154,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!commands().copySheet()->isVisible(), 60000);
         QTRY_COMPARE(terminate.size(), 1);
         QVERIFY(QFileInfo(places.filePath(QStringLiteral("Friday backup.ZVdc/Household.ZVda"))).isFile());
+        // The end is said, with where the backup went.
+        auto* main = qobject_cast<QMainWindow*>(run->windows.mainWindowWidget());
+        QVERIFY(main);
+        QVERIFY2(main->statusBar()->currentMessage().contains(
+                     places.filePath(QStringLiteral("Friday backup.ZVdc"))),
+                 qPrintable(main->statusBar()->currentMessage()));
         QCOMPARE(QDir(places.filePath(QStringLiteral("Friday backup.ZVdc/Bills-PDF")))
                      .entryList(QDir::Files)
                      .size(),

@@ -21,6 +21,7 @@
 #include "database/ui/ZVNPasswordSheetController.h"
 #include "database/ui/ZVNProtectDocumentSheetController.h"
 #include "foundation/DataTreePaths.h"
+#include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
 #include "mainwindow/ZVNTabViewController5.h"
 #include "mainwindow/ui/ZVNWindow.h"
@@ -139,6 +140,9 @@ private slots:
             20000);
         QVERIFY(!sheet->okButton()->isEnabled());
         QVERIFY(sheet->passwordField()->stringValue().isEmpty());
+        // The refusal is said once, then the wait.
+        const QString refusal = sheet->findChild<QLabel*>(QStringLiteral("waitField"))->text();
+        QCOMPARE(refusal.count(localizedAlertString(QStringLiteral("65a"))), 1);
         protectionShot(sheet, "protection-prompt-waiting");
         QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
         // Escape does not take the prompt away.
@@ -186,6 +190,15 @@ private slots:
         QCOMPARE(sheet->documentsPopup()->currentText(), QStringLiteral("Private"));
         QVERIFY(!sheet->findChild<QLabel*>(QStringLiteral("waitField"))->text().isEmpty());
         QCOMPARE(controller->selectedTabIdentifier(), QStringLiteral("empty"));
+        // However long the note, the prompt grows to show all of it.
+        QLabel* note = sheet->findChild<QLabel*>(QStringLiteral("waitField"));
+        sheet->binderNotOpened(localizedMiscString(QStringLiteral("passwordPromptDigestCostRefused")) +
+                               QLatin1Char(' ') +
+                               localizedMiscString(QStringLiteral("passwordPromptEarlierDigest")));
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY2(note->height() >= note->heightForWidth(note->width()),
+                 qPrintable(
+                     QStringLiteral("%1 < %2").arg(note->height()).arg(note->heightForWidth(note->width()))));
 
         sheet->passwordField()->setStringValue(QStringLiteral("open sesame"));
         QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
@@ -228,6 +241,25 @@ private slots:
         sheet->passwordField()->setStringValue(QStringLiteral("x"));
         sheet->confirmPasswordField()->setStringValue(QStringLiteral("x"));
         QTest::mouseClick(sheet->okPasswordButton(), Qt::LeftButton);
+        QCOMPARE(alerts, QStringList{QStringLiteral("64")});
+        sheet->cancelPassword();
+        QCOMPARE(sheet->tableView()->count(), 2);
+        // A taken name is said as soon as the name field is left for the next one: emptied, focus kept.
+        alerts.clear();
+        QTest::mouseClick(sheet->plusButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(sheet->inputSheet()));
+        sheet->nameField()->setFocus();
+        QTRY_VERIFY(sheet->nameField()->hasFocus());
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("ben"));
+        QTest::keyClick(sheet->nameField(), Qt::Key_Tab);
+        QTRY_COMPARE(alerts, QStringList{QStringLiteral("64")});
+        QVERIFY(sheet->nameField()->text().isEmpty());
+        QTRY_VERIFY(sheet->nameField()->hasFocus());
+        // A free name passes without a word.
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("carla"));
+        QTest::keyClick(sheet->nameField(), Qt::Key_Tab);
+        QTRY_VERIFY(!sheet->nameField()->hasFocus());
+        QCoreApplication::processEvents();
         QCOMPARE(alerts, QStringList{QStringLiteral("64")});
         sheet->cancelPassword();
         QCOMPARE(sheet->tableView()->count(), 2);

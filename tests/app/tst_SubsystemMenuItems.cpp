@@ -805,8 +805,8 @@ private slots:
         QCOMPARE(ZVNHelpPages::faqPage(hosts, language).toString(), faqs);
     }
 
-    // Help: the handbook (the README inside the application) in a window of its own; the help site's two
-    // items only once its address is configured, opened in the desktop's browser.
+    // Help: the handbook (the README's part for users, inside the application) in a window of its own; the
+    // help site's two items only once its address is configured, opened in the desktop's browser.
     void helpMenuItems()
     {
         subsystemItemsPackage();
@@ -824,8 +824,13 @@ private slots:
             auto* window = run.window().findChild<QDialog*>(QStringLiteral("handbookWindow"));
             QVERIFY(window);
             QTRY_VERIFY(window->isVisible());
-            QVERIFY(window->findChild<QTextBrowser*>()->toPlainText().contains(
-                QStringLiteral("Zolvan+ for Linux")));
+            const QString text = window->findChild<QTextBrowser*>()->toPlainText();
+            QVERIFY(text.contains(QStringLiteral("Zolvan+ for Linux")));
+            // The user's part: how to use the program, without how to build and test it.
+            for (const char* users : {"First start", "Where data lives", "What this edition does not do"})
+                QVERIFY2(text.contains(QLatin1String(users)), users);
+            for (const char* developers : {"scripts/test", "AddressSanitizer", "ThreadSanitizer", "Layout"})
+                QVERIFY2(!text.contains(QLatin1String(developers)), developers);
             window->close();
         }
 

@@ -19,6 +19,8 @@
 #include "mainwindow/ui/ZVNWindow.h"
 #include "mainwindow/ui/ZVNWindowController.h"
 #include "model/kinds/PaymentQR.h"
+#include "panes/BenDrawerController.h"
+#include "panes/ui/BenDrawerView.h"
 #include "preferences/ZVNAppsPreferences.h"
 
 #include <QApplication>
@@ -335,6 +337,43 @@ private slots:
         QVERIFY(fixture.alert());
         QVERIFY(fixture.alert()->informativeText().contains(QStringLiteral("UTF-8")));
         QCOMPARE(fixture.binderNames(), before);
+    }
+
+    // The same payment lists dropped on the window's beneficiaries pane come in as beneficiaries, with their
+    // result alert; a drop that brings any other file with them is refused whole, with the reason.
+    void paymentListsOnTheBeneficiariesPane()
+    {
+        DropsWindowFixture fixture;
+        auto* pane = fixture.window->findChild<BenDrawerView*>(QStringLiteral("benDrawer"));
+        QVERIFY(pane);
+        QDir folder(fixture.folder.path());
+        const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+            QFile file(folder.filePath(name));
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+            return QUrl::fromLocalFile(folder.filePath(name));
+        };
+        const QUrl list =
+            write(QStringLiteral("suppliers.csv"),
+                  "Nr;Typ;Datum;Betrag;Waehrung;Beguenstigter;Konto;x;PC;Bank;Memo;Mitteilung;Ref;y;Land\r\n"
+                  "1;;01.03.2025;99.00;CHF;Beck AG, Weg 1, 3000 Bern;25-9876-7;;;;;;;;\r\n");
+        QMimeData mixed;
+        mixed.setUrls({list, write(QStringLiteral("notes.txt"), "x")});
+        QString reason;
+        QVERIFY(!pane->controller().acceptDrop(mixed, -1, BenDrawerController::DropSource::Other, &reason));
+        QVERIFY(!reason.isEmpty());
+        QVERIFY(!fixture.document->zvnData().allBeneficiaries().contains(QStringLiteral("Beck AG")));
+
+        QMimeData csvDrag;
+        csvDrag.setUrls({list});
+        QVERIFY2(pane->controller().acceptDrop(csvDrag, -1, BenDrawerController::DropSource::Other, &reason),
+                 qPrintable(reason));
+        QVERIFY(fixture.document->zvnData().allBeneficiaries().contains(QStringLiteral("Beck AG")));
+        auto* result = fixture.window->findChild<QMessageBox*>(QStringLiteral("listImportResultAlert"));
+        QVERIFY(result);
+        delete result;
+        fixture.document->undoStack().undo();
+        QVERIFY(!fixture.document->zvnData().allBeneficiaries().contains(QStringLiteral("Beck AG")));
     }
 };
 

@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -263,6 +264,47 @@ private slots:
         QCOMPARE(fixture.exportedFiles(QStringLiteral(".pdf")).size(), 2);
         for (const auto& p : flagged)
             QCOMPARE(p->status(), std::optional<int>(12));
+    }
+
+    // The notice after an export counts files and orders each in its own number, in every language.
+    void exportNoticeCountsInEveryLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("pdfs");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("en 1+1") << QByteArray("en") << 1 << 1
+                                << "1 payment file and 1 PDF order were written to “Out”.";
+        QTest::newRow("en 1+3") << QByteArray("en") << 1 << 3
+                                << "1 payment file and 3 PDF orders were written to “Out”.";
+        QTest::newRow("en 2+1") << QByteArray("en") << 2 << 1
+                                << "2 payment files and 1 PDF order were written to “Out”.";
+        QTest::newRow("en 2+2") << QByteArray("en") << 2 << 2
+                                << "2 payment files and 2 PDF orders were written to “Out”.";
+        QTest::newRow("en 1+0") << QByteArray("en") << 1 << 0 << "1 payment file was written to “Out”.";
+        QTest::newRow("en 0+1") << QByteArray("en") << 0 << 1 << "1 PDF order was written to “Out”.";
+        QTest::newRow("de 1+2") << QByteArray("de") << 1 << 2
+                                << "1 Zahlungsdatei und 2 PDF-Aufträge wurden in «Out» geschrieben.";
+        QTest::newRow("de 3+1") << QByteArray("de") << 3 << 1
+                                << "3 Zahlungsdateien und 1 PDF-Auftrag wurden in «Out» geschrieben.";
+        QTest::newRow("fr 1+1") << QByteArray("fr") << 1 << 1
+                                << "1 fichier de paiement et 1 ordre PDF ont été écrits dans «Out».";
+        QTest::newRow("fr 2+1") << QByteArray("fr") << 2 << 1
+                                << "2 fichiers de paiement et 1 ordre PDF ont été écrits dans «Out».";
+        QTest::newRow("it 1+2") << QByteArray("it") << 1 << 2
+                                << "1 file di pagamento e 2 ordini PDF sono stati scritti in «Out».";
+        QTest::newRow("it 2+1") << QByteArray("it") << 2 << 1
+                                << "2 file di pagamento e 1 ordine PDF sono stati scritti in «Out».";
+    }
+    void exportNoticeCountsInEveryLanguage()
+    {
+        QFETCH(QByteArray, language);
+        QFETCH(int, files);
+        QFETCH(int, pdfs);
+        QFETCH(QString, notice);
+        qputenv("ZOLVAN_LANGUAGE", language);
+        const auto english = qScopeGuard([] { qputenv("ZOLVAN_LANGUAGE", "en"); });
+        QCOMPARE(ZVNExportController::exportResultMessage(files, pdfs, QStringLiteral("Out")), notice);
     }
 
     // Orders finished later by a bank connection (not by the sheet's export) tell of their PDFs in the

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/ApplicationInfo.h"
 #include "mainwindow/ZVNMenuMnemonics.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -227,6 +229,21 @@ private slots:
             fixture.window->findChild<QMessageBox*>(QStringLiteral("orderIdentifiersNotSavedAlert"));
         QVERIFY(alert);
         QVERIFY(alert->informativeText().contains(fixture.folder.path()));
+    }
+
+    // About names the version the build carries, and the window goes on while it is up.
+    void aboutNamesTheVersion()
+    {
+        MenuBarTestWindow fixture;
+        const QString version = ApplicationInfo::version();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+")).match(version).hasMatch(),
+                 qPrintable(version));
+        fixture.item("orderFrontStandardAboutPanel:")->trigger();
+        auto* about = fixture.window->findChild<QMessageBox*>(QStringLiteral("aboutPanel"));
+        QVERIFY(about);
+        QTRY_VERIFY(about->isVisible());
+        QVERIFY2(about->text().contains(version), qPrintable(about->text()));
+        about->close();
     }
 };
 

@@ -15,11 +15,15 @@
 #include "panes/ZVNMyAccountsAbstractsVC.h"
 #include "preferences/ZVNAppsPreferences.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -419,6 +423,46 @@ private slots:
         // The window's state shown again keeps the bar on it.
         view.showInterfaceState(view.shownAccount(), QStringLiteral("2024"), QStringLiteral("Q3"), 1);
         QCOMPARE(bar->bar().selectedQuarter(), QStringLiteral("Q3"));
+    }
+
+    // The selected entries with their statement files go into the archive only once the user confirms:
+    // its second button writes nothing, the first writes it.
+    void zipOfTheSelectionIsConfirmedFirst()
+    {
+        ZVNSharedBankEntries store;
+        abstractsTestFill(store);
+        ZVNMyAccountsAbstractsView view(&store);
+        view.resize(1000, 400);
+        view.setData(binder_);
+        view.setYearQuarter(QStringLiteral("2024"), QStringLiteral("all"));
+        QTemporaryDir folder;
+        view.setZipFolder(folder.path());
+        QStringList told;
+        view.setAlertHandler([&told](const QString& message) { told << message; });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.entriesTableView()->selectRow(0);
+        auto* zipAction = view.findChild<QAction*>(QStringLiteral("saveSelectedBankEntriesAction"));
+        QVERIFY(zipAction);
+        const QString zip = QDir(folder.path()).filePath(QStringLiteral("CAMT_053.zip"));
+        for (const int button : {1, 0}) {
+            zipAction->trigger();
+            auto* ask = view.window()->findChild<QMessageBox*>(QStringLiteral("statementsZipConfirmation"));
+            QVERIFY(ask);
+            QTRY_VERIFY(ask->isVisible());
+            QCOMPARE(ask->text(), localizedAlertString(QStringLiteral("561a")));
+            QCOMPARE(ask->informativeText(), localizedAlertString(QStringLiteral("561b")));
+            QCOMPARE(ask->buttons().size(), 2);
+            QVERIFY(!QFile::exists(zip));
+            QPointer<QMessageBox> open(ask);
+            const QString title =
+                localizedAlertString(button == 0 ? QStringLiteral("561c") : QStringLiteral("561d"));
+            for (QAbstractButton* b : ask->buttons())
+                if (b->text() == title)
+                    b->click();
+            QTRY_VERIFY(!open);
+            QCOMPARE(QFile::exists(zip), button == 0);
+        }
     }
 
     // The main window's statements tab lists the binder's statements from the shared store once shown.

@@ -269,9 +269,15 @@ private slots:
         ZVNAccountsBalancesView5Controller& list = pane->accountsBalancesViewController();
         QCOMPARE(list.accountsTableView().rowCount(), 3);
         QTRY_VERIFY(!pane->isExpanded());
+        // Folded, the pane is its header alone: no row squeezed and cut off under it.
+        QVERIFY(!list.accountsTableView().isVisible());
 
         list.toggleButton().click();
         QTRY_VERIFY(pane->isExpanded());
+        // Unfolded, every row shows whole.
+        QTableWidget& table = list.accountsTableView();
+        QTRY_VERIFY(table.isVisible());
+        QVERIFY(table.viewport()->height() >= table.rowViewportPosition(2) + table.rowHeight(2));
         QVERIFY(preferences.wantsAccountsInfosExpanded());
         QVERIFY(list.height() <= pane->height() / 3 + 40 + pane->handleWidth());
         window->resize(1100, 700); // stays expanded for the new size

@@ -264,9 +264,13 @@ private slots:
         result.replaced = importer.replacedLinesCount();
         result.leftOut = importer.leftOutLines();
         const QString alert = ZVNPaymentListImports::resultText(result);
-        for (const char* part : {"Line 3: 14 fields instead of 15", "PaymentGIP", "“12.5x”", "“31.02.2025”",
-                                 "Line 11", "2 beneficiaries added from 9 lines", "1 line was replaced"})
+        for (const char* part :
+             {"Line 3: 14 fields instead of 15", "Line 4: a payment of the kind “International giro”",
+              "“12.5x”", "“31.02.2025”", "Line 11", "2 beneficiaries added from 9 lines",
+              "1 line was replaced"})
             QVERIFY2(alert.contains(QString::fromUtf8(part)), qPrintable(alert));
+        // The kind by the name its form shows, never the program's own name of it.
+        QVERIFY2(!alert.contains(QStringLiteral("PaymentGIP")), qPrintable(alert));
 
         QVERIFY(importer.parseString(listWith({})));
         QVERIFY(importer.paymentsDictionaries().isEmpty());

@@ -267,6 +267,19 @@ private slots:
         QVERIFY(!s.sheets.gipMessage);
         QVERIFY(!s.form.checkField(SlipControllerVAbstract::TagBenAccount));
     }
+
+    // The giro checks a BIC on its own sheet only: no SEPA question and no announcement of the bank form,
+    // and the field keeps nothing until the sheet is answered.
+    void giroBicOnItsOwnSheet()
+    {
+        PaperSlip<SlipControllerGIP, PaymentGIP> s;
+        s.show();
+        QCOMPARE(s.form.bicCheck(), SlipControllerEPB::BicCheck::OnOwnSheet);
+        s.view.type(SlipControllerEPB::TagBenBIC, QStringLiteral("XYZ"));
+        QCOMPARE(s.sheets.kinds, QList<int>{int(Kind::CorrBic)});
+        QVERIFY(s.sheets.alerts.isEmpty());
+        QVERIFY(s.value(QStringLiteral("benBIC")).isEmpty());
+    }
 };
 
 ZV_TEST_CLASS(ForeignPostalSlipsTest)

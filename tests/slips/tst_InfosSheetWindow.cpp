@@ -9,12 +9,16 @@
 #include "platform/Decimal.h"
 #include "slips/ui/ZVNInfosSheet.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -83,6 +87,52 @@ private slots:
         QVERIFY(payments.at(2)->valueForKey(QStringLiteral("amount")).value<Decimal>() ==
                 *Decimal::fromString("20"));
         QVERIFY(payments.at(0)->memo().isEmpty());
+    }
+
+    // The calendar button beside the execution date opens the date picker on the date typed; a day picked
+    // there goes into the field and, with OK, into the payments. Archived payments keep their date.
+    void datePickerSetsTheExecutionDate()
+    {
+        QTemporaryDir folder;
+        ZVNDocument document;
+        document.setFileURL(folder.filePath(QStringLiteral("Infos.ZVda")));
+        PaymentList payments;
+        for (int day : {3, 9}) {
+            auto payment = Entry::create<PaymentVP>();
+            payment->setAmount(Decimal::fromString(QStringLiteral("10")));
+            payment->setDate(QDateTime(QDate(2026, 3, day), QTime(10, 0)));
+            payments << payment;
+        }
+        document.zvnData().setAllPayments(payments);
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ZVNInfosSheet* sheet = ZVNInfosSheet::raise(&window, document, payments, false, false);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QToolButton* button = sheet->calendarButton();
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+        QLineEdit* date = sheet->field(Sheet::Date);
+        date->setText(QStringLiteral("14.05.2026"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCalendarWidget* picker = sheet->datePicker();
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(picker->selectedDate(), QDate(2026, 5, 14));
+        picker->setSelectedDate(QDate(2026, 5, 20));
+        auto* days = picker->findChild<QAbstractItemView*>();
+        QVERIFY(days);
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_VERIFY(!picker->isVisible());
+        QCOMPARE(date->text(), QStringLiteral("20.05.2026"));
+        QVERIFY(sheet->checkBox(Sheet::Date)->isChecked());
+        QPointer<ZVNInfosSheet> open(sheet);
+        sheet->accept();
+        QTRY_VERIFY(!open);
+        for (const auto& payment : payments)
+            QCOMPARE(payment->date().date(), QDate(2026, 5, 20));
+
+        ZVNInfosSheet archived(document, payments, true, false, {});
+        QVERIFY(!archived.calendarButton()->isEnabled());
     }
 };
 

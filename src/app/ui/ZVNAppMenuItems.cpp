@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -45,7 +46,11 @@ void appMenuItemsShowHandbook(QMainWindow& window)
         browser->setObjectName(QStringLiteral("handbookText"));
         // Its links lead out of the application, to the desktop's browser.
         browser->setOpenExternalLinks(true);
-        browser->setMarkdown(text);
+        // Plain Markdown: the handbook's "<name>" placeholders are text, not tags that would swallow
+        // what follows them.
+        browser->document()->setMarkdown(
+            text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                  QTextDocument::MarkdownNoHTML));
         layout->addWidget(browser);
         handbook->resize(860, 720);
     }

@@ -1,9 +1,9 @@
 // The application's menu items of the main window, registered through its menu registry and validated by
 // its table: "Show Bank Log" in the View menu, in the Binder menu "Import Binders from Another Database…"
 // and, with Shift, "Merge Binder" with a submenu of the other binders, "Chart of Accounts…" in the Payments
-// menu, and in the Help menu the handbook (the README built into the application) and, where the help site
-// is configured, its support pages and frequently asked questions in the interface language. Installed by
-// the application's windows with the main window; main thread.
+// menu, and in the Help menu the handbook (the README's part for users, built into the application) and,
+// where the help site is configured, its support pages and frequently asked questions in the interface
+// language. Installed by the application's windows with the main window; main thread.
 #pragma once
 
 class QMainWindow;

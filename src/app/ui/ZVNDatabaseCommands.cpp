@@ -16,9 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -116,8 +119,11 @@ void ZVNDatabaseCommands::saveDatabase(bool withoutPDFs)
 {
     const QString proposed = ZVNDocumentsManager::defaultDatabaseNameDateStamped();
     const QString chosen = chooseBackupPath(proposed);
-    if (!chosen.isEmpty())
-        manager_.saveDatabaseTo(chosen, withoutPDFs);
+    if (chosen.isEmpty())
+        return;
+    backupDestination_ = ZVNDocumentsManager::backupPathForChosenPath(chosen);
+    if (!manager_.saveDatabaseTo(chosen, withoutPDFs))
+        backupDestination_.clear();
 }
 
 void ZVNDatabaseCommands::restoreDatabase()
@@ -184,6 +190,16 @@ void ZVNDatabaseCommands::operationFinished(ZVNDocumentsManager::PackageOperatio
     using Operation = ZVNDocumentsManager::PackageOperation;
     if (operation == Operation::ImportEdition4 && edition4Panel_) {
         edition4Panel_->importEnded(ok, information);
+        return;
+    }
+    const QString backupDestination =
+        operation == Operation::Backup ? std::exchange(backupDestination_, QString()) : QString();
+    if (ok && !backupDestination.isEmpty()) {
+        // The copy ends in the background: the window's status line says where it went.
+        if (auto* main = qobject_cast<QMainWindow*>(window_.data()))
+            main->statusBar()->showMessage(
+                localizedMiscString(QStringLiteral("databaseBackedUpNotification")).arg(backupDestination),
+                30000);
         return;
     }
     // A failure told already (the binder shown could not be saved, said by the binder) brings no second

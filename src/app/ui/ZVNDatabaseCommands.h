@@ -63,4 +63,5 @@ private:
     ZVNSaveProgressWindowController* progressWindow_ = nullptr;
     QPointer<ZVNImportZV4PanelController> edition4Panel_;
     QPointer<QMessageBox> alert_;
+    QString backupDestination_; // where the running backup goes, as the copy names it
 };

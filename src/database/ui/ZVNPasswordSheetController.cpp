@@ -145,9 +145,21 @@ void ZVNPasswordSheetController::showState()
     if (checking)
         text = localizedMiscString(QStringLiteral("passwordPromptChecking"));
     waitField_->setText(text);
+    fitTheNote();
     okButton_->setEnabled(!checking && remaining == 0);
     usersPopup_->setEnabled(!checking);
     passwordField_->setEnabled(!checking);
+}
+
+void ZVNPasswordSheetController::fitTheNote()
+{
+    // A wrapped label does not grow a window already shown: a note longer than the room kept for it (a
+    // binder that could not be opened, a stored password that cannot be checked) would be cut off.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void ZVNPasswordSheetController::defineCurrentDocument(int index)

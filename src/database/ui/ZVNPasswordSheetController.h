@@ -52,6 +52,7 @@ signals:
     void binderChosen(const QString& name);
 
 private:
+    void fitTheNote();
     void finished(ZVNPasswordPrompt::Outcome outcome, qint64 remainingMs);
     void showState();
     void setupUserPopup();

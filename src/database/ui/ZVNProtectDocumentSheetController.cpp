@@ -3,9 +3,11 @@
 #include "connection/ui/ZVNSecureTextField.h"
 #include "foundation/Localization.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,6 +76,7 @@ ZVNProtectDocumentSheetController::ZVNProtectDocumentSheetController(QWidget* pa
                              localizedAlertString(key + QLatin1Char('a')),
                              localizedAlertString(key + QLatin1Char('b')));
     };
+    nameField_->installEventFilter(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(inputButtons, &QDialogButtonBox::accepted, this, &ZVNProtectDocumentSheetController::okPassword);
@@ -212,6 +215,31 @@ void ZVNProtectDocumentSheetController::okPassword()
             },
             Qt::QueuedConnection);
     });
+}
+
+bool ZVNProtectDocumentSheetController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == nameField_ && event->type() == QEvent::FocusOut) {
+        // Leaving for another field (Tab or a click); the sheet's own buttons check the name themselves,
+        // and a window losing the focus leaves nothing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool toAField = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                              reason == Qt::MouseFocusReason;
+        if (toAField && !qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+            QMetaObject::invokeMethod(this, &ZVNProtectDocumentSheetController::nameFieldLeft,
+                                      Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ZVNProtectDocumentSheetController::nameFieldLeft()
+{
+    if (busy_ || !inputSheet_->isVisible() || !model_.doesNameExist(nameField_->text()))
+        return;
+    nameField_->clear();
+    nameField_->setFocus();
+    if (showAlert)
+        showAlert(QStringLiteral("64"));
 }
 
 void ZVNProtectDocumentSheetController::cancelPassword()

@@ -59,7 +59,12 @@ signals:
     // The input sheet's digest is made and stored in the row.
     void selectionSaved();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The name field left for another field: a name another user has is refused at once.
+    void nameFieldLeft();
     void updateUI();
     void reload();
     void clearFields();

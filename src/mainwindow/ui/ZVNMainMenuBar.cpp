@@ -7,6 +7,7 @@
 
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
+#include "foundation/ApplicationInfo.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
 #include "foundation/PathUtilities.h"
@@ -450,8 +451,17 @@ void ZVNMainMenuBar::registerWindowItems()
     about.group = 100;
     about.availableWhileBinderIsLocked = true;
     about.handler = [&controller] {
-        QMessageBox::about(&controller.window(), localizedMiscString(QStringLiteral("menuAbout")),
-                           localizedMiscString(QStringLiteral("aboutText")));
+        // Shown without waiting on it, so the window goes on while it is up; the version tells support
+        // which build a user runs.
+        auto* box = new QMessageBox(
+            QMessageBox::Information, localizedMiscString(QStringLiteral("menuAbout")),
+            localizedMiscString(QStringLiteral("aboutText")) + QStringLiteral("\n\n") +
+                localizedMiscString(QStringLiteral("aboutVersion")).arg(ApplicationInfo::version()),
+            QMessageBox::Ok, &controller.window());
+        box->setObjectName(QStringLiteral("aboutPanel"));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     };
     registry_->registerItem(std::move(about));
 

@@ -934,6 +934,30 @@ bool ZVNMyAccountsAbstractsView::saveSelectedBankEntriesAndTheirCamt053Files()
         alert(localizedMiscString(QStringLiteral("abstractsExportNoSelection")));
         return false;
     }
+    // The archive replaces one of its name on the desktop: asked first, written on the first button.
+    auto* ask =
+        new QMessageBox(QMessageBox::Question, localizedAlertString(QStringLiteral("561a")),
+                        localizedAlertString(QStringLiteral("561a")), QMessageBox::NoButton, window());
+    ask->setObjectName(QStringLiteral("statementsZipConfirmation"));
+    ask->setInformativeText(localizedAlertString(QStringLiteral("561b")));
+    QAbstractButton* save =
+        ask->addButton(localizedAlertString(QStringLiteral("561c")), QMessageBox::AcceptRole);
+    ask->setDefaultButton(qobject_cast<QPushButton*>(save));
+    ask->addButton(localizedAlertString(QStringLiteral("561d")), QMessageBox::RejectRole);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowModality(Qt::WindowModal);
+    connect(ask, &QMessageBox::finished, this, [this, ask, save] {
+        if (ask->clickedButton() == save)
+            writeSelectedBankEntriesZip();
+    });
+    ask->open();
+    return false;
+}
+
+bool ZVNMyAccountsAbstractsView::writeSelectedBankEntriesZip()
+{
+    if (!vc_ || vc_->selectedRows().isEmpty())
+        return false;
     QString zip, error;
     QStringList skipped;
     const QString folder = zipFolder_.isEmpty() ? StandardFolders::desktopPath() : zipFolder_;

@@ -101,6 +101,8 @@ public:
     bool exportAbstractsToExcel();
     bool exportAbstractsToXML();
     bool exportAbstractsToCSV();
+    // Asks first ("statementsZipConfirmation", window-modal) and writes the archive on its first button:
+    // false here, since nothing is written yet.
     bool saveSelectedBankEntriesAndTheirCamt053Files();
 
     // --- Printing: the listed entries of the first entry's account, oldest first ---
@@ -143,6 +145,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The selected entries and their statement files as "CAMT_053.zip"; true when written.
+    bool writeSelectedBankEntriesZip();
     void buildBar(class QVBoxLayout* layout);
     void reloadNow();
     void fillDrawer(const ZVNData* data);

@@ -157,7 +157,7 @@ ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragMod
     view.tableView()->setDragDropMode(QAbstractItemView::DragOnly);
     if (current) {
         auto* pvc = static_cast<ZVNCurrentPVC*>(list);
-        pvc->setCsvImporter(paymentsTablesListImporter(controller, &ZVNPaymentListImports::importPaymentsListAtPath));
+        pvc->setCsvImporter(paymentsListsImporter(controller));
         pvc->setVpccImporter(paymentsTablesListImporter(controller, &ZVNPaymentListImports::importVPCCAtPath));
         ZVNCurrentPaymentsDrops::install(*view.tableView(), *pvc, controller);
     }
@@ -171,6 +171,12 @@ ZVNViewController* paymentsTablesMakeController(bool current, ZVNPaymentsDragMod
 }
 
 } // namespace
+
+std::function<bool(const QStringList& paths, QString* reason)>
+paymentsListsImporter(ZVNWindowController& controller)
+{
+    return paymentsTablesListImporter(controller, &ZVNPaymentListImports::importPaymentsListAtPath);
+}
 
 QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& controller, QWidget* parent)
 {

@@ -6,6 +6,9 @@
 // focus.
 #pragma once
 
+#include <QStringList>
+#include <functional>
+
 class QWidget;
 class ZVNViewController;
 class ZVNWindowController;
@@ -19,3 +22,9 @@ QWidget* makePaymentsListView(ZVNPaymentsListKind kind, ZVNWindowController& con
 // The controller of a list made above (the slip data source of its rows; a ZVNCurrentPVC for the current
 // payments); null for any other widget.
 ZVNViewController* paymentsListController(QWidget* listView);
+
+// Payment lists (".csv") dropped on the window come in as beneficiaries through this, each file's result
+// told in its own alert; false with the reasons when a file was refused. The current list and the
+// beneficiaries pane take them alike.
+std::function<bool(const QStringList& paths, QString* reason)>
+paymentsListsImporter(ZVNWindowController& controller);

@@ -524,6 +524,7 @@ void ZVNWindowController::buildWindow()
     auto* benDrawer = new BenDrawerView([this] { return document(); }, nullptr);
     currentPaymentsVC_ = makePaymentsListView(ZVNPaymentsListKind::Current, *this, nullptr);
     benDrawer->setCurrentPaymentsView(currentPaymentsVC_);
+    benDrawer->controller().setListsImporter(paymentsListsImporter(*this));
     connect(this, &ZVNWindowController::documentChanged, benDrawer, &BenDrawerView::reload);
     connect(benDrawer, &BenDrawerView::openManagerRequested, this, [this](const QVariantMap& selection) {
         auto* manager = window_.findChild<ZVNBeneficiariesManagerWindow*>();

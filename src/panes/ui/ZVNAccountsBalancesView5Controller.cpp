@@ -136,8 +136,14 @@ void ZVNAccountsBalancesView5Controller::setupDatasource()
         });
         table_->setCellWidget(row, 2, arrow);
     }
-    table_->setVisible(!infos_.isEmpty());
-    empty_->setVisible(infos_.isEmpty());
+    setListShown(listShown_);
+}
+
+void ZVNAccountsBalancesView5Controller::setListShown(bool shown)
+{
+    listShown_ = shown;
+    table_->setVisible(shown && !infos_.isEmpty());
+    empty_->setVisible(shown && infos_.isEmpty());
 }
 
 QToolButton* ZVNAccountsBalancesView5Controller::refreshButtonOfRow(int row) const

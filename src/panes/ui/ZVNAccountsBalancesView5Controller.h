@@ -38,6 +38,10 @@ public:
     // The refresh arrow of a row, null outside the rows.
     QToolButton* refreshButtonOfRow(int row) const;
     int wantedHeight() const;
+    // Folded, the pane is its header alone: the list (or its empty note) is hidden rather than squeezed
+    // into the few points left under the header.
+    void setListShown(bool shown);
+    bool isListShown() const { return listShown_; }
 
     void displaySpinner();
     void hideSpinner();
@@ -58,4 +62,5 @@ private:
     QLabel* empty_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     bool rebuildQueued_ = false;
+    bool listShown_ = true;
 };

@@ -49,6 +49,7 @@ void ZVNSplitViewController::expandForced()
     const int rowHeight = balances_->accountsTableView().verticalHeader()->defaultSectionSize();
     const int rows = qMax(1, int(balances_->zvn5AccountsInfos().size()));
     const int divider = qMax(0, ZVNAccountsBalances::expandedDividerPosition(total, rows, rowHeight));
+    balances_->setListShown(true);
     setSizes({divider, total - divider});
     if (setExpanded_)
         setExpanded_(true);
@@ -59,6 +60,7 @@ void ZVNSplitViewController::expandForced()
 void ZVNSplitViewController::collapseForced()
 {
     const int total = height() - handleWidth();
+    balances_->setListShown(false);
     setSizes({total - ZVNAccountsBalances::collapsedHeight, ZVNAccountsBalances::collapsedHeight});
     if (setExpanded_)
         setExpanded_(false);

@@ -491,6 +491,17 @@ QString ZVNPaymentsImporter::textOfListData(const QByteArray& data)
     return QString::fromLatin1(data);
 }
 
+// The kind as the user knows it from its form's title ("PaymentGIP" -> "International giro"); the class
+// name only where no title exists.
+QString ZVNPaymentsImporter::kindTitle(const QString& paymentClass)
+{
+    const QLatin1String prefix("Payment");
+    const QString key = QStringLiteral("slipKind") +
+                        (paymentClass.startsWith(prefix) ? paymentClass.mid(prefix.size()) : paymentClass);
+    const QString title = localizedStringFromTable(QStringLiteral("LocalizedSlipFieldTitles"), key);
+    return title == key ? paymentClass : title;
+}
+
 QString ZVNPaymentsImporter::reasonText(const LeftOutLine& line)
 {
     static const char* const keys[] = {"leftOutFieldCount", "leftOutNoKind",     "leftOutKindWithoutForm",
@@ -502,6 +513,8 @@ QString ZVNPaymentsImporter::reasonText(const LeftOutLine& line)
         return text.arg(line.lineNumber).arg(line.detail).arg(line.expectedFields);
     case LeftOutReason::NoBeneficiary:
         return text.arg(line.lineNumber);
+    case LeftOutReason::KindWithoutForm:
+        return text.arg(line.lineNumber).arg(kindTitle(line.detail));
     default:
         return text.arg(line.lineNumber).arg(line.detail);
     }

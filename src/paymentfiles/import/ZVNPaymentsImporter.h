@@ -100,6 +100,8 @@ public:
                                                   QString* systemError);
     // The reason as the result alert words it.
     static QString reasonText(const LeftOutLine& line);
+    // The user's name of a payment kind given by its class name.
+    static QString kindTitle(const QString& paymentClass);
 
 private:
     using Handler = QVariantMap (ZVNPaymentsImporter::*)(const QStringList&, const QString&) const;

@@ -7,13 +7,16 @@
 #include "platform/NotificationCenter.h"
 #include "slips/SlipGenericController.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -80,6 +83,31 @@ ZVNInfosSheet::ZVNInfosSheet(ZVNDocument& document, QList<std::shared_ptr<Paymen
             fields_[index] = line;
             control = line;
         }
+        if (field == ZVNInfosSheetController::Date) {
+            // The execution date with its calendar button beside it.
+            auto* withButton = new QWidget(this);
+            auto* row = new QHBoxLayout(withButton);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(control, 1);
+            calendarButton_ = new QToolButton(withButton);
+            calendarButton_->setObjectName(QStringLiteral("calendarButton"));
+            calendarButton_->setText(QStringLiteral("…"));
+            calendarButton_->setToolTip(localizedMiscString(QStringLiteral("infosCalendarButton")));
+            calendarButton_->setAccessibleName(calendarButton_->toolTip());
+            connect(calendarButton_, &QToolButton::clicked, this, &ZVNInfosSheet::showCalendar);
+            row->addWidget(calendarButton_);
+            grid->addWidget(box, index, 0);
+            grid->addWidget(label, index, 1, Qt::AlignRight);
+            grid->addWidget(withButton, index, 2);
+            label->setBuddy(control);
+            connect(box, &QCheckBox::clicked, this, [this, field](bool checked) {
+                logic_.setChecked(field, checked);
+                showLogic();
+                if (checked)
+                    fields_[field]->setFocus();
+            });
+            continue;
+        }
         label->setBuddy(control);
         connect(box, &QCheckBox::clicked, this, [this, field](bool checked) {
             logic_.setChecked(field, checked);
@@ -103,6 +131,15 @@ ZVNInfosSheet::ZVNInfosSheet(ZVNDocument& document, QList<std::shared_ptr<Paymen
         showLogic();
     });
     layout->addWidget(link_);
+
+    // The date picker floats over the sheet under the date field; a day picked (click or Return) goes
+    // into the field, Escape closes it without a date.
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setObjectName(QStringLiteral("datePicker"));
+    calendar_->setWindowFlags(Qt::Popup);
+    calendar_->hide();
+    connect(calendar_, &QCalendarWidget::clicked, this, &ZVNInfosSheet::calendarDatePicked);
+    connect(calendar_, &QCalendarWidget::activated, this, &ZVNInfosSheet::calendarDatePicked);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("infosOK"));
@@ -144,9 +181,30 @@ void ZVNInfosSheet::showLogic()
     const int account = myAccounts_->findText(logic_.myAccountShown());
     myAccounts_->setCurrentIndex(account > 0 ? account : 0);
     myAccounts_->setEnabled(logic_.isFieldEnabled(ZVNInfosSheetController::MyAccount));
+    calendarButton_->setEnabled(logic_.isFieldEnabled(ZVNInfosSheetController::Date));
     link_->setChecked(logic_.accDateLinked());
     link_->setEnabled(!logic_.isArchive());
     showing_ = false;
+}
+
+void ZVNInfosSheet::showCalendar()
+{
+    QLineEdit* date = fields_[ZVNInfosSheetController::Date];
+    // What was typed counts as left, so the picker opens on it.
+    logic_.fieldEdited(ZVNInfosSheetController::Date, date->text());
+    calendar_->setSelectedDate(logic_.calendarDate(QDate::currentDate()));
+    calendar_->adjustSize();
+    calendar_->move(date->mapToGlobal(QPoint(0, date->height())));
+    calendar_->show();
+    calendar_->setFocus();
+}
+
+void ZVNInfosSheet::calendarDatePicked(const QDate& date)
+{
+    calendar_->hide();
+    logic_.calendarDateChosen(date);
+    showLogic();
+    fields_[ZVNInfosSheetController::Date]->setFocus();
 }
 
 void ZVNInfosSheet::accept()
