@@ -106,7 +106,11 @@ private slots:
         QAction* item = bar->registry().action(QStringLiteral("raiseManualOpticalReadingSheet:"));
         QVERIFY(item);
         QVERIFY(bar->menu(ZVNMenuRegistry::paymentsMenu)->actions().contains(item));
+        // The item shows the window's chord while its menu is open, and leaves the chord to the window otherwise.
+        QVERIFY(item->shortcut().isEmpty());
+        bar->registry().holdShownChords(true);
         QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        bar->registry().holdShownChords(false);
         bar->revalidate();
         QVERIFY(item->isEnabled());
         item->trigger();
