@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -284,6 +285,41 @@ private slots:
                      "Ctrl+2 did not show the archives");
         else
             QVERIFY2(QTest::qWaitFor([&finds] { return finds.size() == 1; }, 3000), "Ctrl+F did not find");
+        QVERIFY(run.quit());
+    }
+
+    // Maximised by the window manager, the main window comes back maximised at the next start.
+    void maximisedWindowComesBackMaximised()
+    {
+        if (!realDesktopInside())
+            QSKIP("runs inside the real desktop run");
+        appRunRemoveEverything();
+        const auto fillsTheScreen = [](QWidget* window) {
+            const QRect available = window->screen()->availableGeometry();
+            return window->isMaximized() && window->frameGeometry().width() >= available.width() - 2;
+        };
+        {
+            AppRun run;
+            QVERIFY(run.startWithFirstBinder(QStringLiteral("Firma")));
+            QMainWindow* window = run.windows.mainWindowWidget();
+            QVERIFY(window && QTest::qWaitForWindowExposed(window));
+            window->showMaximized();
+            QVERIFY2(QTest::qWaitFor([&] { return fillsTheScreen(window); }, 5000),
+                     "the window was not maximised");
+            // As the application quits: the window's layout is stored, then the preferences.
+            run.windowController()->storeToolbarAndTableViewPreferencesOnce();
+            QVERIFY(run.quit());
+            ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+        }
+        AppRun run;
+        run.controller.applicationDidFinishLaunching();
+        QVERIFY(QTest::qWaitFor(
+            [&run] { return run.windows.mainWindowWidget() && run.windows.mainWindowWidget()->isVisible(); },
+            30000));
+        QMainWindow* window = run.windows.mainWindowWidget();
+        QVERIFY2(QTest::qWaitFor([&] { return fillsTheScreen(window); }, 5000),
+                 "the window came back unmaximised");
+        realDesktopScreenshot(QStringLiteral("maximised-after-restart"));
         QVERIFY(run.quit());
     }
 };
