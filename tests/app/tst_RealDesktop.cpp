@@ -12,6 +12,7 @@
 #include "TestMain.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -288,7 +290,8 @@ private slots:
         QVERIFY(run.quit());
     }
 
-    // Maximised by the window manager, the main window comes back maximised at the next start.
+    // Maximised by the window manager, the main window comes back maximised at the next start, its left
+    // pane as wide as it was left.
     void maximisedWindowComesBackMaximised()
     {
         if (!realDesktopInside())
@@ -306,6 +309,9 @@ private slots:
             window->showMaximized();
             QVERIFY2(QTest::qWaitFor([&] { return fillsTheScreen(window); }, 5000),
                      "the window was not maximised");
+            QSplitter* split = run.windowController()->mainSplitViewController().currentPaymentsSplitView();
+            split->setSizes({420, split->width() - 420});
+            QTRY_COMPARE(split->widget(0)->width(), 420);
             // As the application quits: the window's layout is stored, then the preferences.
             run.windowController()->storeToolbarAndTableViewPreferencesOnce();
             QVERIFY(run.quit());
@@ -319,6 +325,8 @@ private slots:
         QMainWindow* window = run.windows.mainWindowWidget();
         QVERIFY2(QTest::qWaitFor([&] { return fillsTheScreen(window); }, 5000),
                  "the window came back unmaximised");
+        QSplitter* split = run.windowController()->mainSplitViewController().currentPaymentsSplitView();
+        QTRY_COMPARE(split->widget(0)->width(), 420);
         realDesktopScreenshot(QStringLiteral("maximised-after-restart"));
         QVERIFY(run.quit());
     }
