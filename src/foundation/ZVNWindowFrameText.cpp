@@ -86,7 +86,7 @@ QList<QRect> screensAvailableAreas()
     return areas;
 }
 
-QMargins decorations(const QWindow* shown, int titleBarHeight)
+QMargins windowDecorations(const QWindow* shown, int titleBarHeight)
 {
     if (shown && !shown->frameMargins().isNull())
         return shown->frameMargins();

@@ -29,7 +29,7 @@ QRect availableAreaFor(const QRect& window, const QList<QRect>& availableAreas);
 QList<QRect> screensAvailableAreas();
 // The window manager's frame around a window: as the platform reports it once the window was shown;
 // before, a title bar `titleBarHeight` high, so that the first placing keeps the title bar on the screen.
-QMargins decorations(const QWindow* shown, int titleBarHeight);
+QMargins windowDecorations(const QWindow* shown, int titleBarHeight);
 // Where a window opens: its `stored` place moved, and cut, onto the screen that shows most of it; without
 // one, `size` centred in the primary screen's free area and cut to fit it.
 QRect placedFrame(const std::optional<QRect>& stored, const QSize& size, const QMargins& decorations);

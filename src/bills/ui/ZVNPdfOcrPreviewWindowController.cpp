@@ -354,7 +354,7 @@ void ZVNPdfOcrPreviewWindowController::makeWindow()
     // Where it was left, moved back onto the screens of now; the first time, centred on the screen. Either
     // way whole and with its title bar on the screen, where the user can grab it.
     const QWidget* main = host_.mainWindow();
-    const QMargins decorations = ZVNWindowFrameText::decorations(
+    const QMargins decorations = ZVNWindowFrameText::windowDecorations(
         nullptr, window_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window_.data()));
     window_->setGeometry(ZVNWindowFrameText::placedFrame(
         ZVNWindowFrameText::frameFromString(preferences_.pdfPdfOcrWindowFrame()),

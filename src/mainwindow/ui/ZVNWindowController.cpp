@@ -123,7 +123,7 @@ const WindowControllerIcon windowControllerIcons[] = {
 // The window manager's frame around the window (a title bar of the style's height before it was shown).
 QMargins windowControllerDecorations(const QWidget& window)
 {
-    return ZVNWindowFrameText::decorations(
+    return ZVNWindowFrameText::windowDecorations(
         window.windowHandle(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
 }
 
