@@ -290,8 +290,8 @@ private slots:
         QVERIFY(run.quit());
     }
 
-    // Maximised by the window manager, the main window comes back maximised at the next start, its left
-    // pane as wide as it was left.
+    // Maximised by the window manager, the main window comes back maximised at the next start, the left
+    // panes of the payments and of the archives (a tab not shown at start) as wide as they were left.
     void maximisedWindowComesBackMaximised()
     {
         if (!realDesktopInside())
@@ -312,6 +312,13 @@ private slots:
             QSplitter* split = run.windowController()->mainSplitViewController().currentPaymentsSplitView();
             split->setSizes({420, split->width() - 420});
             QTRY_COMPARE(split->widget(0)->width(), 420);
+            // The archives' pane too: its tab shown, widened, then left.
+            run.windowController()->tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+            QSplitter* archives = run.windowController()->mainSplitViewController().archivesSplitView();
+            QTRY_VERIFY(archives->isVisible());
+            archives->setSizes({380, archives->width() - 380});
+            QTRY_COMPARE(archives->widget(0)->width(), 380);
+            run.windowController()->tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
             // As the application quits: the window's layout is stored, then the preferences.
             run.windowController()->storeToolbarAndTableViewPreferencesOnce();
             QVERIFY(run.quit());
@@ -327,6 +334,10 @@ private slots:
                  "the window came back unmaximised");
         QSplitter* split = run.windowController()->mainSplitViewController().currentPaymentsSplitView();
         QTRY_COMPARE(split->widget(0)->width(), 420);
+        run.windowController()->tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        QSplitter* archives = run.windowController()->mainSplitViewController().archivesSplitView();
+        QTRY_VERIFY(archives->isVisible());
+        QTRY_COMPARE(archives->widget(0)->width(), 380);
         realDesktopScreenshot(QStringLiteral("maximised-after-restart"));
         QVERIFY(run.quit());
     }
