@@ -16,30 +16,12 @@ QString frameString(const QRect& window, const QRect& screen)
 
 QRect fittedFrame(const QRect& window, const QRect& available, const QMargins& decorations)
 {
-    if (!available.isValid())
-        return window;
-    const QRect outer = window.marginsAdded(decorations);
-    QRect fitted = outer;
-    fitted.setWidth(std::min(outer.width(), available.width()));
-    fitted.setHeight(std::min(outer.height(), available.height()));
-    fitted.moveLeft(std::clamp(fitted.x(), available.left(), available.right() + 1 - fitted.width()));
-    fitted.moveTop(std::clamp(fitted.y(), available.top(), available.bottom() + 1 - fitted.height()));
-    return fitted.marginsRemoved(decorations);
+    return ZVNWindowFrameText::fittedFrame(window, available, decorations);
 }
 
 QRect availableAreaFor(const QRect& window, const QList<QRect>& availableAreas)
 {
-    QRect best = availableAreas.value(0);
-    qint64 bestShown = 0;
-    for (const QRect& area : availableAreas) {
-        const QRect shown = area.intersected(window);
-        const qint64 size = shown.isEmpty() ? 0 : qint64(shown.width()) * shown.height();
-        if (size > bestShown) {
-            bestShown = size;
-            best = area;
-        }
-    }
-    return best;
+    return ZVNWindowFrameText::availableAreaFor(window, availableAreas);
 }
 
 std::optional<QRect> frameFromString(const QString& text, const QRect& available, const QMargins& decorations)

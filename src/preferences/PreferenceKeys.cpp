@@ -38,6 +38,7 @@ std::array<PreferenceKey, prefCount> makeTable()
         {Pref::dontDisplayOrdersPreviewBeforeExport, "dontDisplayOrdersPreviewBeforeExport", T::Flag, "ZVNDontDisplayOrdersPreviewBeforeExport", nullptr, R::Value, no},
         {Pref::displaysThumbnailView, "displaysThumbnailView", T::Flag, "ZVNDisplaysThumbnailViewUDKey", nullptr, R::Value, no},
         {Pref::eDocumentsOfEdition4Imported, "eDocumentsOfEdition4Imported", T::Flag, "ZVNEDocumentsOfEdition4ImportedUDKey", nullptr, R::Unchanged, {}},
+        {Pref::mainWindowMaximized, "mainWindowMaximized", T::Flag, "ZVNMainWindowMaximizedUDKey", nullptr, R::Unchanged, {}},
         // numbers
         {Pref::pdfScaleFactor, "pdfScaleFactor", T::Double, "ZVNPDFScaleFactorUDKey", nullptr, R::Value, PlistValue(0.25)},
         {Pref::pdfDisplayMode, "pdfDisplayMode", T::Integer, "ZVNPDFDisplayModeUDKey", nullptr, R::Value, PlistValue(0)},

@@ -36,6 +36,7 @@ enum class Pref : int {
     dontDisplayOrdersPreviewBeforeExport,
     displaysThumbnailView,
     eDocumentsOfEdition4Imported,
+    mainWindowMaximized,
     // numbers
     pdfScaleFactor,
     pdfDisplayMode,

@@ -126,6 +126,8 @@ public:
     ZV_PREF_FLAG(displaysThumbnailView, DisplaysThumbnailView)
     // Set once the e-documents that edition-4 binders kept are in the shared store.
     ZV_PREF_FLAG(eDocumentsOfEdition4Imported, EDocumentsOfEdition4Imported)
+    // The main window was left maximised; its frame is then the one it had before.
+    ZV_PREF_FLAG(mainWindowMaximized, MainWindowMaximized)
     ZV_PREF_REAL(pdfScaleFactor, PdfScaleFactor)
     ZV_PREF_INT(pdfDisplayMode, PdfDisplayMode)
     ZV_PREF_REAL(currentPaymentsSplitterPosition, CurrentPaymentsSplitterPosition)

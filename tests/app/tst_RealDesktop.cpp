@@ -12,6 +12,7 @@
 #include "TestMain.h"
 #include "mainwindow/ZVNMenuRegistry.h"
 #include "mainwindow/ZVNTabViewController5.h"
+#include "mainwindow/ui/ZVNMainSplitViewController.h"
 #include "mainwindow/ui/ZVNMyAccountsSheet.h"
 
 #include <QAction>
@@ -25,7 +26,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -284,6 +287,58 @@ private slots:
                      "Ctrl+2 did not show the archives");
         else
             QVERIFY2(QTest::qWaitFor([&finds] { return finds.size() == 1; }, 3000), "Ctrl+F did not find");
+        QVERIFY(run.quit());
+    }
+
+    // Maximised by the window manager, the main window comes back maximised at the next start, the left
+    // panes of the payments and of the archives (a tab not shown at start) as wide as they were left.
+    void maximisedWindowComesBackMaximised()
+    {
+        if (!realDesktopInside())
+            QSKIP("runs inside the real desktop run");
+        appRunRemoveEverything();
+        const auto fillsTheScreen = [](QWidget* window) {
+            const QRect available = window->screen()->availableGeometry();
+            return window->isMaximized() && window->frameGeometry().width() >= available.width() - 2;
+        };
+        {
+            AppRun run;
+            QVERIFY(run.startWithFirstBinder(QStringLiteral("Firma")));
+            QMainWindow* window = run.windows.mainWindowWidget();
+            QVERIFY(window && QTest::qWaitForWindowExposed(window));
+            window->showMaximized();
+            QVERIFY2(QTest::qWaitFor([&] { return fillsTheScreen(window); }, 5000),
+                     "the window was not maximised");
+            QSplitter* split = run.windowController()->mainSplitViewController().currentPaymentsSplitView();
+            split->setSizes({420, split->width() - 420});
+            QTRY_COMPARE(split->widget(0)->width(), 420);
+            // The archives' pane too: its tab shown, widened, then left.
+            run.windowController()->tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+            QSplitter* archives = run.windowController()->mainSplitViewController().archivesSplitView();
+            QTRY_VERIFY(archives->isVisible());
+            archives->setSizes({380, archives->width() - 380});
+            QTRY_COMPARE(archives->widget(0)->width(), 380);
+            run.windowController()->tabsController().selectTag(ZVNTabViewController5::currentPaymentsTag);
+            // As the application quits: the window's layout is stored, then the preferences.
+            run.windowController()->storeToolbarAndTableViewPreferencesOnce();
+            QVERIFY(run.quit());
+            ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
+        }
+        AppRun run;
+        run.controller.applicationDidFinishLaunching();
+        QVERIFY(QTest::qWaitFor(
+            [&run] { return run.windows.mainWindowWidget() && run.windows.mainWindowWidget()->isVisible(); },
+            30000));
+        QMainWindow* window = run.windows.mainWindowWidget();
+        QVERIFY2(QTest::qWaitFor([&] { return fillsTheScreen(window); }, 5000),
+                 "the window came back unmaximised");
+        QSplitter* split = run.windowController()->mainSplitViewController().currentPaymentsSplitView();
+        QTRY_COMPARE(split->widget(0)->width(), 420);
+        run.windowController()->tabsController().selectTag(ZVNTabViewController5::donePaymentsTag);
+        QSplitter* archives = run.windowController()->mainSplitViewController().archivesSplitView();
+        QTRY_VERIFY(archives->isVisible());
+        QTRY_COMPARE(archives->widget(0)->width(), 380);
+        realDesktopScreenshot(QStringLiteral("maximised-after-restart"));
         QVERIFY(run.quit());
     }
 };

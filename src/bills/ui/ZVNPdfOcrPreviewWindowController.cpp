@@ -2,12 +2,12 @@
 
 #include "bills/ZVNPDFDocument.h"
 #include "bills/ui/ZVNPdfOcrPreviewWindow.h"
-#include "foundation/ZVNWindowFrameText.h"
 #include "binder/ZVNData.h"
 #include "binder/ZVNDocument.h"
 #include "binder/ZVNPdfOcrManager.h"
 #include "foundation/Localization.h"
 #include "foundation/SystemServices.h"
+#include "foundation/ZVNWindowFrameText.h"
 #include "platform/ArchiveValue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PdfPages.h"
@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
 #include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -350,13 +351,14 @@ void ZVNPdfOcrPreviewWindowController::makeWindow()
     if (window_)
         return;
     window_ = new ZVNPdfOcrPreviewWindow(*this);
-    if (const auto frame = ZVNWindowFrameText::frameFromString(preferences_.pdfPdfOcrWindowFrame())) {
-        window_->setGeometry(*frame);
-    } else if (QWidget* main = host_.mainWindow()) {
-        // Beside the main window's right edge, as tall as it, where the screen has room.
-        const QRect mainFrame = main->frameGeometry();
-        window_->setGeometry(QRect(mainFrame.right() + 8, mainFrame.top(), 700, mainFrame.height()));
-    }
+    // Where it was left, moved back onto the screens of now; the first time, centred on the screen. Either
+    // way whole and with its title bar on the screen, where the user can grab it.
+    const QWidget* main = host_.mainWindow();
+    const QMargins decorations = ZVNWindowFrameText::windowDecorations(
+        nullptr, window_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window_.data()));
+    window_->setGeometry(ZVNWindowFrameText::placedFrame(
+        ZVNWindowFrameText::frameFromString(preferences_.pdfPdfOcrWindowFrame()),
+        QSize(700, main ? main->height() : 700), decorations));
     applyDisplaySettings();
     connect(&window_->pdfView(), &ZVNPDFView::scaleChanged, this, [this] { saveDisplaySettings(); });
 }

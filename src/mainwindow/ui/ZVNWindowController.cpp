@@ -7,6 +7,7 @@
 #include "database/ZVNSharedBankEntries.h"
 #include "foundation/Localization.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "foundation/ZVNWindowFrameText.h"
 #include "mainwindow/ZVNButtonsBar.h"
 #include "mainwindow/ZVNButtonsBarInput.h"
 #include "mainwindow/ZVNCurrentPVC.h"
@@ -119,26 +120,11 @@ const WindowControllerIcon windowControllerIcons[] = {
     {"IconCustomizeToolbar", "configure-toolbars"},
 };
 
-// The screens' free areas, the primary screen's first.
-QList<QRect> windowControllerAvailableAreas()
-{
-    QList<QRect> areas;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        areas << primary->availableGeometry();
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != primary)
-            areas << screen->availableGeometry();
-    return areas;
-}
-
-// The window manager's frame around the window: as the platform reports it once the window was shown;
-// before, a title bar of the style's height, so that the first placing keeps the title bar on the screen.
+// The window manager's frame around the window (a title bar of the style's height before it was shown).
 QMargins windowControllerDecorations(const QWidget& window)
 {
-    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull())
-        return handle->frameMargins();
-    return QMargins(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 0, 0);
+    return ZVNWindowFrameText::windowDecorations(
+        window.windowHandle(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
 }
 
 // The e-documents tab's way into the shared store, kept as long as the window.
@@ -1037,9 +1023,13 @@ bool ZVNWindowController::restoreWindowFrame()
     const auto frame = ZVNMainWindowFrames::frameFromString(stored, QRect());
     if (!frame)
         return false;
-    const QRect available = ZVNMainWindowFrames::availableAreaFor(*frame, windowControllerAvailableAreas());
+    const QRect available =
+        ZVNMainWindowFrames::availableAreaFor(*frame, ZVNWindowFrameText::screensAvailableAreas());
     window_.setGeometry(
         ZVNMainWindowFrames::fittedFrame(*frame, available, windowControllerDecorations(window_)));
+    // Shown maximised when it was left so; the frame set above is the one un-maximising returns to.
+    if (preferences_.mainWindowMaximized())
+        window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
     return true;
 }
 
@@ -1103,10 +1093,11 @@ void ZVNWindowController::storeToolbarAndTableViewPreferencesOnce()
     preferences_.setColumnsSort(sort);
     emit tableColumnsPreferencesShouldBeSaved();
     QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    const QRect frame =
-        window_.isMaximized() || window_.isFullScreen() ? window_.normalGeometry() : window_.geometry();
+    const bool maximized = window_.isMaximized() || window_.isFullScreen();
+    const QRect frame = maximized ? window_.normalGeometry() : window_.geometry();
     preferences_.setMainWindowFrame(
         ZVNMainWindowFrames::frameString(frame, screen ? screen->geometry() : QRect()));
+    preferences_.setMainWindowMaximized(maximized);
     preferences_.savePreferencesToDisk();
 }
 
