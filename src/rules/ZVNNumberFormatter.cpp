@@ -2,16 +2,14 @@
 
 #include "foundation/AmountHelpers.h"
 #include "foundation/Localization.h"
+#include "rules/RulesText.h"
 
 namespace {
 
+using rulestext::isAsciiDigit;
+
 // A payment file carries at most 18 digits, two of them decimals.
 constexpr qsizetype kMaxIntegerDigits = 16;
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
 
 // The marks people put between thousands: the Swiss apostrophe (also its typographic form, which text
 // editors substitute) and spaces, including the no-break spaces that pasted amounts bring.

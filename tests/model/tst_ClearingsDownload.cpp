@@ -14,7 +14,7 @@ namespace {
 
 const QString masterPath = QStringLiteral("/dam/downloads/bc-bank-master/bcbankenstamm");
 
-QByteArray fixture(const QString& name)
+QByteArray clearingsFixture(const QString& name)
 {
     QFile file(QStringLiteral(ZV_TEST_DATA_DIR "/bankmaster/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -84,7 +84,7 @@ private slots:
 
     void downloadInstallsTheDirectory()
     {
-        const QByteArray master = fixture(QStringLiteral("master_fixture.txt"));
+        const QByteArray master = clearingsFixture(QStringLiteral("master_fixture.txt"));
         QVERIFY(serve({{QStringLiteral("bodyBase64"), QString::fromLatin1(master.toBase64())},
                        {QStringLiteral("contentType"), QStringLiteral("text/plain; charset=windows-1252")}}));
         const Outcome outcome = download();
@@ -100,7 +100,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("route");
         QTest::addColumn<QString>("reason");
-        const QString master = QString::fromLatin1(fixture(QStringLiteral("master_fixture.txt")).toBase64());
+        const QString master = QString::fromLatin1(clearingsFixture(QStringLiteral("master_fixture.txt")).toBase64());
         QTest::newRow("not found") << QJsonObject{{QStringLiteral("status"), 404},
                                                   {QStringLiteral("body"), "gone"}}
                                    << "404";
