@@ -14,6 +14,9 @@
 #include "paymentfiles/import/UBSPayImport.h"
 
 #include <QCryptographicHash>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -47,6 +50,26 @@ QString makeFolder(const QTemporaryDir& dir)
     return dir.path();
 }
 
+bool copyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)))
+            return false;
+    return true;
+}
+
+bool patchFile(const QString& path, int at, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(bytes) == bytes.size();
+}
+
+QByteArray le16(int value)
+{
+    return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF);
+}
+
 int waitForStatus(QSignalSpy& spy)
 {
     if (spy.isEmpty() && !spy.wait(60000))
@@ -60,6 +83,9 @@ class UBSPayImportTest : public QObject
 {
     Q_OBJECT
 
+    // Folders python3-dbf wrote: memo-db3, memo-fp, memo-vfp (reasons for payment in memo fields) and sound.
+    QTemporaryDir written_;
+
 private slots:
     void initTestCase()
     {
@@ -67,6 +93,117 @@ private slots:
         QString reason;
         if (!havePythonModules(&reason))
             QSKIP(qPrintable(reason));
+        QFile script(QStringLiteral(ZV_TEST_DATA_DIR "/ubspay/write_hostile.py"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QString error;
+        runPython(script.readAll(), {written_.path()}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // A reason for payment kept in a memo field comes in as its text, in each memo file kind.
+    void memoFieldsBringTheirText_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("dBASE III, .dbt") << "memo-db3";
+        QTest::newRow("FoxPro, .fpt") << "memo-fp";
+        QTest::newRow("Visual FoxPro, .fpt") << "memo-vfp";
+    }
+    void memoFieldsBringTheirText()
+    {
+        QFETCH(QString, folder);
+        UBSPayConverter converter(written_.filePath(folder));
+        QCOMPARE(converter.parse(), int(UBSPayConverter::Done));
+        QCOMPARE(converter.zvnPayments().size(), 3);
+        QStringList reasons;
+        for (const auto& payment : converter.zvnPayments()) {
+            const auto vp = std::dynamic_pointer_cast<PaymentVP>(payment);
+            QVERIFY(vp);
+            reasons << vp->benCommunications();
+        }
+        const QString memo = QStringLiteral("Rechnung 2024-117 für Gärtnerei Müller\r\nZweite Zeile, ")
+                             + QStringLiteral("lang ").repeated(150) + QStringLiteral("Ende");
+        QCOMPARE(reasons, (QStringList{memo, QString(), QStringLiteral("kurz")}));
+    }
+
+    // A table whose header promises more than the file holds stops the import with what is missing, instead
+    // of bringing part of the payments as if they were all.
+    void damagedTablesAreReported_data()
+    {
+        QTest::addColumn<int>("patchAt");
+        QTest::addColumn<QByteArray>("patch");
+        QTest::addColumn<int>("cutTo");
+        QTest::addColumn<QString>("reason");
+        // The sound table: a header of 193 bytes, four records of 82 bytes and the end byte (522 bytes).
+        QTest::newRow("header length past the end") << 8 << le16(600) << -1 << "its header takes 600 bytes";
+        QTest::newRow("record count larger than the records present")
+            << 4 << QByteArray("\x06", 1) << -1 << "header counts 6 records, but only 4 are there whole; records 5 to 6";
+        QTest::newRow("cut last record") << -1 << QByteArray() << 193 + 3 * 82 + 40
+                                         << "record 4 is cut after 40 of its 82 bytes";
+        // Record length 0 and the first descriptor the end mark: records of nothing but the deletion byte.
+        QTest::newRow("record length 0") << 10 << le16(0) + QByteArray(20, '\0') + QByteArray("\x0d", 1) << -1
+                                         << "its records hold no field";
+    }
+    void damagedTablesAreReported()
+    {
+        QFETCH(int, patchAt);
+        QFETCH(QByteArray, patch);
+        QFETCH(int, cutTo);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(copyFolder(written_.filePath("sound"), dir.path()));
+        const QString table = dir.filePath("epopen.dbf");
+        if (patchAt >= 0)
+            QVERIFY(patchFile(table, patchAt, patch));
+        if (cutTo >= 0)
+            QVERIFY(QFile::resize(table, cutTo));
+        UBSPayConverter converter(dir.path());
+        QCOMPARE(converter.parse(), int(UBSPayConverter::Unreadable));
+        QVERIFY2(converter.lastError().contains(reason) && converter.lastError().contains(table),
+                 qPrintable(converter.lastError()));
+        QCOMPARE(converter.zvnPayments().size(), 0);
+    }
+
+    // A FIFO under the name of a table, its memo file or the categories file is refused or passed over at
+    // once: the import ends instead of waiting for a writer that never comes.
+    void fifoNamedLikeAFileEnds_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("fifo");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("payments");
+        QTest::newRow("table") << "sound" << "epopen.dbf" << int(UBSPayConverter::Unreadable) << 0;
+        QTest::newRow("memo file") << "memo-fp" << "epopen.fpt" << int(UBSPayConverter::Unreadable) << 0;
+        QTest::newRow("categories") << "sound" << "categories.xml" << int(UBSPayConverter::Done) << 4;
+    }
+    void fifoNamedLikeAFileEnds()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, fifo);
+        QFETCH(int, status);
+        QFETCH(int, payments);
+        QTemporaryDir dir;
+        QVERIFY(copyFolder(written_.filePath(folder), dir.path()));
+        const QByteArray fifoPath = QFile::encodeName(dir.filePath(fifo));
+        QFile::remove(dir.filePath(fifo));
+        QVERIFY(::mkfifo(fifoPath.constData(), 0600) == 0);
+        ZVNDocument document;
+        UBSPayImport import(document);
+        QSignalSpy finished(&import, &UBSPayImport::conversionFinished);
+        QVERIFY(import.start(dir.path()));
+        const bool ended = QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000);
+        if (!ended) {
+            // Lets a reader that waits on the FIFO go (it reads its end), so that the test can end.
+            const int writer = ::open(fifoPath.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000);
+        }
+        QVERIFY2(ended, "the import waits on the FIFO");
+        QCOMPARE(waitForStatus(finished), status);
+        if (status == int(UBSPayConverter::Unreadable))
+            QVERIFY2(import.converter()->lastError().contains("not a regular file"),
+                     qPrintable(import.converter()->lastError()));
+        QCOMPARE(import.converter()->zvnPayments().size(), payments);
     }
 
     void threeAccountsMatchedThenAddedAsOneStep()

@@ -2,11 +2,14 @@
 
 #include "model/MyAccount.h"
 #include "paymentfiles/import/xbase/DbfTable.h"
+#include "platform/FileReading.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
 
 #include <QFile>
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -40,17 +43,25 @@ bool readUPTable(const QString& path, QString* error, const std::function<void(s
             *error = QString::fromStdString(reason);
         return false;
     }
+    // A table that lacks records its header counts would import part of the payments as if it were all.
+    if (!xbase::dbfDamage(table.get()).empty()) {
+        if (error)
+            *error = QString::fromStdString(xbase::dbfDamage(table.get()));
+        return false;
+    }
     struct Column
     {
         int index;
         typename Record::Setter setter;
+        bool memo;
     };
     QList<Column> columns;
     for (const QString& name : Record::fieldNames()) {
         const int index = xbase::dbfFieldIndexForName(table.get(), name.toStdString());
         const auto setter = Record::setterForFieldName(name);
-        if (index >= 0 && setter)
-            columns.append({index, setter});
+        const xbase::DbfField* field = xbase::dbfField(table.get(), index);
+        if (field && setter)
+            columns.append({index, setter, xbase::dbfIsMemoField(*field)});
     }
     const int codePage = xbase::dbfCodePage(table.get());
     const std::uint32_t count = xbase::dbfRecordCount(table.get());
@@ -64,7 +75,26 @@ bool readUPTable(const QString& path, QString* error, const std::function<void(s
             continue;
         auto record = std::make_shared<Record>();
         for (const Column& column : columns) {
-            const std::string_view bytes = xbase::dbfFieldString(table.get(), column.index);
+            std::string_view bytes;
+            std::optional<std::string> memo;
+            if (column.memo) {
+                // The memo's text, not the words the field stands for; a memo that cannot be read stops the
+                // table rather than leave the payment without it.
+                std::string memoError;
+                memo = xbase::dbfMemoText(table.get(), column.index, &memoError);
+                if (!memoError.empty()) {
+                    if (error)
+                        *error = QStringLiteral("Record %1 of %2: %3")
+                                     .arg(n + 1)
+                                     .arg(path, QString::fromStdString(memoError));
+                    return false;
+                }
+                if (!memo)
+                    continue;
+                bytes = *memo;
+            } else {
+                bytes = xbase::dbfFieldString(table.get(), column.index);
+            }
             const QString text = UPTableReading::decodedField(
                 QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), codePage);
             if (!text.isNull())
@@ -180,7 +210,11 @@ bool UPPayments::parse(QString* error)
 
 UPGroups::UPGroups(const QString& xmlPath)
 {
-    const auto document = XmlDocument::parseFile(xmlPath);
+    // Read as a regular file only: a FIFO under the name would hold the import for good.
+    QByteArray data;
+    if (FileReading::readAtMost(xmlPath, XmlParseLimits().maxBytes, &data) != FileReading::Outcome::Read)
+        return;
+    const auto document = XmlDocument::parse(data);
     if (!document)
         return;
     // Compared in code rather than pasted into an XPath expression: an identifier is data, not a query.

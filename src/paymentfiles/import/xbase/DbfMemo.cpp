@@ -3,7 +3,8 @@
 
 #include "paymentfiles/import/xbase/DbfTableData.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <cstring>
 
 namespace xbase {
 
@@ -47,98 +48,143 @@ std::uint32_t dbfMemoBlockSize(const DbfTable& table, std::FILE* memoFile)
     return 0;
 }
 
-std::optional<std::string> dbfReadMemoBlock(const DbfTable& table, std::FILE* memoFile, std::uint32_t block,
-                                            std::uint32_t sixLength)
+DbfMemoExtent dbfLocateMemo(const DbfTable& table, std::FILE* memoFile, std::uint32_t block, std::uint32_t sixLength)
 {
-    if (!memoFile || block == 0)
-        return std::nullopt;
+    DbfMemoExtent extent;
+    auto unreadable = [&extent](const std::string& reason) {
+        extent.status = DbfMemoExtent::Unreadable;
+        extent.reason = reason;
+        return extent;
+    };
+    if (block == 0)
+        return extent;
+    if (!memoFile)
+        return unreadable("its memo file " + table.memoPath + " is missing or cannot be read");
     const std::uint32_t blockSize = dbfMemoBlockSize(table, memoFile);
     if (blockSize == 0)
-        return std::nullopt;
+        return unreadable("its memo file names no block size");
     const std::uint64_t start = std::uint64_t(block) * blockSize;
-    // A length the file cannot hold is refused before anything is allocated for it.
     if (std::fseek(memoFile, 0, SEEK_END) != 0)
-        return std::nullopt;
+        return unreadable("its memo file cannot be read");
     const long fileSize = std::ftell(memoFile);
     if (fileSize < 0 || start >= std::uint64_t(fileSize))
-        return std::nullopt;
+        return unreadable("memo block " + std::to_string(block) + " lies past the end of the memo file");
     const std::uint64_t available = std::uint64_t(fileSize) - start;
-    std::string text;
+    const std::string cut = "the memo at block " + std::to_string(block) + " runs past the end of the memo file";
     switch (table.memoKind) {
     case DbfMemoKind::DBase3: {
-        // The text ends at the first end-of-file byte, or at the limit.
-        char chunk[512];
+        // A run of blocks up to the first end-of-file byte, however many blocks that takes.
+        char chunk[4096];
         if (std::fseek(memoFile, long(start), SEEK_SET) != 0)
-            return std::nullopt;
-        while (text.size() < kDBase3MemoLimit) {
+            return unreadable("its memo file cannot be read");
+        std::uint64_t length = 0;
+        for (;;) {
             const std::size_t got = std::fread(chunk, 1, sizeof chunk, memoFile);
-            if (got == 0)
+            const void* end = got ? std::memchr(chunk, 0x1A, got) : nullptr;
+            if (end) {
+                length += std::uint64_t(static_cast<const char*>(end) - chunk);
                 break;
-            const std::string_view piece(chunk, got);
-            const auto end = piece.find('\x1A');
-            text.append(piece.substr(0, end));
-            if (end != std::string_view::npos)
+            }
+            length += got;
+            if (got < sizeof chunk)
                 break;
         }
-        if (text.size() > kDBase3MemoLimit)
-            text.resize(kDBase3MemoLimit);
+        extent.start = start;
+        extent.length = length;
         break;
     }
     case DbfMemoKind::DBase4:
     case DbfMemoKind::Level7: {
         unsigned char head[8];
-        if (!readAt(memoFile, start, head, sizeof head))
-            return std::nullopt;
+        if (available < sizeof head || !readAt(memoFile, start, head, sizeof head))
+            return unreadable(cut);
         if (head[0] != 0xFF || head[1] != 0xFF || head[2] != 0x08 || head[3] != 0x00)
-            return std::nullopt;
+            return unreadable("memo block " + std::to_string(block) + " does not start like a memo");
         const std::uint32_t length = dbfReadLE32(head + 4);
-        if (length < 8 || length - 8 > kMaxMemoLength || length > available)
-            return std::nullopt;
-        text.resize(length - 8);
-        if (!text.empty() && std::fread(text.data(), 1, text.size(), memoFile) != text.size())
-            return std::nullopt;
+        if (length < 8)
+            return unreadable("the memo at block " + std::to_string(block) + " gives a length shorter than its head");
+        if (length > available)
+            return unreadable(cut);
+        extent.start = start + 8;
+        extent.length = length - 8;
         break;
     }
     case DbfMemoKind::FoxPro:
     case DbfMemoKind::VisualFoxPro: {
         unsigned char head[8];
-        if (!readAt(memoFile, start, head, sizeof head))
-            return std::nullopt;
+        if (available < sizeof head || !readAt(memoFile, start, head, sizeof head))
+            return unreadable(cut);
         if (dbfReadBE32(head) >= 256)
-            return std::nullopt;
+            return unreadable("memo block " + std::to_string(block) + " does not start like a memo");
         const std::uint32_t length = dbfReadBE32(head + 4);
-        if (length > kMaxMemoLength || std::uint64_t(length) + 8 > available)
-            return std::nullopt;
-        text.resize(length);
-        if (!text.empty() && std::fread(text.data(), 1, text.size(), memoFile) != text.size())
-            return std::nullopt;
+        if (std::uint64_t(length) + 8 > available)
+            return unreadable(cut);
+        extent.start = start + 8;
+        extent.length = length;
         break;
     }
     case DbfMemoKind::SIx:
-        if (sixLength > kMaxMemoLength || sixLength > available)
-            return std::nullopt;
-        text.resize(sixLength);
-        if (!text.empty() && !readAt(memoFile, start, text.data(), text.size()))
-            return std::nullopt;
+        if (sixLength > available)
+            return unreadable(cut);
+        extent.start = start;
+        extent.length = sixLength;
         break;
     }
-    if (text.empty())
+    extent.status = DbfMemoExtent::Found;
+    return extent;
+}
+
+std::optional<std::string> dbfReadMemoBlock(const DbfTable& table, std::FILE* memoFile, std::uint32_t block,
+                                            std::uint32_t sixLength, std::string* error)
+{
+    const DbfMemoExtent extent = dbfLocateMemo(table, memoFile, block, sixLength);
+    if (extent.status != DbfMemoExtent::Found) {
+        if (error)
+            *error = extent.reason;
         return std::nullopt;
+    }
+    std::uint64_t length = extent.length;
+    // dBASE III memos are read up to their own limit; a longer one is cut there.
+    if (table.memoKind == DbfMemoKind::DBase3)
+        length = std::min<std::uint64_t>(length, kDBase3MemoLimit);
+    // The length is bounded by the file already; the cap keeps a forged one from allocating gigabytes.
+    if (length > kMaxMemoLength) {
+        if (error)
+            *error = "the memo at block " + std::to_string(block) + " is longer than this reader takes ("
+                     + std::to_string(length) + " bytes)";
+        return std::nullopt;
+    }
+    if (length == 0)
+        return std::nullopt;
+    std::string text(std::size_t(length), '\0');
+    if (!readAt(memoFile, extent.start, text.data(), text.size())) {
+        if (error)
+            *error = "the memo at block " + std::to_string(block) + " cannot be read";
+        return std::nullopt;
+    }
     return text;
 }
 
-std::optional<std::string> dbfMemoText(DbfTable* table, int index)
+std::optional<std::string> dbfMemoText(DbfTable* table, int index, std::string* error)
 {
+    if (error)
+        error->clear();
     const DbfField* field = dbfField(table, index);
     if (!field || !dbfIsMemoField(*field))
         return std::nullopt;
     if (!table->memoOpenTried) {
         table->memoOpenTried = true;
-        table->memoFile = std::fopen(table->memoPath.c_str(), "rb");
+        table->memoFile = dbfOpenRegularFile(table->memoPath, &table->memoOpenError);
     }
     std::uint32_t sixLength = 0;
     const std::uint32_t block = dbfMemoBlockNumber(*table, *field, &table->record[field->offset], &sixLength);
-    return dbfReadMemoBlock(*table, table->memoFile, block, sixLength);
+    std::string reason;
+    auto text = dbfReadMemoBlock(*table, table->memoFile, block, sixLength, &reason);
+    if (!reason.empty() && !table->memoFile && !table->memoOpenError.empty())
+        reason = table->memoOpenError;
+    if (error && !reason.empty())
+        *error = "The memo of field " + field->name + " cannot be read: " + reason + ".";
+    return text;
 }
 
 } // namespace xbase

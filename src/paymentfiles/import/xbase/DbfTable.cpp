@@ -3,11 +3,15 @@
 #include "paymentfiles/import/xbase/DbfTableData.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace xbase {
 
@@ -374,6 +378,41 @@ std::uint16_t dbfReadBE16(const unsigned char* p)
     return std::uint16_t(p[1] | p[0] << 8);
 }
 
+std::FILE* dbfOpenRegularFile(const std::string& path, std::string* reason, std::uint64_t* size)
+{
+    // Opened without waiting and looked at before anything is read: a FIFO would block the open itself.
+    int fd = -1;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (reason)
+            *reason = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (reason)
+            *reason = "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    // Reads of a regular file never wait; the flag goes so that the stream behaves as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        if (reason)
+            *reason = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (size)
+        *size = std::uint64_t(info.st_size);
+    return file;
+}
+
 bool dbfIsMemoField(const DbfField& field)
 {
     return field.type == 'M' || field.type == 'G' || field.type == 'W' || (field.type == 'B' && field.length == 10);
@@ -413,9 +452,10 @@ DbfTable* dbfOpenTable(const std::string& path, std::string* error)
 {
     auto table = std::make_unique<DbfTable>();
     // Read-only: the tables belong to another program, and reading must never change them.
-    table->file = std::fopen(path.c_str(), "rb");
+    std::string reason;
+    table->file = dbfOpenRegularFile(path, &reason, &table->fileSize);
     if (!table->file) {
-        fail(error, "The table " + path + " cannot be opened: " + std::strerror(errno));
+        fail(error, "The table " + path + " cannot be opened: " + reason + ".");
         return nullptr;
     }
     std::setvbuf(table->file, nullptr, _IOFBF, 1 << 16);
@@ -437,6 +477,9 @@ DbfTable* dbfOpenTable(const std::string& path, std::string* error)
     const std::uint32_t headerRecordLength = dbfReadLE16(&table->header[10]);
     if (table->headerSize + table->descriptorSize >= table->headerLength)
         return closeAndFail("The table " + path + " has no room for a field description.");
+    if (table->headerLength > table->fileSize)
+        return closeAndFail("The table " + path + " is damaged: its header takes " + std::to_string(table->headerLength)
+                            + " bytes, but the file ends after " + std::to_string(table->fileSize) + ".");
     const bool acceptedVersion = isAcceptedVersion(table->version());
     table->path = path;
     table->codePage = dbfCodePageForLanguageDriver(table->header[29]);
@@ -502,6 +545,9 @@ DbfTable* dbfOpenTable(const std::string& path, std::string* error)
                             + " bytes, more than this reader takes.");
     if (unknown > known)
         return closeAndFail("The table " + path + " has more fields of unknown types than of known ones.");
+    // Records of nothing but the deletion mark would turn every byte after the header into a record.
+    if (offset <= 1)
+        return closeAndFail("The table " + path + " is damaged: its records hold no field.");
     table->recordLength = std::uint32_t(offset);
     table->header[10] = std::uint8_t(offset & 0xFF);
     table->header[11] = std::uint8_t((offset >> 8) & 0xFF);
@@ -513,12 +559,36 @@ DbfTable* dbfOpenTable(const std::string& path, std::string* error)
     for (const auto& field : table->fields)
         dbfFillEmptyField(*table, field, &table->record[field.offset]);
 
-    std::error_code sizeError;
-    const auto fileSize = std::filesystem::file_size(path, sizeError);
-    table->recordCount = (!sizeError && fileSize > table->headerLength)
-                             ? std::uint32_t(std::min<std::uintmax_t>((fileSize - table->headerLength) / table->recordLength,
-                                                                      std::numeric_limits<std::uint32_t>::max()))
-                             : 0;
+    // The records there whole count; what the header promises beyond them is told as damage.
+    const std::uint32_t headerCount = dbfReadLE32(&table->header[4]);
+    const std::uint64_t body = table->fileSize - table->headerLength;
+    table->recordCount = std::uint32_t(std::min<std::uint64_t>(body / table->recordLength,
+                                                                std::numeric_limits<std::uint32_t>::max()));
+    const std::uint64_t rest = body - std::uint64_t(table->recordCount) * table->recordLength;
+    bool cut = false;
+    if (rest > 0 && table->recordCount < std::numeric_limits<std::uint32_t>::max()) {
+        // A trailing end-of-file byte (or several) is no record; anything else is the start of a cut one.
+        std::vector<unsigned char> tail(static_cast<std::size_t>(rest));
+        const std::uint64_t at = table->headerLength + std::uint64_t(table->recordCount) * table->recordLength;
+        cut = std::fseek(table->file, long(at), SEEK_SET) != 0 || !readAll(table->file, tail.data(), tail.size())
+              || std::any_of(tail.begin(), tail.end(), [](unsigned char c) { return c != 0x1A; });
+    }
+    if (cut || headerCount > table->recordCount) {
+        const std::uint64_t first = std::uint64_t(table->recordCount) + 1;
+        const std::uint64_t last = std::max<std::uint64_t>(headerCount, table->recordCount + (cut ? 1u : 0u));
+        table->damage = "The table " + path + " is damaged: "
+                        + (headerCount > table->recordCount
+                               ? "its header counts " + std::to_string(headerCount) + " records, but only "
+                                     + std::to_string(table->recordCount) + " are there whole"
+                               : std::to_string(table->recordCount) + " records are there whole")
+                        + "; " + (first == last ? "record " + std::to_string(first) + " is missing"
+                                                : "records " + std::to_string(first) + " to " + std::to_string(last)
+                                                      + " are missing")
+                        + (cut ? " (record " + std::to_string(first) + " is cut after " + std::to_string(rest)
+                                     + " of its " + std::to_string(table->recordLength) + " bytes)"
+                               : std::string())
+                        + ".";
+    }
     for (int i = 0; i < 4; ++i)
         table->header[4 + i] = std::uint8_t((table->recordCount >> (8 * i)) & 0xFF);
     settleMemoKind(*table);
@@ -539,6 +609,12 @@ void dbfCloseTable(DbfTable* table)
 std::uint32_t dbfRecordCount(const DbfTable* table)
 {
     return table ? table->recordCount : 0;
+}
+
+const std::string& dbfDamage(const DbfTable* table)
+{
+    static const std::string none;
+    return table ? table->damage : none;
 }
 
 bool dbfReadRecord(DbfTable* table, std::uint32_t n)

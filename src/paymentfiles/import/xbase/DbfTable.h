@@ -47,7 +47,11 @@ inline DbfTablePtr dbfOpenTablePtr(const std::string& path, std::string* error =
     return DbfTablePtr(dbfOpenTable(path, error));
 }
 
+// The records there whole, counted from the file size.
 std::uint32_t dbfRecordCount(const DbfTable* table);
+// What the header promises that the file lacks (records the header counts that are not there, a record cut
+// short at the end), in words; empty for a sound table. Such a table is read as far as it goes.
+const std::string& dbfDamage(const DbfTable* table);
 // Whether record n was read whole into the handle's record buffer.
 bool dbfReadRecord(DbfTable* table, std::uint32_t n);
 // Whether the record last read carries the deletion mark "*".
@@ -55,13 +59,16 @@ bool dbfRecordIsDeleted(const DbfTable* table);
 // The first field whose name equals `name` ignoring ASCII case; -1 when none.
 int dbfFieldIndexForName(const DbfTable* table, std::string_view name);
 int dbfFieldCount(const DbfTable* table);
+// Memo fields are M, G and W, and B fields of length byte 10.
+bool dbfIsMemoField(const DbfField& field);
 const DbfField* dbfField(const DbfTable* table, int index);
 // The field of the record last read as text, formatted by its type. Valid until the next call on the handle.
 // An index outside the table gives the empty text.
 std::string_view dbfFieldString(DbfTable* table, int index);
-// The memo text a memo field of the record last read points to; nullopt when it has none, the memo file is
-// missing or the block cannot be read. Texts longer than the memo's own limit are cut there.
-std::optional<std::string> dbfMemoText(DbfTable* table, int index);
+// The memo text a memo field of the record last read points to; nullopt when it has none (or its text is
+// empty), and also when the memo file is missing or the memo cannot be read whole: `error` then says why
+// (it is left empty for a field without a memo). dBASE III texts longer than 65,535 bytes are cut there.
+std::optional<std::string> dbfMemoText(DbfTable* table, int index, std::string* error = nullptr);
 
 std::uint8_t dbfVersion(const DbfTable* table);
 bool dbfIsLevel7(const DbfTable* table);
