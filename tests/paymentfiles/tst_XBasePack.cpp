@@ -7,6 +7,8 @@
 #include "paymentfiles/import/xbase/DbfTable.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,13 +71,68 @@ for kind in ['db3', 'fp', 'vfp']:
     t.close()
 )";
 
+// Long memos: a FoxPro memo of 17 MiB and a dBASE III memo of 100,000 characters, each beside a short memo
+// and a record marked deleted.
+const QByteArray kWriteLongMemos = R"(
+import sys, os, dbf
+os.chdir(sys.argv[1])
+for kind, text in [('fp', 'Zeile für Zeile\n' * (17 * 1024 * 1024 // 16)), ('db3', 'Zahlung 12\n' * 9091)]:
+    t = dbf.Table(kind + '.dbf', 'NAME C(10); NOTE M', dbf_type=kind, codepage='cp1252')
+    t.open(dbf.READ_WRITE)
+    t.append(('gone', 'deleted'))
+    t.append(('long', text[:100000] if kind == 'db3' else text))
+    t.append(('short', 'kurz'))
+    dbf.delete(t[0])
+    t.close()
+)";
+
+// dbfread's view of the tables: per record its name, the memo's length and a digest of the memo's bytes.
+const QByteArray kMemoDigests = R"(
+import sys, json, hashlib, dbfread
+out = []
+for p in sys.argv[1:]:
+    t = dbfread.DBF(p, char_decode_errors='surrogateescape')
+    out.append(['%s %d %s' % (r['NAME'], len(r['NOTE'] or ''),
+                hashlib.sha256((r['NOTE'] or '').encode(t.encoding, 'surrogateescape')).hexdigest()) for r in t])
+print(json.dumps(out))
+)";
+
+QJsonArray memoDigests(const QStringList& paths)
+{
+    QString error;
+    const QByteArray out = runPython(kMemoDigests, paths, &error);
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return QJsonDocument::fromJson(out).array();
+}
+
+bool copyFile(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to);
+}
+
 } // namespace
 
 class XBasePackTest : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir longMemos_;
+    QString noLongMemos_;
+    QJsonArray longMemoDigests_;
+
 private slots:
+    void initTestCase()
+    {
+        if (!havePythonModules(&noLongMemos_))
+            return;
+        QString error;
+        runPython(kWriteLongMemos, {longMemos_.path()}, &error);
+        if (!error.isEmpty())
+            noLongMemos_ = error;
+        longMemoDigests_ = memoDigests({longMemos_.filePath("fp.dbf"), longMemos_.filePath("db3.dbf")});
+    }
+
     void deletedRecordsLeave()
     {
         QTemporaryDir dir;
@@ -162,6 +219,56 @@ private slots:
         QCOMPARE(readAll(dir.filePath("t.dbt")), memo);
         QCOMPARE(le32(readAll(path), 4), 1u);
         QVERIFY(!QFile::exists(dir.filePath("t.~bt")));
+    }
+
+    // Memos beyond 64 KiB are carried over whole; a memo that its file cuts short is not dropped: the pack is
+    // refused and neither the table nor the memo file changes.
+    void longMemosKeptWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("memoName");
+        QTest::addColumn<int>("memoCutTo");
+        QTest::addColumn<bool>("packed");
+        QTest::newRow("FoxPro memo of 17 MiB") << "fp" << "fp.fpt" << -1 << true;
+        QTest::newRow("dBASE III memo of 100,000 characters") << "db3" << "db3.dbt" << -1 << true;
+        QTest::newRow("FoxPro memo cut short by its file") << "fp" << "fp.fpt" << (1 << 20) << false;
+    }
+    void longMemosKeptWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, memoName);
+        QFETCH(int, memoCutTo);
+        QFETCH(bool, packed);
+        if (!noLongMemos_.isEmpty())
+            QSKIP(qPrintable(noLongMemos_));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name + ".dbf");
+        const QString memoPath = dir.filePath(memoName);
+        QVERIFY(copyFile(longMemos_.filePath(name + ".dbf"), path));
+        QVERIFY(copyFile(longMemos_.filePath(memoName), memoPath));
+        if (memoCutTo >= 0)
+            QVERIFY(QFile::resize(memoPath, memoCutTo));
+        const QByteArray tableBefore = readAll(path);
+        const QByteArray memoBefore = readAll(memoPath);
+
+        auto table = xbase::dbfOpenTablePtr(QFile::encodeName(path).toStdString());
+        QVERIFY(table);
+        std::string error;
+        QCOMPARE(xbase::dbfPackTable(table.get(), 0, &error), packed);
+        table.reset();
+        if (!packed) {
+            QVERIFY2(QString::fromStdString(error).contains("runs past the end of the memo file"), error.c_str());
+            QCOMPARE(readAll(path), tableBefore);
+            QCOMPARE(readAll(memoPath), memoBefore);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+            return;
+        }
+        QVERIFY2(error.empty(), error.c_str());
+        QCOMPARE(le32(readAll(path), 4), 2u);
+        const QJsonArray after = memoDigests({path});
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.at(0).toArray(), longMemoDigests_.at(name == "fp" ? 0 : 1).toArray());
+        QVERIFY(after.at(0).toArray().at(0).toString().startsWith(name == "fp" ? "long 17825792 " : "long 100000 "));
     }
 
     void packedCopiesReadInDbfread()

@@ -4,9 +4,12 @@
 
 #include "paymentfiles/import/xbase/DbfTableData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace xbase {
 
@@ -107,57 +110,89 @@ public:
         return writeAt(file_, 0, block.data(), block.size());
     }
 
-    // Appends one memo and gives the block it starts at.
-    std::optional<std::uint32_t> append(const std::string& text)
+    // Appends the memo `extent` of `from` and gives the block it starts at, or the reason it cannot. The text
+    // is copied in pieces: a memo is kept whole however long it is, as far as the memo format can say its
+    // length and the field its block.
+    std::optional<std::uint32_t> append(std::FILE* from, const DbfMemoExtent& extent, std::string* reason)
     {
-        std::vector<unsigned char> bytes;
+        const std::uint64_t length = extent.length;
+        std::vector<unsigned char> head;
+        std::uint64_t total = length;
         switch (table_.memoKind) {
         case DbfMemoKind::DBase3:
-            bytes.assign(text.begin(), text.end());
-            bytes.push_back(0x1A);
+            total = length + 1; // the end-of-file byte
             break;
         case DbfMemoKind::DBase4:
         case DbfMemoKind::Level7:
-            bytes.resize(8);
-            bytes[0] = 0xFF, bytes[1] = 0xFF, bytes[2] = 0x08, bytes[3] = 0x00;
-            putLE32(&bytes[4], std::uint32_t(text.size() + 8));
-            bytes.insert(bytes.end(), text.begin(), text.end());
+            if (length + 8 > 0xFFFFFFFFu)
+                return refuse(reason, "a memo of " + std::to_string(length) + " bytes is longer than its format holds");
+            head.resize(8);
+            head[0] = 0xFF, head[1] = 0xFF, head[2] = 0x08, head[3] = 0x00;
+            putLE32(&head[4], std::uint32_t(length + 8));
+            total = length + 8;
             break;
         case DbfMemoKind::FoxPro:
         case DbfMemoKind::VisualFoxPro:
-            bytes.resize(8);
-            putBE32(&bytes[0], 1);
-            putBE32(&bytes[4], std::uint32_t(text.size()));
-            bytes.insert(bytes.end(), text.begin(), text.end());
+            if (length > 0xFFFFFFFFu)
+                return refuse(reason, "a memo of " + std::to_string(length) + " bytes is longer than its format holds");
+            head.resize(8);
+            putBE32(&head[0], 1);
+            putBE32(&head[4], std::uint32_t(length));
+            total = length + 8;
             break;
         case DbfMemoKind::SIx:
-            bytes.assign(text.begin(), text.end());
             break;
         }
-        const std::uint32_t blocks = std::uint32_t((bytes.size() + blockSize_ - 1) / blockSize_);
-        bytes.resize(std::size_t(blocks) * blockSize_, 0); // whole blocks, so readers never run off the end
-        const std::uint32_t start = nextFree_;
-        if (!writeAt(file_, std::uint64_t(start) * blockSize_, bytes.data(), bytes.size()))
-            return std::nullopt;
-        nextFree_ += blocks;
+        const std::uint64_t blocks = (total + blockSize_ - 1) / blockSize_;
+        const std::uint64_t start = nextFree_;
+        if (start > 0xFFFFFFFFu || start + blocks > 0xFFFFFFFFu)
+            return refuse(reason, "the memos take more blocks than a memo file can number");
+        if (std::fseek(file_, long(start * blockSize_), SEEK_SET) != 0
+            || (!head.empty() && std::fwrite(head.data(), 1, head.size(), file_) != head.size()))
+            return refuse(reason, "the new memo file cannot be written");
+        if (std::fseek(from, long(extent.start), SEEK_SET) != 0)
+            return refuse(reason, "the memo file cannot be read");
+        std::vector<char> chunk(std::size_t(1) << 16);
+        for (std::uint64_t left = length; left > 0;) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(left, chunk.size()));
+            if (std::fread(chunk.data(), 1, want, from) != want)
+                return refuse(reason, "the memo file cannot be read");
+            if (std::fwrite(chunk.data(), 1, want, file_) != want)
+                return refuse(reason, "the new memo file cannot be written");
+            left -= want;
+        }
+        // Whole blocks, so that readers never run off the end; dBASE III texts end with their 0x1A.
+        std::vector<unsigned char> tail(std::size_t(blocks * blockSize_ - (head.size() + length)), 0);
+        if (table_.memoKind == DbfMemoKind::DBase3)
+            tail[0] = 0x1A;
+        if (!tail.empty() && std::fwrite(tail.data(), 1, tail.size(), file_) != tail.size())
+            return refuse(reason, "the new memo file cannot be written");
+        nextFree_ = start + blocks;
         unsigned char next[4];
         if (table_.memoKind == DbfMemoKind::FoxPro || table_.memoKind == DbfMemoKind::VisualFoxPro)
-            putBE32(next, nextFree_);
+            putBE32(next, std::uint32_t(nextFree_));
         else
-            putLE32(next, nextFree_);
+            putLE32(next, std::uint32_t(nextFree_));
         if (!writeAt(file_, 0, next, 4))
-            return std::nullopt;
-        return start;
+            return refuse(reason, "the new memo file cannot be written");
+        return std::uint32_t(start);
     }
 
 private:
     const DbfTable& table_;
     std::FILE* file_;
     std::uint32_t blockSize_;
-    std::uint32_t nextFree_ = 1;
+    std::uint64_t nextFree_ = 1;
+
+    static std::optional<std::uint32_t> refuse(std::string* reason, const std::string& why)
+    {
+        *reason = why;
+        return std::nullopt;
+    }
 };
 
-void writeMemoField(const DbfTable& table, const DbfField& field, unsigned char* p, std::uint32_t block,
+// False when the field is too narrow for the block number.
+bool writeMemoField(const DbfTable& table, const DbfField& field, unsigned char* p, std::uint32_t block,
                     std::uint32_t length)
 {
     if (table.version() == 0xE5 && field.length >= 10) {
@@ -171,10 +206,12 @@ void writeMemoField(const DbfTable& table, const DbfField& field, unsigned char*
             putLE32(p, block);
     } else {
         const std::string digits = std::to_string(block);
+        if (digits.size() > field.length)
+            return false;
         std::memset(p, ' ', field.length);
-        if (digits.size() <= field.length)
-            std::memcpy(p + field.length - digits.size(), digits.data(), digits.size());
+        std::memcpy(p + field.length - digits.size(), digits.data(), digits.size());
     }
+    return true;
 }
 
 } // namespace
@@ -188,6 +225,9 @@ bool dbfPackTable(DbfTable* table, int mode, std::string* error)
     };
     if (!table || mode < 0 || mode > 2)
         return fail("No table to pack.");
+    // A table that lacks records its header counts, or ends in a cut one, would lose them for good.
+    if (!table->damage.empty())
+        return fail(table->damage + " It is not packed.");
     const bool compact = mode != 2;
     const bool rebuildMemo = mode != 1 && table->firstMemoField >= 0 && hasMemoFormat(*table);
 
@@ -238,7 +278,14 @@ bool dbfPackTable(DbfTable* table, int mode, std::string* error)
             fs::remove(newMemoPath, ignored);
     };
     if (rebuildMemo) {
-        oldMemo.reset(std::fopen(table->memoPath.c_str(), "rb"));
+        std::string reason;
+        oldMemo.reset(dbfOpenRegularFile(table->memoPath, &reason));
+        std::error_code ignored;
+        if (!oldMemo && fs::exists(fs::symlink_status(table->memoPath, ignored))) {
+            cleanUp();
+            return fail("The memo file " + table->memoPath + " cannot be read: " + reason + ". " + table->path
+                        + " is not packed.");
+        }
         const std::uint32_t blockSize = oldMemo ? dbfMemoBlockSize(*table, oldMemo.get()) : 512;
         newMemoPath = freshSibling(table->memoPath, ".pack");
         newMemo.reset(std::fopen(newMemoPath.c_str(), "w+b"));
@@ -270,17 +317,27 @@ bool dbfPackTable(DbfTable* table, int mode, std::string* error)
                     continue;
                 std::uint32_t sixLength = 0;
                 const std::uint32_t block = dbfMemoBlockNumber(*table, field, &record[field.offset], &sixLength);
-                const auto text = dbfReadMemoBlock(*table, oldMemo.get(), block, sixLength);
-                if (!text) {
+                const DbfMemoExtent extent = dbfLocateMemo(*table, oldMemo.get(), block, sixLength);
+                // A memo that cannot be read whole is not dropped: the table stays as it is.
+                if (extent.status == DbfMemoExtent::Unreadable) {
+                    cleanUp();
+                    return fail("The memo of field " + field.name + " in record " + std::to_string(i + 1) + " of "
+                                + table->path + " cannot be read: " + extent.reason + ". The table is not packed.");
+                }
+                if (extent.status == DbfMemoExtent::None || extent.length == 0) {
                     dbfFillEmptyField(*table, field, &record[field.offset]);
                     continue;
                 }
-                const auto newBlock = memoWriter->append(*text);
-                if (!newBlock) {
+                std::string reason;
+                const auto newBlock = memoWriter->append(oldMemo.get(), extent, &reason);
+                if (!newBlock || !writeMemoField(*table, field, &record[field.offset], *newBlock,
+                                                 std::uint32_t(extent.length))) {
                     cleanUp();
-                    return fail("The new memo file of " + table->path + " cannot be written.");
+                    return fail("The memo of field " + field.name + " in record " + std::to_string(i + 1) + " of "
+                                + table->path + " cannot be carried over: "
+                                + (reason.empty() ? "its block number does not fit the field" : reason)
+                                + ". The table is not packed.");
                 }
-                writeMemoField(*table, field, &record[field.offset], *newBlock, std::uint32_t(text->size()));
             }
         }
         if (std::fwrite(record.data(), 1, record.size(), newTable.get()) != record.size()) {
