@@ -1,7 +1,9 @@
 // The import the UBS Pay sheet drives, without the sheet: the conversion on a worker thread, three debit
 // accounts matched one by one (1 / 3 to 3 / 3), the results added to a real binder document as one undo
 // step (own-account names kept apart, made-up beneficiaries, groups), undone and redone, and a binder with
-// done payments refused with its reason. The folder stays byte for byte the same.
+// done payments refused with its reason. The folder stays byte for byte the same. Folders python3-dbf
+// writes show memo fields read as their text, damaged tables reported with what they lack, and a FIFO under
+// a file's name passed without waiting.
 #include "TestMain.h"
 #include "XBaseTestTables.h"
 #include "binder/ZVNData.h"

@@ -1,7 +1,8 @@
 // Packing on copies: records marked deleted leave the table, memo files are written anew in each family's
 // layout (the documented block examples), the packed copy reads in python3-dbfread with the same records and
 // memo texts, a table of a version without a memo format keeps its memo file, and the original stays whole
-// until the packed table and memo file are both complete.
+// until the packed table and memo file are both complete. Memos past 64 KiB stay whole; a memo its file cuts
+// short refuses the pack.
 #include "TestMain.h"
 #include "XBaseTestTables.h"
 #include "paymentfiles/import/xbase/DbfTable.h"

@@ -181,7 +181,7 @@ std::optional<std::string> dbfMemoText(DbfTable* table, int index, std::string* 
     std::string reason;
     auto text = dbfReadMemoBlock(*table, table->memoFile, block, sixLength, &reason);
     if (!reason.empty() && !table->memoFile && !table->memoOpenError.empty())
-        reason = table->memoOpenError;
+        reason = "its memo file " + table->memoPath + " cannot be opened: " + table->memoOpenError;
     if (error && !reason.empty())
         *error = "The memo of field " + field->name + " cannot be read: " + reason + ".";
     return text;

@@ -1,6 +1,6 @@
 // A small reader of xBase tables (the dBASE, FoxBASE, FoxPro, Visual FoxPro and SIx families) and their memo
 // files, on the standard library only. Tables are always opened read-only: the files belong to another
-// program. Texts come back as the table's own bytes; the caller decodes them (see dbfCodePage).
+// program. Only a regular file is opened as a table or memo file (a FIFO under the name would block). Texts come back as the table's own bytes; the caller decodes them (see dbfCodePage).
 //
 // A handle is owned by whoever opened it, from dbfOpenTable to dbfCloseTable (DbfTablePtr does the closing),
 // and belongs to one thread at a time. There is no other state, so tables can be read on several threads.
@@ -86,7 +86,9 @@ int dbfCodePageForLanguageDriver(std::uint8_t driver);
 // Packs a copy-safe way: the records marked deleted leave the table and the memo file is written anew with
 // the memos of the remaining records (mode 0), only the records are compacted (mode 1) or only the memo file
 // is rebuilt (mode 2). The new table and memo file are built beside the originals and replace them together,
-// only when both are complete; any failure leaves both as they were. The open handle is not changed: open
+// only when both are complete; any failure leaves both as they were. Every memo is carried over whole: a
+// memo that cannot be read whole, one the memo format cannot hold, and a table that lacks records its header
+// counts (see dbfDamage) refuse the pack with the reason. The open handle is not changed: open
 // the table again to read the packed form.
 bool dbfPackTable(DbfTable* table, int mode, std::string* error = nullptr);
 
