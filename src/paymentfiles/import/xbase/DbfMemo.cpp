@@ -48,7 +48,8 @@ std::uint32_t dbfMemoBlockSize(const DbfTable& table, std::FILE* memoFile)
     return 0;
 }
 
-DbfMemoExtent dbfLocateMemo(const DbfTable& table, std::FILE* memoFile, std::uint32_t block, std::uint32_t sixLength)
+DbfMemoExtent dbfLocateMemo(const DbfTable& table, std::FILE* memoFile, std::uint32_t block, std::uint32_t sixLength,
+                            std::uint64_t scanLimit)
 {
     DbfMemoExtent extent;
     auto unreadable = [&extent](const std::string& reason) {
@@ -86,7 +87,7 @@ DbfMemoExtent dbfLocateMemo(const DbfTable& table, std::FILE* memoFile, std::uin
                 break;
             }
             length += got;
-            if (got < sizeof chunk)
+            if (got < sizeof chunk || length >= scanLimit)
                 break;
         }
         extent.start = start;
@@ -137,7 +138,9 @@ DbfMemoExtent dbfLocateMemo(const DbfTable& table, std::FILE* memoFile, std::uin
 std::optional<std::string> dbfReadMemoBlock(const DbfTable& table, std::FILE* memoFile, std::uint32_t block,
                                             std::uint32_t sixLength, std::string* error)
 {
-    const DbfMemoExtent extent = dbfLocateMemo(table, memoFile, block, sixLength);
+    // A dBASE III text is looked for no further than it is read: a memo file without end bytes would
+    // otherwise be scanned to its end for every field that points into it.
+    const DbfMemoExtent extent = dbfLocateMemo(table, memoFile, block, sixLength, kDBase3MemoLimit);
     if (extent.status != DbfMemoExtent::Found) {
         if (error)
             *error = extent.reason;

@@ -3,6 +3,7 @@
 
 #include "paymentfiles/import/xbase/DbfTable.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,8 +44,8 @@ struct DbfTable
 std::FILE* dbfOpenRegularFile(const std::string& path, std::string* reason, std::uint64_t* size = nullptr);
 
 // Where one memo lies in its memo file: the text's first byte and length. For dBASE III the length runs to
-// the first end-of-file byte 0x1A (or to the end of the file); for the other kinds it is the one the block
-// or the field gives.
+// the first end-of-file byte 0x1A (or to the end of the file), looked for up to about `scanLimit` bytes; for
+// the other kinds it is the one the block or the field gives.
 struct DbfMemoExtent
 {
     enum Status { None, Found, Unreadable };
@@ -53,7 +54,8 @@ struct DbfMemoExtent
     std::uint64_t length = 0;
     std::string reason; // for Unreadable
 };
-DbfMemoExtent dbfLocateMemo(const DbfTable& table, std::FILE* memoFile, std::uint32_t block, std::uint32_t sixLength);
+DbfMemoExtent dbfLocateMemo(const DbfTable& table, std::FILE* memoFile, std::uint32_t block, std::uint32_t sixLength,
+                            std::uint64_t scanLimit = UINT64_MAX);
 
 // Fills a field of the record with what stands for "no value" in its type.
 void dbfFillEmptyField(const DbfTable& table, const DbfField& field, unsigned char* fieldBytes);
