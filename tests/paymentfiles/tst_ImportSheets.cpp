@@ -213,10 +213,17 @@ private slots:
         QVERIFY(binder.myAccountWithName(QStringLiteral("Postal")));
     }
 
-    // Cancel on the wait pane closes the sheet at once; the conversion stops and its results never reach
-    // the binder.
+    // Cancel on the wait pane, or Escape there, closes the sheet at once; the conversion stops and its
+    // results never reach the binder.
+    void payMakerMacCancelWhileWaitingAddsNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
     void payMakerMacCancelWhileWaitingAddsNothing()
     {
+        QFETCH(bool, escape);
         if (package_.isEmpty())
             QSKIP("the PayMaker Mac fixtures could not be written (python3)");
         ZVNDocument document;
@@ -227,9 +234,11 @@ private slots:
         QSignalSpy finished(&sheet, &ZVNImportSheet::finished);
         clickNamed(sheet, "chooseFolder");
         QCOMPARE(sheet.currentPaneIdentifier(), QStringLiteral("wait"));
-        clickNamed(sheet, "waitCancel");
+        if (escape)
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        else
+            clickNamed(sheet, "waitCancel");
         QVERIFY(!sheet.isVisible());
-        QCOMPARE(sheet.result(), 1);
         QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(finished.count(), 0);

@@ -136,6 +136,14 @@ ZVNImportPayMakerMacSheet::~ZVNImportPayMakerMacSheet()
         running_->cancel();
 }
 
+void ZVNImportPayMakerMacSheet::reject()
+{
+    if (running_)
+        running_->cancel();
+    running_.reset();
+    ZVNImportSheet::reject();
+}
+
 void ZVNImportPayMakerMacSheet::cancelConversion()
 {
     if (running_)

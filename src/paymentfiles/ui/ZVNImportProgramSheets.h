@@ -21,6 +21,8 @@ class ZVNImportPayMakerMacSheet : public ZVNImportSheet
 public:
     ZVNImportPayMakerMacSheet(ZVNDocument& document, QWidget* parent);
     ~ZVNImportPayMakerMacSheet() override;
+    // Closing the sheet (Escape) stops a running conversion as its Cancel does.
+    void reject() override;
 
 protected:
     void convertFolder(const QString& folder) override;
