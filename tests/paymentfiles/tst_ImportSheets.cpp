@@ -15,10 +15,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QUndoStack>
 
@@ -211,6 +213,40 @@ private slots:
         QVERIFY(binder.myAccountWithName(QStringLiteral("Postal")));
     }
 
+    // Cancel on the wait pane, or Escape there, closes the sheet at once; the conversion stops and its
+    // results never reach the binder.
+    void payMakerMacCancelWhileWaitingAddsNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void payMakerMacCancelWhileWaitingAddsNothing()
+    {
+        QFETCH(bool, escape);
+        if (package_.isEmpty())
+            QSKIP("the PayMaker Mac fixtures could not be written (python3)");
+        ZVNDocument document;
+        ZVNImportPayMakerMacSheet sheet(document, nullptr);
+        sheet.chooseFolder = [this] { return package_; };
+        sheet.start();
+        sheet.show();
+        QSignalSpy finished(&sheet, &ZVNImportSheet::finished);
+        clickNamed(sheet, "chooseFolder");
+        QCOMPARE(sheet.currentPaneIdentifier(), QStringLiteral("wait"));
+        if (escape)
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        else
+            clickNamed(sheet, "waitCancel");
+        QVERIFY(!sheet.isVisible());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(sheet.currentPaneIdentifier(), QStringLiteral("wait"));
+        QVERIFY(document.zvnData().allPayments().isEmpty());
+        QCOMPARE(document.undoStack().count(), 0);
+    }
+
     void failuresAddNothing_data()
     {
         QTest::addColumn<int>("sheet");
@@ -327,6 +363,22 @@ private slots:
         QCOMPARE(sheet.matchCount(), QStringLiteral("1 / 3"));
         QCOMPARE(sheet.accountToMatch(), QStringLiteral("11-111-1"));
         QVERIFY(!sheet.matchOKButton()->isEnabled());
+        // A choice that matches no UBS Pay account keeps the pane on the same account and says so, the
+        // first account as the last.
+        auto chooseAnAccountNotThere = [&sheet](const QString& account, const QString& count) {
+            sheet.matchPopup()->addItem(QStringLiteral("55-555-5"), 0);
+            sheet.matchPopup()->setCurrentIndex(sheet.matchPopup()->count() - 1);
+            clickNamed(sheet, "matchOK");
+            QCOMPARE(sheet.currentPaneIdentifier(), QStringLiteral("match"));
+            QCOMPARE(sheet.matchCount(), count);
+            QCOMPARE(sheet.accountToMatch(), account);
+            const auto* problem = sheet.findChild<QLabel*>(QStringLiteral("matchProblemField"));
+            QVERIFY(problem);
+            QVERIFY2(problem->text().contains(QStringLiteral("55-555-5")), qPrintable(problem->text()));
+            QVERIFY(!sheet.matchOKButton()->isEnabled());
+            sheet.matchPopup()->removeItem(sheet.matchPopup()->count() - 1);
+        };
+        chooseAnAccountNotThere(QStringLiteral("11-111-1"), QStringLiteral("1 / 3"));
         const int known = sheet.matchPopup()->findText(QStringLiteral("12-345-6"));
         QVERIFY(known > 2);
         sheet.matchPopup()->setCurrentIndex(known);
@@ -338,6 +390,8 @@ private slots:
         clickNamed(sheet, "matchOK");
         QCOMPARE(sheet.matchCount(), QStringLiteral("3 / 3"));
         QCOMPARE(sheet.accountToMatch(), QStringLiteral("99-999-9"));
+        chooseAnAccountNotThere(QStringLiteral("99-999-9"), QStringLiteral("3 / 3"));
+        QCOMPARE(finished.count(), 0);
         sheet.matchPopup()->setCurrentIndex(1);
         clickNamed(sheet, "matchOK");
         QVERIFY(waitFinished(finished));

@@ -81,16 +81,18 @@ private slots:
 
     void emptyingAsksAndIsOneUndoStep_data()
     {
-        QTest::addColumn<bool>("quickPay");
+        QTest::addColumn<int>("program"); // 0 PayMaker Mac, 1 QuickPay, 2 UBS Pay
         QTest::addColumn<bool>("confirmed");
-        QTest::newRow("PayMaker Mac, refused") << false << false;
-        QTest::newRow("PayMaker Mac, emptied") << false << true;
-        QTest::newRow("QuickPay, refused") << true << false;
-        QTest::newRow("QuickPay, emptied") << true << true;
+        QTest::newRow("PayMaker Mac, refused") << 0 << false;
+        QTest::newRow("PayMaker Mac, emptied") << 0 << true;
+        QTest::newRow("QuickPay, refused") << 1 << false;
+        QTest::newRow("QuickPay, emptied") << 1 << true;
+        QTest::newRow("UBS Pay, refused") << 2 << false;
+        QTest::newRow("UBS Pay, emptied") << 2 << true;
     }
     void emptyingAsksAndIsOneUndoStep()
     {
-        QFETCH(bool, quickPay);
+        QFETCH(int, program);
         QFETCH(bool, confirmed);
         ZVNDocument document;
         fillResetFixture(document);
@@ -104,8 +106,10 @@ private slots:
         QVERIFY(!optical.isEmpty());
 
         std::unique_ptr<ZVNImportSheet> sheet;
-        if (quickPay)
+        if (program == 1)
             sheet = std::make_unique<ZVNImportQuickPaySheet>(document, nullptr);
+        else if (program == 2)
+            sheet = std::make_unique<ZVNImportUBSPaySheet>(document, nullptr);
         else
             sheet = std::make_unique<ZVNImportPayMakerMacSheet>(document, nullptr);
         QString question;

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 namespace {
 
@@ -142,6 +143,49 @@ private slots:
         error.clear();
         QVERIFY(!PlistExplorer::logYourself(root, &error, 100));
         QVERIFY(!error.isEmpty());
+        // A reading cancelled from another thread stops.
+        const std::atomic<bool> cancelled{true};
+        error.clear();
+        QVERIFY(!PlistExplorer::logYourself(root, &error, PlistExplorer::kMaximumSteps, &cancelled));
+        QVERIFY2(error.contains(QStringLiteral("cancelled")), qPrintable(error));
+    }
+
+    // Small archives whose arrays refer again and again to the next array down: walking them would take
+    // billions of steps (with no token at all, or with an account's texts at the bottom). Either file is
+    // refused, naming itself, within the bound its size sets, and the package fails as having no accounts
+    // or no payments; a conversion cancelled before it starts makes nothing.
+    void hostileArchivesAreRefused_data()
+    {
+        QTest::addColumn<QString>("hostile"); // under refused/
+        QTest::addColumn<QString>("as");      // which archive of the package it replaces
+        QTest::addColumn<int>("code");
+        QTest::newRow("shared arrays without a token as accounts") << "shared.data" << "debitAccounts.data" << 120;
+        QTest::newRow("shared arrays without a token as payments") << "shared.data" << "payments.data" << 121;
+        QTest::newRow("shared arrays of account texts") << "sharedtexts.data" << "debitAccounts.data" << 120;
+        QTest::newRow("cancelled") << "" << "" << 0;
+    }
+    void hostileArchivesAreRefused()
+    {
+        QFETCH(QString, hostile);
+        QFETCH(QString, as);
+        QFETCH(int, code);
+        QTemporaryDir package;
+        for (const char* name : {"debitAccounts.data", "payments.data"}) {
+            const QString from = QLatin1String(name) == as ? QDir(dir_.path()).filePath("refused/" + hostile)
+                                                           : QDir(dir_.path()).filePath("package/" + QLatin1String(name));
+            QVERIFY(QFile::copy(from, package.filePath(QLatin1String(name))));
+        }
+        PayMakerMacConverter converter;
+        if (hostile.isEmpty())
+            converter.cancel();
+        ZVNError error;
+        QVERIFY(!converter.convertPayMakerMacFileAtPath(package.path(), &error));
+        QVERIFY(converter.convertedPayments().isEmpty());
+        if (hostile.isEmpty())
+            return;
+        QCOMPARE(error.code(), qint64(code));
+        QVERIFY2(converter.archiveError().startsWith(as + QStringLiteral(": ")), qPrintable(converter.archiveError()));
+        QVERIFY2(converter.archiveError().contains(QStringLiteral("expand past")), qPrintable(converter.archiveError()));
     }
 
     void accountGroups_data()
@@ -167,6 +211,20 @@ private slots:
         QTest::newRow("and to n + 2 when n + 1 is taken")
             << (account("7", "A", 60) + account("8", "B", 60) + account("7", "C", 60))
             << QStringList{"7", "8", "9"} << QStringList{"A", "B", "C"};
+        // Identifiers at and past the ends of 64 bits move on as numbers, with nothing cut or wrapped.
+        QTest::newRow("2^63 - 1 taken")
+            << (account("9223372036854775807", "A", 60) + account("9223372036854775807", "B", 60) +
+                account("9223372036854775807", "C", 60))
+            << QStringList{"9223372036854775807", "9223372036854775808", "9223372036854775809"}
+            << QStringList{"A", "B", "C"};
+        QTest::newRow("-2^63 taken")
+            << (account("-9223372036854775808", "A", 60) + account("-9223372036854775808", "B", 60))
+            << QStringList{"-9223372036854775807", "-9223372036854775808"} << QStringList{"B", "A"};
+        QTest::newRow("-1 taken") << (account("-1", "A", 60) + account("-1", "B", 60)) << QStringList{"-1", "0"}
+                                  << QStringList{"A", "B"};
+        QTest::newRow("2^64 - 1 taken")
+            << (account("18446744073709551615", "A", 60) + account("18446744073709551615", "B", 60))
+            << QStringList{"18446744073709551615", "18446744073709551616"} << QStringList{"A", "B"};
     }
     void accountGroups()
     {

@@ -294,6 +294,46 @@ private slots:
         QCOMPARE(ZVNPaymentsImporter::textOfListData(bytes), text);
     }
 
+    // Lists saved as UTF-16 (written by iconv from UTF-8: both byte orders, with and without a byte-order
+    // mark) come in with their letters, and no line is left out.
+    void utf16ListsAreRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"semicolon-utf16le-bom.csv", "semicolon-utf16le.csv", "semicolon-utf16be-bom.csv",
+                                 "semicolon-utf16be.csv", "tab-utf16le-bom.ovzvvpcc", "tab-utf16be.ovzvvpcc"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void utf16ListsAreRead()
+    {
+        QFETCH(QString, file);
+        const QString path = QStringLiteral(ZV_TEST_DATA_DIR "/lists/") + file;
+        ZVNDocument document;
+        const bool tab = ZVNPaymentListImports::isVPCCPath(path);
+        const ZVNListImportResult result = tab ? ZVNPaymentListImports::importVPCCAtPath(document, path)
+                                               : ZVNPaymentListImports::importPaymentsListAtPath(document, path);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QVERIFY2(result.leftOut.isEmpty(), qPrintable(ZVNPaymentListImports::resultText(result)));
+        QCOMPARE(result.added, 3);
+        QStringList names;
+        QStringList towns;
+        const ZVNData& binder = document.zvnData();
+        if (tab) {
+            for (const auto& payment : binder.allPayments()) {
+                names << payment->benName();
+                towns << payment->benCity();
+            }
+        } else {
+            for (const auto& beneficiary : binder.allBeneficiaries()) {
+                names << beneficiary->beneficiary();
+                towns << beneficiary->benCity();
+            }
+        }
+        names.sort();
+        towns.sort();
+        QCOMPARE(names, (QStringList{"Bäckerei Frêne", "Müller AG", "Öko Strom GmbH"}));
+        QCOMPARE(towns, (QStringList{"Bern", "Neuchâtel", "Zürich"}));
+    }
+
     void tabListPayments()
     {
         ZVNVPCCImport importer(QStringLiteral("unused"));

@@ -173,8 +173,10 @@ private slots:
         f = qpBase("1", "10");
         f.insert("Pmt_HolderAddessL4", "Zürich");
         QTest::newRow("holder line without postal code") << f << "PaymentBP" << "myCity" << "Zürich";
-        f.insert("Pmt_HolderAddessL4", "08001 Zürich");
-        QTest::newRow("holder postal code") << f << "PaymentBP" << "myZip" << "8001";
+        // A foreign postal code keeps its leading zero, and the town is what follows all of its digits.
+        f.insert("Pmt_HolderAddessL4", "01067 Dresden");
+        QTest::newRow("holder postal code") << f << "PaymentBP" << "myZip" << "01067";
+        QTest::newRow("holder town after a postal code") << f << "PaymentBP" << "myCity" << "Dresden";
         f = qpBase("1", "10");
         f.insert("Pmt_DueDate", "5.3.2024");
         QTest::newRow("due date of one-digit day and month") << f << "PaymentBP" << "date" << "0001-01-01";

@@ -22,6 +22,7 @@
 #include "rules/AccountRules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <map>
 
 namespace {
@@ -87,16 +88,20 @@ QDateTime PayMakerMacConverter::dateWithString(const QString& text)
 QStringList PayMakerMacConverter::dumpOf(const QString& path)
 {
     QString error;
+    if (isCancelled())
+        return {};
     const ArchiveValue root = PlistExplorer::crackFile(path, &error);
     if (root.isNil()) {
         if (archiveError_.isEmpty())
             archiveError_ = error;
         return {};
     }
-    std::optional<QStringList> dump = PlistExplorer::logYourself(root, &error);
+    // The walk is bounded by the file's size: a small archive of shared arrays must not keep the import busy.
+    std::optional<QStringList> dump = PlistExplorer::logYourself(
+        root, &error, PlistExplorer::maximumStepsForSize(QFileInfo(path).size()), &cancelled_);
     if (!dump) {
         if (archiveError_.isEmpty())
-            archiveError_ = error;
+            archiveError_ = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error);
         return {};
     }
     return *dump;
@@ -109,7 +114,8 @@ bool PayMakerMacConverter::convertPayMakerMacFileAtPath(const QString& path, ZVN
     pmmMyAccounts_ = ZVNPayMakerMacImporter::parsedMyAccounts(dumpOf(package.filePath(QStringLiteral("debitAccounts.data"))));
     pmmPayments_ = ZVNPayMakerMacImporter::parsedPayments(dumpOf(package.filePath(QStringLiteral("payments.data"))));
     ZVNError failure;
-    const bool ok = convertMyAccountsGetError(&failure) && convertPaymentsGetError(&failure);
+    const bool ok = !isCancelled() && convertMyAccountsGetError(&failure) && !isCancelled() &&
+                    convertPaymentsGetError(&failure) && !isCancelled();
     if (error)
         *error = ok ? ZVNError() : failure;
     return ok;

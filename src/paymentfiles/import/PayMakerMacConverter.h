@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <atomic>
 #include <memory>
 
 class MyAccount;
@@ -22,6 +23,9 @@ public:
     void setFirstOrderNumber(qint64 number) { firstOrderNumber_ = number; }
     // The moment taken for payments without a date (now, unless a test sets it).
     void setNow(const QDateTime& now) { now_ = now; }
+    // Asks a conversion running on another thread to stop soon; it then fails and makes nothing.
+    void cancel() { cancelled_.store(true); }
+    bool isCancelled() const { return cancelled_.load(); }
 
     // False and the error (120: no account, 121: no payment, or the archive's own failure) when the package
     // gives no account or no payment.
@@ -51,4 +55,5 @@ private:
     qint64 firstOrderNumber_ = 0;
     QDateTime now_;
     QString archiveError_;
+    std::atomic<bool> cancelled_{false};
 };

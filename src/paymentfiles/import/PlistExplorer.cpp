@@ -111,8 +111,19 @@ QString PlistExplorer::logString(const ArchiveValue& value)
     return value.archiveClassName();
 }
 
+qsizetype PlistExplorer::maximumStepsForSize(qint64 bytes)
+{
+    constexpr qint64 kStepsPerByte = 16;
+    constexpr qint64 kSmallest = 64 * 1024;
+    if (bytes <= 0)
+        return kSmallest;
+    if (bytes >= kMaximumSteps / kStepsPerByte)
+        return kMaximumSteps;
+    return qsizetype(std::max(kSmallest, bytes * kStepsPerByte));
+}
+
 std::optional<QStringList> PlistExplorer::logYourself(const ArchiveValue& root, QString* error,
-                                                      qsizetype maximumTokens)
+                                                      qsizetype maximumSteps, const std::atomic<bool>* cancelled)
 {
     // Walked with a stack of its own, in the order of the recursive definition: graphs from outside may be
     // deep (shared objects met in key order rather than in the order they were decoded).
@@ -127,12 +138,18 @@ std::optional<QStringList> PlistExplorer::logYourself(const ArchiveValue& root, 
     std::unordered_set<const ArchiveObject*> visited;
     if (!root.isNil())
         steps.push_back(Step{root, {}, false});
+    qsizetype taken = 0;
     while (!steps.empty()) {
         Step step = std::move(steps.back());
         steps.pop_back();
-        if (tokens.size() >= maximumTokens) {
+        if (++taken > maximumSteps) {
             if (error)
-                *error = QStringLiteral("The archive's contents expand past %1 entries.").arg(maximumTokens);
+                *error = QStringLiteral("The archive's contents expand past %1 entries.").arg(maximumSteps);
+            return std::nullopt;
+        }
+        if (cancelled && (taken & 0xfff) == 1 && cancelled->load(std::memory_order_relaxed)) {
+            if (error)
+                *error = QStringLiteral("The reading was cancelled.");
             return std::nullopt;
         }
         if (step.isToken) {

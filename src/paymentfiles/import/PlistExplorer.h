@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,10 +58,20 @@ public:
     static ArchiveValue crackData(const QByteArray& bytes, QString* error = nullptr);
     static ArchiveValue crackFile(const QString& path, QString* error = nullptr);
 
-    // The dump of a value (see above); none, with a message, when it would pass maximumTokens (shared
-    // collections expand at each place they stand, so a small archive could otherwise ask for billions).
+    // The dump of a value (see above); none, with a message, when walking it would take more than maximumSteps
+    // (every value visited counts one step: each token, and each array, set, dictionary and object walked
+    // through), or when `cancelled` is set meanwhile. The steps, not the tokens, are bounded: a collection
+    // shared by several places expands at each of them, so a few kilobytes of arrays referring twice to the
+    // next array down ask for billions of steps while adding no token at all.
     static std::optional<QStringList> logYourself(const ArchiveValue& value, QString* error = nullptr,
-                                                  qsizetype maximumTokens = 8 * 1024 * 1024);
+                                                  qsizetype maximumSteps = kMaximumSteps,
+                                                  const std::atomic<bool>* cancelled = nullptr);
+    static constexpr qsizetype kMaximumSteps = 8 * 1024 * 1024;
+    // The steps the dump of an archive of `bytes` bytes may take. An archive without shared collections is
+    // walked in at most about twice as many steps as it has bytes (each step follows a reference of at
+    // least one byte or enters an object), so 16 steps per byte leave room for the shared collections an
+    // archiver may write, and refuse a small file that would expand past all reason at once.
+    static qsizetype maximumStepsForSize(qint64 bytes);
     // The one token a value other than an array, set, dictionary or Morphic stands as.
     static QString logString(const ArchiveValue& value);
 };

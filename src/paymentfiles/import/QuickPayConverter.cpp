@@ -19,6 +19,7 @@
 #include "model/kinds/PaymentVB.h"
 #include "model/kinds/PaymentVP.h"
 #include "binder/ZVNBeneficiaryConversions.h"
+#include "paymentfiles/import/ZVNPaymentsImporter.h"
 #include "platform/AtomicFile.h"
 #include "platform/StandardFolders.h"
 #include "rules/AccountRules.h"
@@ -91,17 +92,11 @@ QString QuickPayConverter::zipCityWithZipCity(const QString& zip, const QString&
 
 QString QuickPayConverter::zipInPmtHolderAddressL4GetCity(const QString& line, QString* city)
 {
-    qsizetype digits = 0;
-    while (digits < line.size() && digits < 9 && line.at(digits).isDigit())
-        ++digits;
-    if (digits == 0) {
-        if (city)
-            *city = line;
-        return QString();
-    }
-    const QString zip = QString::number(line.left(digits).toLongLong());
+    // The postal code as it stands, as the semicolon list reads it: a foreign "01067" keeps its zero, and
+    // the town starts after all of its digits.
+    const QString zip = ZVNPaymentsImporter::zipInZipCity(line);
     if (city)
-        *city = line.mid(zip.size()).trimmed();
+        *city = zip.isEmpty() ? line : line.mid(zip.size()).trimmed();
     return zip;
 }
 

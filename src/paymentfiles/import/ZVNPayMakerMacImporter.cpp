@@ -72,6 +72,50 @@ QString messageLines(const QStringList& group, qsizetype first)
     return lines.join(QLatin1Char('\n'));
 }
 
+// An optional "-" or "+" and at least one ASCII digit, nothing else: a whole number of any size.
+bool isDecimalInteger(const QString& text)
+{
+    qsizetype i = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i >= text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// n + 1 for a decimal integer text (isDecimalInteger) of any size, in plain decimal: worked on the digits, as
+// an identifier may lie at or beyond the ends of 64 bits ("9223372036854775807" gives
+// "9223372036854775808", "-1" gives "0", "007" gives "8").
+QString decimalSuccessor(const QString& text)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    QString digits = text.mid(text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0);
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits == QLatin1String("0"))
+        return QStringLiteral("1");
+    if (!negative) {
+        // Add one: trailing nines become zeros, the digit before them goes up (or a 1 goes in front).
+        qsizetype i = digits.size() - 1;
+        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+        return digits;
+    }
+    // -m + 1 = -(m - 1): trailing zeros become nines, the digit before them goes down.
+    qsizetype i = digits.size() - 1;
+    while (digits.at(i) == QLatin1Char('0'))
+        digits[i--] = QLatin1Char('9');
+    digits[i] = QChar(digits.at(i).unicode() - 1);
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits == QLatin1String("0") ? digits : QLatin1Char('-') + digits;
+}
+
 QString firstOr(const QString& first, const QString& second)
 {
     return first.isEmpty() ? second : first;
@@ -97,6 +141,10 @@ QMap<QString, PMMRecord> ZVNPayMakerMacImporter::parsedMyAccounts(const QStringL
         {54, "myZip"},        {56, "myCity"},       {58, "myAccountName"},
     };
     QMap<QString, PMMRecord> accounts;
+    // Per taken identifier, the last number it moved on to: every number between it and that one is taken
+    // already, so the next account of the same identifier looks on from there (many accounts of one
+    // identifier would otherwise each try all the numbers before them).
+    QHash<QString, QString> movedOnTo;
     const QString marker = QStringLiteral("DebitAccount");
     qsizetype start = dump.indexOf(marker);
     while (start >= 0) {
@@ -109,13 +157,12 @@ QMap<QString, PMMRecord> ZVNPayMakerMacImporter::parsedMyAccounts(const QStringL
             QString id = record.value(QStringLiteral("myAccountID"));
             if (accounts.contains(id)) {
                 // A taken identifier moves on to the first free number after it.
-                bool isNumber = false;
-                const qlonglong n = id.toLongLong(&isNumber);
-                for (qlonglong k = (isNumber ? n : 0) + 1;; ++k) {
-                    id = QString::number(k);
-                    if (!accounts.contains(id))
-                        break;
-                }
+                const QString taken = id;
+                id = movedOnTo.value(taken, isDecimalInteger(taken) ? taken : QStringLiteral("0"));
+                do
+                    id = decimalSuccessor(id);
+                while (accounts.contains(id));
+                movedOnTo.insert(taken, id);
                 record.insert(QStringLiteral("myAccountID"), id);
             }
             accounts.insert(id, record);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -472,8 +474,41 @@ bool ZVNPaymentsImporter::getBankNameGetClearingGetZipGetCityForIBANZip(QString*
     return true;
 }
 
+ZVNPaymentsImporter::UTF16Order ZVNPaymentsImporter::utf16OrderOfListData(const QByteArray& data, int* markSize)
+{
+    if (markSize)
+        *markSize = 0;
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        if (markSize)
+            *markSize = 2;
+        return data.startsWith("\xFF") ? UTF16Order::LittleEndian : UTF16Order::BigEndian;
+    }
+    const qsizetype pairs = std::min<qsizetype>(data.size() / 2, 4096);
+    qsizetype evenNuls = 0;
+    qsizetype oddNuls = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        evenNuls += data.at(2 * i) == '\0';
+        oddNuls += data.at(2 * i + 1) == '\0';
+    }
+    if (pairs == 0 || (evenNuls > 0 && oddNuls > 0))
+        return UTF16Order::None;
+    if (oddNuls * 4 >= pairs && oddNuls > 0)
+        return UTF16Order::LittleEndian;
+    if (evenNuls * 4 >= pairs && evenNuls > 0)
+        return UTF16Order::BigEndian;
+    return UTF16Order::None;
+}
+
 QString ZVNPaymentsImporter::textOfListData(const QByteArray& data)
 {
+    int markSize = 0;
+    const UTF16Order order = utf16OrderOfListData(data, &markSize);
+    if (order != UTF16Order::None) {
+        QStringDecoder decoder(order == UTF16Order::LittleEndian ? QStringConverter::Utf16LE
+                                                                 : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(data).sliced(markSize));
+    }
     if (data.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(data.mid(3));
     bool beyondAscii = false;

@@ -88,9 +88,16 @@ public:
                                                             QString* zip, QString* city, const QString& iban,
                                                             const QString& zip2);
 
-    // The text of a dropped list: UTF-8 when it starts with a byte-order mark or is valid UTF-8 with
-    // bytes past ASCII, else Windows-1252 (Latin 1 for the five bytes that code page leaves undefined).
+    // The text of a dropped list: UTF-16 when utf16OrderOfListData finds it (a character it cannot decode
+    // becomes U+FFFD, and its line is then left out with its reason); UTF-8 when it starts with a byte-order
+    // mark or is valid UTF-8 with bytes past ASCII, else Windows-1252 (Latin 1 for the five bytes that code
+    // page leaves undefined).
     static QString textOfListData(const QByteArray& data);
+    // Whether a list is UTF-16 and in which byte order: its byte-order mark (markSize 2) says so, or else
+    // NUL bytes in the odd places only (little-endian) or the even places only (big-endian), in at least a
+    // quarter of its first 4096 pairs of bytes, as UTF-16 of text mostly in Latin letters has and 8-bit text never.
+    enum class UTF16Order { None, LittleEndian, BigEndian };
+    static UTF16Order utf16OrderOfListData(const QByteArray& data, int* markSize = nullptr);
 
     // Reading a list file from outside (both list forms): a plain file of at most maximumListFileSize bytes.
     enum class ListFileFailure { None, NotAFile, TooLarge, Unreadable };

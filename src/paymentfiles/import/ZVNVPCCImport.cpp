@@ -67,13 +67,24 @@ void ZVNVPCCImport::parse()
         return;
     }
     QByteArray data = std::move(*bytes);
-    if (data.startsWith("\xEF\xBB\xBF"))
+    // UTF-8, or UTF-16 where its mark or its NUL bytes say so (as lists saved as "Unicode" are).
+    int markSize = 0;
+    const auto order = ZVNPaymentsImporter::utf16OrderOfListData(data, &markSize);
+    TextEncoding::Encoding encoding = TextEncoding::Encoding::UTF8;
+    if (order != ZVNPaymentsImporter::UTF16Order::None) {
+        encoding = order == ZVNPaymentsImporter::UTF16Order::LittleEndian ? TextEncoding::Encoding::UTF16LE
+                                                                          : TextEncoding::Encoding::UTF16BE;
+        data.remove(0, markSize);
+    } else if (data.startsWith("\xEF\xBB\xBF")) {
         data.remove(0, 3);
+    }
     QString problem;
-    const auto text = TextEncoding::decode(data, TextEncoding::Encoding::UTF8, &problem);
+    const auto text = TextEncoding::decode(data, encoding, &problem);
     if (!text) {
         failure_ = Failure::NotUTF8;
-        error_ = QStringLiteral("not UTF-8: ") + problem;
+        error_ = (encoding == TextEncoding::Encoding::UTF8 ? QStringLiteral("not UTF-8: ")
+                                                           : QStringLiteral("damaged UTF-16: ")) +
+                 problem;
         return;
     }
     parseText(*text);

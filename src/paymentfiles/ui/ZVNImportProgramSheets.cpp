@@ -14,6 +14,7 @@
 #include "rules/AccountRules.h"
 #include "rules/ZVNClearingsManager.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +45,8 @@ void runOffMainThread(ZVNImportSheet* sheet, std::function<Result()> work, std::
     });
 }
 
-// The start pane's text and its buttons: Cancel and the folder choice; the warning pane's Continue.
+// The start pane's text and its buttons: Cancel and the folder choice; the warning pane's Cancel, Empty
+// Binder… and, where the import may join the binder's orders, Continue.
 void addStartButtons(ZVNImportSheet* sheet, QWidget* startPane, QWidget* warningPane, bool warningContinues,
                      const std::function<void()>& choose, const std::function<void()>& cancel,
                      const std::function<void()>& goStart)
@@ -71,12 +73,12 @@ void addStartButtons(ZVNImportSheet* sheet, QWidget* startPane, QWidget* warning
     cancelWarning->setObjectName(QStringLiteral("warningCancel"));
     QObject::connect(cancelWarning, &QPushButton::clicked, sheet, cancel);
     QList<QPushButton*> warningButtons{cancelWarning};
+    // Importing into a binder emptied first keeps the old orders from mixing with the imported ones.
+    auto* reset = new QPushButton(ZVNImportSheet::tr("Empty Binder…"), warningPane);
+    reset->setObjectName(QStringLiteral("warningReset"));
+    QObject::connect(reset, &QPushButton::clicked, sheet, [sheet] { sheet->cancelSheetAndReset(); });
+    warningButtons << reset;
     if (warningContinues) {
-        // Importing into a binder emptied first keeps the old orders from mixing with the imported ones.
-        auto* reset = new QPushButton(ZVNImportSheet::tr("Empty Binder…"), warningPane);
-        reset->setObjectName(QStringLiteral("warningReset"));
-        QObject::connect(reset, &QPushButton::clicked, sheet, [sheet] { sheet->cancelSheetAndReset(); });
-        warningButtons << reset;
         auto* goOn = new QPushButton(ZVNImportSheet::tr("Continue"), warningPane);
         goOn->setObjectName(QStringLiteral("warningContinue"));
         QObject::connect(goOn, &QPushButton::clicked, sheet, goStart);
@@ -116,6 +118,38 @@ ZVNImportPayMakerMacSheet::ZVNImportPayMakerMacSheet(ZVNDocument& document, QWid
     addStartButtons(this, pane(QStringLiteral("start")), pane(QStringLiteral("warning")), true,
                     [this] { chooseAndConvert(); }, [this] { cancelSheet(); },
                     [this] { goPaneWithIdentifier(QStringLiteral("start")); });
+    // Reading a package runs on a worker; a large or hostile one can take its time.
+    QWidget* waitPane = pane(QStringLiteral("wait"));
+    auto* cancel = new QPushButton(tr("Cancel"), waitPane);
+    cancel->setObjectName(QStringLiteral("waitCancel"));
+    connect(cancel, &QPushButton::clicked, this, &ZVNImportPayMakerMacSheet::cancelConversion);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(cancel);
+    paneLayout(QStringLiteral("wait"))->addLayout(row);
+}
+
+ZVNImportPayMakerMacSheet::~ZVNImportPayMakerMacSheet()
+{
+    // A conversion still running has nobody left to hand its results to.
+    if (running_)
+        running_->cancel();
+}
+
+void ZVNImportPayMakerMacSheet::reject()
+{
+    if (running_)
+        running_->cancel();
+    running_.reset();
+    ZVNImportSheet::reject();
+}
+
+void ZVNImportPayMakerMacSheet::cancelConversion()
+{
+    if (running_)
+        running_->cancel();
+    running_.reset();
+    cancelSheet();
 }
 
 void ZVNImportPayMakerMacSheet::convertFolder(const QString& folder)
@@ -134,6 +168,9 @@ void ZVNImportPayMakerMacSheet::convertFolder(const QString& folder)
     ZVNClearingsManager::sharedClearingsManager();
     auto converter = std::make_shared<PayMakerMacConverter>();
     converter->setFirstOrderNumber(highestOrderNumber());
+    if (running_)
+        running_->cancel();
+    running_ = converter;
     struct Outcome
     {
         bool ok = false;
@@ -152,6 +189,11 @@ void ZVNImportPayMakerMacSheet::convertFolder(const QString& folder)
             return outcome;
         },
         [this, converter](Outcome outcome) {
+            // Cancelled while it ran: the sheet is closed already, and the binder stays as it was.
+            if (converter->isCancelled())
+                return;
+            if (running_ == converter)
+                running_.reset();
             if (!outcome.ok) {
                 showFailure(localizedMiscString(QStringLiteral("payMakerMacImportFailureMessage"))
                                 .replace(QLatin1String("%@"), outcome.message));
@@ -275,6 +317,10 @@ ZVNImportUBSPaySheet::ZVNImportUBSPaySheet(ZVNDocument& document, QWidget* paren
     matchPopup_ = new QComboBox(matchPane);
     matchPopup_->setObjectName(QStringLiteral("matchPopup"));
     layout->addWidget(matchPopup_);
+    matchProblemField_ = new QLabel(matchPane);
+    matchProblemField_->setObjectName(QStringLiteral("matchProblemField"));
+    matchProblemField_->setWordWrap(true);
+    layout->addWidget(matchProblemField_);
     layout->addStretch();
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(tr("Cancel"), matchPane);
@@ -299,7 +345,8 @@ void ZVNImportUBSPaySheet::start()
     if (import_->binderHoldsDonePayments()) {
         // UBS Pay's archive brings orders of its own: they go into a binder without any.
         warningText_->setText(tr("UBS Pay data go into a binder without done payments, and this one holds "
-                                 "orders up to number %1. Open or make an empty binder and import there.")
+                                 "orders up to number %1. Open or make an empty binder and import there, or "
+                                 "empty this one with Empty Binder… and import again.")
                                   .arg(highestOrderNumber()));
         goPaneWithIdentifier(QStringLiteral("warning"));
         return;
@@ -354,6 +401,7 @@ void ZVNImportUBSPaySheet::setupPopup()
     }
     const QString text = import_->accountToMatch();
     accountToMatchField_->setText(text.isEmpty() ? QStringLiteral("?") : text);
+    matchProblemField_->clear();
     matchPopup_->setCurrentIndex(0);
     updateUI();
 }
@@ -375,12 +423,25 @@ void ZVNImportUBSPaySheet::okMapping()
         updateUI();
         return;
     }
-    const bool last = import_->matchPosition() >= import_->matchCount();
+    const QString chosen = matchPopup_->currentText();
+    bool mapped = true;
     if (tag == 2)
         import_->mapCurrentUnknown();
     else
-        import_->mapCurrentKnown(matchPopup_->currentText().remove(QLatin1Char(' ')));
-    if (last) {
+        mapped = import_->mapCurrentKnown(QString(chosen).remove(QLatin1Char(' ')));
+    if (!mapped) {
+        // Nothing was matched: the same account stays to be matched, and the user hears why.
+        QApplication::beep();
+        matchProblemField_->setText(tr("%1 could not be matched to %2. Choose another UBS Pay account, or keep "
+                                       "it as a new account.")
+                                        .arg(accountToMatchField_->text(), chosen));
+        matchPopup_->setCurrentIndex(0);
+        updateUI();
+        return;
+    }
+    matchProblemField_->clear();
+    // The last match starts the conversion again; its end shows "done" or "failure".
+    if (import_->busy()) {
         showWait(tr("Adding the UBS Pay data…"));
         return;
     }

@@ -20,9 +20,19 @@ class ZVNImportPayMakerMacSheet : public ZVNImportSheet
 
 public:
     ZVNImportPayMakerMacSheet(ZVNDocument& document, QWidget* parent);
+    ~ZVNImportPayMakerMacSheet() override;
+    // Closing the sheet (Escape) stops a running conversion as its Cancel does.
+    void reject() override;
 
 protected:
     void convertFolder(const QString& folder) override;
+
+private:
+    // The wait pane's Cancel: the running conversion stops at its next check and adds nothing; the sheet
+    // closes at once.
+    void cancelConversion();
+
+    std::shared_ptr<PayMakerMacConverter> running_;
 };
 
 class ZVNImportQuickPaySheet : public ZVNImportSheet
@@ -67,5 +77,6 @@ private:
     QLabel* accountToMatchField_ = nullptr;
     QLabel* matchCountField_ = nullptr;
     QComboBox* matchPopup_ = nullptr;
+    QLabel* matchProblemField_ = nullptr; // why the last choice matched nothing
     QPushButton* matchOK_ = nullptr;
 };

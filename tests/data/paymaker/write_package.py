@@ -247,12 +247,20 @@ def explorer_cases(folder):
 
 
 def refused_cases(folder):
-    """Archives the explorer must refuse: objects nested 40 deep (past its 32 levels)."""
+    """Archives the explorer must refuse: objects nested 40 deep (past its 32 levels); and two small archives
+    whose arrays each refer 16 times to the next array down, 8 levels deep (16^8 places to walk): one with
+    nothing at the bottom, so its walk adds no token at all, one with an account's 60 texts there."""
     os.makedirs(folder, exist_ok=True)
     node = Obj("Leaf", [("v", 1)])
     for _ in range(40):
         node = Obj("Node", [("child", node)])
     Archive().write(os.path.join(folder, "deep.data"), node)
+    for name, bottom in (("shared.data", []),
+                         ("sharedtexts.data", ["DebitAccount"] + ["7"] * 59)):
+        level = bottom
+        for _ in range(8):
+            level = [level] * 16
+        Archive().write(os.path.join(folder, name), Obj("PaymentDocument", [("Payments", level)]))
 
 
 if __name__ == "__main__":
