@@ -359,8 +359,6 @@ private slots:
             qputenv("TZ", zone);
         tzset();
         QVERIFY2(converted, qPrintable(error.localizedDescription()));
-        QCOMPARE(payments.size(), 2);
-        QCOMPARE(converter.refusals().size(), 3);
         if (!amount.isEmpty()) {
             std::shared_ptr<Payment> found;
             for (const auto& p : payments)
@@ -370,9 +368,11 @@ private slots:
             QCOMPARE(found->date().date(), date);
             // Modified at local midnight of 1 June: the order of that day.
             QCOMPARE(found->orderDate().date(), QDate(2020, 6, 1));
-            return;
+        } else {
+            QVERIFY2(converter.refusals().join('\n').contains(refusal), qPrintable(converter.refusals().join('\n')));
         }
-        QVERIFY2(converter.refusals().join('\n').contains(refusal), qPrintable(converter.refusals().join('\n')));
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(converter.refusals().size(), 3);
     }
 
     void failures_data()
