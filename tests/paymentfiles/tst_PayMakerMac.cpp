@@ -375,6 +375,17 @@ private slots:
         QCOMPARE(converter.refusals().size(), 3);
     }
 
+    // A package whose every payment is refused fails with "no payment", and says why for each.
+    void everyPaymentRefusedSaysWhy()
+    {
+        PayMakerMacConverter converter;
+        ZVNError error;
+        QVERIFY(!converter.convertPayMakerMacFileAtPath(QDir(dir_.path()).filePath("refusals-all"), &error));
+        QCOMPARE(error.code(), 121);
+        QVERIFY2(error.localizedDescription().contains(QStringLiteral("Payment 1: the amount “abc” (amount)")),
+                 qPrintable(error.localizedDescription()));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("files"); // which archives the package holds

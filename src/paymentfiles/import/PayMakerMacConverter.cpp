@@ -346,8 +346,13 @@ bool PayMakerMacConverter::convertPaymentsGetError(ZVNError* error)
         }
     }
     if (convertedPayments_.isEmpty()) {
-        if (error)
+        // When every payment was refused, the message says why for each.
+        if (error) {
             *error = localizedErrorWithCode(121);
+            if (!refusals_.isEmpty())
+                *error = errorWithCodeAndDescription(
+                    121, error->localizedDescription() + QStringLiteral("\n• ") + refusals_.join(QStringLiteral("\n• ")));
+        }
         return false;
     }
     return true;

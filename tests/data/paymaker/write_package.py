@@ -1,7 +1,7 @@
 # Writes PayMaker Mac fixtures (a data package and a few small archives) as binary keyed archives laid out as
 # the platform's keyed archiver does, and prints, as JSON, the dump of each file from its own walk of
 # "$objects": what the keyed-archive explorer must give token for token. Standard library only.
-import datetime, json, os, plistlib, sys
+import datetime, json, os, plistlib, shutil, sys
 
 EPOCH = datetime.datetime(2001, 1, 1, tzinfo=datetime.timezone.utc)
 FOUNDATION = {"NSArray", "NSMutableArray", "NSDictionary", "NSMutableDictionary", "NSString",
@@ -251,6 +251,12 @@ def refusals_package(folder):
         gift(1234.5, utc(2020, 1, 14, 23)),          # 5: 15 January at midnight, winter time
     ]
     Archive().write(os.path.join(folder, "payments.data"), Obj("PaymentDocument", [("Payments", payments), ("Version", 1)]))
+    # The same accounts with only the payment of an unreadable amount.
+    only = folder + "-all"
+    os.makedirs(only, exist_ok=True)
+    shutil.copy(os.path.join(folder, "debitAccounts.data"), only)
+    Archive().write(os.path.join(only, "payments.data"),
+                    Obj("PaymentDocument", [("Payments", [gift("abc", utc(2020, 5, 9, 22))]), ("Version", 1)]))
 
 
 def explorer_cases(folder):
