@@ -36,7 +36,8 @@ const PatternAmountFormatter& patternAmountFormatter();
 // The printed form: the amount written by patternAmountFormatter (the same text as formattedAmountString).
 QString patternFormattedAmountString(const Decimal& amount);
 // The amount a text holds after justIntsFromStringLeavingDotPlusMinus: optional sign, digits, "." as
-// decimal separator; zero when nothing can be read.
+// decimal separator; zero when nothing can be read. Lenient by design: amounts from other programs' files
+// go through importedAmount (ImportedValues.h), which refuses what this would guess.
 Decimal amountWithString(const QString& text);
 
 // The first debit/credit mark of an MT940 statement line (field 61): "C", "D", "RC" or "RD", whichever

@@ -1,10 +1,12 @@
 #include "TestMain.h"
 #include "foundation/AmountHelpers.h"
 #include "foundation/ApplicationIdentity.h"
+#include "foundation/ImportedValues.h"
 #include "foundation/ModifierKeys.h"
 
 #include <QKeyEvent>
 #include <QTest>
+#include <ctime>
 
 namespace {
 Decimal dec(const char* text)
@@ -126,6 +128,90 @@ private slots:
         QCOMPARE(formattedAmountStringFromDouble(qInf()), QStringLiteral("0.00"));
         QCOMPARE(amountWithString(QString()), Decimal());
         QCOMPARE(amountWithString("1.2.3"), Decimal());
+    }
+
+    // The imports' one reader: a whole number in the file's convention or a fault, never its leading digits
+    // or its digits with the rest dropped.
+    void importedAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mark"); // DecimalMark
+        QTest::addColumn<QString>("amount"); // two decimals, or the fault's name
+        const int point = int(DecimalMark::Point), either = int(DecimalMark::PointOrComma),
+                  comma = int(DecimalMark::Comma);
+        QTest::newRow("plain") << "1234.50" << point << "1234.50";
+        QTest::newRow("grouped, blanks around") << " 1'234.50 " << point << "1234.50";
+        QTest::newRow("grouped by spaces") << "1 234 567.5" << point << "1234567.50";
+        QTest::newRow("no whole digits") << ".5" << point << "0.50";
+        QTest::newRow("negative zero") << "-0.00" << point << "0.00";
+        QTest::newRow("comma where only point") << "1234,50" << point << "not";
+        QTest::newRow("comma where either") << "1234,50" << either << "1234.50";
+        QTest::newRow("dotted thousands where either") << "1.234,50" << either << "not";
+        QTest::newRow("dotted thousands where comma") << "1.234,50" << comma << "1234.50";
+        QTest::newRow("comma thousands") << "1,234.50" << point << "not";
+        QTest::newRow("groups not of three") << "12'34.50" << point << "not";
+        QTest::newRow("two kinds of groups") << "1'234 567" << point << "not";
+        QTest::newRow("letters after digits") << "12.50abc" << point << "not";
+        QTest::newRow("letters") << "abc" << point << "not";
+        QTest::newRow("exponent") << "1e3" << point << "not";
+        QTest::newRow("two points") << "1.2.3" << point << "not";
+        QTest::newRow("sixteen whole digits") << "1234567890123456" << point << "not";
+        QTest::newRow("negative") << "-5.00" << point << "negative";
+        QTest::newRow("empty") << "" << point << "missing";
+    }
+    void importedAmounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mark);
+        QFETCH(QString, amount);
+        const ImportedAmount read = importedAmount(text, DecimalMark(mark));
+        const QString got = read.fault == ImportedValueFault::NotAnAmount ? QStringLiteral("not")
+                            : read.fault == ImportedValueFault::Negative  ? QStringLiteral("negative")
+                            : read.fault == ImportedValueFault::Missing   ? QStringLiteral("missing")
+                            : read.amount ? read.amount->toString(2, Decimal::RoundingMode::Plain)
+                                          : QStringLiteral("none");
+        QCOMPARE(got, amount);
+    }
+
+    void importedDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("form"); // ImportedDateForm
+        QTest::addColumn<QDate>("date"); // null for a refused text
+        const int dotted = int(ImportedDateForm::DayMonthYear), loose = int(ImportedDateForm::LooseDayMonthYear),
+                  shortYear = int(ImportedDateForm::DayMonthShortYear), compact = int(ImportedDateForm::CompactDate),
+                  stamp = int(ImportedDateForm::UtcStamp);
+        QTest::newRow("dotted") << "01.03.2025" << dotted << QDate(2025, 3, 1);
+        QTest::newRow("two-digit year where four") << "01.03.25" << dotted << QDate();
+        QTest::newRow("year 0025") << "01.03.0025" << dotted << QDate();
+        QTest::newRow("one-digit day where two") << "1.3.2025" << dotted << QDate();
+        QTest::newRow("one-digit day where allowed") << "1.3.2025" << loose << QDate(2025, 3, 1);
+        QTest::newRow("29 February of a common year") << "29.02.2023" << dotted << QDate();
+        QTest::newRow("29 February of a leap year") << "29.02.2024" << dotted << QDate(2024, 2, 29);
+        QTest::newRow("short year, this century") << "01.03.25" << shortYear << QDate(2025, 3, 1);
+        QTest::newRow("short year, 20 years ahead") << "01.03.46" << shortYear << QDate(2046, 3, 1);
+        QTest::newRow("short year, last century") << "01.03.47" << shortYear << QDate(1947, 3, 1);
+        QTest::newRow("compact") << "20240301" << compact << QDate(2024, 3, 1);
+        QTest::newRow("compact, day the month lacks") << "20240231" << compact << QDate();
+        QTest::newRow("stamp east of here") << "2024-03-01 23:30:00 +0100" << stamp << QDate(2024, 3, 1);
+        QTest::newRow("stamp, hour 24") << "2024-03-01 24:00:00 +0000" << stamp << QDate();
+    }
+    void importedDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, form);
+        QFETCH(QDate, date);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Zurich");
+        tzset();
+        const ImportedDate read = importedDate(text, {ImportedDateForm(form)}, false, QDate(2026, 6, 1));
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(read.date, date);
+        QCOMPARE(read.isRefused(), date.isNull());
     }
 
     void debitCreditMarks_data()

@@ -309,6 +309,9 @@ private slots:
                        "<Pmt_DtaDate>01.02.2024</Pmt_DtaDate><Pmt_BeneficiaryAddessL1>Strom AG</Pmt_BeneficiaryAddessL1>"
                        "<Pmt_HolderBankAccountName>Main</Pmt_HolderBankAccountName></Payment>"
                        "<Payment><Pmt_TransactionType>9</Pmt_TransactionType></Payment>"
+                       "<Payment><Pmt_TransactionType>1</Pmt_TransactionType><Pmt_Amount>abc</Pmt_Amount>"
+                       "<Pmt_DtaDate>01.02.2024</Pmt_DtaDate><Pmt_BeneficiaryAddessL1>Gas AG</Pmt_BeneficiaryAddessL1>"
+                       "<Pmt_HolderBankAccountName>Main</Pmt_HolderBankAccountName></Payment>"
                        "</Payments></QuickPay>");
         ZVNDocument document;
         ZVNImportQuickPaySheet sheet(document, nullptr);
@@ -324,6 +327,9 @@ private slots:
         QCOMPARE(sheet.currentPaneIdentifier(), QStringLiteral("done"));
         keepPicture(sheet, QStringLiteral("quickpay-done"));
         QVERIFY2(sheet.doneMessage().contains(desktop.filePath("QuickPay payments not imported.xml")),
+                 qPrintable(sheet.doneMessage()));
+        // An amount that is no number is refused, never a payment of 0.00, and the sheet says which and why.
+        QVERIFY2(sheet.doneMessage().contains(QStringLiteral("Payment 3: the amount “abc” (Pmt_Amount)")),
                  qPrintable(sheet.doneMessage()));
         QCOMPARE(document.zvnData().allPayments().size(), 1);
         QCOMPARE(document.zvnData().allPayments().first()->orderNumber().value_or(0), 1);

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <ctime>
 
 namespace {
 
@@ -382,6 +383,65 @@ private slots:
         QCOMPARE(payments[8]->benAccount(), QStringLiteral("DE89370400440532013000"));
         QCOMPARE(payments[8]->valueForKey("bankName").toString(), QStringLiteral("COBADEFFXXX"));
         QCOMPARE(payments[7]->benClearing(), QStringLiteral("762"));
+    }
+
+    // Dates stand in the archive as moments; the dump writes them in UTC. A payment due at local midnight is
+    // due that day here, not the UTC day before. An amount or due date that cannot be read leaves the payment
+    // out with its number and text, never made with 0.00 or today.
+    void localDaysAndRefusals_data()
+    {
+        QTest::addColumn<QString>("amount");   // the payment's amount, or empty for a refused payment
+        QTest::addColumn<QDate>("date");        // its due date in Zurich
+        QTest::addColumn<QString>("refusal");   // a part of the reason of a refused payment
+        QTest::newRow("midnight in summer") << "20.50" << QDate(2020, 5, 10) << "";
+        QTest::newRow("midnight in winter") << "1234.50" << QDate(2020, 1, 15) << "";
+        QTest::newRow("amount that is no number") << "" << QDate() << "Payment 2: the amount “abc” (amount)";
+        QTest::newRow("negative amount") << "" << QDate() << "Payment 3: the amount “-5” (amount) is negative";
+        QTest::newRow("day no calendar has") << "" << QDate() << "Payment 4: the date “31.02.2020” (date)";
+    }
+    void localDaysAndRefusals()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QDate, date);
+        QFETCH(QString, refusal);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Zurich");
+        tzset();
+        PayMakerMacConverter converter;
+        ZVNError error;
+        const bool converted = converter.convertPayMakerMacFileAtPath(QDir(dir_.path()).filePath("refusals"), &error);
+        QList<std::shared_ptr<Payment>> payments = converter.convertedPayments();
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+        QVERIFY2(converted, qPrintable(error.localizedDescription()));
+        if (!amount.isEmpty()) {
+            std::shared_ptr<Payment> found;
+            for (const auto& p : payments)
+                if (p->amount().value_or(Decimal()).toString(2, Decimal::RoundingMode::Plain) == amount)
+                    found = p;
+            QVERIFY(found);
+            QCOMPARE(found->date().date(), date);
+            // Modified at local midnight of 1 June: the order of that day.
+            QCOMPARE(found->orderDate().date(), QDate(2020, 6, 1));
+        } else {
+            QVERIFY2(converter.refusals().join('\n').contains(refusal), qPrintable(converter.refusals().join('\n')));
+        }
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(converter.refusals().size(), 3);
+    }
+
+    // A package whose every payment is refused fails with "no payment", and says why for each.
+    void everyPaymentRefusedSaysWhy()
+    {
+        PayMakerMacConverter converter;
+        ZVNError error;
+        QVERIFY(!converter.convertPayMakerMacFileAtPath(QDir(dir_.path()).filePath("refusals-all"), &error));
+        QCOMPARE(error.code(), 121);
+        QVERIFY2(error.localizedDescription().contains(QStringLiteral("Payment 1: the amount “abc” (amount)")),
+                 qPrintable(error.localizedDescription()));
     }
 
     void failures_data()

@@ -277,6 +277,83 @@ private slots:
         QVERIFY(importer.leftOutLines().isEmpty());
     }
 
+    // Amounts and dates of both lists read strictly: a number in the list's convention (the semicolon list
+    // also takes a decimal comma, the tab list only "."), "'" only between groups of three, nothing negative;
+    // four-digit years, or two digits where the semicolon list writes them short. What is refused leaves the
+    // line out with its reason; nothing is read by its leading digits.
+    void listAmountsAndDates_data()
+    {
+        QTest::addColumn<bool>("tabList");
+        QTest::addColumn<QString>("amountText");
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<QString>("amount"); // as read, or empty for a line left out
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("reason"); // a part of the left-out line's reason
+        const QDate march(2025, 3, 1);
+        QTest::newRow("semicolon: grouped") << false << "1'234.50" << "01.03.2025" << "1234.50" << march << "";
+        QTest::newRow("semicolon: decimal comma") << false << "1234,50" << "1.3.2025" << "1234.50" << march << "";
+        QTest::newRow("semicolon: short year") << false << "5" << "01.03.25" << "5.00" << march << "";
+        QTest::newRow("semicolon: negative") << false << "-5.00" << "01.03.2025" << "" << QDate()
+                                             << "Line 2: the amount “-5.00” is negative.";
+        QTest::newRow("semicolon: groups not of three") << false << "12'34.50" << "01.03.2025" << "" << QDate()
+                                                        << "Line 2: the amount “12'34.50” is not a number.";
+        QTest::newRow("semicolon: dotted thousands") << false << "1.234,50" << "01.03.2025" << "" << QDate()
+                                                     << "“1.234,50” is not a number";
+        QTest::newRow("semicolon: year 0025") << false << "5" << "01.03.0025" << "" << QDate()
+                                              << "Line 2: the date “01.03.0025” is not a date.";
+        QTest::newRow("tab: grouped") << true << "1'234.50" << "01.03.2025" << "1234.50" << march << "";
+        QTest::newRow("tab: negative") << true << "-5.00" << "01.03.2025" << "" << QDate()
+                                       << "Line 1: the amount “-5.00” is negative.";
+        QTest::newRow("tab: decimal comma") << true << "1234,50" << "01.03.2025" << "" << QDate()
+                                            << "“1234,50” is not a number";
+        QTest::newRow("tab: two-digit year") << true << "5" << "01.03.25" << "" << QDate()
+                                             << "Line 1: the date “01.03.25” is not a date.";
+    }
+    void listAmountsAndDates()
+    {
+        QFETCH(bool, tabList);
+        QFETCH(QString, amountText);
+        QFETCH(QString, dateText);
+        QFETCH(QString, amount);
+        QFETCH(QDate, date);
+        QFETCH(QString, reason);
+        QList<ZVNPaymentsImporter::LeftOutLine> leftOut;
+        QString amountRead;
+        QDate dateRead;
+        if (tabList) {
+            ZVNVPCCImport importer(QStringLiteral("unused"));
+            importer.parseText(vpccLine({"Muster", "", "", "3000", "Bern", "25-9876-7", "", "", amountText, dateText}));
+            leftOut = importer.leftOutLines();
+            if (!importer.payments().isEmpty()) {
+                const auto& payment = importer.payments().first();
+                amountRead = payment->amount().value_or(Decimal()).toString(2, Decimal::RoundingMode::Plain);
+                dateRead = payment->date().date();
+            }
+        } else {
+            ZVNPaymentsImporter importer;
+            importer.parseString(listWith({listLine({{2, dateText}, {3, amountText}, {4, "CHF"},
+                                                     {5, "Muster AG, Weg 1, 8000 Zürich"}, {6, "25-9876-7"}})}));
+            leftOut = importer.leftOutLines();
+            const QVariantMap record = importer.paymentsDictionaries().value(QStringLiteral("Muster AG"));
+            if (!record.isEmpty()) {
+                amountRead = Decimal::fromString(record.value(QStringLiteral("amount")).toString())
+                                 .value_or(Decimal::notANumber())
+                                 .toString(2, Decimal::RoundingMode::Plain);
+                dateRead = QDate::fromString(record.value(QStringLiteral("date")).toString(), QStringLiteral("dd.MM.yyyy"));
+            }
+        }
+        if (reason.isEmpty()) {
+            QVERIFY(leftOut.isEmpty());
+            QCOMPARE(amountRead, amount);
+            QCOMPARE(dateRead, date);
+            return;
+        }
+        QVERIFY2(amountRead.isEmpty(), qPrintable(amountRead));
+        QCOMPARE(leftOut.size(), 1);
+        const QString text = ZVNPaymentsImporter::reasonText(leftOut.first());
+        QVERIFY2(text.contains(reason), qPrintable(text));
+    }
+
     void listTextEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");

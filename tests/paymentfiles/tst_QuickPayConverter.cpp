@@ -179,7 +179,7 @@ private slots:
         QTest::newRow("holder town after a postal code") << f << "PaymentBP" << "myCity" << "Dresden";
         f = qpBase("1", "10");
         f.insert("Pmt_DueDate", "5.3.2024");
-        QTest::newRow("due date of one-digit day and month") << f << "PaymentBP" << "date" << "0001-01-01";
+        QTest::newRow("due date of one-digit day and month") << f << "" << "" << "";
         f = qpBase("1", "10");
         f.insert("Pmt_HolderBankAccount", "CH9300762011623852957");
         f.insert("Pmt_HolderBankAccountName", "Renamed");

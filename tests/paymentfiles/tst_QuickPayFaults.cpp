@@ -131,6 +131,54 @@ private slots:
         QCOMPARE(rejects->firstText(QStringLiteral("//Pmt_BvrReference")), qrBill.value("Pmt_BvrReference"));
     }
 
+    // An amount or date that is not in the export's form ("1234.50", "dd.MM.yyyy") refuses the payment: it
+    // goes whole into the rejects file and the result names it with the field and text, while the red slip
+    // after it comes in. None of them becomes a done payment of a guessed amount or date.
+    void unreadableAmountOrDateRefusesThePayment_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("decimal comma") << "Pmt_Amount" << "1234,50" << "the amount “1234,50” (Pmt_Amount)";
+        QTest::newRow("dotted thousands") << "Pmt_Amount" << "1.234,50" << "the amount “1.234,50” (Pmt_Amount)";
+        QTest::newRow("letters") << "Pmt_Amount" << "abc" << "the amount “abc” (Pmt_Amount)";
+        QTest::newRow("letters after digits") << "Pmt_Amount" << "12.50abc" << "the amount “12.50abc” (Pmt_Amount)";
+        QTest::newRow("empty amount") << "Pmt_Amount" << "" << "the field Pmt_Amount is empty";
+        QTest::newRow("negative") << "Pmt_Amount" << "-5.00" << "“-5.00” (Pmt_Amount) is negative";
+        QTest::newRow("two-digit year") << "Pmt_DueDate" << "01.03.25" << "the date “01.03.25” (Pmt_DueDate)";
+        QTest::newRow("day the month lacks") << "Pmt_DtaDate" << "31.02.2024" << "the date “31.02.2024” (Pmt_DtaDate)";
+    }
+    void unreadableAmountOrDateRefusesThePayment()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QpfFields refused = qpfRedSlip(QStringLiteral("10.00"));
+        refused.insert(field, text);
+        refused.insert(QStringLiteral("Pmt_BeneficiaryAddessL1"), QStringLiteral("Refused AG"));
+        const QString folder = qpfFolder(dir_, QStringLiteral("refused ") + QString::fromLatin1(QTest::currentDataTag()),
+                                         qpfPayments(qpfElement(refused) + qpfElement(qpfRedSlip("1'234.50"))));
+        QVERIFY(!folder.isEmpty());
+        QTemporaryDir desktop;
+        QuickPayConverter converter(folder);
+        converter.setRejectsFolder(desktop.path());
+        QString message;
+        QVERIFY2(converter.parseGetErrorMessage(&message), qPrintable(message));
+        const auto payments = converter.zvnPayments();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first()->beneficiary(), QStringLiteral("Strom AG"));
+        QCOMPARE(payments.first()->amount().value_or(Decimal()).toString(2, Decimal::RoundingMode::Plain),
+                 QStringLiteral("1234.50"));
+        QCOMPARE(converter.rejectedCount(), 1);
+        const auto rejects = XmlDocument::parseFile(converter.rejectsFilePath());
+        QVERIFY(rejects);
+        QCOMPARE(rejects->firstText(QStringLiteral("//Pmt_BeneficiaryAddessL1")), QStringLiteral("Refused AG"));
+        QCOMPARE(converter.refusals().size(), 1);
+        QVERIFY2(converter.refusals().first().startsWith(QStringLiteral("Payment 1: ")) &&
+                     converter.refusals().first().contains(reason),
+                 qPrintable(converter.refusals().first()));
+    }
+
     // A file that breaks: the first payment is refused and the second converts before the break, yet
     // nothing is kept (no payment, no account, no rejects file) and the message names the place.
     void brokenPaymentsFileKeepsNothing_data()

@@ -185,6 +185,61 @@ private slots:
         QVERIFY(converter.zvnPayments().isEmpty());
     }
 
+    // A record whose amount or date python3-dbf wrote in no form a payment can have is left out with its
+    // table, record number, field and text; the others come in. Never 0.00 for letters, never a negative
+    // payment, never a date run on into the next month.
+    void unreadableRecordsAreRefused_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("letters") << "Record 2 of eparchiv.dbf: the amount “abc” (BETRAG)";
+        QTest::newRow("negative in a text field") << "Record 3 of eparchiv.dbf: the amount “-5.00” (BETRAG) is negative";
+        QTest::newRow("blank") << "Record 4 of eparchiv.dbf: the field BETRAG is empty";
+        QTest::newRow("dotted thousands") << "Record 5 of eparchiv.dbf: the amount “1.234,50” (BETRAG)";
+        QTest::newRow("day the month lacks") << "Record 6 of eparchiv.dbf: the date “20240231” (TERMIN)";
+        QTest::newRow("two-digit year") << "Record 7 of eparchiv.dbf: the date “240301” (ARCHIV)";
+        QTest::newRow("negative in a numeric field") << "Record 1 of epopen.dbf: the amount “-5.00” (BETRAG) is negative";
+    }
+    void unreadableRecordsAreRefused()
+    {
+        QFETCH(QString, reason);
+        const QString path = dir_.filePath("refusals");
+        if (!QDir(path).exists()) {
+            QDir().mkpath(path);
+            QString error;
+            runPython(R"(
+import sys, os, dbf
+os.chdir(sys.argv[1])
+t = dbf.Table('eplast.dbf', 'KONTO C(34); BC C(6); BEZEICHNER C(30)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE); t.append(('12-345-6', '', 'Post')); t.close()
+fields = 'ZA C(1); TERMIN C(8); ARCHIV C(8); LASTKONTO C(30); BETRAG %s; ENDKONTO C(30); ENDADDR1 C(30); WAEHRUNG C(3)'
+t = dbf.Table('eparchiv.dbf', fields % 'C(12)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for termin, archiv, betrag in [('20240503', '20240503', '12.50'), ('20240503', '20240503', 'abc'),
+                               ('20240503', '20240503', '-5.00'), ('20240503', '20240503', ''),
+                               ('20240503', '20240503', '1.234,50'), ('20240231', '20240503', '12.50'),
+                               ('20240503', '240301', '12.50')]:
+    t.append(('R', termin, archiv, '12-345-6', betrag, '80-2-5', 'Muster AG', 'CHF'))
+t.close()
+t = dbf.Table('epopen.dbf', fields % 'N(12,2)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('R', '20241201', '', '12-345-6', -5.00, '80-2-5', 'Muster AG', 'CHF'))
+t.append(('R', '20241201', '', '12-345-6', 7.00, '80-2-5', 'Muster AG', 'CHF'))
+t.close()
+)",
+                      {path}, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        UBSPayConverter converter(path);
+        QCOMPARE(converter.parse(), int(UBSPayConverter::Done));
+        QStringList amounts;
+        for (const auto& p : converter.zvnPayments())
+            amounts << p->amount().value_or(Decimal()).toString(2, Decimal::RoundingMode::Plain);
+        QCOMPARE(amounts, (QStringList{"12.50", "7.00"}));
+        QCOMPARE(converter.refusals().size(), 7);
+        const QString all = converter.refusals().join('\n');
+        QVERIFY2(all.contains(reason), qPrintable(all));
+    }
+
     void emptyFolderIsDoneWithNothing()
     {
         QTemporaryDir empty;

@@ -3,6 +3,8 @@
 #include "foundation/AmountHelpers.h"
 #include "foundation/DateHelpers.h"
 #include "foundation/ErrorFactory.h"
+#include "foundation/ImportedValues.h"
+#include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "model/MyAccount.h"
 #include "model/kinds/PaymentBB.h"
@@ -74,15 +76,21 @@ std::shared_ptr<Payment> paymentOfRecord(const PMMRecord& r)
 
 } // namespace
 
+ImportedDate PayMakerMacConverter::importedPmmDate(const QString& text)
+{
+    // The dump writes a date as the moment in UTC ("2020-05-09 22:00:00 +0000" for local midnight of 10 May
+    // in summer): the payment's day is the one that moment falls on here, not the UTC text's first ten
+    // characters.
+    ImportedDate date = importedDate(
+        text, {ImportedDateForm::UtcStamp, ImportedDateForm::IsoDate, ImportedDateForm::DayMonthYear}, true);
+    if (date.date.isValid() && date.date.year() <= 1970)
+        date = ImportedDate{QDate(), ImportedValueFault::NotADate};
+    return date;
+}
+
 QDateTime PayMakerMacConverter::dateWithString(const QString& text)
 {
-    if (text.size() < 10)
-        return QDateTime();
-    bool isNumber = false;
-    const int head = text.left(4).toInt(&isNumber);
-    if (isNumber && head > 999)
-        return dateWithDayMonthYearStrings(text.mid(8, 2), text.mid(5, 2), text.left(4));
-    return dateWithDayMonthYearStrings(text.left(2), text.mid(3, 2), text.mid(6, 4));
+    return importedPmmDate(text).startOfDay();
 }
 
 QStringList PayMakerMacConverter::dumpOf(const QString& path)
@@ -170,6 +178,7 @@ bool PayMakerMacConverter::convertMyAccountsGetError(ZVNError* error)
 bool PayMakerMacConverter::convertPaymentsGetError(ZVNError* error)
 {
     convertedPayments_.clear();
+    refusals_.clear();
     if (pmmPayments_.isEmpty()) {
         if (error)
             *error = localizedErrorWithCode(121);
@@ -178,10 +187,27 @@ bool PayMakerMacConverter::convertPaymentsGetError(ZVNError* error)
     const QDateTime now = now_.isValid() ? now_ : QDateTime::currentDateTime();
     // Order date (by calendar day, as orders are dated) -> debit account name -> payments.
     std::map<QDate, std::map<QString, QList<std::shared_ptr<Payment>>>> orders;
+    int position = 0;
     for (const PMMRecord& r : std::as_const(pmmPayments_)) {
+        ++position;
         std::shared_ptr<Payment> payment = paymentOfRecord(r);
         if (!payment)
             continue;
+        // A payment whose amount or dates cannot be read is left out with its reason, never made with a
+        // guessed value; a missing date is now's.
+        const ImportedAmount amount = importedAmount(r.value(QStringLiteral("amount")), DecimalMark::Point);
+        const ImportedDate due = importedPmmDate(r.value(QStringLiteral("date")));
+        const ImportedDate modified = importedPmmDate(r.value(QStringLiteral("modificationDate")));
+        const auto [fault, field] = amount.isRefused() ? std::pair(amount.fault, "amount")
+                                    : due.isRefused()  ? std::pair(due.fault, "date")
+                                                       : std::pair(modified.fault, "modificationDate");
+        if (fault != ImportedValueFault::None) {
+            const QString where =
+                localizedStringFromTable(QStringLiteral("LocalizedImports"), QStringLiteral("refusedWherePayment"))
+                    .arg(position);
+            refusals_ << importedValueRefusalText(fault, where, QLatin1String(field), r.value(QLatin1String(field)));
+            continue;
+        }
         Payment& p = *payment;
         auto v = [&r](const char* key) { return r.value(QLatin1String(key)); };
         const QString type = v("pmmPaymentType");
@@ -290,18 +316,14 @@ bool PayMakerMacConverter::convertPaymentsGetError(ZVNError* error)
 
         p.setAccAccountNumber(v("accAccountNumber"));
         p.setAccText(v("accText"));
-        QDateTime date = dateWithString(v("date"));
-        if (!date.isValid())
-            date = now;
+        const QDateTime date = due.date.isValid() ? due.startOfDay() : now;
         p.setDate(date);
         p.setAccDate(dottedDateString(date));
-        QDateTime orderDate = dateWithString(v("modificationDate"));
-        if (!orderDate.isValid())
-            orderDate = now;
+        const QDateTime orderDate = modified.date.isValid() ? modified.startOfDay() : now;
         p.setOrderDate(orderDate);
         p.setBenName(beneficiary);
         p.setBeneficiary(beneficiary);
-        p.setAmount(amountWithString(v("amount")));
+        p.setAmount(amount.amount);
         p.setCurrency(v("currency"));
         const PMMRecord account = pmmMyAccounts_.value(v("myAccountID"));
         QString accountName = account.value(QStringLiteral("myAccountName"));
@@ -330,8 +352,13 @@ bool PayMakerMacConverter::convertPaymentsGetError(ZVNError* error)
         }
     }
     if (convertedPayments_.isEmpty()) {
-        if (error)
+        // When every payment was refused, the message says why for each.
+        if (error) {
             *error = localizedErrorWithCode(121);
+            if (!refusals_.isEmpty())
+                *error = errorWithCodeAndDescription(
+                    121, error->localizedDescription() + QStringLiteral("\n• ") + refusals_.join(QStringLiteral("\n• ")));
+        }
         return false;
     }
     return true;

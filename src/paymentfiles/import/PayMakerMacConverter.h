@@ -5,6 +5,7 @@
 // One converter serves one import; it may run on a worker thread (it touches no binder and no shared store).
 #pragma once
 
+#include "foundation/ImportedValues.h"
 #include "foundation/ZVNError.h"
 #include "paymentfiles/import/ZVNPayMakerMacImporter.h"
 
@@ -33,7 +34,8 @@ public:
     bool convertMyAccountsGetError(ZVNError* error = nullptr);
     bool convertPaymentsGetError(ZVNError* error = nullptr);
 
-    // Year-month-day (as dates stand in the dump, a time may follow) or day.month.year; invalid otherwise.
+    // The local day of the dump's UTC moment ("2020-05-09 22:00:00 +0000"), year-month-day or
+    // day.month.year; invalid otherwise, and for years up to 1970.
     static QDateTime dateWithString(const QString& text);
 
     const QMap<QString, PMMRecord>& pmmMyAccounts() const { return pmmMyAccounts_; }
@@ -44,9 +46,12 @@ public:
     const QList<std::shared_ptr<Payment>>& convertedPayments() const { return convertedPayments_; }
     // Why an archive of the package could not be read, when one could not.
     const QString& archiveError() const { return archiveError_; }
+    // Why payments were left out, one text per payment whose amount or dates could not be read.
+    const QStringList& refusals() const { return refusals_; }
 
 private:
     QStringList dumpOf(const QString& path);
+    static ImportedDate importedPmmDate(const QString& text);
 
     QMap<QString, PMMRecord> pmmMyAccounts_;
     QList<PMMRecord> pmmPayments_;
@@ -56,4 +61,5 @@ private:
     QDateTime now_;
     QString archiveError_;
     std::atomic<bool> cancelled_{false};
+    QStringList refusals_;
 };

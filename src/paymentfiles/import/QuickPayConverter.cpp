@@ -2,6 +2,7 @@
 
 #include "foundation/AmountHelpers.h"
 #include "foundation/DateHelpers.h"
+#include "foundation/ImportedValues.h"
 #include "foundation/Localization.h"
 #include "model/CreditTransferElement.h"
 #include "model/MyAccount.h"
@@ -55,6 +56,12 @@ QString misc(const char* key)
     return localizedMiscString(QLatin1String(key));
 }
 
+// The far past stands for a date the export left out (or could not be read).
+QDateTime dateOrFarPast(const ImportedDate& date)
+{
+    return date.date.isValid() ? date.startOfDay() : QDateTime(QDate(1, 1, 1), QTime(0, 0));
+}
+
 } // namespace
 
 QuickPayConverter::QuickPayConverter(const QString& directoryPath)
@@ -64,13 +71,15 @@ QuickPayConverter::QuickPayConverter(const QString& directoryPath)
 
 QuickPayConverter::~QuickPayConverter() = default;
 
+ImportedDate QuickPayConverter::importedQuickPayDate(const QString& text)
+{
+    // An empty date stays empty (the far past below), as the export leaves dates out.
+    return importedDate(text, {ImportedDateForm::DayMonthYear}, true);
+}
+
 QDateTime QuickPayConverter::dateWithString(const QString& text)
 {
-    QDateTime date;
-    if (text.size() == 10)
-        date = dateFromYearMonthDayStrings(text.mid(6, 4), text.mid(3, 2), text.left(2));
-    // The far past stands for a date that could not be read.
-    return date.isValid() ? date : QDateTime(QDate(1, 1, 1), QTime(0, 0));
+    return dateOrFarPast(importedQuickPayDate(text));
 }
 
 QString QuickPayConverter::communicationsWithLine1Line2Line3Line4(const QString& line1, const QString& line2,
@@ -155,6 +164,7 @@ bool QuickPayConverter::parseGetErrorMessage(QString* message)
             addedMyAccounts_.clear();
             addedOrder_.clear();
             rejected_.clear();
+            refusals_.clear();
             return fail(misc("qpXmlImportXMLError").replace(QLatin1String("%@"), broken));
         }
         writeRejects();
@@ -225,10 +235,18 @@ QString QuickPayConverter::parsePayments()
         QString error;
         const std::optional<XmlDocument> document = XmlDocument::parse(element, &error);
         std::shared_ptr<Payment> payment = document ? paymentInXMLDocument(*document) : nullptr;
-        if (payment)
+        if (payment) {
             zvnPaymentsByOrderDates_[payment->orderDate().date()] << payment;
-        else
+        } else {
             rejected_ << element;
+            if (document && lastRefusal_.fault != ImportedValueFault::None) {
+                const QString where = localizedStringFromTable(QStringLiteral("LocalizedImports"),
+                                                               QStringLiteral("refusedWherePayment"))
+                                          .arg(started);
+                refusals_ << importedValueRefusalText(lastRefusal_.fault, where, lastRefusal_.field,
+                                                      lastRefusal_.text);
+            }
+        }
     }
     if (!reader.hasError() && !inside)
         return QString();
@@ -330,6 +348,24 @@ std::shared_ptr<Payment> QuickPayConverter::paymentInXMLDocument(const XmlDocume
     const QString charges = costs == QLatin1String("2")   ? QStringLiteral("CHG/BEN")
                             : costs == QLatin1String("3") ? QStringLiteral("CHG/OUR")
                                                           : QString();
+    // The export writes amounts as XML decimals ("1234.50") and dates as "dd.MM.yyyy"; a payment whose
+    // amount or dates cannot be read so is refused, never made with a guessed value.
+    lastRefusal_ = Refusal();
+    const ImportedAmount amount = importedAmount(amountText, DecimalMark::Point);
+    if (amount.isRefused()) {
+        lastRefusal_ = {amount.fault, QStringLiteral("Pmt_Amount"), amountText};
+        return nullptr;
+    }
+    ImportedDate dates[2];
+    const char* const dateFields[2] = {"Pmt_DtaDate", "Pmt_DueDate"};
+    for (int i = 0; i < 2; ++i) {
+        const QString text = t(dateFields[i]);
+        dates[i] = importedQuickPayDate(text);
+        if (dates[i].isRefused()) {
+            lastRefusal_ = {dates[i].fault, QString::fromLatin1(dateFields[i]), text};
+            return nullptr;
+        }
+    }
     const bool bothFirstLines = !benL1.isEmpty() && !recL1.isEmpty();
     const QString name = benL1;
     const QString nameWithFallBack = !benL1.isEmpty()   ? benL1
@@ -510,7 +546,7 @@ std::shared_ptr<Payment> QuickPayConverter::paymentInXMLDocument(const XmlDocume
         const auto info = ZVNQRSlipInfo::
             qrSlipInfoWithCdtrFirstNameAndNameCdtrIBANCdtrReferenceCdtrCommunicationsCdtrStreetCdtrStreetNumberCdtrZipCdtrCityCdtrCountryISOAmountCurrencyPrintedOnPunchedPaperWantsAddressPrintedIsGenericAdditionalInfo(
                 name, benIban, reference, message, street, number, benZip, benCity,
-                benCountry, amountText, currency, false, false, false, QString());
+                benCountry, plainAmountString(*amount.amount), currency, false, false, false, QString());
         ZVNError error;
         const QString payload = info ? info->qrStringGetError(&error) : QString();
         if (payload.isEmpty()) {
@@ -531,7 +567,7 @@ std::shared_ptr<Payment> QuickPayConverter::paymentInXMLDocument(const XmlDocume
     Payment& p = *payment;
     p.setBenName(beneficiary);
     p.setBeneficiary(beneficiary);
-    p.setAmount(amountWithString(amountText));
+    p.setAmount(*amount.amount);
     const QString imputation = t("Pmt_BookingImputation");
     if (!imputation.isEmpty()) {
         p.setAccAccountNumber(imputation);
@@ -540,8 +576,8 @@ std::shared_ptr<Payment> QuickPayConverter::paymentInXMLDocument(const XmlDocume
         putQuickPay(p, "memo", t("Pmt_BookingText"));
     }
     p.setCurrency(currency);
-    p.setOrderDate(dateWithString(t("Pmt_DtaDate")));
-    p.setDate(dateWithString(t("Pmt_DueDate")));
+    p.setOrderDate(dateOrFarPast(dates[0]));
+    p.setDate(dateOrFarPast(dates[1]));
     const QString holderAccount = t("Pmt_HolderBankAccount");
     const QString holderIban = isSwissIBAN(holderAccount) ? withoutBlanksUpper(holderAccount) : QString();
     const QString holderClearing = t("Pmt_HolderClearing");

@@ -7,12 +7,14 @@
 // directory (made on the main thread beforehand) and touches no binder.
 #pragma once
 
+#include "foundation/ImportedValues.h"
 #include "platform/XmlDocument.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -48,11 +50,14 @@ public:
     int rejectedCount() const { return int(rejected_.size()); }
     const QString& rejectsFilePath() const { return rejectsFilePath_; }
     const QString& rejectsError() const { return rejectsError_; }
+    // Why rejected payments were refused, one text per payment whose amount or date could not be read.
+    const QStringList& refusals() const { return refusals_; }
 
     // One Payment element (as a small document) as a payment; null when it is rejected.
     std::shared_ptr<Payment> paymentInXMLDocument(const XmlDocument& document);
     bool myAccountNameIsDefined(const QString& name) const;
     bool myAccountNumberExistsGetMyAccountName(const QString& number, QString* name) const;
+    // A "dd.MM.yyyy" date; the far past for any other text.
     static QDateTime dateWithString(const QString& text);
     static QString communicationsWithLine1Line2Line3Line4(const QString& line1, const QString& line2,
                                                           const QString& line3, const QString& line4);
@@ -65,6 +70,7 @@ private:
     // Empty when the whole file was read, else where and why it broke (nothing is kept then).
     QString parsePayments();
     void writeRejects();
+    static ImportedDate importedQuickPayDate(const QString& text);
 
     QString directoryPath_;
     const ZVNClearingsManager* clearings_ = nullptr;
@@ -77,6 +83,15 @@ private:
     QMap<QString, std::shared_ptr<MyAccount>> addedMyAccounts_;
     QList<QString> addedOrder_;
     QList<QByteArray> rejected_;
+    QStringList refusals_;
+    // The amount or date that refused the last payment given to paymentInXMLDocument.
+    struct Refusal
+    {
+        ImportedValueFault fault = ImportedValueFault::None;
+        QString field;
+        QString text;
+    };
+    Refusal lastRefusal_;
     QString rejectsFilePath_;
     QString rejectsError_;
 };

@@ -109,6 +109,7 @@ int UBSPayConverter::parseDirectory(const QString& directory)
     upGroups_.reset(QFileInfo::exists(categories) ? new UPGroups(categories) : nullptr);
     upMyAccounts_ = std::make_unique<UPMyAccounts>(accounts);
     upPaymentsCurrent_.clear();
+    refusals_.clear();
     lastError_.clear();
     // A table that is there but cannot be read would leave its records out without a word: the import
     // stops instead and says which table it is.
@@ -128,6 +129,8 @@ int UBSPayConverter::parseDirectory(const QString& directory)
         if (!reader.parse(&error))
             return unreadable(error);
         for (const auto& record : reader.upPayments()) {
+            if (refused(*record, archive))
+                continue;
             QDateTime date = record->archiv;
             if (!date.isValid())
                 date = distantPast();
@@ -143,12 +146,28 @@ int UBSPayConverter::parseDirectory(const QString& directory)
         UPPayments reader(current);
         if (!reader.parse(&error))
             return unreadable(error);
-        upPaymentsCurrent_ = reader.upPayments();
+        for (const auto& record : reader.upPayments())
+            if (!refused(*record, current))
+                upPaymentsCurrent_.append(record);
     }
     const int status = convertUPPaymentsIntoZVNPayments();
     if (status == Done)
         convertCurrentUPPaymentsIntoZVNPayments();
     return status;
+}
+
+bool UBSPayConverter::refused(UPPayment& record, const QString& table)
+{
+    // A record without an amount field is refused like one whose amount is empty.
+    if (!record.betrag)
+        record.refuse(ImportedValueFault::Missing, QStringLiteral("BETRAG"), QString());
+    if (record.refusal == ImportedValueFault::None)
+        return false;
+    const QString where =
+        localizedStringFromTable(QStringLiteral("LocalizedImports"), QStringLiteral("refusedWhereRecord"))
+            .arg(QString::number(record.recordNumber), QFileInfo(table).fileName());
+    refusals_ << importedValueRefusalText(record.refusal, where, record.refusalField, record.refusalText);
+    return true;
 }
 
 std::shared_ptr<UPMyAccount> UBSPayConverter::resolvedAccount(const QString& account)

@@ -58,6 +58,8 @@ public:
     void setLastStatus(int status) { lastStatus_ = status; }
     QString ubsPayDirectory() const { return directory_; }
     QString lastError() const { return lastError_; }
+    // Why records were left out, one text per record whose amount or date could not be read.
+    const QStringList& refusals() const { return refusals_; }
 
     // Matching.
     int upMyAccountsToMapCount() const { return int(toMap_.size()); }
@@ -77,6 +79,8 @@ private:
     void convertCurrentUPPaymentsIntoZVNPayments();
     void mapUPPayment(const UPPayment& record, const QDateTime& orderDate, qint64 orderNumber);
     std::shared_ptr<UPMyAccount> resolvedAccount(const QString& account);
+    // True, with the reason noted, for a record whose amount or date could not be read.
+    bool refused(UPPayment& record, const QString& table);
 
     QString directory_;
     QList<std::shared_ptr<UPPayment>> upPaymentsCurrent_;
@@ -96,6 +100,7 @@ private:
     QMap<QString, std::shared_ptr<Payment>> beneficiariesByName_;
     int lastStatus_ = None;
     QString lastError_;
+    QStringList refusals_;
     const ZVNClearingsManager* clearings_ = nullptr;
     int unnamedStart_ = 0;
     int unnamedCounter_ = 0;

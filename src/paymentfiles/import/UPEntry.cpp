@@ -1,7 +1,5 @@
 #include "paymentfiles/import/UPEntry.h"
 
-#include "foundation/AmountHelpers.h"
-#include "foundation/DateHelpers.h"
 #include "model/MyAccount.h"
 #include "rules/AccountRules.h"
 
@@ -9,11 +7,22 @@
 
 namespace {
 
-QDateTime upDate(const QString& text)
+// A date field holds "yyyyMMdd" or nothing; anything else refuses the record.
+QDateTime upDate(UPPayment& payment, const QString& field, const QString& text)
 {
-    if (text.size() != 8)
-        return {};
-    return dateFromYearMonthDayStrings(text.mid(0, 4), text.mid(4, 2), text.mid(6, 2));
+    const ImportedDate date = importedDate(text, {ImportedDateForm::CompactDate}, true);
+    if (date.isRefused())
+        payment.refuse(date.fault, field, text.trimmed());
+    return date.startOfDay();
+}
+
+// A numeric field with "." before the decimals; empty, negative or anything else refuses the record.
+std::optional<Decimal> upAmount(UPPayment& payment, const QString& field, const QString& text)
+{
+    const ImportedAmount amount = importedAmount(text, DecimalMark::Point);
+    if (amount.isRefused())
+        payment.refuse(amount.fault, field, text.trimmed());
+    return amount.amount;
 }
 
 bool upFlag(const QString& text)
@@ -53,11 +62,11 @@ const PaymentTable& paymentSetters()
 {
     static const PaymentTable table{
         UP_TEXT("ZA", za),
-        {QStringLiteral("TERMIN"), [](UPPayment& p, const QString& t) { p.termin = upDate(t); }},
-        {QStringLiteral("ARCHIV"), [](UPPayment& p, const QString& t) { p.archiv = upDate(t); }},
+        {QStringLiteral("TERMIN"), [](UPPayment& p, const QString& t) { p.termin = upDate(p, QStringLiteral("TERMIN"), t); }},
+        {QStringLiteral("ARCHIV"), [](UPPayment& p, const QString& t) { p.archiv = upDate(p, QStringLiteral("ARCHIV"), t); }},
         UP_TEXT("LASTKONTO", lastkontoStored),
         UP_TEXT("KONTOART", kontoart),
-        {QStringLiteral("BETRAG"), [](UPPayment& p, const QString& t) { p.betrag = amountWithString(t); }},
+        {QStringLiteral("BETRAG"), [](UPPayment& p, const QString& t) { p.betrag = upAmount(p, QStringLiteral("BETRAG"), t); }},
         UP_TEXT("ENDKONTO", endkonto),
         UP_TEXT("ENDADDR1", endaddr1),
         UP_TEXT("ENDADDR2", endaddr2),
@@ -137,6 +146,15 @@ UPPayment::Setter UPPayment::setterForFieldName(const QString& field)
 const QStringList& UPPayment::fieldNames()
 {
     return paymentFieldNames();
+}
+
+void UPPayment::refuse(ImportedValueFault fault, const QString& field, const QString& text)
+{
+    if (refusal != ImportedValueFault::None)
+        return;
+    refusal = fault;
+    refusalField = field;
+    refusalText = text;
 }
 
 QString UPPayment::lastkonto() const

@@ -3,6 +3,7 @@
 // has one fixed table from the table's field names to its setters, so nothing is looked up by built names.
 #pragma once
 
+#include "foundation/ImportedValues.h"
 #include "platform/Decimal.h"
 
 #include <QDateTime>
@@ -19,6 +20,9 @@ public:
     // "set" + the field name with its first letter in upper case and the rest in lower case ("EBPP_TYPE"
     // gives "setEbpp_type"), as the setters of the tables are named.
     static QString setterForField(const QString& field);
+
+    // The record's number in its table, from 1 (deleted records counted), for messages.
+    int recordNumber = 0;
 };
 
 class UPPayment : public UPEntry
@@ -48,6 +52,13 @@ public:
 
     // The debit account without blanks.
     QString lastkonto() const;
+
+    // The first field whose text could not be read as its amount or date: such a record is refused, never
+    // converted with a made-up value.
+    ImportedValueFault refusal = ImportedValueFault::None;
+    QString refusalField;
+    QString refusalText;
+    void refuse(ImportedValueFault fault, const QString& field, const QString& text);
 };
 
 class UPMyAccount : public UPEntry

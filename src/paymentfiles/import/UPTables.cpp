@@ -74,6 +74,7 @@ bool readUPTable(const QString& path, QString* error, const std::function<void(s
         if (xbase::dbfRecordIsDeleted(table.get()))
             continue;
         auto record = std::make_shared<Record>();
+        record->recordNumber = int(n + 1);
         for (const Column& column : columns) {
             std::string_view bytes;
             std::optional<std::string> memo;

@@ -1,8 +1,7 @@
 #include "ZVNPaymentsImporter.h"
 
+#include "foundation/ImportedValues.h"
 #include "foundation/Localization.h"
-#include "platform/DateFormat.h"
-#include "platform/Decimal.h"
 #include "platform/TextEncoding.h"
 #include "rules/AccountRules.h"
 #include "rules/CheckSum.h"
@@ -46,36 +45,19 @@ QStringList blockParts(const QString& block)
     return parts;
 }
 
-// The amount of a list: "1234.50", "1'234.50", "1 234,50"; none for anything else. Empty stays empty.
-std::optional<QString> normalisedAmount(const QString& text)
+// The amount of a list: "1234.50", "1'234.50", "1 234,50"; empty stays empty (a template without amount).
+ImportedAmount listAmount(const QString& text)
 {
-    QString plain = text;
-    plain.remove(QLatin1Char('\'')).remove(QChar(0x2019)).remove(QLatin1Char(' ')).remove(QChar(0x00A0));
-    if (plain.isEmpty())
-        return QString();
-    if (!plain.contains(QLatin1Char('.')) && plain.count(QLatin1Char(',')) == 1)
-        plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression amountForm(QStringLiteral("^-?[0-9]+(\\.[0-9]*)?$"));
-    if (!amountForm.match(plain).hasMatch())
-        return std::nullopt;
-    const auto amount = Decimal::fromString(plain);
-    if (!amount)
-        return std::nullopt;
-    return amount->toString();
+    return importedAmount(text, DecimalMark::PointOrComma, true);
 }
 
-// The execution date as "dd.MM.yyyy", the form the payments read; none for a text that is no date.
-std::optional<QString> normalisedDate(const QString& text)
+// The execution date, empty when the line has none.
+ImportedDate listDate(const QString& text)
 {
-    if (text.isEmpty())
-        return QString();
-    static const char* const patterns[] = {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd", "dd.MM.yy", "dd/MM/yyyy"};
-    for (const char* pattern : patterns) {
-        const QDateTime date = DateFormat::parse(text, QString::fromLatin1(pattern));
-        if (date.isValid())
-            return DateFormat::format(date, QStringLiteral("dd.MM.yyyy"));
-    }
-    return std::nullopt;
+    return importedDate(text,
+                        {ImportedDateForm::LooseDayMonthYear, ImportedDateForm::IsoDate, ImportedDateForm::DayMonthShortYear,
+                         ImportedDateForm::SlashedDayMonthYear},
+                        true);
 }
 
 } // namespace
@@ -194,18 +176,20 @@ bool ZVNPaymentsImporter::parseString(const QString& text)
             leftOutLines_.append({lineNumber, LeftOutReason::NoBeneficiary, QString()});
             continue;
         }
-        const auto amount = normalisedAmount(field(fields, AmountPos));
-        if (!amount) {
-            leftOutLines_.append({lineNumber, LeftOutReason::BadAmount, field(fields, AmountPos)});
+        const ImportedAmount amount = listAmount(field(fields, AmountPos));
+        if (amount.isRefused()) {
+            leftOutLines_.append({lineNumber, leftOutReasonOfAmount(amount.fault), field(fields, AmountPos)});
             continue;
         }
-        const auto date = normalisedDate(field(fields, DatePos));
-        if (!date) {
+        const ImportedDate date = listDate(field(fields, DatePos));
+        if (date.isRefused()) {
             leftOutLines_.append({lineNumber, LeftOutReason::BadDate, field(fields, DatePos)});
             continue;
         }
-        record->insert(QStringLiteral("amount"), *amount);
-        record->insert(QStringLiteral("date"), *date);
+        // The forms the payments read: "1234.5" and "dd.MM.yyyy".
+        record->insert(QStringLiteral("amount"), amount.amount ? amount.amount->toString() : QString());
+        record->insert(QStringLiteral("date"),
+                       date.date.isValid() ? date.date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
         if (paymentsDictionaries_.contains(beneficiary))
             ++replacedLines_;
         paymentsDictionaries_.insert(beneficiary, *record);
@@ -540,7 +524,8 @@ QString ZVNPaymentsImporter::kindTitle(const QString& paymentClass)
 QString ZVNPaymentsImporter::reasonText(const LeftOutLine& line)
 {
     static const char* const keys[] = {"leftOutFieldCount", "leftOutNoKind",     "leftOutKindWithoutForm",
-                                       "leftOutNoBeneficiary", "leftOutBadAmount", "leftOutBadDate"};
+                                       "leftOutNoBeneficiary", "leftOutBadAmount", "leftOutBadDate",
+                                       "leftOutNegativeAmount"};
     const QString text = localizedStringFromTable(QStringLiteral("LocalizedImports"),
                                                   QString::fromLatin1(keys[static_cast<int>(line.reason)]));
     switch (line.reason) {
@@ -582,4 +567,9 @@ std::optional<QByteArray> ZVNPaymentsImporter::readListFile(const QString& path,
         return std::nullopt;
     }
     return data;
+}
+
+ZVNPaymentsImporter::LeftOutReason ZVNPaymentsImporter::leftOutReasonOfAmount(ImportedValueFault fault)
+{
+    return fault == ImportedValueFault::Negative ? LeftOutReason::NegativeAmount : LeftOutReason::BadAmount;
 }

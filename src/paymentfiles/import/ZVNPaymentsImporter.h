@@ -14,6 +14,7 @@
 #include <optional>
 
 class EzagSpecsForForeignPayments;
+enum class ImportedValueFault;
 
 class ZVNPaymentsImporter
 {
@@ -26,6 +27,7 @@ public:
         NoBeneficiary,   // the beneficiary block gives no name
         BadAmount,       // an amount that is no number
         BadDate,         // a date that is no date
+        NegativeAmount,  // an amount below zero
     };
     struct LeftOutLine
     {
@@ -105,6 +107,8 @@ public:
     // The file's bytes, or none with the failure and, for an unreadable file, the system's reason.
     static std::optional<QByteArray> readListFile(const QString& path, ListFileFailure* failure,
                                                   QString* systemError);
+    // BadAmount or NegativeAmount for an amount the reader refused.
+    static LeftOutReason leftOutReasonOfAmount(ImportedValueFault fault);
     // The reason as the result alert words it.
     static QString reasonText(const LeftOutLine& line);
     // The user's name of a payment kind given by its class name.

@@ -1,7 +1,7 @@
 #include "ZVNVPCCImport.h"
 
+#include "foundation/ImportedValues.h"
 #include "model/AllPayments.h"
-#include "platform/DateFormat.h"
 #include "platform/Decimal.h"
 #include "platform/TextEncoding.h"
 #include "rules/AccountRules.h"
@@ -38,9 +38,7 @@ const PaymentList& ZVNVPCCImport::payments()
 
 QDateTime ZVNVPCCImport::dateWithString(const QString& text)
 {
-    if (text.split(QLatin1Char('.')).size() != 3)
-        return QDateTime();
-    return DateFormat::parse(text, QStringLiteral("d.M.yyyy"));
+    return importedDate(text, {ImportedDateForm::LooseDayMonthYear}).startOfDay();
 }
 
 void ZVNVPCCImport::parse()
@@ -111,23 +109,21 @@ void ZVNVPCCImport::parseText(const QString& text)
             leftOutLines_.append({lineNumber, Reason::FieldCount, QString::number(fields.size()), vpccFieldsPerLine});
             continue;
         }
+        // The list writes amounts with "."; a line may leave amount and date for the user to fill in.
         const QString amountText = fields.at(8).trimmed();
-        std::optional<Decimal> amount;
-        if (!amountText.isEmpty()) {
-            static const QRegularExpression plainAmount(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-            if (plainAmount.match(amountText).hasMatch())
-                amount = Decimal::fromString(amountText);
-            if (!amount) {
-                leftOutLines_.append({lineNumber, Reason::BadAmount, amountText});
-                continue;
-            }
+        const ImportedAmount amountRead = importedAmount(amountText, DecimalMark::Point, true);
+        if (amountRead.isRefused()) {
+            leftOutLines_.append({lineNumber, ZVNPaymentsImporter::leftOutReasonOfAmount(amountRead.fault), amountText});
+            continue;
         }
+        const std::optional<Decimal>& amount = amountRead.amount;
         const QString dateText = fields.at(9).trimmed();
-        const QDateTime date = dateWithString(dateText);
-        if (!dateText.isEmpty() && !date.isValid()) {
+        const ImportedDate dateRead = importedDate(dateText, {ImportedDateForm::LooseDayMonthYear}, true);
+        if (dateRead.isRefused()) {
             leftOutLines_.append({lineNumber, Reason::BadDate, dateText});
             continue;
         }
+        const QDateTime date = dateRead.startOfDay();
         const QString fullName = fields.at(1).isEmpty() ? fields.at(0)
                                                         : QStringLiteral("%1 %2").arg(fields.at(1), fields.at(0));
         const QString beneficiary = fields.at(2).isEmpty() ? fullName : fields.at(2);

@@ -25,7 +25,7 @@ public:
     const QList<ZVNPaymentsImporter::LeftOutLine>& leftOutLines() const { return leftOutLines_; }
     int dataLinesCount() const { return dataLines_; }
 
-    // A "dd.MM.yyyy" date; invalid unless the text has exactly three parts separated by ".".
+    // A "dd.MM.yyyy" date (day and month may have one digit, the year needs four); invalid otherwise.
     static QDateTime dateWithString(const QString& text);
     // The payments of the text itself (tests, and files already read).
     void parseText(const QString& text);

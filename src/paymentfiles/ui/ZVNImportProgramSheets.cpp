@@ -97,6 +97,25 @@ QString countsText(int accounts, int payments)
         .arg(accountsText, paymentsText);
 }
 
+// The payments an import left out because their amount or date could not be read, one line each (a long
+// list cut after the first ones); empty when there are none.
+QString refusalsText(const QStringList& refusals, bool withCount)
+{
+    if (refusals.isEmpty())
+        return QString();
+    QStringList parts;
+    if (withCount)
+        parts << localizedPluralStringFromTable(QStringLiteral("LocalizedImports"), QStringLiteral("refusedLeftOut"),
+                                                refusals.size());
+    constexpr int shown = 30;
+    for (int i = 0; i < refusals.size() && i < shown; ++i)
+        parts << QStringLiteral("• ") + refusals.at(i);
+    if (refusals.size() > shown)
+        parts << localizedStringFromTable(QStringLiteral("LocalizedImports"), QStringLiteral("listMoreLeftOut"))
+                     .arg(refusals.size() - shown);
+    return QStringLiteral("\n") + parts.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 // --- PayMaker Mac -------------------------------------------------------------------------------------------
@@ -202,7 +221,8 @@ void ZVNImportPayMakerMacSheet::convertFolder(const QString& folder)
             ZVNImportAdding::addImportedResults(document(), tr("Import from PayMaker Mac"),
                                                 converter->convertedMyAccounts(), converter->convertedPayments());
             showDone(countsText(int(converter->convertedMyAccounts().size()),
-                                int(converter->convertedPayments().size())));
+                                int(converter->convertedPayments().size())) +
+                     refusalsText(converter->refusals(), true));
         });
 }
 
@@ -271,6 +291,7 @@ void ZVNImportQuickPaySheet::convertFolder(const QString& folder)
                                    .arg(count, QDir::toNativeSeparators(converter->rejectsFilePath()));
                 else
                     message += tr("%1, and their list could not be written: %2").arg(count, converter->rejectsError());
+                message += refusalsText(converter->refusals(), false);
             }
             showDone(message);
         });
@@ -380,7 +401,8 @@ void ZVNImportUBSPaySheet::conversionFinished(int status)
         return;
     }
     const UBSPayConverter* converter = import_->converter();
-    showDone(countsText(int(converter->myAccounts().size()), int(converter->zvnPayments().size())));
+    showDone(countsText(int(converter->myAccounts().size()), int(converter->zvnPayments().size())) +
+             refusalsText(converter->refusals(), true));
 }
 
 void ZVNImportUBSPaySheet::setupPopup()

@@ -1,7 +1,7 @@
 # Writes PayMaker Mac fixtures (a data package and a few small archives) as binary keyed archives laid out as
 # the platform's keyed archiver does, and prints, as JSON, the dump of each file from its own walk of
 # "$objects": what the keyed-archive explorer must give token for token. Standard library only.
-import datetime, json, os, plistlib, sys
+import datetime, json, os, plistlib, shutil, sys
 
 EPOCH = datetime.datetime(2001, 1, 1, tzinfo=datetime.timezone.utc)
 FOUNDATION = {"NSArray", "NSMutableArray", "NSDictionary", "NSMutableDictionary", "NSString",
@@ -234,6 +234,31 @@ def package(folder, copies=1):
     Archive().write(os.path.join(folder, "payments.data"), root)
 
 
+def refusals_package(folder):
+    """Dates stored as moments at local midnight in Zurich (22:00 or 23:00 UTC the day before), and payments
+    whose amount or due date the converter must refuse rather than guess."""
+    os.makedirs(folder, exist_ok=True)
+    Archive().write(os.path.join(folder, "debitAccounts.data"), [
+        debit_account("25-9876-7", "9000", "1", "Postal", "Anna Muster", "Bahnhofstrasse 1", "", "8001", "Zürich")])
+    def gift(amount, due, modified=utc(2020, 5, 31, 22)):
+        return payment("EZAG24Payment", amount, "CHF", due, modified, "1",
+                       rec=address("", "Dorf 2", "", "Eva Kurz", "3600", "Thun"), lines=["Gift"])
+    payments = [
+        gift(20.5, utc(2020, 5, 9, 22)),             # 1: 10 May at midnight, summer time
+        gift("abc", utc(2020, 5, 9, 22)),            # 2: an amount that is no number
+        gift(-5.0, utc(2020, 5, 9, 22)),             # 3: a negative amount
+        gift(7.0, "31.02.2020"),                     # 4: a due date no calendar has
+        gift(1234.5, utc(2020, 1, 14, 23)),          # 5: 15 January at midnight, winter time
+    ]
+    Archive().write(os.path.join(folder, "payments.data"), Obj("PaymentDocument", [("Payments", payments), ("Version", 1)]))
+    # The same accounts with only the payment of an unreadable amount.
+    only = folder + "-all"
+    os.makedirs(only, exist_ok=True)
+    shutil.copy(os.path.join(folder, "debitAccounts.data"), only)
+    Archive().write(os.path.join(only, "payments.data"),
+                    Obj("PaymentDocument", [("Payments", [gift("abc", utc(2020, 5, 9, 22))]), ("Version", 1)]))
+
+
 def explorer_cases(folder):
     os.makedirs(folder, exist_ok=True)
     a = Obj("Node", [("name", "A")])
@@ -271,6 +296,7 @@ if __name__ == "__main__":
     package(os.path.join(out, "package"))
     explorer_cases(os.path.join(out, "cases"))
     refused_cases(os.path.join(out, "refused"))
+    refusals_package(os.path.join(out, "refusals"))
     result = {}
     for sub in ("package", "cases"):
         for name in sorted(os.listdir(os.path.join(out, sub))):
