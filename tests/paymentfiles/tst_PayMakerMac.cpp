@@ -395,6 +395,9 @@ private slots:
         QTest::addColumn<QString>("refusal");   // a part of the reason of a refused payment
         QTest::newRow("midnight in summer") << "20.50" << QDate(2020, 5, 10) << "";
         QTest::newRow("midnight in winter") << "1234.50" << QDate(2020, 1, 15) << "";
+        // A real's description has no exponent below 10^16: "1234567.5", never "1.2345675e+06".
+        QTest::newRow("a million and more") << "1234567.50" << QDate(2020, 5, 10) << "";
+        QTest::newRow("a whole million") << "2000000.00" << QDate(2020, 5, 10) << "";
         QTest::newRow("amount that is no number") << "" << QDate() << "Payment 2: the amount “abc” (amount)";
         QTest::newRow("negative amount") << "" << QDate() << "Payment 3: the amount “-5” (amount) is negative";
         QTest::newRow("day no calendar has") << "" << QDate() << "Payment 4: the date “31.02.2020” (date)";
@@ -429,7 +432,7 @@ private slots:
         } else {
             QVERIFY2(converter.refusals().join('\n').contains(refusal), qPrintable(converter.refusals().join('\n')));
         }
-        QCOMPARE(payments.size(), 2);
+        QCOMPARE(payments.size(), 4);
         QCOMPARE(converter.refusals().size(), 3);
     }
 

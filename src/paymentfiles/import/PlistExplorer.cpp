@@ -1,4 +1,5 @@
 #include "paymentfiles/import/PlistExplorer.h"
+#include <cmath>
 
 #include "platform/KeyedUnarchiver.h"
 
@@ -89,8 +90,14 @@ QString PlistExplorer::logString(const ArchiveValue& value)
         return value.toString();
     case ArchiveValue::Kind::Integer:
         return QString::number(value.toInt64());
-    case ArchiveValue::Kind::Real:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case ArchiveValue::Kind::Real: {
+        // A number's description: positional below 10^16, so that an amount of a million reads "1000000", not
+        // "1e+06" (which no amount reader takes); an exponent only where a number cannot be an amount.
+        const double number = value.toDouble();
+        const double size = std::abs(number);
+        const bool positional = number == 0 || (size >= 1e-4 && size < 1e16);
+        return QString::number(number, positional ? 'f' : 'g', QLocale::FloatingPointShortest);
+    }
     case ArchiveValue::Kind::Boolean:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case ArchiveValue::Kind::Date: {

@@ -249,6 +249,8 @@ def refusals_package(folder):
         gift(-5.0, utc(2020, 5, 9, 22)),             # 3: a negative amount
         gift(7.0, "31.02.2020"),                     # 4: a due date no calendar has
         gift(1234.5, utc(2020, 1, 14, 23)),          # 5: 15 January at midnight, winter time
+        gift(1234567.5, utc(2020, 5, 9, 22)),        # 6: a million and more, stored as a real
+        gift(2000000.0, utc(2020, 5, 9, 22)),        # 7: a whole million, stored as a real
     ]
     Archive().write(os.path.join(folder, "payments.data"), Obj("PaymentDocument", [("Payments", payments), ("Version", 1)]))
     # The same accounts with only the payment of an unreadable amount.
