@@ -270,7 +270,23 @@ class AccountingExportFilesTest : public QObject
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write(workbook.excelData());
+                file.close();
                 entry.insert(QStringLiteral("kind"), QStringLiteral("workbook"));
+                // Gnumeric's reader too, its CSV then read by Python like the others.
+                const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+                if (!ssconvert.isEmpty()) {
+                    const QString csv = path + QStringLiteral(".csv");
+                    QProcess process;
+                    process.start(ssconvert, {QStringLiteral("-I"), QStringLiteral("Gnumeric_Excel:excel_xml"),
+                                              QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_csv"), path,
+                                              csv});
+                    QVERIFY(process.waitForFinished(60000));
+                    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+                    manifest.append(QJsonObject{{"kind", "text"}, {"file", csv}, {"delimiter", ","},
+                                                {"encoding", "utf-8"}, {"quoted", true}});
+                    readBackFiles_.insert(QString::fromLatin1(row.row) + QStringLiteral(", by ssconvert"),
+                                          QFileInfo(csv).fileName());
+                }
             } else {
                 QVariantMap table = shipped;
                 QVariantMap plugins = table.value(QStringLiteral("plugins")).toMap();
@@ -551,6 +567,12 @@ private slots:
         QTest::addColumn<QList<QStringList>>("expected");
         for (const FilesReadBack& row : filesReadBackTable())
             QTest::newRow(row.row) << QString::fromLatin1(row.row) << row.expected;
+        // Gnumeric reads a number cell without a value as 0: an absent amount must stay an empty cell.
+        QTest::newRow("workbook, no accounting date nor amount, by ssconvert")
+            << "workbook, no accounting date nor amount, by ssconvert"
+            << QList<QStringList>{{"Date", "Beneficiary", "Booked", "Amount"},
+                                  {"2024/04/10", "Muster AG", "2024/04/05", "12.5"},
+                                  {"2024/04/10", "Muster AG", "", ""}};
     }
     void readBack()
     {
@@ -558,6 +580,8 @@ private slots:
             QSKIP(qPrintable(readBackSkip_));
         QFETCH(QString, file);
         QFETCH(QList<QStringList>, expected);
+        if (!readBackFiles_.contains(file))
+            QSKIP("ssconvert (Debian package gnumeric) is not installed: the workbook is read by Python only");
         const QJsonValue read = readBack_.value(readBackFiles_.value(file));
         QVERIFY2(read.isArray(), QJsonDocument(read.toObject()).toJson().constData());
         QList<QStringList> rows;
