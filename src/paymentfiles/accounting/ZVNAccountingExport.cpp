@@ -1,6 +1,5 @@
 #include "paymentfiles/accounting/ZVNAccountingExport.h"
 
-#include "binder/ZVNDocument.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/DateHelpers.h"
 #include "model/Payment.h"
