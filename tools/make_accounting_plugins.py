@@ -8,7 +8,7 @@ import os
 import plistlib
 import sys
 
-VERSION = 1
+VERSION = 2
 
 PLUGINS = {
     "Standard": {
@@ -51,6 +51,8 @@ PLUGINS = {
         "fields": ["accDate", "accAccountNumber", "accText", "amount"],
         "fieldSeparator": ",",
         "shouldEntryFieldBeSplit": True,
+        # The header names both accounts: two columns also in a batch where no payment has a counter account.
+        "alwaysSplitFields": ["accAccountNumber"],
         "lineFeed": "n",
         "hasEndingCR": True,
         "encoding": 4,
@@ -65,6 +67,8 @@ PLUGINS = {
         "lineFeed": "r",
         "comma": ",",
         "pathExtension": "txt",
+        # Read by spreadsheets: a text such as "=1+2" must not become a formula.
+        "shouldGuardFormulas": True,
     },
 }
 

@@ -209,23 +209,28 @@ void ZVNExcelExport::writeRowStart(QXmlStreamWriter& xml, int height)
 
 void ZVNExcelExport::writeDateCell(QXmlStreamWriter& xml, const QDateTime& date)
 {
-    xml.writeStartElement(QStringLiteral("Cell"));
-    xml.writeAttribute(QStringLiteral("ss:StyleID"), QStringLiteral("dateFormat"));
-    xml.writeStartElement(QStringLiteral("Data"));
-    xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("DateTime"));
-    xml.writeCharacters(date.isValid() ? isoMidnightDateString(date) : QStringLiteral(""));
-    xml.writeEndElement();
-    xml.writeEndElement();
+    writeTypedCell(xml, QStringLiteral("dateFormat"), QStringLiteral("DateTime"),
+                   date.isValid() ? isoMidnightDateString(date) : QString());
 }
 
 void ZVNExcelExport::writeAmountCell(QXmlStreamWriter& xml, const std::optional<Decimal>& amount)
 {
+    writeTypedCell(xml, QStringLiteral("numberFormat"), QStringLiteral("Number"), excelFormatterdAmount(amount));
+}
+
+void ZVNExcelExport::writeTypedCell(QXmlStreamWriter& xml, const QString& styleId, const QString& type,
+                                    const QString& value)
+{
     xml.writeStartElement(QStringLiteral("Cell"));
-    xml.writeAttribute(QStringLiteral("ss:StyleID"), QStringLiteral("numberFormat"));
-    xml.writeStartElement(QStringLiteral("Data"));
-    xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("Number"));
-    xml.writeCharacters(excelFormatterdAmount(amount));
-    xml.writeEndElement();
+    xml.writeAttribute(QStringLiteral("ss:StyleID"), styleId);
+    // No value, no data: spreadsheet programs read an empty date as a day before the year 1 and an empty
+    // number as NaN or 0, where the user left nothing.
+    if (!value.isEmpty()) {
+        xml.writeStartElement(QStringLiteral("Data"));
+        xml.writeAttribute(QStringLiteral("ss:Type"), type);
+        xml.writeCharacters(value);
+        xml.writeEndElement();
+    }
     xml.writeEndElement();
 }
 

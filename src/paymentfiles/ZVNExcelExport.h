@@ -53,6 +53,9 @@ protected:
 
     static void writeDateCell(QXmlStreamWriter& xml, const QDateTime& date);
     static void writeAmountCell(QXmlStreamWriter& xml, const std::optional<Decimal>& amount);
+    // A cell of the style holding data of the type, or no data at all when the value is empty.
+    static void writeTypedCell(QXmlStreamWriter& xml, const QString& styleId, const QString& type,
+                               const QString& value);
     static void writeTextCell(QXmlStreamWriter& xml, const QString& text, const QString& styleId = QString());
     // Starts a "Row" element of the height given.
     static void writeRowStart(QXmlStreamWriter& xml, int height);

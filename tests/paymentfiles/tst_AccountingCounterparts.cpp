@@ -72,7 +72,7 @@ private slots:
         QTest::newRow("6000~1020") << "6000~1020"
                                    << "Rent"
                                    << "10.04.2024" << april10 << 0 << QString()
-                                   << "10.04.2024;6000;1020;Rent;12.5"
+                                   << "10.04.2024;6000;1020;Rent;12.50"
                                    << "10.04.2024;1020;9999;Zahlung Rent;12.50"
                                    << "10.04.2024";
         QTest::newRow("6100, no splitter")
@@ -83,54 +83,54 @@ private slots:
         QTest::newRow("two texts") << "6000~1020"
                                    << "Rent~Transfer"
                                    << "10.04.2024" << april10 << 0 << QString()
-                                   << "10.04.2024;6000;1020;Transfer;12.5"
+                                   << "10.04.2024;6000;1020;Transfer;12.50"
                                    << "10.04.2024;1020;9999;Zahlung Rent;12.50"
                                    << "10.04.2024";
         QTest::newRow("two dates") << "6000~1020"
                                    << "Rent"
                                    << "01.03.2024~31.03.2024" << april10 << 0 << QString()
-                                   << "01.03.2024;6000;1020;Rent;12.5"
+                                   << "01.03.2024;6000;1020;Rent;12.50"
                                    << "31.03.2024;1020;9999;Zahlung Rent;12.50"
                                    << "01.03.2024~31.03.2024";
         QTest::newRow("date equal to execution, gap 10")
             << "6000~1020"
             << "Rent"
-            << "10.04.2024" << april10 << 10 << QString() << "31.03.2024;6000;1020;Rent;12.5"
+            << "10.04.2024" << april10 << 10 << QString() << "31.03.2024;6000;1020;Rent;12.50"
             << "10.04.2024;1020;9999;Zahlung Rent;12.50"
             << "10.04.2024";
         QTest::newRow("another date, no splitter")
             << "6000~1020"
             << "Rent"
-            << "15.04.2024" << april10 << 10 << QString() << "15.04.2024;6000;1020;Rent;12.5"
+            << "15.04.2024" << april10 << 10 << QString() << "15.04.2024;6000;1020;Rent;12.50"
             << "10.04.2024;1020;9999;Zahlung Rent;12.50"
             << "15.04.2024";
         QTest::newRow("no accounting date, gap 0")
             << "6000~1020"
             << "Rent"
-            << "" << april10 << 0 << QString() << "10.04.2024;6000;1020;Rent;12.5"
+            << "" << april10 << 0 << QString() << "10.04.2024;6000;1020;Rent;12.50"
             << "10.04.2024;1020;9999;Zahlung Rent;12.50"
-            << "10.04.2024";
+            << "";
         QTest::newRow("no accounting date, gap 10, pattern") << "6000~1020"
                                                              << "Rent"
                                                              << "" << april10 << 10 << "yyyyMMdd"
-                                                             << "20240331;6000;1020;Rent;12.5"
+                                                             << "20240331;6000;1020;Rent;12.50"
                                                              << "10.04.2024;1020;9999;Zahlung Rent;12.50"
-                                                             << "20240331";
+                                                             << "";
         QTest::newRow("no date at all") << "6000~1020"
                                         << "Rent"
-                                        << "" << QDate() << 5 << QString() << "02.01.2025;6000;1020;Rent;12.5"
+                                        << "" << QDate() << 5 << QString() << "02.01.2025;6000;1020;Rent;12.50"
                                         << "02.01.2025;1020;9999;Zahlung Rent;12.50"
-                                        << "02.01.2025";
+                                        << "";
         QTest::newRow("typed date, no execution date")
             << "6000~1020"
             << "Rent"
-            << "05.05.2024" << QDate() << 0 << QString() << "05.05.2024;6000;1020;Rent;12.5"
+            << "05.05.2024" << QDate() << 0 << QString() << "05.05.2024;6000;1020;Rent;12.50"
             << "05.05.2024;1020;9999;Zahlung Rent;12.50"
             << "05.05.2024";
         QTest::newRow("no text: the beneficiary")
             << "6000~1020"
             << ""
-            << "10.04.2024" << april10 << 0 << QString() << "10.04.2024;6000;1020;Muster AG;12.5"
+            << "10.04.2024" << april10 << 0 << QString() << "10.04.2024;6000;1020;Muster AG;12.50"
             << "10.04.2024;1020;9999;Zahlung Muster AG;12.50"
             << "10.04.2024";
     }
@@ -255,13 +255,13 @@ private slots:
                                         << ""
                                         << "20240410"
                                         << "";
-        QTest::newRow("empty accounting date, filled") << "accDate"
-                                                       << "1"
-                                                       << "."
-                                                       << ""
-                                                       << ""
-                                                       << "10.04.2024"
-                                                       << "10.04.2024";
+        QTest::newRow("empty accounting date, for the file only") << "accDate"
+                                                                  << "1"
+                                                                  << "."
+                                                                  << ""
+                                                                  << ""
+                                                                  << "10.04.2024"
+                                                                  << "";
         QTest::newRow("typed accounting date, no pattern") << "accDate"
                                                            << "1"
                                                            << "."
@@ -356,15 +356,17 @@ private slots:
                  QStringLiteral("2024-04-10|Invoice 7|12||Muster AG"));
     }
 
-    // The accounting date the rules fill in is a change of the binder's payment like one typed in a form.
-    void filledAccountingDateReachesTheBinder()
+    // An export leaves the binder's payment as it was: the accounting date it computes is the file's alone,
+    // so nothing is told to the binder and nothing waits to be saved.
+    void exportLeavesTheBinderAlone()
     {
         QuietDocumentHostFake host;
         ZVNDocumentHost::install(&host);
         ZVNDocument document;
         const auto payment =
-            paymentWith(QStringLiteral("6000~1020"), QStringLiteral("Rent"), QString(), QDate(2024, 4, 10));
+            paymentWith(QStringLiteral("6000~1020"), QStringLiteral("Rent"), QString(""), QDate(2024, 4, 10));
         document.addPayment(payment);
+        const QString before = payment->description();
         QStringList told;
         QObject context;
         NotificationCenter::defaultCenter().addObserver(
@@ -372,14 +374,12 @@ private slots:
             [&](const Notification& n) {
                 told.append(n.userInfo.value(QStringLiteral("attribute")).toString());
             });
-        const QVariantMap plugin = counterpartPlugin();
+        const QVariantMap plugin = counterpartPlugin(0, QStringLiteral("yyyy-MM-dd"));
         const ZVNAccountingExport exporter = exporterWith(plugin, &document);
-        exporter.accExportValueOfPaymentAndCounterpartWithPlugin(*payment, plugin);
-        QCOMPARE(payment->accDate(), QStringLiteral("10.04.2024"));
-        QCOMPARE(told, QStringList{QStringLiteral("accDate")});
-        // Filled once: the next line reads it and writes nothing.
-        exporter.accExportValueOfPaymentAndCounterpartWithPlugin(*payment, plugin);
-        QCOMPARE(told.size(), 1);
+        QCOMPARE(exporter.accExportValueOfPaymentAndCounterpartWithPlugin(*payment, plugin),
+                 QStringLiteral("2024-04-10;6000;1020;Rent;12.50\r\n10.04.2024;1020;9999;Zahlung Rent;12.50"));
+        QCOMPARE(payment->description(), before);
+        QCOMPARE(told, QStringList());
         ZVNDocumentHost::install(nullptr);
     }
 };

@@ -1,17 +1,24 @@
 // The accounting export's files: delivery into the automatic folder (24-hour names, proposed names, "~"),
 // the save panel and the "nothing to export" alert, the encodings read back by glibc's iconv, "csv" files
 // read back by Python's csv module, the booking marks by export type set only once the file is written (a
-// write made to fail marks nothing and is reported), and the VAT variant with its errors.
+// write made to fail marks nothing and is reported), and the VAT variant with its errors. Last, the files of
+// the shipped plug-ins and of the payments workbook as another program reads them: Python's csv module and
+// SpreadsheetML reader, one process for the whole table.
 #include "TestMain.h"
 #include "foundation/DatabaseServicesProvider.h"
 #include "foundation/Localization.h"
 #include "model/AllPayments.h"
 #include "model/Payment.h"
+#include "paymentfiles/ZVNExcelExportPayments.h"
 #include "paymentfiles/accounting/ZVNAccountingExport.h"
 #include "platform/Decimal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -101,6 +108,116 @@ QList<PaymentList::value_type> filesPair(PaymentList* all)
     return *all;
 }
 
+// --- Files read back by other programs ------------------------------------------------------------------
+
+// One export of the read-back table: a shipped plug-in (as the user may have changed it) and the payments
+// handed to it; `before`, when set, is another shipped plug-in whose text the same payments gave first (a
+// drag out of the main window). An empty plug-in name stands for the payments list's workbook.
+struct FilesReadBack
+{
+    const char* row;
+    QString plugin;
+    QVariantMap changes;
+    QString before;
+    QList<QStringList> payments; // counter account, accounting text, accounting date, amount ("": none)
+    QList<QStringList> expected; // the rows as the reader gives them; "#1" stands for the first serial
+};
+
+QList<FilesReadBack> filesReadBackTable()
+{
+    const QString split = QStringLiteral("CSV (comma, split accounts)");
+    const QString semicolon = QStringLiteral("CSV (semicolon)");
+    const QString sheet = QStringLiteral("Spreadsheet (tab, Mac)");
+    const QString standard = QStringLiteral("Standard");
+    const QString compta = QStringLiteral("MacCompta Pro");
+    const QStringList splitHeader{"Date", "Debit", "Credit", "Text", "Amount"};
+    const QStringList semicolonHeader{"Date", "Account", "Own account", "Text", "Amount", "Currency", "Reference"};
+    const QStringList sheetHeader{"Execution date", "Beneficiary", "Amount", "Currency", "Account", "Text"};
+    const QStringList workbookHeader{"String:Date", "String:Beneficiary", "String:Booked", "String:Amount"};
+    return {
+        // Header and lines have the same columns, whether or not a payment splits its counter account.
+        {"split accounts, none split", split, {}, {}, {{"6100", "Rent", "05.04.2024", "12.50"}},
+         {splitHeader, {"2024-04-05", "6100", "", "Rent", "12.50"}}},
+        {"split accounts, one split", split, {}, {},
+         {{"6000~1020", "Rent", "05.04.2024", "12.50"}, {"6100", "Shop", "05.04.2024", "3"}},
+         {splitHeader, {"2024-04-05", "6000", "1020", "Rent", "12.50"}, {"2024-04-05", "6100", "", "Shop", "3.00"}}},
+        // Counterpart line and payment line in the plug-in's one decimal mark.
+        {"counterparts, decimal comma", compta, {{"comma", QStringLiteral(",")}}, {},
+         {{"6000~1020", "Rent", "05.04.2024", "12.50"}},
+         {{"05.04.2024", "6000", "1020", "Rent", "12,50"}, {"10.04.2024", "1020", "1020", "Rent", "12,50"}}},
+        {"counterparts, decimal point", compta, {}, {}, {{"6000~1020", "Rent", "05.04.2024", "1234.5"}},
+         {{"05.04.2024", "6000", "1020", "Rent", "1234.50"}, {"10.04.2024", "1020", "1020", "Rent", "1234.50"}}},
+        // A text a spreadsheet would take for a formula stays a text where the format is read by one; a fixed
+        // import format keeps the text as typed. A negative amount stays a number.
+        {"formula, split accounts", split, {}, {}, {{"6000~1020", "=1+2", "05.04.2024", "12.50"}},
+         {splitHeader, {"2024-04-05", "6000", "1020", "'=1+2", "12.50"}}},
+        {"formula, semicolon", semicolon, {}, {}, {{"6100", "@SUM(A1)", "05.04.2024", "-12.50"}},
+         {semicolonHeader, {"05.04.2024", "6100", "1020", "'@SUM(A1)", "-12.50", "CHF", "Zolvan+#1"}}},
+        {"formula, spreadsheet", sheet, {}, {}, {{"6100", "-1+2", "05.04.2024", "12.50"}},
+         {sheetHeader, {"10.04.2024", "Muster AG", "12,50", "CHF", "6100", "'-1+2"}}},
+        {"formula, standard keeps", standard, {}, {}, {{"6100", "=1+2", "05.04.2024", "12.50"}},
+         {{"05.04.2024", "6100", "1020", "=1+2", "12.50", "CHF", "Zolvan+#1"}}},
+        {"formula, counterparts keep", compta, {}, {}, {{"6000~1020", "=1+2", "05.04.2024", "12.50"}},
+         {{"05.04.2024", "6000", "1020", "=1+2", "12.50"}, {"10.04.2024", "1020", "1020", "=1+2", "12.50"}}},
+        // A computed accounting date is the file's only: the next plug-in computes its own.
+        {"no accounting date, split accounts", split, {}, {}, {{"6100", "Rent", "", "12.50"}},
+         {splitHeader, {"2024-04-10", "6100", "", "Rent", "12.50"}}},
+        {"no accounting date, standard after split accounts", standard, {}, split, {{"6100", "Rent", "", "12.50"}},
+         {{"10.04.2024", "6100", "1020", "Rent", "12.50", "CHF", "Zolvan+#1"}}},
+        {"no accounting date, semicolon after split accounts", semicolon, {}, split,
+         {{"6100", "Rent", "", "12.50"}},
+         {semicolonHeader, {"10.04.2024", "6100", "1020", "Rent", "12.50", "CHF", "Zolvan+#1"}}},
+        {"no accounting date, counterparts after split accounts", compta, {}, split,
+         {{"6000~1020", "Rent", "", "12.50"}},
+         {{"10.04.2024", "6000", "1020", "Rent", "12.50"}, {"10.04.2024", "1020", "1020", "Rent", "12.50"}}},
+        // The workbook leaves a cell empty where there is no date or no amount.
+        {"workbook, no accounting date nor amount", {}, {}, {},
+         {{"6100", "Rent", "05.04.2024", "12.50"}, {"6100", "Rent", "", ""}},
+         {workbookHeader,
+          {"DateTime:2024-04-10T00:00:00.000", "String:Muster AG", "DateTime:2024-04-05T00:00:00.000", "Number:12.50"},
+          {"DateTime:2024-04-10T00:00:00.000", "String:Muster AG", "", ""}}},
+    };
+}
+
+std::shared_ptr<Payment> filesReadBackPayment(const QStringList& spec)
+{
+    auto payment = AllPayments::newPaymentOfClass(QStringLiteral("PaymentCH"));
+    payment->setBeneficiary(QStringLiteral("Muster AG"));
+    payment->setDate(QDateTime(QDate(2024, 4, 10), QTime(12, 0)));
+    payment->setCurrency(QStringLiteral("CHF"));
+    payment->setAccMyAccountNumber(QStringLiteral("1020"));
+    payment->setAccAccountNumber(spec.at(0));
+    payment->setAccText(spec.at(1));
+    payment->setAccDate(spec.at(2));
+    if (!spec.at(3).isEmpty())
+        payment->setAmount(Decimal::fromString(spec.at(3)));
+    payment->setStatus(12);
+    payment->setIsAccExported(0);
+    return payment;
+}
+
+// Every field of the payments but the booking marks, which an export is there to set.
+QStringList filesOwnFields(const PaymentList& payments)
+{
+    QStringList lines;
+    for (const auto& payment : payments)
+        for (const QString& line : payment->description().split(QLatin1Char('\n')))
+            if (!line.startsWith(QLatin1String("status:")) && !line.startsWith(QLatin1String("isAccExported:")))
+                lines.append(line);
+    return lines;
+}
+
+// The Python codec of an encoding number the plug-ins use.
+QString filesCodec(int encodingNumber)
+{
+    switch (encodingNumber) {
+    case 4: return QStringLiteral("utf-8");
+    case 12: return QStringLiteral("cp1252");
+    case 30: return QStringLiteral("mac_roman");
+    default: return QStringLiteral("unknown-%1").arg(encodingNumber);
+    }
+}
+
 } // namespace
 
 class AccountingExportFilesTest : public QObject
@@ -108,12 +225,128 @@ class AccountingExportFilesTest : public QObject
     Q_OBJECT
 
     FilesBinderName binderName_;
+    QTemporaryDir readBackFolder_;
+    QString readBackSkip_;
+    QJsonObject readBack_;                         // file name -> rows, as Python read them
+    QHash<QString, QString> readBackFiles_;        // row -> file name
+    QHash<QString, QString> readBackSerials_;      // row -> serial of its first payment
+    QHash<QString, QStringList> readBackChanged_;  // row -> fields of its payments the export changed
+
+    // Every file of the read-back table is written by the exporter (or the workbook), then read by one Python
+    // process; the rows compare what Python read, so a file another program misreads fails its row.
+    void writeAndReadBackFiles()
+    {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (!QFileInfo::exists(python)) {
+            readBackSkip_ = QStringLiteral("/usr/bin/python3 is missing: the exports are not read back");
+            return;
+        }
+        if (!readBackFolder_.isValid()) {
+            readBackSkip_ = QStringLiteral("no temporary folder");
+            return;
+        }
+        const QVariantMap shipped = ZVNAccountingExport::loadedPluginTable(
+            ZVNAccountingExport::applicationPluginsPath(),
+            readBackFolder_.filePath(QStringLiteral("user/AccountingPlugins.plist")));
+        QJsonArray manifest;
+        int index = 0;
+        for (const FilesReadBack& row : filesReadBackTable()) {
+            PaymentList payments;
+            for (const QStringList& spec : row.payments)
+                payments.append(filesReadBackPayment(spec));
+            QString serial = payments.first()->serialAsString();
+            readBackSerials_.insert(QString::fromLatin1(row.row), serial);
+            const QStringList fieldsBefore = filesOwnFields(payments);
+            QJsonObject entry;
+            QString path;
+            if (row.plugin.isEmpty()) {
+                path = readBackFolder_.filePath(QStringLiteral("%1.xls").arg(index++));
+                const ZVNExcelExportPayments workbook(
+                    {{QStringLiteral("date"), QStringLiteral("Date")},
+                     {QStringLiteral("beneficiary"), QStringLiteral("Beneficiary")},
+                     {QStringLiteral("accDate"), QStringLiteral("Booked")},
+                     {QStringLiteral("amount"), QStringLiteral("Amount")}},
+                    payments);
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(workbook.excelData());
+                file.close();
+                entry.insert(QStringLiteral("kind"), QStringLiteral("workbook"));
+                // Gnumeric's reader too, its CSV then read by Python like the others.
+                const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+                if (!ssconvert.isEmpty()) {
+                    const QString csv = path + QStringLiteral(".csv");
+                    QProcess process;
+                    process.start(ssconvert, {QStringLiteral("-I"), QStringLiteral("Gnumeric_Excel:excel_xml"),
+                                              QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_csv"), path,
+                                              csv});
+                    QVERIFY(process.waitForFinished(60000));
+                    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+                    manifest.append(QJsonObject{{"kind", "text"}, {"file", csv}, {"delimiter", ","},
+                                                {"encoding", "utf-8"}, {"quoted", true}});
+                    readBackFiles_.insert(QString::fromLatin1(row.row) + QStringLiteral(", by ssconvert"),
+                                          QFileInfo(csv).fileName());
+                }
+            } else {
+                QVariantMap table = shipped;
+                QVariantMap plugins = table.value(QStringLiteral("plugins")).toMap();
+                QVariantMap plugin = plugins.value(row.plugin).toMap();
+                QVERIFY2(!plugin.isEmpty(), row.row);
+                for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
+                    plugin.insert(it.key(), it.value());
+                plugins.insert(row.plugin, plugin);
+                table.insert(QStringLiteral("plugins"), plugins);
+                ZVNAccountingExport exporter(table);
+                FilesHostFake host;
+                exporter.setHost(&host);
+                if (!row.before.isEmpty())
+                    exporter.fileStringWithPaymentsPluginExportAll(payments, exporter.pluginNamed(row.before), true);
+                const QString extension = plugin.value(QStringLiteral("pathExtension")).toString();
+                path = readBackFolder_.filePath(QStringLiteral("%1.%2").arg(index++).arg(extension));
+                host.answer = path;
+                if (exporter.areCounterpartsCreatedWithPluginNamed(row.plugin))
+                    exporter.exportPaymentsAndCounterpartsWithPlugin(payments, row.plugin);
+                else
+                    exporter.exportPaymentsWithPlugin(payments, row.plugin);
+                QVERIFY2(exporter.lastWrittenPath() == path, row.row);
+                entry.insert(QStringLiteral("kind"), QStringLiteral("text"));
+                entry.insert(QStringLiteral("delimiter"), ZVNAccountingExport::fieldSeparatorInPlugin(plugin));
+                entry.insert(QStringLiteral("encoding"),
+                             filesCodec(ZVNAccountingExport::stringEncodingWithNumber(
+                                 plugin.value(QStringLiteral("encoding")))));
+                entry.insert(QStringLiteral("quoted"), extension == QLatin1String("csv"));
+            }
+            entry.insert(QStringLiteral("file"), path);
+            manifest.append(entry);
+            readBackFiles_.insert(QString::fromLatin1(row.row), QFileInfo(path).fileName());
+            // The export changes nothing of the payments but their booking marks.
+            const QStringList fieldsAfter = filesOwnFields(payments);
+            QStringList changed;
+            for (const QString& line : fieldsAfter)
+                if (!fieldsBefore.contains(line))
+                    changed.append(line);
+            readBackChanged_.insert(QString::fromLatin1(row.row), changed);
+        }
+        const QString manifestPath = readBackFolder_.filePath(QStringLiteral("manifest.json"));
+        QFile manifestFile(manifestPath);
+        QVERIFY(manifestFile.open(QIODevice::WriteOnly));
+        manifestFile.write(QJsonDocument(manifest).toJson());
+        manifestFile.close();
+        QProcess reader;
+        reader.start(python, {QStringLiteral(ZV_SOURCE_DIR "/tests/paymentfiles/read_accounting_exports.py"),
+                              manifestPath});
+        QVERIFY(reader.waitForFinished(30000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        readBack_ = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        QVERIFY(!readBack_.isEmpty());
+    }
 
 private slots:
     void initTestCase()
     {
         zvtest::isolatedRoot();
         DatabaseServicesProvider::install(&binderName_);
+        writeAndReadBackFiles();
     }
     void cleanupTestCase() { DatabaseServicesProvider::install(nullptr); }
 
@@ -326,6 +559,38 @@ private slots:
         QVERIFY(!error.isNull());
         QCOMPARE(payments.first()->status().value_or(-1), 12);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void readBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<QStringList>>("expected");
+        for (const FilesReadBack& row : filesReadBackTable())
+            QTest::newRow(row.row) << QString::fromLatin1(row.row) << row.expected;
+        // Gnumeric reads a number cell without a value as 0: an absent amount must stay an empty cell.
+        QTest::newRow("workbook, no accounting date nor amount, by ssconvert")
+            << "workbook, no accounting date nor amount, by ssconvert"
+            << QList<QStringList>{{"Date", "Beneficiary", "Booked", "Amount"},
+                                  {"2024/04/10", "Muster AG", "2024/04/05", "12.5"},
+                                  {"2024/04/10", "Muster AG", "", ""}};
+    }
+    void readBack()
+    {
+        if (!readBackSkip_.isEmpty())
+            QSKIP(qPrintable(readBackSkip_));
+        QFETCH(QString, file);
+        QFETCH(QList<QStringList>, expected);
+        if (!readBackFiles_.contains(file))
+            QSKIP("ssconvert (Debian package gnumeric) is not installed: the workbook is read by Python only");
+        const QJsonValue read = readBack_.value(readBackFiles_.value(file));
+        QVERIFY2(read.isArray(), QJsonDocument(read.toObject()).toJson().constData());
+        QList<QStringList> rows;
+        for (const QJsonValue& row : read.toArray())
+            rows.append(row.toVariant().toStringList());
+        for (QStringList& row : expected)
+            row.replaceInStrings(QStringLiteral("Zolvan+#1"), QStringLiteral("Zolvan+") + readBackSerials_.value(file));
+        QCOMPARE(rows, expected);
+        QCOMPARE(readBackChanged_.value(file), QStringList());
     }
 
     void vatVariant()

@@ -337,14 +337,14 @@ private slots:
                  QStringLiteral(";;"));
     }
 
-    void accountingDateStoredWhenTheLineIsBuilt()
+    void accountingDateComputedForTheFileOnly()
     {
         const QVariantMap plugin{{"fields", QStringList{"accDate", "amount"}}, {"fieldSeparator", QStringLiteral(";")}};
         auto payment = textPayment();
         payment->setAccDate(QStringLiteral(""));
         QCOMPARE(textExporter(plugin).fileStringWithPaymentsPluginExportAll({payment}, plugin, true),
                  QStringLiteral("10.04.2024;12.50"));
-        QCOMPARE(payment->accDate(), QStringLiteral("10.04.2024"));
+        QCOMPARE(payment->accDate(), QStringLiteral(""));
         // An accounting date never set gives an empty field and stays unset.
         auto unset = textPayment();
         unset->setAccDate(QString());

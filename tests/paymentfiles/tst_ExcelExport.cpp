@@ -212,11 +212,21 @@ private slots:
             QCOMPARE(cells[i].attributes.value("ss:StyleID"), headerStyles[i]);
             QCOMPARE(datas[i].text, cellColumns[i].toUpper());
         }
-        // The first payment's row.
-        const int first = int(cellColumns.size());
-        for (int i = 0; i < cellColumns.size(); ++i) {
+        // The first payment's row, each cell with the element after it (its data, when it has one).
+        const qsizetype firstCell = [&] {
+            qsizetype seen = 0;
+            for (qsizetype at = 0; at < elements.size(); ++at)
+                if (elements[at].name == QLatin1String("Cell") && seen++ == cellColumns.size())
+                    return at;
+            return qsizetype(-1);
+        }();
+        QVERIFY(firstCell > 0);
+        for (qsizetype i = 0, at = firstCell; i < cellColumns.size(); ++i) {
             const QString& identifier = cellColumns[i];
-            const ExcelElement& data = datas[first + i];
+            QCOMPARE(elements[at].name, QStringLiteral("Cell"));
+            const bool hasData = at + 1 < elements.size() && elements[at + 1].name == QLatin1String("Data");
+            const ExcelElement data = hasData ? elements[at + 1] : ExcelElement{};
+            at += hasData ? 2 : 1;
             if (identifier == QLatin1String("date")) {
                 QCOMPARE(data.attributes.value("ss:Type"), QStringLiteral("DateTime"));
                 QCOMPARE(data.text, QStringLiteral("2024-01-15T00:00:00.000"));
@@ -224,8 +234,9 @@ private slots:
                 QCOMPARE(data.attributes.value("ss:Type"), QStringLiteral("Number"));
                 QCOMPARE(data.text, QStringLiteral("1234.50"));
             } else if (identifier == QLatin1String("accDate")) {
-                QCOMPARE(data.attributes.value("ss:Type"), QStringLiteral("DateTime"));
-                QCOMPARE(data.text, QString());
+                // No accounting date: an empty cell, never a date without a value.
+                QVERIFY(!hasData);
+                QCOMPARE(elements[at - 1].attributes.value("ss:StyleID"), QStringLiteral("dateFormat"));
             } else {
                 QCOMPARE(data.attributes.value("ss:Type"), QStringLiteral("String"));
                 QCOMPARE(data.text, identifier == QLatin1String("memo") ? QStringLiteral("Jan")

@@ -1,7 +1,5 @@
 #include "paymentfiles/accounting/ZVNAccountingExport.h"
 
-#include "binder/ZVNDocument.h"
-#include "binder/ZVNFastSaveManager.h"
 #include "foundation/DateExtensions.h"
 #include "foundation/DateHelpers.h"
 #include "model/Payment.h"
@@ -121,35 +119,35 @@ QString ZVNAccountingExport::stringValueForDatesAndAmountInPaymentWithCommaDateF
                                         : QStringLiteral("");
     if (field != QLatin1String("accDate"))
         return QStringLiteral("");
-    if (payment.accDate().isEmpty()) {
-        if (!payment.date().isValid())
-            return QStringLiteral("");
-        const QString computed = zvnDescriptionWithFormat(payment.date(), pattern);
-        storeAccountingDate(payment, computed);
-        return computed;
-    }
+    // An empty accounting date is computed for the file only: written back, it would reach the payment in
+    // this plug-in's pattern, and every other plug-in would copy that text as it stands.
+    if (payment.accDate().isEmpty())
+        return payment.date().isValid() ? zvnDescriptionWithFormat(payment.date(), pattern) : QStringLiteral("");
     if (dateFormat.isEmpty())
         return payment.accDate();
     const QDateTime typed = dateFromPartialDateString(payment.accDate());
     return typed.isValid() ? zvnDescriptionWithFormat(typed, pattern) : payment.accDate();
 }
 
-void ZVNAccountingExport::storeAccountingDate(Payment& payment, const QString& text) const
+bool ZVNAccountingExport::shouldGuardFormulasInPlugin(const QVariantMap& plugin)
 {
-    const QString before = payment.accDate();
-    payment.setAccDate(text);
-    payment.indexWithOldValue(before, text, QStringLiteral("accDate"));
-    if (!document_)
-        return;
-    // As a field written in a form: a current payment's change goes to the crash backup at once.
-    auto& backup = ZVNFastSaveManager::sharedFastSaveManager();
-    if (backup.currentBinderName().isEmpty() || backup.currentBinderName() != document_->currentBinderName())
-        return;
-    const PaymentList& current = document_->currentPaymentsArray();
-    if (std::none_of(current.begin(), current.end(), [&](const auto& p) { return p.get() == &payment; }))
-        return;
-    backup.setPaymentsToSave(current);
-    backup.saveDocumentFast();
+    const QVariant guarded = plugin.value(QStringLiteral("shouldGuardFormulas"));
+    if (guarded.isValid())
+        return guarded.toBool();
+    return plugin.value(QStringLiteral("pathExtension")).toString() == QLatin1String("csv");
+}
+
+QString ZVNAccountingExport::formulaGuardedText(const QString& text)
+{
+    // A spreadsheet reads a cell starting with one of these as a formula ("=1+2", "@SUM(...)", "-A1"); a
+    // leading apostrophe keeps it the text the user typed.
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
+        first == QLatin1Char('@') || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
+        return QLatin1Char('\'') + text;
+    return text;
 }
 
 // --- Counterpart mode -------------------------------------------------------------------------------------
@@ -193,14 +191,11 @@ QStringList ZVNAccountingExport::splittedAccDateStringInPaymentWithPlugin(Paymen
             return {parts.at(0), executionText};
         return {computed(), executionText};
     }
-    if (!executionText.isEmpty()) {
-        const QString first = computed();
-        storeAccountingDate(payment, first);
-        return {first, executionText};
-    }
+    // Computed dates go into the file only; the payment keeps its own (empty) accounting date.
+    if (!executionText.isEmpty())
+        return {computed(), executionText};
     const QDate today = today_.isValid() ? today_ : QDate::currentDate();
     const QString text = zvnDescriptionWithFormat(QDateTime(today, QTime(12, 0)), format);
-    storeAccountingDate(payment, text);
     return {text, text};
 }
 
@@ -260,18 +255,24 @@ QString ZVNAccountingExport::accExportCounterpartValueOfPaymentWithPlugin(Paymen
     const QString splitter = fieldSplitterInPlugin(plugin);
     const QStringList accounts = splittedStringWithSplitter(payment.accAccountNumber(), splitter);
     const QString text = payment.accText().isEmpty() ? payment.beneficiary() : payment.accText();
+    const bool guarded = shouldGuardFormulasInPlugin(plugin);
+    const auto textValue = [guarded](const QString& value) { return guarded ? formulaGuardedText(value) : value; };
     QStringList values;
     for (const QString& field : plugin.value(QStringLiteral("fields")).toStringList()) {
         if (field == QLatin1String("accAccountNumber"))
-            values.append(accounts.at(0));
+            values.append(textValue(accounts.at(0)));
         else if (field == QLatin1String("accMyAccountNumber"))
-            values.append(accounts.at(1));
+            values.append(textValue(accounts.at(1)));
         else if (field == QLatin1String("accText"))
-            values.append(splittedStringWithSplitter(text, splitter).at(1));
+            values.append(textValue(splittedStringWithSplitter(text, splitter).at(1)));
         else if (field == QLatin1String("accDate"))
             values.append(splittedAccDateStringInPaymentWithPlugin(payment, plugin).at(0));
+        else if (field == QLatin1String("amount") || field == QLatin1String("date"))
+            // The amount rule of the payment line: one file, one decimal mark.
+            values.append(stringValueForDatesAndAmountInPaymentWithCommaDateFormat(
+                field, payment, commaInPlugin(plugin), dateFormatInPlugin(plugin)));
         else
-            values.append(counterpartFieldValue(payment, field, plugin));
+            values.append(textValue(counterpartFieldValue(payment, field, plugin)));
     }
     return values.join(fieldSeparatorInPlugin(plugin));
 }
@@ -283,20 +284,22 @@ ZVNAccountingExport::accExportValueOfPaymentWithoutCounterpartWithPlugin(Payment
     const QString splitter = fieldSplitterInPlugin(plugin);
     const bool withCounterpart = shouldCounterpartBeCreatedForPaymentPlugin(payment, plugin);
     const QString text = payment.accText().isEmpty() ? payment.beneficiary() : payment.accText();
+    const bool guarded = shouldGuardFormulasInPlugin(plugin);
+    const auto textValue = [guarded](const QString& value) { return guarded ? formulaGuardedText(value) : value; };
     QStringList values;
     for (const QString& field : plugin.value(QStringLiteral("fields")).toStringList()) {
         if (field == QLatin1String("accAccountNumber")) {
-            values.append(splittedStringWithSplitter(payment.accAccountNumber(), splitter).at(1));
+            values.append(textValue(splittedStringWithSplitter(payment.accAccountNumber(), splitter).at(1)));
         } else if (field == QLatin1String("accText")) {
             const QString first = splittedStringWithSplitter(text, splitter).at(0);
-            values.append(withCounterpart ? stringToPrependInPlugin(plugin) + first : first);
+            values.append(textValue(withCounterpart ? stringToPrependInPlugin(plugin) + first : first));
         } else if (field == QLatin1String("accDate")) {
             values.append(splittedAccDateStringInPaymentWithPlugin(payment, plugin).at(1));
         } else if (field == QLatin1String("amount") || field == QLatin1String("date")) {
             values.append(stringValueForDatesAndAmountInPaymentWithCommaDateFormat(
                 field, payment, commaInPlugin(plugin), dateFormatInPlugin(plugin)));
         } else {
-            values.append(counterpartFieldValue(payment, field, plugin));
+            values.append(textValue(counterpartFieldValue(payment, field, plugin)));
         }
     }
     return values.join(fieldSeparatorInPlugin(plugin));

@@ -4,9 +4,8 @@
 // defaults, the amount and date rules, and counterpart mode: a payment whose counter account holds the
 // plug-in's splitter ("6000~1020") is booked as two entries, a counterpart line and the payment line.
 //
-// One rule writes into a payment: an empty accounting date is filled in. That write goes through the
-// binder's path for a field change (the payment's index is told, a current payment goes to the crash
-// backup), so the binder saves it like any edit.
+// An export never changes a payment's own fields (only the booking marks, once the file is written): an
+// empty accounting date is computed in the plug-in's pattern for the file alone.
 #pragma once
 
 #include "foundation/ZVNError.h"
@@ -66,8 +65,7 @@ public:
     static QString accountingAppOfDocument(const ZVNDocument* document);
 
     // `allPlugins`: the plug-in file as a dictionary ({"version", "plugins": name -> description}).
-    // `document`: the binder whose payments are exported, for the accounting dates the rules fill in (none:
-    // the payments are changed in memory only).
+    // `document`: the binder whose payments are exported.
     explicit ZVNAccountingExport(const QVariantMap& allPlugins = {}, ZVNDocument* document = nullptr);
 
     const QVariantMap& allPlugins() const { return allPlugins_; }
@@ -87,10 +85,15 @@ public:
     static QString dateFormatInPlugin(const QVariantMap& plugin);      // "dd'.'MM'.'yyyy", also for ""
     static QString commaInPlugin(const QVariantMap& plugin);           // "."
     static int accDateGapInPlugin(const QVariantMap& plugin);          // 0
+    // Whether texts that a spreadsheet would take for a formula are guarded: "shouldGuardFormulas" when the
+    // plug-in has it, else the "csv" plug-ins. A fixed import format of an accounting program keeps its texts.
+    static bool shouldGuardFormulasInPlugin(const QVariantMap& plugin);
+    // A text starting with = + - @ (or a tab or CR) behind an apostrophe, so that it stays a text.
+    static QString formulaGuardedText(const QString& text);
 
     // "amount": the amount in cents with the comma before the last two digits; "date": the execution date
-    // in the pattern; "accDate": the accounting date in the pattern (filled in from the execution date when
-    // empty, and stored). Anything else, or no value: "".
+    // in the pattern; "accDate": the accounting date in the pattern (the execution date's when empty, for
+    // the file only: the payment keeps its own). Anything else, or no value: "".
     QString stringValueForDatesAndAmountInPaymentWithCommaDateFormat(const QString& field, Payment& payment,
                                                                      const QString& comma,
                                                                      const QString& dateFormat) const;
@@ -120,7 +123,8 @@ public:
     // user's to edit, so an unknown name gives an empty field rather than reaching arbitrary code.
     QString stringValueOfPaymentForAttributePlugin(Payment& payment, const QString& field,
                                                    const QVariantMap& plugin) const;
-    // The fields of "fields" whose value holds the splitter for at least one payment; empty for none.
+    // The fields of "fields" whose value holds the splitter for at least one payment, and those of
+    // "alwaysSplitFields" (written as two columns in any batch); empty for none.
     QSet<QString> splittedFieldsForPaymentsWithPlugin(const PaymentList& payments,
                                                       const QVariantMap& plugin) const;
     QString accExportValueOfPaymentWithPluginSplittedFields(Payment& payment, const QVariantMap& plugin,
@@ -183,8 +187,9 @@ public:
     // A text the user is shown once, through the host, when he next exports (the plug-in file set aside).
     void setPendingNotice(const QString& notice) { pendingNotice_ = notice; }
     const QString& pendingNotice() const { return pendingNotice_; }
-    // The binder whose payments are exported (for the accounting dates filled in); none: memory only.
+    // The binder whose payments are exported.
     void setDocument(ZVNDocument* document) { document_ = document; }
+    ZVNDocument* document() const { return document_; }
     void setAllPlugins(const QVariantMap& allPlugins) { allPlugins_ = allPlugins; }
     // Today, for the accounting date of a payment without any date; the clock unless a test sets it.
     void setToday(const QDate& today) { today_ = today; }
@@ -197,8 +202,8 @@ public:
 
 private:
     void tellPendingNotice();
-    QString plainFieldValue(Payment& payment, const QString& field, const QVariantMap& plugin,
-                            bool* quotable) const;
+    QString plainFieldValue(Payment& payment, const QString& field, const QVariantMap& plugin, bool* quotable,
+                            bool* guarded) const;
     QString concatenatedFieldsValue(Payment& payment, const QVariantMap& plugin) const;
     QString propertyText(Payment& payment, const QString& field, const QVariantMap& plugin) const;
     bool deliver(const QString& text, const PaymentList& payments, const QVariantMap& plugin, int type,
@@ -207,7 +212,6 @@ private:
     static void markPayments(const PaymentList& payments, int type);
 
     QString counterpartFieldValue(Payment& payment, const QString& field, const QVariantMap& plugin) const;
-    void storeAccountingDate(Payment& payment, const QString& text) const;
     static QString joinedRecords(const QStringList& records, const QVariantMap& plugin);
 
     QVariantMap allPlugins_;

@@ -183,9 +183,10 @@ QString ZVNAccountingExport::concatenatedFieldsValue(Payment& payment, const QVa
 }
 
 QString ZVNAccountingExport::plainFieldValue(Payment& payment, const QString& field, const QVariantMap& plugin,
-                                             bool* quotable) const
+                                             bool* quotable, bool* guarded) const
 {
     *quotable = false;
+    *guarded = false;
     if (field.startsWith(QLatin1Char('+')))
         return field.mid(1);
     if (field.startsWith(QLatin1Char('-'))) {
@@ -193,6 +194,9 @@ QString ZVNAccountingExport::plainFieldValue(Payment& payment, const QString& fi
         return operation ? textOrEmpty(operation(payment)) : QStringLiteral("");
     }
     *quotable = plainIsCsv(plugin);
+    // Texts only: a negative amount is a number, and dates are written by the plug-in's own pattern.
+    *guarded = shouldGuardFormulasInPlugin(plugin) && field != QLatin1String("amount") &&
+               field != QLatin1String("date") && field != QLatin1String("accDate");
     if (payment.respondsToAttribute(field))
         return propertyText(payment, field, plugin);
     if (field == QLatin1String("reference"))
@@ -212,8 +216,10 @@ QString ZVNAccountingExport::stringValueOfPaymentForAttributePlugin(Payment& pay
                                                                     const QVariantMap& plugin) const
 {
     bool quotable = false;
-    const QString value = plainFieldValue(payment, field, plugin, &quotable);
-    return quotable ? csvQuoted(value) : value;
+    bool guarded = false;
+    const QString value = plainFieldValue(payment, field, plugin, &quotable, &guarded);
+    const QString text = guarded ? formulaGuardedText(value) : value;
+    return quotable ? csvQuoted(text) : text;
 }
 
 QSet<QString> ZVNAccountingExport::splittedFieldsForPaymentsWithPlugin(const PaymentList& payments,
@@ -224,12 +230,18 @@ QSet<QString> ZVNAccountingExport::splittedFieldsForPaymentsWithPlugin(const Pay
     QSet<QString> split;
     if (splitter.isEmpty())
         return split;
+    // Fields the plug-in always writes as two columns (its header names both), whatever the payments hold:
+    // a batch without any two-part value would otherwise give lines a column short of the header.
+    for (const QString& field : plugin.value(QStringLiteral("alwaysSplitFields")).toStringList())
+        if (fields.contains(field))
+            split.insert(field);
     for (const QString& field : fields) {
         if (split.contains(field))
             continue;
         for (const auto& payment : payments) {
             bool quotable = false;
-            if (payment && plainFieldValue(*payment, field, plugin, &quotable).contains(splitter)) {
+            bool guarded = false;
+            if (payment && plainFieldValue(*payment, field, plugin, &quotable, &guarded).contains(splitter)) {
                 split.insert(field);
                 break;
             }
@@ -248,8 +260,12 @@ QString ZVNAccountingExport::accExportValueOfPaymentWithPluginSplittedFields(
     QStringList values;
     for (const QString& field : plugin.value(QStringLiteral("fields")).toStringList()) {
         bool quotable = false;
-        const QString value = plainFieldValue(payment, field, plugin, &quotable);
-        const auto out = [quotable](const QString& text) { return quotable ? csvQuoted(text) : text; };
+        bool guarded = false;
+        const QString value = plainFieldValue(payment, field, plugin, &quotable, &guarded);
+        const auto out = [quotable, guarded](const QString& text) {
+            const QString column = guarded ? formulaGuardedText(text) : text;
+            return quotable ? csvQuoted(column) : column;
+        };
         if (!splitting || !splittedFields.contains(field)) {
             values.append(out(value));
             continue;
