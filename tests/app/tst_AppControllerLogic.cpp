@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -253,17 +254,22 @@ private slots:
     // binder opens only once the re-reading is done.
     void statementsAreReadOffTheMainThreadAtLaunch()
     {
+        // Declared before the controller: its worker may still read them while the controller goes.
+        std::atomic<bool> release{false};
+        std::atomic<bool> entered{false};
+        std::atomic<bool> onMain{true};
         ZVNAppController controller;
+        // A failed check leaves early: the worker is let go before the controller waits for it.
+        const auto releaseOnExit = qScopeGuard([&] { release = true; });
         RecordingWindows windows;
         controller.setWindows(&windows);
-        std::atomic<bool> release{false};
-        std::atomic<bool> onMain{true};
         bool reset = false;
         ZVNAppController::Hooks hooks = appTestInertHooks();
         hooks.shouldParseBankEntries = [] { return true; };
         hooks.resetSharedMyAccounts = [&] { reset = true; };
         hooks.reloadAllBankEntriesInThreadOnLaunch = [&] {
             onMain = QThread::currentThread() == qApp->thread();
+            entered = true;
             while (!release)
                 QThread::msleep(5);
         };
@@ -281,6 +287,7 @@ private slots:
         bool served = false;
         QTimer::singleShot(10, [&] { served = true; });
         QTRY_VERIFY(served); // the event loop runs while the worker reads
+        QTRY_VERIFY(entered); // a loaded machine may start the worker late
         QVERIFY(!onMain);
         release = true;
         QTRY_VERIFY(windows.events.contains(QStringLiteral("main:Stmt")));
