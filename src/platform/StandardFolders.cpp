@@ -1,6 +1,7 @@
 #include "platform/StandardFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -49,7 +50,10 @@ QString desktopPath()
     const QString root = overrideRoot();
     if (!root.isEmpty())
         return root + QStringLiteral("/Desktop");
-    return firstOr(QStandardPaths::DesktopLocation, QDir::homePath() + QStringLiteral("/Desktop"));
+    // Many desktops have no desktop folder; what is "put on the desktop" then goes into the home folder (as
+    // the user-dirs tools point an absent folder at home) rather than failing with "no such file".
+    const QString desktop = firstOr(QStandardPaths::DesktopLocation, QDir::homePath() + QStringLiteral("/Desktop"));
+    return QFileInfo(desktop).isDir() ? desktop : QDir::cleanPath(QDir::homePath());
 }
 
 QString trashPath()

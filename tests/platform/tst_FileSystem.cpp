@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -57,6 +58,33 @@ private slots:
         QDir().mkpath(StandardFolders::userDataPath());
         QDir().mkpath(work.filePath(QStringLiteral("db/downloads")));
         touch(work.filePath(QStringLiteral("db/Exact.txt")));
+    }
+
+    // Things put "on the desktop" (a rejects list, an error report) go into the home folder when the user
+    // has no desktop folder, instead of failing.
+    void desktopOfAHomeWithoutOne()
+    {
+        const QByteArray root = qgetenv("ZOLVAN_ROOT");
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        const auto put = [](const char* name, const QByteArray& value) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        const auto restore = qScopeGuard([&] {
+            put("ZOLVAN_ROOT", root);
+            put("HOME", home);
+            put("XDG_CONFIG_HOME", config);
+        });
+        QTemporaryDir user;
+        qunsetenv("ZOLVAN_ROOT");
+        qputenv("HOME", QFile::encodeName(user.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.filePath(QStringLiteral(".config"))));
+        QCOMPARE(StandardFolders::desktopPath(), QDir::cleanPath(user.path()));
+        QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("Desktop"))));
+        QCOMPARE(StandardFolders::desktopPath(), QDir::cleanPath(user.filePath(QStringLiteral("Desktop"))));
     }
 
     void findsItemsIgnoringCase_data()
