@@ -6,6 +6,7 @@
 // are also written there so that other readers can be measured on the very same bytes
 // (benches/ofx_compare.sh). With ZV_OFX_BENCH_THROUGH_XML set, every file is read through its XML text, the
 // way the reader takes the files it does not read directly.
+#include "BenchMain.h"
 #include "BenchMemory.h"
 #include "statements/ofx/MT940SwiftFileParserUBS.h"
 
@@ -110,4 +111,7 @@ BENCHMARK(readsScaledOFXXml)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRe
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
+}

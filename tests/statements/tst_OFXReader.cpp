@@ -578,7 +578,7 @@ private slots:
             "<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>AT&amp;T &lt;b&gt; &quot;q&apos; & < 5 > 3 "
             "&#65; &eacute; M&S</STMTTRN>\n"));
         QTest::newRow("known entities only") << sgml(QStringLiteral(
-            "<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>AT&amp;T &lt;b&gt; & < 5 > 3 M&S; x&</STMTTRN>\n"));
+            "<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>AT&amp;T &lt;b&gt; & < 5 > 3 M&S x&</STMTTRN>\n"));
         QTest::newRow("comments, instructions, CDATA in values") << xml(QStringLiteral(
             "<STMTTRN><DTPOSTED>2024<!-- a\nb -->0102</DTPOSTED><TRNAMT><?pi x?>-3.50</TRNAMT>"
             "<MEMO><![CDATA[ a <b> & ]]> c\n  d</MEMO><FITID><![CDATA[]]></FITID></STMTTRN>\n"

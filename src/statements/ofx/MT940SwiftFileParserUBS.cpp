@@ -8,6 +8,7 @@
 #include "platform/FileReading.h"
 #include "platform/TextEncoding.h"
 #include "platform/XmlDocument.h"
+#include "statements/mt940/MT940Utilities.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -50,6 +51,9 @@ constexpr QLatin1StringView ofxCommentEnd("-->");
 enum class OFXMarkup { None, Skipped, CData };
 OFXMarkup ofxMarkupAt(QStringView text, qsizetype at, qsizetype& end)
 {
+    // Every kind starts "<!" or "<?": a tag is told at its second character.
+    if (at + 1 >= text.size() || (text[at + 1] != QLatin1Char('!') && text[at + 1] != QLatin1Char('?')))
+        return OFXMarkup::None;
     const QStringView rest = text.mid(at);
     if (rest.startsWith(ofxCommentStart)) {
         const qsizetype close = text.indexOf(ofxCommentEnd, at + ofxCommentStart.size());
@@ -209,6 +213,56 @@ bool ofxEntryComesFirst(const BankEntryRecord& a, const BankEntryRecord& b)
     return a.dateOfExtract < b.dateOfExtract;
 }
 
+// The bookings' places in the order of ofxEntryComesFirst, equal ones in the order read. Local dates (all
+// that the reader makes) are compared as one number each for their day and time, made once: comparing
+// QDateTime values at every step of the sort, and moving records, cost more than reading them. Any other
+// date is left to ofxEntryComesFirst. The extraction date is the same for every booking of a file and
+// orders none of them.
+std::vector<qsizetype> ofxBookingOrder(const std::vector<OFXBooking>& bookings)
+{
+    std::vector<qsizetype> order(bookings.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    const auto local = [](const QDateTime& date) { return date.isValid() && date.timeSpec() == Qt::LocalTime; };
+    const bool allLocal = std::all_of(bookings.begin(), bookings.end(), [&](const OFXBooking& booking) {
+        return local(booking.record.date) && local(booking.record.dateValue);
+    });
+    if (!allLocal) {
+        std::stable_sort(order.begin(), order.end(), [&bookings](qsizetype a, qsizetype b) {
+            return ofxEntryComesFirst(bookings[size_t(a)].record, bookings[size_t(b)].record);
+        });
+        return order;
+    }
+    struct Key
+    {
+        qint64 date;
+        qint64 dateValue;
+        qsizetype index;
+    };
+    const auto number = [](const QDateTime& date) {
+        return date.date().toJulianDay() * 86400000 + date.time().msecsSinceStartOfDay();
+    };
+    std::vector<Key> keys;
+    keys.reserve(bookings.size());
+    bool sorted = true;
+    for (size_t i = 0; i < bookings.size(); ++i) {
+        keys.push_back({number(bookings[i].record.date), number(bookings[i].record.dateValue), qsizetype(i)});
+        if (i > 0) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            sorted = sorted && (a.date < b.date || (a.date == b.date && a.dateValue <= b.dateValue));
+        }
+    }
+    if (sorted)
+        return order;
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.date != b.date ? a.date < b.date : a.dateValue < b.dateValue;
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
+    return order;
+}
+
 } // namespace
 
 MT940SwiftFileParserUBS::MT940SwiftFileParserUBS(const QString& path, const QString& language)
@@ -226,12 +280,13 @@ QString MT940SwiftFileParserUBS::decodeOFX(const QByteArray& bytes)
     const bool saysUtf8 = head.contains("ENCODING:UTF-8") || head.contains("CHARSET:UTF-8") ||
                           head.contains("ENCODING=\"UTF-8\"") || head.contains("ENCODING='UTF-8'");
     const bool saysOther = head.contains("CHARSET:") && !head.contains("CHARSET:NONE") && !saysUtf8;
+    // Decoded as TextEncoding::decode does, without a round through the general converter.
     if (!saysOther) {
-        if (auto text = TextEncoding::decode(bytes, TextEncoding::Encoding::UTF8))
+        if (auto text = MT940Utilities::stringFromBytesInEncoding(bytes, TextEncoding::Encoding::UTF8))
             return *text;
     }
     // Windows-1252 reads every byte, and ISO-8859-1 text reads the same but for control characters.
-    return TextEncoding::decode(bytes, TextEncoding::Encoding::Windows1252)
+    return MT940Utilities::stringFromBytesInEncoding(bytes, TextEncoding::Encoding::Windows1252)
         .value_or(QString::fromLatin1(bytes));
 }
 
@@ -601,10 +656,15 @@ std::optional<OFXDirectTree> OFXDirectTree::read(const QString& input)
     }
     if (tag.unclosedAt >= 0)
         return std::nullopt;
+    // Most closing tags repeat the name of the one before.
     QSet<QStringView> closedNames;
-    for (const OFXTag& t : tags)
-        if (t.closing)
+    QStringView lastClosed;
+    for (const OFXTag& t : tags) {
+        if (t.closing && t.name != lastClosed) {
             closedNames.insert(t.name);
+            lastClosed = t.name;
+        }
+    }
 
     OFXDirectTree tree;
     tree.elements_.reserve(tags.size() / 2 + 1);
@@ -945,26 +1005,26 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
                 entry.ntryRef = transactionId;
             bookings.push_back(std::move(booking));
         }
-        std::stable_sort(bookings.begin(), bookings.end(), [](const OFXBooking& a, const OFXBooking& b) {
-            return ofxEntryComesFirst(a.record, b.record);
-        });
+        const std::vector<qsizetype> order = ofxBookingOrder(bookings);
         // Each entry carries the balance after its own booking; the last one the closing balance. An
         // entry without amount, or a refused one, ends what can be counted back.
         std::optional<Decimal> running = refusedOutOfPlace ? std::nullopt : closing;
-        BankEntryRecords entries;
-        entries.reserve(qsizetype(bookings.size()));
-        for (auto booking = bookings.rbegin(); booking != bookings.rend(); ++booking) {
-            booking->record.balance = running;
-            if (running && booking->record.amount)
-                running = *running - *booking->record.amount;
+        qsizetype kept = 0;
+        for (auto index = order.rbegin(); index != order.rend(); ++index) {
+            OFXBooking& booking = bookings[size_t(*index)];
+            booking.record.balance = running;
+            if (running && booking.record.amount)
+                running = *running - *booking.record.amount;
             else
                 running.reset();
+            kept += booking.refused ? 0 : 1;
         }
-        for (OFXBooking& booking : bookings)
-            if (!booking.refused)
-                entries.append(std::move(booking.record));
-        statements_.append({account, currency, std::nullopt, closing, entries.size()});
-        bankEntries_.append(std::move(entries));
+        // Each record is moved once, from where it was read to its place in the list.
+        bankEntries_.reserve(bankEntries_.size() + kept);
+        for (const qsizetype index : order)
+            if (!bookings[size_t(index)].refused)
+                bankEntries_.append(std::move(bookings[size_t(index)].record));
+        statements_.append({account, currency, std::nullopt, closing, kept});
     }
     // Numbered where they stand: gathering equal entries would take them out of booking order.
     numberDuplicatedBankEntries(bankEntries_);
