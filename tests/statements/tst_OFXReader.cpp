@@ -605,6 +605,13 @@ private slots:
                            "<INVBANKTRAN>%1</INVBANKTRAN></INVTRANLIST></INVSTMTRS>")
                 .arg(two));
         QTest::newRow("repeated entries") << sgml(two + two + two);
+        QTest::newRow("unsorted, no value dates") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240103<TRNAMT>3.00<MEMO>c</STMTTRN>\n<STMTTRN><DTPOSTED>20240101<TRNAMT>1.00"
+            "<MEMO>a</STMTTRN>\n<STMTTRN><DTPOSTED>20240102<TRNAMT>2.00<MEMO>b</STMTTRN>\n<STMTTRN><DTPOSTED>"
+            "20240101<TRNAMT>4.00<MEMO>d</STMTTRN>\n"));
+        QTest::newRow("unsorted, some without date") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240103<TRNAMT>3.00<MEMO>c</STMTTRN>\n<STMTTRN><TRNAMT>1.00<MEMO>a</STMTTRN>\n"
+            "<STMTTRN><DTPOSTED>20240102<DTUSER>20240101<TRNAMT>2.00<MEMO>b</STMTTRN>\n"));
         QTest::newRow("lower-case root, attributes") << QStringLiteral(
             "<ofx a=\"1\"><STMTRS x='y'><CURDEF>CHF</CURDEF><STMTTRN><DTPOSTED>20240102</DTPOSTED>"
             "<TRNAMT>1</TRNAMT></STMTTRN></STMTRS></ofx>");

@@ -46,6 +46,20 @@ constexpr QLatin1StringView ofxCdataEnd("]]>");
 constexpr QLatin1StringView ofxCommentStart("<!--");
 constexpr QLatin1StringView ofxCommentEnd("-->");
 
+// The first place of an ASCII text from `from` on, or -1, as QStringView::indexOf finds it (whose search
+// for a Latin-1 text converts it at every call).
+qsizetype ofxFind(QStringView text, QLatin1StringView what, qsizetype from)
+{
+    const QChar first = QLatin1Char(what[0]);
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
+        if (text.size() - at < what.size())
+            return -1;
+        if (text.mid(at, what.size()) == what)
+            return at;
+    }
+    return -1;
+}
+
 // Markup at a "<" that holds nothing of the statement: a comment, a processing instruction or a
 // declaration. `end` receives the position after it; `end` is -1 when it is never closed.
 enum class OFXMarkup { None, Skipped, CData };
@@ -56,12 +70,12 @@ OFXMarkup ofxMarkupAt(QStringView text, qsizetype at, qsizetype& end)
         return OFXMarkup::None;
     const QStringView rest = text.mid(at);
     if (rest.startsWith(ofxCommentStart)) {
-        const qsizetype close = text.indexOf(ofxCommentEnd, at + ofxCommentStart.size());
+        const qsizetype close = ofxFind(text, ofxCommentEnd, at + ofxCommentStart.size());
         end = close < 0 ? -1 : close + ofxCommentEnd.size();
         return OFXMarkup::Skipped;
     }
     if (rest.startsWith(ofxCdataStart)) {
-        const qsizetype close = text.indexOf(ofxCdataEnd, at + ofxCdataStart.size());
+        const qsizetype close = ofxFind(text, ofxCdataEnd, at + ofxCdataStart.size());
         end = close < 0 ? -1 : close + ofxCdataEnd.size();
         return OFXMarkup::CData;
     }
@@ -214,7 +228,8 @@ bool ofxEntryComesFirst(const BankEntryRecord& a, const BankEntryRecord& b)
 }
 
 // The bookings' places in the order of ofxEntryComesFirst, equal ones in the order read. Local dates (all
-// that the reader makes) are compared as one number each for their day and time, made once: comparing
+// that the reader makes) are compared as one number each for their day and time, made once (two local
+// dates of a file are equal or on different days, so their local times order them as their instants do): comparing
 // QDateTime values at every step of the sort, and moving records, cost more than reading them. Any other
 // date is left to ofxEntryComesFirst. The extraction date is the same for every booking of a file and
 // orders none of them.
@@ -223,11 +238,16 @@ std::vector<qsizetype> ofxBookingOrder(const std::vector<OFXBooking>& bookings)
     std::vector<qsizetype> order(bookings.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = qsizetype(i);
+    // Each of the two dates is either a local date in every booking, or absent in every one (absent
+    // dates are equal and order nothing).
     const auto local = [](const QDateTime& date) { return date.isValid() && date.timeSpec() == Qt::LocalTime; };
-    const bool allLocal = std::all_of(bookings.begin(), bookings.end(), [&](const OFXBooking& booking) {
-        return local(booking.record.date) && local(booking.record.dateValue);
-    });
-    if (!allLocal) {
+    const auto numbered = [&bookings, &local](QDateTime BankEntryRecord::*field) {
+        return std::all_of(bookings.begin(), bookings.end(),
+                           [&](const OFXBooking& booking) { return local(booking.record.*field); }) ||
+               std::none_of(bookings.begin(), bookings.end(),
+                            [&](const OFXBooking& booking) { return (booking.record.*field).isValid(); });
+    };
+    if (!numbered(&BankEntryRecord::date) || !numbered(&BankEntryRecord::dateValue)) {
         std::stable_sort(order.begin(), order.end(), [&bookings](qsizetype a, qsizetype b) {
             return ofxEntryComesFirst(bookings[size_t(a)].record, bookings[size_t(b)].record);
         });
@@ -240,7 +260,7 @@ std::vector<qsizetype> ofxBookingOrder(const std::vector<OFXBooking>& bookings)
         qsizetype index;
     };
     const auto number = [](const QDateTime& date) {
-        return date.date().toJulianDay() * 86400000 + date.time().msecsSinceStartOfDay();
+        return date.isValid() ? date.date().toJulianDay() * 86400000 + date.time().msecsSinceStartOfDay() : 0;
     };
     std::vector<Key> keys;
     keys.reserve(bookings.size());
@@ -589,9 +609,14 @@ bool ofxDirectAppendValue(QString& out, QStringView text)
             if (markup == OFXMarkup::CData) {
                 const QStringView data = inside.mid(ofxCdataStart.size(),
                                                     inside.size() - ofxCdataStart.size() - ofxCdataEnd.size());
-                for (QChar d : data)
-                    if (d != QLatin1Char('\r'))
-                        out.append(d);
+                // Line ends as line feeds (a carriage return here is always before one).
+                for (qsizetype from = 0; from < data.size();) {
+                    qsizetype cr = data.indexOf(QLatin1Char('\r'), from);
+                    if (cr < 0)
+                        cr = data.size();
+                    out.append(data.mid(from, cr - from));
+                    from = cr + 1;
+                }
             } else {
                 out.append(QString(inside.count(QLatin1Char('\n')), QLatin1Char('\n')));
             }
