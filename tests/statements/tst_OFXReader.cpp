@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -665,6 +666,54 @@ private slots:
             ofxReaderCompareBothWays(text);
             if (QTest::currentTestFailed())
                 qWarning("%s", qPrintable(path));
+        }
+    }
+
+    // Damaged variants of the fixtures (pieces of markup, references, line ends and characters put in,
+    // parts cut out or repeated, from a fixed seed) read alike both ways: the direct reading either
+    // declines them or reads them as the XML text is read.
+    void damagedFilesReadAlikeDirectlyAndThroughXml()
+    {
+        const QDir fixtures(QStringLiteral(ZV_TEST_DATA_DIR "/ofx"));
+        QStringList texts;
+        for (const QString& name : fixtures.entryList({QStringLiteral("*.ofx")}, QDir::Files)) {
+            QFile file(fixtures.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            texts << MT940SwiftFileParserUBS::decodeOFX(file.readAll());
+        }
+        QVERIFY(!texts.isEmpty());
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("</"),
+                                 QStringLiteral("/>"), QStringLiteral("&"), QStringLiteral("&amp;"),
+                                 QStringLiteral("&#65;"), QStringLiteral("&x;"), QStringLiteral(";"),
+                                 QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("<![CDATA["),
+                                 QStringLiteral("]]>"), QStringLiteral("<?x "), QStringLiteral("\r"),
+                                 QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral(" "),
+                                 QStringLiteral("\u00a0"), QStringLiteral("\u0001"), QStringLiteral("\u00e9"),
+                                 QStringLiteral("<MEMO>"), QStringLiteral("</STMTTRN>"),
+                                 QStringLiteral("<STMTTRN>"), QStringLiteral("<TRNAMT>"), QStringLiteral("x:"),
+                                 QStringLiteral("<DTPOSTED>2024"), QStringLiteral("</OFX>"), QStringLiteral("1")};
+        QRandomGenerator random(20240105);
+        for (int variant = 0; variant < 400; ++variant) {
+            QString text = texts[random.bounded(int(texts.size()))];
+            for (int edits = 1 + random.bounded(4); edits > 0 && !text.isEmpty(); --edits) {
+                const qsizetype at = random.bounded(int(text.size()));
+                switch (random.bounded(3)) {
+                case 0:
+                    text.insert(at, pieces[random.bounded(int(pieces.size()))]);
+                    break;
+                case 1:
+                    text.remove(at, 1 + random.bounded(40));
+                    break;
+                default:
+                    text.insert(at, text.mid(at, 1 + random.bounded(200)));
+                    break;
+                }
+            }
+            ofxReaderCompareBothWays(text);
+            if (QTest::currentTestFailed()) {
+                qWarning("variant %d:\n%s", variant, qPrintable(text));
+                return;
+            }
         }
     }
 
