@@ -229,10 +229,10 @@ bool ofxEntryComesFirst(const BankEntryRecord& a, const BankEntryRecord& b)
 
 // The bookings' places in the order of ofxEntryComesFirst, equal ones in the order read. Local dates (all
 // that the reader makes) are compared as one number each for their day and time, made once (two local
-// dates of a file are equal or on different days, so their local times order them as their instants do): comparing
-// QDateTime values at every step of the sort, and moving records, cost more than reading them. Any other
-// date is left to ofxEntryComesFirst. The extraction date is the same for every booking of a file and
-// orders none of them.
+// dates of a file are equal or on different days, so their local times order them as their instants
+// do): comparing QDateTime values at every step of the sort, and moving records, cost more than reading
+// them. Any other date is left to ofxEntryComesFirst. The extraction date is the same for every booking
+// of a file and orders none of them.
 std::vector<qsizetype> ofxBookingOrder(const std::vector<OFXBooking>& bookings)
 {
     std::vector<qsizetype> order(bookings.size());
@@ -240,7 +240,9 @@ std::vector<qsizetype> ofxBookingOrder(const std::vector<OFXBooking>& bookings)
         order[i] = qsizetype(i);
     // Each of the two dates is either a local date in every booking, or absent in every one (absent
     // dates are equal and order nothing).
-    const auto local = [](const QDateTime& date) { return date.isValid() && date.timeSpec() == Qt::LocalTime; };
+    const auto local = [](const QDateTime& date) {
+        return date.isValid() && date.timeSpec() == Qt::LocalTime;
+    };
     const auto numbered = [&bookings, &local](QDateTime BankEntryRecord::*field) {
         return std::all_of(bookings.begin(), bookings.end(),
                            [&](const OFXBooking& booking) { return local(booking.record.*field); }) ||
@@ -607,8 +609,8 @@ bool ofxDirectAppendValue(QString& out, QStringView text)
             }
             const QStringView inside = text.mid(i, end - i);
             if (markup == OFXMarkup::CData) {
-                const QStringView data = inside.mid(ofxCdataStart.size(),
-                                                    inside.size() - ofxCdataStart.size() - ofxCdataEnd.size());
+                const QStringView data = inside.mid(
+                    ofxCdataStart.size(), inside.size() - ofxCdataStart.size() - ofxCdataEnd.size());
                 // Line ends as line feeds (a carriage return here is always before one).
                 for (qsizetype from = 0; from < data.size();) {
                     qsizetype cr = data.indexOf(QLatin1Char('\r'), from);
@@ -675,7 +677,8 @@ std::optional<OFXDirectTree> OFXDirectTree::read(const QString& input)
     std::vector<OFXTag> tags;
     tags.reserve(size_t(text.size() / 32));
     for (qsizetype from = tag.begin; ofxNextTag(text, from, tag); from = tag.end) {
-        if (!ofxDirectPlainName(tag.name) || text.mid(tag.begin, tag.end - tag.begin).contains(QLatin1Char('\n')))
+        if (!ofxDirectPlainName(tag.name) ||
+            text.mid(tag.begin, tag.end - tag.begin).contains(QLatin1Char('\n')))
             return std::nullopt;
         tags.push_back(tag);
     }
@@ -717,9 +720,8 @@ std::optional<OFXDirectTree> OFXDirectTree::read(const QString& input)
         appendNewlines(text.mid(written, current.begin - written));
         written = current.end;
         if (current.closing) {
-            auto found = std::find_if(open.rbegin(), open.rend(), [&](Node e) {
-                return tree.elements_[size_t(e)].name == current.name;
-            });
+            auto found = std::find_if(open.rbegin(), open.rend(),
+                                      [&](Node e) { return tree.elements_[size_t(e)].name == current.name; });
             if (found == open.rend())
                 continue;
             const size_t keep = size_t(open.rend() - found) - 1;
@@ -801,8 +803,14 @@ public:
     {
         return statement.firstNode(QStringLiteral("./LEDGERBAL/BALAMT")).line();
     }
-    static QString accountText(const Node& statement) { return statement.firstText(QStringLiteral(".//ACCTID")); }
-    static QList<Node> transactions(const Node& statement) { return statement.nodes(QStringLiteral(".//STMTTRN")); }
+    static QString accountText(const Node& statement)
+    {
+        return statement.firstText(QStringLiteral(".//ACCTID"));
+    }
+    static QList<Node> transactions(const Node& statement)
+    {
+        return statement.nodes(QStringLiteral(".//STMTTRN"));
+    }
     static int line(const Node& node) { return node.line(); }
     static QList<Node> children(const Node& parent, const char* name = nullptr)
     {
@@ -879,7 +887,7 @@ bool MT940SwiftFileParserUBS::parse()
     QByteArray bytes;
     QString error;
     switch (FileReading::readAtMost(stringByExpandingTildeInPath(toParsePath_), ofxMaxFileBytes, &bytes,
-                                      &error)) {
+                                    &error)) {
     case FileReading::Outcome::Read:
         return parseText(decodeOFX(bytes));
     case FileReading::Outcome::TooLarge:
