@@ -1,9 +1,12 @@
 // links: zv_statements
 // OFX reading at scale: public OFX samples whose transactions the reader keeps, each grown to about
-// 50,000 transactions by repeating its transaction list, read by the OFX reader (file, encoding, SGML to
-// XML, XML tree, entries, running balances). Counters give entries per second and the peak memory. With
-// ZV_OFX_BENCH_DIR set, the grown files are also written there so that other readers can be measured on
-// the very same bytes (benches/ofx_compare.sh).
+// 20,000 transactions (ZV_OFX_BENCH_TRANSACTIONS) by repeating its transaction list, read by the OFX
+// reader (file, encoding, tags, tree, entries, running balances). Times are elapsed times; counters give
+// entries per second, megabytes per second and the peak memory. With ZV_OFX_BENCH_DIR set, the grown files
+// are also written there so that other readers can be measured on the very same bytes
+// (benches/ofx_compare.sh). With ZV_OFX_BENCH_THROUGH_XML set, every file is read through its XML text, the
+// way the reader takes the files it does not read directly.
+#include "BenchMain.h"
 #include "BenchMemory.h"
 #include "statements/ofx/MT940SwiftFileParserUBS.h"
 
@@ -14,7 +17,11 @@
 
 namespace {
 
-constexpr int ofxBenchTarget = 50000;
+int ofxBenchTarget()
+{
+    const int asked = qEnvironmentVariableIntValue("ZV_OFX_BENCH_TRANSACTIONS");
+    return asked > 0 ? asked : 20000;
+}
 
 // The SGML form (unclosed values, no CDATA) and the XML form (CDATA names and memos).
 struct OFXBenchSample
@@ -42,7 +49,7 @@ QByteArray ofxBenchScaled(const char* file, int* transactions)
     const qsizetype end = last + qsizetype(strlen("</STMTTRN>"));
     const QByteArray list = bytes.mid(first, end - first) + '\n';
     const int perList = int(list.count("<STMTTRN>"));
-    const int rounds = (ofxBenchTarget + perList - 1) / perList;
+    const int rounds = (ofxBenchTarget() + perList - 1) / perList;
     *transactions = rounds * perList;
     return bytes.left(first) + list.repeated(rounds) + bytes.mid(end);
 }
@@ -72,9 +79,11 @@ void readsScaledOFX(benchmark::State& state, const OFXBenchSample& sample)
     }
     BenchMemory::resetPeakRss();
     qsizetype read = 0;
+    const bool throughXml = !qEnvironmentVariableIsEmpty("ZV_OFX_BENCH_THROUGH_XML");
     for (auto _ : state) {
         MT940SwiftFileParserUBS reader(path, QStringLiteral("german"));
         reader.setReportsToErrorLog(false);
+        reader.setReadsThroughXml(throughXml);
         reader.parse();
         read = reader.bankEntries().size();
         benchmark::DoNotOptimize(reader.bankEntries().data());
@@ -92,14 +101,17 @@ void readsScaledOFXSgml(benchmark::State& state)
 {
     readsScaledOFX(state, ofxBenchSamples[0]);
 }
-BENCHMARK(readsScaledOFXSgml)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(readsScaledOFXSgml)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 void readsScaledOFXXml(benchmark::State& state)
 {
     readsScaledOFX(state, ofxBenchSamples[1]);
 }
-BENCHMARK(readsScaledOFXXml)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(readsScaledOFXXml)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
+}

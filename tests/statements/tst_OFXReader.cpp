@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -34,6 +35,55 @@ class OFXReaderTest : public QObject
     {
         return QStringLiteral("<STMTTRN>\n<DTPOSTED>%1\n<TRNAMT>%2\n<MEMO>%3\n%4</STMTTRN>\n")
             .arg(posted, amount, memo, extra);
+    }
+
+    // Everything a read gives, null and empty texts told apart (dates by their day: their time of day is
+    // the time of reading).
+    static QStringList ofxReaderOutcome(MT940SwiftFileParserUBS& reader, const QString& text)
+    {
+        const auto shown = [](const QString& value) {
+            return value.isNull() ? QStringLiteral("<null>") : QLatin1Char('[') + value + QLatin1Char(']');
+        };
+        const auto decimal = [](const std::optional<Decimal>& value) {
+            return value ? value->toString() : QStringLiteral("<none>");
+        };
+        const auto date = [](const QDateTime& value) {
+            return value.isValid() ? value.date().toString(Qt::ISODate) : QStringLiteral("<invalid>");
+        };
+        QStringList outcome;
+        outcome << (reader.parseText(text) ? QStringLiteral("read") : QStringLiteral("not read"));
+        for (const BankEntryRecord& e : reader.bankEntries())
+            outcome << QStringList{date(e.date),
+                                   date(e.dateValue),
+                                   date(e.dateOfExtract),
+                                   decimal(e.amount),
+                                   decimal(e.balance),
+                                   shown(e.currency),
+                                   shown(e.text),
+                                   shown(e.detailedText),
+                                   shown(e.account),
+                                   shown(e.fileName),
+                                   shown(e.bank),
+                                   shown(e.ntryRef),
+                                   shown(e.endToEndId),
+                                   e.duplicated ? QString::number(*e.duplicated) : QStringLiteral("-")}
+                           .join(QLatin1Char('|'));
+        for (const StatementSummary& s : reader.statements())
+            outcome << QStringLiteral("statement %1 %2 %3 %4")
+                           .arg(shown(s.account), shown(s.currency), decimal(s.closingBalance))
+                           .arg(s.entries);
+        outcome << reader.reports();
+        outcome << QStringLiteral("refused %1").arg(reader.refusedEntriesCount()) << reader.refusalReasons();
+        return outcome;
+    }
+    static void ofxReaderCompareBothWays(const QString& text)
+    {
+        MT940SwiftFileParserUBS direct(QStringLiteral("/x/alike.ofx"), QStringLiteral("german"));
+        direct.setReportsToErrorLog(false);
+        MT940SwiftFileParserUBS throughXml(QStringLiteral("/x/alike.ofx"), QStringLiteral("german"));
+        throughXml.setReportsToErrorLog(false);
+        throughXml.setReadsThroughXml(true);
+        QCOMPARE(ofxReaderOutcome(direct, text), ofxReaderOutcome(throughXml, text));
     }
 
     struct OfxdumpStatement
@@ -494,6 +544,194 @@ private slots:
         QCOMPARE(reader.bankEntries().size(), 1);
         QCOMPARE(reader.bankEntries()[0].text, text);
         QCOMPARE(ofxReaderBalance(reader.bankEntries()[0].balance), QStringLiteral("10.00"));
+    }
+
+    // Most files are read straight into their tree, the others through their XML text: both ways give
+    // the same entries, statements and reports, for every form and every damage below (the direct
+    // reading declines some of them, which must then read as before).
+    void readsAlikeDirectlyAndThroughXml_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString sgmlHead = QStringLiteral("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n");
+        const auto sgml = [&](const QString& transactions,
+                              const QString& balance = QStringLiteral("100.00")) {
+            return ofxReaderSgml(ofxReaderStatement(QStringLiteral("CH93 0076 2011 6238 5295 7"),
+                                                    QStringLiteral("CHF"), balance, transactions));
+        };
+        const auto xml = [](const QString& transactions) {
+            return QStringLiteral(
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?OFX OFXHEADER=\"200\"?>\n"
+                       "<OFX>\n  <SIGNONMSGSRSV1><SONRS><DTSERVER>20240105</DTSERVER></SONRS>"
+                       "</SIGNONMSGSRSV1>\n  <BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>EUR</CURDEF>\n"
+                       "  <BANKACCTFROM><ACCTID>4711</ACCTID></BANKACCTFROM>\n  <BANKTRANLIST>\n%1"
+                       "  </BANKTRANLIST>\n  <LEDGERBAL><BALAMT>50.00</BALAMT></LEDGERBAL>\n"
+                       "</STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n")
+                .arg(transactions);
+        };
+        const QString two =
+            ofxReaderTransaction(QStringLiteral("20240102"), QStringLiteral("-5.00"),
+                                 QStringLiteral("Coffee")) +
+            ofxReaderTransaction(QStringLiteral("20240101120000[-5:EST]"), QStringLiteral("20.00"),
+                                 QStringLiteral("Salary"), QStringLiteral("<FITID>A-1\n<DTAVAIL>20240103\n"));
+        QTest::newRow("SGML") << sgml(two);
+        QTest::newRow("SGML, CRLF") << QString(sgml(two)).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        QTest::newRow("SGML, closed values and self-closed") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240102</DTPOSTED><TRNAMT>1.00</TRNAMT><MEMO/><FITID></FITID></STMTTRN>\n"
+            "<STMTTRN><DTPOSTED>20240102<TRNAMT>2.00<MEMO><NAME>x</STMTTRN>\n"));
+        QTest::newRow("empty amount")
+            << sgml(QStringLiteral("<STMTTRN><DTPOSTED>20240102<TRNAMT></TRNAMT><MEMO>a</STMTTRN>\n"));
+        QTest::newRow("blank amount, NBSP value") << sgml(
+            QStringLiteral("<STMTTRN><DTPOSTED>20240102<TRNAMT>   </TRNAMT><MEMO>\u00a0</STMTTRN>\n"));
+        QTest::newRow("refused amount and dates, lines")
+            << sgml(two + QStringLiteral("\n\n<STMTTRN>\n<DTPOSTED>20240231\n<TRNAMT>1.00\n</STMTTRN>\n"
+                                         "<STMTTRN>\n<DTPOSTED>20240201\n<TRNAMT>$3\n</STMTTRN>\n"),
+                    QStringLiteral("x1"));
+        QTest::newRow("entities, stray characters") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>AT&amp;T &lt;b&gt; &quot;q&apos; & < 5 > 3 "
+            "&#65; &eacute; M&S</STMTTRN>\n"));
+        QTest::newRow("known entities only") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>AT&amp;T &lt;b&gt; & < 5 > 3 M&S x&</STMTTRN>\n"));
+        QTest::newRow("comments, instructions, CDATA in values") << xml(
+            QStringLiteral("<STMTTRN><DTPOSTED>2024<!-- a\nb -->0102</DTPOSTED><TRNAMT><?pi x?>-3.50</TRNAMT>"
+                           "<MEMO><![CDATA[ a <b> & ]]> c\n  d</MEMO><FITID><![CDATA[]]></FITID></STMTTRN>\n"
+                           "<!-- between -->\n<STMTTRN><DTPOSTED>20240103</DTPOSTED><TRNAMT>1</TRNAMT>"
+                           "<MEMO><![CDATA[x\r\ny]]></MEMO></STMTTRN>\n"));
+        QTest::newRow("unclosed comment") << xml(QStringLiteral("<STMTTRN><MEMO>a<!-- b</STMTTRN>\n"));
+        QTest::newRow("unclosed CDATA") << sgml(QStringLiteral("<STMTTRN><MEMO><![CDATA[ b</STMTTRN>\n"));
+        QTest::newRow("details of the bank") << xml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240102</DTPOSTED><TRNAMT>-7.00</TRNAMT><MEMO>Order</MEMO>"
+            "<UBS.STMTTRNDETAIL><UBS.TYPE>DETAIL</UBS.TYPE><UBS.DESC>/ROC/ENDTOENDID-20240101</UBS.DESC>"
+            "</UBS.STMTTRNDETAIL><UBS.STMTTRNDETAIL><UBS.TYPE>DETAIL</UBS.TYPE><UBS.DESC>Line</UBS.DESC>"
+            "</UBS.STMTTRNDETAIL><UBS.STMTTRNDETAIL><UBS.TYPE>INSTRUCTION</UBS.TYPE><UBS.AMT>7.00</UBS.AMT>"
+            "</UBS.STMTTRNDETAIL><UBS.STMTTRNDETAIL><UBS.TYPE>OTHER</UBS.TYPE>\n<UBS.X><UBS.Y>a</UBS.Y>\n"
+            "<UBS.Z>b</UBS.Z></UBS.X><UBS.W>  </UBS.W></UBS.STMTTRNDETAIL></STMTTRN>\n"));
+        QTest::newRow("SGML details, unclosed aggregates") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240102<TRNAMT>-7.00<UBS.STMTTRNDETAIL><UBS.TYPE>OTHER<UBS.DESC>a"
+            "<UBS.AMT>1</UBS.STMTTRNDETAIL></STMTTRN>\n"));
+        QTest::newRow("closes of several, of nothing") << sgml(
+            QStringLiteral("<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<X><Y>\n</BANKTRANLIST></NOTHING>"));
+        QTest::newRow("two statements, card and depot") << ofxReaderSgml(
+            ofxReaderStatement(QStringLiteral("1"), QStringLiteral("CHF"), QStringLiteral("1"), two) +
+            QStringLiteral("<CCSTMTRS><CURDEF>USD<CCACCTFROM><ACCTID>2</CCACCTFROM>%1</CCSTMTRS>\n"
+                           "<INVSTMTRS><CURDEF>EUR<INVACCTFROM><ACCTID>3</INVACCTFROM><INVTRANLIST>"
+                           "<INVBANKTRAN>%1</INVBANKTRAN></INVTRANLIST></INVSTMTRS>")
+                .arg(two));
+        QTest::newRow("repeated entries") << sgml(two + two + two);
+        QTest::newRow("unsorted, no value dates") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240103<TRNAMT>3.00<MEMO>c</"
+            "STMTTRN>\n<STMTTRN><DTPOSTED>20240101<TRNAMT>1.00"
+            "<MEMO>a</STMTTRN>\n<STMTTRN><DTPOSTED>20240102<TRNAMT>2.00<MEMO>b</STMTTRN>\n<STMTTRN><DTPOSTED>"
+            "20240101<TRNAMT>4.00<MEMO>d</STMTTRN>\n"));
+        QTest::newRow("unsorted, some without date") << sgml(
+            QStringLiteral("<STMTTRN><DTPOSTED>20240103<TRNAMT>3.00<MEMO>c</"
+                           "STMTTRN>\n<STMTTRN><TRNAMT>1.00<MEMO>a</STMTTRN>\n"
+                           "<STMTTRN><DTPOSTED>20240102<DTUSER>20240101<TRNAMT>2.00<MEMO>b</STMTTRN>\n"));
+        QTest::newRow("lower-case root, attributes") << QStringLiteral(
+            "<ofx a=\"1\"><STMTRS x='y'><CURDEF>CHF</CURDEF><STMTTRN><DTPOSTED>20240102</DTPOSTED>"
+            "<TRNAMT>1</TRNAMT></STMTTRN></STMTRS></ofx>");
+        QTest::newRow("prefixed and odd names") << sgml(
+            QStringLiteral("<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<INTU:BID>5<MEMO>a</STMTTRN>\n<1X>z\n"));
+        QTest::newRow("non-ASCII names and texts") << sgml(QStringLiteral(
+            "<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>Zürich \U0001F600 ÄÖ<ÜNAME>x</STMTTRN>\n"));
+        QTest::newRow("control character")
+            << sgml(QStringLiteral("<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>a\u0001b</STMTTRN>\n"));
+        QTest::newRow("lone surrogate")
+            << sgml(QStringLiteral("<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>a") + QChar(0xD800) +
+                    QStringLiteral("b</STMTTRN>\n"));
+        QTest::newRow("carriage return alone")
+            << sgml(QStringLiteral("<STMTTRN><DTPOSTED>20240102<TRNAMT>1.00<MEMO>a\rb</STMTTRN>\n"));
+        QTest::newRow("tag across lines")
+            << sgml(QStringLiteral("<STMTTRN><DTPOSTED\n>20240102<TRNAMT>x</STMTTRN>\n"));
+        QTest::newRow("elements after the root")
+            << sgml(two) + QStringLiteral("<STMTRS><CURDEF>USD</STMTRS>");
+        QTest::newRow("root never closed")
+            << sgmlHead + QStringLiteral("<OFX><STMTRS><CURDEF>CHF<BANKACCTFROM><ACCTID>9</"
+                                         "BANKACCTFROM><STMTTRN><DTPOSTED>20240102"
+                                         "<TRNAMT>1.00</STMTTRN>");
+        QTest::newRow("root an empty value") << sgmlHead + QStringLiteral("<OFX>\n<STMTRS><CURDEF>CHF\n");
+        QTest::newRow("no root") << sgmlHead + QStringLiteral("<STMTRS><CURDEF>CHF</STMTRS>\n");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("deep") << QStringLiteral("<OFX>") + QStringLiteral("<A>").repeated(300) +
+                                     QStringLiteral("<STMTRS><CURDEF>CHF</STMTRS>") +
+                                     QStringLiteral("</A>").repeated(300) + QStringLiteral("</OFX>");
+    }
+    void readsAlikeDirectlyAndThroughXml()
+    {
+        QFETCH(QString, text);
+        ofxReaderCompareBothWays(text);
+    }
+
+    // Every OFX file we hold, fixtures and public samples (when ../shared is there), reads alike both ways.
+    void filesReadAlikeDirectlyAndThroughXml()
+    {
+        QStringList paths;
+        const QDir fixtures(QStringLiteral(ZV_TEST_DATA_DIR "/ofx"));
+        for (const QString& name : fixtures.entryList({QStringLiteral("*.ofx")}, QDir::Files))
+            paths << fixtures.filePath(name);
+        const QString shared = zvtest::sharedDataPath(QStringLiteral("data/samples/ofx"));
+        if (!shared.isNull()) {
+            const QDir samples(shared);
+            for (const QString& name : samples.entryList({QStringLiteral("*.ofx")}, QDir::Files))
+                paths << samples.filePath(name);
+        }
+        QVERIFY(!paths.isEmpty());
+        for (const QString& path : std::as_const(paths)) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = MT940SwiftFileParserUBS::decodeOFX(file.readAll());
+            ofxReaderCompareBothWays(text);
+            if (QTest::currentTestFailed())
+                qWarning("%s", qPrintable(path));
+        }
+    }
+
+    // Damaged variants of the fixtures (pieces of markup, references, line ends and characters put in,
+    // parts cut out or repeated, from a fixed seed) read alike both ways: the direct reading either
+    // declines them or reads them as the XML text is read.
+    void damagedFilesReadAlikeDirectlyAndThroughXml()
+    {
+        const QDir fixtures(QStringLiteral(ZV_TEST_DATA_DIR "/ofx"));
+        QStringList texts;
+        for (const QString& name : fixtures.entryList({QStringLiteral("*.ofx")}, QDir::Files)) {
+            QFile file(fixtures.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            texts << MT940SwiftFileParserUBS::decodeOFX(file.readAll());
+        }
+        QVERIFY(!texts.isEmpty());
+        const QStringList pieces{
+            QStringLiteral("<"),        QStringLiteral(">"),          QStringLiteral("</"),
+            QStringLiteral("/>"),       QStringLiteral("&"),          QStringLiteral("&amp;"),
+            QStringLiteral("&#65;"),    QStringLiteral("&x;"),        QStringLiteral(";"),
+            QStringLiteral("<!--"),     QStringLiteral("-->"),        QStringLiteral("<![CDATA["),
+            QStringLiteral("]]>"),      QStringLiteral("<?x "),       QStringLiteral("\r"),
+            QStringLiteral("\n"),       QStringLiteral("\r\n"),       QStringLiteral(" "),
+            QStringLiteral("\u00a0"),   QStringLiteral("\u0001"),     QStringLiteral("\u00e9"),
+            QStringLiteral("<MEMO>"),   QStringLiteral("</STMTTRN>"), QStringLiteral("<STMTTRN>"),
+            QStringLiteral("<TRNAMT>"), QStringLiteral("x:"),         QStringLiteral("<DTPOSTED>2024"),
+            QStringLiteral("</OFX>"),   QStringLiteral("1")};
+        QRandomGenerator random(20240105);
+        for (int variant = 0; variant < 400; ++variant) {
+            QString text = texts[random.bounded(int(texts.size()))];
+            for (int edits = 1 + random.bounded(4); edits > 0 && !text.isEmpty(); --edits) {
+                const qsizetype at = random.bounded(int(text.size()));
+                switch (random.bounded(3)) {
+                case 0:
+                    text.insert(at, pieces[random.bounded(int(pieces.size()))]);
+                    break;
+                case 1:
+                    text.remove(at, 1 + random.bounded(40));
+                    break;
+                default:
+                    text.insert(at, text.mid(at, 1 + random.bounded(200)));
+                    break;
+                }
+            }
+            ofxReaderCompareBothWays(text);
+            if (QTest::currentTestFailed()) {
+                qWarning("variant %d:\n%s", variant, qPrintable(text));
+                return;
+            }
+        }
     }
 
     // Every public OFX sample: entries kept, entries refused, and each statement as "account currency

@@ -46,8 +46,14 @@ public:
 
     // Reads an OFX text as the file's (no file access; for in-memory files and fuzzing).
     bool parseText(const QString& text);
+    // Reads every file through its XML text (xmlTextOfOFX) and the XML reader, also those read straight
+    // into their tree otherwise; the entries and reports are the same either way.
+    void setReadsThroughXml(bool throughXml) { readsThroughXml_ = throughXml; }
 
 private:
+    template <typename Tree> bool readTree(const Tree& tree);
+
     QString toParsePath_;
     QString language_;
+    bool readsThroughXml_ = false;
 };
