@@ -166,6 +166,16 @@ QList<QVariant> valuePool()
             QStringLiteral("STRASSE"),
             QStringLiteral("éa"),
             QStringLiteral("Ea"),
+            // Punctuation between the two cases of ASCII letters, a sign beyond ASCII that folds into an
+            // ASCII letter (Kelvin), and texts that differ beyond ASCII only after a common ASCII start.
+            QStringLiteral("ab_"),
+            QStringLiteral("AB["),
+            QStringLiteral("ABd"),
+            QStringLiteral("\u212Aelvin"),
+            QStringLiteral("kelvin"),
+            QStringLiteral("Kelvio"),
+            QStringLiteral("abc\u00E9"),
+            QStringLiteral("ABCe"),
             QStringLiteral("10"),
             QStringLiteral("9.5"),
             QStringLiteral("-3"),
