@@ -104,9 +104,9 @@ void BM_PaymentMadeAndSixAttributesSet(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPayments);
-    state.counters["us_per_payment"] =
-        benchmark::Counter(double(state.iterations() * kPayments) / 1e6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Printed with an SI prefix: "467n" is 467 ns a payment.
+    state.counters["seconds_per_payment"] = benchmark::Counter(
+        double(state.iterations() * kPayments), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PaymentMadeAndSixAttributesSet)->Unit(benchmark::kMillisecond);
 

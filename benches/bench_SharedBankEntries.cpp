@@ -224,7 +224,13 @@ void BM_StoreBookingsOfOneAmount(benchmark::State& state)
     }
     state.counters["stored"] = double(stored);
 }
-BENCHMARK(BM_StoreBookingsOfOneAmount)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoreBookingsOfOneAmount)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -110,14 +110,14 @@ QByteArray bankEntryTestCamtEntry(const QByteArray& amount, const QByteArray& si
            "</AcctSvcrRef></Ntry>\n";
 }
 
-
 // Entries whose fields come from a few values each, so that many are equal under one of the three rules
 // and many differ in a single field. `formats`: 0 lines of other formats only, 1 camt.053 lines only, 2 both.
 std::vector<ZVNBankEntryPtr> bankEntryTestPool(int count, int formats, unsigned seed)
 {
     std::mt19937 random(seed);
     const auto pick = [&random](const auto& values) { return values[random() % std::size(values)]; };
-    const QString accounts[] = {QStringLiteral("CH9300762011623852957"), QStringLiteral("ch93 0076 2011 6238 5295 7"),
+    const QString accounts[] = {QStringLiteral("CH9300762011623852957"),
+                                QStringLiteral("ch93 0076 2011 6238 5295 7"),
                                 QStringLiteral("0011-6238.529.57"), QStringLiteral("CH5604835012345678009")};
     const QString ibans[] = {QString(), QString(), QStringLiteral("CH9300762011623852957")};
     const char* balances[] = {nullptr, "1000.50", "1000.5", "999"};
@@ -325,8 +325,8 @@ private slots:
             }
             const ZVNBankEntryPtr& entry = pool[i];
             const bool added = store.addBankEntry(entry);
-            const bool equalHeld = std::any_of(held.begin(), held.end(),
-                                               [&entry](const ZVNBankEntryPtr& h) { return h->isEqual(*entry); });
+            const bool equalHeld = std::any_of(
+                held.begin(), held.end(), [&entry](const ZVNBankEntryPtr& h) { return h->isEqual(*entry); });
             QCOMPARE(added, !equalHeld);
             QVERIFY(store.containsBankEntry(entry));
             if (added)
@@ -365,8 +365,8 @@ private slots:
         }
         QCOMPARE(set.size(), kept.size());
         for (const ZVNBankEntryPtr& entry : pool) {
-            const bool equalKept = std::any_of(kept.begin(), kept.end(),
-                                               [&entry](const ZVNBankEntryPtr& k) { return k->isEqual(*entry); });
+            const bool equalKept = std::any_of(
+                kept.begin(), kept.end(), [&entry](const ZVNBankEntryPtr& k) { return k->isEqual(*entry); });
             QCOMPARE(set.find(entry) != set.end(), equalKept);
         }
         QCOMPARE(size_t(std::distance(set.begin(), set.end())), kept.size());

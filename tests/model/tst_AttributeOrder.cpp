@@ -153,6 +153,8 @@ int compare(const Entry& self, const Entry& other, const QString& attribute)
 QList<QVariant> valuePool()
 {
     const QDateTime noon(QDate(2024, 3, 15), QTime(12, 0));
+    // Among the texts: punctuation between the two cases of ASCII letters, a sign beyond ASCII that folds
+    // into an ASCII letter (Kelvin), and texts that differ beyond ASCII only after a common ASCII start.
     return {QVariant(),
             QStringLiteral(""),
             QStringLiteral("abc"),
@@ -166,8 +168,6 @@ QList<QVariant> valuePool()
             QStringLiteral("STRASSE"),
             QStringLiteral("éa"),
             QStringLiteral("Ea"),
-            // Punctuation between the two cases of ASCII letters, a sign beyond ASCII that folds into an
-            // ASCII letter (Kelvin), and texts that differ beyond ASCII only after a common ASCII start.
             QStringLiteral("ab_"),
             QStringLiteral("AB["),
             QStringLiteral("ABd"),
