@@ -63,6 +63,53 @@ void BM_CreatePayments(benchmark::State& state)
 }
 BENCHMARK(BM_CreatePayments)->Unit(benchmark::kMillisecond);
 
+// A payment made and six attributes set, as a paste or an import makes each: the values are texts, an
+// amount and a day the caller already holds (prepared outside the timing, like BM_CreatePayments' values
+// but without formatting them), and the payments are dropped outside the timing as in BM_NewPayments.
+void BM_PaymentMadeAndSixAttributesSet(benchmark::State& state)
+{
+    struct Values
+    {
+        QString benName, beneficiary, myAccountName;
+        std::optional<Decimal> amount;
+        QDateTime date;
+        bool exportable = false;
+    };
+    std::mt19937 random(7);
+    std::vector<Values> values(kPayments);
+    const QDateTime base(QDate(2026, 1, 5), QTime(9, 0));
+    for (Values& v : values) {
+        v.benName = QStringLiteral("Beneficiary %1").arg(random() % 2000);
+        v.beneficiary = QStringLiteral("ben%1").arg(random() % 2000);
+        v.amount = Decimal::fromParts(random() % 1000000, -2, false);
+        v.date = base.addDays(random() % 700);
+        v.myAccountName = QStringLiteral("Account %1").arg(random() % 5);
+        v.exportable = random() % 2;
+    }
+    std::vector<std::shared_ptr<Payment>> payments;
+    payments.reserve(kPayments);
+    for (auto _ : state) {
+        for (const Values& v : values) {
+            auto payment = Entry::create<Payment>();
+            payment->setBenName(v.benName);
+            payment->setBeneficiary(v.beneficiary);
+            payment->setAmount(v.amount);
+            payment->setDate(v.date);
+            payment->setMyAccountName(v.myAccountName);
+            payment->setIsExportable(v.exportable);
+            payments.push_back(std::move(payment));
+        }
+        state.PauseTiming();
+        payments.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments);
+    // Printed with an SI prefix: "467n" is 467 ns a payment.
+    state.counters["seconds_per_payment"] = benchmark::Counter(
+        double(state.iterations() * kPayments), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PaymentMadeAndSixAttributesSet)->Unit(benchmark::kMillisecond);
+
 void BM_SerialsFromTheClock(benchmark::State& state)
 {
     for (auto _ : state) {

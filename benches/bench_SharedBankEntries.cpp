@@ -2,7 +2,8 @@
 // A shared statement store of 200,000 entries over 20 own accounts (two bank files a month per account,
 // three years): loading it from its file (reading, decoding, rebuilding the index) and saving it (archiving
 // and the atomic write), each under 1 s; the current balance of one account and the entries of one
-// account's month, each under 10 ms.
+// account's month, each under 10 ms. 20,000 bookings of one amount over four weeks stored in under 0.5 s,
+// 200,000 in under 5 s.
 #include "BenchMain.h"
 #include "binder/ZVNData.h"
 #include "database/ZVNSharedBankEntries.h"
@@ -172,6 +173,64 @@ void BM_EntriesOfAMonth(benchmark::State& state)
     state.counters["entries_per_month"] = double(found);
 }
 BENCHMARK(BM_EntriesOfAMonth)->Unit(benchmark::kMillisecond);
+
+// Bookings of one amount over four weeks (a card paid every day at the same shop, a standing order split
+// into many lines): amount and days alone tell none of them apart, so the store must look further without
+// comparing each new booking with every one of that amount and day. Half are camt.053 lines (each its
+// account servicer's reference), half lines of other formats; all carry their running balance.
+void BM_StoreBookingsOfOneAmount(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<BankEntryRecord> records;
+    records.reserve(size_t(count));
+    const QDate first(2024, 2, 1);
+    Decimal balance = Decimal(1000000);
+    const Decimal amount = *Decimal::fromParts(Decimal::Mantissa(1250), -2, true);
+    for (int i = 0; i < count; ++i) {
+        const QDate day = first.addDays(qint64(i) * 28 / count);
+        BankEntryRecord r;
+        r.creationDate = day.startOfDay();
+        r.date = day.startOfDay();
+        r.dateValue = day.startOfDay();
+        balance = balance + amount;
+        r.amount = amount;
+        r.balance = balance;
+        r.currency = QStringLiteral("CHF");
+        r.text = QStringLiteral("Kartenzahlung Laden Zuerich");
+        r.account = benchIban(1);
+        r.bank = QStringLiteral("UBS");
+        if (i % 2 == 0)
+            r.acctSvcrRef = QStringLiteral("REF-%1").arg(i);
+        records.push_back(std::move(r));
+    }
+    qsizetype stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_shared<ZVNSharedBankEntries>();
+        ZVNSharedBankEntries::EntryList entries;
+        entries.reserve(count);
+        for (const BankEntryRecord& r : records)
+            entries.append(ZVNBankEntry::bankEntryWithRecord(r));
+        state.ResumeTiming();
+        for (const ZVNBankEntryPtr& entry : entries) {
+            if (store->addBankEntry(entry))
+                store->indexBankEntry(entry);
+        }
+        stored = store->count();
+        state.PauseTiming();
+        store.reset();
+        entries.clear();
+        state.ResumeTiming();
+    }
+    state.counters["stored"] = double(stored);
+}
+BENCHMARK(BM_StoreBookingsOfOneAmount)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

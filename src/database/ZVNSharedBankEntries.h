@@ -19,7 +19,7 @@
 // entry removed, a flag set or cleared) stands. Entries another copy removed stay until a re-index here.
 #pragma once
 
-#include "database/ZVNBankEntry.h"
+#include "database/ZVNBankEntrySet.h"
 #include "platform/ArchiveObject.h"
 #include "platform/SharedFileGuard.h"
 
@@ -38,17 +38,6 @@ struct ArchiveLimits;
 class StatementReader;
 class ZVNError;
 class QObject;
-
-// The set of entries: equal entries (ZVNBankEntry::isEqual) share their store key.
-struct ZVNBankEntryStoreHash
-{
-    size_t operator()(const ZVNBankEntryPtr& entry) const { return size_t(entry->storeKey()); }
-};
-struct ZVNBankEntryStoreEqual
-{
-    bool operator()(const ZVNBankEntryPtr& a, const ZVNBankEntryPtr& b) const { return a->isEqual(*b); }
-};
-using ZVNBankEntrySet = std::unordered_set<ZVNBankEntryPtr, ZVNBankEntryStoreHash, ZVNBankEntryStoreEqual>;
 
 class ZVNSharedBankEntries : public ArchiveObject
 {

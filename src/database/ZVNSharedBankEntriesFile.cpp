@@ -66,10 +66,16 @@ void ZVNSharedBankEntries::mergeSavedStore(const ZVNSharedBankEntries& saved)
     // Without a record of what the file held before (a new store), everything in it counts as another's.
     static const SyncedFile nothingSynced;
     const SyncedFile& synced = synced_ ? *synced_ : nothingSynced;
-    std::unordered_map<ZVNBankEntryPtr, bool, ZVNBankEntryStoreHash, ZVNBankEntryStoreEqual> before;
+    // Looked up by equality through the store's own set (many bookings share amount and days), the flags
+    // beside it by entry.
+    ZVNBankEntrySet before;
+    std::unordered_map<const ZVNBankEntry*, bool> flagsBefore;
     before.reserve(synced.entries.size());
-    for (const auto& [entry, flag] : synced.entries)
-        before.emplace(entry, flag);
+    flagsBefore.reserve(synced.entries.size());
+    for (const auto& [entry, flag] : synced.entries) {
+        if (before.insert(entry).second)
+            flagsBefore.emplace(entry.get(), flag);
+    }
 
     // References another copy kept lend to the entries held here too (and to those it added, as they
     // are indexed below).
@@ -89,8 +95,9 @@ void ZVNSharedBankEntries::mergeSavedStore(const ZVNSharedBankEntries& saved)
         }
         // A flag this store left as it was takes the other's; both adding the entry, a flag set by either.
         ZVNBankEntry& own = **mine;
-        const bool flag = was == before.end() ? (own.flag() || theirs->flag())
-                                              : (own.flag() == was->second ? theirs->flag() : own.flag());
+        const bool flag = was == before.end()
+                              ? (own.flag() || theirs->flag())
+                              : (own.flag() == flagsBefore.at(was->get()) ? theirs->flag() : own.flag());
         if (flag != own.flag()) {
             own.setFlag(flag);
             changed = true;

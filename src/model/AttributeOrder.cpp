@@ -114,6 +114,31 @@ int compareTexts(const AttributeOrder::Key& a, const AttributeOrder::Key& b)
     return sign(QString::compare(a.text, b.text, Qt::CaseInsensitive));
 }
 
+// Two texts compared as compareTexts() compares them without folded forms (QString::compare, case
+// insensitive), without its set-up per call: ASCII characters are folded here as they are met, and at the
+// first character beyond ASCII the rest is left to QString::compare from the start.
+int compareTextsCaseInsensitive(const QString& a, const QString& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t ca = pa[i].unicode();
+        char16_t cb = pb[i].unicode();
+        if (ca == cb)
+            continue;
+        if (ca >= 0x80 || cb >= 0x80)
+            return sign(QString::compare(a, b, Qt::CaseInsensitive));
+        if (ca >= 'A' && ca <= 'Z')
+            ca = char16_t(ca + ('a' - 'A'));
+        if (cb >= 'A' && cb <= 'Z')
+            cb = char16_t(cb + ('a' - 'A'));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return compareWholes(a.size(), b.size());
+}
+
 // The typed comparisons of the payment model's own attributes, read through their accessors instead of the
 // table's QVariant getter: the same value, without making a QVariant (an amount does not fit in a QVariant's
 // own room, so each one was a heap block). Found by the getter, so a kind that gives an attribute another
@@ -277,25 +302,40 @@ AttributeOrder::Key AttributeOrder::keyOf(const Entry& record) const
     return keyFor(record, resolve(record.attributeTable()), true);
 }
 
+const AttributeSpec* AttributeOrder::resolveRecently(const AttributeTable& table, const QString& attribute)
+{
+    for (const ResolvedAttribute& resolved : recentlyResolved) {
+        if (resolved.table == &table && resolved.attribute == attribute)
+            return resolved.spec;
+    }
+    const AttributeSpec* spec = resolveUncached(table, attribute);
+    recentlyResolved[size_t(nextResolvedSlot)] = {&table, attribute, spec};
+    nextResolvedSlot = (nextResolvedSlot + 1) % kResolvedKept;
+    return spec;
+}
+
 AttributeOrder::Key AttributeOrder::keyOf(const Entry& record, const QString& attribute)
 {
-    const AttributeTable& table = record.attributeTable();
-    const AttributeSpec* spec = nullptr;
-    bool found = false;
-    for (const ResolvedAttribute& resolved : recentlyResolved) {
-        if (resolved.table == &table && resolved.attribute == attribute) {
-            spec = resolved.spec;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        spec = resolveUncached(table, attribute);
-        recentlyResolved[size_t(nextResolvedSlot)] = {&table, attribute, spec};
-        nextResolvedSlot = (nextResolvedSlot + 1) % kResolvedKept;
-    }
     // Compared once: folding the text first would cost more than it saves.
-    return keyFor(record, spec, false);
+    return keyFor(record, resolveRecently(record.attributeTable(), attribute), false);
+}
+
+int AttributeOrder::compare(const Entry& a, const Entry& b, const QString& attribute)
+{
+    const AttributeSpec* specA = resolveRecently(a.attributeTable(), attribute);
+    const AttributeSpec* specB = resolveRecently(b.attributeTable(), attribute);
+    // Two present texts of a generic attribute (names, memos, references: what a list is sorted by most):
+    // compared as their keys would be, without making the keys.
+    if (specA && specB && specA->comparison == AttributeComparison::Generic &&
+        specB->comparison == AttributeComparison::Generic) {
+        const QVariant valueA = specA->get(a);
+        const QVariant valueB = specB->get(b);
+        if (valueA.metaType().id() == QMetaType::QString && valueB.metaType().id() == QMetaType::QString &&
+            !isAbsent(valueA) && !isAbsent(valueB))
+            return compareTextsCaseInsensitive(*static_cast<const QString*>(valueA.constData()),
+                                               *static_cast<const QString*>(valueB.constData()));
+    }
+    return compare(keyFor(a, specA, false), keyFor(b, specB, false));
 }
 
 AttributeOrder::Key AttributeOrder::keyFor(const Entry& record, const AttributeSpec* spec, bool foldTexts)

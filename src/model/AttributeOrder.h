@@ -44,6 +44,9 @@ public:
     // -1, 0 or 1.
     static int compare(const Key& a, const Key& b);
     int compare(const Entry& a, const Entry& b) const { return compare(keyOf(a), keyOf(b)); }
+    // Two records compared by the attribute without an order (a single comparison, or a sort pair by pair):
+    // the same result as comparing their keys.
+    static int compare(const Entry& a, const Entry& b, const QString& attribute);
 
     // Sorts records (pointers of any kind to Entry or a subclass) ascending and stably; each record's value is
     // read once.
@@ -68,6 +71,8 @@ private:
     // the table lack it.
     const AttributeSpec* resolve(const AttributeTable& table) const;
     static const AttributeSpec* resolveUncached(const AttributeTable& table, const QString& attribute);
+    // Through the few (table, attribute) pairs this thread resolved lately.
+    static const AttributeSpec* resolveRecently(const AttributeTable& table, const QString& attribute);
     // With `foldTexts`, an ASCII text also gets its lower-cased form (worth it for a key compared many times).
     static Key keyFor(const Entry& record, const AttributeSpec* spec, bool foldTexts);
     // The sorted positions when every key is a whole number (amounts in exact hundredths); nothing else.

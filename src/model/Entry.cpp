@@ -304,8 +304,7 @@ int Entry::compareForSerial(const Entry& other) const
 int Entry::compareForAttribute(const Entry& other, const QString& attribute) const
 {
     // One definition of the order: the keys a whole sort compares (AttributeOrder).
-    return AttributeOrder::compare(AttributeOrder::keyOf(*this, attribute),
-                                   AttributeOrder::keyOf(other, attribute));
+    return AttributeOrder::compare(*this, other, attribute);
 }
 
 Entry::Comparator Entry::comparatorForAttribute(const QString& attribute)

@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -108,6 +110,48 @@ QByteArray bankEntryTestCamtEntry(const QByteArray& amount, const QByteArray& si
            "</AcctSvcrRef></Ntry>\n";
 }
 
+// Entries whose fields come from a few values each, so that many are equal under one of the three rules
+// and many differ in a single field. `formats`: 0 lines of other formats only, 1 camt.053 lines only, 2 both.
+std::vector<ZVNBankEntryPtr> bankEntryTestPool(int count, int formats, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&random](const auto& values) { return values[random() % std::size(values)]; };
+    const QString accounts[] = {QStringLiteral("CH9300762011623852957"),
+                                QStringLiteral("ch93 0076 2011 6238 5295 7"),
+                                QStringLiteral("0011-6238.529.57"), QStringLiteral("CH5604835012345678009")};
+    const QString ibans[] = {QString(), QString(), QStringLiteral("CH9300762011623852957")};
+    const char* balances[] = {nullptr, "1000.50", "1000.5", "999"};
+    const char* amounts[] = {"-250.00", "-250", "12.5"};
+    const QString texts[] = {QString(), QStringLiteral(""), QStringLiteral("Zahlung Miete")};
+    const QString detailedTexts[] = {QString(), QStringLiteral(""), QStringLiteral("Miete")};
+    const QString references[] = {QStringLiteral("REF-1"), QStringLiteral("REF-2"), QStringLiteral("")};
+    const QString currencies[] = {QStringLiteral("CHF"), QStringLiteral("EUR")};
+    const QString banks[] = {QStringLiteral("UBS"), QStringLiteral("ZKB")};
+    std::vector<ZVNBankEntryPtr> entries;
+    for (int i = 0; i < count; ++i) {
+        BankEntryRecord r;
+        const QDate day = QDate(2024, 3, 4).addDays(random() % 2);
+        r.creationDate = day.startOfDay();
+        r.date = QDateTime(day, QTime(int(random() % 2) * 9, 0));
+        r.dateValue = day.addDays(random() % 2).startOfDay();
+        r.amount = Decimal::fromString(QString::fromLatin1(pick(amounts)));
+        if (const char* balance = pick(balances))
+            r.balance = Decimal::fromString(QString::fromLatin1(balance));
+        r.currency = pick(currencies);
+        r.text = pick(texts);
+        r.detailedText = pick(detailedTexts);
+        r.account = pick(accounts);
+        r.iban = pick(ibans);
+        r.bank = pick(banks);
+        if (random() % 4 == 0)
+            r.duplicated = 1;
+        if (formats == 1 || (formats == 2 && random() % 2))
+            r.acctSvcrRef = pick(references);
+        r.preserveLineBreaks = true;
+        entries.push_back(ZVNBankEntry::bankEntryWithRecord(std::move(r)));
+    }
+    return entries;
+}
 } // namespace
 
 class BankEntryTest : public QObject
@@ -248,6 +292,84 @@ private slots:
         if (equal)
             QCOMPARE(a->storeKey(), b->storeKey());
         QVERIFY(a->isEqual(*a));
+    }
+
+    // The store refuses exactly the entries equal to one it holds, whatever way it looks them up: each
+    // entry offered is compared with every held one here. Halfway, the store's IBANs are filled in on
+    // held entries (as re-indexing does), which lets lines of other formats meet camt.053 lines.
+    void storeRefusesExactlyTheEqualEntries_data()
+    {
+        QTest::addColumn<int>("formats");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("lines of other formats") << 0 << 1u;
+        QTest::newRow("camt.053 lines") << 1 << 2u;
+        QTest::newRow("both formats") << 2 << 3u;
+        QTest::newRow("both formats, other draw") << 2 << 4u;
+    }
+    void storeRefusesExactlyTheEqualEntries()
+    {
+        QFETCH(int, formats);
+        QFETCH(unsigned, seed);
+        BankEntryTestServices services;
+        DatabaseServicesProvider::install(&services);
+        ZVNSharedBankEntries store;
+        std::vector<ZVNBankEntryPtr> held;
+        const auto pool = bankEntryTestPool(400, formats, seed);
+        int refused = 0;
+        for (size_t i = 0; i < pool.size(); ++i) {
+            if (i == pool.size() / 2) {
+                for (const ZVNBankEntryPtr& entry : held) {
+                    if (entry->iban().isEmpty())
+                        entry->setIban(QStringLiteral("CH9300762011623852957"));
+                }
+            }
+            const ZVNBankEntryPtr& entry = pool[i];
+            const bool added = store.addBankEntry(entry);
+            const bool equalHeld = std::any_of(
+                held.begin(), held.end(), [&entry](const ZVNBankEntryPtr& h) { return h->isEqual(*entry); });
+            QCOMPARE(added, !equalHeld);
+            QVERIFY(store.containsBankEntry(entry));
+            if (added)
+                held.push_back(entry);
+            else
+                ++refused;
+        }
+        QCOMPARE(store.count(), qsizetype(held.size()));
+        // Both kinds of outcome were met.
+        QVERIFY(refused > 20);
+        QVERIFY(held.size() > 20);
+    }
+
+    // The set finds for each entry one it holds that is equal to it, and forgets an entry it removed.
+    void setFindsAndForgets()
+    {
+        ZVNBankEntrySet set;
+        std::vector<ZVNBankEntryPtr> held;
+        const auto pool = bankEntryTestPool(300, 2, 9);
+        for (const ZVNBankEntryPtr& entry : pool) {
+            if (set.insert(entry).second)
+                held.push_back(entry);
+        }
+        for (const ZVNBankEntryPtr& entry : pool) {
+            const auto found = set.find(entry);
+            QVERIFY(found != set.end());
+            QVERIFY((*found)->isEqual(*entry));
+        }
+        // Every other one held goes; what it alone matched is no longer found, what remains still is.
+        std::vector<ZVNBankEntryPtr> kept;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (i % 2)
+                QCOMPARE(set.erase(held[i]), size_t(1));
+            else
+                kept.push_back(held[i]);
+        }
+        QCOMPARE(set.size(), kept.size());
+        for (const ZVNBankEntryPtr& entry : pool) {
+            const bool equalKept = std::any_of(
+                kept.begin(), kept.end(), [&entry](const ZVNBankEntryPtr& k) { return k->isEqual(*entry); });
+            QCOMPARE(set.find(entry) != set.end(), equalKept);
+        }
+        QCOMPARE(size_t(std::distance(set.begin(), set.end())), kept.size());
     }
 
     // A subclass of the entry is another class: not equal; the orderings see it as an entry.

@@ -153,6 +153,8 @@ int compare(const Entry& self, const Entry& other, const QString& attribute)
 QList<QVariant> valuePool()
 {
     const QDateTime noon(QDate(2024, 3, 15), QTime(12, 0));
+    // Among the texts: punctuation between the two cases of ASCII letters, a sign beyond ASCII that folds
+    // into an ASCII letter (Kelvin), and texts that differ beyond ASCII only after a common ASCII start.
     return {QVariant(),
             QStringLiteral(""),
             QStringLiteral("abc"),
@@ -166,6 +168,14 @@ QList<QVariant> valuePool()
             QStringLiteral("STRASSE"),
             QStringLiteral("éa"),
             QStringLiteral("Ea"),
+            QStringLiteral("ab_"),
+            QStringLiteral("AB["),
+            QStringLiteral("ABd"),
+            QStringLiteral("\u212Aelvin"),
+            QStringLiteral("kelvin"),
+            QStringLiteral("Kelvio"),
+            QStringLiteral("abc\u00E9"),
+            QStringLiteral("ABCe"),
             QStringLiteral("10"),
             QStringLiteral("9.5"),
             QStringLiteral("-3"),

@@ -1,0 +1,123 @@
+#include "database/ZVNBankEntrySet.h"
+
+#include <QHash>
+
+namespace {
+
+quint64 bankEntrySetMix(quint64 seed, quint64 value)
+{
+    // The 64-bit finaliser of MurmurHash3 over the combination: keys differing in one field spread apart.
+    quint64 h = seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB93FE53B8E87ull;
+    h ^= h >> 33;
+    return h;
+}
+
+quint64 bankEntrySetDecimalHash(const std::optional<Decimal>& value)
+{
+    return value ? quint64(value->hash()) + 1 : 0;
+}
+
+enum BankEntrySetTag : quint64 { IsoOwn = 1, OtherOwn = 2, IsoAcross = 3, OtherAcross = 4 };
+
+} // namespace
+
+ZVNBankEntrySet::Keys ZVNBankEntrySet::keysOf(const ZVNBankEntry& entry, bool lookingAcross)
+{
+    const BankEntryRecord& record = entry.record();
+    const quint64 storeKey = entry.storeKey();
+    const bool iso = entry.isISOEntry();
+    Keys keys;
+    if (iso) {
+        keys.own = bankEntrySetMix(bankEntrySetMix(storeKey, IsoOwn), qHash(record.acctSvcrRef));
+    } else {
+        quint64 h = bankEntrySetMix(storeKey, OtherOwn);
+        h = bankEntrySetMix(h, qHash(record.text));
+        h = bankEntrySetMix(h, bankEntrySetDecimalHash(record.balance));
+        h = bankEntrySetMix(h, qHash(record.currency));
+        h = bankEntrySetMix(h, record.duplicated ? quint64(*record.duplicated) * 2 + 1 : 0);
+        keys.own = h;
+    }
+    if (record.balance) {
+        // Held under its own format's side; an entry looks for the other side's.
+        const quint64 side = (iso != lookingAcross) ? IsoAcross : OtherAcross;
+        quint64 h = bankEntrySetMix(storeKey, side);
+        h = bankEntrySetMix(h, bankEntrySetDecimalHash(record.balance));
+        keys.across = bankEntrySetMix(h, qHash(record.currency));
+        keys.hasAcross = true;
+    }
+    return keys;
+}
+
+void ZVNBankEntrySet::reserve(size_t count)
+{
+    entries_.reserve(count);
+    candidates_.reserve(count * 2);
+}
+
+void ZVNBankEntrySet::clear()
+{
+    candidates_.clear();
+    entries_.clear();
+}
+
+ZVNBankEntrySet::const_iterator ZVNBankEntrySet::find(const ZVNBankEntryPtr& entry) const
+{
+    if (!entry)
+        return entries_.end();
+    const Keys keys = keysOf(*entry, true);
+    const auto search = [&](quint64 key) -> const ZVNBankEntryPtr* {
+        const auto [first, last] = candidates_.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (entry->isEqual(**it->second))
+                return it->second;
+        }
+        return nullptr;
+    };
+    const ZVNBankEntryPtr* held = search(keys.own);
+    if (!held && keys.hasAcross)
+        held = search(keys.across);
+    return held ? entries_.find(*held) : entries_.end();
+}
+
+std::pair<ZVNBankEntrySet::const_iterator, bool> ZVNBankEntrySet::insert(const ZVNBankEntryPtr& entry)
+{
+    if (const auto held = find(entry); held != entries_.end() || !entry)
+        return {held, false};
+    const auto added = entries_.insert(entry).first;
+    const Keys keys = keysOf(*entry, false);
+    candidates_.emplace(keys.own, &*added);
+    if (keys.hasAcross)
+        candidates_.emplace(keys.across, &*added);
+    return {added, true};
+}
+
+void ZVNBankEntrySet::forget(const ZVNBankEntry* held)
+{
+    const Keys keys = keysOf(*held, false);
+    const auto drop = [&](quint64 key) {
+        const auto [first, last] = candidates_.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second->get() == held) {
+                candidates_.erase(it);
+                return;
+            }
+        }
+    };
+    drop(keys.own);
+    if (keys.hasAcross)
+        drop(keys.across);
+}
+
+size_t ZVNBankEntrySet::erase(const ZVNBankEntryPtr& entry)
+{
+    const auto held = find(entry);
+    if (held == entries_.end())
+        return 0;
+    forget(held->get());
+    entries_.erase(held);
+    return 1;
+}

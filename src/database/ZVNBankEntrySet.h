@@ -1,0 +1,67 @@
+// The statement store's set of entries: each booking once; an entry equal to one it holds
+// (ZVNBankEntry::isEqual) is refused.
+//
+// Equality looks at the amount and both days under every rule, then at fields that depend on the rule. A
+// hash of amount and days alone puts every booking of one amount on one day in one bucket, and a card paid
+// daily at the same price made each new booking compare with all the earlier ones. The set holds its
+// entries by identity and finds the candidates of an equal entry through keys that every equal pair shares
+// under its rule:
+// - two camt.053 lines: amount, days and account servicer's reference;
+// - two lines of other formats: amount, days, booking text, running balance, currency and duplicate counter;
+// - a camt.053 line and another format's line: amount, days, running balance and currency.
+// The account, IBAN and bank stay out of the keys: the store fills them in on entries it already holds.
+// Every candidate is still compared field by field, so the set refuses exactly what isEqual says.
+#pragma once
+
+#include "database/ZVNBankEntry.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+class ZVNBankEntrySet
+{
+    using Storage = std::unordered_set<ZVNBankEntryPtr>;
+
+public:
+    using value_type = ZVNBankEntryPtr;
+    using const_iterator = Storage::const_iterator;
+    using iterator = const_iterator;
+    using const_local_iterator = Storage::const_local_iterator;
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    const_iterator cbegin() const { return entries_.cbegin(); }
+    const_iterator cend() const { return entries_.cend(); }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    // The buckets of the held entries, for walking them in parts on several threads.
+    size_t bucket_count() const { return entries_.bucket_count(); }
+    const_local_iterator cbegin(size_t bucket) const { return entries_.cbegin(bucket); }
+    const_local_iterator cend(size_t bucket) const { return entries_.cend(bucket); }
+
+    void reserve(size_t count);
+    void clear();
+    // The held entry equal to `entry` (the entry itself when held), else end().
+    const_iterator find(const ZVNBankEntryPtr& entry) const;
+    // Holds the entry unless an equal one is held: the held one and whether the entry was added.
+    std::pair<const_iterator, bool> insert(const ZVNBankEntryPtr& entry);
+    // Removes the held entry equal to `entry`; the number removed (0 or 1).
+    size_t erase(const ZVNBankEntryPtr& entry);
+
+private:
+    // The keys an entry is found under: its own rule's, and the one across formats when it has a balance.
+    struct Keys
+    {
+        quint64 own = 0;
+        quint64 across = 0;
+        bool hasAcross = false;
+    };
+    // An entry is held under its own format's key across formats and looks for the other format's
+    // (`lookingAcross`).
+    static Keys keysOf(const ZVNBankEntry& entry, bool lookingAcross);
+    void forget(const ZVNBankEntry* held);
+
+    Storage entries_;
+    std::unordered_multimap<quint64, const ZVNBankEntryPtr*> candidates_;
+};
