@@ -123,6 +123,11 @@ void BM_Archive(benchmark::State& state)
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["page_faults"] = double(minorPageFaults() - faultsBefore) / double(state.iterations());
+    // A digest of the bytes, so that builds can be compared: the same graph must give the same file.
+    uint32_t digest = 2166136261u;
+    for (const char c : std::as_const(bytes))
+        digest = (digest ^ uint8_t(c)) * 16777619u;
+    state.counters["digest"] = double(digest);
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
     state.counters["records"] = kRecords;
 }

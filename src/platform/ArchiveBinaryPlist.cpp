@@ -462,13 +462,19 @@ struct ArchiveBinaryPlistWriter::Impl
     PagedArray<uint32_t> ownUids{kNone}; // the reference of each own UID, by value - uidBase
     // A text is compared with its own written form: the table holds its length and its reference only.
     FlatHashMap<uint64_t, uint32_t> strings;
-    FlatHashMap<int64_t, uint32_t> integers;
+    FlatHashMap<int64_t, uint32_t> integers; // past the small ones
+    // The integers 0 to 255 (counts, flags, exponents, lengths: most integers of an archive) by value.
+    static constexpr int64_t kSmallIntegers = 256;
+    uint32_t smallIntegers[kSmallIntegers];
+    size_t smallIntegerCount = 0;
     FlatHashMap<uint64_t, uint32_t> unsignedIntegers;
     FlatHashMap<uint64_t, uint32_t> uids;
     FlatHashMap<uint64_t, uint32_t> reals;
     FlatHashMap<uint64_t, uint32_t> dates;
     FlatHashMap<const void*, uint32_t> containers;
     int64_t booleans[2] = {-1, -1};
+
+    Impl() { std::fill(std::begin(smallIntegers), std::end(smallIntegers), kNone); }
 
     // A text to look up: UTF-16 code units or one byte per code unit (Latin-1).
     struct Text
@@ -570,6 +576,22 @@ struct ArchiveBinaryPlistWriter::Impl
     // Room for `count` references at the end, written in place with putReference.
     char* references(size_t count) { return room(count * size_t(refSize)); }
     char* putReference(char* p, uint64_t ref) const { return putBigEndian(p, ref, refSize); }
+    // The references `refOf(item)` of a container's items. Keyed archives write every reference in 4 bytes:
+    // that width is written without asking for it at each one.
+    template <typename Item, typename RefOf>
+    char* putReferences(char* p, std::span<const Item> items, RefOf refOf) const
+    {
+        if (refSize == 4) {
+            for (const Item& item : items) {
+                qToBigEndian(uint32_t(refOf(item)), p);
+                p += 4;
+            }
+            return p;
+        }
+        for (const Item& item : items)
+            p = putReference(p, refOf(item));
+        return p;
+    }
     uint32_t nextRef() const { return refBase + uint32_t(offsets.size()); }
     template <typename Table, typename Key, typename Write>
     uint32_t unique(Table Impl::*table, Key key, Write write)
@@ -834,9 +856,34 @@ void ArchiveBinaryPlistWriter::reserveValues(size_t values)
     d_->reals.reserve(values);
 }
 
+ArchiveBinaryPlistWriter::ValueCounts ArchiveBinaryPlistWriter::valueCounts() const
+{
+    // The small integers count too: records numbered from 0 on write their first numbers there.
+    return {d_->strings.size(), d_->integers.size() + d_->smallIntegerCount, d_->reals.size()};
+}
+
+void ArchiveBinaryPlistWriter::reserveValues(const ValueCounts& counts)
+{
+    d_->strings.reserve(counts.texts);
+    d_->integers.reserve(counts.integers);
+    d_->reals.reserve(counts.reals);
+}
+
 uint32_t ArchiveBinaryPlistWriter::integer(int64_t i)
 {
-    return d_->unique(&Impl::integers, i, [&] { d_->appendInteger(i); });
+    Impl& d = *d_;
+    if (uint64_t(i) < uint64_t(Impl::kSmallIntegers)) {
+        if (d.parent && d.parent->smallIntegers[i] != Impl::kNone)
+            return d.parent->smallIntegers[i];
+        uint32_t& ref = d.smallIntegers[i];
+        if (ref == Impl::kNone) {
+            ref = d.begin();
+            d.appendInteger(i);
+            ++d.smallIntegerCount;
+        }
+        return ref;
+    }
+    return d.unique(&Impl::integers, i, [&] { d.appendInteger(i); });
 }
 
 uint32_t ArchiveBinaryPlistWriter::unsignedInteger(uint64_t u)
@@ -927,23 +974,21 @@ uint32_t ArchiveBinaryPlistWriter::data(QByteArrayView bytes)
 
 uint32_t ArchiveBinaryPlistWriter::array(std::span<const uint32_t> refs)
 {
-    const uint32_t index = d_->begin();
-    d_->appendMarker(0xA, refs.size());
-    char* p = d_->references(refs.size());
-    for (uint32_t ref : refs)
-        p = d_->putReference(p, ref);
+    Impl& d = *d_;
+    const uint32_t index = d.begin();
+    d.appendMarker(0xA, refs.size());
+    d.putReferences(d.references(refs.size()), refs, [](uint32_t ref) { return ref; });
     return index;
 }
 
 uint32_t ArchiveBinaryPlistWriter::dictionary(std::span<const std::pair<uint32_t, uint32_t>> entries)
 {
-    const uint32_t index = d_->begin();
-    d_->appendMarker(0xD, entries.size());
-    char* p = d_->references(entries.size() * 2);
-    for (const auto& e : entries)
-        p = d_->putReference(p, e.first);
-    for (const auto& e : entries)
-        p = d_->putReference(p, e.second);
+    Impl& d = *d_;
+    const uint32_t index = d.begin();
+    d.appendMarker(0xD, entries.size());
+    char* p = d.references(entries.size() * 2);
+    p = d.putReferences(p, entries, [](const auto& e) { return e.first; }); // the keys
+    d.putReferences(p, entries, [](const auto& e) { return e.second; });    // then the values
     return index;
 }
 

@@ -154,6 +154,16 @@ public:
     // Room in the tables of texts and numbers for about `values` distinct ones of each, so that a large
     // archive does not grow them step by step (each step moves every entry).
     void reserveValues(size_t values);
+    // The distinct texts, integers and reals written so far, and room for `texts`, `integers` and `reals`
+    // of them in all.
+    struct ValueCounts
+    {
+        size_t texts = 0;
+        size_t integers = 0;
+        size_t reals = 0;
+    };
+    ValueCounts valueCounts() const;
+    void reserveValues(const ValueCounts& counts);
     uint32_t string(QAnyStringView text);
     uint32_t integer(int64_t value);
     uint32_t unsignedInteger(uint64_t value);

@@ -171,10 +171,35 @@ MantissaBytes mantissaBytes(const Decimal& d)
 {
     MantissaBytes m;
     const Decimal::Mantissa mantissa = d.isNaN() ? 0 : d.mantissa();
-    for (size_t i = 0; i < sizeof m.bytes; ++i)
-        m.bytes[i] = char(uint8_t(mantissa >> (8 * i)));
+    qToLittleEndian(uint64_t(mantissa), m.bytes);
+    qToLittleEndian(uint64_t(mantissa >> 64), m.bytes + 8);
     Q_ASSERT(QByteArrayView(m) == d.archiveMantissa());
     return m;
+}
+
+// Decimal::archiveLength() from the highest set bit: the 16-bit words of the mantissa up to its last
+// non-zero one.
+int archiveLengthOf(const Decimal& d)
+{
+    if (d.isNaN())
+        return 0;
+    const auto high = uint64_t(d.mantissa() >> 64);
+    const auto low = uint64_t(d.mantissa());
+    const int bits = high ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low);
+    const int length = (bits + 15) / 16;
+    Q_ASSERT(length == d.archiveLength());
+    return length;
+}
+
+// A large collection's members are alike (a binder's payments, a list of records): the tables of values
+// written once are made as large as the first few members promise for all of them, at once, instead of
+// growing step by step (each step moves every entry into freshly faulted memory).
+constexpr size_t kLargeCollection = 1024;
+constexpr size_t kSampledMembers = 64;
+
+size_t promised(size_t now, size_t before, size_t members)
+{
+    return now + (now - before) * (members - kSampledMembers) / kSampledMembers;
 }
 
 struct DecimalKeyHash
@@ -597,9 +622,33 @@ uint32_t KeyedArchiver::references(const std::vector<ArchiveValue>& values)
 {
     std::vector<uint32_t> refs;
     refs.reserve(values.size());
-    for (const ArchiveValue& v : values)
+    const bool sized = values.size() >= kLargeCollection;
+    const Tables& t = *tables_;
+    const auto counts = writer_->valueCounts();
+    const size_t objects = objects_.size(), identities = t.byIdentity.size(), dates = t.dates.size(),
+                 decimals = t.decimals.size();
+    for (const ArchiveValue& v : values) {
         refs.push_back(writer_->uid(reference(v)));
+        if (sized && refs.size() == kSampledMembers)
+            sizeTablesFor(values.size(), counts, objects, identities, dates, decimals);
+    }
     return writer_->array(refs);
+}
+
+void KeyedArchiver::sizeTablesFor(size_t members, const ArchiveBinaryPlistWriter::ValueCounts& counts,
+                                  size_t objects, size_t identities, size_t dates, size_t decimals)
+{
+    // Room only: what is written stays the same.
+    Tables& t = *tables_;
+    const auto now = writer_->valueCounts();
+    writer_->reserveValues({promised(now.texts, counts.texts, members),
+                            promised(now.integers, counts.integers, members),
+                            promised(now.reals, counts.reals, members)});
+    objects_.reserve(promised(objects_.size(), objects, members));
+    t.byIdentity.reserve(promised(t.byIdentity.size(), identities, members));
+    t.keyed.reserve(promised(t.keyed.size(), identities, members));
+    t.dates.reserve(promised(t.dates.size(), dates, members));
+    t.decimals.reserve(promised(t.decimals.size(), decimals, members));
 }
 
 // The UID slot of the value written as object `written` (0: none yet). A part keeps the UIDs of its own
@@ -697,7 +746,7 @@ uint64_t KeyedArchiver::decimalReference(const Decimal& value)
         newObject();
         ArchiveBinaryPlistWriter& w = *writer_;
         const Entry keys[] = {{key(Exponent), w.integer(d.exponent())},
-                              {key(Length), w.integer(d.archiveLength())},
+                              {key(Length), w.integer(archiveLengthOf(d))},
                               {key(Negative), w.boolean(d.isNaN() || d.isNegative())},
                               {key(Compact), w.boolean(true)},
                               {key(MantissaByteOrder), w.integer(1)},

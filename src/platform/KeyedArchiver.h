@@ -10,6 +10,7 @@
 
 #include "platform/ArchiveBinaryPlist.h"
 #include "platform/ArchiveObject.h"
+#include "platform/LargePageAllocator.h"
 
 #include <QAnyStringView>
 #include <QByteArray>
@@ -172,12 +173,15 @@ private:
     uint64_t newObject();
     uint32_t foundationObject(int which, const QString& name, std::initializer_list<Entry> keys);
     uint32_t references(const std::vector<ArchiveValue>& values);
+    void sizeTablesFor(size_t members, const ArchiveBinaryPlistWriter::ValueCounts& counts, size_t objects,
+                       size_t identities, size_t dates, size_t decimals);
     void put(QAnyStringView key, uint32_t value);
     void fail(const QString& message);
 
     std::unique_ptr<ArchiveBinaryPlistWriter> writer_; // objects go straight into the file's form
     std::unique_ptr<Tables> tables_;
-    std::vector<uint32_t> objects_; // "$objects": the written object of each UID (of a part: of its own)
+    // "$objects": the written object of each UID (of a part: of its own). Megabytes in a large archive.
+    std::vector<uint32_t, LargePageAllocator<uint32_t>> objects_;
     const KeyedArchiver* parent_ = nullptr;     // of a part
     uint64_t firstOwnUid_ = 0;                  // a part's first UID
     uint32_t firstOwnRef_ = 0;                  // a part's first written object

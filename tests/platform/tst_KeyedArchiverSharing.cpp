@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "platform/ArchiveBinaryPlist.h"
 #include "platform/KeyedArchiver.h"
+#include "platform/PagedArray.h"
 #include "platform/PropertyList.h"
 
 #include <QTest>
@@ -299,6 +300,71 @@ private slots:
         QTest::newRow("equal dates") << ArchiveValue(PlistDate{12.5}) << ArchiveValue(PlistDate{12.5})
                                      << true;
         QTest::newRow("integer and boolean") << ArchiveValue(int64_t(1)) << ArchiveValue(true) << false;
+        // Integers below 256 are found by value, the others in a table: both ways, and across the border.
+        QTest::newRow("equal zeros") << ArchiveValue(int64_t(0)) << ArchiveValue(int64_t(0)) << true;
+        QTest::newRow("equal 255") << ArchiveValue(int64_t(255)) << ArchiveValue(int64_t(255)) << true;
+        QTest::newRow("equal 256") << ArchiveValue(int64_t(256)) << ArchiveValue(int64_t(256)) << true;
+        QTest::newRow("255 and 256") << ArchiveValue(int64_t(255)) << ArchiveValue(int64_t(256)) << false;
+        QTest::newRow("-1 and 255") << ArchiveValue(int64_t(-1)) << ArchiveValue(int64_t(255)) << false;
+        QTest::newRow("equal -1") << ArchiveValue(int64_t(-1)) << ArchiveValue(int64_t(-1)) << true;
+        QTest::newRow("0 and 2^32") << ArchiveValue(int64_t(0)) << ArchiveValue(int64_t(1) << 32) << false;
+    }
+
+    // A decimal's "NS.length" counts the 16-bit words of its mantissa up to the last non-zero one, and its
+    // integers read back as written, on both sides of each word's border.
+    void decimalLengthsAsTheDecimalCounts_data()
+    {
+        QTest::addColumn<Decimal>("value");
+        const auto of = [](Decimal::Mantissa m) { return *Decimal::fromParts(m, 0, false); };
+        QTest::newRow("one") << of(1);
+        QTest::newRow("65535") << of(0xFFFF);
+        QTest::newRow("65536") << of(0x10000);
+        QTest::newRow("2^64 - 1") << of(~uint64_t(0));
+        QTest::newRow("2^64") << of(Decimal::Mantissa(1) << 64);
+        QTest::newRow("2^112") << of(Decimal::Mantissa(1) << 112);
+        QTest::newRow("negative, exponent") << *Decimal::fromParts(123456789, -2, true);
+        QTest::newRow("zero") << of(0);
+        QTest::newRow("not-a-number") << Decimal::notANumber();
+    }
+    void decimalLengthsAsTheDecimalCounts()
+    {
+        QFETCH(Decimal, value);
+        const Written w = archivedFields({{"d", Form::Utf16, ArchiveValue(value)}});
+        const PlistValue written = w.objects.at(qsizetype(w.uid("d")));
+        const Decimal compacted = value.compacted();
+        QCOMPARE(written.value("NS.length").toInt64(), int64_t(compacted.archiveLength()));
+        QCOMPARE(written.value("NS.exponent").toInt64(), int64_t(compacted.exponent()));
+        QCOMPARE(written.value("NS.mantissa").toData(), compacted.archiveMantissa());
+    }
+
+    // The writers' index arrays: blocks of their own first, then blocks cut from larger runs; every entry
+    // keeps its value and every entry grown into holds the fill, past each border.
+    void pagedArraysKeepEveryEntry_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("within the first block") << 100;
+        QTest::newRow("the last own block's end") << 8 * 8192;
+        QTest::newRow("one past it") << 8 * 8192 + 1;
+        QTest::newRow("past a whole run") << 8 * 8192 + 64 * 8192 + 5;
+    }
+    void pagedArraysKeepEveryEntry()
+    {
+        QFETCH(int, size);
+        PagedArray<uint32_t> array(7);
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < size; ++i) {
+            if (i % 3 == 0) {
+                array.push_back(uint32_t(i));
+                expected.push_back(uint32_t(i));
+            } else {
+                array.grownTo(size_t(i)); // grown into, left as filled
+                expected.push_back(7);
+            }
+        }
+        QCOMPARE(array.size(), size_t(size));
+        for (int i = 0; i < size; ++i)
+            if (array[size_t(i)] != expected[size_t(i)])
+                QFAIL(qPrintable(QStringLiteral("entry %1 holds %2").arg(i).arg(array[size_t(i)])));
     }
     void sharesEqualValuesOnly()
     {
