@@ -9,6 +9,7 @@
 // over the library's ("ratio": at most 2 without code, at most 1 with one) and the load average ("load").
 #define ZX_USE_UTF8
 #include "BenchMain.h"
+#include "BenchVersus.h"
 #include "QRBillPage.h"
 #include "QRBillSample.h"
 #include "platform/Barcode.h"
@@ -17,8 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -91,12 +90,6 @@ void BM_LibraryVeryFastestWithoutCode(benchmark::State& state)
     library(state, false, false);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // Ours against the library on one page, alternating so that both meet the same load.
 void BM_VersusLibrary(benchmark::State& state)
 {
@@ -120,23 +113,24 @@ void BM_VersusLibrary(benchmark::State& state)
         clock.start();
         const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
         library.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (withCode != (codes.size() == 1 && codes[0].text() == expected) || withCode != (results.size() == 1)) {
+        if (withCode != (codes.size() == 1 && codes[0].text() == expected) ||
+            withCode != (results.size() == 1)) {
             state.SkipWithError("unexpected result");
             return;
         }
     }
-    double load[1] = {0};
-    if (getloadavg(load, 1) < 1)
-        load[0] = -1;
-    state.counters["ours_ms"] = median(ours);
-    state.counters["zxing_ms"] = median(library);
-    state.counters["ratio"] = median(library) > 0 ? median(ours) / median(library) : 0;
-    state.counters["load"] = load[0];
+    reportVersus(state, ours, "zxing", library);
 }
 
 } // namespace
 
-BENCHMARK(BM_VersusLibrary)->ArgName("withCode")->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VersusLibrary)
+    ->ArgName("withCode")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_LibraryFastestReadingScanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryVeryFastestWithoutCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillPageScanned)->Unit(benchmark::kMillisecond);

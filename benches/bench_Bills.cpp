@@ -3,11 +3,12 @@
 // finds nothing) and a render at 300 dpi plus detection alone, side by side with pdftoppm -r 300 -gray
 // followed by zbarimg on the same file (both child processes, as a user would run them). The bill is the
 // published example whose dense code needs 300 dpi. BM_Render300Memory reports the peak memory a 300-dpi
-// render adds (counter "peak_MB"). BM_VersusPdftoppmZbarimg alternates the file opened and read to its payload
-// our way and the two programs, each round, and reports both medians ("ours_ms", "tools_ms"), ours over
-// theirs ("ratio") and the load average ("load"). Started as the application starts (freed memory kept).
+// render adds (counter "peak_MB"). BM_VersusPdftoppmZbarimg alternates the file opened and read to its
+// payload our way and the two programs, each round, and reports both medians ("ours_ms", "tools_ms"), ours
+// over theirs ("ratio") and the load average ("load"). Started as the application starts (freed memory kept).
 #include "BenchMain.h"
 #include "BenchMemory.h"
+#include "BenchVersus.h"
 #include "bills/ZVNBillQrSearch.h"
 #include "platform/PdfDocument.h"
 
@@ -18,8 +19,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -70,9 +69,9 @@ BENCHMARK(BM_BillPage300DpiAndDetect)->Unit(benchmark::kMillisecond)->UseRealTim
 QByteArray pdftoppmThenZbarimg(const QString& pdftoppm, const QString& zbarimg, const QString& prefix)
 {
     QProcess render;
-    render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-f"),
-                            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                            QStringLiteral("-singlefile"), billPath(), prefix});
+    render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                            QStringLiteral("1"), QStringLiteral("-singlefile"), billPath(), prefix});
     render.waitForFinished(-1);
     QProcess detect;
     detect.start(zbarimg, {QStringLiteral("-q"), QStringLiteral("--raw"), prefix + QStringLiteral(".pgm")});
@@ -80,14 +79,23 @@ QByteArray pdftoppmThenZbarimg(const QString& pdftoppm, const QString& zbarimg, 
     return detect.readAllStandardOutput();
 }
 
+// The two programs, or false with the benchmark skipped when one is not installed.
+bool findTools(benchmark::State& state, QString& pdftoppm, QString& zbarimg)
+{
+    pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (!pdftoppm.isEmpty() && !zbarimg.isEmpty())
+        return true;
+    state.SkipWithError("pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed");
+    return false;
+}
+
 void BM_PdftoppmThenZbarimg(benchmark::State& state)
 {
-    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (pdftoppm.isEmpty() || zbarimg.isEmpty()) {
-        state.SkipWithError("pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed");
+    QString pdftoppm;
+    QString zbarimg;
+    if (!findTools(state, pdftoppm, zbarimg))
         return;
-    }
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("page"));
     for (auto _ : state) {
@@ -101,20 +109,12 @@ void BM_PdftoppmThenZbarimg(benchmark::State& state)
 }
 BENCHMARK(BM_PdftoppmThenZbarimg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void BM_VersusPdftoppmZbarimg(benchmark::State& state)
 {
-    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (pdftoppm.isEmpty() || zbarimg.isEmpty()) {
-        state.SkipWithError("pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed");
+    QString pdftoppm;
+    QString zbarimg;
+    if (!findTools(state, pdftoppm, zbarimg))
         return;
-    }
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("page"));
     std::vector<double> ours;
@@ -133,13 +133,7 @@ void BM_VersusPdftoppmZbarimg(benchmark::State& state)
             return;
         }
     }
-    double load[1] = {0};
-    if (getloadavg(load, 1) < 1)
-        load[0] = -1;
-    state.counters["ours_ms"] = median(ours);
-    state.counters["tools_ms"] = median(tools);
-    state.counters["ratio"] = median(tools) > 0 ? median(ours) / median(tools) : 0;
-    state.counters["load"] = load[0];
+    reportVersus(state, ours, "tools", tools);
 }
 BENCHMARK(BM_VersusPdftoppmZbarimg)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

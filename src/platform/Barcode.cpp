@@ -48,7 +48,8 @@ QImage luminance(const QImage& image)
         // white, which adds exactly (255 - alpha) to the weighted sum of 1024ths.
         const auto lum = [](quint32 pixel) {
             return (306u * ((pixel >> 16) & 0xffu) + 601u * ((pixel >> 8) & 0xffu) + 117u * (pixel & 0xffu) +
-                    0x200u) >> 10;
+                    0x200u) >>
+                   10;
         };
         if (flatten) {
             for (int x = 0; x < width; ++x)
@@ -71,22 +72,23 @@ class BlockThresholds
 public:
     static constexpr int kBlock = 8;
     // The reader falls back to another method below this size.
-    static bool applies(const QImage& gray) { return gray.width() >= 5 * kBlock && gray.height() >= 5 * kBlock; }
+    static bool applies(const QImage& gray)
+    {
+        return gray.width() >= 5 * kBlock && gray.height() >= 5 * kBlock;
+    }
 
     explicit BlockThresholds(const QImage& gray)
-        : m_gray(gray)
-        , m_columns((gray.width() + kBlock - 1) / kBlock)
-        , m_rows((gray.height() + kBlock - 1) / kBlock)
-        , m_sum(size_t(m_columns) * size_t(m_rows))
-        , m_min(m_sum.size())
-        , m_max(m_sum.size())
+        : m_gray(gray), m_columns((gray.width() + kBlock - 1) / kBlock),
+          m_rows((gray.height() + kBlock - 1) / kBlock), m_sum(size_t(m_columns) * size_t(m_rows)),
+          m_min(m_sum.size()), m_max(m_sum.size())
     {
         const int width = gray.width();
         std::vector<int> columnSum(static_cast<size_t>(width));
         std::vector<uchar> columnMin(static_cast<size_t>(width));
         std::vector<uchar> columnMax(static_cast<size_t>(width));
         for (int row = 0; row < m_rows; ++row) {
-            // The last row and column of blocks lie flush with the image's edge, overlapping their neighbours.
+            // The last row and column of blocks lie flush with the image's edge, overlapping their
+            // neighbours.
             const int top = std::min(row * kBlock, gray.height() - kBlock);
             const uchar* first = gray.constScanLine(top);
             for (int x = 0; x < width; ++x) {
@@ -178,8 +180,10 @@ private:
                 if (high - low <= kMinimumRange) {
                     point = low / 2;
                     if (row > 0 && column > 0) {
-                        const int neighbours = (points[index(column, row - 1)] + 2 * points[index(column - 1, row)] +
-                                                points[index(column - 1, row - 1)]) / 4;
+                        const int neighbours =
+                            (points[index(column, row - 1)] + 2 * points[index(column - 1, row)] +
+                             points[index(column - 1, row - 1)]) /
+                            4;
                         if (low < neighbours)
                             point = neighbours;
                     }
@@ -266,7 +270,8 @@ QImage downscaled(const QImage& gray)
     return smaller;
 }
 
-ZXing::Results read(const uchar* pixels, int width, int height, int bytesPerLine, const ZXing::DecodeHints& hints)
+ZXing::Results read(const uchar* pixels, int width, int height, int bytesPerLine,
+                    const ZXing::DecodeHints& hints)
 {
     const ZXing::ImageView view(pixels, width, height, ZXing::ImageFormat::Lum, bytesPerLine);
     try {
@@ -283,8 +288,8 @@ ZXing::Results read(const QImage& gray, const ZXing::DecodeHints& hints)
 }
 
 // One pass over the image at its own resolution, dark-on-light or light-on-dark. A large image is thresholded
-// here into `blackAndWhite` (the block statistics and the buffer shared by both passes) and read as it stands;
-// a small one is left to the reader.
+// here into `blackAndWhite` (the block statistics and the buffer shared by both passes) and read as it
+// stands; a small one is left to the reader.
 ZXing::Results readFullSize(const QImage& gray, const std::optional<BlockThresholds>& thresholds,
                             uchar* blackAndWhite, bool inverted, ZXing::DecodeHints hints)
 {
@@ -351,7 +356,8 @@ QList<Barcode> Barcode::findQrCodes(const QImage& image, const ReadOptions& opti
         try {
             thresholds.emplace(gray);
             // Left uninitialised: every pixel is written before it is read.
-            blackAndWhite = std::make_unique_for_overwrite<uchar[]>(size_t(gray.width()) * size_t(gray.height()));
+            blackAndWhite =
+                std::make_unique_for_overwrite<uchar[]>(size_t(gray.width()) * size_t(gray.height()));
         } catch (const std::bad_alloc&) {
             return found;
         }

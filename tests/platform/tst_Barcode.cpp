@@ -403,14 +403,16 @@ private slots:
 
         QImage grain = whitePage(QSize(917, 905));
         painter.begin(&grain);
-        painter.drawImage(QPoint(83, 61), Barcode::makeQrImage(text, 6, 2).transformed(QTransform().rotate(3),
-                                                                                     Qt::SmoothTransformation));
+        painter.drawImage(
+            QPoint(83, 61),
+            Barcode::makeQrImage(text, 6, 2).transformed(QTransform().rotate(3), Qt::SmoothTransformation));
         painter.end();
         QRandomGenerator random(11);
         for (int y = 0; y < grain.height(); ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(grain.scanLine(y));
             for (int x = 0; x < grain.width(); ++x) {
-                const int grey = qBound(0, 70 + qGray(row[x]) * 110 / 255 + int(random.bounded(40)) - 20, 255);
+                const int grey =
+                    qBound(0, 70 + qGray(row[x]) * 110 / 255 + int(random.bounded(40)) - 20, 255);
                 row[x] = qRgb(grey, grey, grey);
             }
         }
@@ -433,10 +435,10 @@ private slots:
         hints.setTryHarder(true);
         hints.setTryRotate(false);
         hints.setTryDownscale(false);
-        const ZXing::Results expected = ZXing::ReadBarcodes(
-            ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                             int(gray.bytesPerLine())),
-            hints);
+        const ZXing::Results expected =
+            ZXing::ReadBarcodes(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
+                                                 ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
+                                hints);
         QCOMPARE(expected.size(), size_t(1));
         const QList<Barcode> codes = Barcode::findQrCodes(image);
         QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
