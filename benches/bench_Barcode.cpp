@@ -1,17 +1,24 @@
-// links: zv_platform ZXing::ZXing
+// links: zv_platform zv_foundation ZXing::ZXing
 // Reading the QR code of a bill from an A4 page rendered at 300 dpi (2480 x 3508 pixels): a white page with
 // lines of text-like marks, and the 46 mm code where the payment part puts it (67 mm from the left, 209 mm
 // from the top). Measured for the formats a page arrives in (opaque from a scan, with alpha from a PDF
 // renderer) and for a page without code, where every pass, the light-on-dark one included, runs in vain.
 // Beside them the reading library alone at its fastest settings on the same pages, the yardstick of a clean
-// page.
+// page. BM_VersusLibrary runs ours and the library's fastest setting that reads a bill page in turn, each
+// round, on the same page with and without code, and reports both medians ("ours_ms", "zxing_ms"), ours
+// over the library's ("ratio": at most 2 without code, at most 1 with one) and the load average ("load").
 #define ZX_USE_UTF8
+#include "BenchMain.h"
+#include "BenchVersus.h"
 #include "QRBillPage.h"
 #include "QRBillSample.h"
 #include "platform/Barcode.h"
 
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <vector>
 
 namespace {
 
@@ -83,12 +90,54 @@ void BM_LibraryVeryFastestWithoutCode(benchmark::State& state)
     library(state, false, false);
 }
 
+// Ours against the library on one page, alternating so that both meet the same load.
+void BM_VersusLibrary(benchmark::State& state)
+{
+    const bool withCode = state.range(0) != 0;
+    const QString expected = billPayload();
+    const QImage page = qrbilltest::a4BillPage(withCode ? expected : QString(), QImage::Format_RGB32);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    hints.setTryRotate(false);
+    hints.setTryDownscale(false);
+    const ZXing::ImageView view(page.constBits(), page.width(), page.height(), ZXing::ImageFormat::BGRX,
+                                int(page.bytesPerLine()));
+    std::vector<double> ours;
+    std::vector<double> library;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const QList<Barcode> codes = Barcode::findQrCodes(page);
+        ours.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.start();
+        const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
+        library.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (withCode != (codes.size() == 1 && codes[0].text() == expected) ||
+            withCode != (results.size() == 1)) {
+            state.SkipWithError("unexpected result");
+            return;
+        }
+    }
+    reportVersus(state, ours, "zxing", library);
+}
+
 } // namespace
 
+BENCHMARK(BM_VersusLibrary)
+    ->ArgName("withCode")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_LibraryFastestReadingScanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryVeryFastestWithoutCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillPageScanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillPageRendered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillPageGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageWithoutCode)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
+}

@@ -1,9 +1,13 @@
+// The reader's results give their text as UTF-8 only with this set (as in the code under test).
+#define ZX_USE_UTF8
+#include "QRBillPage.h"
 #include "QRBillSample.h"
 #include "TestMain.h"
 #include "platform/Barcode.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
+#include <ZXing/ReadBarcode.h>
 
 #include <QDir>
 #include <QFile>
@@ -376,6 +380,74 @@ private slots:
             return codes.size() == 1 ? codes[0].text() : QString();
         });
         QCOMPARE(decoded, texts);
+    }
+
+    // Large images are thresholded by us and handed to the reader black and white; what it finds must be
+    // exactly what it finds thresholding the image itself (same texts, same corners), on dark-on-light and
+    // light-on-dark codes, at sizes that are no multiple of the 8-pixel blocks (the last blocks overlap), on
+    // grey paper with grain and beside large dark areas (blocks of little contrast).
+    void agreesWithTheReadersOwnThresholding_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<bool>("inverted");
+        const QString text = billPayload("\r\n");
+        QTest::newRow("bill page at 300 dpi") << qrbilltest::a4BillPage(text) << false;
+
+        QImage edge = whitePage(QSize(1003, 861));
+        QPainter painter(&edge);
+        const QImage code = Barcode::makeQrImage(text, 5, 1);
+        painter.drawImage(edge.width() - code.width(), edge.height() - code.height(), code);
+        painter.fillRect(0, 0, 300, 861, QColor(20, 20, 20));
+        painter.end();
+        QTest::newRow("code at the ragged edge, dark band") << edge << false;
+
+        QImage grain = whitePage(QSize(917, 905));
+        painter.begin(&grain);
+        painter.drawImage(
+            QPoint(83, 61),
+            Barcode::makeQrImage(text, 6, 2).transformed(QTransform().rotate(3), Qt::SmoothTransformation));
+        painter.end();
+        QRandomGenerator random(11);
+        for (int y = 0; y < grain.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(grain.scanLine(y));
+            for (int x = 0; x < grain.width(); ++x) {
+                const int grey =
+                    qBound(0, 70 + qGray(row[x]) * 110 / 255 + int(random.bounded(40)) - 20, 255);
+                row[x] = qRgb(grey, grey, grey);
+            }
+        }
+        QTest::newRow("grey paper with grain") << grain << false;
+
+        QImage negative = Barcode::makeQrImage(QStringLiteral("light on dark, large"), 9, 6);
+        negative.invertPixels();
+        QTest::newRow("light on dark") << negative << true;
+    }
+    void agreesWithTheReadersOwnThresholding()
+    {
+        QFETCH(QImage, image);
+        QFETCH(bool, inverted);
+        QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+        if (inverted)
+            gray.invertPixels();
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::QRCode);
+        hints.setCharacterSet("UTF-8");
+        hints.setTryHarder(true);
+        hints.setTryRotate(false);
+        hints.setTryDownscale(false);
+        const ZXing::Results expected =
+            ZXing::ReadBarcodes(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
+                                                 ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
+                                hints);
+        QCOMPARE(expected.size(), size_t(1));
+        const QList<Barcode> codes = Barcode::findQrCodes(image);
+        QVERIFY2(codes.size() == 1, qPrintable(describeCodes(codes)));
+        QCOMPARE(codes[0].text(), QString::fromStdString(expected[0].text()));
+        const ZXing::Position& position = expected[0].position();
+        QCOMPARE(codes[0].corners(), QPolygon({QPoint(position.topLeft().x, position.topLeft().y),
+                                               QPoint(position.topRight().x, position.topRight().y),
+                                               QPoint(position.bottomRight().x, position.bottomRight().y),
+                                               QPoint(position.bottomLeft().x, position.bottomLeft().y)}));
     }
 
     // QR-bill codes made by another generator (with their exact payloads beside them) decode byte for byte.
