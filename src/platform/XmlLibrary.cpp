@@ -106,8 +106,37 @@ xmlDocPtr parseSafely(const QByteArray& data, bool recover, const char* forcedEn
     return doc;
 }
 
+namespace {
+
+// Whether every character of the text may stand in XML 1.0 as it is (surrogates only in pairs).
+bool xmlAllAllowed(const QString& text)
+{
+    const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = c + text.size();
+    for (; c != end; ++c) {
+        const char16_t u = *c;
+        if (u >= 0x20 && u < 0xD800)
+            continue;
+        if (u == 0x9 || u == 0xA || u == 0xD)
+            continue;
+        if (u >= 0xE000 && u != 0xFFFE && u != 0xFFFF)
+            continue;
+        if (u >= 0xD800 && u < 0xDC00 && c + 1 != end && c[1] >= 0xDC00 && c[1] < 0xE000) {
+            ++c;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray xmlSafeUtf8(const QString& text)
 {
+    // The common case, a text with nothing to leave out, is converted without a filtered copy.
+    if (!text.isEmpty() && xmlAllAllowed(text))
+        return text.toUtf8();
     QString kept;
     kept.reserve(text.size());
     const qsizetype count = text.size();
