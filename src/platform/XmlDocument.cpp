@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 #include <libxml/dict.h>
 #include <libxml/xmlsave.h>
@@ -26,7 +27,7 @@ void keepLocalName(xmlDocPtr doc, xmlNodePtr node, xmlNsPtr ns)
     QByteArray local;
     if (ns && ns->prefix) {
         prefix = ns->prefix;
-    } else if (!ns && node->name) {
+    } else if (!ns && node->name && std::strchr(reinterpret_cast<const char*>(node->name), ':')) {
         // A prefix the file never declared: the library keeps "PF:D_0805" as the whole name.
         const QByteArray qualified(reinterpret_cast<const char*>(node->name));
         const qsizetype colon = qualified.indexOf(':');
