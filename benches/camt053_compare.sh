@@ -6,19 +6,4 @@
 # load average: on a shared machine compare the ratios of one run, not times of different runs.
 # ZV_BENCH_BUILD_DIR picks an existing build directory (default build-bench, configured here).
 #   benches/camt053_compare.sh
-set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-source "$root/scripts/env.sh"
-dir="${ZV_BENCH_BUILD_DIR:-$root/build-bench}"
-cpus="${ZV_BENCH_CPUS:-0,1}"
-if [ -z "${ZV_BENCH_BUILD_DIR:-}" ]; then
-  # Only the benchmark and what it links: the machine may be shared.
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCHES=ON >/dev/null
-fi
-cmake --build "$dir" -j 2 --target bench_Camt053
-command -v xmllint >/dev/null || { echo "xmllint is not installed (Debian: libxml2-utils)"; exit 1; }
-echo "== camt.053, 10,000 entries, pinned to cores $cpus; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-ZV_BENCH_ROUNDS="${ZV_BENCH_ROUNDS:-7}" taskset -c "$cpus" "$dir/benches/bench_Camt053" \
-  --benchmark_filter='^camt053VersusXmllint' --benchmark_counters_tabular=true
-echo "== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+exec "$(dirname "$0")/xmllint_side_by_side.sh" bench_Camt053 camt053VersusXmllint 7 "camt.053, 10,000 entries"
