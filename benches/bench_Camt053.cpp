@@ -6,7 +6,8 @@
 //
 // camt053VersusXmllint takes the three side by side, round by round (ZV_BENCH_ROUNDS rounds, 7): xmllint,
 // our reading to entries, our parse of the whole document alone; it reports the medians and the ratios
-// xmllint's time / ours (above 1: ours is faster), with the load average. benches/camt053_compare.sh runs it
+// xmllint's time / ours (above 1: ours is faster), of the wall-clock and of the processor times, with the
+// load average. benches/camt053_compare.sh runs it
 // pinned to two cores.
 //
 // Run: scripts/bench Camt053 (or build-bench/benches/bench_Camt053); ZV_CAMT053_BENCH_FILE=path keeps a
@@ -23,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -179,7 +182,25 @@ double camtBenchLoad()
     return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0).toDouble() : -1;
 }
 
-// One round: xmllint, our reading, our parse alone, each on the same file; medians of the rounds.
+// The processor time of this thread, and of the children waited for, in milliseconds: on a busy machine
+// they compare the work done where the clock on the wall mostly measures the wait for a processor.
+double camtBenchThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double camtBenchChildrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// One round: xmllint, our reading, our parse alone, each on the same file; medians of the rounds, of the
+// wall-clock times and of the processor times.
 void camt053VersusXmllint(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -188,18 +209,21 @@ void camt053VersusXmllint(benchmark::State& state)
         state.SkipWithError("the Swiss sample statement is missing (../shared/data/samples)");
         return;
     }
-    std::vector<double> lint, read, parsed;
+    std::vector<double> lint, read, parsed, lintCpu, readCpu, parsedCpu;
     qsizetype entries = 0;
     const double loadBefore = camtBenchLoad();
     for (auto _ : state) {
         QElapsedTimer timer;
+        double cpu = camtBenchChildrenCpuMs();
         timer.start();
         const int code = QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
         lint.push_back(double(timer.nsecsElapsed()) / 1e6);
+        lintCpu.push_back(camtBenchChildrenCpuMs() - cpu);
         if (code != 0) {
             state.SkipWithError("xmllint is not available or refused the file");
             return;
         }
+        cpu = camtBenchThreadCpuMs();
         timer.start();
         {
             ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlFilePath(path));
@@ -209,12 +233,15 @@ void camt053VersusXmllint(benchmark::State& state)
             benchmark::DoNotOptimize(reader.bankEntries().data());
         }
         read.push_back(double(timer.nsecsElapsed()) / 1e6);
+        readCpu.push_back(camtBenchThreadCpuMs() - cpu);
+        cpu = camtBenchThreadCpuMs();
         timer.start();
         {
             const std::optional<XmlDocument> document = XmlDocument::parseFile(path);
             benchmark::DoNotOptimize(document.has_value());
         }
         parsed.push_back(double(timer.nsecsElapsed()) / 1e6);
+        parsedCpu.push_back(camtBenchThreadCpuMs() - cpu);
         state.SetIterationTime(read.back() / 1000);
     }
     const double lintMs = camtBenchMedian(lint), readMs = camtBenchMedian(read),
@@ -225,6 +252,13 @@ void camt053VersusXmllint(benchmark::State& state)
     state.counters["parse_ms"] = parseMs;
     state.counters["read_speed_x_xmllint"] = readMs > 0 ? lintMs / readMs : 0;
     state.counters["parse_speed_x_xmllint"] = parseMs > 0 ? lintMs / parseMs : 0;
+    const double lintCpuMs = camtBenchMedian(lintCpu), readCpuMs = camtBenchMedian(readCpu),
+                 parseCpuMs = camtBenchMedian(parsedCpu);
+    state.counters["xmllint_cpu_ms"] = lintCpuMs;
+    state.counters["read_cpu_ms"] = readCpuMs;
+    state.counters["parse_cpu_ms"] = parseCpuMs;
+    state.counters["read_cpu_x_xmllint"] = readCpuMs > 0 ? lintCpuMs / readCpuMs : 0;
+    state.counters["parse_cpu_x_xmllint"] = parseCpuMs > 0 ? lintCpuMs / parseCpuMs : 0;
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = camtBenchLoad();
     state.SetLabel("medians; speed_x_xmllint = xmllint's time / ours (above 1: ours is faster)");
