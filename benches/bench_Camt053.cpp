@@ -13,6 +13,7 @@
 // Run: scripts/bench Camt053 (or build-bench/benches/bench_Camt053); ZV_CAMT053_BENCH_FILE=path keeps a
 // copy of the scaled file.
 #include "BenchMemory.h"
+#include "BenchRounds.h"
 #include "statements/iso20022/ZVNCamt053Parser.h"
 #include "platform/XmlDocument.h"
 
@@ -24,8 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <sys/resource.h>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -167,38 +166,6 @@ void camt053ReadsFile(benchmark::State& state)
 }
 BENCHMARK(camt053ReadsFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-double camtBenchMedian(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double camtBenchLoad()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0).toDouble() : -1;
-}
-
-// The processor time of this thread, and of the children waited for, in milliseconds: on a busy machine
-// they compare the work done where the clock on the wall mostly measures the wait for a processor.
-double camtBenchThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double camtBenchChildrenCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 // One round: xmllint, our reading, our parse alone, each on the same file; medians of the rounds, of the
 // wall-clock times and of the processor times.
 void camt053VersusXmllint(benchmark::State& state)
@@ -211,19 +178,19 @@ void camt053VersusXmllint(benchmark::State& state)
     }
     std::vector<double> lint, read, parsed, lintCpu, readCpu, parsedCpu;
     qsizetype entries = 0;
-    const double loadBefore = camtBenchLoad();
+    const double loadBefore = BenchRounds::load();
     for (auto _ : state) {
         QElapsedTimer timer;
-        double cpu = camtBenchChildrenCpuMs();
+        double cpu = BenchRounds::childrenCpuMs();
         timer.start();
         const int code = QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
         lint.push_back(double(timer.nsecsElapsed()) / 1e6);
-        lintCpu.push_back(camtBenchChildrenCpuMs() - cpu);
+        lintCpu.push_back(BenchRounds::childrenCpuMs() - cpu);
         if (code != 0) {
             state.SkipWithError("xmllint is not available or refused the file");
             return;
         }
-        cpu = camtBenchThreadCpuMs();
+        cpu = BenchRounds::threadCpuMs();
         timer.start();
         {
             ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlFilePath(path));
@@ -233,34 +200,34 @@ void camt053VersusXmllint(benchmark::State& state)
             benchmark::DoNotOptimize(reader.bankEntries().data());
         }
         read.push_back(double(timer.nsecsElapsed()) / 1e6);
-        readCpu.push_back(camtBenchThreadCpuMs() - cpu);
-        cpu = camtBenchThreadCpuMs();
+        readCpu.push_back(BenchRounds::threadCpuMs() - cpu);
+        cpu = BenchRounds::threadCpuMs();
         timer.start();
         {
             const std::optional<XmlDocument> document = XmlDocument::parseFile(path);
             benchmark::DoNotOptimize(document.has_value());
         }
         parsed.push_back(double(timer.nsecsElapsed()) / 1e6);
-        parsedCpu.push_back(camtBenchThreadCpuMs() - cpu);
+        parsedCpu.push_back(BenchRounds::threadCpuMs() - cpu);
         state.SetIterationTime(read.back() / 1000);
     }
-    const double lintMs = camtBenchMedian(lint), readMs = camtBenchMedian(read),
-                 parseMs = camtBenchMedian(parsed);
+    const double lintMs = BenchRounds::median(lint), readMs = BenchRounds::median(read),
+                 parseMs = BenchRounds::median(parsed);
     state.counters["entries"] = double(entries);
     state.counters["xmllint_ms"] = lintMs;
     state.counters["read_ms"] = readMs;
     state.counters["parse_ms"] = parseMs;
     state.counters["read_speed_x_xmllint"] = readMs > 0 ? lintMs / readMs : 0;
     state.counters["parse_speed_x_xmllint"] = parseMs > 0 ? lintMs / parseMs : 0;
-    const double lintCpuMs = camtBenchMedian(lintCpu), readCpuMs = camtBenchMedian(readCpu),
-                 parseCpuMs = camtBenchMedian(parsedCpu);
+    const double lintCpuMs = BenchRounds::median(lintCpu), readCpuMs = BenchRounds::median(readCpu),
+                 parseCpuMs = BenchRounds::median(parsedCpu);
     state.counters["xmllint_cpu_ms"] = lintCpuMs;
     state.counters["read_cpu_ms"] = readCpuMs;
     state.counters["parse_cpu_ms"] = parseCpuMs;
     state.counters["read_cpu_x_xmllint"] = readCpuMs > 0 ? lintCpuMs / readCpuMs : 0;
     state.counters["parse_cpu_x_xmllint"] = parseCpuMs > 0 ? lintCpuMs / parseCpuMs : 0;
     state.counters["load_before"] = loadBefore;
-    state.counters["load_after"] = camtBenchLoad();
+    state.counters["load_after"] = BenchRounds::load();
     state.SetLabel("medians; speed_x_xmllint = xmllint's time / ours (above 1: ours is faster)");
 }
 

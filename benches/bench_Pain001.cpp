@@ -5,6 +5,7 @@
 // the writer's (above 1: the writer is faster), the same of the processor times ("writer_cpu_ms",
 // "xmllint_cpu_ms", "cpu_speed_x_xmllint"), with the load average; then the schema check alone and the
 // writer's building alone. benches/pain001_compare.sh runs it pinned to two cores.
+#include "BenchRounds.h"
 #include "model/kinds/PaymentCH.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
@@ -19,8 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <vector>
-#include <sys/resource.h>
-#include <time.h>
 
 namespace {
 
@@ -70,49 +69,17 @@ QString pain001BenchWrite(const QList<std::shared_ptr<Payment>>& payments, const
     return writer.xmlStringNamed(QStringLiteral("bench.xml"), nullptr, &error);
 }
 
-// The processor time of this thread, and of the children waited for, in milliseconds: on a busy machine
-// they compare the work done where the clock on the wall mostly measures the wait for a processor.
-double pain001BenchThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double pain001BenchChildrenCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 double pain001BenchXmllintMs(const QString& xmllint, const QString& file, double* cpuMs)
 {
-    const double cpuBefore = pain001BenchChildrenCpuMs();
+    const double cpuBefore = BenchRounds::childrenCpuMs();
     QElapsedTimer timer;
     timer.start();
     QProcess lint;
     lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"), pain001BenchXsd(), file});
     lint.waitForFinished(120000);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    *cpuMs = pain001BenchChildrenCpuMs() - cpuBefore;
+    *cpuMs = BenchRounds::childrenCpuMs() - cpuBefore;
     return lint.exitCode() == 0 ? ms : -1;
-}
-
-double pain001BenchMedian(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double pain001BenchLoad()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0).toDouble() : -1;
 }
 
 void writerAndValidationVersusXmllint(benchmark::State& state)
@@ -127,14 +94,14 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
     const QString file = dir.filePath(QStringLiteral("pain001.xml"));
     std::vector<double> writerMs, lintMs, writerCpuMs, lintCpuMs;
     qint64 bytes = 0;
-    const double loadBefore = pain001BenchLoad();
+    const double loadBefore = BenchRounds::load();
     for (auto _ : state) {
-        const double cpuBefore = pain001BenchThreadCpuMs();
+        const double cpuBefore = BenchRounds::threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         const QString text = pain001BenchWrite(payments, &pain001BenchSchema());
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        writerCpuMs.push_back(pain001BenchThreadCpuMs() - cpuBefore);
+        writerCpuMs.push_back(BenchRounds::threadCpuMs() - cpuBefore);
         if (text.isNull()) {
             state.SkipWithError("the writer refused the file");
             return;
@@ -155,8 +122,8 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
         writerMs.push_back(ms);
         lintMs.push_back(lint);
     }
-    const double writer = pain001BenchMedian(writerMs), lint = pain001BenchMedian(lintMs);
-    const double writerCpu = pain001BenchMedian(writerCpuMs), lintCpu = pain001BenchMedian(lintCpuMs);
+    const double writer = BenchRounds::median(writerMs), lint = BenchRounds::median(lintMs);
+    const double writerCpu = BenchRounds::median(writerCpuMs), lintCpu = BenchRounds::median(lintCpuMs);
     state.counters["writer_ms"] = writer;
     state.counters["xmllint_ms"] = lint;
     state.counters["speed_x_xmllint"] = writer > 0 ? lint / writer : 0;
@@ -165,7 +132,7 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
     state.counters["cpu_speed_x_xmllint"] = writerCpu > 0 ? lintCpu / writerCpu : 0;
     state.counters["file_MB"] = double(bytes) / 1e6;
     state.counters["load_before"] = loadBefore;
-    state.counters["load_after"] = pain001BenchLoad();
+    state.counters["load_after"] = BenchRounds::load();
     state.SetLabel("medians; speed_x_xmllint = xmllint's time / the writer's (above 1: the writer is faster)");
 }
 
