@@ -4,10 +4,18 @@
 // side by side with `xmllint --noout` merely parsing the same file. Counters: entries per second, the
 // rate against xmllint's, and the peak memory of one reading against the file's size.
 //
+// camt053VersusXmllint takes the three side by side, round by round (ZV_BENCH_ROUNDS rounds, 7): xmllint,
+// our reading to entries, our parse of the whole document alone; it reports the medians and the ratios
+// xmllint's time / ours (above 1: ours is faster), of the wall-clock and of the processor times, with the
+// load average. benches/camt053_compare.sh runs it
+// pinned to two cores.
+//
 // Run: scripts/bench Camt053 (or build-bench/benches/bench_Camt053); ZV_CAMT053_BENCH_FILE=path keeps a
 // copy of the scaled file.
 #include "BenchMemory.h"
+#include "BenchRounds.h"
 #include "statements/iso20022/ZVNCamt053Parser.h"
+#include "platform/XmlDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +23,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -155,6 +166,71 @@ void camt053ReadsFile(benchmark::State& state)
 }
 BENCHMARK(camt053ReadsFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// One round: xmllint, our reading, our parse alone, each on the same file; medians of the rounds, of the
+// wall-clock times and of the processor times.
+void camt053VersusXmllint(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = camtBenchFile(dir);
+    if (path.isEmpty()) {
+        state.SkipWithError("the Swiss sample statement is missing (../shared/data/samples)");
+        return;
+    }
+    std::vector<double> lint, read, parsed, lintCpu, readCpu, parsedCpu;
+    qsizetype entries = 0;
+    const double loadBefore = BenchRounds::load();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        double cpu = BenchRounds::childrenCpuMs();
+        timer.start();
+        const int code = QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+        lint.push_back(double(timer.nsecsElapsed()) / 1e6);
+        lintCpu.push_back(BenchRounds::childrenCpuMs() - cpu);
+        if (code != 0) {
+            state.SkipWithError("xmllint is not available or refused the file");
+            return;
+        }
+        cpu = BenchRounds::threadCpuMs();
+        timer.start();
+        {
+            ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlFilePath(path));
+            reader.setReportsToErrorLog(false);
+            reader.parse();
+            entries = reader.bankEntries().size();
+            benchmark::DoNotOptimize(reader.bankEntries().data());
+        }
+        read.push_back(double(timer.nsecsElapsed()) / 1e6);
+        readCpu.push_back(BenchRounds::threadCpuMs() - cpu);
+        cpu = BenchRounds::threadCpuMs();
+        timer.start();
+        {
+            const std::optional<XmlDocument> document = XmlDocument::parseFile(path);
+            benchmark::DoNotOptimize(document.has_value());
+        }
+        parsed.push_back(double(timer.nsecsElapsed()) / 1e6);
+        parsedCpu.push_back(BenchRounds::threadCpuMs() - cpu);
+        state.SetIterationTime(read.back() / 1000);
+    }
+    const double lintMs = BenchRounds::median(lint), readMs = BenchRounds::median(read),
+                 parseMs = BenchRounds::median(parsed);
+    state.counters["entries"] = double(entries);
+    state.counters["xmllint_ms"] = lintMs;
+    state.counters["read_ms"] = readMs;
+    state.counters["parse_ms"] = parseMs;
+    state.counters["read_speed_x_xmllint"] = readMs > 0 ? lintMs / readMs : 0;
+    state.counters["parse_speed_x_xmllint"] = parseMs > 0 ? lintMs / parseMs : 0;
+    const double lintCpuMs = BenchRounds::median(lintCpu), readCpuMs = BenchRounds::median(readCpu),
+                 parseCpuMs = BenchRounds::median(parsedCpu);
+    state.counters["xmllint_cpu_ms"] = lintCpuMs;
+    state.counters["read_cpu_ms"] = readCpuMs;
+    state.counters["parse_cpu_ms"] = parseCpuMs;
+    state.counters["read_cpu_x_xmllint"] = readCpuMs > 0 ? lintCpuMs / readCpuMs : 0;
+    state.counters["parse_cpu_x_xmllint"] = parseCpuMs > 0 ? lintCpuMs / parseCpuMs : 0;
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = BenchRounds::load();
+    state.SetLabel("medians; speed_x_xmllint = xmllint's time / ours (above 1: ours is faster)");
+}
+
 } // namespace
 
 // xmllint runs as a child process: QProcess wants an application object.
@@ -162,6 +238,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The rounds are a number of iterations, known only here.
+    const int rounds = qEnvironmentVariableIsSet("ZV_BENCH_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"))
+                           : 7;
+    benchmark::RegisterBenchmark("camt053VersusXmllint", camt053VersusXmllint)
+        ->Iterations(rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

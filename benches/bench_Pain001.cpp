@@ -1,8 +1,11 @@
 // links: zv_paymentfiles zv_binder zv_model zv_rules zv_foundation zv_platform
 // The credit-transfer file of 10,000 payments: the writer with its in-process schema check against
-// `xmllint --noout --schema` on the same file, timed side by side in one loop: wall-clock counters
-// "writer_ms", "xmllint_ms", "ratio" and processor-time counters "writer_cpu_ms", "xmllint_cpu_ms",
-// "cpu_ratio"; then the schema check alone and the writer's building alone.
+// `xmllint --noout --schema` on the same file, timed side by side round by round (ZV_BENCH_ROUNDS rounds,
+// 10): medians of the wall-clock times "writer_ms", "xmllint_ms" and "speed_x_xmllint" = xmllint's time /
+// the writer's (above 1: the writer is faster), the same of the processor times ("writer_cpu_ms",
+// "xmllint_cpu_ms", "cpu_speed_x_xmllint"), with the load average; then the schema check alone and the
+// writer's building alone. benches/pain001_compare.sh runs it pinned to two cores.
+#include "BenchRounds.h"
 #include "model/kinds/PaymentCH.h"
 #include "paymentfiles/ZVNPain001.h"
 #include "platform/XmlSchema.h"
@@ -15,8 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <time.h>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -66,33 +69,16 @@ QString pain001BenchWrite(const QList<std::shared_ptr<Payment>>& payments, const
     return writer.xmlStringNamed(QStringLiteral("bench.xml"), nullptr, &error);
 }
 
-// The processor time of this thread, and of the children waited for, in milliseconds: on a busy machine
-// they compare the work done where the clock on the wall mostly measures the wait for a processor.
-double pain001BenchThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double pain001BenchChildrenCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 double pain001BenchXmllintMs(const QString& xmllint, const QString& file, double* cpuMs)
 {
-    const double cpuBefore = pain001BenchChildrenCpuMs();
+    const double cpuBefore = BenchRounds::childrenCpuMs();
     QElapsedTimer timer;
     timer.start();
     QProcess lint;
     lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"), pain001BenchXsd(), file});
     lint.waitForFinished(120000);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    *cpuMs = pain001BenchChildrenCpuMs() - cpuBefore;
+    *cpuMs = BenchRounds::childrenCpuMs() - cpuBefore;
     return lint.exitCode() == 0 ? ms : -1;
 }
 
@@ -106,15 +92,16 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
     const auto payments = pain001BenchPayments(int(state.range(0)));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pain001.xml"));
-    double writerMs = 0, lintMs = 0, writerCpuMs = 0, lintCpuMs = 0;
+    std::vector<double> writerMs, lintMs, writerCpuMs, lintCpuMs;
     qint64 bytes = 0;
+    const double loadBefore = BenchRounds::load();
     for (auto _ : state) {
-        const double cpuBefore = pain001BenchThreadCpuMs();
+        const double cpuBefore = BenchRounds::threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         const QString text = pain001BenchWrite(payments, &pain001BenchSchema());
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        writerCpuMs += pain001BenchThreadCpuMs() - cpuBefore;
+        writerCpuMs.push_back(BenchRounds::threadCpuMs() - cpuBefore);
         if (text.isNull()) {
             state.SkipWithError("the writer refused the file");
             return;
@@ -126,29 +113,28 @@ void writerAndValidationVersusXmllint(benchmark::State& state)
         out.close();
         double lintCpu = 0;
         const double lint = pain001BenchXmllintMs(xmllint, file, &lintCpu);
-        lintCpuMs += lintCpu;
+        lintCpuMs.push_back(lintCpu);
         if (lint < 0) {
             state.SkipWithError("xmllint refused the file");
             return;
         }
         state.SetIterationTime(ms / 1000);
-        writerMs += ms;
-        lintMs += lint;
+        writerMs.push_back(ms);
+        lintMs.push_back(lint);
     }
-    const double n = double(state.iterations());
-    state.counters["writer_ms"] = writerMs / n;
-    state.counters["xmllint_ms"] = lintMs / n;
-    state.counters["ratio"] = writerMs / lintMs;
-    state.counters["writer_cpu_ms"] = writerCpuMs / n;
-    state.counters["xmllint_cpu_ms"] = lintCpuMs / n;
-    state.counters["cpu_ratio"] = writerCpuMs / lintCpuMs;
+    const double writer = BenchRounds::median(writerMs), lint = BenchRounds::median(lintMs);
+    const double writerCpu = BenchRounds::median(writerCpuMs), lintCpu = BenchRounds::median(lintCpuMs);
+    state.counters["writer_ms"] = writer;
+    state.counters["xmllint_ms"] = lint;
+    state.counters["speed_x_xmllint"] = writer > 0 ? lint / writer : 0;
+    state.counters["writer_cpu_ms"] = writerCpu;
+    state.counters["xmllint_cpu_ms"] = lintCpu;
+    state.counters["cpu_speed_x_xmllint"] = writerCpu > 0 ? lintCpu / writerCpu : 0;
     state.counters["file_MB"] = double(bytes) / 1e6;
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = BenchRounds::load();
+    state.SetLabel("medians; speed_x_xmllint = xmllint's time / the writer's (above 1: the writer is faster)");
 }
-BENCHMARK(writerAndValidationVersusXmllint)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
 
 void schemaCheckAlone(benchmark::State& state)
 {
@@ -186,6 +172,15 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The rounds are a number of iterations, known only here.
+    const int rounds = qEnvironmentVariableIsSet("ZV_BENCH_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"))
+                           : 10;
+    benchmark::RegisterBenchmark("writerAndValidationVersusXmllint", writerAndValidationVersusXmllint)
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(rounds);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

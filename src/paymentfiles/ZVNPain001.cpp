@@ -116,7 +116,16 @@ QString ZVNPain001::bLevelDateWithDate(const QDate& date, const QDate& today)
         else
             year += current / 1000 * 1000;
     }
-    return QString::asprintf("%d-%02d-%02d", year, date.month(), date.day());
+    // "%d-%02d-%02d", written directly: it is made for every payment of a file.
+    QString text = QString::number(year);
+    text.reserve(text.size() + 6);
+    for (const int part : {date.month(), date.day()}) {
+        text += QLatin1Char('-');
+        if (part >= 0 && part < 10)
+            text += QLatin1Char('0');
+        text += QString::number(part);
+    }
+    return text;
 }
 
 QString ZVNPain001::totalForPayments(const QList<std::shared_ptr<Payment>>& payments)

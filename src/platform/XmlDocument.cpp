@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 #include <libxml/dict.h>
 #include <libxml/xmlsave.h>
@@ -26,7 +27,7 @@ void keepLocalName(xmlDocPtr doc, xmlNodePtr node, xmlNsPtr ns)
     QByteArray local;
     if (ns && ns->prefix) {
         prefix = ns->prefix;
-    } else if (!ns && node->name) {
+    } else if (!ns && node->name && std::strchr(reinterpret_cast<const char*>(node->name), ':')) {
         // A prefix the file never declared: the library keeps "PF:D_0805" as the whole name.
         const QByteArray qualified(reinterpret_cast<const char*>(node->name));
         const qsizetype colon = qualified.indexOf(':');
@@ -66,25 +67,33 @@ void normalizeAttributeValue(xmlDocPtr doc, xmlAttrPtr attribute)
     }
 }
 
-// One walk over the tree after parsing: local names, literal entity references, and the elements numbered in
-// document order (in their content slot, as the XPath engine expects), which makes sorting the results of
-// queries into document order cheap.
-void normalizeTree(xmlDocPtr doc)
+// An element as the queries want it: numbered in document order (in its content slot, as the XPath engine
+// expects, which makes sorting the results of queries into document order cheap), with local names and
+// literal entity references in its attribute values. `context` counts the elements.
+void normalizeElement(void* context, xmlDocPtr doc, xmlNodePtr node)
 {
-    ptrdiff_t elements = 0;
-    xmlNodePtr node = xmlDocGetRootElement(doc);
+    auto* elements = static_cast<ptrdiff_t*>(context);
+    node->content = reinterpret_cast<xmlChar*>(-(++*elements));
+    keepLocalName(doc, node, node->ns);
+    node->ns = nullptr;
+    for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+        keepLocalName(doc, reinterpret_cast<xmlNodePtr>(attribute), attribute->ns);
+        attribute->ns = nullptr;
+        normalizeAttributeValue(doc, attribute);
+    }
+}
+
+// After parsing: the elements normalized (unless the parser did it as it made them), the entity references
+// left in the content made literal text (when there are any), and the DTD dropped.
+void normalizeTree(xmlDocPtr doc, bool elementsDone, bool references, ptrdiff_t* elements)
+{
+    xmlNodePtr node = elementsDone && !references ? nullptr : xmlDocGetRootElement(doc);
     while (node) {
         if (node->type == XML_ENTITY_REF_NODE) {
             node = replaceEntityReference(doc, node);
         } else if (node->type == XML_ELEMENT_NODE) {
-            node->content = reinterpret_cast<xmlChar*>(-(++elements));
-            keepLocalName(doc, node, node->ns);
-            node->ns = nullptr;
-            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
-                keepLocalName(doc, reinterpret_cast<xmlNodePtr>(attribute), attribute->ns);
-                attribute->ns = nullptr;
-                normalizeAttributeValue(doc, attribute);
-            }
+            if (!elementsDone)
+                normalizeElement(elements, doc, node);
             if (node->children) {
                 node = node->children;
                 continue;
@@ -211,7 +220,13 @@ std::optional<XmlDocument> XmlDocument::read(const QByteArray& data, const char*
                 XmlIssue{0, QStringLiteral("the text is not UTF-8: read as Windows-1252"), true});
     }
     bool repaired = false;
-    xmlDocPtr doc = parseSafely(data, true, forcedEncoding, capture, &repaired);
+    // The elements are normalized as the parser makes them: a walk over the finished tree afterwards
+    // would fetch every node of a large document from memory once more.
+    ptrdiff_t elements = 0;
+    ElementHook hook;
+    hook.made = &normalizeElement;
+    hook.context = &elements;
+    xmlDocPtr doc = parseSafely(data, true, forcedEncoding, capture, &repaired, &hook);
     if (doc && !xmlDocGetRootElement(doc)) {
         xmlFreeDoc(doc);
         doc = nullptr;
@@ -223,7 +238,7 @@ std::optional<XmlDocument> XmlDocument::read(const QByteArray& data, const char*
         }
         return std::nullopt;
     }
-    normalizeTree(doc);
+    normalizeTree(doc, hook.installed, hook.sawReference, &elements);
     auto shared = std::make_shared<XmlDocumentData>(doc);
     shared->issues = capture.issues;
     shared->repaired = repaired;

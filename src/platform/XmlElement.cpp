@@ -3,6 +3,8 @@
 #include "platform/XmlLibrary.h"
 #include "platform/XmlSchema.h"
 
+#include <QHash>
+
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
@@ -124,8 +126,25 @@ struct Builder
         return false;
     }
 
+    // The names checked so far, split: a file repeats a few dozen names many thousand times.
+    QHash<QString, std::pair<QByteArray, QByteArray>> checked;
+
     // Splits "p:local"; an empty prefix for a plain name. False for a name XML cannot hold.
     bool splitName(const QString& name, QByteArray* prefix, QByteArray* local)
+    {
+        const auto known = checked.constFind(name);
+        if (known != checked.cend()) {
+            *prefix = known->first;
+            *local = known->second;
+            return true;
+        }
+        if (!checkName(name, prefix, local))
+            return false;
+        checked.insert(name, {*prefix, *local});
+        return true;
+    }
+
+    bool checkName(const QString& name, QByteArray* prefix, QByteArray* local)
     {
         const QByteArray utf8 = name.toUtf8();
         if (name.isEmpty() || xmlValidateQName(xmlText(utf8), 0) != 0)
@@ -228,7 +247,7 @@ QByteArray XmlElement::write(Output output, QString* error, const XmlSchema* sch
     if (error)
         *error = QString();
     IssueCapture capture;
-    Builder builder{xmlNewDoc(BAD_CAST "1.0"), QString()};
+    Builder builder{xmlNewDoc(BAD_CAST "1.0"), QString(), {}};
     QByteArray result;
     bool built = builder.build(*this, nullptr);
     if (built && schema) {

@@ -43,8 +43,18 @@ private:
 // `recover` mends ill-formed input; `forcedEncoding` (or null) overrides the document's declaration.
 // Messages go to `capture`. Returns null when no document came out. `repaired` tells whether mending
 // was needed.
+// What a reading does to each element while the parser makes it (with its attributes, in document order,
+// while it is still in the processor's cache), and whether an entity reference was left in the content.
+struct ElementHook
+{
+    void (*made)(void* context, xmlDocPtr doc, xmlNodePtr element) = nullptr;
+    void* context = nullptr;
+    bool installed = false;    // false: the parser could not take the hook, nothing was done
+    bool sawReference = false; // an entity reference was met (in an element's content)
+};
+
 xmlDocPtr parseSafely(const QByteArray& data, bool recover, const char* forcedEncoding, IssueCapture& capture,
-                      bool* repaired = nullptr);
+                      bool* repaired = nullptr, ElementHook* hook = nullptr);
 
 // The text without the characters XML 1.0 cannot hold (control characters but tab, line feed and
 // carriage return; lone surrogates; U+FFFE and U+FFFF), as UTF-8.

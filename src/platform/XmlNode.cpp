@@ -25,21 +25,46 @@ void writtenPrefixFunction(xmlXPathParserContextPtr parser, int argumentCount)
 
 QString contentOf(const xmlNode* node)
 {
+    // Most elements of bank files hold one text: it is taken as it stands, without the library's copy.
+    if (node->type == XML_ELEMENT_NODE) {
+        const xmlNode* child = node->children;
+        if (child && !child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
+            child->content && *child->content)
+            return toQString(child->content);
+    }
     xmlChar* content = xmlNodeGetContent(node);
     QString text = content ? toQString(content) : QStringLiteral("");
     xmlFree(content);
     return text;
 }
 
-bool nameMatches(const xmlNode* node, const QString& name)
+// Whether a name of the tree (UTF-8, null for none) is the text; null and "" are equal. Names are compared
+// where they lie: a look-up walks many children, and decoding each name cost more than the rest.
+bool sameName(const xmlChar* utf8, QStringView text)
+{
+    if (!utf8)
+        return text.isEmpty();
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return QStringView(toQString(utf8)) == text;
+        // A byte of a multi-byte character (or the end) never equals an ASCII character.
+        if (utf8[i] != c)
+            return false;
+    }
+    return utf8[i] == 0;
+}
+
+bool nameMatches(const xmlNode* node, QStringView name)
 {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    const QString local = colon < 0 ? name : name.mid(colon + 1);
-    if (toQString(node->name) != local)
+    const QStringView local = colon < 0 ? name : name.sliced(colon + 1);
+    if (!sameName(node->name, local))
         return false;
     if (colon < 0)
         return true;
-    return toQString(XmlDocumentData::writtenPrefix(node)) == name.left(colon);
+    return sameName(XmlDocumentData::writtenPrefix(node), name.first(colon));
 }
 
 } // namespace
@@ -156,7 +181,7 @@ QList<XmlNode> XmlNode::children() const
     return result;
 }
 
-QList<XmlNode> XmlNode::children(const QString& name) const
+QList<XmlNode> XmlNode::children(QStringView name) const
 {
     QList<XmlNode> result;
     if (kind() != Kind::Element && kind() != Kind::Document)
@@ -168,7 +193,7 @@ QList<XmlNode> XmlNode::children(const QString& name) const
     return result;
 }
 
-XmlNode XmlNode::firstChild(const QString& name) const
+XmlNode XmlNode::firstChild(QStringView name) const
 {
     if (kind() != Kind::Element && kind() != Kind::Document)
         return XmlNode();

@@ -54,8 +54,10 @@ public:
 
     // Child elements in document order, all of them or those of one name (local, or qualified with prefix).
     QList<XmlNode> children() const;
-    QList<XmlNode> children(const QString& name) const;
-    XmlNode firstChild(const QString& name) const;
+    QList<XmlNode> children(QStringView name) const;
+    QList<XmlNode> children(const QString& name) const { return children(QStringView(name)); }
+    XmlNode firstChild(QStringView name) const;
+    XmlNode firstChild(const QString& name) const { return firstChild(QStringView(name)); }
     // Child elements and child texts (CDATA included) in document order; comments are left out.
     QList<XmlNode> childNodes() const;
     XmlNode parent() const;

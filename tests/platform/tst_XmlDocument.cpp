@@ -213,6 +213,40 @@ private slots:
         QVERIFY(missing.text().isNull());
     }
 
+    // Child and attribute look-ups by name find what the same XPath query finds, with names beyond ASCII,
+    // names that begin like another and prefixed names.
+    void childLookUpsAgreeWithQueries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("xpath");
+        QTest::newRow("ASCII") << "Amt" << "Amt";
+        QTest::newRow("beyond ASCII") << "Größe" << "Größe";
+        QTest::newRow("beginning of a longer name") << "Grö" << "Grö";
+        QTest::newRow("longer than every name") << "Größenmaß" << "Größenmaß";
+        QTest::newRow("ASCII beginning of a name beyond ASCII") << "Gr" << "Gr";
+        QTest::newRow("declared prefix") << "x:Größe" << "x:Größe";
+        QTest::newRow("undeclared prefix") << "PF:Maß" << "PF:Maß";
+        QTest::newRow("other prefix") << "y:Größe" << "y:Größe";
+        QTest::newRow("local name of a prefixed attribute") << "Maß" << "Maß";
+        QTest::newRow("prefixed attribute") << "x:Maß" << "x:Maß";
+    }
+    void childLookUpsAgreeWithQueries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, xpath);
+        const XmlDocument document = parsed(QStringLiteral(
+            "<Straße xmlns:x=\"urn:x\"><Größe Maß=\"1\" x:Maß=\"2\">a</Größe><Amt>b</Amt><Grö>c</Grö>"
+            "<x:Größe>d</x:Größe><PF:Maß>e</PF:Maß><Größe>f</Größe></Straße>").toUtf8());
+        const XmlNode root = document.rootElement();
+        QStringList byName;
+        for (const XmlNode& child : root.children(name))
+            byName << child.text();
+        QCOMPARE(byName, root.texts(xpath));
+        QCOMPARE(root.firstChild(name).text(), root.firstText(xpath));
+        const XmlNode first = root.firstChild(QStringLiteral("Größe"));
+        QCOMPARE(first.attribute(name), first.firstText(QStringLiteral("@") + xpath));
+    }
+
     void nodesOutliveTheirDocument()
     {
         XmlNode kept;

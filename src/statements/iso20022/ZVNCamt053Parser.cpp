@@ -125,8 +125,17 @@ bool camtIsSpace(char c)
 
 QByteArrayView camtLocalName(QByteArrayView name)
 {
-    const qsizetype colon = name.lastIndexOf(':');
-    return colon < 0 ? name : name.sliced(colon + 1);
+    qsizetype colon = name.size();
+    while (colon > 0 && name[colon - 1] != ':')
+        --colon;
+    return name.sliced(colon);
+}
+
+// Whether the name is the literal; the scan below compares every tag it meets, so without a search.
+template <qsizetype N>
+bool camtIsName(QByteArrayView name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
 }
 
 // Where the statements of a camt.053 message and their entries lie in its bytes.
@@ -146,32 +155,38 @@ bool camtLayoutInData(const QByteArray& data, CamtLayout* layout)
     if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
         bytes.first(std::min<qsizetype>(4, bytes.size())).contains('\0'))
         return false;
+    const char* const text = bytes.data();
+    const qsizetype size = bytes.size();
     QList<QByteArrayView> open;
     int roots = 0, statementsMessages = 0;
     qsizetype entryStart = -1, statementStart = -1;
     qsizetype i = 0;
-    while (true) {
-        const qsizetype lt = bytes.indexOf('<', i);
-        if (lt < 0)
+    while (i < size) {
+        const void* found = std::memchr(text + i, '<', size_t(size - i));
+        if (!found)
             break;
+        const qsizetype lt = static_cast<const char*>(found) - text;
         const QByteArrayView rest = bytes.sliced(lt);
         auto skipTo = [&](const char* end, qsizetype after) {
-            const qsizetype found = bytes.indexOf(end, lt + after);
-            return found < 0 ? qsizetype(-1) : found + qsizetype(strlen(end));
+            const qsizetype at = bytes.indexOf(end, lt + after);
+            return at < 0 ? qsizetype(-1) : at + qsizetype(strlen(end));
         };
+        const char second = lt + 1 < size ? text[lt + 1] : '\0';
         qsizetype next = 0;
-        if (rest.startsWith("<?"))
+        if (second == '?') {
             next = skipTo("?>", 2);
-        else if (rest.startsWith("<!--"))
-            next = skipTo("-->", 4);
-        else if (rest.startsWith("<![CDATA["))
-            next = skipTo("]]>", 9);
-        else if (rest.startsWith("<!")) {
-            // A document type with declarations could define entities: not followed here.
-            const qsizetype gt = bytes.indexOf('>', lt);
-            if (gt < 0 || bytes.sliced(lt, gt - lt).contains('['))
-                return false;
-            next = gt + 1;
+        } else if (second == '!') {
+            if (rest.startsWith("<!--")) {
+                next = skipTo("-->", 4);
+            } else if (rest.startsWith("<![CDATA[")) {
+                next = skipTo("]]>", 9);
+            } else {
+                // A document type with declarations could define entities: not followed here.
+                const qsizetype gt = bytes.indexOf('>', lt);
+                if (gt < 0 || bytes.sliced(lt, gt - lt).contains('['))
+                    return false;
+                next = gt + 1;
+            }
         }
         if (next < 0)
             return false;
@@ -179,19 +194,19 @@ bool camtLayoutInData(const QByteArray& data, CamtLayout* layout)
             i = next;
             continue;
         }
-        const bool closing = rest.size() > 1 && rest[1] == '/';
+        const bool closing = second == '/';
         qsizetype nameEnd = lt + 1 + (closing ? 1 : 0);
         const qsizetype nameStart = nameEnd;
-        while (nameEnd < bytes.size() && !camtIsSpace(bytes[nameEnd]) && bytes[nameEnd] != '/' &&
-               bytes[nameEnd] != '>' && bytes[nameEnd] != '<')
+        while (nameEnd < size && !camtIsSpace(text[nameEnd]) && text[nameEnd] != '/' && text[nameEnd] != '>' &&
+               text[nameEnd] != '<')
             ++nameEnd;
         if (nameEnd == nameStart)
             return false;
         // The end of the tag, past quoted attribute values.
         qsizetype gt = nameEnd;
         char quote = 0;
-        for (; gt < bytes.size(); ++gt) {
-            const char c = bytes[gt];
+        for (; gt < size; ++gt) {
+            const char c = text[gt];
             if (quote) {
                 if (c == quote)
                     quote = 0;
@@ -203,10 +218,9 @@ bool camtLayoutInData(const QByteArray& data, CamtLayout* layout)
                 return false;
             }
         }
-        if (gt >= bytes.size())
+        if (gt >= size)
             return false;
         const QByteArrayView name = bytes.sliced(nameStart, nameEnd - nameStart);
-        const QByteArrayView local = camtLocalName(name);
         if (closing) {
             if (open.isEmpty() || open.constLast() != name)
                 return false;
@@ -220,24 +234,28 @@ bool camtLayoutInData(const QByteArray& data, CamtLayout* layout)
                 statementStart = -1;
             }
         } else {
-            const bool selfClosing = bytes[gt - 1] == '/';
-            if (open.isEmpty()) {
-                if (++roots > 1 || local != "Document")
-                    return false;
-            } else if (open.size() == 1 && local == "BkToCstmrStmt") {
-                ++statementsMessages;
-            } else if (open.size() == 2 && statementsMessages == 1 && local == "Stmt" &&
-                       camtLocalName(open.constLast()) == "BkToCstmrStmt") {
-                if (selfClosing)
-                    layout->statements.append({lt, gt + 1});
-                else
-                    statementStart = lt;
-            } else if (open.size() == 3 && statementStart >= 0 && local == "Ntry") {
-                if (selfClosing) {
-                    ranges->append({lt, gt + 1});
-                    layout->entryStatements.append(layout->statements.size());
-                } else {
-                    entryStart = lt;
+            const bool selfClosing = text[gt - 1] == '/';
+            // Only the first four levels name what is tracked: deeper tags are merely counted.
+            if (open.size() < 4) {
+                const QByteArrayView local = camtLocalName(name);
+                if (open.isEmpty()) {
+                    if (++roots > 1 || !camtIsName(local, "Document"))
+                        return false;
+                } else if (open.size() == 1 && camtIsName(local, "BkToCstmrStmt")) {
+                    ++statementsMessages;
+                } else if (open.size() == 2 && statementsMessages == 1 && camtIsName(local, "Stmt") &&
+                           camtIsName(camtLocalName(open.constLast()), "BkToCstmrStmt")) {
+                    if (selfClosing)
+                        layout->statements.append({lt, gt + 1});
+                    else
+                        statementStart = lt;
+                } else if (open.size() == 3 && statementStart >= 0 && camtIsName(local, "Ntry")) {
+                    if (selfClosing) {
+                        ranges->append({lt, gt + 1});
+                        layout->entryStatements.append(layout->statements.size());
+                    } else {
+                        entryStart = lt;
+                    }
                 }
             }
             if (!selfClosing)
@@ -307,10 +325,12 @@ QList<QByteArray> ZVNCamt053Parser::documentsByAccount(const XmlDocument& docume
 XmlNode ZVNCamt053Parser::childAt(const XmlNode& from, QStringView path)
 {
     XmlNode node = from;
-    for (const QStringView name : path.split(QLatin1Char('/'))) {
-        node = node.firstChild(name.toString());
-        if (node.isNull())
+    while (!node.isNull()) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'));
+        node = node.firstChild(slash < 0 ? path : path.first(slash));
+        if (slash < 0)
             break;
+        path = path.sliced(slash + 1);
     }
     return node;
 }
