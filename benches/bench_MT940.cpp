@@ -132,10 +132,15 @@ template <typename Reader>
 void readRepeatedly(benchmark::State& state, const QString& path, const QString& language, qsizetype bytes)
 {
     qsizetype read = 0;
+    // ZV_MT940_BENCH_THREADS=1 reads on the calling thread only, for instruction counts under callgrind
+    // (whose --toggle-collect counts the calling thread).
+    const int threads = qEnvironmentVariableIntValue("ZV_MT940_BENCH_THREADS");
     const auto [userBefore, systemBefore] = processorMilliseconds();
     for (auto _ : state) {
         Reader reader(path, language);
         reader.setReportsToErrorLog(false);
+        if constexpr (requires { reader.setThreadCount(1); })
+            reader.setThreadCount(threads);
         reader.parse();
         read = reader.bankEntries().size();
         benchmark::DoNotOptimize(reader.bankEntries().data());

@@ -1,6 +1,8 @@
 #include "statements/BankEntryRecord.h"
 
 #include <QHash>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -40,18 +42,46 @@ QString bankEntryCompactDate(QDate day)
     return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
 }
 
-quint64 bankEntryTextHash(QStringView text)
+// The last step of MurmurHash3's 64-bit hash: every bit of the input reaches every bit of the result.
+quint64 bankEntryMix(quint64 h)
 {
-    return text.isNull() ? 0 : quint64(qHash(text));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
 }
 
-// The hash of the day's "yyyyMMdd" text (made on the stack where it has eight digits: qHash of a text
-// depends on its characters only); 0 for an invalid day, as for an absent text.
+// The hash of a text's characters, four at a time. The hashes only find equal entries of one reading
+// (they are never stored), so they need no key against chosen texts; Qt's qHash with its fixed seed is
+// SipHash, which took a tenth of reading a large statement file.
+quint64 bankEntryTextHash(QStringView text)
+{
+    if (text.isNull())
+        return 0;
+    const char* bytes = reinterpret_cast<const char*>(text.utf16());
+    qsizetype left = text.size() * qsizetype(sizeof(char16_t));
+    quint64 h = 0x9E3779B97F4A7C15ull ^ (quint64(left) * 0xC2B2AE3D27D4EB4Full);
+    for (; left >= 8; left -= 8, bytes += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        h = std::rotl(h ^ (word * 0x87C37B91114253D5ull), 31) * 0x4CF5AD432745937Full;
+    }
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, size_t(left));
+        h = std::rotl(h ^ (word * 0x87C37B91114253D5ull), 31) * 0x4CF5AD432745937Full;
+    }
+    return bankEntryMix(h);
+}
+
+// The hash of the day's "yyyyMMdd" text (made on the stack where it has eight digits); 0 for an invalid
+// day, as for an absent text.
 quint64 bankEntryDateHash(QDate day)
 {
     char16_t digits[8];
     if (bankEntryEightDigits(day, digits))
-        return quint64(qHash(QStringView(digits, 8)));
+        return bankEntryTextHash(QStringView(digits, 8));
     return bankEntryTextHash(bankEntryCompactDate(day));
 }
 
@@ -127,17 +157,29 @@ BankEntryDayHashes bankEntryDayHashes(const std::optional<Decimal>& amount, cons
 
 } // namespace
 
+quint64 BankEntryRecord::textHash(QStringView text)
+{
+    return bankEntryTextHash(text);
+}
+
 BankEntryRecord::Hashes BankEntryRecord::hashesOf(const std::optional<Decimal>& amount, const QDateTime& date,
                                                   const QDateTime& dateValue, const QString& text,
+                                                  const std::optional<Decimal>& balance,
+                                                  const SharedHashes& shared)
+{
+    return hashesOf(amount, date, dateValue, bankEntryTextHash(text), balance, shared);
+}
+
+BankEntryRecord::Hashes BankEntryRecord::hashesOf(const std::optional<Decimal>& amount, const QDateTime& date,
+                                                  const QDateTime& dateValue, quint64 textHash,
                                                   const std::optional<Decimal>& balance,
                                                   const SharedHashes& shared)
 {
     const BankEntryDayHashes days = bankEntryDayHashes(amount, date, dateValue, shared);
     Hashes result;
     result.simple = days.amount ^ days.date ^ shared.account;
-    result.withoutCounter = days.amount ^ days.date ^ days.dateValue ^ shared.account ^
-                            bankEntryTextHash(text) ^ bankEntryDecimalHash(balance) ^ shared.bank ^
-                            shared.currency;
+    result.withoutCounter = days.amount ^ days.date ^ days.dateValue ^ shared.account ^ textHash ^
+                            bankEntryDecimalHash(balance) ^ shared.bank ^ shared.currency;
     return result;
 }
 
@@ -202,46 +244,57 @@ QList<qsizetype> bankEntryDuplicatePlaces(const QList<quint64>& duplicateKeys,
     qsizetype tableSize = 16;
     while (tableSize < 2 * count)
         tableSize *= 2;
-    QList<qsizetype> groupOfSlot(tableSize, -1);
-    QList<quint64> keyOfSlot(tableSize);
+    // The tables are walked through plain pointers: a list's checks for sharing at every index were a
+    // good part of this loop.
+    QList<qsizetype> groupOfSlotList(tableSize, -1);
+    QList<quint64> keyOfSlotList(tableSize);
     QList<qsizetype> groupOfEntry(count);
-    QList<qsizetype> lastOfGroup;
-    QList<qsizetype> groupSize;
+    QList<qsizetype> lastOfGroupList(count);
+    QList<qsizetype> groupSizeList(count);
+    qsizetype* const groupOfSlot = groupOfSlotList.data();
+    quint64* const keyOfSlot = keyOfSlotList.data();
+    qsizetype* const groupOf = groupOfEntry.data();
+    qsizetype* const lastOfGroup = lastOfGroupList.data();
+    qsizetype* const groupSize = groupSizeList.data();
+    const quint64* const keys = duplicateKeys.constData();
+    std::optional<qint64>* const counter = counters.data();
+    qsizetype groups = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const quint64 key = duplicateKeys[i];
+        const quint64 key = keys[i];
         qsizetype slot = qsizetype((key * 0x9E3779B97F4A7C15ull) >> 20) & (tableSize - 1);
         while (groupOfSlot[slot] >= 0 && keyOfSlot[slot] != key)
             slot = (slot + 1) & (tableSize - 1);
         const bool added = groupOfSlot[slot] < 0;
         if (added) {
-            groupOfSlot[slot] = lastOfGroup.size();
+            groupOfSlot[slot] = groups;
             keyOfSlot[slot] = key;
         }
         const qsizetype group = groupOfSlot[slot];
-        groupOfEntry[i] = group;
+        groupOf[i] = group;
         if (added) {
-            lastOfGroup.append(i);
-            groupSize.append(1);
+            lastOfGroup[groups] = i;
+            groupSize[groups] = 1;
+            ++groups;
             continue;
         }
-        counters[i] = counters[lastOfGroup[group]].value_or(0) + 1;
+        counter[i] = counter[lastOfGroup[group]].value_or(0) + 1;
         lastOfGroup[group] = i;
         ++groupSize[group];
     }
-    if (lastOfGroup.size() == count)
+    if (groups == count)
         return {};
     // Group after group, members in their order: each entry's place is its group's start plus the
-    // members of its group before it.
-    QList<qsizetype> nextPlace(lastOfGroup.size());
+    // members of its group before it (each group's size becomes the next place of its members).
+    qsizetype* const nextPlace = groupSize;
     qsizetype start = 0;
-    for (qsizetype group = 0; group < lastOfGroup.size(); ++group) {
+    for (qsizetype group = 0; group < groups; ++group) {
+        const qsizetype size = groupSize[group];
         nextPlace[group] = start;
-        start += groupSize[group];
+        start += size;
     }
-    QList<qsizetype>& place = groupOfEntry; // each entry's group becomes its place
     for (qsizetype i = 0; i < count; ++i)
-        place[i] = nextPlace[groupOfEntry[i]]++;
-    return place;
+        groupOf[i] = nextPlace[groupOf[i]]++; // each entry's group becomes its place
+    return groupOfEntry;
 }
 
 void markDuplicatedBankEntries(BankEntryRecords& entries, const QList<quint64>& duplicateKeys)

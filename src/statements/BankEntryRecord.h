@@ -78,6 +78,13 @@ struct BankEntryRecord
     static Hashes hashesOf(const std::optional<Decimal>& amount, const QDateTime& date,
                            const QDateTime& dateValue, const QString& text,
                            const std::optional<Decimal>& balance, const SharedHashes& shared);
+    // The same with the text's hash (textHash) made before, by a reader that hashes each text while it
+    // is at hand rather than reading it again from memory later.
+    static Hashes hashesOf(const std::optional<Decimal>& amount, const QDateTime& date,
+                           const QDateTime& dateValue, quint64 textHash,
+                           const std::optional<Decimal>& balance, const SharedHashes& shared);
+    // The hash a text counts with in the entry's hashes; 0 for an absent (null) text.
+    static quint64 textHash(QStringView text);
     bool isEqual(const BankEntryRecord& other) const
     {
         return hash() == other.hash() && simpleHash() == other.simpleHash();

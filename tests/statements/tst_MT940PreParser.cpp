@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "statements/mt940/MT940PreParser.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -207,6 +208,14 @@ private slots:
         QTest::newRow("no text at all keeps the booking") << ""
                                                           << "NTRFNONREF"
                                                           << "NTRFNONREF";
+        const QString crlf =
+            QStringLiteral("Zahlung an Muster AG\r\nRechnung 4711 vom 05.01.2021\r\nKunde 99");
+        QTest::newRow("86 with CRLF line ends") << ":86:" + crlf << QString(crlf).replace("\r\n", "\n")
+                                                << plainReflow(QString(crlf).remove('\r'));
+        const QString lone = QStringLiteral("Zahlung an\rMuster AG, Rechnung 4711\r\r\nKunde 99\r\nEnde");
+        QTest::newRow("86 with lone carriage returns")
+            << ":86:" + lone << QStringLiteral("Zahlung an\rMuster AG, Rechnung 4711\r\nKunde 99\nEnde")
+            << plainReflow(QString(lone).remove('\r'));
     }
     void detailedTexts()
     {
@@ -221,6 +230,41 @@ private slots:
         QCOMPARE(entry->detailedText, detailedText);
         for (const QString& line : entry->detailedText.split('\n'))
             QVERIFY(line.size() <= 53);
+    }
+
+    // The text of a detailed text of three lines or more: every line but the last ends with a space, the
+    // last goes on a line of its own.
+    void textOfADetailedText_data()
+    {
+        QTest::addColumn<QString>("detailedText");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("absent") << QString() << QString();
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("one line") << "a"
+                                  << "a";
+        QTest::newRow("two lines") << "a\nb"
+                                   << "a\nb";
+        QTest::newRow("three lines") << "Zahlung\nMuster AG\nZürich"
+                                     << "Zahlung Muster AG \nZürich";
+        QTest::newRow("four lines") << "a\nb\nc\nd"
+                                    << "a b c \nd";
+        QTest::newRow("empty lines") << "\n\n"
+                                     << "  \n";
+        QTest::newRow("empty line inside") << "a\n\nb"
+                                           << "a  \nb";
+        QTest::newRow("ends with a line break") << "a\nb\n"
+                                                << "a b \n";
+        QTest::newRow("starts with a line break") << "\na\nb"
+                                                  << " a \nb";
+    }
+    void textOfADetailedText()
+    {
+        QFETCH(QString, detailedText);
+        QFETCH(QString, text);
+        const QString made = MT940PreParser::textInDetailedText(detailedText);
+        QCOMPARE(made, text);
+        QCOMPARE(made.isNull(), text.isNull());
     }
 
     void reflowedTexts_data()
@@ -240,13 +284,25 @@ private slots:
         QTest::newRow("subfields")
             << "?20Lastschrift Kraftstoff ?21Tankstelle Muenchen Nord ?22\nRef 123456789 "
                "?23Kartenzahlung vom 05.01.2021 um 17:45 Uhr ?32Mustermann";
+        // Words, runs of spaces and line breaks of every length, seeded: words end in every place of
+        // the eight characters read at once, and lines fill up to every length.
+        QRandomGenerator random(8640);
+        const QString pieces[] = {"a", "Zahlung", "ü", " ", "  ", "\n", "\r\n", "\r",
+                                  QString(20, QLatin1Char('x')), QString(60, QLatin1Char('y'))};
+        for (int row = 0; row < 300; ++row) {
+            QString text;
+            for (int i = 0, count = int(random.bounded(60)); i < count; ++i)
+                text += pieces[random.bounded(int(std::size(pieces)))];
+            QTest::addRow("random %d", row) << text;
+        }
     }
     void reflowedTexts()
     {
         QFETCH(QString, text);
         const QString reflowed = MT940PreParser::reflowed86Text(text);
-        QCOMPARE(reflowed, plainReflow(text));
-        QCOMPARE(reflowed.isNull(), plainReflow(text).isNull());
+        // Carriage returns are line ends too.
+        QCOMPARE(reflowed, plainReflow(QString(text).remove(QLatin1Char('\r'))));
+        QCOMPARE(reflowed.isNull(), plainReflow(QString(text).remove(QLatin1Char('\r'))).isNull());
     }
 
     void tagsAreFoundInAnyCase()

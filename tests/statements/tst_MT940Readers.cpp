@@ -246,6 +246,64 @@ private slots:
         QCOMPARE(marks, (QStringList{"Miete", "Miete", "other", "other1"}));
     }
 
+    // The generic reader hashes each entry from its values while reading (texts as they are cut,
+    // accounts once per statement); marking the records it made, from their own hashes, must find the
+    // same repeats in the same order.
+    void readingMarksRepeatsAsTheRecordsDo_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const auto statement = [](const QByteArray& number, const QByteArray& account,
+                                  const QList<QByteArray>& texts) {
+            QByteArray text = ":20:" + number + "\n:25:" + account + "\n:28C:1\n:60F:C210104CHF0,00\n";
+            for (const QByteArray& entry : texts)
+                text += ":61:2101050105C1,00NTRFNONREF\n" +
+                        (entry.isNull() ? QByteArray() : ":86:" + entry + "\n");
+            return text + ":62F:C210105CHF" + QByteArray::number(texts.size()) + ",00\n";
+        };
+        // Texts of every length around the hash's steps of four characters, each twice.
+        QList<QByteArray> lengths;
+        for (int size = 1; size <= 18; ++size)
+            lengths << QByteArray(size, char('a' + size)) << QByteArray(size, char('a' + size));
+        const QByteArray once = statement("1", "ACC", {"Miete", "Strom", "Miete"});
+        QTest::newRow("repeats within a statement") << once;
+        QTest::newRow("a statement twice") << once + once;
+        QTest::newRow("the same entries on two accounts")
+            << once + statement("2", "OTHER", {"Miete", "Strom"});
+        QTest::newRow("texts of every length") << statement("1", "ACC", lengths);
+        QTest::newRow("CRLF lines and a lone carriage return")
+            << QByteArray(once + statement("2", "ACC", {"Zahlung\r\nan Muster AG\rund\r\nSohn", "Strom"}))
+                   .replace("\n", "\r\n");
+        QTest::newRow("entries without text") << statement("1", "ACC", {QByteArray(), "Miete", QByteArray()});
+        QTest::newRow("non-ASCII texts")
+            << statement("1", "ACC", {"Gebühr Zürich", "Gebühr Zürich", "Gebuhr"});
+    }
+    void readingMarksRepeatsAsTheRecordsDo()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Downloads/BCGE/ACC/statement.sta"));
+        write(path, file);
+        MT940SwiftFileParser reader(path, QStringLiteral("german"),
+                                    QStringLiteral("MT940SwiftFileParserBCGE"));
+        reader.setReportsToErrorLog(false);
+        QVERIFY(reader.parse());
+        const auto marks = [](const BankEntryRecords& entries) {
+            QStringList list;
+            for (const BankEntryRecord& entry : entries)
+                list << entry.account + QLatin1Char('/') + entry.text + QLatin1Char('/') +
+                            entry.balance->toString() + QLatin1Char('/') +
+                            QString::number(entry.duplicated.value_or(-1));
+            return list;
+        };
+        BankEntryRecords again = reader.bankEntries();
+        const auto repeat = [](const BankEntryRecord& entry) { return entry.duplicated.has_value(); };
+        QVERIFY(std::any_of(again.begin(), again.end(), repeat));
+        for (BankEntryRecord& entry : again)
+            entry.duplicated.reset();
+        markDuplicatedBankEntries(again);
+        QCOMPARE(marks(reader.bankEntries()), marks(again));
+    }
+
     // --- Factory
     // ------------------------------------------------------------------------------------------------
     void factoryPicksTheReaderByBankCode_data()

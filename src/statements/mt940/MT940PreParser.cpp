@@ -1,6 +1,7 @@
 #include "statements/mt940/MT940PreParser.h"
 
 #include "foundation/DateHelpers.h"
+#include "statements/BankEntryRecord.h"
 #include "statements/StatementBatches.h"
 #include "statements/StatementReader.h"
 #include "statements/mt940/MT940Utilities.h"
@@ -9,6 +10,7 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -141,10 +143,17 @@ qsizetype preParserFind(const Char* begin, qsizetype size, QLatin1String tag, qs
         return -1;
     // A tag can only start where all of it still fits.
     const Char* const last = end - tag.size() + 1;
+    // Most colons are no tag of the searched kind: the character after the colon turns them down here,
+    // without the call that compares the whole tag. A digit matches only itself, also without case (no
+    // character folds to a digit).
+    const char16_t second = char16_t(uchar(tag[1].toLatin1()));
+    const bool exactSecond = sensitivity == Qt::CaseSensitive || (second >= u'0' && second <= u'9');
     for (const Char* at = begin + from;; ++at) {
         at = preParserNextColon(at, last);
         if (at == last)
             return -1;
+        if (exactSecond && char16_t(std::make_unsigned_t<Char>(at[1])) != second)
+            continue;
         if (preParserTagFollows(at, tag, sensitivity))
             return at - begin;
     }
@@ -200,6 +209,9 @@ template <typename Char> PreParserTagPlaces preParserTagPlaces(const Char* begin
         for (const Char* at = preParserNextColon(begin + from, end); at < begin + to;
              at = preParserNextColon(at + 1, end)) {
             const qsizetype left = end - at;
+            // The three tags go on with a digit, which matches only itself.
+            if (left >= 2 && at[1] != '2' && at[1] != '6')
+                continue;
             if (left >= 4 && preParserTagFollows(at, QLatin1String(":20:"), Qt::CaseInsensitive))
                 places.statement.append(at - begin);
             else if (left >= 5 && preParserTagFollows(at, QLatin1String(":62F:"), Qt::CaseInsensitive))
@@ -315,9 +327,32 @@ QString preParserTextWithLineFeeds(QStringView text, StatementTextBlock* block)
     const char16_t* const end = in + text.size();
     qsizetype written = first;
     std::copy(in, in + first, out);
-    for (in += first; in != end; ++in)
+    in += first;
+    while (in != end) {
+#ifdef __SSE2__
+        // Characters up to the next carriage return are copied eight at a time. Nothing is written past
+        // the room: fewer characters are written than read, and eight are left to read.
+        const __m128i carriageReturn = _mm_set1_epi16('\r');
+        while (end - in >= 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), chunk);
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, carriageReturn));
+            if (mask != 0) {
+                const int before = __builtin_ctz(unsigned(mask)) / 2;
+                in += before;
+                written += before;
+                break;
+            }
+            in += 8;
+            written += 8;
+        }
+        if (in == end)
+            break;
+#endif
         if (*in != u'\r' || in + 1 == end || in[1] != u'\n')
             out[written++] = *in;
+        ++in;
+    }
     if (block)
         return block->take(written);
     result.truncate(written);
@@ -553,6 +588,19 @@ void MT940PreParser::sortEntriesByDate(QList<Entry>& entries)
         qint64 dateValue;
         qsizetype index;
     };
+    // Mostly the entries come in order: that is found without making the keys.
+    const auto inOrder = [&entries] {
+        for (qsizetype i = 1; i < entries.size(); ++i) {
+            const qint64 before = preParserLocalMSecs(entries[i - 1].date);
+            const qint64 date = preParserLocalMSecs(entries[i].date);
+            if (before > date || (before == date && preParserLocalMSecs(entries[i - 1].dateValue) >
+                                                        preParserLocalMSecs(entries[i].dateValue)))
+                return false;
+        }
+        return true;
+    };
+    if (inOrder())
+        return;
     QList<Key> keys;
     keys.reserve(entries.size());
     bool sorted = true;
@@ -590,7 +638,7 @@ QString MT940PreParser::filteredAccount(QStringView account)
 
 QString MT940PreParser::accountIn25String(QStringView text)
 {
-    const qsizetype tag = text.indexOf(QLatin1String(":25:"));
+    const qsizetype tag = preParserFind(text, QLatin1String(":25:"));
     if (tag < 0)
         return QString();
     const qsizetype start = tag + 4;
@@ -605,9 +653,9 @@ std::optional<Decimal> MT940PreParser::amountInStringForTag(QStringView text, in
 {
     const QLatin1String first = tag == 60 ? QLatin1String(":60F:") : QLatin1String(":62F:");
     const QLatin1String second = tag == 60 ? QLatin1String(":60M:") : QLatin1String(":62M:");
-    qsizetype at = text.indexOf(first);
+    qsizetype at = preParserFind(text, first);
     if (at < 0)
-        at = text.indexOf(second);
+        at = preParserFind(text, second);
     if (at < 0)
         return std::nullopt;
     const QStringView field = text.mid(at + 5);
@@ -634,9 +682,9 @@ std::optional<Decimal> MT940PreParser::amountInStringForTag(QStringView text, in
 
 QString MT940PreParser::currencyIn60FString(QStringView text)
 {
-    qsizetype at = text.indexOf(QLatin1String(":60F:"));
+    qsizetype at = preParserFind(text, QLatin1String(":60F:"));
     if (at < 0)
-        at = text.indexOf(QLatin1String(":60M:"));
+        at = preParserFind(text, QLatin1String(":60M:"));
     if (at < 0 || text.size() < at + 15)
         return QString();
     return text.mid(at + 12, 3).toString();
@@ -688,8 +736,11 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     } else {
         return fail(QStringLiteral("no debit/credit mark"));
     }
-    const qsizetype comma = text.indexOf(QLatin1Char(','), amountAt);
-    if (comma < 0)
+    // The comma is a few characters on: a plain walk finds it sooner than a general search.
+    qsizetype comma = std::min(amountAt, text.size());
+    while (comma < text.size() && text[comma] != QLatin1Char(','))
+        ++comma;
+    if (comma == text.size())
         return fail(QStringLiteral("no comma found"));
     if (amountAt < comma && text[amountAt].isLetter())
         ++amountAt;
@@ -738,6 +789,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     }
     if (entry.detailedText.isNull())
         entry.detailedText = entry.text;
+    entry.textHash = BankEntryRecord::textHash(entry.text);
     return entry;
 }
 
@@ -862,11 +914,19 @@ QString MT940PreParser::reflowed86Text(QStringView text, StatementTextBlock* blo
 
 QString MT940PreParser::textInDetailedText(const QString& detailedText)
 {
-    const QStringList lines = detailedText.split(QLatin1Char('\n'));
-    if (lines.size() <= 2)
+    // Of three lines or more, every line but the last is followed by a space, and the last line goes on a
+    // line of its own: each line break becomes a space, the last one a space and a line break. Written in
+    // one pass, as this runs for every entry with a detailed text.
+    const qsizetype lastBreak = detailedText.lastIndexOf(QLatin1Char('\n'));
+    if (lastBreak <= 0 || detailedText.lastIndexOf(QLatin1Char('\n'), lastBreak - 1) < 0)
         return detailedText;
-    QString text;
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-        text += lines[i] + QLatin1Char(' ');
-    return text + QLatin1Char('\n') + lines.last();
+    QString text(detailedText.size() + 1, Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(detailedText.utf16());
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < lastBreak; ++i)
+        out[i] = in[i] == u'\n' ? u' ' : in[i];
+    out[lastBreak] = u' ';
+    out[lastBreak + 1] = u'\n';
+    std::copy(in + lastBreak + 1, in + detailedText.size(), out + lastBreak + 2);
+    return text;
 }

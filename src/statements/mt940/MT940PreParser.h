@@ -28,6 +28,8 @@ public:
         QString text;
         QString detailedText;
         qsizetype line = 0;
+        // BankEntryRecord::textHash of `text`, made while the text is fresh in the processor's cache.
+        quint64 textHash = 0;
     };
     struct Statement
     {
@@ -61,6 +63,8 @@ public:
     // refusals come out the same and in file order whatever the number.
     void setThreadCount(int count) { threadCount_ = count; }
     const QList<Statement>& files() const { return files_; }
+    // The statements handed over, the pre-parser left without them.
+    QList<Statement> takeFiles() { return std::move(files_); }
 
     // The account of the first ":25:" (the part after a "/" when there is one); null without the tag.
     static QString accountIn25String(QStringView text);

@@ -146,7 +146,7 @@ bool MT940SwiftFileParser::parseBytes(const MT940Utilities::StatementBytes& file
         [this](const QString& description, const char* context) { report(description, context); });
     preParser.setThreadCount(threadCount_);
     preParser.parseBytes(bytes, file.encoding);
-    return parseRawTransactions(preParser.files());
+    return parseRawTransactions(preParser.takeFiles());
 }
 
 void MT940SwiftFileParser::refuseText(const QString& leadingText)
@@ -166,11 +166,12 @@ bool MT940SwiftFileParser::parseText(const QString& text)
         [this](const QString& description, const char* context) { report(description, context); });
     preParser.setThreadCount(threadCount_);
     preParser.parseString(text);
-    return parseRawTransactions(preParser.files());
+    return parseRawTransactions(preParser.takeFiles());
 }
 
-bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Statement>& statements)
+bool MT940SwiftFileParser::parseRawTransactions(QList<MT940PreParser::Statement> statementList)
 {
+    const QList<MT940PreParser::Statement>& statements = statementList;
     const QString name = fileName();
     const QString bank = toParsePath_.isEmpty() ? QString() : bankFolderNameOfDownloadedFile(toParsePath_);
     // Each statement's entries have their places from the start: statements are turned into entries
@@ -185,17 +186,22 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     }
     firstOfStatement.append(total);
     // The own accounts are asked for on this thread, once per account text.
+    // The hash of each account is made there too, once per account.
     QList<QString> accounts;
     accounts.reserve(statements.size());
-    QHash<QString, QString> accountOfText;
+    QList<quint64> accountHashes;
+    accountHashes.reserve(statements.size());
+    QHash<QString, std::pair<QString, quint64>> accountOfText;
     for (const MT940PreParser::Statement& statement : statements) {
         auto found = accountOfText.constFind(statement.account);
         if (found == accountOfText.constEnd()) {
             const QString iban = DatabaseServicesProvider::current().myIBANForAccountWithAnyRepresentation(
                 statement.account, QString());
-            found = accountOfText.insert(statement.account, iban.isEmpty() ? statement.account : iban);
+            const QString account = iban.isEmpty() ? statement.account : iban;
+            found = accountOfText.insert(statement.account, {account, BankEntryRecord::textHash(account)});
         }
-        accounts.append(*found);
+        accounts.append(found->first);
+        accountHashes.append(found->second);
     }
     // Each entry is hashed once, from its values, before its record is made: with the keys of all
     // entries known, each record is made where marking repeated entries puts it.
@@ -206,17 +212,28 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     for (qsizetype i = 0; i < before; ++i)
         keys[i] = bankEntryDuplicateKey(bankEntries_[i].hashes());
     QList<Decimal> balances(statements.size());
+    // Each new entry's running balance, added up once for its hash and its record.
+    QList<Decimal> runningBalances(total - before);
+    Decimal* const runningBalance = runningBalances.data();
     const auto hashStatements = [&](qsizetype first, qsizetype last) {
+        // Statements of a file mostly share account and currency, and their entries a few days: the
+        // shared hashes and the last day's are made again only when they change.
+        BankEntryRecord::SharedHashes shared;
         for (qsizetype s = first; s < last; ++s) {
             const MT940PreParser::Statement& statement = statements[s];
-            const BankEntryRecord::SharedHashes shared =
-                BankEntryRecord::sharedHashes(accounts[s], bank, statement.currency);
+            if (s == first) {
+                shared = BankEntryRecord::sharedHashes(QString(), bank, statement.currency);
+            } else if (statement.currency != statements[s - 1].currency) {
+                shared.currency = BankEntryRecord::textHash(statement.currency);
+            }
+            shared.account = accountHashes[s];
             std::optional<Decimal> balance = statement.openingBalance;
             qsizetype place = firstOfStatement[s];
             for (const MT940PreParser::Entry& item : statement.entries) {
                 balance = *balance + item.amount;
+                runningBalance[place - before] = *balance;
                 keys[place++] = bankEntryDuplicateKey(BankEntryRecord::hashesOf(
-                    item.amount, item.date, item.dateValue, item.text, balance, shared));
+                    item.amount, item.date, item.dateValue, item.textHash, balance, shared));
             }
             balances[s] = *balance;
         }
@@ -230,16 +247,16 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
     // bank, account, currency) are copied for each batch: threads counting references to one text
     // would wait on each other.
     BankEntryRecord* room = nullptr;
+    MT940PreParser::Statement* const statementsToFill = statementList.data();
     const auto fillStatements = [&](qsizetype first, qsizetype last) {
         const QString batchName = rawTransactionsUnshared(name);
         const QString batchBank = rawTransactionsUnshared(bank);
         for (qsizetype s = first; s < last; ++s) {
-            const MT940PreParser::Statement& statement = statements[s];
+            // The entries' texts are moved into the records: the statements are not read again.
+            MT940PreParser::Statement& statement = statementsToFill[s];
             const QString account = rawTransactionsUnshared(accounts[s]);
-            Decimal balance = statement.openingBalance;
             qsizetype index = firstOfStatement[s];
-            for (const MT940PreParser::Entry& item : statement.entries) {
-                balance = balance + item.amount;
+            for (MT940PreParser::Entry& item : statement.entries) {
                 BankEntryRecord& entry = room[places.isEmpty() ? index : places[index]];
                 entry.creationDate = item.dateValue;
                 entry.preserveLineBreaks = true;
@@ -247,9 +264,9 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
                 entry.date = item.date;
                 entry.dateValue = item.dateValue;
                 entry.dateOfExtract = dateOfExtract_;
-                entry.text = item.text;
-                entry.detailedText = item.detailedText;
-                entry.balance = balance;
+                entry.text = std::move(item.text);
+                entry.detailedText = std::move(item.detailedText);
+                entry.balance = runningBalance[index - before];
                 entry.currency = statement.currency;
                 entry.account = account;
                 entry.fileName = batchName;
@@ -278,12 +295,19 @@ bool MT940SwiftFileParser::parseRawTransactions(const QList<MT940PreParser::Stat
                               (total - before) * qsizetype(sizeof(BankEntryRecord)));
         bankEntries_.resize(total);
     };
-    runStatementBatches(int(firsts.size()), [&](int b) {
+    const auto roomOrHashes = [&](int b) {
         if (b == 0)
             makeRoom();
         else
             hashStatements(firsts[b - 1], firsts[b]);
-    });
+    };
+    // A reader told to use the calling thread only does both there.
+    if (threadCount_ == 1) {
+        for (int b = 0; b < int(firsts.size()); ++b)
+            roomOrHashes(b);
+    } else {
+        runStatementBatches(int(firsts.size()), roomOrHashes);
+    }
     room = bankEntries_.data();
     for (qsizetype s = 0; s < statements.size(); ++s)
         if (!(balances[s] == statements[s].closingBalance))

@@ -37,7 +37,7 @@ public:
     // correction): each statement decoded on its own, with the entries and reports of the bytes' text.
     bool parseBytes(const MT940Utilities::StatementBytes& file);
     // Makes the entries of the pre-parser's statements.
-    bool parseRawTransactions(const QList<MT940PreParser::Statement>& statements);
+    bool parseRawTransactions(QList<MT940PreParser::Statement> statements);
 
     // How many threads may read a large file's statements at once (MT940PreParser::setThreadCount); the
     // entries, their order and the reports are the same whatever the number.

@@ -1212,7 +1212,12 @@ int MT940Utilities::currentCentury()
 
 std::optional<Decimal> MT940Utilities::mt940Amount(QStringView text)
 {
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    // Amounts are short: a plain walk finds the comma sooner than a general search.
+    qsizetype comma = 0;
+    while (comma < text.size() && text[comma] != QLatin1Char(','))
+        ++comma;
+    if (comma == text.size())
+        comma = -1;
     if (comma <= 0 || comma > 24 || text.size() - comma - 1 > 2)
         return std::nullopt;
     const QStringView whole = text.left(comma);
