@@ -260,22 +260,25 @@ private slots:
                         (entry.isNull() ? QByteArray() : ":86:" + entry + "\n");
             return text + ":62F:C210105CHF" + QByteArray::number(texts.size()) + ",00\n";
         };
-        // Texts of every length around the hash's steps of four characters, each twice.
+        // Entries repeat when a statement is delivered again (their running balances are hashed too).
+        // Texts of every length around the hash's steps of four characters.
         QList<QByteArray> lengths;
         for (int size = 1; size <= 18; ++size)
-            lengths << QByteArray(size, char('a' + size)) << QByteArray(size, char('a' + size));
+            lengths << QByteArray(size, char('a' + size));
         const QByteArray once = statement("1", "ACC", {"Miete", "Strom", "Miete"});
-        QTest::newRow("repeats within a statement") << once;
         QTest::newRow("a statement twice") << once + once;
-        QTest::newRow("the same entries on two accounts")
-            << once + statement("2", "OTHER", {"Miete", "Strom"});
-        QTest::newRow("texts of every length") << statement("1", "ACC", lengths);
-        QTest::newRow("CRLF lines and a lone carriage return")
-            << QByteArray(once + statement("2", "ACC", {"Zahlung\r\nan Muster AG\rund\r\nSohn", "Strom"}))
-                   .replace("\n", "\r\n");
-        QTest::newRow("entries without text") << statement("1", "ACC", {QByteArray(), "Miete", QByteArray()});
-        QTest::newRow("non-ASCII texts")
-            << statement("1", "ACC", {"Gebühr Zürich", "Gebühr Zürich", "Gebuhr"});
+        QTest::newRow("the same entries on another account")
+            << once + statement("2", "OTHER", {"Miete", "Strom", "Miete"}) + once;
+        const QByteArray everyLength = statement("1", "ACC", lengths);
+        QTest::newRow("texts of every length") << everyLength + everyLength;
+        const QByteArray crlf =
+            QByteArray(once + statement("2", "ACC", {"Zahlung\r\nan Muster AG\rund\r\nSohn", "Strom"}))
+                .replace("\n", "\r\n");
+        QTest::newRow("CRLF lines and a lone carriage return") << crlf + crlf;
+        const QByteArray untold = statement("1", "ACC", {QByteArray(), "Miete", QByteArray()});
+        QTest::newRow("entries without text") << untold + untold;
+        const QByteArray accented = statement("1", "ACC", {"Gebühr Zürich", "Gebuhr"});
+        QTest::newRow("non-ASCII texts") << accented + accented + accented;
     }
     void readingMarksRepeatsAsTheRecordsDo()
     {

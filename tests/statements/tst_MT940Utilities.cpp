@@ -288,6 +288,51 @@ private slots:
                  Decimal::fromString(amount)->toString(2, Decimal::RoundingMode::Plain));
     }
 
+    // Digits, a comma, up to two digits; anything else is no amount (empty expected).
+    void amountsOfTheirField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("cents") << "1234,56"
+                               << "1234.56";
+        QTest::newRow("one decimal") << "12,5"
+                                     << "12.50";
+        QTest::newRow("no decimals") << "12,"
+                                     << "12.00";
+        QTest::newRow("only cents") << "0,01"
+                                    << "0.01";
+        QTest::newRow("24 digits") << QString(24, QLatin1Char('9')) + ",99"
+                                   << QString(24, QLatin1Char('9')) + ".99";
+        QTest::newRow("25 digits") << QString(25, QLatin1Char('1')) + ",00"
+                                   << "";
+        QTest::newRow("no comma") << "1234"
+                                  << "";
+        QTest::newRow("comma first") << ",50"
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("three decimals") << "1,234"
+                                        << "";
+        QTest::newRow("two commas") << "1,2,3"
+                                    << "";
+        QTest::newRow("letter before the comma") << "12a,00"
+                                                 << "";
+        QTest::newRow("letter after the comma") << "1,0a"
+                                                << "";
+        QTest::newRow("leading space") << " 1,00"
+                                       << "";
+        QTest::newRow("sign") << "-1,00"
+                              << "";
+        QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("1\u0661,00") << "";
+    }
+    void amountsOfTheirField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, amount);
+        const auto read = MT940Utilities::mt940Amount(text);
+        QCOMPARE(read ? read->toString(2, Decimal::RoundingMode::Plain) : QString(), amount);
+    }
+
     void amountsOfEntryLines_data()
     {
         QTest::addColumn<QString>("line");

@@ -1212,23 +1212,28 @@ int MT940Utilities::currentCentury()
 
 std::optional<Decimal> MT940Utilities::mt940Amount(QStringView text)
 {
-    // Amounts are short: a plain walk finds the comma sooner than a general search.
-    qsizetype comma = 0;
-    while (comma < text.size() && text[comma] != QLatin1Char(','))
-        ++comma;
-    if (comma == text.size())
-        comma = -1;
-    if (comma <= 0 || comma > 24 || text.size() - comma - 1 > 2)
-        return std::nullopt;
-    const QStringView whole = text.left(comma);
-    const QStringView cents = text.mid(comma + 1);
-    if (!utilitiesAllDigits(whole) || (!cents.isEmpty() && !utilitiesAllDigits(cents)))
-        return std::nullopt;
+    // One pass: digits up to the comma (at most 24 of them), then up to two digits. Every amount of a
+    // file passes here.
+    const char16_t* const begin = text.utf16();
+    const qsizetype size = text.size();
     Decimal::Mantissa mantissa = 0;
-    for (QChar c : whole)
-        mantissa = mantissa * 10 + Decimal::Mantissa(c.unicode() - '0');
-    for (qsizetype i = 0; i < 2; ++i)
-        mantissa = mantissa * 10 + Decimal::Mantissa(i < cents.size() ? cents[i].unicode() - '0' : 0);
+    qsizetype comma = 0;
+    for (; comma < size && comma <= 24; ++comma) {
+        const char16_t c = begin[comma];
+        if (c == u',')
+            break;
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        mantissa = mantissa * 10 + Decimal::Mantissa(c - u'0');
+    }
+    if (comma == 0 || comma == size || comma > 24 || begin[comma] != u',' || size - comma - 1 > 2)
+        return std::nullopt;
+    for (qsizetype i = comma + 1; i < comma + 3; ++i) {
+        const char16_t c = i < size ? begin[i] : u'0';
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        mantissa = mantissa * 10 + Decimal::Mantissa(c - u'0');
+    }
     return Decimal::fromParts(mantissa, -2, false);
 }
 
