@@ -6,8 +6,9 @@
 // whose one entry has a 64 MiB ":86:" field, and one statement of 200,000 entries (generic and ZKB readers);
 // their rates must stay those of the ordinary files. With ZV_MT940_BENCH_FILE set, the generic file is also
 // written there so that other parsers can be measured on the very same bytes (benches/mt940_compare.sh). On a
-// loaded machine, compare versions by instruction counts instead, on a smaller file:
-//   ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no
+// loaded machine, compare versions by instruction counts instead, on a smaller file, read on one thread
+// (the collection follows the calling thread; divide by the number of reads callgrind reports):
+//   ZV_MT940_BENCH_THREADS=1 ZV_MT940_BENCH_ENTRIES=10000 valgrind --tool=callgrind --collect-atstart=no
 //     --toggle-collect='MT940SwiftFileParser::parse()' bench_MT940 --benchmark_filter=readsGenericFile
 #include "BenchMain.h"
 #include "statements/mt940/MT940SwiftFileParser.h"
