@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "statements/mt940/MT940PreParser.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -177,6 +178,35 @@ private slots:
         QVERIFY2(reports.first().contains(QStringLiteral("line 7")), qPrintable(reports.first()));
     }
 
+    // Entries one after the other whose date characters repeat in part: each entry's dates are those
+    // it reads alone.
+    void datesOfEntriesInARowAreTheirOwn()
+    {
+        const QStringList lines{"2101050105", "2101050105", "2101050106", "2101060106", "2101060106",
+                                "2112310101", "2112310101", "2101050105", "210105",     "2102290105",
+                                "2101050105", "2101051231", "2101050105"};
+        QString entries;
+        for (int i = 0; i < lines.size(); ++i)
+            entries += ":61:" + lines[i] + "C1,00NTRF\n:86:" + QString::number(i) + "\n";
+        MT940PreParser parser;
+        parser.parseString(statement(QStringLiteral(":20:"), QStringLiteral("A1"), entries));
+        QCOMPARE(parser.files().size(), 1);
+        QHash<QString, const MT940PreParser::Entry*> read;
+        for (const auto& entry : parser.files().first().entries)
+            read.insert(entry.text, &entry);
+        QCOMPARE(read.size(), lines.size() - 1); // 29 February 2021 is refused
+        for (int i = 0; i < lines.size(); ++i) {
+            QString problem;
+            const auto alone = MT940PreParser::entryIn61Text(lines[i] + "C1,00NTRF", &problem);
+            const MT940PreParser::Entry* inARow = read.value(QString::number(i));
+            QCOMPARE(bool(inARow), bool(alone));
+            if (alone) {
+                QCOMPARE(inARow->dateValue.date(), alone->dateValue.date());
+                QCOMPARE(inARow->date.date(), alone->date.date());
+            }
+        }
+    }
+
     void entriesAreSortedByBookingThenValueDate()
     {
         MT940PreParser parser;
@@ -287,8 +317,16 @@ private slots:
         // Words, runs of spaces and line breaks of every length, seeded: words end in every place of
         // the eight characters read at once, and lines fill up to every length.
         QRandomGenerator random(8640);
-        const QString pieces[] = {"a", "Zahlung", "ü", " ", "  ", "\n", "\r\n", "\r",
-                                  QString(20, QLatin1Char('x')), QString(60, QLatin1Char('y'))};
+        const QString pieces[] = {"a",
+                                  "Zahlung",
+                                  "ü",
+                                  " ",
+                                  "  ",
+                                  "\n",
+                                  "\r\n",
+                                  "\r",
+                                  QString(20, QLatin1Char('x')),
+                                  QString(60, QLatin1Char('y'))};
         for (int row = 0; row < 300; ++row) {
             QString text;
             for (int i = 0, count = int(random.bounded(60)); i < count; ++i)

@@ -399,6 +399,7 @@ void MT940PreParser::parseString(const QString& text)
     const QStringView whole(text);
     // One present for all dates of the text (it gives them their time of day), whichever thread reads them.
     now_ = QDateTime::currentDateTime();
+    dates_ = DateMemo();
     const QList<Range> statements = preParserStatementRanges(whole.utf16(), whole.size(), threadCount_);
     if (statements.isEmpty()) {
         report(QStringLiteral("No MT940 file found in string"), "-[MT940PreParser mt940FilesInString:]");
@@ -417,6 +418,7 @@ void MT940PreParser::parseString(const QString& text)
 void MT940PreParser::parseBytes(QByteArrayView bytes, TextEncoding::Encoding encoding)
 {
     now_ = QDateTime::currentDateTime();
+    dates_ = DateMemo();
     const QList<Range> statements = preParserStatementRanges(bytes.data(), bytes.size(), threadCount_);
     if (statements.isEmpty()) {
         report(QStringLiteral("No MT940 file found in string"), "-[MT940PreParser mt940FilesInString:]");
@@ -562,7 +564,7 @@ void MT940PreParser::addStatement(QStringView statement, QStringView whole, Line
         if (text.trimmed().isEmpty())
             continue;
         const qsizetype entryLine = lines.lineAt(text.data() - whole.data());
-        auto entry = entryIn61Text(text, &problem, &texts_, now_);
+        auto entry = entryIn61Text(text, &problem, &texts_, now_, &dates_);
         if (!entry) {
             report(QStringLiteral("An error occured in MT940PreParser: the entry at line %1 is refused: %2")
                        .arg(entryLine)
@@ -700,7 +702,7 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
 
 std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView text, QString* problem,
                                                                    StatementTextBlock* block,
-                                                                   const QDateTime& now)
+                                                                   const QDateTime& now, DateMemo* dates)
 {
     auto fail = [&](const QString& why) -> std::optional<Entry> {
         *problem = why;
@@ -708,8 +710,20 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
     };
     Entry entry;
     // Dates: a value date yyMMdd that names a real day, then the booking date MMDD when present.
-    entry.dateValue = now.isValid() ? MT940Utilities::dateIn61DateString(text, now)
-                                    : MT940Utilities::dateIn61DateString(text);
+    // A date is read again only when its characters differ from those of the last one.
+    const char16_t* const characters = text.utf16();
+    if (dates && dates->hasValue && text.size() >= 6 &&
+        std::equal(characters, characters + 6, dates->valueKey)) {
+        entry.dateValue = dates->value;
+    } else {
+        entry.dateValue = now.isValid() ? MT940Utilities::dateIn61DateString(text, now)
+                                        : MT940Utilities::dateIn61DateString(text);
+        if (dates && text.size() >= 6) {
+            std::copy(characters, characters + 6, dates->valueKey);
+            dates->value = entry.dateValue;
+            dates->hasValue = true;
+        }
+    }
     if (!entry.dateValue.isValid())
         return fail(QStringLiteral("malformed value date \"%1\"").arg(text.left(6).toString()));
     const qsizetype markAt = markPositionIn61(text);
@@ -718,9 +732,18 @@ std::optional<MT940PreParser::Entry> MT940PreParser::entryIn61Text(QStringView t
         const QStringView monthDay = text.mid(6, 4);
         if (!QDate::isValid(2000, preParserTwoDigits(monthDay), preParserTwoDigits(monthDay.mid(2))))
             return fail(QStringLiteral("malformed booking date \"%1\"").arg(monthDay.toString()));
-        const QDateTime booking = now.isValid()
-                                      ? MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6), now)
-                                      : MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
+        QDateTime booking;
+        if (dates && dates->hasBooking && std::equal(characters, characters + 10, dates->bookingKey)) {
+            booking = dates->booking;
+        } else {
+            booking = now.isValid() ? MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6), now)
+                                    : MT940Utilities::bookingDateNearValueDate(monthDay, text.left(6));
+            if (dates) {
+                std::copy(characters, characters + 10, dates->bookingKey);
+                dates->booking = booking;
+                dates->hasBooking = true;
+            }
+        }
         if (booking.isValid())
             entry.date = booking;
     }

@@ -92,9 +92,21 @@ private:
     // Adds statements `first` to `last` (excluded), the text before the first starting at `at` on `line`.
     void readStatements(const QList<Range>& statements, qsizetype first, qsizetype last, qsizetype at,
                         qsizetype line, const Source& source);
-    // The same as the public ones, the texts written into `block` when there is one.
+    // The last value date and booking date read, by the characters they were read from (dates read with
+    // one present only): the entries of a statement mostly share their days.
+    struct DateMemo
+    {
+        char16_t valueKey[6] = {};
+        QDateTime value;
+        bool hasValue = false;
+        char16_t bookingKey[10] = {};
+        QDateTime booking;
+        bool hasBooking = false;
+    };
+    // The same as the public ones, the texts written into `block` when there is one, the dates kept in
+    // `dates` when there is one.
     static std::optional<Entry> entryIn61Text(QStringView text, QString* problem, StatementTextBlock* block,
-                                              const QDateTime& now);
+                                              const QDateTime& now, DateMemo* dates = nullptr);
     // `sameAs` is given back, sharing its characters, when the reflowed text equals it.
     static QString reflowed86Text(QStringView text, StatementTextBlock* block, const QString* sameAs);
 
@@ -103,4 +115,5 @@ private:
     int threadCount_ = 0;
     StatementTextBlock texts_; // the entries' texts
     QDateTime now_;            // the present of the text being read
+    DateMemo dates_;           // the last dates read with `now_`
 };
