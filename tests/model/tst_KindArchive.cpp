@@ -103,8 +103,9 @@ private slots:
         std::vector<std::pair<QString, QVariant>> read;
         read.emplace_back(QStringLiteral("benName"), QStringLiteral("an earlier value"));
         read.emplace_back(QStringLiteral("serial"), QVariant());
-        for (auto it = values.constKeyValueBegin(); it != values.constKeyValueEnd(); ++it)
-            read.emplace(read.begin() + qsizetype(read.size()) / 2, it->first, it->second);
+        const QStringList keys = values.keys();
+        for (auto key = keys.crbegin(); key != keys.crend(); ++key)
+            read.emplace_back(*key, values.value(*key));
         const QVariantMap none;
         const KindArchive::FastLookup lookup(none, read);
         QCOMPARE(KindArchive::FastLookup::forMap(none), &lookup);
@@ -171,7 +172,7 @@ private slots:
         fromMap->initWithArchiveValues(values);
         QCOMPARE(firstDifferingAttribute(*decoded, *fromMap), QString());
         QCOMPARE(decoded->archiveValues(), fromMap->archiveValues());
-        QCOMPARE(decoded->benName(), QStringLiteral("Muster AG"));
+        QCOMPARE(decoded->serial(), qint64(2024030709050304201));
     }
 
     // The values a record writes come out in the order a map keeps its keys, each key once with the value
