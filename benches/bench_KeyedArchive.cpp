@@ -1,7 +1,10 @@
-// links: zv_platform
+// links: zv_foundation zv_platform
 // Archives and unarchives a graph of 20,000 records of 20 fields (texts, decimal amounts, dates, numbers),
 // the size of a big binder. Target: under 150 ms each way; the memory the read takes at its peak under
-// ten times the file's size (counters "file_MB", "peak_MB", "peak_per_file").
+// ten times the file's size (counters "file_MB", "peak_MB", "peak_per_file"). Started as the application
+// starts (freed memory kept for reuse), as the binder's benchmarks are: the application writes its archives in
+// such a process.
+#include "BenchMain.h"
 #include "BenchMemory.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -172,4 +175,7 @@ BENCHMARK(BM_UnarchiveMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarksAsTheApplicationStarts(argc, argv);
+}

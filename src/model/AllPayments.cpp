@@ -33,6 +33,8 @@
 #include "model/kinds/PaymentVP.h"
 
 #include <QHash>
+#include <algorithm>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -144,4 +146,22 @@ const ArchiveClassSet& AllPayments::archiveClassSet()
         return set;
     }();
     return classes;
+}
+
+bool AllPayments::readsArchiveValuesByKeyOnly(const Entry& record)
+{
+    static const std::vector<std::type_index> ownClasses = [] {
+        std::vector<std::type_index> classes = {
+            typeid(Entry),           typeid(Payment),          typeid(PaymentMP),        typeid(PaymentBP),
+            typeid(PaymentVP),       typeid(PaymentEUROREF),   typeid(PaymentEUROVB),    typeid(PaymentBB),
+            typeid(PaymentEURO),     typeid(PaymentCC),        typeid(PaymentVB),        typeid(PaymentEBSWIFT),
+            typeid(PaymentEBCH),     typeid(PaymentEB),        typeid(PaymentEPM),       typeid(PaymentEPP),
+            typeid(PaymentEPB),      typeid(PaymentGIP),       typeid(PaymentIPI),       typeid(PaymentSEPA),
+            typeid(PaymentEPSEPA),   typeid(PaymentOptical),   typeid(PaymentOpticalVP), typeid(PaymentOpticalVB),
+            typeid(PaymentOpticalBB), typeid(PaymentOpticalBP), typeid(PaymentOpticalQR), typeid(PaymentOCRFailed),
+            typeid(PaymentQR),       typeid(PaymentQRMANUAL),  typeid(PaymentCH),        typeid(PaymentISO)};
+        std::sort(classes.begin(), classes.end());
+        return classes;
+    }();
+    return std::binary_search(ownClasses.begin(), ownClasses.end(), std::type_index(typeid(record)));
 }

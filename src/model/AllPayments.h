@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class Entry;
 class Payment;
 
 class AllPayments
@@ -36,4 +37,7 @@ public:
     // The classes every archive that can hold payments allows: the value classes of the records and each
     // kind that is built. Readers unite it with their own classes.
     static const ArchiveClassSet& archiveClassSet();
+    // Whether the record is exactly a record, a payment or one of the kinds above (not a class derived from
+    // one elsewhere): their initWithArchiveValues read the values only through KindArchive's look-ups.
+    static bool readsArchiveValuesByKeyOnly(const Entry& record);
 };

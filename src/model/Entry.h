@@ -88,7 +88,9 @@ public:
     // Writes them, each kind its own after its parent's.
     virtual void archiveValuesInto(KindArchive::Values& values) const;
     // Sets every archived field from the values through its setter: a missing key leaves the field absent,
-    // not at the default of init(). Legacy forms (an amount stored as text) are converted here.
+    // not at the default of init(). Legacy forms (an amount stored as text) are converted here. Decoding an
+    // archive, the classes of AllPayments::readsArchiveValuesByKeyOnly get an empty map whose look-ups
+    // through KindArchive answer from the values read: they read `values` only through those look-ups.
     virtual void initWithArchiveValues(const QVariantMap& values);
     // The value classes a record's archive holds.
     static const QStringList& secureCodingClasses();

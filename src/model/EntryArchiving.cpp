@@ -191,13 +191,26 @@ bool Entry::initWithCoder(KeyedUnarchiver& coder)
     entryInitForArchive = true;
     init();
     entryInitForArchive = false;
-    QVariantMap values;
-    // Written in key order, so each key usually goes right after the one before.
-    coder.decodeAllKeys([&values, &coder](const QString& key, const ArchiveValue& value) {
-        values.insert(values.cend(), key, variantOf(value, coder));
+    // The values as read, in the archive's order (a nested record read meanwhile has its own list).
+    std::vector<std::pair<QString, QVariant>> read;
+    read.reserve(32);
+    coder.decodeAllKeys([&read, &coder](const QString& key, const ArchiveValue& value) {
+        read.emplace_back(key, variantOf(value, coder));
     });
     if (coder.hasFailed())
         return false;
+    if (AllPayments::readsArchiveValuesByKeyOnly(*this)) {
+        // Looked up by key only: the values are indexed as read, without a map node per value.
+        const QVariantMap none;
+        const KindArchive::FastLookup lookup(none, read);
+        initWithArchiveValues(none);
+        return true;
+    }
+    // Other classes may read the map itself. Written in key order, so each key usually goes right after
+    // the one before; a key read again keeps its last value.
+    QVariantMap values;
+    for (const auto& [key, value] : read)
+        values.insert(values.cend(), key, value);
     const KindArchive::FastLookup lookup(values);
     initWithArchiveValues(values);
     return true;

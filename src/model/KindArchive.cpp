@@ -35,14 +35,35 @@ bool kindArchiveEquals(const QString& text, const Key& key)
 
 } // namespace
 
-FastLookup::FastLookup(const QVariantMap& values) : map_(&values), previous_(kindArchiveCurrentLookup)
+void FastLookup::sizeFor(size_t keys)
 {
     size_t capacity = inline_.size();
-    while (capacity < size_t(values.size()) * 2)
+    while (capacity < keys * 2)
         capacity *= 2;
     if (capacity > inline_.size())
         spill_.resize(capacity);
     mask_ = capacity - 1;
+}
+
+FastLookup::FastLookup(const QVariantMap& values, const std::vector<std::pair<QString, QVariant>>& read)
+    : map_(&values), previous_(kindArchiveCurrentLookup)
+{
+    sizeFor(read.size());
+    Slot* slotTable = table();
+    for (const auto& [key, value] : read) {
+        const quint64 hash = kindArchiveHashOf(key);
+        size_t i = size_t(hash) & mask_;
+        while (slotTable[i].value && !(slotTable[i].hash == hash && *slotTable[i].key == key))
+            i = (i + 1) & mask_;
+        // A key read again replaces its value, as inserting it into a map does.
+        slotTable[i] = Slot{hash, &key, &value};
+    }
+    kindArchiveCurrentLookup = this;
+}
+
+FastLookup::FastLookup(const QVariantMap& values) : map_(&values), previous_(kindArchiveCurrentLookup)
+{
+    sizeFor(size_t(values.size()));
     Slot* slotTable = table();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const quint64 hash = kindArchiveHashOf(it.key());

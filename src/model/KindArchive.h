@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <array>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace KindArchive {
@@ -43,6 +44,9 @@ class FastLookup
 {
 public:
     explicit FastLookup(const QVariantMap& values);
+    // The look-ups into `values` (left as it is, usually empty) answered from `read` instead: the values as
+    // a map of them would hold them (of a key read twice, the value read last), without making the map.
+    FastLookup(const QVariantMap& values, const std::vector<std::pair<QString, QVariant>>& read);
     ~FastLookup();
     FastLookup(const FastLookup&) = delete;
     FastLookup& operator=(const FastLookup&) = delete;
@@ -59,6 +63,7 @@ private:
         const QString* key = nullptr;
         const QVariant* value = nullptr;
     };
+    void sizeFor(size_t keys);
     Slot* table() { return spill_.empty() ? inline_.data() : spill_.data(); }
     const Slot* table() const { return spill_.empty() ? inline_.data() : spill_.data(); }
 

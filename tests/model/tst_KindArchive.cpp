@@ -11,6 +11,8 @@
 #include <QTest>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,82 @@ private slots:
         }
         QVERIFY(!KindArchive::FastLookup::forMap(values));
         compareWithPlainMap(values, plain);
+
+        // Indexed from the values as a reader met them (any order, a key twice: the last one counts),
+        // answering for a map left empty: what the map of them answers.
+        std::vector<std::pair<QString, QVariant>> read;
+        read.emplace_back(QStringLiteral("benName"), QStringLiteral("an earlier value"));
+        read.emplace_back(QStringLiteral("serial"), QVariant());
+        const QStringList keys = values.keys();
+        for (auto key = keys.crbegin(); key != keys.crend(); ++key)
+            read.emplace_back(*key, values.value(*key));
+        const QVariantMap none;
+        const KindArchive::FastLookup lookup(none, read);
+        QCOMPARE(KindArchive::FastLookup::forMap(none), &lookup);
+        compareWithPlainMap(none, plain);
+    }
+
+    // Every kind read from an archive (its values indexed as read) takes what the map of the same values
+    // gives it: texts, numbers, flags, dates, an amount stored as text, older editions' keys, bank keys.
+    void kindsReadFromAnArchiveAsFromTheMap_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : AllPayments::allPaymentsClasses())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void kindsReadFromAnArchiveAsFromTheMap()
+    {
+        QFETCH(QString, kind);
+        const auto blank = AllPayments::newPaymentOfClass(kind);
+        if (!blank)
+            QSKIP("kind not part of this build");
+        const QDateTime moment(QDate(2024, 3, 7), QTime(9, 5, 3));
+        const std::vector<std::pair<QString, ArchiveValue>> keys = {
+            {QStringLiteral("amount"), ArchiveValue("1'234.565")},
+            {QStringLiteral("bankName"), ArchiveValue("Muster Bank")},
+            {QStringLiteral("bankZip"), ArchiveValue("8001")},
+            {QStringLiteral("bankStreet"), ArchiveValue("Bahnhofstrasse")},
+            {QStringLiteral("benAccount"), ArchiveValue("CH9300762011623852957")},
+            {QStringLiteral("benName"), ArchiveValue("Muster AG")},
+            {QStringLiteral("benCity"), ArchiveValue("Zürich")},
+            {QStringLiteral("creationDate"), ArchiveValue::fromDateTime(moment)},
+            {QStringLiteral("currency"), ArchiveValue("EUR")},
+            {QStringLiteral("date"), ArchiveValue::fromDateTime(moment.addDays(3))},
+            {QStringLiteral("isSalary"), ArchiveValue(true)},
+            {QStringLiteral("isoStatus"), ArchiveValue(3)},
+            {QStringLiteral("memo"), ArchiveValue("")},
+            {QStringLiteral("myBankNameShort"), ArchiveValue("Older key")},
+            {QStringLiteral("myAccountName"), ArchiveValue("Salaries")},
+            {QStringLiteral("orderNumber"), ArchiveValue(int64_t(17))},
+            {QStringLiteral("serial"), ArchiveValue(int64_t(2024030709050304201))},
+            {QStringLiteral("status"), ArchiveValue(2.6)},
+            {QStringLiteral("unknownKey"), ArchiveValue("kept out")},
+        };
+        QString error;
+        const auto decoded = decodeLegacy(LegacyKindArchive(kind, {kind, QStringLiteral("Payment"),
+                                                                   QStringLiteral("Entry"), QStringLiteral("NSObject")},
+                                                            keys),
+                                          &error);
+        QVERIFY2(decoded, qPrintable(error));
+
+        QVariantMap values;
+        for (const auto& [key, value] : keys) {
+            if (value.kind() == ArchiveValue::Kind::Date)
+                values.insert(key, value.toDateTime().toLocalTime());
+            else if (value.kind() == ArchiveValue::Kind::Integer)
+                values.insert(key, qlonglong(value.toInt64()));
+            else if (value.kind() == ArchiveValue::Kind::Real)
+                values.insert(key, value.toDouble());
+            else if (value.kind() == ArchiveValue::Kind::Boolean)
+                values.insert(key, value.toBool());
+            else
+                values.insert(key, value.toString());
+        }
+        const auto fromMap = AllPayments::newPaymentOfClass(kind);
+        fromMap->initWithArchiveValues(values);
+        QCOMPARE(firstDifferingAttribute(*decoded, *fromMap), QString());
+        QCOMPARE(decoded->archiveValues(), fromMap->archiveValues());
+        QCOMPARE(decoded->serial(), qint64(2024030709050304201));
     }
 
     // The values a record writes come out in the order a map keeps its keys, each key once with the value
