@@ -261,6 +261,16 @@ std::optional<qint64> exactHundredths(const Decimal& amount)
     return amount.isNegative() ? -whole : whole;
 }
 
+// The positions of sorted keys, each of which carries the position of its record.
+template <class Sortable> std::vector<qsizetype> positionsOf(const std::vector<Sortable>& sortable)
+{
+    std::vector<qsizetype> positions;
+    positions.reserve(sortable.size());
+    for (const Sortable& item : sortable)
+        positions.push_back(qsizetype(item.position));
+    return positions;
+}
+
 } // namespace
 
 AttributeOrder::AttributeOrder(QString attribute) : attribute_(std::move(attribute)) {}
@@ -506,11 +516,7 @@ AttributeOrder::sortedByWholeNumbers(const std::vector<const Entry*>& records) c
             return a.value < b.value;
         return a.position < b.position;
     });
-    std::vector<qsizetype> positions;
-    positions.reserve(sortable.size());
-    for (const Sortable& item : sortable)
-        positions.push_back(qsizetype(item.position));
-    return positions;
+    return positionsOf(sortable);
 }
 
 // Names, memos, references: texts compared case-insensitively (QString::compare), which compares the texts'
@@ -617,9 +623,5 @@ std::optional<std::vector<qsizetype>> AttributeOrder::sortedByTexts(const std::v
         }
         return a.position < b.position;
     });
-    std::vector<qsizetype> positions;
-    positions.reserve(sortable.size());
-    for (const Sortable& item : sortable)
-        positions.push_back(qsizetype(item.position));
-    return positions;
+    return positionsOf(sortable);
 }
