@@ -1,9 +1,11 @@
 // links: zv_model
 // Twenty thousand payments, as a large binder holds: made with their defaults (alone, and then filled),
-// indexed by attribute name (value -> payments, as the binder's indexes are), and sorted by list columns
-// through the column comparators. Each benchmark reports payments per second. The serials of new records:
-// from the clock and, as a test or an import may ask for them, all at one fixed time.
+// indexed by attribute name (value -> payments, as the binder's indexes are), and sorted by list columns as
+// the application sorts them (and, for comparison, pair by pair through the column comparators). Each
+// benchmark reports payments per second. The serials of new records: from the clock and, as a test or an
+// import may ask for them, all at one fixed time.
 #include "BenchMain.h"
+#include "BenchRounds.h"
 #include "model/AttributeOrder.h"
 #include "model/Payment.h"
 #include "model/SerialGenerator.h"
@@ -150,7 +152,32 @@ void BM_IndexByAttribute(benchmark::State& state)
 }
 BENCHMARK(BM_IndexByAttribute)->Unit(benchmark::kMillisecond);
 
+// A sort by a list column as the application sorts (the payments list, the archives' lists, the exports and
+// the slips' beneficiary lists): the column's order resolved once, each payment's value read once into a
+// key, then the keys sorted. Load average printed: compare figures of one run on a shared machine.
 void BM_SortByColumn(benchmark::State& state, const char* column)
+{
+    const auto payments = makePayments();
+    const std::optional<AttributeOrder> order = AttributeOrder::forColumn(QString::fromLatin1(column));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sorted = payments;
+        std::shuffle(sorted.begin(), sorted.end(), std::mt19937(11));
+        state.ResumeTiming();
+        order->sort(sorted);
+        benchmark::DoNotOptimize(sorted);
+    }
+    state.SetItemsProcessed(state.iterations() * kPayments);
+    state.counters["load"] = BenchRounds::load();
+}
+BENCHMARK_CAPTURE(BM_SortByColumn, benName, "benName")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, amount, "amount")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, date, "date")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, status, "status")->Unit(benchmark::kMillisecond);
+
+// The same sorts pair by pair through the column's comparator (Entry::comparatorForAttribute), which no list
+// of the application sorts with any more: what each comparison costs when it reads both payments again.
+void BM_SortByColumnPairByPair(benchmark::State& state, const char* column)
 {
     const auto payments = makePayments();
     const Entry::Comparator comparator = Entry::comparatorForAttribute(QString::fromLatin1(column));
@@ -165,31 +192,12 @@ void BM_SortByColumn(benchmark::State& state, const char* column)
         benchmark::DoNotOptimize(sorted);
     }
     state.SetItemsProcessed(state.iterations() * kPayments);
+    state.counters["load"] = BenchRounds::load();
 }
-BENCHMARK_CAPTURE(BM_SortByColumn, benName, "benName")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SortByColumn, amount, "amount")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SortByColumn, date, "date")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SortByColumn, status, "status")->Unit(benchmark::kMillisecond);
-
-// The same sorts with the column's order resolved once and each payment's value read once.
-void BM_SortByColumnOrder(benchmark::State& state, const char* column)
-{
-    const auto payments = makePayments();
-    const std::optional<AttributeOrder> order = AttributeOrder::forColumn(QString::fromLatin1(column));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto sorted = payments;
-        std::shuffle(sorted.begin(), sorted.end(), std::mt19937(11));
-        state.ResumeTiming();
-        order->sort(sorted);
-        benchmark::DoNotOptimize(sorted);
-    }
-    state.SetItemsProcessed(state.iterations() * kPayments);
-}
-BENCHMARK_CAPTURE(BM_SortByColumnOrder, benName, "benName")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SortByColumnOrder, amount, "amount")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SortByColumnOrder, date, "date")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SortByColumnOrder, status, "status")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumnPairByPair, benName, "benName")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumnPairByPair, amount, "amount")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumnPairByPair, date, "date")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumnPairByPair, status, "status")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "model/AttributeOrder.h"
 #include "model/BenGroup.h"
 #include "model/kinds/PaymentQR.h"
 #include "model/kinds/PaymentQRMANUAL.h"
@@ -24,9 +25,7 @@ constexpr int zvnDataBeneficiariesPostAccountLineType = 7;
 
 void zvnDataBeneficiariesSortByName(PaymentList& list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a->compareForBeneficiary(*b) < 0;
-    });
+    AttributeOrder(QStringLiteral("beneficiary")).sort(list);
 }
 
 void zvnDataBeneficiariesSortNames(QStringList& names)

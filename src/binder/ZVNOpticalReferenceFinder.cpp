@@ -2,6 +2,7 @@
 
 #include "binder/ZVNData.h"
 #include "model/AllPayments.h"
+#include "model/AttributeOrder.h"
 #include "model/kinds/PaymentOpticalBB.h"
 #include "model/kinds/PaymentOpticalBP.h"
 #include "model/kinds/PaymentOpticalVB.h"
@@ -60,8 +61,7 @@ void ZVNOpticalReferenceFinder::parseReader()
     for (qsizetype index = 0; index < joined.size(); ++index)
         if (joined.at(index) && lastOfName.value(joined.at(index)->beneficiary()) == index)
             foundBeneficiaries_.append(joined.at(index));
-    std::stable_sort(foundBeneficiaries_.begin(), foundBeneficiaries_.end(),
-                     [](const auto& a, const auto& b) { return a->compareForBeneficiary(*b) < 0; });
+    AttributeOrder(QStringLiteral("beneficiary")).sort(foundBeneficiaries_);
 }
 
 bool ZVNOpticalReferenceFinder::isBank() const

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QMutex>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -270,9 +271,30 @@ QString swiftFilteredStringWithTable(const QString& text, const SwiftConversionT
         return QString();
     QString result = text;
     if (table) {
+        // The text is searched for a key only when it holds the key's first character. The characters a key
+        // starts with are nearly all outside the SWIFT set, and a text holds few of those: they are gathered
+        // once (again after each replacement) instead of searching the text for every key.
+        const CharacterSet& plain = swiftCharacterSet();
+        QVarLengthArray<char16_t, 16> unusual;
+        const auto gather = [&unusual, &plain](const QString& from) {
+            unusual.clear();
+            for (const QChar c : from) {
+                if (!plain.contains(c) &&
+                    std::find(unusual.cbegin(), unusual.cend(), c.unicode()) == unusual.cend())
+                    unusual.append(c.unicode());
+            }
+        };
+        gather(result);
         for (const auto& [key, value] : *table) {
-            if (!key.isEmpty() && result.contains(key))
+            if (key.isEmpty())
+                continue;
+            if (!plain.contains(key.at(0)) &&
+                std::find(unusual.cbegin(), unusual.cend(), key.at(0).unicode()) == unusual.cend())
+                continue;
+            if (result.contains(key)) {
                 result.replace(key, value);
+                gather(result);
+            }
         }
     }
     const CharacterSet& forbidden = swiftForbiddenCharacterSet();

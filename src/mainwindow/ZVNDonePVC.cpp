@@ -7,6 +7,7 @@
 #include "foundation/Localization.h"
 #include "mainwindow/PaymentsTableModel.h"
 #include "mainwindow/ZVNMenuValidation.h"
+#include "model/AttributeOrder.h"
 #include "model/Payment.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
@@ -496,9 +497,7 @@ QRectF ZVNDonePVC::contentRectWithAttributedStringRect(const AttributedText& tex
 QString ZVNDonePVC::excelExportFileName() const
 {
     PaymentList shown = model().paymentsDatasourceArray();
-    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-        return a->compareForAttribute(*b, QStringLiteral("date")) < 0;
-    });
+    AttributeOrder(QStringLiteral("date")).sort(shown);
     const auto dotted = [](const std::shared_ptr<Payment>& payment) {
         return payment ? DateFormat::format(payment->date(), QStringLiteral("dd.MM.yyyy")) : QString();
     };

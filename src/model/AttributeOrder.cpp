@@ -261,6 +261,16 @@ std::optional<qint64> exactHundredths(const Decimal& amount)
     return amount.isNegative() ? -whole : whole;
 }
 
+// The positions of sorted keys, each of which carries the position of its record.
+template <class Sortable> std::vector<qsizetype> positionsOf(const std::vector<Sortable>& sortable)
+{
+    std::vector<qsizetype> positions;
+    positions.reserve(sortable.size());
+    for (const Sortable& item : sortable)
+        positions.push_back(qsizetype(item.position));
+    return positions;
+}
+
 } // namespace
 
 AttributeOrder::AttributeOrder(QString attribute) : attribute_(std::move(attribute)) {}
@@ -439,6 +449,8 @@ std::vector<qsizetype> AttributeOrder::sortedPositions(const std::vector<const E
 {
     if (std::optional<std::vector<qsizetype>> positions = sortedByWholeNumbers(records))
         return std::move(*positions);
+    if (std::optional<std::vector<qsizetype>> positions = sortedByTexts(records))
+        return std::move(*positions);
     std::vector<Key> keys;
     keys.reserve(records.size());
     for (const Entry* record : records)
@@ -504,9 +516,112 @@ AttributeOrder::sortedByWholeNumbers(const std::vector<const Entry*>& records) c
             return a.value < b.value;
         return a.position < b.position;
     });
-    std::vector<qsizetype> positions;
-    positions.reserve(sortable.size());
-    for (const Sortable& item : sortable)
-        positions.push_back(qsizetype(item.position));
-    return positions;
+    return positionsOf(sortable);
+}
+
+// Names, memos, references: texts compared case-insensitively (QString::compare), which compares the texts'
+// UTF-16 units one by one after simple case folding and then their lengths. Each text is folded once into
+// one shared buffer; the units that every text shares at its start decide nothing, and the four after them
+// are packed into a number that settles most comparisons. The sort moves keys of 24 bytes instead of records
+// of texts, a decimal and a moment. Nothing when a value is not a text, a present key follows another
+// comparison, or a text holds a surrogate pair (whose folding QString::compare applies to the whole code
+// point): those are left to compare().
+std::optional<std::vector<qsizetype>> AttributeOrder::sortedByTexts(const std::vector<const Entry*>& records) const
+{
+    struct Sortable
+    {
+        quint64 prefix;   // four folded units after the shared start, the first in the highest bits; zeros
+                          // after the end
+        quint32 offset;   // of the folded text in `folded`
+        quint32 length;
+        quint32 position;
+        quint32 presence;
+    };
+    if (records.size() > size_t(std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+    std::vector<Sortable> sortable;
+    sortable.reserve(records.size());
+    std::vector<char16_t> folded;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const AttributeSpec* spec = resolve(records[i]->attributeTable());
+        Sortable item{0, 0, 0, quint32(i), quint32(Key::Presence::Lacking)};
+        if (spec) {
+            if (spec->comparison != AttributeComparison::Generic &&
+                spec->comparison != AttributeComparison::BillFlattened)
+                return std::nullopt;
+            const QVariant value = spec->get(*records[i]);
+            if (isAbsent(value)) {
+                item.presence = quint32(Key::Presence::Missing);
+            } else {
+                if (valueRank(value) != 2)
+                    return std::nullopt;
+                const QString& text = *static_cast<const QString*>(value.constData());
+                if (size_t(text.size()) > std::numeric_limits<quint32>::max() - folded.size())
+                    return std::nullopt;
+                item.presence = quint32(Key::Presence::Present);
+                item.offset = quint32(folded.size());
+                item.length = quint32(text.size());
+                for (const QChar c : text) {
+                    const char16_t unit = c.unicode();
+                    char16_t fold = unit;
+                    if (unit >= 'A' && unit <= 'Z') {
+                        fold = char16_t(unit + ('a' - 'A'));
+                    } else if (unit >= 0x80) {
+                        if (QChar::isSurrogate(unit))
+                            return std::nullopt;
+                        const char32_t caseFolded = QChar::toCaseFolded(char32_t(unit));
+                        if (caseFolded > 0xFFFF)
+                            return std::nullopt;
+                        fold = char16_t(caseFolded);
+                    }
+                    folded.push_back(fold);
+                }
+            }
+        }
+        sortable.push_back(item);
+    }
+    const char16_t* units = folded.data();
+    const Sortable* first = nullptr;
+    quint32 shared = 0;
+    for (const Sortable& item : sortable) {
+        if (item.presence != quint32(Key::Presence::Present))
+            continue;
+        if (!first) {
+            first = &item;
+            shared = item.length;
+            continue;
+        }
+        const quint32 common = std::min(shared, item.length);
+        quint32 alike = 0;
+        while (alike < common && units[first->offset + alike] == units[item.offset + alike])
+            ++alike;
+        shared = alike;
+    }
+    for (Sortable& item : sortable) {
+        if (item.presence != quint32(Key::Presence::Present))
+            continue;
+        const quint32 end = std::min(item.length, shared + 4);
+        for (quint32 at = shared; at < end; ++at)
+            item.prefix |= quint64(units[item.offset + at]) << (48 - 16 * (at - shared));
+    }
+    std::sort(sortable.begin(), sortable.end(), [units, shared](const Sortable& a, const Sortable& b) {
+        if (a.presence != b.presence)
+            return a.presence < b.presence;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (a.presence == quint32(Key::Presence::Present)) {
+            // Alike up to four units after the shared start (or both texts ended within them).
+            const quint32 common = std::min(a.length, b.length);
+            const char16_t* x = units + a.offset;
+            const char16_t* y = units + b.offset;
+            for (quint32 at = std::min(common, shared + 4); at < common; ++at) {
+                if (x[at] != y[at])
+                    return x[at] < y[at];
+            }
+            if (a.length != b.length)
+                return a.length < b.length;
+        }
+        return a.position < b.position;
+    });
+    return positionsOf(sortable);
 }

@@ -77,6 +77,8 @@ private:
     static Key keyFor(const Entry& record, const AttributeSpec* spec, bool foldTexts);
     // The sorted positions when every key is a whole number (amounts in exact hundredths); nothing else.
     std::optional<std::vector<qsizetype>> sortedByWholeNumbers(const std::vector<const Entry*>& records) const;
+    // The sorted positions when every present value is a text of a generic attribute; nothing else.
+    std::optional<std::vector<qsizetype>> sortedByTexts(const std::vector<const Entry*>& records) const;
 
     QString attribute_;
     // Per record class: its table and what it resolves to. A sort meets few classes.

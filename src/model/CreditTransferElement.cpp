@@ -348,9 +348,12 @@ QString CreditTransferElement::streetInAddressGetStreetNumber(const QString& lin
     const QString cleaned = filtered(collapsed(line));
     QString textPart;
     QString numberPart;
+    textPart.reserve(cleaned.size());
+    numberPart.reserve(cleaned.size());
     bool inNumber = false;
     for (QChar c : cleaned) {
-        if (isNumber(QString(c))) {
+        // A digit, as isNumber() tests a text of one character (without making that text).
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             numberPart.append(c);
             inNumber = true;
         } else if (inNumber) {

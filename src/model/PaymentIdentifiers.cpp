@@ -70,11 +70,51 @@ QString PaymentIdentifiers::newPmtInfId()
 QString PaymentIdentifiers::stampForMSecs(qint64 msecs)
 {
     // UTC: local time repeats an hour every autumn, and the stamp must never repeat.
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
-    const QDate day = moment.date();
-    const QTime time = moment.time();
-    return QString::asprintf("%04d%02d%02d%02d%02d%02d%03d", day.year(), day.month(), day.day(), time.hour(),
-                             time.minute(), time.second(), time.msec());
+    // A file draws two stamps per payment: the digits are written here for the years from 1970 to 9999
+    // (formatting them was a fifth of building a transaction), the calendar's arithmetic left to QDateTime
+    // for any other moment.
+    constexpr qint64 msecsPerDay = 86400000;
+    constexpr qint64 firstMSecsOfYear10000 = Q_INT64_C(253402300800000);
+    if (msecs < 0 || msecs >= firstMSecsOfYear10000) {
+        const QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        const QDate day = moment.date();
+        const QTime time = moment.time();
+        return QString::asprintf("%04d%02d%02d%02d%02d%02d%03d", day.year(), day.month(), day.day(),
+                                 time.hour(), time.minute(), time.second(), time.msec());
+    }
+    // The civil date of a day count since 1970-01-01 (proleptic Gregorian, as QDate).
+    const qint64 days = msecs / msecsPerDay;
+    qint64 rest = msecs % msecsPerDay;
+    const qint64 shifted = days + 719468; // days since 0000-03-01
+    const qint64 era = shifted / 146097;
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153; // March = 0
+    const qint64 day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const qint64 month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const qint64 hour = rest / 3600000;
+    rest %= 3600000;
+    const qint64 minute = rest / 60000;
+    rest %= 60000;
+    const qint64 second = rest / 1000;
+    const qint64 milli = rest % 1000;
+    char16_t digits[17];
+    const auto put = [&digits](int at, qint64 value, int width) {
+        for (int i = at + width - 1; i >= at; --i) {
+            digits[i] = char16_t(u'0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, year, 4);
+    put(4, month, 2);
+    put(6, day, 2);
+    put(8, hour, 2);
+    put(10, minute, 2);
+    put(12, second, 2);
+    put(14, milli, 3);
+    return QString(reinterpret_cast<const QChar*>(digits), 17);
 }
 
 qint64 PaymentIdentifiers::nextStamp(qint64& last)

@@ -5,6 +5,7 @@
 #include "binder/ZVNRecurrenceManager.h"
 #include "foundation/Localization.h"
 #include "foundation/StringExtensions.h"
+#include "model/AttributeOrder.h"
 #include "model/BenGroup.h"
 #include "model/Payment.h"
 #include "binder/ZVNBankInfoClient.h"
@@ -19,8 +20,7 @@ namespace {
 
 void managerSortByListName(PaymentList& list)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto& a, const auto& b) { return a->compareForBeneficiary(*b) < 0; });
+    AttributeOrder(QStringLiteral("beneficiary")).sort(list);
 }
 
 void managerAppendOnce(PaymentList& list, QSet<const Payment*>& seen, const PaymentList& more)

@@ -2,6 +2,7 @@
 
 #include "foundation/Localization.h"
 #include "model/AllPayments.h"
+#include "model/AttributeOrder.h"
 #include "model/Payment.h"
 #include "model/kinds/PaymentOptical.h"
 #include "model/kinds/PaymentVB.h"
@@ -160,8 +161,7 @@ void SlipControllerOptical::setupBenDatasource()
         benDatasource_.append(fresh);
     benDatasource_ += distinct;
     // The new-beneficiary entry takes its place by its label like the others.
-    std::stable_sort(benDatasource_.begin(), benDatasource_.end(),
-                     [](const auto& a, const auto& b) { return a->compareForBeneficiary(*b) < 0; });
+    AttributeOrder(QStringLiteral("beneficiary")).sort(benDatasource_);
     reloadCandidates();
     if (SlipControllerOpticalView* table = opticalView())
         table->focusCandidates();

@@ -1,5 +1,6 @@
 #include "slips/SlipControllerOpticalEBill.h"
 
+#include "model/AttributeOrder.h"
 #include "model/Payment.h"
 #include "platform/NotificationCenter.h"
 #include "rules/ZVNDateFormatter.h"
@@ -48,8 +49,7 @@ void SlipControllerOpticalEBill::setupBenDatasource()
     for (const auto& beneficiary : foundBeneficiaries())
         if (beneficiary)
             matched.append(beneficiary);
-    std::stable_sort(matched.begin(), matched.end(),
-                     [](const auto& a, const auto& b) { return a->compareForBeneficiary(*b) < 0; });
+    AttributeOrder(QStringLiteral("beneficiary")).sort(matched);
     PaymentList candidates;
     if (const std::shared_ptr<Payment> itself = mappedDefaultBeneficiary())
         candidates.append(itself);

@@ -129,6 +129,43 @@ private slots:
             QCOMPARE(swiftFilteredString(input), expected);
     }
 
+    // The filter looks for a key only where the text holds its first character: every key still applies in
+    // the table's order, also to what an earlier key brought in, and keys of more than one character or
+    // starting inside the SWIFT set still match. The expected text is the one of trying every key in turn.
+    void swiftFilterTriesKeysInTableOrder_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("pairs"); // key, value, key, value...; empty: the shipped table
+        QTest::newRow("many distinct signs") << u("«Ça»—Œuvre ß&_`Ž ‘ž’ ÿ–é") << QStringList();
+        QTest::newRow("one sign many times") << u("üüüü üü ü") << QStringList();
+        QTest::newRow("nothing to replace") << u("Muster AG 12") << QStringList();
+        QTest::newRow("a key brought in by an earlier one")
+            << u("xéy") << QStringList{u("é"), u("ä"), u("ä"), "ae"};
+        QTest::newRow("a key inside the set and longer keys")
+            << u("Strasse ß Ab") << QStringList{"ss", "s", u("ß "), "SZ", "Ab", "X"};
+        QTest::newRow("a later key no longer found") << u("éa") << QStringList{"a", "b", u("é"), "a"};
+    }
+    void swiftFilterTriesKeysInTableOrder()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, pairs);
+        SwiftConversionTable table;
+        if (pairs.isEmpty())
+            table = *swiftConversionTable();
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            table.append({pairs.at(i), pairs.at(i + 1)});
+        QString expected = input;
+        for (const auto& [key, value] : std::as_const(table)) {
+            if (!key.isEmpty() && expected.contains(key))
+                expected.replace(key, value);
+        }
+        for (QChar& c : expected) {
+            if (swiftForbiddenCharacterSet().contains(c))
+                c = QLatin1Char('.');
+        }
+        QCOMPARE(swiftFilteredString(input, table), expected);
+    }
+
     void swiftTableValuesAreInTheSet()
     {
         const auto table = swiftConversionTable();

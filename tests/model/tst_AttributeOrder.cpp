@@ -335,6 +335,70 @@ private slots:
                 QCOMPARE(order->compare(*a, *b), (a.get()->*comparator)(*b));
         }
     }
+
+    // A sort by a text column folds each name once and compares the folded units (past the start all names
+    // share) where the column's comparator compares the payments' texts pair by pair: both give one order,
+    // ties kept in their first order. Each row's names three times over, shuffled.
+    void textColumnsSortAsTheirComparator_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("names"); // "<null>": no name; "<lacking>": a record without the column
+        QTest::newRow("accents and case")
+            << "benName"
+            << QStringList{"Müller", "muller", "MÜLLER", "Mueller", "Zürich", "zurich", "Äpfel", "apfel",
+                           "Ölwerk", "éa", "Ea", "straße", "STRASSE", "Straße AG", "\u212Aelvin", "kelvin"};
+        QTest::newRow("empty, missing and lacking")
+            << "benName" << QStringList{"", "<null>", "b", "<lacking>", "", "B", "<null>", "a", "<lacking>"};
+        QTest::newRow("equal names") << "beneficiary" << QStringList{"Meier", "meier", "Meier", "MEIER", "Meier"};
+        QTest::newRow("numbers in names")
+            << "benName"
+            << QStringList{"Beneficiary 10", "Beneficiary 9", "beneficiary 100", "Beneficiary 1",
+                           "BENEFICIARY 09", "Beneficiary 1a", "Beneficiary", "Beneficiary 1 ", "Beneficiary 2"};
+        QTest::newRow("a long shared start")
+            << "memo"
+            << QStringList{"Rechnung 2024-001 Miete", "Rechnung 2024-001 miete", "Rechnung 2024-001",
+                           "Rechnung 2024-0011", "Rechnung 2024-001 Mietè", "Rechnung 2024-001\u0000",
+                           "RECHNUNG 2024-001 MIETE X"};
+        QTest::newRow("one shared text") << "benName" << QStringList{"Alpha", "ALPHA", "alpha"};
+        QTest::newRow("punctuation between the cases")
+            << "benName" << QStringList{"ab_", "AB[", "ABd", "ab`", "AB^", "abc", "ab"};
+        QTest::newRow("beyond the first plane") // left to the pairwise order
+            << "benName" << QStringList{"\U0001D400 Bold", "\U00010400", "\U00010428", "Zeta", "alpha"};
+    }
+    void textColumnsSortAsTheirComparator()
+    {
+        QFETCH(QString, column);
+        QFETCH(QStringList, names);
+        std::vector<std::shared_ptr<Entry>> records;
+        for (int round = 0; round < 3; ++round) {
+            for (const QString& name : std::as_const(names)) {
+                if (name == QLatin1String("<lacking>")) {
+                    records.push_back(Entry::create<Entry>());
+                    continue;
+                }
+                auto payment = Entry::create<Payment>();
+                payment->setValueForKey(column, name == QLatin1String("<null>") ? QVariant() : QVariant(name));
+                records.push_back(payment);
+            }
+        }
+        std::shuffle(records.begin(), records.end(), std::mt19937(5));
+        const Entry::Comparator comparator = Entry::comparatorForAttribute(column);
+        QVERIFY(comparator);
+        auto expected = records;
+        std::stable_sort(expected.begin(), expected.end(), [comparator](const auto& a, const auto& b) {
+            return (a.get()->*comparator)(*b) < 0;
+        });
+        auto sorted = records;
+        AttributeOrder::forColumn(column)->sort(sorted);
+        const auto shownOf = [&column](const std::vector<std::shared_ptr<Entry>>& list) {
+            QStringList shown;
+            for (const auto& record : list)
+                shown.append(record->valueForKey(column).toString());
+            return shown;
+        };
+        QCOMPARE(shownOf(sorted), shownOf(expected));
+        QVERIFY(sorted == expected);
+    }
 };
 
 ZV_TEST_CLASS(TestAttributeOrder)

@@ -403,6 +403,40 @@ private slots:
         QCOMPARE(PaymentIdentifiers::stampForMSecs(0), QStringLiteral("19700101000000000"));
         QCOMPARE(PaymentIdentifiers::stampForMSecs(1765706400123), QStringLiteral("20251214100000123"));
     }
+
+    // The stamp's digits written directly agree with the calendar of QDateTime at the turns of days, months,
+    // leap years and centuries, and at the ends of the range they are written for.
+    void stampAgreesWithTheCalendar_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        const auto at = [](int y, int m, int d, int h, int min, int s, int ms) {
+            return QDateTime(QDate(y, m, d), QTime(h, min, s, ms), Qt::UTC).toMSecsSinceEpoch();
+        };
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("before the epoch") << qint64(-1);
+        QTest::newRow("end of 1999") << at(1999, 12, 31, 23, 59, 59, 999);
+        QTest::newRow("29 February 2000") << at(2000, 2, 29, 12, 30, 1, 7);
+        QTest::newRow("1 March 2000") << at(2000, 3, 1, 0, 0, 0, 0);
+        QTest::newRow("28 February 2100") << at(2100, 2, 28, 23, 59, 59, 999);
+        QTest::newRow("1 March 2100") << at(2100, 3, 1, 0, 0, 0, 1);
+        QTest::newRow("29 February 2024") << at(2024, 2, 29, 9, 8, 7, 65);
+        QTest::newRow("31 December 2026") << at(2026, 12, 31, 23, 59, 59, 999);
+        QTest::newRow("last of 9999") << at(9999, 12, 31, 23, 59, 59, 999);
+        QTest::newRow("year 10000") << at(10000, 1, 1, 0, 0, 0, 0);
+    }
+    void stampAgreesWithTheCalendar()
+    {
+        QFETCH(qint64, msecs);
+        const auto calendarStamp = [](qint64 at) {
+            const QDateTime moment = QDateTime::fromMSecsSinceEpoch(at, Qt::UTC);
+            const QDate day = moment.date();
+            const QTime time = moment.time();
+            return QString::asprintf("%04d%02d%02d%02d%02d%02d%03d", day.year(), day.month(), day.day(),
+                                     time.hour(), time.minute(), time.second(), time.msec());
+        };
+        for (const qint64 step : {qint64(0), qint64(1), qint64(999), qint64(86399999)})
+            QCOMPARE(PaymentIdentifiers::stampForMSecs(msecs + step), calendarStamp(msecs + step));
+    }
 };
 
 ZV_TEST_CLASS(CreditTransferElementTest)
