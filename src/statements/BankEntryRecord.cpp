@@ -1,8 +1,8 @@
 #include "statements/BankEntryRecord.h"
 
+#include "platform/FlatHashMap.h"
+
 #include <QHash>
-#include <bit>
-#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -42,37 +42,15 @@ QString bankEntryCompactDate(QDate day)
     return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
 }
 
-// The last step of MurmurHash3's 64-bit hash: every bit of the input reaches every bit of the result.
-quint64 bankEntryMix(quint64 h)
-{
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 33);
-}
-
-// The hash of a text's characters, four at a time. The hashes only find equal entries of one reading
-// (they are never stored), so they need no key against chosen texts; Qt's qHash with its fixed seed is
-// SipHash, which took a tenth of reading a large statement file.
+// The hash of a text's characters, four at a time (the writers' table hash, finished so that every bit of
+// the input reaches every bit of the result). The hashes only find equal entries of one reading (they are
+// never stored), so they need no random seed; Qt's qHash with its fixed seed is SipHash, which took a tenth
+// of reading a large statement file.
 quint64 bankEntryTextHash(QStringView text)
 {
     if (text.isNull())
         return 0;
-    const char* bytes = reinterpret_cast<const char*>(text.utf16());
-    qsizetype left = text.size() * qsizetype(sizeof(char16_t));
-    quint64 h = 0x9E3779B97F4A7C15ull ^ (quint64(left) * 0xC2B2AE3D27D4EB4Full);
-    for (; left >= 8; left -= 8, bytes += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes, 8);
-        h = std::rotl(h ^ (word * 0x87C37B91114253D5ull), 31) * 0x4CF5AD432745937Full;
-    }
-    if (left > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, bytes, size_t(left));
-        h = std::rotl(h ^ (word * 0x87C37B91114253D5ull), 31) * 0x4CF5AD432745937Full;
-    }
-    return bankEntryMix(h);
+    return FlatHash::finish(FlatHash::textHash(text.utf16(), text.size(), 0x9E3779B97F4A7C15ull));
 }
 
 // The hash of the day's "yyyyMMdd" text (made on the stack where it has eight digits); 0 for an invalid
