@@ -820,10 +820,14 @@ void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
         if (indexFiled_[size_t(number)])
             SharedBankEntriesFiler(number).file(entry.get(), index_[size_t(number)]);
     }
-    indexParsedFile(entry->fileName(), entry->bank(), entry->account(),
+    const QString& fileName = entry->record().fileName;
+    const QString bank = entry->bank();
+    indexParsedFile(fileName, bank, entry->record().account,
                     "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
-    indexParsedFile(entry->fileName(), entry->bank(), iban,
-                    "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
+    // An account named by its IBAN (as most are) has its file recorded already.
+    if (fileName.isNull() || bank.isNull() || entry->record().account.isNull() || iban.isNull() ||
+        iban != entry->record().account)
+        indexParsedFile(fileName, bank, iban, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
 }
 
 bool ZVNSharedBankEntries::lendReferencesToEntry(ZVNBankEntry& entry) const
