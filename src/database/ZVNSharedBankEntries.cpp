@@ -1510,7 +1510,10 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
         for (const auto& run : runs)
             byText.insert(byText.end(), run.begin(), run.end());
     }
-    std::sort(byText.begin(), byText.end());
+    // Entries of one text keep the order the set walks them in (their contents and the order they were
+    // added): ordered by address, the same entries made another file in another run or process.
+    std::stable_sort(byText.begin(), byText.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     plan.entries.reserve(entries_.size());
     plan.positions.reserve(entries_.size());
     for (const auto& [hash, entry] : byText)
