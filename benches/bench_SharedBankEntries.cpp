@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHashFunctions>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,13 @@ std::shared_ptr<ZVNSharedBankEntries> benchStore()
                 QStringLiteral("%1-%2.sta").arg(day.toString(QStringLiteral("yyyyMM"))).arg(day.day() / 16);
             if (i % 2 == 0)
                 r.acctSvcrRef = QStringLiteral("REF-%1-%2").arg(a).arg(i);
-            store->addBankEntry(ZVNBankEntry::bankEntryWithRecord(std::move(r)));
+            auto entry = ZVNBankEntry::bankEntryWithRecord(std::move(r));
+            // The identifiers of a run are drawn afresh each run: fixed ones (of the same length) make the
+            // same file in every run, so that a digest of it compares builds.
+            entry->setUID(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000%1a0b1c2d3e4f5")
+                                                                         .arg(a * perAccount + i, 6, 10,
+                                                                              QLatin1Char('0')));
+            store->addBankEntry(entry);
         }
     }
     for (const ZVNBankEntryPtr& entry : store->allBankEntries())
@@ -108,6 +115,14 @@ void BM_SaveStore(benchmark::State& state)
     }
     state.counters["file_MB"] = double(QFile(store->path()).size()) / 1048576.0;
     state.counters["entries"] = double(store->count());
+    // A digest of the bytes, so that builds can be compared: the same entries must give the same file.
+    QFile file(store->path());
+    if (file.open(QIODevice::ReadOnly)) {
+        uint32_t digest = 2166136261u;
+        for (const char c : file.readAll())
+            digest = (digest ^ uint8_t(c)) * 16777619u;
+        state.counters["digest"] = double(digest);
+    }
 }
 BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -236,6 +251,9 @@ BENCHMARK(BM_StoreBookingsOfOneAmount)
 
 int main(int argc, char** argv)
 {
+    // Hash tables walk their values in the order of their seed, and the index is written in that order:
+    // a fixed seed makes the same file in every run, so that the digest compares builds.
+    QHashSeed::setDeterministicGlobalSeed();
     QCoreApplication application(argc, argv);
     BenchRegistry registry;
     DatabaseServicesProvider::install(&registry);

@@ -25,28 +25,34 @@ enum BankEntrySetTag : quint64 { IsoOwn = 1, OtherOwn = 2, IsoAcross = 3, OtherA
 
 } // namespace
 
-ZVNBankEntrySet::Keys ZVNBankEntrySet::keysOf(const ZVNBankEntry& entry, bool lookingAcross)
+ZVNBankEntrySet::Keys ZVNBankEntrySet::keysOf(const ZVNBankEntry& entry, bool across)
 {
     const BankEntryRecord& record = entry.record();
     const quint64 storeKey = entry.storeKey();
     const bool iso = entry.isISOEntry();
+    const quint64 balance = bankEntrySetDecimalHash(record.balance);
+    quint64 currency = 0;
     Keys keys;
     if (iso) {
         keys.own = bankEntrySetMix(bankEntrySetMix(storeKey, IsoOwn), qHash(record.acctSvcrRef));
     } else {
+        currency = qHash(record.currency);
         quint64 h = bankEntrySetMix(storeKey, OtherOwn);
         h = bankEntrySetMix(h, qHash(record.text));
-        h = bankEntrySetMix(h, bankEntrySetDecimalHash(record.balance));
-        h = bankEntrySetMix(h, qHash(record.currency));
+        h = bankEntrySetMix(h, balance);
+        h = bankEntrySetMix(h, currency);
         h = bankEntrySetMix(h, record.duplicated ? quint64(*record.duplicated) * 2 + 1 : 0);
         keys.own = h;
     }
-    if (record.balance) {
+    if (across && record.balance) {
+        if (iso)
+            currency = qHash(record.currency);
+        const auto acrossKey = [&](quint64 side) {
+            return bankEntrySetMix(bankEntrySetMix(bankEntrySetMix(storeKey, side), balance), currency);
+        };
         // Held under its own format's side; an entry looks for the other side's.
-        const quint64 side = (iso != lookingAcross) ? IsoAcross : OtherAcross;
-        quint64 h = bankEntrySetMix(storeKey, side);
-        h = bankEntrySetMix(h, bankEntrySetDecimalHash(record.balance));
-        keys.across = bankEntrySetMix(h, qHash(record.currency));
+        keys.held = acrossKey(iso ? IsoAcross : OtherAcross);
+        keys.looking = acrossKey(iso ? OtherAcross : IsoAcross);
         keys.hasAcross = true;
     }
     return keys;
@@ -64,40 +70,47 @@ void ZVNBankEntrySet::clear()
     entries_.clear();
 }
 
-ZVNBankEntrySet::const_iterator ZVNBankEntrySet::find(const ZVNBankEntryPtr& entry) const
+const ZVNBankEntryPtr* ZVNBankEntrySet::heldEqual(const ZVNBankEntry& entry, const Keys& keys) const
 {
-    if (!entry)
-        return entries_.end();
-    const Keys keys = keysOf(*entry, true);
     const auto search = [&](quint64 key) -> const ZVNBankEntryPtr* {
         const auto [first, last] = candidates_.equal_range(key);
         for (auto it = first; it != last; ++it) {
-            if (entry->isEqual(**it->second))
+            if (entry.isEqual(**it->second))
                 return it->second;
         }
         return nullptr;
     };
     const ZVNBankEntryPtr* held = search(keys.own);
     if (!held && keys.hasAcross)
-        held = search(keys.across);
+        held = search(keys.looking);
+    return held;
+}
+
+ZVNBankEntrySet::const_iterator ZVNBankEntrySet::find(const ZVNBankEntryPtr& entry) const
+{
+    if (!entry)
+        return entries_.end();
+    const ZVNBankEntryPtr* held = heldEqual(*entry, keysOf(*entry, true));
     return held ? entries_.find(*held) : entries_.end();
 }
 
 std::pair<ZVNBankEntrySet::const_iterator, bool> ZVNBankEntrySet::insert(const ZVNBankEntryPtr& entry)
 {
-    if (const auto held = find(entry); held != entries_.end() || !entry)
-        return {held, false};
+    if (!entry)
+        return {entries_.end(), false};
+    const Keys keys = keysOf(*entry, true);
+    if (const ZVNBankEntryPtr* held = heldEqual(*entry, keys))
+        return {entries_.find(*held), false};
     const auto added = entries_.insert(entry).first;
-    const Keys keys = keysOf(*entry, false);
     candidates_.emplace(keys.own, &*added);
     if (keys.hasAcross)
-        candidates_.emplace(keys.across, &*added);
+        candidates_.emplace(keys.held, &*added);
     return {added, true};
 }
 
 void ZVNBankEntrySet::forget(const ZVNBankEntry* held)
 {
-    const Keys keys = keysOf(*held, false);
+    const Keys keys = keysOf(*held, true);
     const auto drop = [&](quint64 key) {
         const auto [first, last] = candidates_.equal_range(key);
         for (auto it = first; it != last; ++it) {
@@ -109,7 +122,7 @@ void ZVNBankEntrySet::forget(const ZVNBankEntry* held)
     };
     drop(keys.own);
     if (keys.hasAcross)
-        drop(keys.across);
+        drop(keys.held);
 }
 
 size_t ZVNBankEntrySet::erase(const ZVNBankEntryPtr& entry)

@@ -57,16 +57,20 @@ public:
     size_t erase(const ZVNBankEntryPtr& entry);
 
 private:
-    // The keys an entry is found under: its own rule's, and the one across formats when it has a balance.
+    // The keys an entry is found under: its own rule's, and the ones across formats when it has a balance.
+    // An entry is held under its own format's key across formats (`held`) and looks for the other
+    // format's (`looking`). Made in one pass, as finding and holding an entry need them all; `across`
+    // false leaves the keys across formats out (placing an entry needs its own key alone).
     struct Keys
     {
         quint64 own = 0;
-        quint64 across = 0;
+        quint64 held = 0;
+        quint64 looking = 0;
         bool hasAcross = false;
     };
-    // An entry is held under its own format's key across formats and looks for the other format's
-    // (`lookingAcross`).
-    static Keys keysOf(const ZVNBankEntry& entry, bool lookingAcross);
+    static Keys keysOf(const ZVNBankEntry& entry, bool across);
+    // The held entry equal to `entry`, found through its keys; null when none is.
+    const ZVNBankEntryPtr* heldEqual(const ZVNBankEntry& entry, const Keys& keys) const;
     void forget(const ZVNBankEntry* held);
 
     Storage entries_;

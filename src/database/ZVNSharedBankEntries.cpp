@@ -820,10 +820,14 @@ void ZVNSharedBankEntries::indexBankEntry(const ZVNBankEntryPtr& entry)
         if (indexFiled_[size_t(number)])
             SharedBankEntriesFiler(number).file(entry.get(), index_[size_t(number)]);
     }
-    indexParsedFile(entry->fileName(), entry->bank(), entry->account(),
+    const QString& fileName = entry->record().fileName;
+    const QString bank = entry->bank();
+    indexParsedFile(fileName, bank, entry->record().account,
                     "-[ZVNSharedBankEntries indexParsedFile:bank:account:]");
-    indexParsedFile(entry->fileName(), entry->bank(), iban,
-                    "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
+    // An account named by its IBAN (as most are) has its file recorded already.
+    if (fileName.isNull() || bank.isNull() || entry->record().account.isNull() || iban.isNull() ||
+        iban != entry->record().account)
+        indexParsedFile(fileName, bank, iban, "-[ZVNSharedBankEntries indexParsedFile:bank:iban:]");
 }
 
 bool ZVNSharedBankEntries::lendReferencesToEntry(ZVNBankEntry& entry) const
@@ -1506,7 +1510,10 @@ void ZVNSharedBankEntries::encodeWithCoder(KeyedArchiver& coder) const
         for (const auto& run : runs)
             byText.insert(byText.end(), run.begin(), run.end());
     }
-    std::sort(byText.begin(), byText.end());
+    // Entries of one text keep the order the set walks them in (their contents and the order they were
+    // added): ordered by address, the same entries made another file in another run or process.
+    std::stable_sort(byText.begin(), byText.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     plan.entries.reserve(entries_.size());
     plan.positions.reserve(entries_.size());
     for (const auto& [hash, entry] : byText)

@@ -539,6 +539,39 @@ private slots:
             QVERIFY(read->containsBankEntry(entry));
     }
 
+    // The same entries added in the same order make the same file, wherever in memory they lie (here all
+    // share one detailed text, none, and so lie side by side in the file).
+    void sameEntriesMakeTheSameFile()
+    {
+        constexpr int count = 24;
+        const auto make = [](int i) {
+            const QDate day = QDate(2024, 1, 1).addDays(i % 4);
+            auto entry = sharedEntriesTestEntry(i % 2 ? sharedEntriesTestIban : sharedEntriesTestOtherIban, day,
+                                                day, QByteArray::number(i + 1).constData(),
+                                                QByteArray::number(i * 7).constData());
+            entry->setUID(QStringLiteral("entry-%1").arg(i));
+            return entry;
+        };
+        std::vector<ZVNBankEntryPtr> forward, backward(count);
+        for (int i = 0; i < count; ++i)
+            forward.push_back(make(i));
+        for (int i = count - 1; i >= 0; --i) // made last to first: their addresses lie the other way round
+            backward[size_t(i)] = make(i);
+        ZVNSharedBankEntries first, second;
+        for (int i = 0; i < count; ++i) {
+            first.addBankEntry(forward[size_t(i)]);
+            second.addBankEntry(backward[size_t(i)]);
+        }
+        for (ZVNSharedBankEntries* store : {&first, &second}) {
+            for (const ZVNBankEntryPtr& entry : store->allBankEntries())
+                store->indexBankEntry(entry);
+        }
+        QString error;
+        const QByteArray bytes = first.archivedData(&error);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+        QVERIFY(second.archivedData(&error) == bytes);
+    }
+
     // An unreadable file is moved aside under a dated name before a new store writes its file; when it
     // cannot be moved, nothing is written over it.
     void unreadableFileIsSetAside_data()
