@@ -7,10 +7,17 @@
 
 #include <benchmark/benchmark.h>
 
-inline int runBenchmarksAsTheApplicationStarts(int argc, char** argv)
+// Freed memory kept for reuse and the local time zone read once, as the application starts. For mains that
+// register their benchmarks themselves.
+inline void startAsTheApplicationStarts()
 {
     keepFreedMemoryForReuse();
     readLocalTimeZoneOnce();
+}
+
+inline int runBenchmarksAsTheApplicationStarts(int argc, char** argv)
+{
+    startAsTheApplicationStarts();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -12,6 +12,7 @@
 //
 // Run: scripts/bench Camt053 (or build-bench/benches/bench_Camt053); ZV_CAMT053_BENCH_FILE=path keeps a
 // copy of the scaled file.
+#include "BenchMain.h"
 #include "BenchMemory.h"
 #include "BenchRounds.h"
 #include "statements/iso20022/ZVNCamt053Parser.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <malloc.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -96,6 +98,8 @@ void camt053PeakMemory(benchmark::State& state)
     }
     const double fileMB = double(QFile(path).size()) / (1024.0 * 1024.0);
     for (auto _ : state) {
+        // Freed pages given back first (they are kept for reuse), so the growth of the resident set is the peak.
+        malloc_trim(0);
         const qint64 before = BenchMemory::procStatusKb("VmRSS:");
         BenchMemory::resetPeakRss();
         ZVNCamt053Parser reader(ZVNISO20022Parser::Source::xmlFilePath(path));
@@ -236,6 +240,8 @@ void camt053VersusXmllint(benchmark::State& state)
 // xmllint runs as a child process: QProcess wants an application object.
 int main(int argc, char** argv)
 {
+    // Our side runs as in the application (xmllint, a process of its own, makes its memory anew each time).
+    startAsTheApplicationStarts();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     // The rounds are a number of iterations, known only here.

@@ -5,6 +5,7 @@
 // the writer's (above 1: the writer is faster), the same of the processor times ("writer_cpu_ms",
 // "xmllint_cpu_ms", "cpu_speed_x_xmllint"), with the load average; then the schema check alone and the
 // writer's building alone. benches/pain001_compare.sh runs it pinned to two cores.
+#include "BenchMain.h"
 #include "BenchRounds.h"
 #include "model/kinds/PaymentCH.h"
 #include "paymentfiles/ZVNPain001.h"
@@ -165,6 +166,8 @@ BENCHMARK(buildingAlone)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Our side runs as in the application (xmllint, a process of its own, makes its memory anew each time).
+    startAsTheApplicationStarts();
     // Every standard folder in a temporary place: the benchmark never touches the user's data.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
