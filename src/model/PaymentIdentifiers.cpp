@@ -82,18 +82,11 @@ QString PaymentIdentifiers::stampForMSecs(qint64 msecs)
         return QString::asprintf("%04d%02d%02d%02d%02d%02d%03d", day.year(), day.month(), day.day(),
                                  time.hour(), time.minute(), time.second(), time.msec());
     }
-    // The civil date of a day count since 1970-01-01 (proleptic Gregorian, as QDate).
+    // The calendar's own day arithmetic, without a time zone or a QDateTime (1970-01-01 is Julian day 2440588).
     const qint64 days = msecs / msecsPerDay;
     qint64 rest = msecs % msecsPerDay;
-    const qint64 shifted = days + 719468; // days since 0000-03-01
-    const qint64 era = shifted / 146097;
-    const qint64 dayOfEra = shifted - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 monthIndex = (5 * dayOfYear + 2) / 153; // March = 0
-    const qint64 day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    const qint64 month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(days + 2440588).getDate(&year, &month, &day);
     const qint64 hour = rest / 3600000;
     rest %= 3600000;
     const qint64 minute = rest / 60000;
