@@ -229,8 +229,13 @@ std::optional<QByteArray> ZVNHelpDeskBundle::crashLogs(const QString& executable
         }
     }
     const QByteArray output = process.readAllStandardOutput();
+    // A collector killed on the way gave no answer: the report is missing, and the message says so.
+    if (process.exitStatus() != QProcess::NormalExit) {
+        *error = QStringLiteral("coredumpctl stopped before it answered");
+        return std::nullopt;
+    }
     // coredumpctl ends with 1 when it kept no dump of the program: nothing to send, nothing failed.
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || output.trimmed().isEmpty())
+    if (process.exitCode() != 0 || output.trimmed().isEmpty())
         return std::nullopt;
     return output;
 }

@@ -468,6 +468,9 @@ private slots:
         QTest::addColumn<bool>("attached");
         QTest::newRow("a dump kept") << 0 << true;
         QTest::newRow("no dump of the program") << 1 << false;
+        // Killed by a signal before it answered (exit code -1 stands for that here): the crash reports are
+        // missing, and named so, not taken for "no dump".
+        QTest::newRow("collector killed") << -1 << false;
     }
     void crashReportsFromTheCollector()
     {
@@ -478,13 +481,21 @@ private slots:
         desk_recordingTool(bin, QStringLiteral("coredumpctl"), record, exitCode,
                            exitCode == 0 ? QStringLiteral("PID: 4242 (zolvan)\nSignal: 11 (SEGV)")
                                          : QStringLiteral("No coredumps found."));
+        if (exitCode < 0) {
+            QFile tool(QDir(bin).filePath(QStringLiteral("coredumpctl")));
+            QVERIFY(tool.open(QIODevice::ReadOnly));
+            const QByteArray script = tool.readAll().replace("exit -1", "kill -KILL $$");
+            tool.close();
+            desk_writeFile(tool.fileName(), script);
+        }
         ZVNHelpDeskManager::Request request = desk_completeRequest();
         request.setTicked(Report::CrashLogs, true);
         ZVNHelpDeskBundle bundle;
         bundle.setMailOpener(&desk_recordingOpener);
         const ZVNHelpDeskBundle::Result result = bundle.send(request, sources());
         QFile::remove(QDir(bin).filePath(QStringLiteral("coredumpctl")));
-        QVERIFY(result.failures.isEmpty());
+        QCOMPARE(result.failures.isEmpty(), exitCode >= 0);
+        QCOMPARE(result.failedReports.size(), exitCode >= 0 ? 0 : 1);
         QCOMPARE(result.members.contains(QStringLiteral("Crash_log.txt")), attached);
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
