@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 ZVNPluginsManager::ZVNPluginsManager(const QString& supportFolder, const PlistValue& bundle)
     : folder_(supportFolder), bundle_(bundle)
 {}
@@ -60,14 +62,29 @@ void ZVNPluginsManager::synchronizeLiveUpdate()
 
 void ZVNPluginsManager::updateDateStampApplication(std::optional<qint64> stamp)
 {
-    if (!stamp)
-        return;
+    if (stamp)
+        updateDateStamp(QStringLiteral("application"), *stamp);
+}
+
+void ZVNPluginsManager::updateDateStampInfos(qint64 stamp)
+{
+    updateDateStamp(QStringLiteral("infos"), stamp);
+}
+
+qint64 ZVNPluginsManager::infosStamp() const
+{
+    const PlistValue stored = liveUpdateDictionaryOnDisk();
+    return number(stored.isNone() ? bundle_ : stored, "infos");
+}
+
+void ZVNPluginsManager::updateDateStamp(const QString& key, qint64 stamp)
+{
     PlistValue dictionary = liveUpdateDictionaryOnDisk();
     if (dictionary.isNone())
         dictionary = bundle_;
     if (!dictionary.isDictionary())
         return;
-    dictionary.insert(QStringLiteral("application"), PlistValue(int64_t(*stamp)));
+    dictionary.insert(key, PlistValue(int64_t(stamp)));
     writeLiveUpdateDictionaryToDisk(dictionary);
 }
 
@@ -83,18 +100,47 @@ bool ZVNPluginsManager::writeLiveUpdateDictionaryToDisk(const PlistValue& dictio
     return false;
 }
 
+QString ZVNPluginsManager::acceptedFeedRecordPath() const
+{
+    return QDir(folder_).filePath(liveUpdateFileName() + QStringLiteral("Accepted.plist"));
+}
+
+qint64 ZVNPluginsManager::recordedAcceptedFeed() const
+{
+    PlistLimits limits;
+    limits.maxBytes = 64 * 1024;
+    const std::optional<PlistValue> record =
+        PropertyList::readFile(acceptedFeedRecordPath(), nullptr, limits);
+    return record ? number(*record, "published") : 0;
+}
+
 qint64 ZVNPluginsManager::lastAcceptedFeed() const
 {
-    return number(liveUpdateDictionaryOnDisk(), "published");
+    return std::max(number(liveUpdateDictionaryOnDisk(), "published"), recordedAcceptedFeed());
 }
 
 bool ZVNPluginsManager::setLastAcceptedFeed(qint64 published)
 {
+    // The record first: should the stored copy's write fail or be lost, the serial still stands.
+    bool written = true;
+    if (recordedAcceptedFeed() != published) {
+        QString error;
+        written =
+            FileSystem::makePath(folder_, &error) &&
+            PropertyList::writeFile(acceptedFeedRecordPath(),
+                                    PlistValue::dictionary({{"published", PlistValue(int64_t(published))}}),
+                                    PropertyList::Format::Xml, &error);
+        if (!written)
+            ZVNErrorsReporting::sharedErrorsReporting().reportErrorDescriptionContext(
+                QStringLiteral("The serial of the accepted update list was not written to disk: %1")
+                    .arg(error),
+                "-[ZVNPluginsManager setLastAcceptedFeed:]");
+    }
     PlistValue dictionary = liveUpdateDictionaryOnDisk();
     if (dictionary.isNone())
         dictionary = bundle_.isDictionary() ? bundle_ : PlistValue::dictionary();
     if (number(dictionary, "published") == published && dictionary.contains(QLatin1String("published")))
-        return true;
+        return written;
     dictionary.insert(QStringLiteral("published"), PlistValue(int64_t(published)));
-    return writeLiveUpdateDictionaryToDisk(dictionary);
+    return writeLiveUpdateDictionaryToDisk(dictionary) && written;
 }
