@@ -1,8 +1,11 @@
 // The application controller's part of the live update: the gate between a fetched feed and the decision,
-// the checks at launch and on request, the release notes of the Help menu.
+// the checks at launch and on request, the news shown before a check, the release notes of the Help menu.
 #include "app/ZVNAppController.h"
 
+#include "app/ZVNHelpPages.h"
 #include "app/ZVNOsSupport.h"
+#include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "platform/Reachability.h"
 #include "preferences/ZVNAppsPreferences.h"
 #include "services/ZVNLiveUpdateManager.h"
@@ -15,10 +18,29 @@ public:
     explicit ZVNAppLiveUpdateHost(ZVNAppController& controller) : controller_(controller) {}
 
     bool isInternetReachable() const override { return Reachability::isInternetReachable(); }
-    void versionsFetched() override { controller_.lookForUpdates(); }
+    void versionsFetched() override
+    {
+        lookForInfos();
+        controller_.lookForUpdates();
+    }
     bool wantsBeta() const override { return ZVNAppsPreferences::sharedAppsPreferences().wantsBetaUpdates(); }
 
 private:
+    // A feed that announces news the user has not seen shows the news page first, once, unless he asked
+    // not to see it any more; the update check follows at once.
+    void lookForInfos()
+    {
+        if (ZVNAppsPreferences::sharedAppsPreferences().doesNotWantInfosDisplayedAnyLonger())
+            return;
+        ZVNLiveUpdateManager& manager = controller_.liveUpdateManager();
+        if (!manager.areInfosNeededWithInfosDictionary(manager.versionsOnServer()))
+            return;
+        const QUrl address =
+            ZVNLiveUpdateManager::infosURL(ServiceHosts::load().address(ZVNHelpPages::helpSiteKey()),
+                                           localizedAccessString(QStringLiteral("language")));
+        manager.displayInfosBeforeVersionsCheck(address);
+    }
+
     ZVNAppController& controller_;
 };
 

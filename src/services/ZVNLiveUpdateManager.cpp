@@ -120,7 +120,12 @@ ZVNLiveUpdateManager::ZVNLiveUpdateManager(const Endpoint& endpoint, const Runni
     connect(liveUpdateTimer_, &QTimer::timeout, this, [this] { loadVersionsOnServerInThread(); });
 }
 
-ZVNLiveUpdateManager::~ZVNLiveUpdateManager() = default;
+ZVNLiveUpdateManager::~ZVNLiveUpdateManager()
+{
+    // The window may outlive this manager: its buttons must not reach it any more.
+    if (view_)
+        view_->setDelegate(nullptr);
+}
 
 ZVNLiveUpdateManager& ZVNLiveUpdateManager::sharedLiveUpdateManager()
 {
@@ -131,7 +136,12 @@ ZVNLiveUpdateManager& ZVNLiveUpdateManager::sharedLiveUpdateManager()
 
 void ZVNLiveUpdateManager::installView(std::unique_ptr<ZVNLiveUpdateView> view)
 {
+    if (view_)
+        view_->setDelegate(nullptr);
     view_ = std::move(view);
+    // The window's Download and Cancel come back here.
+    if (view_)
+        view_->setDelegate(this);
 }
 
 ZVNPluginsManager ZVNLiveUpdateManager::pluginsManager() const
@@ -299,6 +309,21 @@ QUrl ZVNLiveUpdateManager::infosURL(const QUrl& webSite, const QString& language
     return QUrl(page.toString().toLower());
 }
 
+bool ZVNLiveUpdateManager::areInfosNeededWithInfosDictionary(const PlistValue& versions) const
+{
+    const qint64 stamp = versions.isDictionary() ? versions.value(QLatin1String("infos")).toInt64(0) : 0;
+    return stamp > pluginsManager().infosStamp();
+}
+
+void ZVNLiveUpdateManager::displayInfosBeforeVersionsCheck(const QUrl& address)
+{
+    if (!address.isValid())
+        return;
+    pluginsManager().updateDateStampInfos(currentVersions_.value(QLatin1String("infos")).toInt64(0));
+    if (view_)
+        view_->showLastInfo(address);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The decision
 
@@ -385,8 +410,11 @@ void ZVNLiveUpdateManager::offer(bool beta)
     offeredBeta_ = beta;
     offeredEntry_ = packageEntry(beta);
     showFloater();
-    if (view_)
+    // The window says what is offered while its notes come, and under their sheet.
+    if (view_) {
+        view_->displayUpdateAvailable();
         view_->animate(true);
+    }
     if (offeredEntry_.isNone()) {
         if (view_) {
             view_->animate(false);

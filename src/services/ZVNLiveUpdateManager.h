@@ -121,6 +121,12 @@ public:
     // a site.
     static QUrl infosURL(const QUrl& webSite, const QString& language);
 
+    // News before the update check: a fetched feed whose "infos" stamp is above the one of the news page
+    // last shown (stored copy, else resource copy) has news the user has not seen.
+    bool areInfosNeededWithInfosDictionary(const PlistValue& versions) const;
+    // Shows the news page at `address` in its sheet and stamps it as shown, so that it comes once.
+    void displayInfosBeforeVersionsCheck(const QUrl& address);
+
     // The offer: notes of the decided channel, then its package on "Download".
     void updateApplication();
     void updateBeta();

@@ -38,6 +38,10 @@ class ZVNLiveUpdateView
 public:
     virtual ~ZVNLiveUpdateView() = default;
 
+    // Whom the user's choices go to (Download, Cancel): the manager that shows itself in this view tells it
+    // as it installs it, and takes itself back as it goes (null).
+    virtual void setDelegate(ZVNLiveUpdateViewDelegate*) {}
+
     // Shows the window (centred, in front) or makes it invisible.
     virtual void showFloater() = 0;
     virtual void hideFloater() = 0;

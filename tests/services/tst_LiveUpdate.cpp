@@ -6,7 +6,13 @@
 #include "HttpsPeer.h"
 #include "TestMain.h"
 #include "app/ZVNAppController.h"
+#include "app/ZVNHelpPages.h"
+#include "app/ZVNOsSupport.h"
+#include "app/ui/ZVNLiveUpdateCommands.h"
+#include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "foundation/ZVNErrorsReporting.h"
+#include "platform/HttpSession.h"
 #include "platform/PropertyList.h"
 #include "platform/Reachability.h"
 #include "preferences/ZVNAppsPreferences.h"
@@ -14,16 +20,23 @@
 #include "services/ZVNLiveUpdateManager.h"
 #include "services/ZVNLiveUpdateSignature.h"
 #include "services/ZVNPluginsManager.h"
+#include "services/ui/ZVNLiveUpdateNotesView.h"
+#include "services/ui/ZVNLiveUpdateWindowController.h"
 
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,30 +233,52 @@ public:
         return endpoint;
     }
 
+    // The Debian release and the architecture the application runs on, for which the releases are
+    // published (12 off Debian, where the application itself is offered nothing).
+    static qint64 runningSystem()
+    {
+        const qint64 system = ZVNOsSupport::sharedOsSupport().currentSystemVersion();
+        return system > 0 ? system : 12;
+    }
+    static QString runningArchitecture()
+    {
+        return ZVNLiveUpdateManager::RunningBuild::current().architecture;
+    }
+
     static ZVNLiveUpdateManager::RunningBuild build(qint64 application = 1000)
     {
         ZVNLiveUpdateManager::RunningBuild build;
         build.bundle = PlistValue::dictionary({{"application", PlistValue(int64_t(application))}});
-        build.systemNumber = 12;
-        build.architecture = QStringLiteral("amd64");
+        build.systemNumber = runningSystem();
+        build.architecture = runningArchitecture();
         build.version = QStringLiteral("0.1.0");
         build.language = QStringLiteral("english");
         return build;
     }
 
-    // A release folder: the feed (application 2000 for Debian 12), signed with the named key; with a
-    // package of `size` bytes entered in it.
+    // A release folder: the feed (application 2000 for the running Debian release), signed with the named
+    // key; with a package of `size` bytes entered in it for that release and the running architecture.
     struct Release
     {
         QTemporaryDir folder;
+        QString architecture = runningArchitecture();
         QString feed() const { return folder.filePath(QStringLiteral("ZolvanLiveUpdateP.plist")); }
-        QString package() const { return folder.filePath(QStringLiteral("zolvan_0.2.0_amd64.deb")); }
+        QString package() const
+        {
+            return folder.filePath(QStringLiteral("zolvan_0.2.0_%1.deb").arg(architecture));
+        }
     };
 
-    bool publish(Release& release, const QString& key, qint64 published, qint64 packageSize = 0)
+    bool publish(Release& release, const QString& key, qint64 published, qint64 packageSize = 0,
+                 const QJsonObject& moreKeys = {})
     {
-        QJsonObject feed{{"application", 2000},
-                         {"versions", QJsonObject{{"12", QJsonObject{{"highestOsSupported", 13}}}}}};
+        const qint64 system = runningSystem();
+        const QString listed = QString::number(system);
+        QJsonObject feed{
+            {"application", 2000},
+            {"versions", QJsonObject{{listed, QJsonObject{{"highestOsSupported", system + 1}}}}}};
+        for (auto entry = moreKeys.begin(); entry != moreKeys.end(); ++entry)
+            feed.insert(entry.key(), entry.value());
         if (!feed_writeFeed(release.feed(), feed))
             return false;
         QStringList arguments{QStringLiteral("--key"),       keyPath(key),
@@ -259,15 +294,16 @@ public:
             package.write(bytes);
             package.close();
             arguments << QStringLiteral("--package") << release.package() << QStringLiteral("--release")
-                      << QStringLiteral("12") << QStringLiteral("--arch") << QStringLiteral("amd64");
+                      << listed << QStringLiteral("--arch") << release.architecture;
         }
         return feed_run(feed_signRelease(), arguments);
     }
 
-    // Routes the release's files under the update host's base path; `changes` replaces some of them.
-    bool serve(const Release& release, const QJsonObject& changes = {})
+    // Routes the release's files under the update host's base path; `changes` replaces some of them,
+    // `moreRoutes` are served besides.
+    bool serve(const Release& release, const QJsonObject& changes = {}, const QJsonArray& moreRoutes = {})
     {
-        QJsonArray routes;
+        QJsonArray routes = moreRoutes;
         for (const QString& name : QDir(release.folder.path()).entryList(QDir::Files)) {
             QJsonObject route{{"path", feed_base + name}, {"file", release.folder.filePath(name)}};
             if (changes.contains(name))
@@ -308,13 +344,14 @@ class TestLiveUpdate : public QObject
         return FeedServer::build(application);
     }
     using Release = FeedServer::Release;
-    bool publish(Release& release, const QString& key, qint64 published, qint64 packageSize = 0)
+    bool publish(Release& release, const QString& key, qint64 published, qint64 packageSize = 0,
+                 const QJsonObject& moreKeys = {})
     {
-        return server_.publish(release, key, published, packageSize);
+        return server_.publish(release, key, published, packageSize, moreKeys);
     }
-    bool serve(const Release& release, const QJsonObject& changes = {})
+    bool serve(const Release& release, const QJsonObject& changes = {}, const QJsonArray& moreRoutes = {})
     {
-        return server_.serve(release, changes);
+        return server_.serve(release, changes, moreRoutes);
     }
     static QString flippedCopy(const QString& path, const QString& folder)
     {
@@ -333,7 +370,9 @@ private slots:
     {
         QVERIFY2(server_.start(), qPrintable(server_.peer_.errorString()));
         release_ = std::make_unique<Release>();
-        QVERIFY(publish(*release_, QStringLiteral("release"), 20260101000000, packageSize));
+        // With news the user has not seen (the news page's stamp).
+        QVERIFY(publish(*release_, QStringLiteral("release"), 20260101000000, packageSize,
+                        QJsonObject{{"infos", 7}}));
         QVERIFY(variants_.isValid());
         QVERIFY(feed_writeFeed(variant(QStringLiteral("empty.plist")), QJsonObject()));
         for (const auto& [name, bytes] : {std::pair{"text.plist", QByteArray("no list")},
@@ -472,6 +511,10 @@ private slots:
             << QStringLiteral("nosig") << true << false << QStringLiteral("not signed");
         QTest::newRow("older than the last accepted")
             << QStringLiteral("stale") << true << false << QStringLiteral("older list");
+        // The stored copy that held the serial cannot be read any more: the serial's own record still
+        // refuses the replayed feed.
+        QTest::newRow("older than the last accepted, stored copy damaged")
+            << QStringLiteral("stale damaged") << true << false << QStringLiteral("older list");
         QTest::newRow("empty") << QStringLiteral("empty") << true << false << QStringLiteral("empty list");
         QTest::newRow("no property list")
             << QStringLiteral("text") << true << false << QStringLiteral("cannot be read");
@@ -506,8 +549,14 @@ private slots:
         QVERIFY(serve(*release_, changes));
 
         ZVNLiveUpdateManager manager(endpoint(), build(), support.path());
-        if (change == QLatin1String("stale"))
+        if (change.startsWith(QLatin1String("stale")))
             QVERIFY(manager.pluginsManager().setLastAcceptedFeed(20260201000000));
+        if (change == QLatin1String("stale damaged")) {
+            QFile stored(manager.pluginsManager().liveUpdateFileURL());
+            QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate) && stored.write("<?xml") == 5);
+            stored.close();
+            QVERIFY(manager.pluginsManager().liveUpdateDictionaryOnDisk().isNone());
+        }
         FeedTestHost host;
         host.manager = &manager;
         host.decide = false;
@@ -537,7 +586,7 @@ private slots:
         QCOMPARE(view->saw(QStringLiteral("displayConnectionFailureWithError")), asked);
         if (asked)
             QVERIFY2(view->calls.last().contains(message), qPrintable(view->calls.join(QLatin1Char('\n'))));
-        if (change == QLatin1String("stale"))
+        if (change.startsWith(QLatin1String("stale")))
             QCOMPARE(manager.pluginsManager().lastAcceptedFeed(), qint64(20260201000000));
     }
 
@@ -729,26 +778,147 @@ private slots:
         QVERIFY(peer_.requests().first().path.endsWith("/updates/liveupdate/ZolvanLiveUpdateP.plist"));
     }
 
-    // The application's own start: shortly after the first binder opens, its launch check fetches the
-    // signed feed from the update server and accepts it, and the next timed check is pending.
+    // The application's own start, on to the offer and the package: shortly after the first binder opens,
+    // its launch check fetches the signed feed, which names a newer release for the Debian release and the
+    // architecture the program runs on. The update window says so over the release notes; its "Download"
+    // streams the package, and once size, digest and signature are checked the window offers it with the
+    // line that installs it. The next timed check is pending.
     void launchCheckThroughTheApplication()
     {
         if (!Reachability::isInternetReachable())
             QSKIP("the system says the network is out of reach: the application makes no check at launch");
-        QTemporaryDir support;
+        if (ZVNOsSupport::sharedOsSupport().currentSystemVersion() <= 0)
+            QSKIP("not running on a Debian release: the application is offered no package here");
         QVERIFY(serve(*release_));
         QVERIFY(peer_.clearRequests());
+        QTemporaryDir support;
         ZVNLiveUpdateManager manager(endpoint(), build(), support.path());
         appRunRemoveEverything();
+        // A timed check that is due, as on a first start.
+        ZVNAppsPreferences::sharedAppsPreferences().setHasAutomaticUpdate(true);
+        ZVNAppsPreferences::sharedAppsPreferences().setLastPerformedLiveUpdate(0);
         AppRun run;
         run.controller.setLiveUpdateManager(&manager);
+        const auto detach = qScopeGuard([&run] { run.controller.setLiveUpdateManager(nullptr); });
         QVERIFY(run.startWithFirstBinder(QStringLiteral("Firma")));
-        QVERIFY2(QTest::qWaitFor([&] { return !manager.versionsOnServer().isNone(); }, 15000),
-                 "no feed was accepted after the start");
+        ZVNLiveUpdateWindowController& window = run.windows.liveUpdate().window();
+        QVERIFY2(QTest::qWaitFor([&] { return window.readMeFreeSheet()->isVisible(); }, 15000),
+                 "no update was offered after the start");
         QVERIFY(peer_.requests().first().path.endsWith("/updates/liveupdate/ZolvanLiveUpdateP.plist"));
         QVERIFY(manager.nextCheckInMs() > ZVNLiveUpdateManager::timerDelaySeconds * 1000 - 60000);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.messageLabel()->text(),
+                 localizedMiscString(QStringLiteral("newVersionOnServerMessage")));
+        auto* notes = window.readMeFreeSheet()->findChild<ZVNLiveUpdateNotesView*>();
+        QVERIFY(notes);
+        QCOMPARE(notes->toPlainText().trimmed(), QStringLiteral("notes"));
+
+        QTest::mouseClick(
+            window.readMeFreeSheet()->findChild<QPushButton*>(QStringLiteral("downloadApplication")),
+            Qt::LeftButton);
+        auto* panel = window.findChild<QWidget*>(QStringLiteral("packagePanel"));
+        QVERIFY2(QTest::qWaitFor([&] { return panel->isVisible(); }, 15000),
+                 qPrintable(window.downloadSheet()->findChild<QLabel*>()->text()));
+        const QString packageName = QFileInfo(release_->package()).fileName();
+        const QString named = QDir(manager.updatesFolder()).filePath(packageName);
+        QCOMPARE(manager.downloadedPackagePath(), named);
+        QFile published(release_->package());
+        QFile downloaded(named);
+        QVERIFY(published.open(QIODevice::ReadOnly) && downloaded.open(QIODevice::ReadOnly));
+        QVERIFY(downloaded.readAll() == published.readAll());
+        QCOMPARE(window.messageLabel()->text(), localizedMiscString(QStringLiteral("packageReadyMessage")));
+        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("aptInstallLine"))->text(),
+                 QStringLiteral("apt install ./") + packageName);
+        QVERIFY(!window.downloadSheet()->isVisible());
         QVERIFY(run.quit());
-        run.controller.setLiveUpdateManager(nullptr);
+    }
+
+    // A feed that announces news the user has not seen (its "infos" stamp above the one of the page last
+    // shown) shows the news page of the web site on the main window as the launch check's feed arrives,
+    // and the update check goes on. The page's stamp is kept: the next check shows it no more. Who ticked
+    // "don't show again" is not shown it.
+    void newsBeforeTheCheckAtLaunch_data()
+    {
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("unread news") << false;
+        QTest::newRow("news declined") << true;
+    }
+
+    void newsBeforeTheCheckAtLaunch()
+    {
+        QFETCH(bool, declined);
+        if (!Reachability::isInternetReachable())
+            QSKIP("the system says the network is out of reach: the application makes no check at launch");
+        if (ZVNOsSupport::sharedOsSupport().currentSystemVersion() <= 0)
+            QSKIP("not running on a Debian release: the application is offered no package here");
+        QVERIFY(
+            serve(*release_, {},
+                  QJsonArray{QJsonObject{{"path", "//infos/zv5p-e.html"},
+                                         {"contentType", "text/html; charset=utf-8"},
+                                         {"body", "<h1>Neuigkeiten</h1><p>QR-Rechnungen scannen.</p>"}}}));
+        QVERIFY(peer_.clearRequests());
+        appRunRemoveEverything();
+        // The news page lives on the web site, here the peer itself.
+        ServiceHosts hosts;
+        QVERIFY(hosts.setAddress(ZVNHelpPages::helpSiteKey(), peer_.url(QString())));
+        QVERIFY(hosts.save());
+        ZVNAppsPreferences& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+        preferences.setDoesNotWantInfosDisplayedAnyLonger(declined);
+        preferences.setHasAutomaticUpdate(true);
+        preferences.setLastPerformedLiveUpdate(0);
+        const auto forget = qScopeGuard([&preferences] {
+            QFile::remove(ServiceHosts::filePath());
+            preferences.setDoesNotWantInfosDisplayedAnyLonger(false);
+        });
+        QTemporaryDir support;
+        ZVNLiveUpdateManager manager(endpoint(), build(), support.path());
+        AppRun run;
+        run.controller.setLiveUpdateManager(&manager);
+        const auto detach = qScopeGuard([&run] { run.controller.setLiveUpdateManager(nullptr); });
+        run.windows.liveUpdate().pageSession().addCertificateAuthority(peer_.certificateAuthority());
+        QVERIFY(run.startWithFirstBinder(QStringLiteral("Firma")));
+        ZVNLiveUpdateWindowController& window = run.windows.liveUpdate().window();
+        // The update check went on after the news.
+        QVERIFY2(QTest::qWaitFor([&] { return window.readMeFreeSheet()->isVisible(); }, 15000),
+                 "no update was offered after the start");
+        const auto newsAsked = [this] {
+            int asked = 0;
+            for (const auto& request : peer_.requests())
+                asked += request.path.endsWith("/infos/zv5p-e.html") ? 1 : 0;
+            return asked;
+        };
+        if (declined) {
+            QVERIFY(!window.lastInfosSheet() || !window.lastInfosSheet()->isVisible());
+            QCOMPARE(newsAsked(), 0);
+            QCOMPARE(manager.pluginsManager().liveUpdateDictionaryOnDisk().value("infos").toInt64(0),
+                     int64_t(0));
+            QVERIFY(run.quit());
+            return;
+        }
+        QDialog* news = window.lastInfosSheet();
+        QVERIFY(news && news->isVisible());
+        QCOMPARE(news->parentWidget(), run.windows.mainWindowWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            news->findChild<ZVNLiveUpdateNotesView*>()->toPlainText().contains("QR-Rechnungen scannen."),
+            10000);
+        QCOMPARE(newsAsked(), 1);
+        QCOMPARE(manager.pluginsManager().liveUpdateDictionaryOnDisk().value("infos").toInt64(0), int64_t(7));
+        news->accept();
+
+        // The next check fetches the same feed and offers the update again (its notes asked for once more,
+        // after the news would have been shown): the news stays closed.
+        const auto notesAsked = [this] {
+            int asked = 0;
+            for (const auto& request : peer_.requests())
+                asked += request.path.endsWith("/ReadMeFree.html") ? 1 : 0;
+            return asked;
+        };
+        const int before = notesAsked();
+        manager.loadVersionsOnServerInThread();
+        QVERIFY(QTest::qWaitFor([&] { return notesAsked() == before + 1; }, 15000));
+        QVERIFY(!news->isVisible());
+        QCOMPARE(newsAsked(), 1);
+        QVERIFY(run.quit());
     }
 
     // The gate: a check nobody asked for goes on when automatic updates are on and the chosen interval
@@ -810,7 +980,7 @@ private slots:
         ZVNLiveUpdateManager manager(endpoint(), build(), support.path());
         ZVNAppController controller;
         controller.setLiveUpdateManager(&manager);
-        manager.setRunningSystemNumber(12);
+        manager.setRunningSystemNumber(FeedServer::runningSystem());
         auto* view = new FeedRecordingView;
         manager.installView(std::unique_ptr<ZVNLiveUpdateView>(view));
         manager.loadVersionsOnServerInThread();

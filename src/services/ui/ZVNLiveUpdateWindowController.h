@@ -58,7 +58,8 @@ public:
     ~ZVNLiveUpdateWindowController() override;
 
     // The manager that hears the user's choices (not owned; may be null until installed).
-    void setDelegate(ZVNLiveUpdateViewDelegate* delegate) { delegate_ = delegate; }
+    void setDelegate(ZVNLiveUpdateViewDelegate* delegate) override { delegate_ = delegate; }
+    ZVNLiveUpdateViewDelegate* delegate() const { return delegate_; }
 
     // ZVNLiveUpdateView
     void showFloater() override;

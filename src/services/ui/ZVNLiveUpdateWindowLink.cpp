@@ -4,6 +4,15 @@
 
 ZVNLiveUpdateWindowLink::ZVNLiveUpdateWindowLink(ZVNLiveUpdateWindowController* window) : window_(window) {}
 
+void ZVNLiveUpdateWindowLink::setDelegate(ZVNLiveUpdateViewDelegate* delegate)
+{
+    // Another link may have given the window to another manager since.
+    if (!window_ || (!delegate && window_->delegate() != delegate_))
+        return;
+    window_->setDelegate(delegate);
+    delegate_ = delegate;
+}
+
 void ZVNLiveUpdateWindowLink::showFloater()
 {
     if (window_)

@@ -15,6 +15,7 @@ class ZVNLiveUpdateWindowLink : public ZVNLiveUpdateView
 public:
     explicit ZVNLiveUpdateWindowLink(ZVNLiveUpdateWindowController* window);
 
+    void setDelegate(ZVNLiveUpdateViewDelegate* delegate) override;
     void showFloater() override;
     void hideFloater() override;
     void animate(bool running) override;
@@ -38,4 +39,6 @@ public:
 
 private:
     QPointer<ZVNLiveUpdateWindowController> window_;
+    // The delegate this link gave the window: taken back only while the window still has it.
+    ZVNLiveUpdateViewDelegate* delegate_ = nullptr;
 };
