@@ -6,8 +6,10 @@
 #include "foundation/Localization.h"
 #include "platform/PdfDocument.h"
 #include "preferences/ZVNAppsPreferences.h"
+#include "services/ZVNLiveUpdateManager.h"
 #include "services/ui/ZVNLiveUpdateNotesView.h"
 #include "services/ui/ZVNLiveUpdateWindowController.h"
+#include "services/ui/ZVNLiveUpdateWindowLink.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -252,6 +254,37 @@ private slots:
         QCOMPARE(window.isVisible(), windowVisible);
         if (ending == QLatin1String("failure"))
             QCOMPARE(shown->result(), int(ZVNLiveUpdateWindowController::DownloadFailed));
+    }
+
+    // The window's choices go to the manager that shows itself in it, through the link the application
+    // installs: a manager that installs the window later takes it over, and one that goes leaves the window
+    // no pointer to itself, without taking the window from the manager that has it now.
+    void windowAnswersTheManagerThatShowsItself()
+    {
+        WinFixture fixture;
+        ZVNLiveUpdateWindowController* window = fixture.window.get();
+        QTemporaryDir support;
+        ZVNLiveUpdateManager::RunningBuild build;
+        build.bundle = PlistValue::dictionary();
+        build.systemNumber = 12;
+        build.architecture = QStringLiteral("amd64");
+        const auto manager = [&] {
+            return std::make_unique<ZVNLiveUpdateManager>(ZVNLiveUpdateManager::Endpoint(), build,
+                                                          support.path());
+        };
+        const auto as = [](ZVNLiveUpdateManager* manager) {
+            return static_cast<ZVNLiveUpdateViewDelegate*>(manager);
+        };
+        auto first = manager();
+        first->installView(std::make_unique<ZVNLiveUpdateWindowLink>(window));
+        QCOMPARE(window->delegate(), as(first.get()));
+        auto second = manager();
+        second->installView(std::make_unique<ZVNLiveUpdateWindowLink>(window));
+        QCOMPARE(window->delegate(), as(second.get()));
+        first.reset();
+        QCOMPARE(window->delegate(), as(second.get()));
+        second.reset();
+        QVERIFY(!window->delegate());
     }
 
     void downloadProgress_data()
