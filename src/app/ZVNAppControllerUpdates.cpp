@@ -11,6 +11,9 @@
 #include "services/ZVNLiveUpdateManager.h"
 #include "services/ZVNPluginsManager.h"
 
+#include <QTimer>
+#include <utility>
+
 // What the live-update manager asks of the application.
 class ZVNAppLiveUpdateHost : public ZVNLiveUpdateManager::Host
 {
@@ -20,8 +23,20 @@ public:
     bool isInternetReachable() const override { return Reachability::isInternetReachable(); }
     void versionsFetched() override
     {
+        // Before the main window exists (the welcome window of a first start) there is nowhere to show news
+        // or an offer: the feed waits for the window, or the offer would be lost and the day counted.
+        if (!controller_.liveUpdateManager().liveUpdateWindowController()) {
+            feedWaitsForTheWindow_ = true;
+            return;
+        }
         lookForInfos();
         controller_.lookForUpdates();
+    }
+    void viewInstalled() override
+    {
+        // On the next turn of the event loop: the main window is still being set up.
+        if (std::exchange(feedWaitsForTheWindow_, false))
+            QTimer::singleShot(0, &controller_, [this] { versionsFetched(); });
     }
     bool wantsBeta() const override { return ZVNAppsPreferences::sharedAppsPreferences().wantsBetaUpdates(); }
 
@@ -42,6 +57,7 @@ private:
     }
 
     ZVNAppController& controller_;
+    bool feedWaitsForTheWindow_ = false;
 };
 
 ZVNLiveUpdateManager& ZVNAppController::liveUpdateManager()

@@ -142,6 +142,8 @@ void ZVNLiveUpdateManager::installView(std::unique_ptr<ZVNLiveUpdateView> view)
     // The window's Download and Cancel come back here.
     if (view_)
         view_->setDelegate(this);
+    if (view_ && host_)
+        host_->viewInstalled();
 }
 
 ZVNPluginsManager ZVNLiveUpdateManager::pluginsManager() const

@@ -64,6 +64,8 @@ public:
         virtual void versionsFetched() = 0;
         // The preference "wantsBetaUpdates".
         virtual bool wantsBeta() const = 0;
+        // The window the results are shown in is installed (installView).
+        virtual void viewInstalled() {}
     };
 
     // The running build and system as the decision and the offer see them.

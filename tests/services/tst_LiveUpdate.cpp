@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
@@ -778,11 +779,13 @@ private slots:
         QVERIFY(peer_.requests().first().path.endsWith("/updates/liveupdate/ZolvanLiveUpdateP.plist"));
     }
 
-    // The application's own start, on to the offer and the package: shortly after the first binder opens,
-    // its launch check fetches the signed feed, which names a newer release for the Debian release and the
-    // architecture the program runs on. The update window says so over the release notes; its "Download"
-    // streams the package, and once size, digest and signature are checked the window offers it with the
-    // line that installs it. The next timed check is pending.
+    // The application's own first start, on to the offer and the package: its launch check fetches the
+    // signed feed, which names a newer release for the Debian release and the architecture the program runs
+    // on, while the welcome window still asks for the first binder's name. Nothing is decided before there
+    // is a window to show it in (the offer would be lost, and the day counted); once the binder is open the
+    // update window says a new version is there over the release notes. Its "Download" streams the
+    // package, and once size, digest and signature are checked the window offers it with the line that
+    // installs it. The next timed check is pending.
     void launchCheckThroughTheApplication()
     {
         if (!Reachability::isInternetReachable())
@@ -795,15 +798,27 @@ private slots:
         ZVNLiveUpdateManager manager(endpoint(), build(), support.path());
         appRunRemoveEverything();
         // A timed check that is due, as on a first start.
-        ZVNAppsPreferences::sharedAppsPreferences().setHasAutomaticUpdate(true);
-        ZVNAppsPreferences::sharedAppsPreferences().setLastPerformedLiveUpdate(0);
+        ZVNAppsPreferences& preferences = ZVNAppsPreferences::sharedAppsPreferences();
+        preferences.setHasAutomaticUpdate(true);
+        preferences.setLastPerformedLiveUpdate(0);
         AppRun run;
         run.controller.setLiveUpdateManager(&manager);
         const auto detach = qScopeGuard([&run] { run.controller.setLiveUpdateManager(nullptr); });
-        QVERIFY(run.startWithFirstBinder(QStringLiteral("Firma")));
+        QSignalSpy opened(&run.controller, &ZVNAppController::binderOpened);
+        run.controller.applicationDidFinishLaunching();
+        ZVNFirstBinderWindow* first = run.windows.firstBinderWindow();
+        QVERIFY(first);
+        QVERIFY2(QTest::qWaitFor([&] { return !manager.versionsOnServer().isNone(); }, 15000),
+                 "no feed was accepted after the start");
+        QVERIFY(!manager.liveUpdateWindowController());
+        QCOMPARE(preferences.lastPerformedLiveUpdate(), qint64(0));
+        first->nameField()->setText(QStringLiteral("Firma"));
+        QTest::mouseClick(first->createButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&opened] { return opened.size() == 1; }, 5000));
         ZVNLiveUpdateWindowController& window = run.windows.liveUpdate().window();
         QVERIFY2(QTest::qWaitFor([&] { return window.readMeFreeSheet()->isVisible(); }, 15000),
-                 "no update was offered after the start");
+                 "no update was offered after the first binder opened");
+        QCOMPARE(preferences.lastPerformedLiveUpdate(), ZVNAppsPreferences::dateStamp(QDate::currentDate()));
         QVERIFY(peer_.requests().first().path.endsWith("/updates/liveupdate/ZolvanLiveUpdateP.plist"));
         QVERIFY(manager.nextCheckInMs() > ZVNLiveUpdateManager::timerDelaySeconds * 1000 - 60000);
         QVERIFY(window.isVisible());
