@@ -319,11 +319,11 @@ bool ZVNLiveUpdateManager::areInfosNeededWithInfosDictionary(const PlistValue& v
 
 void ZVNLiveUpdateManager::displayInfosBeforeVersionsCheck(const QUrl& address)
 {
-    if (!address.isValid())
+    // Stamped only as it is shown: news that could not be shown comes again with the next check.
+    if (!address.isValid() || !view_)
         return;
     pluginsManager().updateDateStampInfos(currentVersions_.value(QLatin1String("infos")).toInt64(0));
-    if (view_)
-        view_->showLastInfo(address);
+    view_->showLastInfo(address);
 }
 
 // ---------------------------------------------------------------------------------------------------------
