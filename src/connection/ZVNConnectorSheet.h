@@ -76,6 +76,8 @@ public:
     virtual void displayFileUploadInProgress() = 0;
     virtual void displayPaymentsUploadResultMessageSuccess(const QString& text, bool success) = 0;
     virtual void displayPaymentsUploadResultMessage(const QString& text) = 0;
+    // The same as rich text: markup made by the connector, in which every text of the bank is escaped.
+    virtual void displayPaymentsUploadResultRichMessageSuccess(const QString& html, bool success) = 0;
     // {"bank", "account" (the own account's IBAN), "accountsOnServer"}
     virtual void addAccountForBankInterfaceMatch(const QVariantMap& record) = 0;
 

@@ -31,6 +31,8 @@ public:
     virtual bool isControlChecked(const QString& outlet) const = 0;
     virtual void setControlText(const QString& outlet, const QString& text) = 0;
     virtual QString controlText(const QString& outlet) const = 0;
+    // A message view's text as rich text (markup made by the program; outside texts in it are escaped).
+    virtual void setControlRichText(const QString& outlet, const QString& html) = 0;
     virtual void animateProgress(const QString& outlet, bool animate) = 0;
     virtual void setImage(const QString& outlet, const QImage& image) = 0;
     virtual void focusControl(const QString& outlet) = 0;

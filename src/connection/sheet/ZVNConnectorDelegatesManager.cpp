@@ -877,6 +877,11 @@ void ZVNConnectorDelegatesManager::displayPaymentsUploadResultMessageSuccess(con
     downloads_->displayPaymentsUploadResultMessageSuccess(text, success);
 }
 
+void ZVNConnectorDelegatesManager::displayPaymentsUploadResultRichMessageSuccess(const QString& html, bool)
+{
+    downloads_->displayPaymentsUploadResultRichMessage(html);
+}
+
 void ZVNConnectorDelegatesManager::displayPaymentsUploadResultMessage(const QString& text)
 {
     downloads_->displayPaymentsUploadResultMessage(text);

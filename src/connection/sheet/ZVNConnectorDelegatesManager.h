@@ -264,6 +264,7 @@ public:
     void displayFileUploadInProgress() override;
     void displayPaymentsUploadResultMessageSuccess(const QString& text, bool success) override;
     void displayPaymentsUploadResultMessage(const QString& text) override;
+    void displayPaymentsUploadResultRichMessageSuccess(const QString& html, bool success) override;
     void addAccountForBankInterfaceMatch(const QVariantMap& record) override;
     ZVNOrdersListSource* ordersDatasourceController() const override { return orders_; }
     QVariantMap filesDictionaryForTelebankingContract(const QString& contract) const override;

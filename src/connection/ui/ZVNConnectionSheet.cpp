@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -586,6 +587,19 @@ void ZVNConnectionSheet::setControlText(const QString& outlet, const QString& te
     else if (w && outlet == QLatin1String("mobileIdChoiceRadio")) {
         if (auto* radio = qobject_cast<QRadioButton*>(control(outlet + text)))
             radio->setChecked(true);
+    }
+}
+
+void ZVNConnectionSheet::setControlRichText(const QString& outlet, const QString& html)
+{
+    QWidget* w = control(outlet);
+    if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+        edit->setHtml(html);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setTextFormat(Qt::RichText);
+        l->setText(html);
+    } else {
+        setControlText(outlet, QTextDocumentFragment::fromHtml(html).toPlainText());
     }
 }
 

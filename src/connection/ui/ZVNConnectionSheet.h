@@ -44,6 +44,7 @@ public:
     bool isControlChecked(const QString& outlet) const override;
     void setControlText(const QString& outlet, const QString& text) override;
     QString controlText(const QString& outlet) const override;
+    void setControlRichText(const QString& outlet, const QString& html) override;
     void animateProgress(const QString& outlet, bool animate) override;
     void setImage(const QString& outlet, const QImage& image) override;
     void focusControl(const QString& outlet) override;
