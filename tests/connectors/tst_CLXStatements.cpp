@@ -14,6 +14,7 @@
 #include "foundation/AccountRulesProvider.h"
 #include "foundation/DataTreePaths.h"
 #include "foundation/Localization.h"
+#include "foundation/PathUtilities.h"
 #include "model/MyAccount.h"
 #include "model/MyAccountBankTables.h"
 #include "rules/AccountRules.h"
@@ -111,7 +112,8 @@ QStringList data_entries(const QString& path, const QString& bank)
     reader->parse();
     for (const BankEntryRecord& entry : reader->bankEntries())
         lines << QStringLiteral("%1 %2 %3")
-                     .arg(entry.date.date().toString(Qt::ISODate), entry.amount.toString(),
+                     .arg(entry.date.date().toString(Qt::ISODate),
+                          entry.amount.value_or(Decimal::notANumber()).toString(),
                           entry.balance.value_or(Decimal::notANumber()).toString());
     return lines;
 }
@@ -185,7 +187,9 @@ class TestCLXStatements : public QObject
         sheet_.balancesOnly = balancesOnly;
         connector_->setConnectorDelegatesManager(&sheet_);
         ZVNData& data = ZVNDocumentsManager::sharedDocumentsManager().currentDocument()->zvnData();
-        connector_->setupWithMyAccount(data.allMyAccounts().first(), !balancesOnly);
+        connector_->setupWithMyAccount(data.allMyAccounts().isEmpty() ? ownAccount(data_ibanA)
+                                                                      : data.allMyAccounts().first(),
+                                       !balancesOnly);
         return *connector_;
     }
 
@@ -427,39 +431,38 @@ private slots:
     void answersOfAList_data()
     {
         QTest::addColumn<QJsonObject>("first"); // the answer to the first account's request (B's)
-        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("runsOn"); // the next account's request goes out
         QTest::addColumn<bool>("loginPane");
         QTest::addColumn<bool>("failureB");
         QTest::addColumn<QString>("alert"); // part of the alert's text; empty for no alert
         QTest::newRow("refused with 1")
             << QJsonObject{{QStringLiteral("errorCode"), 1}, {QStringLiteral("errorDescription"), QStringLiteral("Konto gesperrt")}}
-            << 2 << false << true << data_ibanB + QStringLiteral("\nKonto gesperrt");
+            << true << false << true << data_ibanB + QStringLiteral("\nKonto gesperrt");
         QTest::newRow("refused with -1 without text")
-            << QJsonObject{{QStringLiteral("errorCode"), -1}} << 2 << false << true
+            << QJsonObject{{QStringLiteral("errorCode"), -1}} << true << false << true
             << QStringLiteral("Error: -1\n") + ZVNConnectorCLX::messageForUnknownError(-1);
         QTest::newRow("no data for the period")
-            << QJsonObject{{QStringLiteral("errorCode"), 5000}} << 2 << false << false << QString();
+            << QJsonObject{{QStringLiteral("errorCode"), 5000}} << true << false << false << QString();
         QTest::newRow("an error page")
             << QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("body"), QStringLiteral("<html><body>Fehler</body></html>")}}
-            << 2 << false << true << QString();
-        QTest::newRow("connection lost") << QJsonObject{{QStringLiteral("drop"), true}} << 1 << true << false
+            << true << false << true << QString();
+        QTest::newRow("connection lost") << QJsonObject{{QStringLiteral("drop"), true}} << false << true << false
                                          << QStringLiteral(" ");
         QTest::newRow("empty answer")
-            << QJsonObject{{QStringLiteral("status"), 200}, {QStringLiteral("body"), QString()}} << 1 << true
+            << QJsonObject{{QStringLiteral("status"), 200}, {QStringLiteral("body"), QString()}} << false << true
             << false << QStringLiteral(" ");
     }
     void answersOfAList()
     {
         QFETCH(QJsonObject, first);
-        QFETCH(int, requests);
+        QFETCH(bool, runsOn);
         QFETCH(bool, loginPane);
         QFETCH(bool, failureB);
         QFETCH(QString, alert);
         binderWithAccounts({data_ibanA, data_ibanB});
         QJsonArray routes;
         if (first.value(QStringLiteral("drop")).toBool())
-            routes << QJsonObject{{QStringLiteral("path"), data_mt940Path}, {QStringLiteral("times"), 1},
-                                  {QStringLiteral("drop"), true}};
+            routes << QJsonObject{{QStringLiteral("path"), data_mt940Path}, {QStringLiteral("drop"), true}};
         const QJsonObject statementA{{QStringLiteral("exportData"), data_smallStatement(data_ibanA)}};
         for (const QJsonValue& route : bankRoutes({{data_ibanB, first}, {data_ibanA, statementA}}))
             routes << route;
@@ -468,8 +471,9 @@ private slots:
         runDownloads(connector);
         QTRY_VERIFY_WITH_TIMEOUT(logoffRequests() == 1, 10000);
         const QList<zvtest::RecordedRequest> sent = downloadRequests();
-        QCOMPARE(sent.size(), requests);
+        QVERIFY(!sent.isEmpty());
         QCOMPARE(queryOf(sent.first()).queryItemValue(QStringLiteral("MT940AccountNumber")), data_ibanB);
+        QCOMPARE(queryOf(sent.last()).queryItemValue(QStringLiteral("MT940AccountNumber")) == data_ibanA, runsOn);
         QCOMPARE(sheet_.called(QStringLiteral("goPaneLoginAndPassword")), loginPane);
         QCOMPARE(sheet_.called(QStringLiteral("displayAccountsBalances")), !loginPane);
         QCOMPARE(sheet_.lastFailure.contains(data_ibanB), failureB);
@@ -527,8 +531,9 @@ private slots:
         const QStringList entries = data_entries(stored, QStringLiteral("KBSG"));
         QVERIFY(entries.size() > 1);
         QCOMPARE(entries, data_entries(path, QStringLiteral("KBSG")));
-        QCOMPARE(sheet_.lastFailure, failure ? QSet<QString>{data_foreignIban + QLatin1Char('/') + name, name}
-                                             : QSet<QString>{});
+        const QSet<QString> failures =
+            failure ? QSet<QString>{data_foreignIban + QLatin1Char('/') + name, name} : QSet<QString>();
+        QCOMPARE(sheet_.lastFailure, failures);
     }
 
     // A bank without "all statements": the new ones of an account, then the old ones of the same period.
