@@ -3,6 +3,7 @@
 // the bank's statement reader, the refusals and failures of a list, and the camt.053 and new-then-old
 // variants a bank may ask for.
 #include "ConnectorSheetRecorder.h"
+#include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
@@ -54,17 +55,6 @@ class DataAccountRules : public AccountRulesProvider
 {
 public:
     bool isSwissIBAN(const QString& text) const override { return ::isSwissIBAN(text); }
-};
-
-class DataLogStore : public ZVNBankConnectionLog::Store
-{
-public:
-    QString text;
-    QString shared;
-    QString binderLog() const override { return text; }
-    void setBinderLog(const QString& value) override { text = value; }
-    QString binderName() const override { return QStringLiteral("Statements"); }
-    QString sharedLogPath() const override { return shared; }
 };
 
 // A CLX bank at the peer's host name, with the variants a bank may ask for.
@@ -138,9 +128,7 @@ class TestCLXStatements : public QObject
     zvtest::HttpsPeer peer_;
     DataAccountRules rules_;
     zvtest::ConnectorSheetRecorder sheet_;
-    QTemporaryDir logFolder_;
-    std::unique_ptr<DataLogStore> logStore_;
-    std::unique_ptr<ZVNBankConnectionLog> log_;
+    zvtest::ConnectorsPeerRun run_;
     std::unique_ptr<DataTestBank> connector_;
 
     static const ZVNCLXBank& kbsg() { return *ZVNCLXBanks::bankForCode(QStringLiteral("KBSG")); }
@@ -261,27 +249,19 @@ private slots:
         AccountRulesProvider::install(&rules_);
         peer_.setHostNames({data_host});
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        ZVNConnectorTestNetwork network;
-        network.active = true;
-        network.authority = peer_.certificateAuthority();
-        network.proxy =
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer_.relayProxyPort());
-        ZVNConnector::installTestNetwork(network);
+        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
     }
 
     void cleanupTestCase()
     {
-        ZVNConnector::installTestNetwork(ZVNConnectorTestNetwork());
+        zvtest::ConnectorsPeerRun::leaveNetwork();
         ZVNDocumentsManager::sharedDocumentsManager().closeAllDocuments();
         AccountRulesProvider::install(nullptr);
     }
 
     void init()
     {
-        logStore_ = std::make_unique<DataLogStore>();
-        logStore_->shared = logFolder_.filePath(QStringLiteral("log-%1.plist").arg(QTest::currentTestFunction()));
-        log_ = std::make_unique<ZVNBankConnectionLog>(logStore_.get());
-        ZVNBankConnectionLog::install(log_.get());
+        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
         peer_.clearRequests();
     }
 
@@ -560,7 +540,7 @@ private slots:
     {
         connector_.reset();
         ZVNConnectionClock::install({});
-        ZVNBankConnectionLog::install(nullptr);
+        run_.endLog();
     }
 };
 

@@ -3,6 +3,7 @@
 // gives with its text on the upload pane, its bank-log entry, its logoff and whether the orders are
 // finalised.
 #include "ConnectorSheetRecorder.h"
+#include "ConnectorsPeerRun.h"
 #include "HttpsPeer.h"
 #include "TestMain.h"
 #include "binder/ZVNData.h"
@@ -24,23 +25,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
 const QString upload_host = QStringLiteral("ebanking.clx-upload.test");
 const QString upload_path = QStringLiteral("/sgkbClientCustomer/ibf/root/datatransfer/iso20022pain001upload");
 const QString upload_logoutPath = QStringLiteral("/sgkbClientCustomer/ibf/root/extras/logout");
-
-class UploadLogStore : public ZVNBankConnectionLog::Store
-{
-public:
-    QString text;
-    QString shared;
-    QString binderLog() const override { return text; }
-    void setBinderLog(const QString& value) override { text = value; }
-    QString binderName() const override { return QStringLiteral("Upload"); }
-    QString sharedLogPath() const override { return shared; }
-};
 
 class UploadTestBank : public ZVNConnectorCLXBank
 {
@@ -83,16 +75,20 @@ QString upload_misc(const char* key)
     return localizedMiscString(QString::fromLatin1(key));
 }
 
-// The pane's text as the connector builds it: the title bold, the detail below.
-QString upload_rich(const QString& title, const QString& detail)
+// The pane's rich text as the user reads it: the title, then the detail, line by line.
+QString upload_shown(const QString& html)
 {
-    const auto paragraph = [](const QString& text) {
-        return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    };
-    QString html = QStringLiteral("<p><b>") + paragraph(title) + QStringLiteral("</b></p>");
-    if (!detail.isEmpty())
-        html += QStringLiteral("<p>") + paragraph(detail) + QStringLiteral("</p>");
-    return html;
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+// Whether the pane's rich text sets its title in bold.
+bool upload_titleIsBold(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold;
 }
 
 } // namespace
@@ -106,9 +102,7 @@ class TestCLXUpload : public QObject
     UploadOrders orders_;
     std::shared_ptr<ZVNData> binder_;
     ZVNPaymentsParser parser_;
-    QTemporaryDir logFolder_;
-    std::unique_ptr<UploadLogStore> logStore_;
-    std::unique_ptr<ZVNBankConnectionLog> log_;
+    zvtest::ConnectorsPeerRun run_;
 
     // A binder with one own account and one payment to a beneficiary in Zürich, and its pain.001 file.
     void makeFile()
@@ -206,26 +200,18 @@ private slots:
         makeFile();
         peer_.setHostNames({upload_host});
         QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
-        ZVNConnectorTestNetwork network;
-        network.active = true;
-        network.authority = peer_.certificateAuthority();
-        network.proxy =
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer_.relayProxyPort());
-        ZVNConnector::installTestNetwork(network);
+        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
     }
 
     void cleanupTestCase()
     {
-        ZVNConnector::installTestNetwork(ZVNConnectorTestNetwork());
+        zvtest::ConnectorsPeerRun::leaveNetwork();
         Pain001WriterInterface::install(nullptr);
     }
 
     void init()
     {
-        logStore_ = std::make_unique<UploadLogStore>();
-        logStore_->shared = logFolder_.filePath(QStringLiteral("log-%1.plist").arg(QTest::currentTestFunction()));
-        log_ = std::make_unique<ZVNBankConnectionLog>(logStore_.get());
-        ZVNBankConnectionLog::install(log_.get());
+        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
         sheet_ = zvtest::ConnectorSheetRecorder();
         sheet_.orders = &orders_;
         orders_.finalized = 0;
@@ -342,16 +328,18 @@ private slots:
         auto connector = newConnector();
         connector->timeout = answer.contains(QStringLiteral("delay")) ? 1.0 : 10.0;
         connector->uploadPaymentsFileImmediately();
-        const QString shown = waitForResult();
+        const QString result = waitForResult();
+        QVERIFY2(result.endsWith(accepted ? QStringLiteral("/YES") : QStringLiteral("/NO")), qPrintable(result));
+        const QString html = result.section(QLatin1Char('/'), 0, -2);
+        QVERIFY(upload_titleIsBold(html));
+        const QString shown = upload_shown(html);
         if (detail.isNull()) {
             // The exchange's own failure text, then the warning that the bank may hold the file.
-            QVERIFY2(shown.startsWith(upload_rich(title, QStringLiteral("x")).section(QStringLiteral("<p>x"), 0, 0)),
-                     qPrintable(shown));
-            QVERIFY2(shown.endsWith(upload_misc("clxPain001UploadCheckEBankingFirst").toHtmlEscaped() +
-                                    QStringLiteral("</p>/NO")),
+            QVERIFY2(shown.startsWith(title + QLatin1Char('\n')), qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral("\n\n") + upload_misc("clxPain001UploadCheckEBankingFirst")),
                      qPrintable(shown));
         } else {
-            QCOMPARE(shown, upload_rich(title, detail) + (accepted ? QStringLiteral("/YES") : QStringLiteral("/NO")));
+            QCOMPARE(shown, title + QLatin1Char('\n') + detail);
         }
         QCOMPARE(connector->paymentsUploadSucceeded(), accepted);
         QCOMPARE(orders_.finalized, accepted ? 1 : 0);
@@ -359,10 +347,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(logoffRequests(), 1, 10000);
         else
             QCOMPARE(logoffRequests(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(logStore_->text.contains(localizedMiscString(QStringLiteral("logType%1").arg(logType))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(run_.logText().contains(localizedMiscString(QStringLiteral("logType%1").arg(logType))), 5000);
     }
 
-    void cleanup() { ZVNBankConnectionLog::install(nullptr); }
+    void cleanup() { run_.endLog(); }
 };
 
 ZV_TEST_CLASS(TestCLXUpload)

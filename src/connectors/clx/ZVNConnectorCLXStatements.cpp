@@ -61,6 +61,14 @@ QString data_query(const QList<QPair<QString, QString>>& fields)
     return pairs.join(QLatin1Char('&'));
 }
 
+// The account as a request names it: an IBAN without blanks in upper case, "all" for none.
+QString data_requestAccount(const QString& account)
+{
+    if (account.isEmpty())
+        return QStringLiteral("all");
+    return data_isIBAN(account) ? data_withoutBlanks(account).toUpper() : account;
+}
+
 ZVNData* data_currentBinder()
 {
     ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument();
@@ -282,11 +290,7 @@ QString ZVNConnectorCLX::mt940DownloadURLStringForAccountDateMt940DataType(const
                                                                           const QString& date,
                                                                           const QString& dataType)
 {
-    QString named = account;
-    if (account.isEmpty())
-        named = QStringLiteral("all");
-    else if (data_isIBAN(account))
-        named = data_withoutBlanks(account);
+    const QString named = data_requestAccount(account);
     setFromToFileName(filenameWithFromDateForGetRequestToDateForGetRequestFileExtension(
         date, toDateForGetRequest(), QStringLiteral("STA")));
     return dataTransferURLString(QStringLiteral("mt940download")) + QLatin1Char('?') +
@@ -302,11 +306,7 @@ QString ZVNConnectorCLX::camt053DownloadURLStringForAccountDateCamt053DataType(c
                                                                               const QString& date,
                                                                               const QString& dataType)
 {
-    QString named = account;
-    if (account.isEmpty())
-        named = QStringLiteral("all");
-    else if (data_isIBAN(account))
-        named = data_withoutBlanks(account).toUpper();
+    const QString named = data_requestAccount(account);
     setFromToFileName(filenameWithFromDateForGetRequestToDateForGetRequestFileExtension(
         date, toDateForGetRequest(), QStringLiteral("xml")));
     return dataTransferURLString(QStringLiteral("camtdownload")) + QLatin1Char('?') +
