@@ -242,11 +242,13 @@ QVariantList ZVNConnectorCLX::setupFromDatesForGetRequest()
         note(accountRepresentationForMT940RequestWithAccount(iban), initial);
 
     QVariantList list;
-    for (auto it = starts.constBegin(); it != starts.constEnd(); ++it)
-        list << QVariantMap{{data_accountKey, it.key()},
-                            {data_dateKey, DateFormat::format(it.value(), data_requestDateFormat)}};
-    addToFileLogWithTitle(QVariant(list).toStringList().join(QLatin1Char('\n')),
-                          QStringLiteral("FromDatesForGetRequest"));
+    QStringList logged;
+    for (auto it = starts.constBegin(); it != starts.constEnd(); ++it) {
+        const QString date = DateFormat::format(it.value(), data_requestDateFormat);
+        list << QVariantMap{{data_accountKey, it.key()}, {data_dateKey, date}};
+        logged << it.key() + QLatin1Char(' ') + date;
+    }
+    addToFileLogWithTitle(logged.join(QLatin1Char('\n')), QStringLiteral("FromDatesForGetRequest"));
     return list;
 }
 
