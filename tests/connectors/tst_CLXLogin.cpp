@@ -1,10 +1,12 @@
 // The CLX login against the local peer (tests/peers/clx_login.py): the three posts, the first and second
 // step's answers in their order, the banks' forms, hosts and paths, the language rule, the logout, and the
 // address a refused login names.
+#include "../connection/ConnectionSheetFakeView.h"
 #include "ConnectorSheetRecorder.h"
 #include "HttpsPeer.h"
 #include "TestMain.h"
 #include "connection/ZVNBankConnectionLog.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNConnectorTable.h"
 #include "connectors/ZVNBankConnectors.h"
@@ -55,6 +57,21 @@ public:
     using ZVNConnectorCLXBank::ZVNConnectorCLXBank;
     double timeout = 10.0;
     double timeoutInterval() const override { return timeout; }
+};
+
+// The connection window, keeping the images it shows and answering the open question as told.
+class core_View : public zvtest::ConnectionSheetFakeView
+{
+public:
+    QHash<QString, QImage> images;
+    QStringList questions;
+    bool answerOpen = false;
+    void setImage(const QString& outlet, const QImage& image) override { images[outlet] = image; }
+    void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done) override
+    {
+        questions << title + QLatin1Char('\n') + text;
+        done(answerOpen);
+    }
 };
 
 QString core_host(const QString& code)
@@ -551,6 +568,45 @@ private slots:
             QVERIFY(sheet_.offered.isEmpty());
         else
             QCOMPARE(sheet_.offered, QList<QUrl>{QUrl(offered)});
+    }
+
+    // The connection sheet of the application with the bank's connector: a photoTAN challenge (Base64, as
+    // the reader hands it on) shows its picture; a bank page is opened only after the user said yes.
+    void sheetShowsPictureAndAsksBeforeOpening()
+    {
+        registerBankConnectors();
+        core_View view;
+        ZVNConnectorDelegatesManager manager;
+        manager.setView(&view);
+        manager.setInternetReachable([] { return true; });
+        ZVNConnector* connector = manager.connectorForClassName(QStringLiteral("ZVNConnectorBKB"));
+        QVERIFY(connector);
+        QCOMPARE(connector->bank(), QStringLiteral("BKB"));
+        manager.setIsGetBalancesOnly(false);
+        manager.setCurrentConnector(connector);
+        manager.goPaneOrdersSummary();
+        manager.okPaneOrders();
+        QCOMPARE(manager.currentPane(), ZVNConnectionPanes::loginPassword);
+        manager.goPaneSecureWithChallengeForAuthType(QString::fromLatin1(core_photoTAN()), 100000000000LL);
+        QTRY_COMPARE(manager.currentPane(), ZVNConnectionPanes::secureQrCode);
+        const QImage shown = view.images.value(QStringLiteral("qrCodeView"));
+        QCOMPARE(shown.size(), QSize(12, 12));
+        QCOMPARE(QColor(shown.pixel(5, 5)), QColor(Qt::darkCyan));
+
+        QList<QUrl> opened;
+        ZVNConnectorDelegatesManager::setBankPageOpener([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        const QUrl page(QStringLiteral("https://%1/news").arg(core_host("BKB")));
+        manager.offerToOpenBankPage(page);
+        QCOMPARE(view.questions.size(), 1);
+        QVERIFY(view.questions.first().contains(page.toString()));
+        QVERIFY(opened.isEmpty());
+        view.answerOpen = true;
+        manager.offerToOpenBankPage(page);
+        ZVNConnectorDelegatesManager::setBankPageOpener({});
+        QCOMPARE(opened, QList<QUrl>{page});
     }
 
     // Until a host is configured the bank's address is a reserved name that never resolves.
