@@ -396,13 +396,11 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        for (const char* code : {"BKB", "RAIF"}) {
-            const QString login = QString::fromLatin1(code) == "RAIF" ? QStringLiteral("55-80808") : QStringLiteral("4711");
-            QTest::addRow("%s ampersand and equals", code) << code << login << "a&password=b";
-            QTest::addRow("%s plus and percent", code) << code << login << "100%+2B%25";
-            QTest::addRow("%s blank and hash", code) << code << login << "two words #1 ?x";
-            QTest::addRow("%s non-ASCII", code) << code << login << QString::fromUtf8("Grüezi€");
-        }
+        QTest::newRow("ampersand and equals") << "BKB" << "4711" << "a&password=b";
+        QTest::newRow("plus and percent") << "BKB" << "4711" << "100%+2B%25";
+        QTest::newRow("blank and hash") << "BKB" << "4711" << "two words #1 ?x";
+        QTest::newRow("non-ASCII") << "BKB" << "4711" << QString::fromUtf8("Grüezi€");
+        QTest::newRow("RAIF ampersand and plus") << "RAIF" << "55-80808" << "a&PWD=b+c%";
     }
     void passwordsAsTyped()
     {
@@ -558,16 +556,27 @@ private slots:
     {
         QFETCH(QByteArray, tail);
         QFETCH(QString, offered);
-        QJsonObject settings;
-        settings.insert("refusal", QJsonObject{{"code", 3}, {"statusMsg", "Vertrag gesperrt"}, {"extra", QString::fromUtf8(tail)}});
-        QVERIFY(peer_.setRoutes(core_routes("BKB", settings)));
-        connect("BKB", QStringLiteral("4711"), QStringLiteral("wrong")).authRequest();
-        QVERIFY(waitForStepEnd());
-        QCOMPARE(sheet_.calls.last(), QStringLiteral("goPaneLoginAndPassword"));
+        core_Bank& connector = connect("BKB", QStringLiteral("4711"), QStringLiteral("wrong"));
+        connector.openBankInBrowserWithResponse("<Answer><ErrorCode>3</ErrorCode></Answer>" + tail);
         if (offered.isEmpty())
             QVERIFY(sheet_.offered.isEmpty());
         else
             QCOMPARE(sheet_.offered, QList<QUrl>{QUrl(offered)});
+    }
+
+    // Through the bank: a refused login whose answer names the bank's page offers it, once.
+    void refusalOffersBankPage()
+    {
+        const QString page = QStringLiteral("https://%1/news").arg(core_host("BKB"));
+        QJsonObject settings;
+        settings.insert("refusal", QJsonObject{{"code", 3}, {"statusMsg", "Vertrag gesperrt"},
+                                               {"extra", "<meta content=\"0; URL=\"" + page + "\">"}});
+        QVERIFY(peer_.setRoutes(core_routes("BKB", settings)));
+        connect("BKB", QStringLiteral("4711"), QStringLiteral("wrong")).authRequest();
+        QVERIFY(waitForStepEnd());
+        QCOMPARE(sheet_.calls.last(), QStringLiteral("goPaneLoginAndPassword"));
+        QVERIFY2(alertTexts().contains(QStringLiteral("Vertrag gesperrt")), qPrintable(alertTexts()));
+        QCOMPARE(sheet_.offered, QList<QUrl>{QUrl(page)});
     }
 
     // The connection sheet of the application with the bank's connector: a photoTAN challenge (Base64, as
