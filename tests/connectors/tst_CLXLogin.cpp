@@ -9,6 +9,7 @@
 #include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNConnectorTable.h"
+#include "connection/ui/ZVNConnectionSheet.h"
 #include "connectors/ZVNBankConnectors.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
 #include "foundation/Localization.h"
@@ -20,7 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -500,6 +503,36 @@ private slots:
         QTRY_VERIFY(!connector.hasUrlSession());
     }
 
+    // However the bank answers the logout, the connection's end follows: the messages fetched are filed
+    // (the result pane's OK waits for them) and the session goes.
+    void logoutEndsTheConnection_data()
+    {
+        QTest::addColumn<QJsonObject>("logout");
+        QTest::newRow("answered") << core_routes("KBSG").first().toObject();
+        QTest::newRow("connection dropped") << QJsonObject{{"path", "/sgkbClientCustomer/ibf/root/extras/logout"}, {"drop", true}};
+        QTest::newRow("error page") << QJsonObject{{"path", "/sgkbClientCustomer/ibf/root/extras/logout"}, {"status", 500}};
+    }
+    void logoutEndsTheConnection()
+    {
+        QFETCH(QJsonObject, logout);
+        QJsonArray routes = core_routes("KBSG", core_settings(R"({"options": [["SMS", 4, "+41 79"]]})"));
+        routes.replace(0, logout);
+        QVERIFY(peer_.setRoutes(routes));
+        core_Bank& connector = connect("KBSG");
+        connector.authRequest();
+        QVERIFY(waitForStepEnd());
+        connector.eDocumentsToParse().append(QByteArray("<MESSAGEDOWNLOAD_RESPONSE/>"));
+        connector.logoff();
+        QTRY_VERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
+        QTRY_VERIFY(!connector.hasUrlSession());
+        // A second logoff (the sheet's, after the upload's) sends nothing more.
+        const qsizetype sent = peer_.requests().size();
+        connector.logoff();
+        QCoreApplication::processEvents();
+        QCOMPARE(peer_.requests().size(), sent);
+        QCOMPARE(sheet_.calls.filter(QStringLiteral("disablePaneBalanceResultOKButton")).size(), 1);
+    }
+
     // The language field: the interface's when the bank speaks it, else the system's, else German; BKB
     // German or English, KBSG German.
     void language_data()
@@ -616,6 +649,31 @@ private slots:
         manager.offerToOpenBankPage(page);
         ZVNConnectorDelegatesManager::setBankPageOpener({});
         QCOMPARE(opened, QList<QUrl>{page});
+    }
+
+    // What a bank writes reaches the window as plain text: markup stays visible and no link is followed.
+    void bankTextsShownAsPlainText()
+    {
+        ZVNConnectorDelegatesManager manager;
+        ZVNConnectionSheet sheet(manager, nullptr, nullptr);
+        const QString text = QStringLiteral("<b>Gesperrt</b> <a href=\"https://elsewhere.example/\">hier</a>");
+        sheet.showAlert(QStringLiteral("Login"), text, false);
+        sheet.showOpenQuestion(QStringLiteral("Open?"), text, [](bool) {});
+        for (const char* name : {"connectionSheetAlert", "connectionSheetOpenQuestion"}) {
+            auto* box = sheet.findChild<QMessageBox*>(QLatin1String(name));
+            QVERIFY2(box, name);
+            const QList<QLabel*> labels = box->findChildren<QLabel*>();
+            bool shown = false;
+            for (const QLabel* label : labels) {
+                if (label->text() == text) {
+                    shown = true;
+                    QCOMPARE(label->textFormat(), Qt::PlainText);
+                    QVERIFY(!label->openExternalLinks());
+                }
+            }
+            QVERIFY2(shown, name);
+            box->close();
+        }
     }
 
     // Until a host is configured the bank's address is a reserved name that never resolves.
