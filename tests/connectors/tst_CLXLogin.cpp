@@ -13,10 +13,12 @@
 #include "connectors/ZVNBankConnectors.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
 #include "platform/HttpSession.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -676,17 +678,36 @@ private slots:
         }
     }
 
-    // Until a host is configured the bank's address is a reserved name that never resolves.
-    void placeholderHost()
+    // Until a host is configured the bank's address is a reserved name that never resolves; a configured
+    // host (with its port) replaces it in every URL, and its name is the cookie domain.
+    void hostByConfiguration()
     {
         const QString code = QStringLiteral("AKB");
-        core_Bank& connector = connect(code);
-        QCOMPARE(connector.fqdn(), core_host(code));
         QVERIFY(core_host(code).endsWith(QLatin1String(".invalid")));
-        QCOMPARE(connector.authrequestURLString(),
+        QCOMPARE(connect(code).authrequestURLString(),
                  QStringLiteral("https://%1/ebankingLogin/offlinetool/").arg(core_host(code)));
-        QCOMPARE(connector.dataTransferURLString(QStringLiteral("mt940download?x=1")),
-                 QStringLiteral("https://%1/akbClientCustomer/ibf/root/datatransfer/mt940download?x=1").arg(core_host(code)));
+        ServiceHosts hosts;
+        QString error;
+        QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(code), QUrl("https://ebanking.akb-test.ch:8443"),
+                                  &error),
+                 qPrintable(error));
+        QVERIFY2(hosts.save(&error), qPrintable(error));
+        core_Bank& connector = connect(code);
+        const QString fqdn = connector.fqdn();
+        const QString domain = connector.domain();
+        const QStringList cookies = connector.cookiesDomains();
+        const QString login = connector.authrequestURLString();
+        const QString data = connector.dataTransferURLString(QStringLiteral("mt940download?x=1"));
+        const bool subdomainIsBank = connector.isBankAddress(QUrl("https://www.ebanking.akb-test.ch/x"));
+        const bool parentIsBank = connector.isBankAddress(QUrl("https://akb-test.ch/x"));
+        QFile::remove(ServiceHosts::filePath());
+        QVERIFY(subdomainIsBank);
+        QVERIFY(!parentIsBank);
+        QCOMPARE(fqdn, QStringLiteral("ebanking.akb-test.ch:8443"));
+        QCOMPARE(domain, QStringLiteral("ebanking.akb-test.ch"));
+        QCOMPARE(cookies, QStringList{".ebanking.akb-test.ch"});
+        QCOMPARE(login, QStringLiteral("https://ebanking.akb-test.ch:8443/ebankingLogin/offlinetool/"));
+        QCOMPARE(data, QStringLiteral("https://ebanking.akb-test.ch:8443/akbClientCustomer/ibf/root/datatransfer/mt940download?x=1"));
     }
 };
 
