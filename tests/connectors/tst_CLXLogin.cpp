@@ -53,6 +53,9 @@ public:
         ConnectorSheetRecorder::handleAuthRequestFailureWithInfo(info);
     }
     void offerToOpenBankPage(const QUrl& url) override { offered.append(url); }
+    // A connection that only logs in: neither statements nor an upload follow the login.
+    bool wantsAccountsBalances() const override { return false; }
+    bool wantsPaymentsDataUpload() const override { return false; }
 };
 
 // A CLX bank with a short time-out for the silent-server case.
@@ -61,7 +64,9 @@ class core_Bank : public ZVNConnectorCLXBank
 public:
     using ZVNConnectorCLXBank::ZVNConnectorCLXBank;
     double timeout = 10.0;
+    int filings = 0; // the messages' filing, counted rather than run
     double timeoutInterval() const override { return timeout; }
+    void finalizeEDocuments() override { ++filings; }
 };
 
 // The connection window, keeping the images it shows and answering the open question as told.
@@ -344,9 +349,9 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("alertHolds");
         const QJsonObject sms = core_settings(R"({"options": [["SMS", 4, "+41 79"]]})");
-        QTest::newRow("right code") << "BKB" << sms << "123456" << QStringList{"displayFileUploadInProgress"} << "";
+        QTest::newRow("right code") << "BKB" << sms << "123456" << QStringList() << "";
         QTest::newRow("RAIF right code") << "RAIF" << core_settings(R"({"options": [["SMS", 4, "+41 79"]], "login": "4711-80808"})")
-                                         << "123456" << QStringList{"displayFileUploadInProgress"} << "";
+                                         << "123456" << QStringList() << "";
         QTest::newRow("wrong code") << "AKB" << sms << "654321"
                                     << QStringList{"showConnectorAlert", "goPaneLoginAndPassword"}
                                     << localizedAlertString(QStringLiteral("83b"));
@@ -371,7 +376,13 @@ private slots:
         const qsizetype before = sheet_.calls.size();
         connector.setSecure(tan);
         connector.login();
-        QVERIFY2(waitForStepEnd(before), qPrintable(sheet_.calls.join(" | ")));
+        if (expected.isEmpty()) {
+            // The login is complete: the bank log says so, and nothing more is asked of the sheet.
+            QTRY_VERIFY(store_.text.contains(localizedMiscString(QStringLiteral("logType1"))));
+            QCOMPARE(sheet_.calls.mid(before), QStringList());
+        } else {
+            QVERIFY2(waitForStepEnd(before), qPrintable(sheet_.calls.join(" | ")));
+        }
         // The expected calls, in order, among the sheet's calls of this step.
         qsizetype next = before;
         for (const QString& call : expected) {
@@ -388,8 +399,6 @@ private slots:
         QCOMPARE(posts.last().formFields(), (QList<QPair<QString, QString>>{{field, tan}}));
         // The session cookie the bank set came back with the code.
         QVERIFY(!posts.last().cookies().value("CLXSESSION").isEmpty());
-        if (expected.constFirst() == QLatin1String("displayFileUploadInProgress"))
-            QTRY_VERIFY(store_.text.contains(localizedMiscString(QStringLiteral("logType1"))));
         QVERIFY(!alertTexts().contains(tan) && !store_.text.contains(tan));
         QVERIFY(!store_.text.contains(QString::fromLatin1(posts.last().cookies().value("CLXSESSION"))));
     }
@@ -525,7 +534,8 @@ private slots:
         QVERIFY(waitForStepEnd());
         connector.eDocumentsToParse().append(QByteArray("<MESSAGEDOWNLOAD_RESPONSE/>"));
         connector.logoff();
-        QTRY_VERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
+        QTRY_COMPARE(connector.filings, 1);
+        QVERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
         QTRY_VERIFY(!connector.hasUrlSession());
         // A second logoff (the sheet's, after the upload's) sends nothing more.
         const qsizetype sent = peer_.requests().size();
@@ -533,6 +543,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(peer_.requests().size(), sent);
         QCOMPARE(sheet_.calls.filter(QStringLiteral("disablePaneBalanceResultOKButton")).size(), 1);
+        QCOMPARE(connector.filings, 1);
     }
 
     // The language field: the interface's when the bank speaks it, else the system's, else German; BKB
