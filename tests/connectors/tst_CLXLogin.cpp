@@ -1,24 +1,31 @@
 // The CLX login against the local peer (tests/peers/clx_login.py): the three posts, the first and second
 // step's answers in their order, the banks' forms, hosts and paths, the language rule, the logout, and the
 // address a refused login names.
+#include "../connection/ConnectionSheetFakeView.h"
 #include "ConnectorSheetRecorder.h"
 #include "HttpsPeer.h"
 #include "TestMain.h"
 #include "connection/ZVNBankConnectionLog.h"
+#include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNConnectorTable.h"
+#include "connection/ui/ZVNConnectionSheet.h"
 #include "connectors/ZVNBankConnectors.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
 #include "platform/HttpSession.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -46,6 +53,9 @@ public:
         ConnectorSheetRecorder::handleAuthRequestFailureWithInfo(info);
     }
     void offerToOpenBankPage(const QUrl& url) override { offered.append(url); }
+    // A connection that only logs in: neither statements nor an upload follow the login.
+    bool wantsAccountsBalances() const override { return false; }
+    bool wantsPaymentsDataUpload() const override { return false; }
 };
 
 // A CLX bank with a short time-out for the silent-server case.
@@ -54,7 +64,24 @@ class core_Bank : public ZVNConnectorCLXBank
 public:
     using ZVNConnectorCLXBank::ZVNConnectorCLXBank;
     double timeout = 10.0;
+    int filings = 0; // the messages' filing, counted rather than run
     double timeoutInterval() const override { return timeout; }
+    void finalizeEDocuments() override { ++filings; }
+};
+
+// The connection window, keeping the images it shows and answering the open question as told.
+class core_View : public zvtest::ConnectionSheetFakeView
+{
+public:
+    QHash<QString, QImage> images;
+    QStringList questions;
+    bool answerOpen = false;
+    void setImage(const QString& outlet, const QImage& image) override { images[outlet] = image; }
+    void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done) override
+    {
+        questions << title + QLatin1Char('\n') + text;
+        done(answerOpen);
+    }
 };
 
 QString core_host(const QString& code)
@@ -322,9 +349,9 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("alertHolds");
         const QJsonObject sms = core_settings(R"({"options": [["SMS", 4, "+41 79"]]})");
-        QTest::newRow("right code") << "BKB" << sms << "123456" << QStringList{"displayFileUploadInProgress"} << "";
+        QTest::newRow("right code") << "BKB" << sms << "123456" << QStringList() << "";
         QTest::newRow("RAIF right code") << "RAIF" << core_settings(R"({"options": [["SMS", 4, "+41 79"]], "login": "4711-80808"})")
-                                         << "123456" << QStringList{"displayFileUploadInProgress"} << "";
+                                         << "123456" << QStringList() << "";
         QTest::newRow("wrong code") << "AKB" << sms << "654321"
                                     << QStringList{"showConnectorAlert", "goPaneLoginAndPassword"}
                                     << localizedAlertString(QStringLiteral("83b"));
@@ -349,7 +376,13 @@ private slots:
         const qsizetype before = sheet_.calls.size();
         connector.setSecure(tan);
         connector.login();
-        QVERIFY2(waitForStepEnd(before), qPrintable(sheet_.calls.join(" | ")));
+        if (expected.isEmpty()) {
+            // The login is complete: the bank log says so, and nothing more is asked of the sheet.
+            QTRY_VERIFY(store_.text.contains(localizedMiscString(QStringLiteral("logType1"))));
+            QCOMPARE(sheet_.calls.mid(before), QStringList());
+        } else {
+            QVERIFY2(waitForStepEnd(before), qPrintable(sheet_.calls.join(" | ")));
+        }
         // The expected calls, in order, among the sheet's calls of this step.
         qsizetype next = before;
         for (const QString& call : expected) {
@@ -366,8 +399,6 @@ private slots:
         QCOMPARE(posts.last().formFields(), (QList<QPair<QString, QString>>{{field, tan}}));
         // The session cookie the bank set came back with the code.
         QVERIFY(!posts.last().cookies().value("CLXSESSION").isEmpty());
-        if (expected.constFirst() == QLatin1String("displayFileUploadInProgress"))
-            QTRY_VERIFY(store_.text.contains(localizedMiscString(QStringLiteral("logType1"))));
         QVERIFY(!alertTexts().contains(tan) && !store_.text.contains(tan));
         QVERIFY(!store_.text.contains(QString::fromLatin1(posts.last().cookies().value("CLXSESSION"))));
     }
@@ -379,13 +410,11 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        for (const char* code : {"BKB", "RAIF"}) {
-            const QString login = QString::fromLatin1(code) == "RAIF" ? QStringLiteral("55-80808") : QStringLiteral("4711");
-            QTest::addRow("%s ampersand and equals", code) << code << login << "a&password=b";
-            QTest::addRow("%s plus and percent", code) << code << login << "100%+2B%25";
-            QTest::addRow("%s blank and hash", code) << code << login << "two words #1 ?x";
-            QTest::addRow("%s non-ASCII", code) << code << login << QString::fromUtf8("Grüezi€");
-        }
+        QTest::newRow("ampersand and equals") << "BKB" << "4711" << "a&password=b";
+        QTest::newRow("plus and percent") << "BKB" << "4711" << "100%+2B%25";
+        QTest::newRow("blank and hash") << "BKB" << "4711" << "two words #1 ?x";
+        QTest::newRow("non-ASCII") << "BKB" << "4711" << QString::fromUtf8("Grüezi€");
+        QTest::newRow("RAIF ampersand and plus") << "RAIF" << "55-80808" << "a&PWD=b+c%";
     }
     void passwordsAsTyped()
     {
@@ -485,6 +514,38 @@ private slots:
         QTRY_VERIFY(!connector.hasUrlSession());
     }
 
+    // However the bank answers the logout, the connection's end follows: the messages fetched are filed
+    // (the result pane's OK waits for them) and the session goes.
+    void logoutEndsTheConnection_data()
+    {
+        QTest::addColumn<QJsonObject>("logout");
+        QTest::newRow("answered") << core_routes("KBSG").first().toObject();
+        QTest::newRow("connection dropped") << QJsonObject{{"path", "/sgkbClientCustomer/ibf/root/extras/logout"}, {"drop", true}};
+        QTest::newRow("error page") << QJsonObject{{"path", "/sgkbClientCustomer/ibf/root/extras/logout"}, {"status", 500}};
+    }
+    void logoutEndsTheConnection()
+    {
+        QFETCH(QJsonObject, logout);
+        QJsonArray routes = core_routes("KBSG", core_settings(R"({"options": [["SMS", 4, "+41 79"]]})"));
+        routes.replace(0, logout);
+        QVERIFY(peer_.setRoutes(routes));
+        core_Bank& connector = connect("KBSG");
+        connector.authRequest();
+        QVERIFY(waitForStepEnd());
+        connector.eDocumentsToParse().append(QByteArray("<MESSAGEDOWNLOAD_RESPONSE/>"));
+        connector.logoff();
+        QTRY_COMPARE(connector.filings, 1);
+        QVERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
+        QTRY_VERIFY(!connector.hasUrlSession());
+        // A second logoff (the sheet's, after the upload's) sends nothing more.
+        const qsizetype sent = peer_.requests().size();
+        connector.logoff();
+        QCoreApplication::processEvents();
+        QCOMPARE(peer_.requests().size(), sent);
+        QCOMPARE(sheet_.calls.filter(QStringLiteral("disablePaneBalanceResultOKButton")).size(), 1);
+        QCOMPARE(connector.filings, 1);
+    }
+
     // The language field: the interface's when the bank speaks it, else the system's, else German; BKB
     // German or English, KBSG German.
     void language_data()
@@ -541,29 +602,123 @@ private slots:
     {
         QFETCH(QByteArray, tail);
         QFETCH(QString, offered);
-        QJsonObject settings;
-        settings.insert("refusal", QJsonObject{{"code", 3}, {"statusMsg", "Vertrag gesperrt"}, {"extra", QString::fromUtf8(tail)}});
-        QVERIFY(peer_.setRoutes(core_routes("BKB", settings)));
-        connect("BKB", QStringLiteral("4711"), QStringLiteral("wrong")).authRequest();
-        QVERIFY(waitForStepEnd());
-        QCOMPARE(sheet_.calls.last(), QStringLiteral("goPaneLoginAndPassword"));
+        core_Bank& connector = connect("BKB", QStringLiteral("4711"), QStringLiteral("wrong"));
+        connector.openBankInBrowserWithResponse("<Answer><ErrorCode>3</ErrorCode></Answer>" + tail);
         if (offered.isEmpty())
             QVERIFY(sheet_.offered.isEmpty());
         else
             QCOMPARE(sheet_.offered, QList<QUrl>{QUrl(offered)});
     }
 
-    // Until a host is configured the bank's address is a reserved name that never resolves.
-    void placeholderHost()
+    // Through the bank: a refused login whose answer names the bank's page offers it, once.
+    void refusalOffersBankPage()
+    {
+        const QString page = QStringLiteral("https://%1/news").arg(core_host("BKB"));
+        QJsonObject settings;
+        settings.insert("refusal", QJsonObject{{"code", 3}, {"statusMsg", "Vertrag gesperrt"},
+                                               {"extra", "<meta content=\"0; URL=\"" + page + "\">"}});
+        QVERIFY(peer_.setRoutes(core_routes("BKB", settings)));
+        connect("BKB", QStringLiteral("4711"), QStringLiteral("wrong")).authRequest();
+        QVERIFY(waitForStepEnd());
+        QCOMPARE(sheet_.calls.last(), QStringLiteral("goPaneLoginAndPassword"));
+        QVERIFY2(alertTexts().contains(QStringLiteral("Vertrag gesperrt")), qPrintable(alertTexts()));
+        QCOMPARE(sheet_.offered, QList<QUrl>{QUrl(page)});
+    }
+
+    // The connection sheet of the application with the bank's connector: a photoTAN challenge (Base64, as
+    // the reader hands it on) shows its picture; a bank page is opened only after the user said yes.
+    void sheetShowsPictureAndAsksBeforeOpening()
+    {
+        registerBankConnectors();
+        core_View view;
+        ZVNConnectorDelegatesManager manager;
+        manager.setView(&view);
+        manager.setInternetReachable([] { return true; });
+        ZVNConnector* connector = manager.connectorForClassName(QStringLiteral("ZVNConnectorBKB"));
+        QVERIFY(connector);
+        QCOMPARE(connector->bank(), QStringLiteral("BKB"));
+        manager.setIsGetBalancesOnly(false);
+        manager.setCurrentConnector(connector);
+        manager.goPaneOrdersSummary();
+        manager.okPaneOrders();
+        QCOMPARE(manager.currentPane(), ZVNConnectionPanes::loginPassword);
+        manager.goPaneSecureWithChallengeForAuthType(QString::fromLatin1(core_photoTAN()), 100000000000LL);
+        QTRY_COMPARE(manager.currentPane(), ZVNConnectionPanes::secureQrCode);
+        const QImage shown = view.images.value(QStringLiteral("qrCodeView"));
+        QCOMPARE(shown.size(), QSize(12, 12));
+        QCOMPARE(QColor(shown.pixel(5, 5)), QColor(Qt::darkCyan));
+
+        QList<QUrl> opened;
+        ZVNConnectorDelegatesManager::setBankPageOpener([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        const QUrl page(QStringLiteral("https://%1/news").arg(core_host("BKB")));
+        manager.offerToOpenBankPage(page);
+        QCOMPARE(view.questions.size(), 1);
+        QVERIFY(view.questions.first().contains(page.toString()));
+        QVERIFY(opened.isEmpty());
+        view.answerOpen = true;
+        manager.offerToOpenBankPage(page);
+        ZVNConnectorDelegatesManager::setBankPageOpener({});
+        QCOMPARE(opened, QList<QUrl>{page});
+    }
+
+    // What a bank writes reaches the window as plain text: markup stays visible and no link is followed.
+    void bankTextsShownAsPlainText()
+    {
+        ZVNConnectorDelegatesManager manager;
+        ZVNConnectionSheet sheet(manager, nullptr, nullptr);
+        const QString text = QStringLiteral("<b>Gesperrt</b> <a href=\"https://elsewhere.example/\">hier</a>");
+        sheet.showAlert(QStringLiteral("Login"), text, false);
+        sheet.showOpenQuestion(QStringLiteral("Open?"), text, [](bool) {});
+        for (const char* name : {"connectionSheetAlert", "connectionSheetOpenQuestion"}) {
+            auto* box = sheet.findChild<QMessageBox*>(QLatin1String(name));
+            QVERIFY2(box, name);
+            const QList<QLabel*> labels = box->findChildren<QLabel*>();
+            bool shown = false;
+            for (const QLabel* label : labels) {
+                if (label->text() == text) {
+                    shown = true;
+                    QCOMPARE(label->textFormat(), Qt::PlainText);
+                    QVERIFY(!label->openExternalLinks());
+                }
+            }
+            QVERIFY2(shown, name);
+            box->close();
+        }
+    }
+
+    // Until a host is configured the bank's address is a reserved name that never resolves; a configured
+    // host (with its port) replaces it in every URL, and its name is the cookie domain.
+    void hostByConfiguration()
     {
         const QString code = QStringLiteral("AKB");
-        core_Bank& connector = connect(code);
-        QCOMPARE(connector.fqdn(), core_host(code));
         QVERIFY(core_host(code).endsWith(QLatin1String(".invalid")));
-        QCOMPARE(connector.authrequestURLString(),
+        QCOMPARE(connect(code).authrequestURLString(),
                  QStringLiteral("https://%1/ebankingLogin/offlinetool/").arg(core_host(code)));
-        QCOMPARE(connector.dataTransferURLString(QStringLiteral("mt940download?x=1")),
-                 QStringLiteral("https://%1/akbClientCustomer/ibf/root/datatransfer/mt940download?x=1").arg(core_host(code)));
+        ServiceHosts hosts;
+        QString error;
+        QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(code), QUrl("https://ebanking.akb-test.ch:8443"),
+                                  &error),
+                 qPrintable(error));
+        QVERIFY2(hosts.save(&error), qPrintable(error));
+        core_Bank& connector = connect(code);
+        const QString fqdn = connector.fqdn();
+        const QString domain = connector.domain();
+        const QStringList cookies = connector.cookiesDomains();
+        const QString login = connector.authrequestURLString();
+        const QString data = connector.dataTransferURLString(QStringLiteral("mt940download?x=1"));
+        const bool subdomainIsBank = connector.isBankAddress(QUrl("https://www.ebanking.akb-test.ch/x"));
+        const bool parentIsBank = connector.isBankAddress(QUrl("https://akb-test.ch/x"));
+        QFile::remove(ServiceHosts::filePath());
+        QVERIFY(subdomainIsBank);
+        QVERIFY(!parentIsBank);
+        QCOMPARE(fqdn, QStringLiteral("ebanking.akb-test.ch:8443"));
+        QCOMPARE(domain, QStringLiteral("ebanking.akb-test.ch"));
+        QCOMPARE(cookies, QStringList{".ebanking.akb-test.ch"});
+        QCOMPARE(login, QStringLiteral("https://ebanking.akb-test.ch:8443/ebankingLogin/offlinetool/"));
+        QCOMPARE(data, QStringLiteral("https://ebanking.akb-test.ch:8443/akbClientCustomer/ibf/root/datatransfer/mt940download?x=1"));
     }
 };
 
