@@ -516,6 +516,24 @@ private slots:
         QCOMPARE(sheet_.lastFailure, failures);
     }
 
+    // The peer's own answer, for a run of the application against it: one statement per account asked,
+    // which the bank's reader takes.
+    void peerAnswersEveryAccount()
+    {
+        binderWithAccounts({data_ibanA});
+        QJsonArray routes = bankRoutes({});
+        QJsonObject mt940 = routes[0].toObject();
+        mt940.remove(QStringLiteral("answers"));
+        routes[0] = mt940;
+        QVERIFY(peer_.setRoutes(routes));
+        runDownloads(newConnector());
+        QCOMPARE(filesIn(data_ibanA).size(), 1);
+        const QStringList entries =
+            data_entries(accountFolder(data_ibanA) + QLatin1Char('/') + filesIn(data_ibanA).first(), QStringLiteral("KBSG"));
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(entries.last().endsWith(QStringLiteral(" 1174.60")), qPrintable(entries.join(QLatin1Char(','))));
+    }
+
     // A bank without "all statements": the new ones of an account, then the old ones of the same period.
     void newThenOld()
     {
