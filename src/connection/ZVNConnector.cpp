@@ -9,6 +9,7 @@
 #include "database/ZVNDocumentsManager.h"
 #include "database/ZVNEDocumentsManager.h"
 #include "database/ZVNSharedBankEntries.h"
+#include "database/ZVNSharedMyAccountsManager.h"
 #include "foundation/ApplicationIdentity.h"
 #include "foundation/Compression.h"
 #include "foundation/DataTreePaths.h"
@@ -507,6 +508,23 @@ QString ZVNConnector::accountForBankConnectionAsDirectory() const
 {
     const QString account = accountForBankConnection();
     return account.isNull() ? QString() : accountFolderNameForAccount(account);
+}
+
+QString ZVNConnector::ownIBANForAccount(const QString& account) const
+{
+    const QString named = account.trimmed();
+    if (named.isEmpty())
+        return QString();
+    const auto upper = [](const std::shared_ptr<MyAccount>& own) {
+        return own && !own->myIBAN().isEmpty() ? own->myIBAN().remove(QLatin1Char(' ')).toUpper() : QString();
+    };
+    if (ZVNDocument* document = ZVNDocumentsManager::sharedDocumentsManager().currentDocument()) {
+        const QString iban = upper(document->zvnData().myAccountWithAnyAccountRepresentation(named));
+        if (!iban.isNull())
+            return iban;
+    }
+    return upper(
+        ZVNSharedMyAccountsManager::sharedMyAccountsManager().myAccountInZolvanWithAnyAccountRepresentation(named));
 }
 
 QString ZVNConnector::iban() const

@@ -300,6 +300,17 @@ public:
     // list after a "ZVNFileDownloadError" message and bank-log entry.
     QStringList storeDownloadedStatement(const HttpResponse& response,
                                          const QString& proposedName = QString());
+    // The same for a statement of another own account that the bank's answer names (its IBAN or the
+    // number the bank uses): stored in that account's download folder of the bank, recorded under
+    // "success". An account that is no own account, an empty body, an archive not stored whole (a zip
+    // stores all its members or none) or a failed write stores nothing: recorded under "failure" as
+    // "<account>/<name>" with a bank-log entry saying why, no alert (the sheet names the accounts that
+    // failed). The stored paths.
+    QStringList storeDownloadedStatementForAccount(const QByteArray& data, const QString& account,
+                                                   const QString& proposedName);
+    // The IBAN (upper case, no blanks) of the own account given in any representation: the current
+    // binder's, else another binder's; a null text when it is no own account.
+    QString ownIBANForAccount(const QString& account) const;
 
     // --- Debug file log
     void addToFileLogWithTitle(const QVariant& value, const QString& title);

@@ -387,34 +387,76 @@ QString ZVNConnector::accountDownloadsFolder() const
     return accountDownloadsFolderPath(code, accountFolderNameForAccount(account));
 }
 
+namespace {
+
+// A bank's file stored in the folder: unpacked when it is a zip (every member or none) or gzip archive.
+QStringList httpStoreBody(const QByteArray& body, const QString& folder, const QString& name, QString* reason)
+{
+    QStringList stored;
+    if (httpLooksLikeZip(body)) {
+        stored = ZVNDownloadedFiles::storeZipMembers(body, folder, reason);
+    } else if (httpLooksLikeGzip(body)) {
+        const QString path = ZVNDownloadedFiles::storeGunzipped(body, folder, name, reason);
+        if (!path.isNull())
+            stored << path;
+    } else if (body.isEmpty()) {
+        *reason = QStringLiteral("the answer is empty");
+    } else {
+        const QString path = ZVNDownloadedFiles::store(body, folder, name, reason);
+        if (!path.isNull())
+            stored << path;
+    }
+    return stored;
+}
+
+} // namespace
+
 QStringList ZVNConnector::storeDownloadedStatement(const HttpResponse& response, const QString& proposedName)
 {
     const QString folder = accountDownloadsFolder();
     const QString name = proposedName.isEmpty() ? fileNameInURLResponse(response) : proposedName;
     QString reason;
     QStringList stored;
-    if (folder.isNull()) {
+    if (folder.isNull())
         reason = QStringLiteral("no download folder for the account");
-    } else if (!response.ok()) {
+    else if (!response.ok())
         reason = response.errorString;
-    } else if (httpLooksLikeZip(response.body)) {
-        stored = ZVNDownloadedFiles::storeZipMembers(response.body, folder, &reason);
-    } else if (httpLooksLikeGzip(response.body)) {
-        const QString path = ZVNDownloadedFiles::storeGunzipped(response.body, folder, name, &reason);
-        if (!path.isNull())
-            stored << path;
-    } else if (response.body.isEmpty()) {
-        reason = QStringLiteral("the answer is empty");
-    } else {
-        const QString path = ZVNDownloadedFiles::store(response.body, folder, name, &reason);
-        if (!path.isNull())
-            stored << path;
-    }
+    else
+        stored = httpStoreBody(response.body, folder, name, &reason);
     if (stored.isEmpty()) {
         const QString plain = ZVNDownloadedFiles::plainDownloadName(name, QStringLiteral("?"));
         toMT940DowloadsSuccessesAndFailuresAddPath(plain, false);
         displayErrorMessageForIdentifierMessage(QStringLiteral("ZVNFileDownloadError"),
                                                 QStringLiteral("%1: %2").arg(plain, reason));
+        return stored;
+    }
+    for (const QString& path : stored)
+        toMT940DowloadsSuccessesAndFailuresAddPath(path, true);
+    return stored;
+}
+
+QStringList ZVNConnector::storeDownloadedStatementForAccount(const QByteArray& data, const QString& account,
+                                                             const QString& proposedName)
+{
+    const QString code = bank();
+    const QString iban = ownIBANForAccount(account);
+    const QString name = ZVNDownloadedFiles::plainDownloadName(proposedName, QStringLiteral("statement"));
+    QString reason;
+    QStringList stored;
+    if (iban.isNull()) {
+        // A statement of someone else's account is no statement of the user's.
+        reason = QStringLiteral("%1 is no own account").arg(account.trimmed());
+    } else {
+        const QString folder = code.isEmpty() ? QString() : accountDownloadsFolderPath(code, iban);
+        if (folder.isNull())
+            reason = QStringLiteral("no download folder for the account %1").arg(iban);
+        else
+            stored = httpStoreBody(data, folder, name, &reason);
+    }
+    if (stored.isEmpty()) {
+        const QString named = account.trimmed().isEmpty() ? QStringLiteral("?") : account.trimmed();
+        failures_.insert(masker_.masked(named + QLatin1Char('/') + name));
+        logBankMessageOfType(QStringLiteral("%1: %2").arg(name, reason), 4);
         return stored;
     }
     for (const QString& path : stored)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -24,6 +25,9 @@ public:
     virtual void displayMessage(const QString& text) = 0;
     virtual void displayInfo(const QString& text) = 0;
     virtual void displayMessageForInfo(const QVariantMap& info) = 0;
+    // Asks the user whether to open a page of the bank's own site (an https address the connector checked)
+    // in the desktop's browser, and opens it only on yes. A sheet that cannot ask opens nothing.
+    virtual void offerToOpenBankPage(const QUrl& url) { (void)url; }
 
     // --- Login pane
     virtual void goPaneLoginAndPassword() = 0;
@@ -76,6 +80,8 @@ public:
     virtual void displayFileUploadInProgress() = 0;
     virtual void displayPaymentsUploadResultMessageSuccess(const QString& text, bool success) = 0;
     virtual void displayPaymentsUploadResultMessage(const QString& text) = 0;
+    // The same as rich text: markup made by the connector, in which every text of the bank is escaped.
+    virtual void displayPaymentsUploadResultRichMessageSuccess(const QString& html, bool success) = 0;
     // {"bank", "account" (the own account's IBAN), "accountsOnServer"}
     virtual void addAccountForBankInterfaceMatch(const QVariantMap& record) = 0;
 

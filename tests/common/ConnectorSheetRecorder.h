@@ -170,6 +170,11 @@ public:
     {
         note(QStringLiteral("displayPaymentsUploadResultMessage"), text);
     }
+    void displayPaymentsUploadResultRichMessageSuccess(const QString& html, bool success) override
+    {
+        note(QStringLiteral("displayPaymentsUploadResultRichMessageSuccess"),
+             html + QLatin1Char('/') + flag(success));
+    }
     void addAccountForBankInterfaceMatch(const QVariantMap& record) override
     {
         matchRecords.append(record);

@@ -25,6 +25,7 @@ public:
     double frameExtra = 0;
     QHash<QString, bool> enabled, visible, checked, animating;
     QHash<QString, QString> texts;
+    QSet<QString> richTexts; // outlets whose text was set as rich text
     QHash<QString, QList<QStringList>> tables;
     QHash<QString, int> selectedRows;
     QSet<QString> missing; // outlets the window lacks
@@ -51,6 +52,11 @@ public:
     bool isControlChecked(const QString& outlet) const override { return checked.value(outlet, false); }
     void setControlText(const QString& outlet, const QString& text) override { texts[outlet] = text; }
     QString controlText(const QString& outlet) const override { return texts.value(outlet); }
+    void setControlRichText(const QString& outlet, const QString& html) override
+    {
+        texts[outlet] = html;
+        richTexts.insert(outlet);
+    }
     void animateProgress(const QString& outlet, bool value) override { animating[outlet] = value; }
     void setImage(const QString&, const QImage&) override {}
     void focusControl(const QString&) override {}

@@ -32,6 +32,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <thread>
 
 using zvtest::ConnectionSheetFakeView;
@@ -1232,6 +1234,15 @@ private slots:
         QCOMPARE(sheet_->currentPaneIdentifier(), Panes::uploadResult);
         QVERIFY(!control<QPushButton>("paneDtaExportResultOKButton")->isEnabled());
         manager_->displayPaymentsUploadResultMessage(QStringLiteral("The bank accepted the file of 3 payments."));
+        // A connector's result in rich text: its title bold; a bank's text escaped in it shows as written.
+        manager_->displayPaymentsUploadResultRichMessageSuccess(
+            QStringLiteral("<p><b>Accepted</b></p><p>") +
+                QStringLiteral("3 payments <i>signed</i> & sent").toHtmlEscaped() + QStringLiteral("</p>"),
+            true);
+        auto* result = control<QTextEdit>("paneDtaExportResultMessageView");
+        QCOMPARE(result->toPlainText(), QStringLiteral("Accepted\n3 payments <i>signed</i> & sent"));
+        QVERIFY(result->document()->begin().charFormat().fontWeight() >= QFont::Bold ||
+                result->document()->begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold);
         connector()->setPaymentsUploadSucceeded(true);
         shot(QStringLiteral("upload-result"));
         click("paneDtaExportResultOKButton");

@@ -8,6 +8,7 @@
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNConnectorTable.h"
 #include "connection/ui/ZVNConnectionSheet.h"
+#include "connectors/ZVNBankConnectors.h"
 #include "database/ZVNDocumentsManager.h"
 #include "foundation/Localization.h"
 #include "mainwindow/ZVNExportController.h"
@@ -169,6 +170,7 @@ void ZVNConnectionServices::install(std::shared_ptr<ZVNPasswordManager> password
     services.passwords = passwords ? std::move(passwords) : connectionApplicationPasswords();
     services.readFiles = &connectionReadFiles;
     ZVNConnectorDelegatesManager::installServices(std::move(services));
+    registerBankConnectors();
     ZVNWindowExportPaymentsController::setUploadSheetOpener([](ZVNWindowExportPaymentsController& exportSheet) {
         // One connection at a time over an export sheet.
         if (exportSheet.findChild<ZVNConnectionSheet*>(QStringLiteral("uploadConnectionSheet"))) {

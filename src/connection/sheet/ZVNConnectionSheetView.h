@@ -31,6 +31,8 @@ public:
     virtual bool isControlChecked(const QString& outlet) const = 0;
     virtual void setControlText(const QString& outlet, const QString& text) = 0;
     virtual QString controlText(const QString& outlet) const = 0;
+    // A message view's text as rich text (markup made by the program; outside texts in it are escaped).
+    virtual void setControlRichText(const QString& outlet, const QString& html) = 0;
     virtual void animateProgress(const QString& outlet, bool animate) = 0;
     virtual void setImage(const QString& outlet, const QImage& image) = 0;
     virtual void focusControl(const QString& outlet) = 0;
@@ -45,6 +47,14 @@ public:
     virtual void endDongleSheet(int code) = 0;
     // A choice among titles as a sheet; `done` gets the chosen index, or -1 when cancelled.
     virtual void showChoiceSheet(const QStringList& titles, int selected, std::function<void(int)> done) = 0;
+    // A question with Open and Cancel buttons as a sheet; `done` gets true for Open. A window that cannot
+    // ask answers no.
+    virtual void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done)
+    {
+        (void)title;
+        (void)text;
+        done(false);
+    }
     // Ends the whole connection sheet with the code.
     virtual void endSheet(int code) = 0;
 };

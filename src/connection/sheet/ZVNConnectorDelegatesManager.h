@@ -225,6 +225,10 @@ public:
     void displayMessage(const QString& text) override;
     void displayInfo(const QString& text) override;
     void displayMessageForInfo(const QVariantMap& info) override;
+    // Asks through the window and, on yes, hands the address to the page opener.
+    void offerToOpenBankPage(const QUrl& url) override;
+    // What opens a bank's page (the desktop's browser; tests set their own); an empty one restores it.
+    static void setBankPageOpener(std::function<bool(const QUrl&)> opener);
     void goPaneLoginAndPassword() override;
     void refreshPaneLoginAndPassword() override;
     void enableLoginAndPasswordOKButton() override;
@@ -264,6 +268,7 @@ public:
     void displayFileUploadInProgress() override;
     void displayPaymentsUploadResultMessageSuccess(const QString& text, bool success) override;
     void displayPaymentsUploadResultMessage(const QString& text) override;
+    void displayPaymentsUploadResultRichMessageSuccess(const QString& html, bool success) override;
     void addAccountForBankInterfaceMatch(const QVariantMap& record) override;
     ZVNOrdersListSource* ordersDatasourceController() const override { return orders_; }
     QVariantMap filesDictionaryForTelebankingContract(const QString& contract) const override;

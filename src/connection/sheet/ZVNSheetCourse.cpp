@@ -233,3 +233,9 @@ void ZVNSheetCourse::setMessage(const QString& outlet, const QString& text)
 {
     setText(outlet, masked(text));
 }
+
+void ZVNSheetCourse::setRichMessage(const QString& outlet, const QString& html)
+{
+    if (view_)
+        view_->setControlRichText(outlet, masked(html));
+}

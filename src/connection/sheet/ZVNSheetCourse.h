@@ -78,6 +78,7 @@ public:
     QString masked(const QString& text) const;
     void showAlert(const QString& title, const QString& text, bool beep);
     void setMessage(const QString& outlet, const QString& text);
+    void setRichMessage(const QString& outlet, const QString& html);
     // The status pictures of the result panes: a ring while the exchange runs, a tick when it is over.
     static QImage statusImage(bool final);
 

@@ -89,10 +89,22 @@ void ZVNSheetDownloads::displayFileUploadInProgress()
 
 void ZVNSheetDownloads::displayPaymentsUploadResultMessage(const QString& message)
 {
-    course_.hop([this, message] {
+    showPaymentsUploadResult(message, false);
+}
+
+void ZVNSheetDownloads::displayPaymentsUploadResultRichMessage(const QString& html)
+{
+    showPaymentsUploadResult(html.isNull() ? QString(QLatin1String("")) : html, true);
+}
+
+void ZVNSheetDownloads::showPaymentsUploadResult(const QString& message, bool rich)
+{
+    course_.hop([this, message, rich] {
         if (!course_.move(ZVNConnectionEvent::UploadPane))
             return;
-        if (!message.isNull())
+        if (rich)
+            course_.setRichMessage(QStringLiteral("paneDtaExportResultMessageView"), message);
+        else if (!message.isNull())
             course_.setMessage(QStringLiteral("paneDtaExportResultMessageView"), message);
         // The bank has answered: the picture says so too, not only the text.
         if (course_.view())

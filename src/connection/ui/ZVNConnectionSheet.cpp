@@ -21,15 +21,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
+
+// A bank's text is shown as it stands: never read as markup, never a link that opens anything.
+void connectionSheetPlainInformativeText(QMessageBox* box, const QString& text)
+{
+    box->setInformativeText(text);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    } else {
+        box->setInformativeText(Qt::convertFromPlainText(text));
+    }
+}
 
 namespace Panes = ZVNConnectionPanes;
 
@@ -589,6 +603,19 @@ void ZVNConnectionSheet::setControlText(const QString& outlet, const QString& te
     }
 }
 
+void ZVNConnectionSheet::setControlRichText(const QString& outlet, const QString& html)
+{
+    QWidget* w = control(outlet);
+    if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+        edit->setHtml(html);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setTextFormat(Qt::RichText);
+        l->setText(html);
+    } else {
+        setControlText(outlet, QTextDocumentFragment::fromHtml(html).toPlainText());
+    }
+}
+
 QString ZVNConnectionSheet::controlText(const QString& outlet) const
 {
     QWidget* w = control(outlet);
@@ -665,9 +692,26 @@ void ZVNConnectionSheet::showAlert(const QString& title, const QString& text, bo
         QApplication::beep();
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("connectionSheetAlert"));
-    box->setInformativeText(text);
+    box->setTextFormat(Qt::PlainText);
+    connectionSheetPlainInformativeText(box, text);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void ZVNConnectionSheet::showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::Open | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("connectionSheetOpenQuestion"));
+    // The bank's address is shown as it stands, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    connectionSheetPlainInformativeText(box, text);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [box, done = std::move(done)](int) {
+        done(box->clickedButton() == box->button(QMessageBox::Open));
+    });
     box->open();
 }
 

@@ -44,12 +44,14 @@ public:
     bool isControlChecked(const QString& outlet) const override;
     void setControlText(const QString& outlet, const QString& text) override;
     QString controlText(const QString& outlet) const override;
+    void setControlRichText(const QString& outlet, const QString& html) override;
     void animateProgress(const QString& outlet, bool animate) override;
     void setImage(const QString& outlet, const QImage& image) override;
     void focusControl(const QString& outlet) override;
     void setTableRows(const QString& outlet, const QList<QStringList>& rows) override;
     int selectedTableRow(const QString& outlet) const override;
     void showAlert(const QString& title, const QString& text, bool beep) override;
+    void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done) override;
     void showDongleSheet(const QString& text, std::function<void(int)> done) override;
     void endDongleSheet(int code) override;
     void showChoiceSheet(const QStringList& titles, int selected, std::function<void(int)> done) override;

@@ -1,0 +1,357 @@
+// The payments upload of a CLX bank against the local peer (tests/peers/clx_upload.py): the body as the
+// bank decodes it (the writer's pain.001 bytes, valid against the Swiss schema), and every answer the bank
+// gives with its text on the upload pane, its bank-log entry, its logoff and whether the orders are
+// finalised.
+#include "ConnectorSheetRecorder.h"
+#include "ConnectorsPeerRun.h"
+#include "HttpsPeer.h"
+#include "TestMain.h"
+#include "binder/ZVNData.h"
+#include "connection/ZVNBankConnectionLog.h"
+#include "connectors/clx/ZVNConnectorCLXBanks.h"
+#include "connectors/clx/ZVNXMLParserCLX.h"
+#include "foundation/Localization.h"
+#include "model/MyAccount.h"
+#include "model/kinds/PaymentCH.h"
+#include "paymentfiles/ZVNOrdersListSource.h"
+#include "paymentfiles/ZVNPain001.h"
+#include "paymentfiles/ZVNPaymentsParser.h"
+#include "platform/Decimal.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+const QString upload_host = QStringLiteral("ebanking.clx-upload.test");
+const QString upload_path = QStringLiteral("/sgkbClientCustomer/ibf/root/datatransfer/iso20022pain001upload");
+const QString upload_logoutPath = QStringLiteral("/sgkbClientCustomer/ibf/root/extras/logout");
+
+class UploadTestBank : public ZVNConnectorCLXBank
+{
+public:
+    double timeout = 10.0;
+    explicit UploadTestBank(const ZVNCLXBank& row) : ZVNConnectorCLXBank(row) {}
+    QString fqdnProduction() const override { return upload_host; }
+    double timeoutInterval() const override { return timeout; }
+};
+
+// The orders list of one payment file made by the pain.001 writer once: the same bytes at every call, so
+// that what arrives can be compared with them; it counts the finalisations asked of it.
+class UploadOrders : public ZVNOrdersListSource
+{
+public:
+    std::shared_ptr<PaymentsFile> file;
+    QByteArray bytes;
+    int finalized = 0;
+
+    QVariantMap selectedOrdersSummary() const override
+    {
+        return {{QStringLiteral("orderName"), QStringLiteral("Household")},
+                {QStringLiteral("pain001AdviceType"), 3}};
+    }
+    QString selectedPain001FileName() const override { return file ? file->fileName() : QString(); }
+    QString selectedPain001FileString(QString* = nullptr) const override { return QString::fromUtf8(bytes); }
+    QByteArray selectedPain001FileData(QString* = nullptr) const override { return bytes; }
+    QString writeSelectedPain001FileIntoFolder(const QString&, QString* = nullptr) const override { return {}; }
+    int selectedPain001AdviceType() const override { return 3; }
+    bool selectedWantsPain001ExpressHandling() const override { return false; }
+    bool selectedWantsPain001BatchBooking() const override { return false; }
+    QString selectedMyIban() const override { return QStringLiteral("CH5604835012345678009"); }
+    std::shared_ptr<PaymentsFile> paymentsFileForSelectedOrder() const override { return file; }
+    void finalizeOrders(const QList<std::shared_ptr<PaymentsOrder>>&) override { ++finalized; }
+    void removePaymentsFileOfSelectedOrder() override {}
+};
+
+QString upload_misc(const char* key)
+{
+    return localizedMiscString(QString::fromLatin1(key));
+}
+
+// The pane's rich text as the user reads it: the title, then the detail, line by line.
+QString upload_shown(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+// Whether the pane's rich text sets its title in bold.
+bool upload_titleIsBold(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold;
+}
+
+} // namespace
+
+class TestCLXUpload : public QObject
+{
+    Q_OBJECT
+
+    zvtest::HttpsPeer peer_;
+    zvtest::ConnectorSheetRecorder sheet_;
+    UploadOrders orders_;
+    std::shared_ptr<ZVNData> binder_;
+    ZVNPaymentsParser parser_;
+    zvtest::ConnectorsPeerRun run_;
+
+    // A binder with one own account and one payment to a beneficiary in Zürich, and its pain.001 file.
+    void makeFile()
+    {
+        binder_ = std::make_shared<ZVNData>();
+        auto account = MyAccount::create();
+        account->setMyAccountName(QStringLiteral("Main"));
+        account->setMyClearing(QStringLiteral("4835"));
+        account->setMyAccount(QStringLiteral("12345678009"));
+        account->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        account->setMyName(QStringLiteral("Bäckerei Müller"));
+        account->setMyTelebankingContract(QStringLiteral("K1"));
+        binder_->allMyAccounts().append(account);
+        binder_->indexMyAccounts(binder_->allMyAccounts());
+        auto payment = Entry::create<PaymentCH>();
+        payment->setBeneficiary(QStringLiteral("Société Générale Zürich"));
+        payment->setBenName(QStringLiteral("Société Générale Zürich"));
+        payment->setBenZip(QStringLiteral("8001"));
+        payment->setBenCity(QStringLiteral("Zürich"));
+        payment->setBenAccount(QStringLiteral("CH5300700001234567890"));
+        payment->setBenClearing(QStringLiteral("700"));
+        payment->setBankName(QStringLiteral("Zürcher Kantonalbank"));
+        payment->setBankZip(QStringLiteral("8010"));
+        payment->setBankCity(QStringLiteral("Zürich"));
+        payment->setAmount(*Decimal::fromString(QStringLiteral("1250.40")));
+        payment->setMyAccountName(QStringLiteral("Main"));
+        payment->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        payment->debitPaymentWithMyAccount(account.get());
+        payment->setMyIBAN(account->myIBAN());
+        payment->setIsExportable(true);
+        payment->updateStatus();
+        binder_->addPayment(payment);
+        parser_.setupWithZvnDataOverridesWantsUpload(binder_.get(), false);
+        orders_.file = parser_.paymentsFileForContractWantsUpload(QStringLiteral("K1"), false);
+        QVERIFY(orders_.file);
+        QString error;
+        orders_.bytes = orders_.file->fileString(&error).toUtf8();
+        QVERIFY2(!orders_.bytes.isEmpty(), qPrintable(error));
+    }
+
+    std::unique_ptr<UploadTestBank> newConnector()
+    {
+        auto connector = std::make_unique<UploadTestBank>(*ZVNCLXBanks::bankForCode(QStringLiteral("KBSG")));
+        connector->setConnectorDelegatesManager(&sheet_);
+        auto account = MyAccount::create();
+        account->setMyIBAN(QStringLiteral("CH5604835012345678009"));
+        account->setMyTelebankingContract(QStringLiteral("K1"));
+        connector->setupWithMyAccount(account, false);
+        return connector;
+    }
+
+    // The upload route (answered by tests/peers/clx_upload.py with these keys) and the logout.
+    static QJsonArray routes(QJsonObject keys)
+    {
+        keys.insert(QStringLiteral("path"), upload_path);
+        keys.insert(QStringLiteral("method"), QStringLiteral("POST"));
+        keys.insert(QStringLiteral("handler"), QStringLiteral("clx_upload:upload"));
+        return {keys, QJsonObject{{QStringLiteral("path"), upload_logoutPath},
+                                  {QStringLiteral("body"), QStringLiteral("<LOGOUT><ErrorCode>0</ErrorCode></LOGOUT>")}}};
+    }
+
+    // The pane's rich text and flag, once the result is shown.
+    QString waitForResult()
+    {
+        const QString call = QStringLiteral("displayPaymentsUploadResultRichMessageSuccess:");
+        if (!QTest::qWaitFor([&] { return sheet_.called(call.chopped(1)); }, 20000))
+            return sheet_.calls.join(QLatin1Char(' '));
+        QCoreApplication::processEvents();
+        for (const QString& entry : sheet_.calls)
+            if (entry.startsWith(call))
+                return entry.mid(call.size());
+        return QString();
+    }
+
+    zvtest::RecordedRequest uploadRequest()
+    {
+        for (const auto& request : peer_.requests())
+            if (request.path == upload_path.toLatin1())
+                return request;
+        return {};
+    }
+
+    int logoffRequests()
+    {
+        int count = 0;
+        for (const auto& request : peer_.requests())
+            count += request.path == upload_logoutPath.toLatin1() ? 1 : 0;
+        return count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZVNPain001::installAsPain001Writer();
+        makeFile();
+        peer_.setHostNames({upload_host});
+        QVERIFY2(peer_.start(), qPrintable(peer_.errorString()));
+        zvtest::ConnectorsPeerRun::useNetworkOf(peer_);
+    }
+
+    void cleanupTestCase()
+    {
+        zvtest::ConnectorsPeerRun::leaveNetwork();
+        Pain001WriterInterface::install(nullptr);
+    }
+
+    void init()
+    {
+        run_.startLog(QString::fromLatin1(QTest::currentTestFunction()));
+        sheet_ = zvtest::ConnectorSheetRecorder();
+        sheet_.orders = &orders_;
+        orders_.finalized = 0;
+        peer_.clearRequests();
+    }
+
+    // The body as the bank decodes it: the five fields in order, the file part carrying the writer's
+    // pain.001 bytes unchanged (UTF-8, not ASCII) and valid against the Swiss schema, followed by exactly
+    // one line end; the header fields as the bank expects them.
+    void bodyAsTheBankReadsIt()
+    {
+        ZV_REQUIRE_SHARED(schema, "data/samples/xsd/pain.001.001.03.ch.02.xsd");
+        // The writer spells its texts in the Swiss character set; a name with letters beyond ASCII, as
+        // the set allows them, must reach the bank as they stand.
+        QVERIFY(orders_.bytes.contains("Societe Generale Zuerich"));
+        const QByteArray written = orders_.bytes;
+        const auto restore = qScopeGuard([this, written] { orders_.bytes = written; });
+        orders_.bytes.replace("Societe Generale Zuerich", "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale Z\xc3\xbcrich");
+        QVERIFY(peer_.setRoutes(routes({})));
+        auto connector = newConnector();
+        connector->uploadPaymentsFileImmediately();
+        waitForResult();
+        const zvtest::RecordedRequest upload = uploadRequest();
+        QCOMPARE(upload.method, QByteArray("POST"));
+        QStringList names;
+        for (const auto& part : upload.parts)
+            names << part.name;
+        QCOMPARE(names, (QStringList{"PaymentFileName", "Upload", "Output", "Mode", "PaymentUploadFileType"}));
+        QCOMPARE(upload.parts[0].fileName, orders_.file->fileName());
+        QCOMPARE(upload.parts[0].contentType, QStringLiteral("application/octet-stream"));
+        QCOMPARE(upload.parts[0].content, orders_.bytes);
+        QCOMPARE(upload.parts[1].content, QByteArray("Senden"));
+        QCOMPARE(upload.parts[4].content, QByteArray("ISO_20022"));
+        const QByteArray boundary = "--" + ZVNConnector::boundary().toLatin1();
+        const qsizetype start = upload.body.indexOf("\r\n\r\n") + 4;
+        QCOMPARE(upload.body.mid(start, upload.body.indexOf(boundary, start) - start), orders_.bytes + "\r\n");
+        QVERIFY(upload.body.endsWith(boundary + "--\r\n"));
+        QCOMPARE(upload.header("Content-Type"), "multipart/form-data; boundary=" + ZVNConnector::boundary().toLatin1());
+        QCOMPARE(upload.header("Accept-Charset"), QByteArray("ISO-8859-1,utf-8;q=0.7,*;q=0.7"));
+        QCOMPARE(upload.header("Accept-Language"), QByteArray("fr,fr-fr;q=0.8,en-us;q=0.5,en;q=0.3"));
+
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("received.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(upload.parts[0].content) > 0);
+        file.close();
+        QProcess xmllint;
+        xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, file.fileName()});
+        QVERIFY(xmllint.waitForFinished(30000));
+        QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+    }
+
+    // Every answer of the bank: the pane's text (word for word, as rich text with the bank's texts
+    // escaped), success or not, the bank-log type, the logoff, and the orders finalised only when the bank
+    // accepted the file; where the bank may hold the file, the text says to look in e-banking first.
+    void answers_data()
+    {
+        QTest::addColumn<QJsonObject>("answer"); // the route's keys for tests/peers/clx_upload.py
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");     // the beginning of the detail for a lost connection
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("loggedOff");
+        QTest::addColumn<int>("logType");
+        const QString checkFirst = upload_misc("clxPain001UploadCheckEBankingFirst");
+        const QString ok = upload_misc("successfullPain001UploadTitle");
+        const QString refused = upload_misc("unsuccessfullPain001UploadTitle");
+        const auto counts = [](int total, int valid, int sign) {
+            return QJsonObject{{QStringLiteral("total"), total}, {QStringLiteral("valid"), valid}, {QStringLiteral("sign"), sign}};
+        };
+        QTest::newRow("3 of 3 valid") << counts(3, 3, 0) << ok
+                                      << upload_misc("successfullPain001UploadSeveralPayments").arg(3).arg(3) << true << true << 5;
+        QTest::newRow("3 valid, 3 to sign") << counts(3, 3, 3) << ok << upload_misc("signSeveralPayments").arg(3).arg(3)
+                                            << true << true << 5;
+        QTest::newRow("3 valid, 1 to sign")
+            << counts(3, 3, 1) << ok
+            << upload_misc("successfullPain001Upload1Payment&signSeveralPayments").arg(3).arg(3).arg(1).arg(3) << true
+            << true << 5;
+        QTest::newRow("FileStatus 1, reject code 12")
+            << QJsonObject{{QStringLiteral("fileStatus"), 1}, {QStringLiteral("rejectCode"), 12}} << refused
+            << QStringLiteral("Error: 12\n") + ZVNConnectorCLX::messageForUnknownError(12) << false << true << 6;
+        QTest::newRow("FileStatus 1 without reject code")
+            << QJsonObject{{QStringLiteral("fileStatus"), 1}} << refused
+            << QStringLiteral("Error: -119\n") + ZVNConnectorCLX::messageForUnknownError(-119) << false << true << 6;
+        QTest::newRow("FileStatus 2, one faulty of 3")
+            << QJsonObject{{QStringLiteral("fileStatus"), 2}, {QStringLiteral("total"), 3}, {QStringLiteral("errors"), 1}}
+            << refused << upload_misc("unsuccessfullPain001Upload1Payment").arg(1).arg(3) << false << true << 6;
+        QTest::newRow("FileStatus missing")
+            << QJsonObject{{QStringLiteral("fileStatus"), QJsonValue::Null}} << refused
+            << QStringLiteral("Error: -119\n") + ZVNConnectorCLX::messageForUnknownError(-119) << false << true << 6;
+        QTest::newRow("ErrorCode 7 without text")
+            << QJsonObject{{QStringLiteral("errorCode"), 7}} << refused
+            << QStringLiteral("Error: 7\n") + ZVNConnectorCLX::messageForUnknownError(7) << false << true << 6;
+        QTest::newRow("ErrorCode 7 with the bank's text")
+            << QJsonObject{{QStringLiteral("errorCode"), 7}, {QStringLiteral("errorDescription"), QStringLiteral("Datei <b>gesperrt</b> & zurück")}}
+            << refused << QStringLiteral("Datei <b>gesperrt</b> & zurück") << false << true << 6;
+        QTest::newRow("an HTML page")
+            << QJsonObject{{QStringLiteral("status"), 200}, {QStringLiteral("body"), QStringLiteral("<html><body><h1>Wartung</h1></body></html>")}}
+            << upload_misc("unsuccessfullPain001UploadParsingError") << checkFirst << false << true << 6;
+        QTest::newRow("connection lost after sending")
+            << QJsonObject{{QStringLiteral("drop"), true}} << upload_misc("unsuccessfullPain001UploadUnknownPayments")
+            << QString() << false << false << 5;
+        QTest::newRow("no answer in time")
+            << QJsonObject{{QStringLiteral("delay"), 3}} << upload_misc("unsuccessfullPain001UploadUnknownPayments")
+            << QString() << false << false << 5;
+    }
+    void answers()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        QFETCH(bool, accepted);
+        QFETCH(bool, loggedOff);
+        QFETCH(int, logType);
+        QVERIFY(peer_.setRoutes(routes(answer)));
+        auto connector = newConnector();
+        connector->timeout = answer.contains(QStringLiteral("delay")) ? 1.0 : 10.0;
+        connector->uploadPaymentsFileImmediately();
+        const QString result = waitForResult();
+        QVERIFY2(result.endsWith(accepted ? QStringLiteral("/YES") : QStringLiteral("/NO")), qPrintable(result));
+        const QString html = result.section(QLatin1Char('/'), 0, -2);
+        QVERIFY(upload_titleIsBold(html));
+        const QString shown = upload_shown(html);
+        if (detail.isNull()) {
+            // The exchange's own failure text, then the warning that the bank may hold the file.
+            QVERIFY2(shown.startsWith(title + QLatin1Char('\n')), qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral("\n\n") + upload_misc("clxPain001UploadCheckEBankingFirst")),
+                     qPrintable(shown));
+        } else {
+            QCOMPARE(shown, title + QLatin1Char('\n') + detail);
+        }
+        QCOMPARE(connector->paymentsUploadSucceeded(), accepted);
+        QCOMPARE(orders_.finalized, accepted ? 1 : 0);
+        if (loggedOff)
+            QTRY_COMPARE_WITH_TIMEOUT(logoffRequests(), 1, 10000);
+        else
+            QCOMPARE(logoffRequests(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(run_.logText().contains(localizedMiscString(QStringLiteral("logType%1").arg(logType))), 5000);
+    }
+
+    void cleanup() { run_.endLog(); }
+};
+
+ZV_TEST_CLASS(TestCLXUpload)
+#include "tst_CLXUpload.moc"
