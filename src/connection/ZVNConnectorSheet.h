@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -24,6 +25,9 @@ public:
     virtual void displayMessage(const QString& text) = 0;
     virtual void displayInfo(const QString& text) = 0;
     virtual void displayMessageForInfo(const QVariantMap& info) = 0;
+    // Asks the user whether to open a page of the bank's own site (an https address the connector checked)
+    // in the desktop's browser, and opens it only on yes. A sheet that cannot ask opens nothing.
+    virtual void offerToOpenBankPage(const QUrl& url) { (void)url; }
 
     // --- Login pane
     virtual void goPaneLoginAndPassword() = 0;

@@ -42,6 +42,19 @@ A route is a JSON object; every key but "path" is optional:
     truncateAfter   send the headers (with the full length) and only this many bytes of the body, then
                     close the connection
     noLength        send the body without a Content-Length and end it by closing the connection
+    handler         "module:function": a function of a bank module beside this file (clx_login.py, ...)
+                    answers the request instead of the keys above (but "delay", "drop" and "times" still
+                    apply). It gets the request and the peer's state and returns (status, headers, body):
+                      request  a dict: method, path (with the query), query (name -> list of values),
+                               headers (lower-case name -> value), cookies (name -> value), body (bytes),
+                               form (the body as a list of (name, value) pairs by urllib's parse_qsl, with
+                               blank values kept), parts (the multipart parts as in "log", or None),
+                               route (the route itself: a test passes a handler its settings as route keys)
+                      state    a dict kept while the peer runs, where handlers keep their sessions and
+                               counters; a "routes" command empties it, so a test starts from a clean bank
+                      headers  a list of (name, value) pairs (Set-Cookie, Location, Content-Type; the
+                               content type defaults to "text/xml; charset=utf-8"); body bytes or text
+    A handler's exception answers 500 with the exception's text.
 A request that no route answers gets 404 with the body "no route".
 """
 
@@ -59,6 +72,9 @@ import struct
 import sys
 import threading
 import time
+import importlib
+import traceback
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MAX_BODY = 16 * 1024 * 1024
@@ -73,6 +89,7 @@ class Peer:
         self.log = []
         self.port = 0
         self.names = set()
+        self.state = {}
 
     def set_routes(self, routes):
         if not isinstance(routes, list) or not all(isinstance(r, dict) and "path" in r for r in routes):
@@ -80,6 +97,7 @@ class Peer:
         with self.lock:
             self.routes = routes
             self.uses = [0] * len(routes)
+            self.state = {}
 
     def record(self, entry):
         with self.lock:
@@ -191,6 +209,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_answer(int(route.get("requireCookiesStatus", 401)), [], [], b"missing cookie",
                              "text/plain; charset=utf-8")
             return
+        if "handler" in route:
+            self.answer_by_handler(route, body, headers, parts)
+            return
         extra = route.get("headers") or []
         if isinstance(extra, dict):
             extra = list(extra.items())
@@ -224,6 +245,42 @@ class Handler(BaseHTTPRequestHandler):
         cookies += [morsel.OutputString() for morsel in jar.values()]
         self.send_answer(status, extra, cookies, answer, content_type,
                          route.get("truncateAfter"), bool(route.get("noLength")))
+
+    def answer_by_handler(self, route, body, headers, parts):
+        module_name, _, function_name = route["handler"].partition(":")
+        try:
+            folder = os.path.dirname(os.path.abspath(__file__))
+            if folder not in sys.path:
+                sys.path.insert(0, folder)
+            function = getattr(importlib.import_module(module_name), function_name)
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+            try:
+                form = urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True)
+            except UnicodeDecodeError:
+                form = []
+            request = {"method": self.command, "path": self.path, "query": query,
+                       "headers": {name.lower(): value for name, value in headers},
+                       "cookies": parse_cookies(self.headers.get("Cookie")), "body": body, "form": form,
+                       "parts": parts, "route": route}
+            with PEER.lock:
+                state = PEER.state
+            status, answer_headers, answer = function(request, state)
+        except Exception as error:  # the test reads the failure in the answer
+            text = "handler failed: %s\n%s" % (error, traceback.format_exc())
+            self.send_answer(500, [], [], text.encode("utf-8"), "text/plain; charset=utf-8")
+            return
+        if isinstance(answer, str):
+            answer = answer.encode("utf-8")
+        content_type = "text/xml; charset=utf-8"
+        extra, cookies = [], []
+        for header, value in answer_headers or []:
+            if header.lower() == "content-type":
+                content_type = value
+            elif header.lower() == "set-cookie":
+                cookies.append(value)
+            else:
+                extra.append([header, value])
+        self.send_answer(int(status), extra, cookies, answer or b"", content_type)
 
     def reset(self):
         # An abrupt reset, as a server or proxy that dies mid-exchange.

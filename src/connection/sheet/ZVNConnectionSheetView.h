@@ -45,6 +45,14 @@ public:
     virtual void endDongleSheet(int code) = 0;
     // A choice among titles as a sheet; `done` gets the chosen index, or -1 when cancelled.
     virtual void showChoiceSheet(const QStringList& titles, int selected, std::function<void(int)> done) = 0;
+    // A question with Open and Cancel buttons as a sheet; `done` gets true for Open. A window that cannot
+    // ask answers no.
+    virtual void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done)
+    {
+        (void)title;
+        (void)text;
+        done(false);
+    }
     // Ends the whole connection sheet with the code.
     virtual void endSheet(int code) = 0;
 };

@@ -15,6 +15,9 @@
 #include "model/MyAccount.h"
 #include "paymentfiles/ZVNOrdersListSource.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace {
 
 namespace Panes = ZVNConnectionPanes;
@@ -662,6 +665,37 @@ void ZVNConnectorDelegatesManager::displayErrorMessageForIdentifierMessage(const
                                                                            const QString& message)
 {
     alerts_->displayErrorMessageForIdentifierMessage(identifier, message);
+}
+
+namespace {
+
+std::function<bool(const QUrl&)>& delegatesBankPageOpener()
+{
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+
+} // namespace
+
+void ZVNConnectorDelegatesManager::setBankPageOpener(std::function<bool(const QUrl&)> opener)
+{
+    delegatesBankPageOpener() = std::move(opener);
+}
+
+void ZVNConnectorDelegatesManager::offerToOpenBankPage(const QUrl& url)
+{
+    if (!view() || !url.isValid())
+        return;
+    const QString text =
+        localizedMiscString(QStringLiteral("openBankPageMessage")).replace(QLatin1String("%@"), url.toDisplayString());
+    view()->showOpenQuestion(localizedMiscString(QStringLiteral("openBankPageTitle")), text, [url](bool open) {
+        if (!open)
+            return;
+        if (const auto& opener = delegatesBankPageOpener())
+            opener(url);
+        else
+            QDesktopServices::openUrl(url);
+    });
 }
 
 void ZVNConnectorDelegatesManager::showConnectorAlert(const QString& title, const QString& text)

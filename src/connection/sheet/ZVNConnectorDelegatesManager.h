@@ -225,6 +225,10 @@ public:
     void displayMessage(const QString& text) override;
     void displayInfo(const QString& text) override;
     void displayMessageForInfo(const QVariantMap& info) override;
+    // Asks through the window and, on yes, hands the address to the page opener.
+    void offerToOpenBankPage(const QUrl& url) override;
+    // What opens a bank's page (the desktop's browser; tests set their own); an empty one restores it.
+    static void setBankPageOpener(std::function<bool(const QUrl&)> opener);
     void goPaneLoginAndPassword() override;
     void refreshPaneLoginAndPassword() override;
     void enableLoginAndPasswordOKButton() override;

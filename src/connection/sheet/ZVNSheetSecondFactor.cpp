@@ -1,5 +1,6 @@
 #include "connection/sheet/ZVNSheetSecondFactor.h"
 
+#include "connection/ZVNChallengeImage.h"
 #include "connection/ZVNConnector.h"
 #include "connection/sheet/ZVNConnectionSheetView.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
@@ -92,7 +93,8 @@ void ZVNSheetSecondFactor::goPaneSecureWithChallengeForAuthType(const QString& c
         return;
     }
     if (kind == 10000000LL || kind == 100000000000LL) {
-        goPaneSecureQRCodeWithImage(QImage::fromData(challenge.toLatin1()));
+        // The bank's picture as bytes or Base64 text, read within the decoder's bounds.
+        goPaneSecureQRCodeWithImage(ZVNChallengeImage::decode(challenge.toLatin1()));
         return;
     }
     // One text per authentication type; a type without its own text shows the challenge alone.

@@ -671,6 +671,22 @@ void ZVNConnectionSheet::showAlert(const QString& title, const QString& text, bo
     box->open();
 }
 
+void ZVNConnectionSheet::showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::Open | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("connectionSheetOpenQuestion"));
+    // The bank's address is shown as it stands, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(text);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [box, done = std::move(done)](int) {
+        done(box->clickedButton() == box->button(QMessageBox::Open));
+    });
+    box->open();
+}
+
 void ZVNConnectionSheet::showDongleSheet(const QString& text, std::function<void(int)> done)
 {
     delete dongleSheet_;

@@ -50,6 +50,7 @@ public:
     void setTableRows(const QString& outlet, const QList<QStringList>& rows) override;
     int selectedTableRow(const QString& outlet) const override;
     void showAlert(const QString& title, const QString& text, bool beep) override;
+    void showOpenQuestion(const QString& title, const QString& text, std::function<void(bool)> done) override;
     void showDongleSheet(const QString& text, std::function<void(int)> done) override;
     void endDongleSheet(int code) override;
     void showChoiceSheet(const QStringList& titles, int selected, std::function<void(int)> done) override;

@@ -1,8 +1,13 @@
 // The CLX connection: requests, the login with its second factor, the logout and the texts of failures.
 #include "connectors/clx/ZVNConnectorCLX.h"
 
+#include "connection/ZVNConnectorSheet.h"
+#include "connection/ZVNHttpStatusTexts.h"
 #include "connectors/clx/ZVNXMLParserCLX.h"
+#include "foundation/Localization.h"
 #include "platform/HttpSession.h"
+
+#include <QLocale>
 
 ZVNConnectorCLX::ZVNConnectorCLX(QObject* parent) : ZVNConnector(parent) {}
 
@@ -59,7 +64,12 @@ std::unique_ptr<ZVNXMLParserCLX> ZVNConnectorCLX::xmlParserWithData(const QByteA
 
 QString ZVNConnectorCLX::language() const
 {
-    return ZVNConnector::language();
+    static const QStringList spoken = {QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it")};
+    const QString interface = ZVNConnector::language();
+    if (spoken.contains(interface))
+        return interface;
+    const QString system = QLocale().name().section(QLatin1Char('_'), 0, 0);
+    return spoken.contains(system) ? system : QStringLiteral("de");
 }
 
 QString ZVNConnectorCLX::authrequestURLString() const
@@ -79,37 +89,52 @@ QString ZVNConnectorCLX::dataTransferURLString(const QString& path) const
 
 ZVNConnectorCLX::FormFields ZVNConnectorCLX::authRequestPostData() const
 {
-    return {};
+    return {{QStringLiteral("lang"), language()},
+            {QStringLiteral("contractid"), loginID()},
+            {QStringLiteral("password"), password()}};
 }
 
 ZVNConnectorCLX::FormFields ZVNConnectorCLX::authRequestPostDataPasswordStrippedForLog() const
 {
-    return {};
+    FormFields fields = authRequestPostData();
+    for (auto& field : fields) {
+        if (field.second == password() && !password().isEmpty())
+            field.second = QStringLiteral("***password***");
+    }
+    return fields;
 }
 
 ZVNConnectorCLX::FormFields ZVNConnectorCLX::challengeRequestPostData() const
 {
-    return {};
+    return {{QStringLiteral("TAN"), secure()}};
 }
 
-QString ZVNConnectorCLX::cidNumInContract(const QString&)
+QString ZVNConnectorCLX::cidNumInContract(const QString& loginID)
 {
-    return {};
+    const QStringList parts = loginID.split(QLatin1Char('-'));
+    return parts.size() == 2 ? parts.first() : QString();
 }
 
-QString ZVNConnectorCLX::cidClearInContract(const QString&)
+QString ZVNConnectorCLX::cidClearInContract(const QString& loginID)
 {
-    return {};
+    const QStringList parts = loginID.split(QLatin1Char('-'));
+    return parts.size() == 2 ? parts.last() : QString();
 }
 
 void ZVNConnectorCLX::authRequest()
 {
     ZVNConnector::authRequest();
+    methodAsked_.clear();
+    postLoginForm(authRequestPostData(), authRequestPostDataPasswordStrippedForLog(), QStringLiteral("authRequest"),
+                  &ZVNConnectorCLX::dealAuthRequestResponse);
 }
 
-void ZVNConnectorCLX::authRequestWithAuthMethod(const QString&)
+void ZVNConnectorCLX::authRequestWithAuthMethod(const QString& method)
 {
-    logEmptyImplementationIn("authRequestWithAuthMethod");
+    methodAsked_ = method;
+    const FormFields fields = {{QStringLiteral("AuthOptionMethod"), method}};
+    postLoginForm(fields, fields, QStringLiteral("authRequestWithAuthMethod"),
+                  &ZVNConnectorCLX::dealAuthRequestResponse);
 }
 
 void ZVNConnectorCLX::login()
@@ -119,7 +144,11 @@ void ZVNConnectorCLX::login()
 
 void ZVNConnectorCLX::challengeRequest()
 {
-    logEmptyImplementationIn("challengeRequest");
+    FormFields logged = challengeRequestPostData();
+    for (auto& field : logged)
+        field.second = QStringLiteral("***");
+    postLoginForm(challengeRequestPostData(), logged, QStringLiteral("challengeRequest"),
+                  &ZVNConnectorCLX::dealChallengeRequestResponse);
 }
 
 void ZVNConnectorCLX::cancelPaneSecure()
@@ -130,51 +159,256 @@ void ZVNConnectorCLX::cancelPaneSecure()
 
 void ZVNConnectorCLX::logoff()
 {
-    logEmptyImplementationIn("logoff");
+    ZVNConnector::logoff();
+    // Nothing to log out of once the session is gone (a second logoff after the upload's).
+    if (!hasUrlSession())
+        return;
+    endUrlSession();
+    HttpRequest request = requestWithURL(QUrl(logoutURLString()));
+    request.method = "POST";
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
+    request.body = formBody({{QStringLiteral("output"), QStringLiteral("xml")}});
+    logBankMessageOfType(QString(), clxLogLogout);
+    sendRequest(request, QStringLiteral("logout"),
+                [this](const HttpResponse& response) { finalizeLogoff(response); });
 }
 
-void ZVNConnectorCLX::dealAuthRequestResponse(const HttpResponse&)
+void ZVNConnectorCLX::failLoginStep(const QString& type, const QString& message, bool handleAsAuthFailure)
 {
-    logEmptyImplementationIn("dealAuthRequestResponse");
+    QVariantMap info{{QStringLiteral("type"), type}};
+    if (!message.isNull())
+        info.insert(QStringLiteral("message"), message);
+    ZVNConnectorSheet* sheet = connectorDelegatesManager();
+    if (handleAsAuthFailure) {
+        if (sheet)
+            sheet->handleAuthRequestFailureWithInfo(info);
+        return;
+    }
+    displayMessageForInfo(info);
+    if (sheet)
+        sheet->goPaneLoginAndPassword();
 }
 
-void ZVNConnectorCLX::dealChallengeRequestResponse(const HttpResponse&)
+QString ZVNConnectorCLX::transportFailureMessage(const HttpResponse& response)
 {
-    logEmptyImplementationIn("dealChallengeRequestResponse");
+    if (response.status > 399) {
+        QString message;
+        if (serverDownWithURLResponse(response, &message) && !message.isEmpty())
+            return message;
+        if (!httpStatusCodeIsOkInURLResponse(&response, &message) && !message.isEmpty())
+            return message;
+        return localizedMiscString(QStringLiteral("loginFailed"));
+    }
+    if (!response.ok()) {
+        // A time-out says so; other failures name what went wrong on the way.
+        if (response.error == HttpErrorKind::Timeout)
+            return localizedMiscString(QStringLiteral("clxLoginTimedOut"));
+        return response.errorString.isEmpty() ? localizedMiscString(QStringLiteral("loginFailed"))
+                                              : response.errorString;
+    }
+    const QString statusText = ZVNHttpStatusTexts::localizedStringForStatusCode(response.status);
+    return statusText.isEmpty() ? localizedMiscString(QStringLiteral("loginFailed")) : statusText;
 }
 
-void ZVNConnectorCLX::finalizeLogoff(const HttpResponse&)
+QString ZVNConnectorCLX::refusalMessage(const ZVNXMLParserCLX& reader, const HttpResponse& response)
 {
+    const QString status = reader.statusMsg();
+    if (!status.isEmpty())
+        return status;
+    const qint64 code = reader.errorCode();
+    QString maintenance;
+    const QString detail = serverDownWithURLResponse(response, &maintenance) && !maintenance.isEmpty()
+                               ? maintenance
+                               : messageForUnknownError(code);
+    return QStringLiteral("Error: %1\n%2").arg(code).arg(detail);
+}
+
+void ZVNConnectorCLX::dealAuthRequestResponse(const HttpResponse& response)
+{
+    setLastURLInResponse(response.url);
+    if (response.status > 399 || !response.ok() || response.body.isEmpty()) {
+        failLoginStep(QStringLiteral("ZVNLogin1Error"), transportFailureMessage(response), true);
+        logoff();
+        return;
+    }
+    const std::unique_ptr<ZVNXMLParserCLX> reader = xmlParserWithData(response.body);
+    if (!reader || !reader->parse()) {
+        failLoginStep(QStringLiteral("ZVNLogin1Error"), localizedMiscString(QStringLiteral("loginFailed")), false);
+        return;
+    }
+    const qint64 code = reader->errorCode();
+    if (code != 0) {
+        const QString message = refusalMessage(*reader, response);
+        openBankInBrowserWithResponse(response.body);
+        failLoginStep(QStringLiteral("ZVNLogin1Error"), message, false);
+        return;
+    }
+    ZVNConnectorSheet* sheet = connectorDelegatesManager();
+    const QVariantList options = reader->authentInfosAndChallenges();
+    if (options.isEmpty()) {
+        const qint64 kind = reader->authType();
+        if (sheet) {
+            if (kind == ZVNXMLParserCLX::missingAuthType)
+                sheet->goPaneSecureWithChallengeForAuthType(QStringLiteral(""), -1);
+            else
+                sheet->goPaneSecureWithChallengeForAuthType(reader->challengeForAuthType(kind), kind);
+        }
+        return;
+    }
+    if (options.size() > 1) {
+        if (sheet)
+            sheet->raiseTokenChoiceSheetWithTokens(options);
+        return;
+    }
+    const QVariantMap option = options.first().toMap();
+    const qint64 kind = option.value(QStringLiteral("AuthOptionType")).toString().trimmed().toLongLong();
+    const QString method = option.value(QStringLiteral("AuthOptionMethod")).toString();
+    // A lone photoTAN method is chosen at once; when the bank offers it again after the choice, its
+    // picture is shown rather than asked for once more.
+    if (ZVNXMLParserCLX::isPhotoTANType(kind) && method != methodAsked_) {
+        authRequestWithAuthMethod(method);
+        return;
+    }
+    if (sheet)
+        sheet->goPaneSecureWithChallengeForAuthType(
+            option.value(QStringLiteral("challenge"), QStringLiteral("")).toString(), kind);
+}
+
+void ZVNConnectorCLX::dealChallengeRequestResponse(const HttpResponse& response)
+{
+    setLastURLInResponse(response.url);
+    if (response.status > 399) {
+        failLoginStep(QStringLiteral("ZVNLogin2Error"), transportFailureMessage(response), true);
+        deleteCookies();
+        return;
+    }
+    if (!response.ok() || response.body.isEmpty()) {
+        failLoginStep(QStringLiteral("ZVNLogin2Error"), transportFailureMessage(response), false);
+        deleteCookies();
+        return;
+    }
+    const std::unique_ptr<ZVNXMLParserCLX> reader = xmlParserWithData(response.body);
+    if (!reader || !reader->parse()) {
+        failLoginStep(QStringLiteral("ZVNLogin2Error"), QString(), false);
+        deleteCookies();
+        return;
+    }
+    const qint64 code = reader->errorCode();
+    if (code == 1) {
+        failLoginStep(QStringLiteral("ZVNWrongSecureError"), QString(), false);
+        deleteCookies();
+        return;
+    }
+    if (code != 0) {
+        failLoginStep(QStringLiteral("ZVNLogin1Error"), refusalMessage(*reader, response), false);
+        deleteCookies();
+        return;
+    }
+    // The login is complete.
+    if (wantsEDocuments()) {
+        downloadEDocumentsWithoutDataRequest();
+        return;
+    }
+    logBankMessageOfType(QString(), clxLogLoginComplete);
+    ZVNConnectorSheet* sheet = connectorDelegatesManager();
+    if (!sheet)
+        return;
+    if (sheet->wantsAccountsBalances())
+        setupAbstractsDownloads();
+    else if (sheet->wantsPaymentsDataUpload())
+        uploadPaymentsFileImmediately();
+}
+
+void ZVNConnectorCLX::finalizeLogoff(const HttpResponse& response)
+{
+    addUrlResponseToFileLogWithTitle(response, QStringLiteral("logout"));
+    // The session's cookies of the bank go first; ending the session then drops it with its jar.
+    deleteCookies();
     ZVNConnector::finalizeLogoff();
+    if (!eDocumentsToParse().isEmpty()) {
+        if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
+            sheet->disablePaneBalanceResultOKButton();
+        finalizeEDocuments();
+    } else {
+        ZVNConnector::finalizeEDocuments();
+    }
 }
 
-QString ZVNConnectorCLX::messageForUnknownError(qint64)
+QString ZVNConnectorCLX::messageForUnknownError(qint64 code)
 {
-    return {};
+    const QString key = ZVNXMLParserCLX::keyForMissingElement(code);
+    return localizedMiscString(key.isNull() ? QStringLiteral("clxGenericCodeNotFound") : key);
 }
 
-bool ZVNConnectorCLX::serverDownWithURLResponse(const HttpResponse&, QString* errorMessage)
+bool ZVNConnectorCLX::serverDownWithURLResponse(const HttpResponse& response, QString* errorMessage)
 {
+    const bool down = response.url.toString(QUrl::FullyEncoded).contains(QLatin1String("maintenance.html"));
     if (errorMessage)
-        *errorMessage = QString();
-    return false;
+        *errorMessage = down ? localizedMiscString(QStringLiteral("clxServerMaintainedDown")) : QString();
+    return down;
 }
 
-void ZVNConnectorCLX::openBankInBrowserWithResponse(const QByteArray&) {}
-
-QUrl ZVNConnectorCLX::bankAddressInResponse(const QByteArray&)
+QUrl ZVNConnectorCLX::bankAddressInResponse(const QByteArray& data)
 {
-    return {};
+    const QString text = QString::fromUtf8(data);
+    const qsizetype marker = text.indexOf(QLatin1String("URL="));
+    if (marker < 0)
+        return QUrl();
+    const qsizetype from = marker + 4;
+    const qsizetype close = text.indexOf(QLatin1Char('>'), from);
+    if (close < 0 || close - from < 2)
+        return QUrl();
+    // The last character before ">" is the closing quote; an opening quote goes as well.
+    QString address = text.mid(from, close - from - 1).trimmed();
+    if (address.startsWith(QLatin1Char('"')) || address.startsWith(QLatin1Char('\'')))
+        address.remove(0, 1);
+    if (address.isEmpty())
+        return QUrl();
+    return QUrl(address, QUrl::StrictMode);
 }
 
-bool ZVNConnectorCLX::isBankAddress(const QUrl&) const
+bool ZVNConnectorCLX::isBankAddress(const QUrl& url) const
 {
-    return false;
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.userInfo().isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    const QString bankHost = QUrl(QStringLiteral("https://") + fqdn()).host().toLower();
+    if (bankHost.isEmpty() || host.isEmpty())
+        return false;
+    return host == bankHost || host.endsWith(QLatin1Char('.') + bankHost);
 }
 
-void ZVNConnectorCLX::postLoginForm(const FormFields&, const FormFields&, const QString&,
-                                    void (ZVNConnectorCLX::*)(const HttpResponse&))
+void ZVNConnectorCLX::openBankInBrowserWithResponse(const QByteArray& data)
 {
+    const QUrl url = bankAddressInResponse(data);
+    // An address of the answer is opened only when it leads to the bank's own site over https, and only
+    // when the user agrees; any other address is dropped.
+    if (!isBankAddress(url))
+        return;
+    if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
+        sheet->offerToOpenBankPage(url);
 }
 
-void ZVNConnectorCLX::failLoginStep(const QString&, const QString&, bool) {}
+void ZVNConnectorCLX::postLoginForm(const FormFields& fields, const FormFields& loggedFields, const QString& title,
+                                    void (ZVNConnectorCLX::*done)(const HttpResponse&))
+{
+    // A text that cannot be written as UTF-8 (a broken character) would reach the bank altered: nothing is
+    // sent, the user is told and stays on the login pane.
+    bool encodable = true;
+    for (const auto& field : fields)
+        encodable = encodable && field.first.isValidUtf16() && field.second.isValidUtf16();
+    const QByteArray body = encodable ? formBody(fields, postEncoding()) : QByteArray();
+    if (body.isNull()) {
+        failLoginStep(QStringLiteral("ZVNLogin1Error"), localizedMiscString(QStringLiteral("clxUnencodableCharacter")),
+                      false);
+        return;
+    }
+    HttpRequest request = requestWithURL(QUrl(authrequestURLString()));
+    request.method = "POST";
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
+    request.body = body;
+    HttpRequest logged = request;
+    logged.body = formBody(loggedFields, postEncoding());
+    addSensitiveUrlRequestToFileLogNotStrippedStrippedWithTitle(request, logged, title);
+    sendRequest(request, title, [this, done](const HttpResponse& response) { (this->*done)(response); });
+}

@@ -173,10 +173,21 @@ public:
     QUrl eDocumentURLWithDocumentID(const QString& documentID) const;
 
 private:
-    // Sends a form post to the login URL; the answer goes to `done`.
+    // Bank log types of the login and logout.
+    static constexpr qint64 clxLogLoginComplete = 1;
+    static constexpr qint64 clxLogLogout = 7;
+    // Sends a form post to the login URL; the answer goes to `done`. A field that UTF-8 cannot carry
+    // refuses the step: nothing is sent.
     void postLoginForm(const FormFields& fields, const FormFields& loggedFields, const QString& title,
                        void (ZVNConnectorCLX::*done)(const HttpResponse&));
+    // A failed login step: through the sheet's login failure (the first step's failed exchange), else the
+    // connector's message and the login pane.
     void failLoginStep(const QString& type, const QString& message, bool handleAsAuthFailure);
+    // The text of an exchange that failed (status, transport, no bytes) and of a refusal.
+    static QString transportFailureMessage(const HttpResponse& response);
+    static QString refusalMessage(const ZVNXMLParserCLX& reader, const HttpResponse& response);
+
+    QString methodAsked_; // the login method sent with the last authRequestWithAuthMethod
 
     QStringList mt940FilesData_;
     QString fromToFileName_;

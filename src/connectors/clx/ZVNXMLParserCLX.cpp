@@ -181,16 +181,17 @@ QList<qint64> ZVNXMLParserCLX::authentInfos() const
     return values;
 }
 
+// The bank writes its times on the 24-hour clock.
 QDateTime ZVNXMLParserCLX::lastLogin() const
 {
     return dateFromStringWithFormat(firstStringValueForTag(QStringLiteral("LastLogin")),
-                                    QStringLiteral("dd.MM-yyyy hh.mm"));
+                                    QStringLiteral("dd.MM-yyyy HH.mm"));
 }
 
 QDateTime ZVNXMLParserCLX::loginTime() const
 {
     return dateFromStringWithFormat(firstStringValueForTag(QStringLiteral("LoginTime")),
-                                    QStringLiteral("yyyy-MM-dd hh:mm:ss'.'SSS"));
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss'.'SSS"));
 }
 
 QString ZVNXMLParserCLX::challengeForAuthType(qint64 kind) const
