@@ -548,6 +548,83 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(folderOf(docs_ibanB)).path() + QStringLiteral("/x.pdf")));
     }
 
+    // A whole download-only connection against the bank's modules: login, the messages, logout, filing. A
+    // message the bank did not deliver the first time is fetched by the next connection, the others not.
+    void wholeConnectionsFileAfterTheLogoff()
+    {
+        const ZVNCLXBank& bank = docs_bkb();
+        QJsonObject login{{QStringLiteral("path"), bank.authenticationPath + QStringLiteral("/offlinetool/")},
+                          {QStringLiteral("method"), QStringLiteral("POST")},
+                          {QStringLiteral("handler"), QStringLiteral("clx_login:login")}};
+        QJsonObject logout{{QStringLiteral("path"), bank.clientPath + QStringLiteral("/root/extras/logout")},
+                           {QStringLiteral("method"), QStringLiteral("POST")},
+                           {QStringLiteral("handler"), QStringLiteral("clx_login:logout")}};
+        const auto message = [](const char* id, const char* kind, int failTimes) {
+            return QJsonObject{
+                {QStringLiteral("id"), QString::fromLatin1(id)},
+                {QStringLiteral("kind"), QString::fromLatin1(kind)},
+                {QStringLiteral("subject"), QStringLiteral("Neue Gebühren")},
+                {QStringLiteral("text"), QStringLiteral("Beleg %1").arg(QString::fromLatin1(id))},
+                {QStringLiteral("sentAt"), QStringLiteral("2024-05-02")},
+                {QStringLiteral("readAt"), QStringLiteral("2024-05-03")},
+                {QStringLiteral("failTimes"), failTimes}};
+        };
+        QJsonObject messages{
+            {QStringLiteral("path"), bank.clientPath + QStringLiteral("/root/datatransfer/messagedownload")},
+            {QStringLiteral("method"), QStringLiteral("GET")},
+            {QStringLiteral("handler"), QStringLiteral("clx_edocuments:messages")},
+            {QStringLiteral("requireSession"), true},
+            {QStringLiteral("iban"), docs_ibanB},
+            {QStringLiteral("messages"),
+             QJsonArray{message("W-B-1", "B", 0), message("W-M-2", "M", 0), message("W-B-3", "B", 1)}}};
+        QVERIFY(peer_.setRoutes({login, logout, messages}));
+
+        const auto connect = [this] {
+            peer_.clearRequests();
+            sheet_ = docs_Sheet();
+            connector_ = std::make_unique<ZVNConnectorCLXBank>(docs_bkb());
+            connector_->setConnectorDelegatesManager(&sheet_);
+            connector_->setupWithMyAccount(accountA_, true);
+            connector_->setLoginID(QStringLiteral("4711"));
+            connector_->setPassword(QStringLiteral("secret"));
+            connector_->authRequest();
+            if (!QTest::qWaitFor(
+                    [this] { return sheet_.called(QStringLiteral("goPaneSecureWithChallengeForAuthType")); },
+                    8000))
+                return false;
+            connector_->setSecure(QStringLiteral("123456"));
+            connector_->login();
+            if (!QTest::qWaitFor([this] { return sheet_.phaseEnds > 0; }, 8000))
+                return false;
+            connector_->logoff();
+            return QTest::qWaitFor([this] { return !sheet_.result().isNull(); }, 8000);
+        };
+        QVERIFY(connect());
+        QCOMPARE(requestedIDs(), (QStringList{"W-B-1", "W-M-2", "W-B-3"}));
+        QVERIFY(store().eDocumentForUniqueID(QStringLiteral("W-B-1")));
+        QCOMPARE(store().eDocumentForUniqueID(QStringLiteral("W-B-1"))->accountForBankConnectionAsDirectory(),
+                 docs_ibanB);
+        QCOMPARE(store().eDocumentForUniqueID(QStringLiteral("W-M-2"))->accountForBankConnectionAsDirectory(),
+                 docs_ibanA);
+        QVERIFY(!store().eDocumentForUniqueID(QStringLiteral("W-B-3")));
+        const QString result = sheet_.result();
+        QVERIFY2(
+            result.startsWith(
+                localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessageSeveral")).arg(2).arg(3)),
+            qPrintable(result));
+        QVERIFY(result.contains(
+            localizedMiscString(QStringLiteral("eDocumentsMessageWithID")).arg(QStringLiteral("W-B-3"))));
+        const qsizetype disabled = sheet_.calls.indexOf(QStringLiteral("disablePaneBalanceResultOKButton"));
+        QVERIFY(disabled >= 0 &&
+                sheet_.calls.lastIndexOf(QStringLiteral("enablePaneBalanceResultOKButton")) > disabled);
+
+        QVERIFY(connect());
+        QCOMPARE(requestedIDs(), QStringList{QStringLiteral("W-B-3")});
+        QVERIFY(store().eDocumentForUniqueID(QStringLiteral("W-B-3")));
+        QVERIFY(sheet_.result().startsWith(
+            localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessage")).arg(1).arg(1)));
+    }
+
     // What a restart sees: the store's file, read into a fresh store, holds the filed messages under their
     // IBAN with bank, id, date, title and type.
     void filedMessagesReadBackFromTheStoreFile()

@@ -10,8 +10,8 @@ Every answer is XML in UTF-8. The PDFs are made here: one page per text, the tex
 Settings, as keys of the route (all optional):
     listCode        the list's ErrorCode (0); 5000 means no messages, -1 a refusal
     iban            the account of the default messages ("CH9300762011623852957")
-    requireSession  true: a request without the login's "CLXSESSION" cookie (clx_login.py) answers
-                    ErrorCode -1
+    requireSession  true: a request without the session cookie of the login (clx_login.py, "CLXSESSION")
+                    answers ErrorCode -1
     messages        the messages, in list order; without it, three default ones (below). Each an object:
         id          the bank's message id (PEME_ID), required
         kind        "B" a document with attachment, "M" a message ("B")
@@ -131,7 +131,8 @@ def messages(request, state):
     iban = route.get("iban", "CH9300762011623852957")
     all_messages = route.get("messages") or _default_messages(iban)
     fetched = state.setdefault("edocumentsFetched", {})
-    if route.get("requireSession") and not request["cookies"].get("CLXSESSION"):
+    session = state.get("session")
+    if route.get("requireSession") and (session is None or request["cookies"].get("CLXSESSION") != session):
         return _answer(_response(-1))
     query = urllib.parse.parse_qs(urllib.parse.urlsplit(request["path"]).query, keep_blank_values=True)
     wanted = (query.get("PemeId") or [None])[0]
