@@ -625,6 +625,37 @@ private slots:
             localizedMiscString(QStringLiteral("eDocumentsDownloadResultMessage")).arg(1).arg(1)));
     }
 
+    // A rebuild set the account's e-documents aside before the connection: after the filing, those the bank
+    // did not deliver again are back, and the one it delivered again is the new copy.
+    void rebuildSetAsideIsPutBackAfterTheFiling()
+    {
+        const auto add = [this](const QString& id, const QString& title) {
+            auto record = std::make_shared<ZVNEDocument>();
+            record->setBank(QStringLiteral("BKB"));
+            record->setAccountForBankConnectionAsDirectory(docs_ibanA);
+            record->setTitle(title);
+            record->setFile(id + QStringLiteral(".pdf"));
+            record->setDate(QDateTime(QDate(2023, 6, 1), QTime(9, 0)));
+            record->setUniqueIDFromBank(id);
+            return store().addEDocumentPdfData(record, docs_pdf({id}));
+        };
+        QVERIFY(add(QStringLiteral("RB-kept"), QStringLiteral("old")) &&
+                add(QStringLiteral("RB-again"), QStringLiteral("old")));
+        QVERIFY(store().cacheAndDeleteEDocumentsForIBAN(docs_ibanA));
+        QVERIFY(!store().eDocumentForUniqueID(QStringLiteral("RB-kept")));
+        QVERIFY(fetch(
+            {docs_route(docs_listPath(), docs_list(QStringLiteral("0"), {"RB-again"})),
+             docs_route(docs_listPath(QStringLiteral("RB-again")),
+                        docs_document(QStringLiteral("RB-again"), docs_ibanA, QStringLiteral("again.pdf"),
+                                      {docs_pdf({QStringLiteral("neu")})}))}));
+        QCOMPARE(requestedIDs(), QStringList{QStringLiteral("RB-again")});
+        fileMessages();
+        QVERIFY(!store().areEDocumentsCachedForAccount(docs_ibanA));
+        QVERIFY(store().eDocumentForUniqueID(QStringLiteral("RB-kept")));
+        QCOMPARE(store().eDocumentForUniqueID(QStringLiteral("RB-again"))->storedTitle(),
+                 QStringLiteral("Gutschrift RB-again"));
+    }
+
     // What a restart sees: the store's file, read into a fresh store, holds the filed messages under their
     // IBAN with bank, id, date, title and type.
     void filedMessagesReadBackFromTheStoreFile()

@@ -155,6 +155,9 @@ public:
     void downloadEDocumentsWithoutDataRequest();
     void dealEDocumentsWithoutDataDownloadResponse(const HttpResponse& response);
     void downloadEDocuments();
+    // The login, and in a download-only connection its messages, done: bank-log type 1, then the statements
+    // when the sheet wants balances, else the upload when it wants one, else nothing more.
+    void dataRequestsAfterLogin();
     void downloadEDocumentRequestWithDocumentID(const QString& documentID);
     void dealEDocumentDownloadResponse(const HttpResponse& response, const QString& documentID);
     // Files the fetched messages under their IBAN ("B" with its attachment, "M" with its attachment or

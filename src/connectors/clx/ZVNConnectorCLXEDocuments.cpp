@@ -217,18 +217,23 @@ void ZVNConnectorCLX::dealEDocumentsWithoutDataDownloadResponse(const HttpRespon
 
 void ZVNConnectorCLX::downloadEDocuments()
 {
-    ZVNConnectorSheet* sheet = connectorDelegatesManager();
-    if (!eDocumentsToDownload().isEmpty()) {
-        const QString id = eDocumentsToDownload().takeFirst().toString();
-        ++eDocumentsDownloaded;
-        if (sheet)
-            sheet->updateGetBalancesInProgressWithMessage(docs_misc("getEDocumentsInProgressCountedMessage")
-                                                              .arg(eDocumentsDownloaded)
-                                                              .arg(initialEDocumentsToDownloadCount));
-        downloadEDocumentRequestWithDocumentID(id);
+    if (eDocumentsToDownload().isEmpty()) {
+        dataRequestsAfterLogin();
         return;
     }
+    const QString id = eDocumentsToDownload().takeFirst().toString();
+    ++eDocumentsDownloaded;
+    if (ZVNConnectorSheet* sheet = connectorDelegatesManager())
+        sheet->updateGetBalancesInProgressWithMessage(docs_misc("getEDocumentsInProgressCountedMessage")
+                                                          .arg(eDocumentsDownloaded)
+                                                          .arg(initialEDocumentsToDownloadCount));
+    downloadEDocumentRequestWithDocumentID(id);
+}
+
+void ZVNConnectorCLX::dataRequestsAfterLogin()
+{
     logBankMessageOfType(QString(), docs_logLoginDone);
+    ZVNConnectorSheet* sheet = connectorDelegatesManager();
     if (!sheet)
         return;
     if (sheet->wantsAccountsBalances())
