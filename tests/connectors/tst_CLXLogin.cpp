@@ -9,18 +9,23 @@
 #include "connection/sheet/ZVNConnectionPaneState.h"
 #include "connection/sheet/ZVNConnectorDelegatesManager.h"
 #include "connection/sheet/ZVNConnectorTable.h"
+#include "connection/ui/ZVNConnectionSheet.h"
 #include "connectors/ZVNBankConnectors.h"
 #include "connectors/clx/ZVNConnectorCLXBanks.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceHosts.h"
 #include "model/MyAccount.h"
 #include "platform/HttpSession.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -500,6 +505,36 @@ private slots:
         QTRY_VERIFY(!connector.hasUrlSession());
     }
 
+    // However the bank answers the logout, the connection's end follows: the messages fetched are filed
+    // (the result pane's OK waits for them) and the session goes.
+    void logoutEndsTheConnection_data()
+    {
+        QTest::addColumn<QJsonObject>("logout");
+        QTest::newRow("answered") << core_routes("KBSG").first().toObject();
+        QTest::newRow("connection dropped") << QJsonObject{{"path", "/sgkbClientCustomer/ibf/root/extras/logout"}, {"drop", true}};
+        QTest::newRow("error page") << QJsonObject{{"path", "/sgkbClientCustomer/ibf/root/extras/logout"}, {"status", 500}};
+    }
+    void logoutEndsTheConnection()
+    {
+        QFETCH(QJsonObject, logout);
+        QJsonArray routes = core_routes("KBSG", core_settings(R"({"options": [["SMS", 4, "+41 79"]]})"));
+        routes.replace(0, logout);
+        QVERIFY(peer_.setRoutes(routes));
+        core_Bank& connector = connect("KBSG");
+        connector.authRequest();
+        QVERIFY(waitForStepEnd());
+        connector.eDocumentsToParse().append(QByteArray("<MESSAGEDOWNLOAD_RESPONSE/>"));
+        connector.logoff();
+        QTRY_VERIFY(sheet_.called(QStringLiteral("disablePaneBalanceResultOKButton")));
+        QTRY_VERIFY(!connector.hasUrlSession());
+        // A second logoff (the sheet's, after the upload's) sends nothing more.
+        const qsizetype sent = peer_.requests().size();
+        connector.logoff();
+        QCoreApplication::processEvents();
+        QCOMPARE(peer_.requests().size(), sent);
+        QCOMPARE(sheet_.calls.filter(QStringLiteral("disablePaneBalanceResultOKButton")).size(), 1);
+    }
+
     // The language field: the interface's when the bank speaks it, else the system's, else German; BKB
     // German or English, KBSG German.
     void language_data()
@@ -618,17 +653,61 @@ private slots:
         QCOMPARE(opened, QList<QUrl>{page});
     }
 
-    // Until a host is configured the bank's address is a reserved name that never resolves.
-    void placeholderHost()
+    // What a bank writes reaches the window as plain text: markup stays visible and no link is followed.
+    void bankTextsShownAsPlainText()
+    {
+        ZVNConnectorDelegatesManager manager;
+        ZVNConnectionSheet sheet(manager, nullptr, nullptr);
+        const QString text = QStringLiteral("<b>Gesperrt</b> <a href=\"https://elsewhere.example/\">hier</a>");
+        sheet.showAlert(QStringLiteral("Login"), text, false);
+        sheet.showOpenQuestion(QStringLiteral("Open?"), text, [](bool) {});
+        for (const char* name : {"connectionSheetAlert", "connectionSheetOpenQuestion"}) {
+            auto* box = sheet.findChild<QMessageBox*>(QLatin1String(name));
+            QVERIFY2(box, name);
+            const QList<QLabel*> labels = box->findChildren<QLabel*>();
+            bool shown = false;
+            for (const QLabel* label : labels) {
+                if (label->text() == text) {
+                    shown = true;
+                    QCOMPARE(label->textFormat(), Qt::PlainText);
+                    QVERIFY(!label->openExternalLinks());
+                }
+            }
+            QVERIFY2(shown, name);
+            box->close();
+        }
+    }
+
+    // Until a host is configured the bank's address is a reserved name that never resolves; a configured
+    // host (with its port) replaces it in every URL, and its name is the cookie domain.
+    void hostByConfiguration()
     {
         const QString code = QStringLiteral("AKB");
-        core_Bank& connector = connect(code);
-        QCOMPARE(connector.fqdn(), core_host(code));
         QVERIFY(core_host(code).endsWith(QLatin1String(".invalid")));
-        QCOMPARE(connector.authrequestURLString(),
+        QCOMPARE(connect(code).authrequestURLString(),
                  QStringLiteral("https://%1/ebankingLogin/offlinetool/").arg(core_host(code)));
-        QCOMPARE(connector.dataTransferURLString(QStringLiteral("mt940download?x=1")),
-                 QStringLiteral("https://%1/akbClientCustomer/ibf/root/datatransfer/mt940download?x=1").arg(core_host(code)));
+        ServiceHosts hosts;
+        QString error;
+        QVERIFY2(hosts.setAddress(ZVNConnector::serviceHostsKeyForBank(code), QUrl("https://ebanking.akb-test.ch:8443"),
+                                  &error),
+                 qPrintable(error));
+        QVERIFY2(hosts.save(&error), qPrintable(error));
+        core_Bank& connector = connect(code);
+        const QString fqdn = connector.fqdn();
+        const QString domain = connector.domain();
+        const QStringList cookies = connector.cookiesDomains();
+        const QString login = connector.authrequestURLString();
+        const QString data = connector.dataTransferURLString(QStringLiteral("mt940download?x=1"));
+        const bool subdomainIsBank = connector.isBankAddress(QUrl("https://www.ebanking.akb-test.ch/x"));
+        const bool parentIsBank = connector.isBankAddress(QUrl("https://akb-test.ch/x"));
+        QFile::remove(ServiceHosts::filePath());
+        QVERIFY(subdomainIsBank);
+        QVERIFY(!parentIsBank);
+        QCOMPARE(fqdn, QStringLiteral("ebanking.akb-test.ch:8443"));
+        QCOMPARE(domain, QStringLiteral("ebanking.akb-test.ch"));
+        QCOMPARE(cookies, QStringList{".ebanking.akb-test.ch"});
+        QCOMPARE(login, QStringLiteral("https://ebanking.akb-test.ch:8443/ebankingLogin/offlinetool/"));
+        QCOMPARE(data, QStringLiteral("https://ebanking.akb-test.ch:8443/akbClientCustomer/ibf/root/datatransfer/mt940download?x=1"));
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,18 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A bank's text is shown as it stands: never read as markup, never a link that opens anything.
+void connectionSheetPlainInformativeText(QMessageBox* box, const QString& text)
+{
+    box->setInformativeText(text);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    } else {
+        box->setInformativeText(Qt::convertFromPlainText(text));
+    }
+}
 
 namespace Panes = ZVNConnectionPanes;
 
@@ -665,7 +678,8 @@ void ZVNConnectionSheet::showAlert(const QString& title, const QString& text, bo
         QApplication::beep();
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("connectionSheetAlert"));
-    box->setInformativeText(text);
+    box->setTextFormat(Qt::PlainText);
+    connectionSheetPlainInformativeText(box, text);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -677,7 +691,7 @@ void ZVNConnectionSheet::showOpenQuestion(const QString& title, const QString& t
     box->setObjectName(QStringLiteral("connectionSheetOpenQuestion"));
     // The bank's address is shown as it stands, never as markup.
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(text);
+    connectionSheetPlainInformativeText(box, text);
     box->setDefaultButton(QMessageBox::Cancel);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,7 @@
 #include "platform/HttpSession.h"
 
 #include <QLocale>
+#include <QTimer>
 
 ZVNConnectorCLX::ZVNConnectorCLX(QObject* parent) : ZVNConnector(parent) {}
 
@@ -169,8 +170,21 @@ void ZVNConnectorCLX::logoff()
     request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
     request.body = formBody({{QStringLiteral("output"), QStringLiteral("xml")}});
     logBankMessageOfType(QString(), clxLogLogout);
-    sendRequest(request, QStringLiteral("logout"),
-                [this](const HttpResponse& response) { finalizeLogoff(response); });
+    const quint64 round = ++logoffRound_;
+    sendRequest(request, QStringLiteral("logout"), [this, round](const HttpResponse& response) {
+        if (round == logoffRound_)
+            finalizeLogoff(response);
+    });
+    // A bank that never answers the logout loses its session at the bound; what the connection fetched
+    // is filed all the same.
+    QTimer::singleShot((logoffBoundSeconds + 1) * 1000, this, [this, round] {
+        if (round != logoffRound_)
+            return;
+        HttpResponse silence;
+        silence.error = HttpErrorKind::Timeout;
+        silence.errorString = QStringLiteral("no answer to the logout");
+        finalizeLogoff(silence);
+    });
 }
 
 void ZVNConnectorCLX::failLoginStep(const QString& type, const QString& message, bool handleAsAuthFailure)
@@ -321,6 +335,7 @@ void ZVNConnectorCLX::dealChallengeRequestResponse(const HttpResponse& response)
 
 void ZVNConnectorCLX::finalizeLogoff(const HttpResponse& response)
 {
+    ++logoffRound_; // once per logoff: a late answer or the bound finds it done
     addUrlResponseToFileLogWithTitle(response, QStringLiteral("logout"));
     // The session's cookies of the bank go first; ending the session then drops it with its jar.
     deleteCookies();

@@ -191,6 +191,7 @@ private:
     static QString refusalMessage(const ZVNXMLParserCLX& reader, const HttpResponse& response);
 
     QString methodAsked_; // the login method sent with the last authRequestWithAuthMethod
+    quint64 logoffRound_ = 0; // advanced by each logoff and by its finalisation
 
     QStringList mt940FilesData_;
     QString fromToFileName_;
