@@ -295,11 +295,13 @@ void ZVNConnector::finalizeEDocumentsNoThreadGeneric()
 {
     const QString folder = accountForBankConnectionAsDirectory();
     // A rebuild of the account's e-documents set its records aside before this download: those the bank
-    // did not deliver again go back now, and the store saves them.
-    if (!folder.isNull()) {
+    // did not deliver again go back now, and the store saves them. The store keeps them under the account's
+    // IBAN, which stands also when the bank's own account number has not been matched yet.
+    const QString eDocumentsFolder = iban().isEmpty() ? folder : accountFolderNameForAccount(iban());
+    if (!eDocumentsFolder.isNull()) {
         ZVNEDocumentsManager& eDocuments = ZVNEDocumentsManager::sharedEDocumentsManager();
-        if (eDocuments.areEDocumentsCachedForAccount(folder))
-            eDocuments.restoreCachedEdocumentsForAccount(folder);
+        if (eDocuments.areEDocumentsCachedForAccount(eDocumentsFolder))
+            eDocuments.restoreCachedEdocumentsForAccount(eDocumentsFolder);
     }
     if (!folder.isNull() && !shoulSkipAbstractsCacheRestore() &&
         ZVNSharedBankEntries::areAbstractsCachedForAccount(folder)) {

@@ -148,16 +148,32 @@ public:
     void dealDTAUploadWithParserError();
 
     // --- E-documents
+    // In a download-only connection, right after the login: the list of the bank's messages (ids only),
+    // then each message the store does not hold, one request at a time, with counted progress on the
+    // sheet; the answers wait in eDocumentsToParse() (one map per message: "id" and the answer's "data",
+    // or "failure" when none came) until the logout files them. Then the statements or the upload.
     void downloadEDocumentsWithoutDataRequest();
     void dealEDocumentsWithoutDataDownloadResponse(const HttpResponse& response);
     void downloadEDocuments();
+    // The login, and in a download-only connection its messages, done: bank-log type 1, then the statements
+    // when the sheet wants balances, else the upload when it wants one, else nothing more.
+    void dataRequestsAfterLogin();
     void downloadEDocumentRequestWithDocumentID(const QString& documentID);
-    void dealEDocumentDownloadResponse(const HttpResponse& response);
+    void dealEDocumentDownloadResponse(const HttpResponse& response, const QString& documentID);
+    // Files the fetched messages under their IBAN ("B" with its attachment, "M" with its attachment or
+    // the message rendered as a PDF), shows how many were filed and names the others, then the base's end.
+    // A message not filed stays unknown to the store, so the next connection fetches it again.
     void finalizeEDocuments() override;
+    // The IBAN a message belongs to, the first that applies: the account text when it is a Swiss IBAN; the
+    // IBAN in the file name, then the one in the PDF, when it is one of the user's at this bank; the own
+    // account that answers to the account text. Null when none does.
     QString ibanInEDocumentWithAccountFileNamePdfDocument(const QString& account, const QString& fileName,
                                                           const QByteArray& pdf) const;
     static QString ibanLabelInEDocumentsPdf();
     static QList<QPair<QString, QString>> accountsLabelsInEDocumentsPdf();
+    // The message list's address and one message's (its id percent-encoded).
+    QUrl eDocumentsListURL() const;
+    QUrl eDocumentURLWithDocumentID(const QString& documentID) const;
 
 private:
     // Bank log types of the login and logout.
