@@ -477,6 +477,27 @@ private slots:
         QCOMPARE(ZVNConnectorCLX::cidClearInContract(login), clearing);
     }
 
+    // What the banks declare to the sheet: RAIF's own login labels and its accounts named without matching;
+    // the same flags for all five otherwise.
+    void bankConstants()
+    {
+        for (const ZVNCLXBank& bank : ZVNCLXBanks::banks()) {
+            core_Bank& connector = connect(bank.code);
+            const bool raif = bank.code == QLatin1String("RAIF");
+            QCOMPARE(connector.bank(), bank.code);
+            QCOMPARE(connector.loginLabel(), localizedMiscString(raif ? QStringLiteral("loginLabel-RAIF")
+                                                                      : QStringLiteral("loginLabel-default")));
+            QCOMPARE(connector.passwordLabel(), localizedMiscString(raif ? QStringLiteral("passwordLabel-RAIF")
+                                                                         : QStringLiteral("passwordLabel-default")));
+            QCOMPARE(connector.needsMatch(), !raif);
+            QVERIFY(!connector.mayLog());
+            QVERIFY(connector.supportsAllMT940());
+            QVERIFY(!connector.wantsCamt053Downloads());
+            QVERIFY(connector.resendSMSButtonShouldBeHidden());
+        }
+        QCOMPARE(connect("BKB").bankLong(), QStringLiteral("Basler Kantonalbank"));
+    }
+
     // Each bank's URLs, sent exactly as concatenated ("//" included), and its cookie domain.
     void bankAddresses_data()
     {
