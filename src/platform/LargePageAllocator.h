@@ -1,8 +1,11 @@
 // Memory for the large arrays that writers fill once and drop (hash-table slots, output buffers): an array of
 // 2 MB or more is aligned to 2 MB and asked of the system as huge pages, so filling it costs a few page
 // faults instead of one per 4 KB page. Where page faults are expensive (virtual machines) those faults, not
-// the writing, otherwise set the time. Smaller arrays come from the ordinary allocator.
+// the writing, otherwise set the time. Freed, such an array is kept for the next one of its size
+// (KeptLargeBlocks), whose pages then fault no more. Smaller arrays come from the ordinary allocator.
 #pragma once
+
+#include "platform/MemoryReuse.h"
 
 #include <QtGlobal>
 #include <cstdint>
@@ -37,7 +40,9 @@ template <typename T> struct LargePageAllocator
         const size_t bytes = n * sizeof(T);
         if (bytes < kHugePageSize)
             return std::allocator<T>().allocate(n);
-        const size_t rounded = (bytes + kHugePageSize - 1) & ~(kHugePageSize - 1);
+        const size_t rounded = roundedToHugePages(bytes);
+        if (void* kept = KeptLargeBlocks::take(rounded))
+            return static_cast<T*>(kept);
         void* p = std::aligned_alloc(kHugePageSize, rounded);
         if (!p)
             qBadAlloc();
@@ -48,8 +53,14 @@ template <typename T> struct LargePageAllocator
     {
         if (n * sizeof(T) < kHugePageSize)
             std::allocator<T>().deallocate(p, n);
-        else
+        else if (!KeptLargeBlocks::keep(p, roundedToHugePages(n * sizeof(T))))
             std::free(p);
     }
     template <typename U> bool operator==(const LargePageAllocator<U>&) const { return true; }
+
+private:
+    static size_t roundedToHugePages(size_t bytes)
+    {
+        return (bytes + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    }
 };

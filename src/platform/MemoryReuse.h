@@ -6,6 +6,19 @@
 // system.
 #pragma once
 
+#include <cstddef>
+
 // Once, at start, before other threads run. Without glibc's allocator (or under a sanitizer's) it does
 // nothing.
 void keepFreedMemoryForReuse();
+
+// The blocks of whole huge pages that large arrays (LargePageAllocator) free. The allocator does not reuse
+// them: an aligned block needs a free run larger than itself, which the heap seldom has once the arrays of
+// the last archive were freed in between, so each archive faulted in (and the system zeroed) fresh pages.
+// Kept here, up to 64 MB in all, they serve the next array of the same size as they are. Any thread.
+namespace KeptLargeBlocks {
+// A kept block of exactly `bytes`, or null.
+void* take(size_t bytes);
+// Keeps the block for reuse; false when the store is full (the caller frees it).
+bool keep(void* block, size_t bytes);
+} // namespace KeptLargeBlocks

@@ -134,6 +134,41 @@ private slots:
             array.push_back(i);
         QCOMPARE(array[100001 + 19999], 19999u);
     }
+
+    // A freed block of whole huge pages serves the next array of its size, never one of another size, and
+    // the arrays made over kept blocks show nothing of those before them.
+    void reusesFreedLargeBlocks()
+    {
+        LargePageAllocator<uint32_t> allocator;
+        const size_t entries = kHugePageSize / sizeof(uint32_t);
+        uint32_t* block = allocator.allocate(entries);
+        allocator.deallocate(block, entries);
+        uint32_t* wider = allocator.allocate(2 * entries);
+        QVERIFY(wider != block);
+        QCOMPARE(allocator.allocate(entries), block);
+        allocator.deallocate(block, entries);
+        allocator.deallocate(wider, 2 * entries);
+        // More than the store holds in all is never kept.
+        int outsized = 0;
+        QVERIFY(!KeptLargeBlocks::keep(&outsized, (size_t(64) << 20) + kHugePageSize));
+
+        for (int round = 0; round < 3; ++round) {
+            const uint32_t fill = 0xA0 + uint32_t(round);
+            PagedArray<uint32_t> array(fill);
+            array.resize(40 * 8192); // past the blocks of its own: cut from runs
+            for (size_t i = 0; i < array.size(); i += 997)
+                QCOMPARE(array[i], fill);
+            for (size_t i = 0; i < array.size(); ++i)
+                array[i] = ~fill;
+            FlatHashMap<uint64_t, uint32_t> table;
+            table.reserve(200000);
+            for (uint64_t key = 1; key <= 1000; ++key) {
+                QVERIFY(!table.find(key * 7));
+                table.insert(key * 7, fill);
+            }
+            QCOMPARE(table.size(), size_t(1000));
+        }
+    }
 };
 
 ZV_TEST_CLASS(TestFlatHashMap)
