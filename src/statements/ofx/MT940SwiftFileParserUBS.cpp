@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <tuple>
 #include <vector>
@@ -64,14 +65,46 @@ bool ofxAsciiAt(QStringView text, qsizetype at, QLatin1StringView what)
     return true;
 }
 
+// The first place of a character from `from` on before `to`, or -1; eight at a time where SSE2 is there.
+qsizetype ofxFindChar(const char16_t* s, qsizetype from, qsizetype to, char16_t c)
+{
+    qsizetype at = from;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    for (; to - at >= 8; at += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        if (const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))))
+            return at + std::countr_zero(found) / 2;
+    }
+#endif
+    for (; at < to; ++at)
+        if (s[at] == c)
+            return at;
+    return -1;
+}
+
+// How many line feeds stand from `from` up to `to`.
+qsizetype ofxCountLineFeeds(const char16_t* s, qsizetype from, qsizetype to)
+{
+    qsizetype count = 0;
+    for (qsizetype at = ofxFindChar(s, from, to, u'\n'); at >= 0; at = ofxFindChar(s, at + 1, to, u'\n'))
+        ++count;
+    return count;
+}
+
 // The first place of an ASCII text from `from` on, or -1.
 qsizetype ofxFind(QStringView text, QLatin1StringView what, qsizetype from)
 {
     const char16_t first = what[0].unicode();
     const char16_t* const s = text.utf16();
-    for (qsizetype at = from; at <= text.size() - what.size(); ++at)
-        if (s[at] == first && ofxAsciiAt(text, at, what))
+    const qsizetype last = text.size() - what.size(); // the last place it can start
+    for (qsizetype at = from; at <= last; ++at) {
+        at = ofxFindChar(s, at, last + 1, first);
+        if (at < 0)
+            return -1;
+        if (ofxAsciiAt(text, at, what))
             return at;
+    }
     return -1;
 }
 
@@ -545,6 +578,17 @@ public:
         }
         return found;
     }
+    // A value read at once and not kept: its text stays in the tree.
+    QString transientValue(Node parent, Name name) const
+    {
+        const Node node = firstChild(parent, name);
+        if (node < 0)
+            return QString();
+        const Element& element = elements_[size_t(node)];
+        const QStringView trimmed =
+            QStringView(arena_).mid(element.textFrom, element.textTo - element.textFrom).trimmed();
+        return trimmed.isEmpty() ? text(node).trimmed() : QString::fromRawData(trimmed.data(), trimmed.size());
+    }
     QString value(Node parent, Name name) const
     {
         const Node node = firstChild(parent, name);
@@ -659,10 +703,15 @@ bool ofxDirectCharactersAllowed(QStringView text, qsizetype from)
 #ifdef __SSE2__
         if (size - i >= block) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
-            // Beyond the range after the shift by U+0020 where the saturating subtraction leaves anything.
+            // Beyond the range after the shift by U+0020 where the saturating subtraction leaves anything;
+            // line feeds and tabs are allowed too.
             const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0x20)),
                                                   _mm_set1_epi16(short(0xD800 - 0x20 - 1)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0xFFFF) {
+            const unsigned inRange =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128()))) |
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')),
+                                                        _mm_cmpeq_epi16(v, _mm_set1_epi16('\t')))));
+            if (inRange == 0xFFFF) {
                 i += block;
                 continue;
             }
@@ -704,6 +753,22 @@ bool ofxDirectAppendValue(char16_t*& out, QStringView text)
     const char16_t* const s = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
+#ifdef __SSE2__
+        // Eight characters at a time while none of them needs a look (writing never passes the reading).
+        while (size - i >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i marked = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
+                _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
+            if (_mm_movemask_epi8(marked) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            out += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
+#endif
         const char16_t c = s[i];
         if (c != u'<' && c != u'&' && c != u'\r') {
             *out++ = c;
@@ -720,9 +785,14 @@ bool ofxDirectAppendValue(char16_t*& out, QStringView text)
             }
             if (markup == OFXMarkup::CData) {
                 // Line ends as line feeds (a carriage return here is always before one).
-                for (qsizetype k = i + ofxCdataStart.size(); k < end - ofxCdataEnd.size(); ++k)
-                    if (s[k] != u'\r')
-                        *out++ = s[k];
+                const qsizetype dataEnd = end - ofxCdataEnd.size();
+                for (qsizetype k = i + ofxCdataStart.size(); k < dataEnd;) {
+                    qsizetype cr = ofxFindChar(s, k, dataEnd, u'\r');
+                    if (cr < 0)
+                        cr = dataEnd;
+                    out = std::copy(s + k, s + cr, out);
+                    k = cr + 1;
+                }
             } else {
                 for (qsizetype k = i; k < end; ++k)
                     if (s[k] == u'\n')
@@ -755,10 +825,18 @@ bool ofxDirectAppendValue(char16_t*& out, QStringView text)
     return true;
 }
 
+// The ASCII characters of names (ofxIsNameChar): letters, digits, ".", "_", "-" and ":".
+constexpr std::array<bool, 128> ofxDirectNameChars = [] {
+    std::array<bool, 128> chars{};
+    for (int c = 0; c < 128; ++c)
+        chars[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-' || c == ':';
+    return chars;
+}();
+
 bool ofxDirectAsciiNameChar(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
-           c == u'_' || c == u'-' || c == u':';
+    return c < 128 && ofxDirectNameChars[c];
 }
 
 // The tags from the root's "<" at `from` on, as ofxNextTag finds them one after the other, each with the
@@ -787,7 +865,9 @@ bool ofxDirectTags(QStringView text, qsizetype from, qsizetype newlinesBefore, O
                 const unsigned opens = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16('<'))));
                 const unsigned before = opens ? (opens & (~opens + 1u)) - 1u : 0xFFFFu;
                 const unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n'))));
-                lines += std::popcount(feeds & before) / 2;
+                // Two bits for each line feed, and seldom more than one in a block.
+                for (unsigned rest = feeds & before; rest; rest &= rest - 1, rest &= rest - 1)
+                    ++lines;
                 holdsText = holdsText ||
                             (unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(v, _mm_set1_epi16(' ')))) & before) != 0;
                 if (!opens) {
@@ -818,8 +898,8 @@ bool ofxDirectTags(QStringView text, qsizetype from, qsizetype newlinesBefore, O
             if (end < 0)
                 return false;
             holdsText = holdsText || markup == OFXMarkup::CData;
-            for (; i < end; ++i)
-                lines += s[i] == u'\n' ? 1 : 0;
+            lines += ofxCountLineFeeds(s, i, end);
+            i = end;
             continue;
         }
         if (lastClose < i) { // the original search ends here: the rest is text
@@ -1006,6 +1086,7 @@ public:
     }
     static Name name(const char* name) { return QString::fromLatin1(name); }
     static QString value(const Node& parent, const Name& name) { return ofxValue(parent, name); }
+    static QString transientValue(const Node& parent, const Name& name) { return ofxValue(parent, name); }
     static QString balanceText(const Node& statement)
     {
         return statement.firstText(QStringLiteral("./LEDGERBAL/BALAMT"));
@@ -1192,6 +1273,7 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
         const QString account = iban.isEmpty() ? accountId : iban;
 
         const auto transactions = tree.transactions(statement);
+        QStringList lines; // of each entry in turn, its room kept
         std::vector<OFXBooking> bookings;
         bookings.reserve(size_t(transactions.size()));
         bool refusedOutOfPlace = false;
@@ -1211,7 +1293,7 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
                  {std::tuple{"DTPOSTED", &names.posted, &entry.date},
                   std::tuple{"DTAVAIL", &names.available, &entry.dateValue},
                   std::tuple{"DTUSER", &names.user, &entry.dateValue}}) {
-                const QString dateText = tree.value(transaction, *elementName);
+                const QString dateText = tree.transientValue(transaction, *elementName);
                 if (dateText.isEmpty() || field->isValid())
                     continue;
                 *field = dateOf(dateText);
@@ -1224,7 +1306,7 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
             }
             QString refusal;
             QString refused;
-            const QString amountText = tree.value(transaction, names.amount);
+            const QString amountText = tree.transientValue(transaction, names.amount);
             if (!amountText.isNull()) {
                 entry.amount = statementAmountFromText(amountText);
                 if (!entry.amount) {
@@ -1250,7 +1332,7 @@ template <typename Tree> bool MT940SwiftFileParserUBS::readTree(const Tree& tree
                 bookings.push_back(std::move(booking));
                 continue;
             }
-            QStringList lines;
+            lines.clear();
             const QString memo = tree.value(transaction, names.memo);
             if (!memo.isEmpty())
                 lines << memo;
